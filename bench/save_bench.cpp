@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 #include "save/world_save.h"
 
 namespace {

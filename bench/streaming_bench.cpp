@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "base/heap_trim.h"
-#include "gpu/geometry.h"
+#include "gpu/terrain/geometry.h"
 #include "world/stream/streaming/readiness.h"
 #include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"

@@ -1,7 +1,7 @@
 // Fuzz target of the player record on its own: any bytes read as the record's text (the object
 // form by key name or the older array form by position). What reads must write a record that
 // reads back to itself, in text and as a value tree.
-#include "game/records/player_record.h"
+#include "game/records/saved/player_record.h"
 
 #include <cstdint>
 #include <string>

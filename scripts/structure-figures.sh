@@ -5,8 +5,9 @@
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
-# The game's systems: its folders but the records, the core and destruction (the layers below).
-systems=$(find src/game -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | grep -vxE 'records|core|destruction' |
+# The game's systems: its folders but the records, the core and destruction (the layers below)
+# and the top's own sub-folders (the glue and the game's probes).
+systems=$(find src/game -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | grep -vxE 'records|core|destruction|assembly|probes' |
   paste -sd'|')
 shell="src/app src/ui src/probe src/save"
 

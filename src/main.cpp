@@ -5,10 +5,10 @@
 #include <span>
 #include <variant>
 
-#include "app/args.h"
-#include "app/last_error.h"
-#include "app/run.h"
-#include "app/watchdog_ui.h"
+#include "app/entry/args.h"
+#include "app/entry/last_error.h"
+#include "app/entry/run.h"
+#include "app/entry/watchdog_ui.h"
 #include "base/error.h"
 #include "base/heap_trim.h"
 #include "base/log.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "base/num.h"
-#include "game/actions/block_items.h"
-#include "game/actions/loose_blocks.h"
-#include "game/actions/swings.h"
-#include "game/actions/thrown_items.h"
+#include "game/actions/blows/swings.h"
+#include "game/actions/blows/thrown_items.h"
+#include "game/actions/mining/block_items.h"
+#include "game/actions/mining/loose_blocks.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/fallen.h"
 #include "game/avatar/view.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "game/actions/aim.h"
-#include "game/actions/axe_help.h"
-#include "game/actions/mined_rocks.h"
+#include "game/actions/mining/mined_rocks.h"
+#include "game/actions/trees/axe_help.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/placement.h"

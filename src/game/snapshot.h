@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/records/player_record.h"
-#include "game/records/pockets.h"
+#include "game/records/items/pockets.h"
+#include "game/records/saved/player_record.h"
 
 namespace mf::world {
 class World;

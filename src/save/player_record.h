@@ -1,7 +1,7 @@
 #pragma once
 // The records the world save holds for the player and the objects of a world. Their types and
 // saved forms live with the game (which fills and restores them); the save names them here.
-#include "game/records/player_record.h"
+#include "game/records/saved/player_record.h"
 
 namespace mf::save {
 

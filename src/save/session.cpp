@@ -2,7 +2,7 @@
 
 #include "base/log.h"
 #include "game/actions/actions_state.h"
-#include "game/actions/mined_rocks.h"
+#include "game/actions/mining/mined_rocks.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
 #include "game/snapshot.h"

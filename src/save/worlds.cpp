@@ -10,7 +10,7 @@
 
 #include "base/files.h"
 #include "base/json.h"
-#include "game/records/conditions.h"
+#include "game/records/saved/conditions.h"
 #include "save/generator_record.h"
 #include "save/read_json.h"
 #include "save/store.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "game/records/player_values.h"
+#include "game/records/saved/player_values.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::save {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/scene.h"
+#include "app/scene/scene.h"
 #include "base/num.h"
 #include "models/avatar/player_pose.h"
 #include "probe/figures/figure_library.h"

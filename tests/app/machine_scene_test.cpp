@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/saves.h"
-#include "app/scene.h"
+#include "app/scene/scene.h"
+#include "app/worlds/saves.h"
 
 namespace mf::bench {
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "../gpu/offscreen_picture.h"
-#include "game/records/world_objects.h"
+#include "game/records/saved/world_objects.h"
 #include "game/spacecraft/spacecraft_draw.h"
 #include "game/spacecraft/spacecraft_state.h"
-#include "gpu/renderer.h"
+#include "gpu/frame/renderer.h"
 #include "probe/shared/shots.h"
 
 // Own namespace: the unity build puts this file beside others with the same short names.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../rendu/lavapipe.h"
-#include "gpu/screen.h"
+#include "gpu/screen/screen.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "support/scoped_env.h"

@@ -1,9 +1,9 @@
 // The frame hands the light field the foliage of the trees around the eye.
 #include <gtest/gtest.h>
 
-#include "app/tree_parts.h"
+#include "app/scene/tree_parts.h"
 #include "game/game.h"
-#include "gpu/lights.h"
+#include "gpu/lights/lights.h"
 #include "world/core/block.h"
 #include "world/gen/trees/tree_layout.h"
 #include "world/stream/world.h"

@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
-#include "app/app.h"
-#include "app/drawing.h"
-#include "app/saves.h"
-#include "gpu/renderer.h"
+#include "app/window/app.h"
+#include "app/window/drawing.h"
+#include "app/worlds/saves.h"
+#include "gpu/frame/renderer.h"
 #include "save/settings.h"
 #include "save/store.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "game/actions/aim_lookups.h"
-#include "game/actions/props_in_hand.h"
+#include "game/actions/mining/props_in_hand.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/game.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <optional>
 
-#include "game/actions/block_items.h"
+#include "game/actions/mining/block_items.h"
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"

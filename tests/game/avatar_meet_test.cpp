@@ -10,7 +10,7 @@
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/avatar_state.h"
 #include "game/game.h"
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 #include "game/tick_rows.h"
 #include "game_test_world.h"
 #include "stage_run.h"

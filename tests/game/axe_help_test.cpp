@@ -1,6 +1,6 @@
 // The axe help: opened by a tool-less strike on a tree, kept up to date by the tick, closed by
 // the player, by a hatchet in the pack or by crafting one.
-#include "game/actions/axe_help.h"
+#include "game/actions/trees/axe_help.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Trees of world blocks: which pieces fall when a wooden block breaks, how the body turns and
 // lands, and what it leaves behind.
-#include "game/actions/block_trees.h"
+#include "game/actions/trees/block_trees.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "game/actions/actions_state.h"
 #include "game/actions/hands_draw.h"
-#include "game/actions/mining.h"
+#include "game/actions/mining/mining.h"
 #include "game/game.h"
 #include "game_test_world.h"
 #include "models/posed_part.h"

@@ -19,7 +19,7 @@
 #include "game/core/world_probes.h"
 #include "game/game.h"
 #include "game/new_game.h"
-#include "game/records/player_values.h"
+#include "game/records/saved/player_values.h"
 #include "game/records/text.h"
 #include "game/spacecraft/craft.h"
 #include "game/spacecraft/rocket_pick.h"

@@ -6,7 +6,7 @@
 
 #include "cosmetics/worn.h"
 #include "game/creatures/species_keys.h"
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 #include "game/records/text.h"
 
 namespace mf::game {

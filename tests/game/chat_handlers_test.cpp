@@ -11,7 +11,7 @@
 #include "game/commands/vehicle_commands.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/species_keys.h"
-#include "game/records/craft_catalog.h"
+#include "game/records/catalogues/craft_catalog.h"
 #include "game/records/text.h"
 #include "game_test_world.h"
 

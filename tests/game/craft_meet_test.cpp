@@ -13,7 +13,7 @@
 #include "game/avatar/placement.h"
 #include "game/core/input.h"
 #include "game/game.h"
-#include "game/records/craft_catalog.h"
+#include "game/records/catalogues/craft_catalog.h"
 #include "game/spacecraft/craft.h"
 #include "game/spacecraft/craft_layout.h"
 #include "game/spacecraft/rocket_flight.h"

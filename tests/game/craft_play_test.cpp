@@ -15,7 +15,7 @@
 #include "game/core/body_box.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
-#include "game/records/craft_catalog.h"
+#include "game/records/catalogues/craft_catalog.h"
 #include "game/records/text.h"
 #include "game/spacecraft/craft.h"
 #include "game/spacecraft/craft_draw.h"

@@ -10,7 +10,7 @@
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/items/recipe_catalogue.h"
-#include "game/records/item_names.h"
+#include "game/records/items/item_names.h"
 #include "game/records/text.h"
 #include "game_test_world.h"
 #include "stacks.h"

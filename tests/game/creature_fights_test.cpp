@@ -5,9 +5,9 @@
 #include <glm/geometric.hpp>
 #include <string>
 
-#include "game/actions/loose_blocks.h"
+#include "game/actions/blows/swings.h"
+#include "game/actions/mining/loose_blocks.h"
 #include "game/actions/pack_access.h"
-#include "game/actions/swings.h"
 #include "game/assembly.h"
 #include "game/creatures/living/behaviour.h"
 #include "game/creatures/living/creature.h"
@@ -22,9 +22,9 @@
 #include "game/creatures/species_traits.h"
 #include "game/game.h"
 #include "game/items/pack.h"
-#include "game/records/item_names.h"
+#include "game/records/catalogues/weapon_catalogue.h"
+#include "game/records/items/item_names.h"
 #include "game/records/text.h"
-#include "game/records/weapon_catalogue.h"
 #include "game/weapons/melee.h"
 #include "game_test_world.h"
 #include "world/seeds/world_kind.h"

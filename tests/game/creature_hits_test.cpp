@@ -15,8 +15,8 @@
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
 #include "game/game.h"
-#include "game/records/remains.h"
-#include "game/records/species_sounds.h"
+#include "game/records/catalogues/species_sounds.h"
+#include "game/records/saved/remains.h"
 #include "game_test_world.h"
 
 namespace mf::game {

@@ -16,7 +16,7 @@
 #include "game/creatures/species.h"
 #include "game/game.h"
 #include "game/items/pack.h"
-#include "game/records/energy_catalogue.h"
+#include "game/records/catalogues/energy_catalogue.h"
 #include "game/weapons/energy_vfx.h"
 #include "game/weapons/gun_draw.h"
 #include "game_test_world.h"

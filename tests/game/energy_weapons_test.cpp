@@ -13,7 +13,7 @@
 #include "game/creatures/species.h"
 #include "game/game.h"
 #include "game/items/pack.h"
-#include "game/records/energy_catalogue.h"
+#include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/text.h"
 #include "game/weapons/energy_fire.h"
 #include "game/weapons/energy_hud.h"

@@ -11,7 +11,7 @@
 #include "game/avatar/figure.h"
 #include "game/core/player.h"
 #include "game/game.h"
-#include "game/records/world_objects.h"
+#include "game/records/saved/world_objects.h"
 #include "game/ships/ships.h"
 #include "models/posing.h"
 

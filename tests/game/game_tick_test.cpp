@@ -10,7 +10,7 @@
 #include "base/num.h"
 #include "diag/timing.h"
 #include "game/actions/hud_prompts.h"
-#include "game/actions/mining.h"
+#include "game/actions/mining/mining.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/fallen.h"

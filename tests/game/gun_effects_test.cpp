@@ -16,7 +16,7 @@
 #include "game/destruction/effect_particles.h"
 #include "game/destruction/turns.h"
 #include "game/game.h"
-#include "game/records/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_catalogue.h"
 #include "game/weapons/gun_draw.h"
 #include "game/weapons/gun_shots.h"
 #include "game/weapons/guns.h"

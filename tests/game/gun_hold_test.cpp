@@ -18,7 +18,7 @@
 #include "game/avatar/gun_body.h"
 #include "game/game.h"
 #include "game/items/pack.h"
-#include "game/records/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_catalogue.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/reload.h"
 #include "game_test_world.h"

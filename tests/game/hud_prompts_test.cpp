@@ -13,8 +13,8 @@
 #include "game/creatures/species_traits.h"
 #include "game/game.h"
 #include "game/items/pack.h"
-#include "game/records/slot.h"
-#include "game/records/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_catalogue.h"
+#include "game/records/items/slot.h"
 #include "game/weapons/guns.h"
 
 namespace mf::game {

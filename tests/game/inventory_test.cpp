@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/actions/thrown_items.h"
+#include "game/actions/blows/thrown_items.h"
 #include "game/assembly.h"
 #include "game/core/player_pose.h"
 #include "game/game.h"

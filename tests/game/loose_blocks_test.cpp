@@ -1,12 +1,12 @@
 // Loose blocks: the unit triple of their hashes, items dropped in the world, one tick of motion and
 // the reach at which a pulled record is packed.
-#include "game/actions/loose_blocks.h"
+#include "game/actions/mining/loose_blocks.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "game/actions/block_items.h"
+#include "game/actions/mining/block_items.h"
 #include "game/actions/pack_access.h"
 #include "game/game.h"
 #include "game/items/pack.h"

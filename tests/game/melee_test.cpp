@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/hash.h"
-#include "game/actions/finish_open.h"
+#include "game/actions/blows/finish_open.h"
+#include "game/actions/blows/swings.h"
 #include "game/actions/pack_access.h"
-#include "game/actions/swings.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/creatures/living/creature.h"
@@ -23,7 +23,7 @@
 #include "game/creatures/species_traits.h"
 #include "game/game.h"
 #include "game/items/pack.h"
-#include "game/records/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_catalogue.h"
 #include "game_test_world.h"
 #include "world/stream/world.h"
 

@@ -1,4 +1,4 @@
-#include "game/mining_audit.h"
+#include "game/probes/mining_audit.h"
 
 #include <gtest/gtest.h>
 

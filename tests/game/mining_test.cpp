@@ -1,6 +1,6 @@
 // Mining blocks: every block's class and hardness, the chips of a hit, the glass shards and the
 // world floor.
-#include "game/actions/mining.h"
+#include "game/actions/mining/mining.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "base/hash.h"
 #include "game/actions/aim.h"
-#include "game/actions/loose_blocks.h"
+#include "game/actions/mining/loose_blocks.h"
 #include "game/assembly.h"
 #include "game/game.h"
 #include "game/items/pack.h"

@@ -1,6 +1,6 @@
 // Cutting plants along the aim: wheat by its stage, wild plants low and tall with their chips, a
 // shallow ray into the next column, and the rustle of walking through tall plants.
-#include "game/actions/plants.h"
+#include "game/actions/placing/plants.h"
 
 #include <gtest/gtest.h>
 

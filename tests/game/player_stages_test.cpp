@@ -14,7 +14,7 @@
 #include "game/core/body_box.h"
 #include "game/game.h"
 #include "game/new_game.h"
-#include "game/records/record_helpers.h"
+#include "game/records/saved/record_helpers.h"
 #include "game/snapshot.h"
 #include "game/surroundings/water_cues.h"
 #include "game/tick.h"

@@ -1,6 +1,6 @@
 // Breaking ground props: every kind's hold time, tap rule, material, block drops and forage, and
 // the tool factors of the hold.
-#include "game/actions/prop_breaking.h"
+#include "game/actions/mining/prop_breaking.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "game/actions/block_items.h"
+#include "game/actions/mining/block_items.h"
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
 #include "game/game.h"

@@ -1,4 +1,4 @@
-#include "game/actions/props_in_hand.h"
+#include "game/actions/mining/props_in_hand.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
-#include "game/actions/swings.h"
+#include "game/actions/blows/swings.h"
 #include "game/assembly.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/living/creature_draw.h"

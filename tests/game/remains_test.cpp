@@ -893,7 +893,7 @@ TEST(Severing, PickNearestSeverableBone) {
 }  // namespace
 }  // namespace mf::game
 
-#include "game/records/objects.h"
+#include "game/records/saved/objects.h"
 #include "game/snapshot.h"
 
 namespace mf::game {

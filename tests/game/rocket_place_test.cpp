@@ -11,7 +11,7 @@
 
 #include "game/core/input.h"
 #include "game/game.h"
-#include "game/records/pocket_moves.h"
+#include "game/records/items/pocket_moves.h"
 #include "game/records/text.h"
 #include "game/spacecraft/rocket_layout.h"
 #include "game/spacecraft/rocket_pick.h"

@@ -9,7 +9,7 @@
 #include "game/assembly.h"
 #include "game/avatar/placement.h"
 #include "game/game.h"
-#include "game/records/pocket_moves.h"
+#include "game/records/items/pocket_moves.h"
 #include "game/records/text.h"
 #include "game/spacecraft/craft_hud.h"
 #include "game/spacecraft/rocket_effects.h"

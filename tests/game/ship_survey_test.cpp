@@ -5,9 +5,9 @@
 #include <set>
 #include <utility>
 
+#include "game/probes/ships_survey.h"
 #include "game/ships/ship_dynamics.h"
 #include "game/ships/survey_scenes.h"
-#include "game/ships_survey.h"
 #include "game_test_world.h"
 
 namespace mf::game {

@@ -14,7 +14,7 @@
 #include "game/creatures/beasts/hostile.h"
 #include "game/game.h"
 #include "game/items/pack.h"
-#include "game/records/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_catalogue.h"
 #include "game/ships/boats.h"
 #include "game/ships/ships.h"
 #include "game/weapons/guns.h"

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "game/actions/swings.h"
+#include "game/actions/blows/swings.h"
 #include "game/assembly.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/game.h"
-#include "game/records/energy_catalogue.h"
-#include "game/records/slot.h"
-#include "game/records/weapon_catalogue.h"
+#include "game/records/catalogues/energy_catalogue.h"
+#include "game/records/catalogues/weapon_catalogue.h"
+#include "game/records/items/slot.h"
 #include "game/weapons/energy_hud.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/weapons_state.h"

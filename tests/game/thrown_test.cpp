@@ -1,6 +1,6 @@
 // Thrown items and the beasts they hit: the list's cap, sticking and glancing, falling again,
 // tumbling hits, lying items, pickup, the landing sounds and the beast segment test.
-#include "game/actions/thrown.h"
+#include "game/actions/blows/thrown.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 
 #include "game/actions/actions_save.h"
 #include "game/actions/aim.h"
-#include "game/actions/mining.h"
+#include "game/actions/blows/thrown_items.h"
+#include "game/actions/mining/mining.h"
 #include "game/actions/pack_access.h"
-#include "game/actions/thrown_items.h"
 #include "game/assembly.h"
 #include "game/game.h"
-#include "game/records/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_catalogue.h"
 #include "game/weapons/guns.h"
 #include "game_test_world.h"
 #include "world/stream/world.h"

@@ -1,6 +1,6 @@
 // Felling a tree: the timings by tool and trunk, the chops, the topple and the pieces it leaves,
 // the trunk ray of the aim, and taking a tree out of the world.
-#include "game/actions/tree_felling.h"
+#include "game/actions/trees/tree_felling.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include "game/actions/aim.h"
 #include "game/actions/aim_lookups.h"
-#include "game/actions/falling_trees.h"
-#include "game/actions/felling.h"
+#include "game/actions/trees/falling_trees.h"
+#include "game/actions/trees/felling.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/core/player_pose.h"

@@ -10,7 +10,7 @@
 
 #include "game/core/events.h"
 #include "game/game.h"
-#include "game/records/vehicle_catalogue.h"
+#include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/vehicles/vehicle_frame.h"
 #include "game/vehicles/vehicles_state.h"
 #include "vehicle_entries.h"

@@ -8,7 +8,7 @@
 
 #include "base/num.h"
 #include "game/game.h"
-#include "game/records/vehicle_catalogue.h"
+#include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/vehicles/boarding.h"
 #include "game/vehicles/vehicle_frame.h"
 #include "game/vehicles/vehicle_life.h"

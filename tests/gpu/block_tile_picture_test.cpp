@@ -9,7 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <vector>
 
-#include "gpu/renderer.h"
+#include "gpu/frame/renderer.h"
 #include "models/instances.h"
 #include "models/posed_part.h"
 #include "offscreen_picture.h"

@@ -8,9 +8,9 @@
 #include <glm/glm.hpp>
 #include <vector>
 
-#include "gpu/geometry.h"
-#include "gpu/renderer.h"
-#include "gpu/timings.h"
+#include "gpu/terrain/geometry.h"
+#include "gpu/frame/renderer.h"
+#include "gpu/frame/timings.h"
 #include "offscreen_picture.h"
 #include "world/mesh/chunk_build.h"
 

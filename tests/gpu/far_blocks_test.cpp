@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "../rendu/lavapipe.h"
-#include "gpu/far_cull.h"
-#include "gpu/far_tiles.h"
-#include "gpu/frame.h"
-#include "gpu/pipeline.h"
-#include "gpu/renderer.h"
-#include "gpu/timings.h"
+#include "gpu/frame/frame.h"
+#include "gpu/frame/pipeline.h"
+#include "gpu/frame/renderer.h"
+#include "gpu/frame/timings.h"
+#include "gpu/terrain/far_cull.h"
+#include "gpu/terrain/far_tiles.h"
 #include "offscreen_picture.h"
 #include "world/lod/far_voxel_mesh.h"
 #include "world/lod/far_voxel_tiles.h"

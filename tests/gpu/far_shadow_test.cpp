@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "../rendu/lavapipe.h"
-#include "gpu/far_tiles.h"
-#include "gpu/frame.h"
+#include "gpu/frame/frame.h"
+#include "gpu/terrain/far_tiles.h"
 #include "offscreen_picture.h"
 #include "world/lod/far_voxel_mesh.h"
 #include "world/lod/far_voxel_tiles.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "../rendu/lavapipe.h"
-#include "gpu/renderer.h"
-#include "gpu/timings.h"
+#include "gpu/frame/renderer.h"
+#include "gpu/frame/timings.h"
 #include "offscreen_picture.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "../rendu/lavapipe.h"
-#include "gpu/frame.h"
-#include "gpu/passes.h"
-#include "gpu/pipeline.h"
-#include "gpu/renderer.h"
-#include "gpu/texture.h"
-#include "gpu/timings.h"
+#include "gpu/frame/frame.h"
+#include "gpu/frame/passes.h"
+#include "gpu/frame/pipeline.h"
+#include "gpu/frame/renderer.h"
+#include "gpu/frame/texture.h"
+#include "gpu/frame/timings.h"
 #include "models/creatures/wildlife.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"

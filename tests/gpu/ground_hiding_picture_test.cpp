@@ -5,9 +5,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <vector>
 
-#include "gpu/geometry.h"
-#include "gpu/renderer.h"
-#include "gpu/timings.h"
+#include "gpu/frame/renderer.h"
+#include "gpu/frame/timings.h"
+#include "gpu/terrain/geometry.h"
 #include "offscreen_picture.h"
 #include "world/mesh/chunk_build.h"
 

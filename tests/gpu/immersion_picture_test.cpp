@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "../rendu/lavapipe.h"
-#include "gpu/frame.h"
-#include "gpu/renderer.h"
+#include "gpu/frame/frame.h"
+#include "gpu/frame/renderer.h"
 #include "offscreen_picture.h"
 
 namespace mf::gpu {

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "gpu/frame.h"
-#include "gpu/pipeline.h"
-#include "gpu/renderer.h"
-#include "gpu/timings.h"
+#include "gpu/frame/frame.h"
+#include "gpu/frame/pipeline.h"
+#include "gpu/frame/renderer.h"
+#include "gpu/frame/timings.h"
 #include "offscreen_picture.h"
 #include "world/gen/decor/plant_spot.h"
 #include "world/mesh/chunk_build.h"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "base/num.h"
-#include "gpu/frame.h"
-#include "gpu/model_geometry.h"
-#include "gpu/pipeline.h"
-#include "gpu/renderer.h"
+#include "gpu/frame/frame.h"
+#include "gpu/frame/pipeline.h"
+#include "gpu/frame/renderer.h"
+#include "gpu/models/model_geometry.h"
 #include "models/posing.h"
 #include "models/shapes.h"
 #include "offscreen_picture.h"

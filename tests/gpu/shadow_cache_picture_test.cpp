@@ -11,11 +11,11 @@
 #include <glm/geometric.hpp>
 #include <vector>
 
-#include "gpu/frame.h"
-#include "gpu/geometry.h"
-#include "gpu/renderer.h"
-#include "gpu/shadow_cascades.h"
-#include "gpu/timings.h"
+#include "gpu/frame/frame.h"
+#include "gpu/frame/renderer.h"
+#include "gpu/frame/timings.h"
+#include "gpu/lights/shadow_cascades.h"
+#include "gpu/terrain/geometry.h"
 #include "offscreen_picture.h"
 #include "world/mesh/chunk_build.h"
 

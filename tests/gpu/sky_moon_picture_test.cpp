@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "gpu/curvature.h"
-#include "gpu/frame.h"
-#include "gpu/renderer.h"
+#include "gpu/frame/frame.h"
+#include "gpu/frame/renderer.h"
+#include "gpu/sky/curvature.h"
 #include "offscreen_picture.h"
 
 namespace mf::gpu {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "gpu/frame.h"
-#include "gpu/renderer.h"
+#include "gpu/frame/frame.h"
+#include "gpu/frame/renderer.h"
 #include "offscreen_picture.h"
 
 namespace mf::gpu {

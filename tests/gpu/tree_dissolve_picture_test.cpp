@@ -9,8 +9,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <vector>
 
-#include "gpu/renderer.h"
-#include "gpu/timings.h"
+#include "gpu/frame/renderer.h"
+#include "gpu/frame/timings.h"
 #include "models/posing.h"
 #include "models/shapes.h"
 #include "offscreen_picture.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "gpu/frame.h"
-#include "gpu/renderer.h"
-#include "gpu/timings.h"
+#include "gpu/frame/frame.h"
+#include "gpu/frame/renderer.h"
+#include "gpu/frame/timings.h"
 #include "offscreen_picture.h"
 #include "world/mesh/chunk_build.h"
 

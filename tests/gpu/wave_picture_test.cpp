@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "../rendu/lavapipe.h"
-#include "gpu/frame.h"
-#include "gpu/renderer.h"
+#include "gpu/frame/frame.h"
+#include "gpu/frame/renderer.h"
 #include "offscreen_picture.h"
 #include "rendu/contexte.h"
 #include "world/gen/waters/waves.h"

@@ -10,7 +10,7 @@
 #include "diag/crash_record.h"
 #include "diag/settings.h"
 #include "fixture.h"
-#include "gpu/ui_painter.h"
+#include "gpu/screen/ui_painter.h"
 #include "launcher/service/session.h"
 #include "ui/toolkit/fonts.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/ui_painter.h"
+#include "gpu/screen/ui_painter.h"
 #include "ui/toolkit/context.h"
 #include "ui/toolkit/fonts.h"
 #include "ui/toolkit/painter.h"

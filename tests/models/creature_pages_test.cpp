@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "gpu/surface_codes.h"
+#include "gpu/frame/surface_codes.h"
+#include "gpu/frame/texture.h"
 #include "gpu/texgen/texgen.h"
-#include "gpu/texture.h"
 #include "models/animated.h"
 #include "models/creatures/builtin_species.h"
 

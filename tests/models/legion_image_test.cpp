@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "../rendu/lavapipe.h"
-#include "gpu/legion_tiles.h"
-#include "gpu/passes.h"
-#include "gpu/pipeline.h"
+#include "gpu/frame/passes.h"
+#include "gpu/frame/pipeline.h"
+#include "gpu/models/legion_tiles.h"
 #include "helpers.h"
 #include "rendu/ressources.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/actions/mined_rocks.h"
+#include "game/actions/mining/mined_rocks.h"
 #include "game/game.h"
 #include "game/new_game.h"
 #include "save/worlds.h"

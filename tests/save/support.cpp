@@ -1,7 +1,7 @@
 #include "support.h"
 
 #include "base/num.h"
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 
 namespace mf::save::test {
 

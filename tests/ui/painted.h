@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "gpu/ui_painter.h"
+#include "gpu/screen/ui_painter.h"
 
 namespace mf::ui {
 

@@ -3,7 +3,7 @@
 // instead of uploaded, Enter and Tab mapped to fixed key codes.
 #include <vector>
 
-#include "gpu/ui_painter.h"
+#include "gpu/screen/ui_painter.h"
 #include "ui/root.h"
 #include "ui/toolkit/fonts.h"
 

@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "base/files.h"
-#include "gpu/light_kinds.h"
-#include "gpu/surface_codes.h"
+#include "gpu/frame/surface_codes.h"
+#include "gpu/lights/light_kinds.h"
 #include "gpu/texgen/texgen.h"
 #include "models/posed_part.h"
 #include "world/core/block.h"

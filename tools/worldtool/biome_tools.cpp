@@ -12,7 +12,7 @@
 
 #include "base/json.h"
 #include "base/num.h"
-#include "gpu/tree_parts.h"
+#include "gpu/models/tree_parts.h"
 #include "world/biomes/biome_motes.h"
 #include "world/biomes/flora_catalogue.h"
 #include "world/climate/biome.h"

@@ -63,7 +63,7 @@
 #include "chunk_view.h"
 #include "column_map.h"
 #include "far_view.h"
-#include "game/mining_audit.h"
+#include "game/probes/mining_audit.h"
 #include "lights_tools.h"
 #include "model_view.h"
 #include "models_tools.h"

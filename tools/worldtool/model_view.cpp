@@ -20,10 +20,10 @@
 
 #include "base/files.h"
 #include "diag/timing.h"
-#include "game/records/craft_catalog.h"
+#include "game/records/catalogues/craft_catalog.h"
 #include "game/spacecraft/craft_frame.h"
 #include "game/spacecraft/craft_layout.h"
-#include "gpu/model_geometry.h"
+#include "gpu/models/model_geometry.h"
 #include "models/animated.h"
 #include "models/creatures/beasts.h"
 #include "models/creatures/legion.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/trips.h"
+#include "app/worlds/trips.h"
 #include "base/files.h"
 #include "save/read_json.h"
 #include "save/world_save.h"

@@ -17,7 +17,7 @@
 #include "base/json.h"
 #include "game/core/input.h"
 #include "game/game_states.h"
-#include "gpu/renderer.h"
+#include "gpu/frame/renderer.h"
 #include "probe/shared/context.h"
 #include "save/session.h"
 #include "world/core/view_range.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "app/planet_points.h"
+#include "app/worlds/planet_points.h"
 #include "base/num.h"
 #include "diag/stats_records.h"
 #include "game/assembly.h"
@@ -17,8 +17,8 @@
 #include "game/core/player.h"
 #include "game/game_states.h"
 #include "game/tick.h"
-#include "gpu/geometry.h"
-#include "gpu/planet_images.h"
+#include "gpu/sky/planet_images.h"
+#include "gpu/terrain/geometry.h"
 #include "probe/runner/scenes.h"
 #include "probe/shared/context.h"
 #include "probe/shared/fixture_world.h"

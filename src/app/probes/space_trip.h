@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/frame_parts.h"
+#include "app/probes/frame_parts.h"
 #include "base/error.h"
 #include "base/json.h"
 #include "diag/stats_records.h"

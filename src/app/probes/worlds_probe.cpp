@@ -9,16 +9,16 @@
 #include <system_error>
 #include <thread>
 
-#include "app/i18n.h"
-#include "app/open_world.h"
-#include "app/thumbnail.h"
-#include "app/world_loader.h"
+#include "app/play/open_world.h"
+#include "app/window/i18n.h"
+#include "app/worlds/thumbnail.h"
+#include "app/worlds/world_loader.h"
 #include "base/num.h"
 #include "base/scope.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
 #include "game/snapshot.h"
-#include "gpu/renderer.h"
+#include "gpu/frame/renderer.h"
 #include "probe/shared/context.h"
 #include "probe/shared/fixture_world.h"
 #include "probe/shared/view.h"

@@ -4,11 +4,11 @@
 
 #include "base/num.h"
 #include "game/actions/actions_state.h"
-#include "game/actions/block_items.h"
-#include "game/actions/block_trees.h"
-#include "game/actions/falling_trees.h"
-#include "game/actions/thrown_items.h"
-#include "game/actions/tree_felling.h"
+#include "game/actions/blows/thrown_items.h"
+#include "game/actions/mining/block_items.h"
+#include "game/actions/trees/block_trees.h"
+#include "game/actions/trees/falling_trees.h"
+#include "game/actions/trees/tree_felling.h"
 
 namespace mf::game {
 namespace {

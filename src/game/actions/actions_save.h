@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "game/records/player_record.h"
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
+#include "game/records/saved/player_record.h"
 
 namespace mf::game {
 

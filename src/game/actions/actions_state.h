@@ -8,16 +8,16 @@
 #include <string_view>
 #include <vector>
 
-#include "game/actions/block_trees.h"
-#include "game/actions/falling_trees.h"
+#include "game/actions/blows/thrown_items.h"
 #include "game/actions/hands_state.h"
-#include "game/actions/mined_rocks.h"
-#include "game/actions/thrown_items.h"
-#include "game/actions/tree_felling.h"
+#include "game/actions/mining/mined_rocks.h"
+#include "game/actions/trees/block_trees.h"
+#include "game/actions/trees/falling_trees.h"
+#include "game/actions/trees/tree_felling.h"
 #include "game/core/aim.h"
+#include "game/records/items/slot.h"
 #include "game/records/melee_strikes.h"
-#include "game/records/player_values.h"
-#include "game/records/slot.h"
+#include "game/records/saved/player_values.h"
 #include "sky/orbit_band.h"
 
 namespace mf::game {

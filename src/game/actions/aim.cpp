@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "game/actions/aim_lookups.h"
-#include "game/actions/props_in_hand.h"
+#include "game/actions/mining/props_in_hand.h"
 #include "game/core/aim.h"
 #include "game/core/player.h"
 #include "game/core/world_probes.h"

@@ -13,7 +13,7 @@
 
 #include "game/core/aim.h"
 #include "game/core/player_pose.h"
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 #include "world/core/pos.h"
 
 namespace mf::world {

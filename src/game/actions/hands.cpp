@@ -7,11 +7,11 @@
 
 #include "game/actions/actions_state.h"
 #include "game/actions/aim.h"
-#include "game/actions/thrown_items.h"
+#include "game/actions/blows/thrown_items.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
-#include "game/records/item_names.h"
-#include "game/records/pocket_moves.h"
+#include "game/records/items/item_names.h"
+#include "game/records/items/pocket_moves.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
 

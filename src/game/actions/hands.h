@@ -4,7 +4,7 @@
 // assembly's (game/assembly.h).
 #include <glm/vec3.hpp>
 
-#include "game/records/pockets.h"
+#include "game/records/items/pockets.h"
 
 namespace mf::game {
 

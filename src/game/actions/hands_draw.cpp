@@ -8,7 +8,7 @@
 
 #include "base/num.h"
 #include "game/actions/actions_state.h"
-#include "game/actions/tree_felling.h"
+#include "game/actions/trees/tree_felling.h"
 #include "models/instances.h"
 #include "world/core/block.h"
 #include "world/gen/trees/tree_layout.h"

@@ -1,8 +1,8 @@
 #include "game/actions/hud_prompts.h"
 
 #include "game/core/aim.h"
-#include "game/records/slot.h"
-#include "game/records/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_catalogue.h"
+#include "game/records/items/slot.h"
 
 namespace mf::game {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 
 namespace mf::game {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/records/pocket_moves.h"
+#include "game/records/items/pocket_moves.h"
 
 namespace mf::game {
 

@@ -4,8 +4,8 @@
 // which the caller passes.
 #include <cstdint>
 
-#include "game/records/item_names.h"  // translated_item_name, which the hands' callers share
-#include "game/records/pockets.h"
+#include "game/records/items/item_names.h"  // translated_item_name, which the hands' callers share
+#include "game/records/items/pockets.h"
 
 namespace mf::game {
 

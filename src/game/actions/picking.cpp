@@ -1,8 +1,8 @@
 #include "game/actions/picking.h"
 
-#include "game/actions/block_items.h"
-#include "game/actions/prop_breaking.h"
-#include "game/actions/props_in_hand.h"
+#include "game/actions/mining/block_items.h"
+#include "game/actions/mining/prop_breaking.h"
+#include "game/actions/mining/props_in_hand.h"
 #include "game/core/aim.h"
 #include "world/biomes/block_items.h"
 #include "world/gen/trees/tree_pose.h"

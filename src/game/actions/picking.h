@@ -1,7 +1,7 @@
 #pragma once
 // The Dreamer pick: the item of whatever the player aims at goes into the selected hotbar slot
 // (`pick_block` in game/assembly.h puts it there).
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 
 namespace mf::world {
 class World;

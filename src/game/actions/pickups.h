@@ -5,9 +5,9 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
-#include "game/records/creature_kind.h"
-#include "game/records/player_values.h"
-#include "game/records/pockets.h"
+#include "game/records/catalogues/creature_kind.h"
+#include "game/records/items/pockets.h"
+#include "game/records/saved/player_values.h"
 
 namespace mf::world {
 class World;

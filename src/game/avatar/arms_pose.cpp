@@ -7,7 +7,7 @@
 #include "base/panic.h"
 #include "game/avatar/arm_clearance.h"
 #include "game/core/player.h"
-#include "game/records/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_catalogue.h"
 #include "models/posing.h"
 
 namespace mf::game {

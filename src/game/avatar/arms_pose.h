@@ -6,7 +6,7 @@
 
 #include "game/avatar/gun_body.h"
 #include "game/avatar/weapon_poses.h"
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 #include "models/animated.h"
 #include "models/avatar/player_pose.h"
 

@@ -11,7 +11,7 @@
 
 #include "game/avatar/motion_state.h"
 #include "game/avatar/pose_memory.h"
-#include "game/records/player_values.h"
+#include "game/records/saved/player_values.h"
 
 namespace mf::game {
 

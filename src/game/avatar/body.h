@@ -3,7 +3,7 @@
 #include <glm/vec3.hpp>
 #include <span>
 
-#include "game/records/creature_kind.h"
+#include "game/records/catalogues/creature_kind.h"
 
 namespace mf::world {
 class World;

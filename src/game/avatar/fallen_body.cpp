@@ -10,7 +10,7 @@
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/figure.h"
 #include "game/core/player.h"
-#include "game/records/player_values.h"
+#include "game/records/saved/player_values.h"
 #include "models/avatar/player_pose.h"
 #include "models/held/held_gear.h"
 #include "models/posing.h"

@@ -17,7 +17,7 @@
 #include "game/avatar/limb_clearance.h"
 #include "game/avatar/weapon_poses.h"
 #include "game/core/player.h"
-#include "game/records/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_catalogue.h"
 #include "models/avatar/finisher.h"
 #include "models/posing.h"
 #include "models/shapes.h"

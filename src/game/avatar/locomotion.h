@@ -3,7 +3,7 @@
 // hazards.
 #include <cstdint>
 
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 
 namespace mf::world {
 class World;

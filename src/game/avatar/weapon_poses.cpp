@@ -10,7 +10,7 @@
 #include "base/num.h"
 #include "base/panic.h"
 #include "game/avatar/arms_pose.h"
-#include "game/records/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_catalogue.h"
 #include "models/avatar/player_pose.h"
 #include "models/posing.h"
 

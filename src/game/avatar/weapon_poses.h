@@ -8,7 +8,7 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 #include "models/animated.h"
 
 namespace mf::game {

@@ -13,12 +13,12 @@
 #include "cosmetics/worn.h"
 #include "game/commands/spacecraft_commands.h"
 #include "game/commands/vehicle_commands.h"
-#include "game/records/item_names.h"
-#include "game/records/slot.h"
-#include "game/records/species_keys.h"
+#include "game/records/catalogues/species_keys.h"
+#include "game/records/catalogues/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_text.h"
+#include "game/records/items/item_names.h"
+#include "game/records/items/slot.h"
 #include "game/records/text.h"
-#include "game/records/weapon_catalogue.h"
-#include "game/records/weapon_text.h"
 #include "sky/planets.h"
 
 namespace mf::game {

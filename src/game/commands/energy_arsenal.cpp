@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "game/core/events.h"
-#include "game/records/pocket_moves.h"
-#include "game/records/pockets.h"
-#include "game/records/slot.h"
+#include "game/records/items/pocket_moves.h"
+#include "game/records/items/pockets.h"
+#include "game/records/items/slot.h"
 #include "game/records/text.h"
 
 namespace mf::game {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "game/records/craft_catalog.h"
+#include "game/records/catalogues/craft_catalog.h"
 
 namespace mf::game {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "base/num.h"
 #include "game/core/events.h"
+#include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/records/text.h"
-#include "game/records/vehicle_catalogue.h"
 
 namespace mf::game {
 

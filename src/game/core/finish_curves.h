@@ -3,7 +3,7 @@
 // at the first blow and at the contact, and where the camera of the finish stands.
 #include <glm/vec3.hpp>
 
-#include "game/records/player_values.h"
+#include "game/records/saved/player_values.h"
 
 namespace mf::game {
 

@@ -5,7 +5,7 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
-#include "game/records/player_values.h"
+#include "game/records/saved/player_values.h"
 
 namespace mf::game {
 

@@ -12,7 +12,7 @@
 #include "base/num.h"
 #include "game/core/body_box.h"
 #include "game/records/effects_state.h"
-#include "game/records/player_values.h"
+#include "game/records/saved/player_values.h"
 #include "game/records/tick_step.h"
 #include "sky/orbit_band.h"
 #include "sky/sky_moon.h"

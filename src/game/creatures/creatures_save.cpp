@@ -4,8 +4,8 @@
 
 #include "game/creatures/creatures_state.h"
 #include "game/creatures/remains/remains.h"
-#include "game/records/player_record.h"
-#include "game/records/record_helpers.h"
+#include "game/records/saved/player_record.h"
+#include "game/records/saved/record_helpers.h"
 
 namespace mf::game {
 

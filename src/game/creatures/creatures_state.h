@@ -11,7 +11,7 @@
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/wildlife/wildlife.h"
-#include "game/records/remains.h"
+#include "game/records/saved/remains.h"
 
 namespace mf::game {
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "game/records/creature_kind.h"
+#include "game/records/catalogues/creature_kind.h"
 
 namespace mf::world {
 class World;

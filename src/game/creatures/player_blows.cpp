@@ -16,9 +16,9 @@
 #include "game/creatures/living/creature_tick.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
+#include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/effects_state.h"
 #include "game/records/text.h"
-#include "game/records/weapon_catalogue.h"
 
 namespace mf::game {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <span>
 
-#include "game/records/player_values.h"
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
+#include "game/records/saved/player_values.h"
 
 namespace mf::game {
 

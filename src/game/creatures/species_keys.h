@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "game/creatures/species.h"
-#include "game/records/species_keys.h"
+#include "game/records/catalogues/species_keys.h"
 
 namespace mf::game {
 

@@ -7,7 +7,7 @@
 
 #include "base/panic.h"
 #include "game/creatures/species.h"
-#include "game/records/species_sounds.h"
+#include "game/records/catalogues/species_sounds.h"
 #include "models/creatures/legion.h"
 
 namespace mf::game {

@@ -9,7 +9,7 @@
 #include "game/core/events.h"
 #include "game/core/world_probes.h"
 #include "game/gadgets/gadgets_state.h"
-#include "game/records/pocket_moves.h"
+#include "game/records/items/pocket_moves.h"
 #include "game/records/text.h"
 #include "world/stream/world.h"
 

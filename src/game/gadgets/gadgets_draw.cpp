@@ -8,7 +8,7 @@
 #include "game/core/glow.h"
 #include "game/gadgets/gadget_actions.h"
 #include "game/gadgets/gadgets_state.h"
-#include "game/records/energy_catalogue.h"
+#include "game/records/catalogues/energy_catalogue.h"
 #include "models/held/energy_models.h"
 #include "models/held/held_gear.h"
 

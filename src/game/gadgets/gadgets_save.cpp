@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "game/gadgets/gadgets_state.h"
-#include "game/records/player_record.h"
+#include "game/records/saved/player_record.h"
 
 namespace mf::game {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "game/records/world_objects.h"
+#include "game/records/saved/world_objects.h"
 
 namespace mf::game {
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "game/core/grapple_line.h"
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 
 namespace mf::world {
 class World;

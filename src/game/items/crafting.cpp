@@ -10,10 +10,10 @@
 #include "game/core/player.h"
 #include "game/items/items_state.h"
 #include "game/items/pack.h"
-#include "game/records/item_names.h"
+#include "game/records/catalogues/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_text.h"
+#include "game/records/items/item_names.h"
 #include "game/records/text.h"
-#include "game/records/weapon_catalogue.h"
-#include "game/records/weapon_text.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

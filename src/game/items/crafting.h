@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "game/records/player_values.h"
-#include "game/records/pockets.h"
+#include "game/records/items/pockets.h"
+#include "game/records/saved/player_values.h"
 
 namespace mf::world {
 class World;

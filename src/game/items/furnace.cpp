@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "game/items/items_state.h"
-#include "game/records/item_names.h"
+#include "game/records/items/item_names.h"
 #include "game/records/tick_step.h"
 #include "world/stream/world.h"
 

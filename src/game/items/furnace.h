@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/records/pockets.h"
+#include "game/records/items/pockets.h"
 
 namespace mf::world {
 class World;

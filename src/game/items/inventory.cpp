@@ -11,7 +11,7 @@
 #include "game/items/furnace.h"
 #include "game/items/items_state.h"
 #include "game/items/pack.h"
-#include "game/records/item_names.h"
+#include "game/records/items/item_names.h"
 #include "game/records/text.h"
 
 namespace mf::game {

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "game/items/pack_sort.h"
-#include "game/records/pocket_moves.h"
+#include "game/records/items/pocket_moves.h"
 
 namespace mf::game {
 

@@ -8,7 +8,7 @@
 #include "base/json.h"
 #include "base/panic.h"
 #include "embedded/item_sprites.h"
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 #include "world/core/block.h"
 
 namespace mf::game {

@@ -1,7 +1,7 @@
 // What kind of item is in hand: firearm, energy item or melee weapon.
 #include "game/items/items.h"
 
-#include "game/records/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_catalogue.h"
 
 namespace mf::game {
 

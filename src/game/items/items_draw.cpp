@@ -5,7 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "game/items/items_state.h"
-#include "game/records/item_names.h"
+#include "game/records/items/item_names.h"
 #include "models/props/named_props.h"
 #include "world/core/block.h"
 #include "world/mesh/fixture_instances.h"

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "game/items/items_state.h"
-#include "game/records/player_record.h"
+#include "game/records/saved/player_record.h"
 
 namespace mf::game {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/records/axe_help.h"
-#include "game/records/pockets.h"
+#include "game/records/items/pockets.h"
 
 namespace mf::game {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "game/core/player_pose.h"
-#include "game/records/pocket_moves.h"
-#include "game/records/pockets.h"
+#include "game/records/items/pocket_moves.h"
+#include "game/records/items/pockets.h"
 
 namespace mf::game {
 

@@ -5,9 +5,9 @@
 
 #include "game/items/items_state.h"
 #include "game/items/pack.h"
-#include "game/records/item_names.h"
-#include "game/records/player_values.h"
-#include "game/records/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_catalogue.h"
+#include "game/records/items/item_names.h"
+#include "game/records/saved/player_values.h"
 
 namespace mf::game {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
-#include "game/records/item_names.h"
-#include "game/records/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_catalogue.h"
+#include "game/records/items/item_names.h"
 
 namespace mf::game {
 namespace {

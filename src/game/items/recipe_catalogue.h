@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 
 namespace mf::game {
 

@@ -5,7 +5,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 
 namespace mf::game {
 

@@ -10,7 +10,7 @@
 
 #include "game/core/events.h"
 #include "game/core/player.h"
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 #include "game/ships/ship_helm.h"
 #include "game/ships/ships_state.h"
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/records/world_objects.h"
+#include "game/records/saved/world_objects.h"
 
 namespace mf::world {
 class World;

@@ -10,7 +10,7 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "game/records/world_objects.h"
+#include "game/records/saved/world_objects.h"
 
 namespace mf::game {
 

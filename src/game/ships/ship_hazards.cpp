@@ -16,7 +16,7 @@
 #include "game/core/water_probe.h"
 #include "game/core/world_probes.h"
 #include "game/records/effects_state.h"
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 #include "game/records/text.h"
 #include "game/ships/hull.h"
 #include "game/ships/ship_debris.h"

@@ -10,7 +10,7 @@
 #include <span>
 
 #include "game/core/view_ray.h"
-#include "game/records/world_objects.h"
+#include "game/records/saved/world_objects.h"
 #include "game/ships/hull.h"
 
 namespace mf::world {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/records/world_objects.h"
+#include "game/records/saved/world_objects.h"
 #include "models/props/named_props.h"
 
 namespace mf::models {

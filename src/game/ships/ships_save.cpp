@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/records/player_record.h"
+#include "game/records/saved/player_record.h"
 #include "game/ships/ships_state.h"
 
 namespace mf::game {

@@ -1,7 +1,7 @@
 #pragma once
 // The ships' part of the saved player record: boats, the boat rowed, ships, the berth aboard one
 // and the fleet's handled cells.
-#include "game/records/restore_checks.h"
+#include "game/records/saved/restore_checks.h"
 
 namespace mf::game {
 

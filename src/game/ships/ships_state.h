@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/records/world_objects.h"
+#include "game/records/saved/world_objects.h"
 #include "game/records/wreck_effects.h"
 #include "game/ships/ship_debris.h"
 #include "game/ships/ship_effects.h"

@@ -7,7 +7,7 @@
 #include <limits>
 #include <optional>
 
-#include "game/records/craft_catalog.h"
+#include "game/records/catalogues/craft_catalog.h"
 #include "game/spacecraft/craft.h"
 #include "game/spacecraft/craft_layout.h"
 #include "game/spacecraft/spacecraft_state.h"

@@ -11,7 +11,7 @@
 #include <span>
 #include <utility>
 
-#include "game/records/craft_catalog.h"
+#include "game/records/catalogues/craft_catalog.h"
 
 namespace mf::game {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "game/records/craft_catalog.h"
+#include "game/records/catalogues/craft_catalog.h"
 #include "game/spacecraft/craft.h"
 #include "game/spacecraft/craft_layout.h"
 #include "game/spacecraft/spacecraft_state.h"

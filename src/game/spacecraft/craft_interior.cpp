@@ -4,7 +4,7 @@
 #include <cmath>
 #include <glm/common.hpp>
 
-#include "game/records/craft_catalog.h"
+#include "game/records/catalogues/craft_catalog.h"
 #include "game/spacecraft/craft_build.h"
 
 namespace mf::game {

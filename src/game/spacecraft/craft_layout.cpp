@@ -16,7 +16,7 @@
 #include "base/panic.h"
 #include "diag/timing.h"
 #include "game/spacecraft/craft_build.h"
-#include "game/records/craft_catalog.h"
+#include "game/records/catalogues/craft_catalog.h"
 
 namespace mf::game {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/core/view_ray.h"
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 #include "game/spacecraft/craft.h"
 
 namespace mf::world {

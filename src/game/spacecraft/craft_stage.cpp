@@ -12,7 +12,7 @@
 #include "game/core/events.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
-#include "game/records/craft_catalog.h"
+#include "game/records/catalogues/craft_catalog.h"
 #include "game/records/text.h"
 #include "game/spacecraft/craft_frame.h"
 #include "game/spacecraft/craft_layout.h"

@@ -5,7 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "game/core/player.h"
-#include "game/records/world_objects.h"
+#include "game/records/saved/world_objects.h"
 #include "game/spacecraft/rocket_pick.h"
 #include "game/spacecraft/spacecraft_state.h"
 

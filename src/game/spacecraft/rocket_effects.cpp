@@ -7,7 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/num.h"
-#include "game/records/world_objects.h"
+#include "game/records/saved/world_objects.h"
 #include "game/spacecraft/rocket_pick.h"
 #include "world/core/block.h"
 

@@ -5,7 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
 
-#include "game/records/world_objects.h"
+#include "game/records/saved/world_objects.h"
 
 namespace mf::game {
 

@@ -11,7 +11,7 @@
 #include "game/core/events.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
-#include "game/records/pocket_moves.h"
+#include "game/records/items/pocket_moves.h"
 #include "game/records/text.h"
 #include "game/spacecraft/rocket_cabin.h"
 #include "game/spacecraft/rocket_flight.h"

@@ -5,8 +5,8 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
-#include "game/records/pockets.h"
-#include "game/records/slot.h"
+#include "game/records/items/pockets.h"
+#include "game/records/items/slot.h"
 
 namespace mf::world {
 class World;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/num.h"
-#include "game/records/world_objects.h"
+#include "game/records/saved/world_objects.h"
 #include "game/spacecraft/rocket_pick.h"
 #include "world/core/block.h"
 #include "world/stream/world.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
-#include "game/records/player_record.h"
+#include "game/records/saved/player_record.h"
 #include "game/spacecraft/spacecraft_state.h"
 
 namespace mf::game {

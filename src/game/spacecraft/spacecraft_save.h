@@ -1,7 +1,7 @@
 #pragma once
 // The spacecraft's part of the saved player record: rockets (the one piloted saved in flight),
 // crafts, the berth aboard one and the cells where crafts were placed.
-#include "game/records/restore_checks.h"
+#include "game/records/saved/restore_checks.h"
 
 namespace mf::game {
 

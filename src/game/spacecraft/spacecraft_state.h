@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "game/records/world_objects.h"
+#include "game/records/saved/world_objects.h"
 #include "game/records/wreck_effects.h"
 #include "game/spacecraft/craft.h"
 #include "game/spacecraft/craft_edits.h"

@@ -8,7 +8,7 @@
 #include <limits>
 #include <numbers>
 
-#include "game/records/vehicle_catalogue.h"
+#include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/vehicles/rider_seat.h"
 
 namespace mf::game {

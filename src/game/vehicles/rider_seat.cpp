@@ -7,7 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "game/records/vehicle_catalogue.h"
+#include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/vehicles/vehicle_frame.h"
 #include "game/vehicles/vehicles_state.h"
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "game/records/vehicle_catalogue.h"
+#include "game/records/catalogues/vehicle_catalogue.h"
 
 namespace mf::game {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/destruction/destruction_state.h"
-#include "game/records/vehicle_catalogue.h"
+#include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/vehicles/vehicle_frame.h"
 #include "world/core/block.h"
 #include "world/stream/world.h"

@@ -6,7 +6,7 @@
 
 #include "base/num.h"
 #include "game/core/trunk_ray.h"
-#include "game/records/vehicle_catalogue.h"
+#include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/vehicles/vehicles_state.h"
 
 namespace mf::game {

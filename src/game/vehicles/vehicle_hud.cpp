@@ -5,8 +5,8 @@
 #include <glm/geometric.hpp>
 
 #include "game/core/player.h"
+#include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/records/text.h"
-#include "game/records/vehicle_catalogue.h"
 #include "game/vehicles/vehicle_frame.h"
 #include "game/vehicles/vehicle_ride.h"
 #include "game/vehicles/vehicles_state.h"

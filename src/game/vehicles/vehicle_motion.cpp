@@ -8,7 +8,7 @@
 #include "base/num.h"
 #include "game/core/water_probe.h"
 #include "game/core/world_probes.h"
-#include "game/records/vehicle_catalogue.h"
+#include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/vehicles/vehicle_collision.h"
 #include "game/vehicles/vehicle_frame.h"
 #include "world/core/block.h"

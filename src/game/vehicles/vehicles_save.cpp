@@ -1,6 +1,6 @@
 #include "game/vehicles/vehicles_save.h"
 
-#include "game/records/player_record.h"
+#include "game/records/saved/player_record.h"
 #include "game/vehicles/vehicle_life.h"
 #include "game/vehicles/vehicles_state.h"
 

@@ -7,10 +7,10 @@
 
 #include "base/num.h"
 #include "game/core/events.h"
-#include "game/records/pocket_moves.h"
+#include "game/records/catalogues/weapon_catalogue.h"
+#include "game/records/items/pocket_moves.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
-#include "game/records/weapon_catalogue.h"
 #include "game/weapons/gun_carry.h"
 #include "game/weapons/shot_strikes.h"
 #include "game/weapons/weapons_state.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 
-#include "game/records/pockets.h"
-#include "game/records/slot.h"
+#include "game/records/items/pockets.h"
+#include "game/records/items/slot.h"
 #include "game/weapons/strike_hooks.h"
 
 namespace mf::world {

@@ -12,7 +12,7 @@
 #include "game/core/player.h"
 #include "game/core/player_pose.h"
 #include "game/core/world_probes.h"
-#include "game/records/energy_catalogue.h"
+#include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/tick_step.h"
 #include "game/weapons/gun_effects.h"
 #include "game/weapons/guns.h"

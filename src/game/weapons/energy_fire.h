@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "game/records/energy_catalogue.h"
-#include "game/records/slot.h"
+#include "game/records/catalogues/energy_catalogue.h"
+#include "game/records/items/slot.h"
 #include "game/weapons/strike_hooks.h"
 
 namespace mf::world {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 
 namespace mf::game {
 

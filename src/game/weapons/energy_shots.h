@@ -8,8 +8,8 @@
 #include <glm/vec3.hpp>
 
 #include "game/core/world_probes.h"
-#include "game/records/energy_catalogue.h"
-#include "game/records/player_values.h"
+#include "game/records/catalogues/energy_catalogue.h"
+#include "game/records/saved/player_values.h"
 
 namespace mf::world {
 class World;

@@ -5,9 +5,9 @@
 // clicks. Gadgets that fire energy weapons call it with the same narrow arguments.
 #include <glm/vec3.hpp>
 
-#include "game/records/energy_catalogue.h"
-#include "game/records/player_values.h"
-#include "game/records/slot.h"
+#include "game/records/catalogues/energy_catalogue.h"
+#include "game/records/items/slot.h"
+#include "game/records/saved/player_values.h"
 
 namespace mf::game {
 

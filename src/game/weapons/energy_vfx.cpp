@@ -9,7 +9,7 @@
 #include "base/hash.h"
 #include "base/num.h"
 #include "game/destruction/effect_boxes.h"
-#include "game/records/energy_catalogue.h"
+#include "game/records/catalogues/energy_catalogue.h"
 #include "game/weapons/weapons_state.h"
 #include "world/mesh/fixture_instances.h"
 

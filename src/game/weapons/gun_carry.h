@@ -5,7 +5,7 @@
 
 #include "game/core/player.h"
 #include "game/core/player_pose.h"
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 
 namespace mf::game {
 

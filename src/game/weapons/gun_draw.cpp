@@ -8,7 +8,7 @@
 
 #include "game/destruction/effect_boxes.h"
 #include "game/destruction/turns.h"
-#include "game/records/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_catalogue.h"
 #include "world/mesh/fixture_instances.h"
 
 namespace mf::game {

@@ -6,7 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "base/num.h"
-#include "game/records/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_catalogue.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/weapons_state.h"
 #include "models/avatar/player_pose.h"

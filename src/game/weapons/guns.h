@@ -11,8 +11,8 @@
 #include <string>
 #include <utility>
 
-#include "game/records/pockets.h"
-#include "game/records/slot.h"
+#include "game/records/items/pockets.h"
+#include "game/records/items/slot.h"
 #include "game/weapons/gun_carry.h"
 #include "game/weapons/reload.h"
 #include "models/held/held_gear.h"

@@ -10,8 +10,8 @@
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/core/player_pose.h"
+#include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/tick_step.h"
-#include "game/records/weapon_catalogue.h"
 
 namespace mf::game {
 namespace {

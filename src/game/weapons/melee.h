@@ -10,8 +10,8 @@
 #include <optional>
 #include <string_view>
 
+#include "game/records/items/slot.h"
 #include "game/records/melee_strikes.h"
-#include "game/records/slot.h"
 
 namespace mf::game {
 

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 
-#include "game/records/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_catalogue.h"
 #include "game/weapons/weapons_state.h"
 
 namespace mf::game {

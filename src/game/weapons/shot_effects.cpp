@@ -9,7 +9,7 @@
 #include "base/num.h"
 #include "game/destruction/effect_particles.h"
 #include "game/destruction/turns.h"
-#include "game/records/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_catalogue.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/reload.h"
 #include "game/weapons/weapons_state.h"

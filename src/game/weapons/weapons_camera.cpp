@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/records/energy_catalogue.h"
+#include "game/records/catalogues/energy_catalogue.h"
 #include "game/weapons/weapons_state.h"
 
 namespace mf::game {

@@ -3,7 +3,7 @@
 // its field of view (the camera itself is put together in the assembly).
 #include <glm/vec3.hpp>
 
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 
 namespace mf::game {
 

@@ -12,7 +12,7 @@
 #include "base/hash.h"
 #include "base/panic.h"
 #include "base/thread.h"
-#include "gpu/surface_codes.h"
+#include "gpu/frame/surface_codes.h"
 #include "world/core/block.h"
 
 namespace mf::texgen {

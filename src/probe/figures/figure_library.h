@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/creatures/beasts/hostile.h"
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 #include "models/posed_part.h"
 #include "probe/shared/context.h"
 

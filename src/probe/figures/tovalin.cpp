@@ -20,7 +20,7 @@
 #include "game/game_states.h"
 #include "game/items/items_state.h"
 #include "game/items/pack.h"
-#include "game/records/player_values.h"
+#include "game/records/saved/player_values.h"
 #include "game/tick.h"
 #include "models/creatures/legion_tiles.h"
 #include "probe/shared/view.h"

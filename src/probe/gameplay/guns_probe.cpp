@@ -16,7 +16,7 @@
 #include "game/items/items.h"
 #include "game/items/items_state.h"
 #include "game/items/pack.h"
-#include "game/records/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_catalogue.h"
 #include "game/weapons/gun_draw.h"
 #include "game/weapons/gun_shots.h"
 #include "game/weapons/guns.h"

@@ -12,8 +12,8 @@
 
 #include "base/num.h"
 #include "diag/stats_records.h"
-#include "game/ships_survey.h"
-#include "gpu/renderer.h"
+#include "game/probes/ships_survey.h"
+#include "gpu/frame/renderer.h"
 #include "models/shared/hull_water_masks.h"
 #include "probe/gameplay/open_sea.h"
 #include "probe/shared/settle.h"

@@ -10,7 +10,7 @@
 
 #include "base/num.h"
 #include "diag/stats_records.h"
-#include "gpu/far_cull.h"
+#include "gpu/terrain/far_cull.h"
 #include "probe/horizon/horizon_levels.h"
 #include "world/stream/world.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/json.h"
-#include "gpu/far_cull.h"
-#include "gpu/far_swap.h"
+#include "gpu/terrain/far_cull.h"
+#include "gpu/terrain/far_swap.h"
 #include "probe/horizon/horizon_stats.h"
 #include "world/lod/far_key.h"
 #include "world/lod/voxel_lod.h"

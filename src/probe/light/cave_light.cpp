@@ -11,7 +11,7 @@
 #include "base/log.h"
 #include "base/num.h"
 #include "diag/stats_records.h"
-#include "gpu/renderer.h"
+#include "gpu/frame/renderer.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"
 #include "world/stream/feeds/ground_decor.h"

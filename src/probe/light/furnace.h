@@ -10,7 +10,7 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "game/items/furnace.h"
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 #include "models/posed_part.h"
 #include "probe/shared/context.h"
 #include "world/stream/world.h"

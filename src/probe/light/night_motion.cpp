@@ -7,8 +7,8 @@
 #include <cstring>
 #include <limits>
 
-#include "gpu/renderer.h"
-#include "gpu/timings.h"
+#include "gpu/frame/renderer.h"
+#include "gpu/frame/timings.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"
 #include "probe/weather/weather_probe.h"

@@ -12,7 +12,7 @@
 
 #include "base/log.h"
 #include "base/num.h"
-#include "gpu/renderer.h"
+#include "gpu/frame/renderer.h"
 #include "probe/runner/scenes.h"
 #include "probe/shared/fixture_world.h"
 #include "probe/shared/report_conversions.h"

@@ -10,8 +10,8 @@
 
 #include "base/log.h"
 #include "base/num.h"
-#include "gpu/tree_parts.h"
-#include "gpu/world_parts.h"
+#include "gpu/models/tree_parts.h"
+#include "gpu/models/world_parts.h"
 #include "probe/performance/far_field.h"
 #include "probe/performance/perf.h"
 #include "probe/runner/scenes.h"

@@ -10,7 +10,7 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "gpu/renderer.h"
+#include "gpu/frame/renderer.h"
 #include "probe/shared/context.h"
 
 namespace mf::save {

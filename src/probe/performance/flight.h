@@ -19,7 +19,7 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "base/switches.h"
-#include "gpu/renderer.h"
+#include "gpu/frame/renderer.h"
 #include "probe/shared/context.h"
 #include "world/core/pos.h"
 

@@ -16,7 +16,7 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "diag/stats_records.h"
-#include "gpu/renderer.h"
+#include "gpu/frame/renderer.h"
 #include "models/posed_part.h"
 #include "probe/shared/context.h"
 

@@ -12,7 +12,7 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "game/game_states.h"
-#include "gpu/renderer.h"
+#include "gpu/frame/renderer.h"
 #include "probe/shared/context.h"
 
 namespace mf::world {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "base/switches.h"
-#include "gpu/renderer.h"
-#include "gpu/timings.h"
-#include "gpu/tree_parts.h"
-#include "gpu/world_parts.h"
+#include "gpu/frame/renderer.h"
+#include "gpu/frame/timings.h"
+#include "gpu/models/tree_parts.h"
+#include "gpu/models/world_parts.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"

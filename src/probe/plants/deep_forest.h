@@ -8,7 +8,7 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "gpu/renderer.h"
+#include "gpu/frame/renderer.h"
 
 namespace rendu {
 struct Contexte;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/num.h"
-#include "gpu/frame.h"
+#include "gpu/frame/frame.h"
 #include "probe/shared/context.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"

@@ -6,9 +6,9 @@
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
-#include "gpu/renderer.h"
-#include "gpu/tree_parts.h"
-#include "gpu/world_parts.h"
+#include "gpu/frame/renderer.h"
+#include "gpu/models/tree_parts.h"
+#include "gpu/models/world_parts.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "gpu/world_parts.h"
+#include "gpu/models/world_parts.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
 #include "world/core/switches.h"

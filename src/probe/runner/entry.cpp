@@ -9,7 +9,7 @@
 #include "base/json.h"
 #include "base/log.h"
 #include "game/game_states.h"
-#include "gpu/geometry.h"
+#include "gpu/terrain/geometry.h"
 #include "probe/runner/scenes.h"
 #include "probe/shared/gpu_objects.h"
 #include "probe/shared/settle.h"

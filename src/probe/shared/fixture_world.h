@@ -4,7 +4,7 @@
 #include <deque>
 #include <map>
 
-#include "gpu/renderer.h"
+#include "gpu/frame/renderer.h"
 #include "probe/shared/context.h"
 
 namespace mf::world {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "base/error.h"
-#include "gpu/renderer.h"
+#include "gpu/frame/renderer.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"

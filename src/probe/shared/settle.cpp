@@ -5,7 +5,7 @@
 
 #include "base/json.h"
 #include "base/log.h"
-#include "gpu/light_report.h"
+#include "gpu/lights/light_report.h"
 #include "probe/shared/shots.h"
 #include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "base/files.h"
-#include "gpu/timings.h"
-#include "gpu/world_parts.h"
+#include "gpu/frame/timings.h"
+#include "gpu/models/world_parts.h"
 #include "models/shared/hull_water_masks.h"
 #include "rendu/contexte.h"
 #include "rendu/ressources.h"

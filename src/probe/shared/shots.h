@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "gpu/renderer.h"
+#include "gpu/frame/renderer.h"
 #include "probe/shared/context.h"
 
 namespace mf::probe {

@@ -14,7 +14,7 @@
 #include "game/core/input.h"
 #include "game/game_states.h"
 #include "game/tick.h"
-#include "gpu/frame.h"
+#include "gpu/frame/frame.h"
 #include "probe/runner/scenes.h"
 #include "probe/shared/context.h"
 #include "probe/shared/fixture_world.h"

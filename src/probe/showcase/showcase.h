@@ -12,7 +12,7 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "gpu/renderer.h"
+#include "gpu/frame/renderer.h"
 #include "probe/showcase/shot_list.h"
 
 namespace mf::probe {

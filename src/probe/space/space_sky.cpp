@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "gpu/planet_images.h"
+#include "gpu/sky/planet_images.h"
 #include "models/props/named_props.h"
 #include "probe/runner/scenes.h"
 #include "probe/shared/context.h"

@@ -17,7 +17,7 @@
 #include "game/game_states.h"
 #include "game/surroundings/biome_motes.h"
 #include "game/tick.h"
-#include "gpu/light_field.h"
+#include "gpu/lights/light_field.h"
 #include "probe/shared/fixture_world.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"

@@ -9,7 +9,7 @@
 #include <glm/vec4.hpp>
 
 #include "base/num.h"
-#include "gpu/frame.h"
+#include "gpu/frame/frame.h"
 #include "probe/shared/shots.h"
 
 namespace mf::probe {

@@ -8,7 +8,7 @@
 
 #include "base/log.h"
 #include "base/num.h"
-#include "gpu/renderer.h"
+#include "gpu/frame/renderer.h"
 #include "probe/runner/scenes.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"

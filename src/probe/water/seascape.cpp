@@ -8,7 +8,7 @@
 #include <glm/vec3.hpp>
 
 #include "base/num.h"
-#include "gpu/renderer.h"
+#include "gpu/frame/renderer.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "base/num.h"
-#include "gpu/renderer.h"
+#include "gpu/frame/renderer.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"

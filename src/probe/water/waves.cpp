@@ -13,8 +13,8 @@
 
 #include "base/num.h"
 #include "game/core/water_probe.h"
-#include "gpu/frame.h"
-#include "gpu/renderer.h"
+#include "gpu/frame/frame.h"
+#include "gpu/frame/renderer.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"

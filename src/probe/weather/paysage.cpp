@@ -9,7 +9,7 @@
 #include "base/num.h"
 #include "embedded/cloud_decks_glsl.h"
 #include "game/surroundings/biome_motes.h"
-#include "gpu/renderer.h"
+#include "gpu/frame/renderer.h"
 #include "probe/runner/scenes.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"

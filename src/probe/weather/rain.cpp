@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "base/num.h"
-#include "gpu/renderer.h"
+#include "gpu/frame/renderer.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/view.h"
 #include "probe/weather/rain_shots.h"

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "base/num.h"
-#include "gpu/frame.h"
-#include "gpu/renderer.h"
+#include "gpu/frame/frame.h"
+#include "gpu/frame/renderer.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"
 

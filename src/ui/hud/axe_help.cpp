@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "game/actions/pack_access.h"
-#include "game/records/slot.h"
-#include "game/records/weapon_text.h"
+#include "game/records/catalogues/weapon_text.h"
+#include "game/records/items/slot.h"
 #include "ui/hud/hud.h"
 #include "ui/hud/hud_paint.h"
 #include "ui/hud/hud_panels.h"

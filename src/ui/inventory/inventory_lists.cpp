@@ -6,7 +6,7 @@
 #include "base/panic.h"
 #include "base/text.h"
 #include "game/actions/pack_access.h"
-#include "game/records/item_names.h"
+#include "game/records/items/item_names.h"
 #include "ui/inventory/inventory_screen.h"
 #include "ui/toolkit/text.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/items/pack_sort.h"
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 #include "ui/toolkit/context.h"
 
 namespace mf::ui {

@@ -10,7 +10,7 @@
 #include "game/actions/pack_access.h"
 #include "game/items/crafting.h"
 #include "game/items/recipe_catalogue.h"
-#include "game/records/item_names.h"
+#include "game/records/items/item_names.h"
 #include "ui/hud/hud_paint.h"
 #include "ui/inventory/inventory_lists.h"
 #include "ui/inventory/inventory_tooltips.h"

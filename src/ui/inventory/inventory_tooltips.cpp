@@ -7,7 +7,7 @@
 
 #include "game/actions/pack_access.h"
 #include "game/items/crafting.h"
-#include "game/records/item_names.h"
+#include "game/records/items/item_names.h"
 #include "ui/inventory/inventory_lists.h"
 #include "ui/pictures/item_icons.h"
 #include "ui/toolkit/fonts.h"

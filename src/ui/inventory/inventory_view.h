@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/items/furnace.h"
-#include "game/records/pockets.h"
+#include "game/records/items/pockets.h"
 #include "ui/toolkit/context.h"
 
 namespace mf::ui {

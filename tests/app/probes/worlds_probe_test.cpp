@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/open_world.h"
-#include "app/world_loader.h"
+#include "app/play/open_world.h"
+#include "app/worlds/world_loader.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
 #include "game/snapshot.h"

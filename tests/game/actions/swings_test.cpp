@@ -1,7 +1,7 @@
 // Melee swings and punches: the stamina each swing kind costs, the kind that continues a combo for
 // every weapon style, the attack kinds by the player's state, the punch whooshes and the fists
 // easing down.
-#include "game/actions/swings.h"
+#include "game/actions/blows/swings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include "game/core/events.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
-#include "game/records/item_names.h"
+#include "game/records/catalogues/weapon_catalogue.h"
+#include "game/records/items/item_names.h"
 #include "game/records/tick_step.h"
-#include "game/records/weapon_catalogue.h"
 
 namespace mf::game {
 namespace {

@@ -6,7 +6,7 @@
 #include <glm/geometric.hpp>
 #include <thread>
 
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 #include "models/posing.h"
 
 namespace mf::game {

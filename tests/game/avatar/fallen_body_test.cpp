@@ -9,7 +9,7 @@
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/figure.h"
 #include "game/core/player.h"
-#include "game/records/player_values.h"
+#include "game/records/saved/player_values.h"
 #include "models/posing.h"
 #include "models/shapes.h"
 

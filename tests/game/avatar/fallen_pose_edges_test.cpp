@@ -11,7 +11,7 @@
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/fallen_body.h"
 #include "game/core/player.h"
-#include "game/records/player_values.h"
+#include "game/records/saved/player_values.h"
 #include "models/posing.h"
 #include "models/shapes.h"
 

@@ -11,7 +11,7 @@
 
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/figure.h"
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 #include "models/avatar/finisher.h"
 #include "models/posing.h"
 

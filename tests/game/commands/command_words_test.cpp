@@ -10,9 +10,9 @@
 #include "game/commands/spacecraft_commands.h"
 #include "game/commands/vehicle_commands.h"
 #include "game/core/events.h"
-#include "game/records/craft_catalog.h"
+#include "game/records/catalogues/craft_catalog.h"
+#include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/records/text.h"
-#include "game/records/vehicle_catalogue.h"
 
 namespace mf::game {
 namespace {

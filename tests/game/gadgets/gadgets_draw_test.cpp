@@ -10,7 +10,7 @@
 
 #include "game/core/glow.h"
 #include "game/gadgets/gadgets_state.h"
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 
 namespace mf::game {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/items/items.h"
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 
 namespace mf::game {
 namespace {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 #include "world/core/block.h"
 
 namespace mf::game {

@@ -1,5 +1,5 @@
 // How an arsenal weapon is had: the creatures that drop it, or the workbench recipe that makes it.
-#include "game/records/weapon_text.h"
+#include "game/records/catalogues/weapon_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The spacecraft catalogue as the game reads it: the embedded types, the load-time shrinking of
 // large types, the document's errors, the collider models, the lookup by a typed word and the
 // display names.
-#include "game/records/craft_catalog.h"
+#include "game/records/catalogues/craft_catalog.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "embedded/guns.h"
-#include "game/records/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_catalogue.h"
 
 namespace mf::game {
 namespace {

@@ -1,12 +1,12 @@
 // The names, order, fuel and food of the items.
-#include "game/records/item_names.h"
+#include "game/records/items/item_names.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string_view>
 
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 
 namespace mf::game {
 namespace {

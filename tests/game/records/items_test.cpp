@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
-#include "game/records/item_names.h"
-#include "game/records/pockets_json.h"
-#include "game/records/slot.h"
+#include "game/records/catalogues/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_text.h"
+#include "game/records/items/item_names.h"
+#include "game/records/items/pockets_json.h"
+#include "game/records/items/slot.h"
 #include "game/records/text.h"
-#include "game/records/weapon_catalogue.h"
-#include "game/records/weapon_text.h"
 #include "world/core/block.h"
 
 namespace mf::game {

@@ -12,7 +12,7 @@
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/records/effects_state.h"
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 #include "game/records/text.h"
 #include "game/ships/fleet.h"
 #include "game/ships/hull.h"

@@ -13,7 +13,7 @@
 
 #include "base/hash.h"
 #include "diag/timing.h"
-#include "game/records/craft_catalog.h"
+#include "game/records/catalogues/craft_catalog.h"
 #include "game/spacecraft/craft_layout.h"
 
 namespace mf::game {

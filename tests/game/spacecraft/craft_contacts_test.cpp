@@ -11,9 +11,9 @@
 
 #include "base/hash.h"
 #include "game/core/events.h"
-#include "game/records/craft_catalog.h"
+#include "game/records/catalogues/craft_catalog.h"
+#include "game/records/saved/world_objects.h"
 #include "game/records/text.h"
-#include "game/records/world_objects.h"
 #include "game/spacecraft/craft.h"
 #include "game/spacecraft/craft_layout.h"
 #include "game/spacecraft/craft_play.h"

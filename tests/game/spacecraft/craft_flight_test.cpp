@@ -8,8 +8,8 @@
 
 #include "game/core/events.h"
 #include "game/core/player.h"
-#include "game/records/craft_catalog.h"
-#include "game/records/world_objects.h"
+#include "game/records/catalogues/craft_catalog.h"
+#include "game/records/saved/world_objects.h"
 #include "game/spacecraft/craft.h"
 #include "game/spacecraft/craft_frame.h"
 #include "game/spacecraft/craft_layout.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "game/records/craft_catalog.h"
+#include "game/records/catalogues/craft_catalog.h"
 #include "game/spacecraft/craft_build.h"
 #include "game/spacecraft/craft_layout.h"
 

@@ -9,7 +9,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <vector>
 
-#include "game/records/world_objects.h"
+#include "game/records/saved/world_objects.h"
 #include "models/animated.h"
 
 namespace mf::game {

@@ -2,7 +2,7 @@
 // A stack in one letter, as the pack, inventory and crafting tests write their cases.
 #include <cstdint>
 
-#include "game/records/pockets.h"
+#include "game/records/items/pockets.h"
 
 namespace mf::game {
 

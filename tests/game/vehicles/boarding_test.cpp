@@ -8,7 +8,7 @@
 #include <glm/geometric.hpp>
 #include <string>
 
-#include "game/records/vehicle_catalogue.h"
+#include "game/records/catalogues/vehicle_catalogue.h"
 
 namespace mf::game {
 namespace {

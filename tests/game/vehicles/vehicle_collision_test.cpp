@@ -10,7 +10,7 @@
 
 #include "base/num.h"
 #include "game/destruction/destruction_state.h"
-#include "game/records/vehicle_catalogue.h"
+#include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/vehicles/vehicle_life.h"
 #include "test_world.h"
 #include "vehicle_entries.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/num.h"
-#include "game/records/vehicle_catalogue.h"
+#include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/vehicles/vehicle_frame.h"
 #include "game/vehicles/vehicle_life.h"
 #include "test_world.h"

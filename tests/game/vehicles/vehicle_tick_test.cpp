@@ -9,7 +9,7 @@
 #include "base/num.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
-#include "game/records/vehicle_catalogue.h"
+#include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/vehicles/vehicle_frame.h"
 #include "game/vehicles/vehicle_life.h"
 #include "game/vehicles/vehicles_state.h"

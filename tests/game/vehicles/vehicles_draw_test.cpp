@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/num.h"
-#include "game/records/vehicle_catalogue.h"
+#include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/vehicles/vehicle_life.h"
 #include "game/vehicles/vehicles_state.h"
 #include "vehicle_entries.h"

@@ -7,7 +7,7 @@
 #include <glm/geometric.hpp>
 #include <vector>
 
-#include "game/records/energy_catalogue.h"
+#include "game/records/catalogues/energy_catalogue.h"
 #include "game/weapons/energy_shots.h"
 #include "game/weapons/energy_vfx.h"
 #include "game/weapons/weapons_state.h"

@@ -12,7 +12,7 @@
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/core/player_pose.h"
-#include "game/records/energy_catalogue.h"
+#include "game/records/catalogues/energy_catalogue.h"
 #include "game/weapons/energy_fire.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/weapons_state.h"

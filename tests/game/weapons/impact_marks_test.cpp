@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "game/core/events.h"
-#include "game/records/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_catalogue.h"
 #include "game/weapons/gun_shots.h"
 #include "game/weapons/shot_impacts.h"
 #include "game/weapons/weapons_state.h"

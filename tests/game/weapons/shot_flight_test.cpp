@@ -7,8 +7,8 @@
 
 #include "game/core/events.h"
 #include "game/destruction/effect_store.h"
+#include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/tick_step.h"
-#include "game/records/weapon_catalogue.h"
 #include "game/weapons/gun_shots.h"
 #include "game/weapons/weapons_state.h"
 #include "test_world.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "gpu/ui_painter.h"
+#include "gpu/screen/ui_painter.h"
 #include "launcher/draw_probe.h"
 #include "launcher/look/paint.h"
 #include "ui/toolkit/fonts.h"

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <set>
 
-#include "gpu/ui_painter.h"
+#include "gpu/screen/ui_painter.h"
 #include "launcher/fixture.h"
 #include "launcher/look/paint.h"
 #include "launcher/service/messages.h"

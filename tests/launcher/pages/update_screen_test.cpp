@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "gpu/ui_painter.h"
+#include "gpu/screen/ui_painter.h"
 #include "ui/toolkit/fonts.h"
 
 namespace mf::launcher {

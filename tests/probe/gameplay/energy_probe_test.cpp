@@ -9,7 +9,7 @@
 #include "game/assembly.h"
 #include "game/game.h"
 #include "game/items/pack.h"
-#include "game/records/energy_catalogue.h"
+#include "game/records/catalogues/energy_catalogue.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {

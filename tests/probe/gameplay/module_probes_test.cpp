@@ -7,7 +7,7 @@
 #include <set>
 
 #include "game/game.h"
-#include "game/records/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_catalogue.h"
 #include "probe/gameplay/destruction_probe.h"
 #include "probe/gameplay/guns_probe.h"
 #include "world/stream/world.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "game/records/vehicle_catalogue.h"
+#include "game/records/catalogues/vehicle_catalogue.h"
 
 namespace mf::probe {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "gpu/light_field.h"
+#include "gpu/lights/light_field.h"
 
 namespace mf::probe {
 namespace {

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "gpu/frame.h"
+#include "gpu/frame/frame.h"
 
 namespace mf::probe {
 namespace {

@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "gpu/frame.h"
+#include "gpu/frame/frame.h"
 #include "probe/terrain/abimes_measure.h"
 
 namespace mf::probe {

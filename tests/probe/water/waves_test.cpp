@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "gpu/frame.h"
+#include "gpu/frame/frame.h"
 #include "world/gen/waters/waves.h"
 
 namespace mf::probe {

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "game/records/item_names.h"
-#include "game/records/slot.h"
+#include "game/records/items/item_names.h"
+#include "game/records/items/slot.h"
 #include "ui/hud/hud_paint.h"
 #include "ui/hud/hud_panels.h"
 #include "ui/painted.h"

@@ -9,7 +9,7 @@
 #include <map>
 
 #include "base/num.h"
-#include "gpu/ui_painter.h"
+#include "gpu/screen/ui_painter.h"
 #include "ui/hud/death_screen.h"
 #include "ui/hud/hud_panels.h"
 #include "ui/playing_ui.h"

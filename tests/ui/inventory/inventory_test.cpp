@@ -9,8 +9,8 @@
 
 #include "game/items/pack.h"
 #include "game/items/recipe_catalogue.h"
-#include "game/records/item_names.h"
-#include "gpu/ui_painter.h"
+#include "game/records/items/item_names.h"
+#include "gpu/screen/ui_painter.h"
 #include "ui/painted.h"
 #include "ui/toolkit/fonts.h"
 #include "ui/hud/hud_paint.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "gpu/ui_painter.h"
+#include "gpu/screen/ui_painter.h"
 #include "ui/playing_ui.h"
 
 namespace mf::ui {

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <functional>
 
-#include "gpu/ui_painter.h"
+#include "gpu/screen/ui_painter.h"
 #include "ui/painted.h"
 #include "ui/menus/brand.h"
 #include "ui/pictures/brand_mark.h"

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <functional>
 
-#include "gpu/ui_painter.h"
+#include "gpu/screen/ui_painter.h"
 #include "save/settings.h"
 #include "ui/menus/menus.h"
 #include "ui/menus/pieces.h"

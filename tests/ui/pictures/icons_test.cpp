@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "game/records/slot.h"
-#include "gpu/ui_painter.h"
+#include "game/records/items/slot.h"
+#include "gpu/screen/ui_painter.h"
 #include "ui/pictures/item_icons.h"
 #include "ui/toolkit/fonts.h"
 

@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "gpu/passes.h"
-#include "gpu/ui_painter.h"
+#include "gpu/frame/passes.h"
+#include "gpu/screen/ui_painter.h"
 #include "rendu/lavapipe.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "gpu/ui_painter.h"
+#include "gpu/screen/ui_painter.h"
 #include "ui/inventory/inventory_screen.h"
 #include "ui/menus/menus.h"
 #include "ui/toolkit/fonts.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 
-#include "game/records/creature_kind.h"
+#include "game/records/catalogues/creature_kind.h"
 
 namespace mf::world {
 class World;

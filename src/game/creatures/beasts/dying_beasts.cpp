@@ -8,7 +8,7 @@
 #include "game/core/world_probes.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/living/water_state.h"
-#include "game/records/player_values.h"
+#include "game/records/saved/player_values.h"
 #include "game/records/tick_step.h"
 
 namespace mf::game {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/creatures/living/water_state.h"
-#include "game/records/creature_kind.h"
+#include "game/records/catalogues/creature_kind.h"
 
 namespace mf::world {
 class World;

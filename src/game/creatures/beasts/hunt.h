@@ -3,8 +3,8 @@
 #include <functional>
 #include <glm/vec3.hpp>
 
-#include "game/records/creature_kind.h"
-#include "game/records/player_values.h"
+#include "game/records/catalogues/creature_kind.h"
+#include "game/records/saved/player_values.h"
 #include "world/core/block.h"
 
 namespace mf::world {

@@ -18,7 +18,7 @@
 #include "game/creatures/remains/corpses.h"
 #include "game/creatures/remains/remains.h"
 #include "game/creatures/remains/severing.h"
-#include "game/records/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_catalogue.h"
 #include "models/animated.h"
 #include "models/shapes.h"
 #include "world/stream/world.h"

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "game/records/remains.h"
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
+#include "game/records/saved/remains.h"
 
 namespace mf::world {
 class World;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "game/core/world_probes.h"
-#include "game/records/loot.h"
-#include "game/records/slot.h"
+#include "game/records/items/loot.h"
+#include "game/records/items/slot.h"
 
 namespace mf::world {
 class World;

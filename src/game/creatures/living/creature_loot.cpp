@@ -6,7 +6,7 @@
 
 #include "base/hash.h"
 #include "game/creatures/species.h"
-#include "game/records/weapon_catalogue.h"
+#include "game/records/catalogues/weapon_catalogue.h"
 #include "models/creatures/legion.h"
 
 namespace mf::game {

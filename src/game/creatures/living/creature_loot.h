@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "game/records/loot.h"
-#include "game/records/slot.h"
+#include "game/records/items/loot.h"
+#include "game/records/items/slot.h"
 
 namespace mf::game {
 

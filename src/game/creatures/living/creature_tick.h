@@ -8,7 +8,7 @@
 
 #include "game/creatures/living/behaviour.h"
 #include "game/creatures/living/creature.h"
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 #include "models/animated.h"
 #include "models/posed_part.h"
 #include "world/core/block.h"

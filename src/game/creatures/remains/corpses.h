@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/records/remains.h"
+#include "game/records/saved/remains.h"
 #include "models/posed_part.h"
 
 namespace mf::models {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/records/remains.h"
+#include "game/records/saved/remains.h"
 
 namespace mf::models {
 struct Model;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "game/records/remains.h"
+#include "game/records/saved/remains.h"
 
 namespace mf::models {
 struct Model;

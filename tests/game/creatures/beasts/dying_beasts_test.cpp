@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/creatures/beasts/hostile.h"
-#include "game/records/player_values.h"
+#include "game/records/saved/player_values.h"
 #include "test_world.h"
 #include "world/stream/world.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/creatures/species.h"
-#include "game/records/slot.h"
+#include "game/records/items/slot.h"
 #include "models/creatures/legion.h"
 
 namespace mf::game {

@@ -19,8 +19,8 @@
 #include "game/creatures/remains/remains.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
+#include "game/records/catalogues/species_sounds.h"
 #include "game/records/effects_state.h"
-#include "game/records/species_sounds.h"
 #include "test_world.h"
 #include "world/stream/world.h"
 

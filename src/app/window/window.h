@@ -1,0 +1,28 @@
+#pragma once
+// The window event loop: one window, its events, and the frame routine until a close request.
+#include <optional>
+
+#include "app/entry/args.h"
+#include "app/window/app.h"
+#include "base/error.h"
+
+union SDL_Event;
+
+namespace mf::app {
+
+// Opens the window and runs frames until the window closes; the error that ended the run, if
+// any. The environment variable MORROWFEN_SMOKE_FRAMES = N asks for a close request after N
+// frames (tests and CI).
+Result<void> app_run_loop(const Args& args);
+
+// The window's event handler.
+void handle_event(App& app, const SDL_Event& event);
+// The per-frame routine.
+void app_frame(App& app);
+// Grabs and hides the cursor, or releases it, to match the interface state.
+void update_cursor_grab(App& app);
+
+// The frame count after which MORROWFEN_SMOKE_FRAMES asks to close (read once).
+std::optional<std::uint64_t> smoke_frame_limit();
+
+}  // namespace mf::app

@@ -1,0 +1,376 @@
+// The avatar's glue: the hit that meets the shield in hand and a rowed boat, the fall and the
+// respawn that also reset the hands, the aim and the rides, and the player stage's steps that
+// read the hands, the items and the rides around the avatar's own.
+#include <cmath>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "game/actions/aim.h"
+#include "game/actions/hands.h"
+#include "game/actions/pickups.h"
+#include "game/assembly.h"
+#include "game/avatar/avatar.h"
+#include "game/avatar/body.h"
+#include "game/avatar/body_harm.h"
+#include "game/avatar/fallen.h"
+#include "game/avatar/figure.h"
+#include "game/avatar/input_steps.h"
+#include "game/avatar/locomotion.h"
+#include "game/avatar/on_foot.h"
+#include "game/avatar/placement.h"
+#include "game/avatar/weapon_poses.h"
+#include "game/core/world_probes.h"
+#include "game/creatures/beasts/beast_fates.h"
+#include "game/creatures/beasts/beast_regions.h"
+#include "game/creatures/beasts/dying_beasts.h"
+#include "game/creatures/beasts/hostile.h"
+#include "game/effects/water_drops.h"
+#include "game/game.h"
+#include "game/items/crafting.h"
+#include "game/items/inventory.h"
+#include "game/items/items.h"
+#include "game/items/pack.h"
+#include "game/records/catalogues/weapon_catalogue.h"
+#include "game/ships/boat_wear.h"
+#include "game/ships/boats.h"
+#include "game/ships/ships.h"
+#include "game/spacecraft/rocket_cabin.h"
+#include "game/surroundings/player_climate.h"
+#include "game/tick_rows.h"
+#include "game/weapons/arrows.h"
+#include "game/weapons/gun_hold.h"
+#include "models/posing.h"
+#include "world/relief/finite_map.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+// --- avatar
+
+void hurt_player(Game& game, float damage, glm::vec3 direction) {
+    if (!can_take_hit(game.player, game.avatar)) return;
+    if (shield_takes_hit(game.hands, game.events, game.player.position, damage)) {
+        game.avatar.hurt_cooldown = 0.3f;
+        return;
+    }
+    const float taken = take_hit(game.player, damage);
+    // A rowed boat takes half the blow; its hull effects play even when it took nothing.
+    if (game.ships.riding_boat && *game.ships.riding_boat < game.ships.boats.size()) {
+        Boat& boat = game.ships.boats[*game.ships.riding_boat];
+        const bool broke = boat_takes_blow(boat, taken * 0.5f);
+        const HullChips chips =
+            boat_hull_knock(game.ships, game.events, game.clock, *game.ships.riding_boat, broke);
+        spawn_debris_burst(game.effects, chips.at, chips.seed, chips.colour, chips.count);
+        boat_hull_line(game.ships, game.events, *game.ships.riding_boat, broke);
+    }
+    if (feel_hit(game.player, game.avatar, game.events, taken))
+        begin_player_fall(game, direction.x, direction.z);
+}
+
+void begin_player_fall(Game& game, float dir_x, float dir_z) {
+    if (game.player.paired_finish) return;
+    game.hands.use_target = -1;
+    game.hands.use_progress = 0;
+    cry_fall(game.player, game.events);
+    start_fall(game.player, game.avatar, game.clock, arms_pose_input(game), dir_x, dir_z);
+    idle_hands(game.hands);
+    game.aim = AimRecord{};
+}
+
+void respawn_player(Game& game, const world::World& world) {
+    // Ships and crafts are left once they exist.
+    game.ships.riding_boat.reset();
+    game.vehicles.vehicle_seat.reset();
+    respawn_body(game.player, game.avatar, world);
+    idle_hands(game.hands);
+    game.aim = AimRecord{};
+    forget_beasts(game.creatures);
+    populate_beasts_around(game, world);
+    update_aim(game, world);
+    respawn_cues(game.player, game.events);
+}
+
+BodyHarm body_harm(Game& game, const world::World& world) {
+    return BodyHarm{[&game](float damage, glm::vec3 direction) { hurt_player(game, damage, direction); },
+                    [&game](float dir_x, float dir_z) { begin_player_fall(game, dir_x, dir_z); },
+                    [&game, &world] { respawn_player(game, world); }};
+}
+
+void player_locomotion_step(Game& game, const world::World& world, const FrameInput& input) {
+    const MeleeSwing& swing = game.hands.melee_swing;
+    const HandsReading hands{game.hands.guarding, swing.item, swing.kind};
+    player_locomotion_step(game.player, game.avatar, game.trip, game.effects, game.events, game.clock, hands,
+                           game.items.held_item, body_harm(game, world), world, input);
+}
+
+bool on_foot(const Game& game, uint8_t rides) {
+    uint8_t now = 0;
+    if (game.vehicles.vehicle_seat) now |= carried::Seat;
+    if (ride_under_way(game.vehicles)) now |= carried::Boarding;
+    if (game.ships.riding_boat) now |= carried::Boat;
+    if (game.ships.at_helm) now |= carried::Helm;
+    if (game.spacecraft.rocket) now |= carried::Rocket;
+    if (game.spacecraft.craft_piloted) now |= carried::Craft;
+    return (now & rides) == 0;
+}
+
+void lean_figure(Game& game, world::WorldKind kind) {
+    const float exposure = climate_exposure(update_player_climate(game, kind).temperature, game.avatar.chill);
+    update_figure_lean(game.avatar.figure, game.player, game.avatar, on_foot(game, carried::ForTheFigure),
+                       exposure);
+}
+
+bool walk_on_foot(Game& game, world::World& world, FrameInput& input) {
+    const Slot held = game.items.held_item;
+    const bool alive = game.player.health > 0.0f;
+    const bool firearm = is_firearm(held) && alive && !game.player.paired_finish;
+    // 1. The use key first interacts when a firearm or energy item is in hand.
+    if (input.use_key && (firearm || is_energy_item(held)) && alive) {
+        update_aim(game, world);
+        if (interact_in_reach(game, world)) {
+            input.use_key = 0;
+            input.use_held = 0;
+        }
+    }
+    // 2. The firearm takes the trigger keys for itself.
+    if (firearm) {
+        // R (the swing key) reloads a gun, as U does.
+        const uint8_t reload = input.unflip_key | input.swing_key;
+        update_held_gun(game,
+                        {true, input.attack_held, input.use_held, input.use_key, reload, input.mode_key});
+        input.use_held = input.attack_key = input.attack_held = input.mine_held = 0;
+        input.special_key = input.place_key = input.use_key = input.swing_key = 0;
+    } else {
+        update_held_gun(game, {});
+    }
+    // The bow takes the right button while it is in hand.
+    if (update_bow(game, input.use_held != 0)) input.use_held = input.place_key = 0;
+    // 3-4. Guard and the hands' timers.
+    guard_step(game.hands, input.use_held != 0, is_melee_item(held), game.player.stamina);
+    on_foot_timers(game.player, game.avatar, game.hands.guarding != 0, world);
+    // 6-7. Quicksand may catch the player; otherwise the body moves.
+    const glm::vec3 before = game.player.position;
+    catch_in_quicksand(game.player, game.avatar, game.events, game.clock, world);
+    if (game.avatar.quicksand.state == 2) player_locomotion_step(game, world, input);
+    // 8-10. Stuck or escaping, then the prickly plants.
+    quicksand_and_plants(game.player, game.avatar, game.events, world, input, body_harm(game, world));
+    // 11. The body's water: splashes, ripples, drips and at most one sound.
+    if (const auto cue =
+            update_water_entry(game.effects.water, world, game.player.position, game.player.head_under != 0,
+                               game.player.position - before, game.player.body_yaw, game.avatar.gait_phase))
+        push_sound_at(game.events, cue->name, cue->position, std::isfinite(cue->volume) ? cue->volume : 0.0f,
+                      1.0f);
+    // 12. Death check.
+    if (game.player.health == 0.0f) {
+        game.aim = AimRecord{};
+        return true;
+    }
+    return false;
+}
+
+void fallen_player(Game& game, world::World& world, FrameInput& input) {
+    // 1. Respawn, once the collapse is complete.
+    if (fallen_wants_respawn(game.avatar, input)) {
+        respawn_player(game, world);
+        return;
+    }
+    // 2-8. The body's motion, pin and thud.
+    fallen_body_step(game.player, game.avatar, game.events, game.effects, game.clock, world);
+    // 9. The camera shot, once.
+    plan_fall_shot(game, world);
+    // 10. The creatures wait by the body.
+    const float height = game.player.crouched ? kPlayerCrouchHeight : kPlayerHeight;
+    step_beasts_beside(game.creatures, nullptr, world, game.player.position.x, game.player.position.z,
+                       height);
+}
+
+void plan_fall_shot(Game& game, const world::World& world) {
+    std::vector<BeastNearBody> beasts;
+    beasts.reserve(game.creatures.hostiles.size());
+    for (const HostileCreature& c : game.creatures.hostiles)
+        beasts.push_back({c.position, c.yaw, c.kind, c.health != 0});
+    plan_fall_shot(game.player, game.avatar, world, beasts);
+}
+
+void advance_orbit(Game& game, const world::World& world) {
+    advance_orbit(game.player, game.avatar, game.events, world,
+                  player_in_rocket_cabin(game.spacecraft, game.player), body_harm(game, world));
+}
+
+void hotbar_look_and_flight(Game& game, FrameInput& input) {
+    select_bar_slot(game.items, input.select);
+    look_and_flight(game.player, game.avatar, game.events, input, hand_point(game.player));
+}
+
+glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 position, float yaw, float pitch) {
+    const glm::vec3 found = free_spot_above(world, position);
+    game.hands.use_target = -1;
+    game.hands.use_progress = 0;
+    shut_furnace_panel(game.items, game.events);
+    take_waiting_items(game.items, game.player.mode);
+    game.ships.riding_boat.reset();
+    game.aim = AimRecord{};
+    set_player_place(game.player, game.avatar, world, found, yaw, pitch);
+    update_aim(game, world);
+    return found;
+}
+
+void populate_beasts_around(Game& game, const world::World& world) {
+    populate_beasts_around(game.creatures, world, game.player.position, game.wait_for_chunks != 0);
+}
+
+glm::mat4 avatar_item_frame(const Game& game) {
+    std::vector<models::PosedPart> parts;
+    const std::vector<glm::mat4> bones =
+        pose_figure(game.player, game.avatar, game.clock, arms_pose_input(game), figure_finish(game.player),
+                    parts, helm_grips(game.ships));
+    return bones[models::player_rig().right_item];
+}
+
+ArmsPoseInput arms_pose_input(const Game& game) {
+    ArmsPoseInput in;
+    const HandsState& h = game.hands;
+    if (game.player.paired_finish) in.finish_weapon = static_cast<Slot>(game.player.paired_finish->weapon);
+    const MeleeSwing& s = h.melee_swing;
+    in.swing = figure_swing(s.item, s.kind, s.time, s.chained, s.prev_kind, s.prev_time);
+    in.held = held_item(game.items, game.player.mode);
+    in.switch_time = game.items.held_swap_time;
+    in.switch_from = game.items.held_from;
+    in.switch_to = game.items.held_item;
+    in.guard_weight = h.guard_weight;
+    in.hand_action = h.hand_action;
+    in.hand_action_time = h.hand_action_time;
+    in.hurt_flinch = game.avatar.hurt_timer;
+    in.fists_raised = h.fist_raise;
+    if (h.punch_state != 2) in.punch = Punch{h.punch_index, h.punch_time};
+    WeaponPoseInput& w = in.weapons;
+    w.aim = model_view_direction(game.player);
+    w.clock = game.clock;
+    const WeaponsState& ws = game.weapons;
+    w.bow_drawing = ws.bow_drawing != 0;
+    w.bow_hold_time = ws.bow_hold_time;
+    w.bow_released = ws.bow_release != 0;
+    w.bow_release_time = ws.bow_release_time;
+    w.bow_release_draw = ws.bow_release_draw;
+    w.bow_up = ws.bow_up;
+    w.bow_draw = ws.bow_draw;
+    w.energy_hold = ws.energy_raise;
+    w.energy_kick = ws.energy_kick;
+    w.throw_item = h.throw_item;
+    w.throw_time = h.throw_time;
+    w.throw_released = h.throw_released != 0;
+    const GunSpec* gun = gun_spec(in.held);
+    if (settle_arms_input(in, figure_arms_state(game, shown_item(in).item), game.player, gun != nullptr)) {
+        const glm::mat4 body = game_body_frame(game);
+        const GunCarry carry{
+            in.held,   game.hands.gun_aim, game.avatar.speed, game.avatar.gait_phase, game.avatar.gait_weight,
+            game.clock};
+        const glm::mat4 hand = hand_pose(game.weapons.gun, game.player, carry, *gun, body);
+        in.gun = GunHoldInput{
+            hand,
+            support_hand_target(game.weapons.gun, *gun, hand, gun_aim_frame(game.player, body), false, body),
+            hold_twist(*gun), game.clock};
+    }
+    return in;
+}
+
+models::ArmsState figure_arms_state(const Game& game, Slot item) {
+    const MeleeSwing& s = game.hands.melee_swing;
+    return body_arms_state(game.player, game.avatar,
+                           figure_swing(s.item, s.kind, s.time, s.chained, s.prev_kind, s.prev_time),
+                           game.hands.guard_weight, item);
+}
+
+glm::vec3 interpolate_player_position(Game& game, const world::World&, float alpha) {
+    const glm::vec3 p = game.player.position;
+    if (game.ships.riding_boat) return p;
+    // The ship's helm, the rocket's helm, a piloted craft and a vehicle seat each keep their own
+    // view of the player.
+    if (game.ships.at_helm || game.spacecraft.rocket || game.spacecraft.craft_piloted ||
+        game.vehicles.vehicle_seat)
+        return p;
+    return interpolate_feet(game.player, alpha);
+}
+
+std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::World& world) {
+    // Creatures keep one point today; the pair's second point travels along unused.
+    std::vector<std::pair<glm::vec3, glm::vec3>> creatures;
+    creatures.reserve(game.creatures.hostiles.size());
+    for (const HostileCreature& c : game.creatures.hostiles)
+        creatures.emplace_back(c.position, c.position);
+
+    world::WrapScene scene;
+    scene.player = &game.player.position;
+    scene.creatures = creatures;
+    const auto shift = world::wrap_finite_world(world.kind(), world.seed(), scene);
+    if (!shift) return std::nullopt;
+
+    for (size_t i = 0; i < creatures.size(); ++i)
+        game.creatures.hostiles[i].position = creatures[i].first;
+    // The tick-start copy follows, so nothing reads the jump as movement.
+    game.player.prev_position.x += shift->first;
+    game.player.prev_position.z += shift->second;
+    game.effects.debris.clear();
+    return shift;
+}
+
+// The avatar's rows of the tick.
+
+namespace {
+
+Flow orbit_stage(Game& game, world::World& world, FrameInput&) {
+    advance_orbit(game, world);
+    return Flow::Next;
+}
+
+// The zoom wheel in a spacecraft; the craft key makes the tutorial's hatchet, else a quick craft
+// of the held item.
+Flow craft_stage(Game& game, world::World&, FrameInput& input) {
+    craft_input(input, game.spacecraft.craft_piloted.has_value(), game.items.selected,
+                game.spacecraft.craft_zoom);
+    // Seated in a vehicle the craft key changes seats (the vehicle keys read it later in the tick).
+    if (game.vehicles.vehicle_seat) return Flow::Next;
+    if (std::exchange(input.craft_key, 0) && !craft_tutorial_hatchet(game.items, game.player, game.events))
+        quick_craft(game.items, game.player, game.events, held_item(game.items, game.player.mode));
+    return Flow::Next;
+}
+
+Flow vehicle_wheel_stage(Game& game, world::World&, FrameInput& input) {
+    vehicle_wheel(input, !on_foot(game, carried::ForTheVehicles), game.items.selected,
+                  game.vehicles.vehicle_zoom);
+    return Flow::Next;
+}
+
+// A player holding a ledge skips populate and actions; the hang itself is a locomotion step.
+Flow player_stage(Game& game, world::World& world, FrameInput& input) {
+    lean_figure(game, world.kind());
+    if (pilot_craft(game, world, input)) return Flow::SkipToAim;
+    hotbar_look_and_flight(game, input);
+    if (ride_vehicle(game, world)) return Flow::SkipToAim;
+    if (pilot_rocket(game, world, input)) return Flow::End;
+    const bool hanging = game.avatar.hang.has_value();
+    const bool ended = walk_on_foot(game, world, input);
+    set_frost(game.avatar, game.avatar.chill);
+    if (ended) return Flow::End;
+    if (!hanging) return Flow::Next;
+    step_hostile_creatures(game, world);
+    return Flow::SkipToAim;
+}
+
+// clang-format off
+constexpr TickRow kAvatarRows[] = {
+    {"advance_orbit", orbit_stage},
+    {"craft_input", craft_stage},
+    {"vehicle_wheel", vehicle_wheel_stage},
+    {"player", player_stage},
+};
+// clang-format on
+
+}  // namespace
+
+std::span<const TickRow> avatar_rows() {
+    return kAvatarRows;
+}
+
+}  // namespace mf::game

@@ -1,0 +1,153 @@
+// The commands' glue: each chat command handed the systems it acts on, and the destruction's
+// drain into the items, the loose blocks and the player's body.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "game/actions/mining/block_items.h"
+#include "game/actions/mining/loose_blocks.h"
+#include "game/actions/placing/placing.h"
+#include "game/assembly.h"
+#include "game/avatar/avatar.h"
+#include "game/avatar/placement.h"
+#include "game/commands/creature_census.h"
+#include "game/commands/energy_arsenal.h"
+#include "game/commands/ship_commands.h"
+#include "game/commands/spacecraft_commands.h"
+#include "game/commands/vehicle_commands.h"
+#include "game/creatures/living/creature.h"
+#include "game/creatures/species.h"
+#include "game/destruction/destruction.h"
+#include "game/game.h"
+#include "game/items/pack.h"
+#include "game/records/text.h"
+#include "game/records/tick_step.h"
+#include "game/ships/ship_helm.h"
+#include "game/ships/ships.h"
+#include "game/vehicles/vehicle_spawn.h"
+#include "game/weapons/gun_effects.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+
+CensusKind census_kind_of(uint16_t kind) {
+    CensusKind k{species_name(kind), 0, 0};
+    const SpeciesRecord& s = species_of(kind);
+    k.family = s.family;
+    k.temper = s.temper;
+    return k;
+}
+
+}  // namespace
+
+DestructionAnswer ram_command(Game& game, world::World& world, float mass, float speed) {
+    BlastCommand c =
+        ram_command(game.destruction, game.player, view_bob_offset(game.player), world, mass, speed);
+    if (c.struck) apply_queued_damage(game);
+    return std::move(c.answer);
+}
+
+DestructionAnswer boom_command(Game& game, world::World& world, float energy_kj) {
+    BlastCommand c =
+        boom_command(game.destruction, game.player, view_bob_offset(game.player), world, energy_kj);
+    if (c.struck) apply_queued_damage(game);
+    return std::move(c.answer);
+}
+
+void destruction_tick(Game& game, world::World& world) {
+    shove_rubble(game.destruction.rubble, game.player);
+    // Blast smoke drifts with the same wind as the shots' smoke.
+    game.destruction.effects.wind = gun_effects_wind(world::world_wave_strength(world), game.clock);
+    advance_destruction(game.destruction, world, kTick);
+    apply_queued_damage(game);
+}
+
+void apply_queued_damage(Game& game) {
+    DestructionState& state = game.destruction;
+    for (const SoundRequest& s : std::exchange(state.sounds, {}))
+        push_sound_at(game.events, s.name, s.position, s.volume, s.pitch);
+    for (const ClearedCell& c : std::exchange(state.cleared, {})) {
+        if (static_cast<uint8_t>(c.block) == 0xFF) break;
+        const std::array<int32_t, 3> cell{c.x, c.y, c.z};
+        if (c.block == world::Block::Workbench)
+            std::erase_if(game.items.workbenches, [&](const Workbench& w) { return w.cell == cell; });
+        else if (c.block == world::Block::Furnace)
+            remove_furnace_at(game, cell);
+    }
+    const auto drops = std::exchange(state.drops, {});
+    if (game.player.mode == GameMode::Normal) {
+        for (const RubbleDrop& d : drops) {
+            if (static_cast<uint8_t>(d.block) == 0xFF) break;
+            if (item_for_block(d.block) == kEmptyCell) continue;
+            LooseBlock piece;
+            piece.position = d.position;
+            piece.amount = 1;
+            piece.block = static_cast<uint8_t>(d.block);
+            piece.spin = rubble_drop_spin(d.position);
+            add_loose_block(game.hands.loose_blocks, piece);
+        }
+    }
+    for (const CrushZone& zone : std::exchange(state.crush_zones, {}))
+        if (const std::optional<float> damage = crush_damage(zone, game.player))
+            hurt_player(game, *damage, game.player.velocity);
+}
+
+void mobs_chat_command(Game& game) {
+    CreatureCensus census;
+    census.creatures.reserve(game.creatures.creatures.size());
+    for (const Creature& c : game.creatures.creatures)
+        census.creatures.push_back({c.position, c.health != 0, c.kind});
+    census.beasts.reserve(game.creatures.hostiles.size());
+    for (const HostileCreature& h : game.creatures.hostiles)
+        census.beasts.push_back({h.position, h.health != 0, 0});
+    census.bestiary = game.creatures.bestiary != 0;
+    mobs_chat_command(census, &census_kind_of, game.player.position, game.clock_minutes, game.events);
+}
+
+void summon_creature(Game& game, const world::World& world, uint16_t kind) {
+    if (!summonable_kind(kind)) return;
+    const SpeciesRecord& s = species_of(kind);
+    const std::optional<glm::vec3> spot =
+        summon_spot(game.player, world, s.family, s.half, s.height, &find_free_cell_near);
+    const std::string name = species_name(kind);
+    if (!spot) {
+        summon_no_room(name, game.events);
+        return;
+    }
+    const glm::vec3 p = *spot;
+    ++game.creatures.spawn_counter;
+    const uint64_t id = spawn_draws(world.seed(), game.creatures.spawn_counter).id;
+    Creature c = new_creature(id, kind, p, summon_heading(game.player.position, p));
+    c.home = p;
+    game.creatures.creatures.push_back(std::move(c));
+    summon_done(kind, name, game.events);
+}
+
+void give_energy_arsenal(Game& game, uint8_t choice) {
+    give_energy_arsenal(pack_in_use(game.items, game.player.mode), game.events, choice);
+}
+
+void ship_chat_command(Game& game, const world::World& world, uint8_t word) {
+    switch (ship_command_of(word)) {
+        case ShipCommand::Launch:
+            launch_ship(game, world, static_cast<saved::ShipKind>(word), false);
+            return;
+        case ShipCommand::Burn:
+            ignite_nearest_ship(game.ships, game.events, game.player.position);
+            return;
+        case ShipCommand::Usage:
+            push_chat_line(game.events, translate_key("chat.ship.usage"));
+            return;
+    }
+}
+
+void vehicle_chat_command(Game& game, const world::World& world, uint16_t code) {
+    const auto entry =
+        vehicle_chat_command(game.player.mode == GameMode::Dreamer, game.events, code, game.clock);
+    if (entry)
+        spawn_vehicle_ahead(game.vehicles, world, game.player.position, game.player.yaw, *entry, game.events);
+}
+
+}  // namespace mf::game

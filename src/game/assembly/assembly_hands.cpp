@@ -1,0 +1,280 @@
+// The glue of the hands (src/game/actions) with the other systems: the few lines that read one
+// system and call another, kept at the top so the actions reach no other system.
+#include <array>
+#include <glm/vec3.hpp>
+#include <optional>
+#include <span>
+
+#include "game/actions/aim.h"
+#include "game/actions/blows/finish.h"
+#include "game/actions/blows/swings.h"
+#include "game/actions/hands.h"
+#include "game/actions/mining/mining.h"
+#include "game/actions/mining/prop_breaking.h"
+#include "game/actions/mining/props_in_hand.h"
+#include "game/actions/pack_access.h"
+#include "game/actions/picking.h"
+#include "game/actions/pickups.h"
+#include "game/actions/placing/buckets.h"
+#include "game/actions/placing/placing.h"
+#include "game/actions/placing/plants.h"
+#include "game/actions/shape_pick.h"
+#include "game/actions/trees/axe_help.h"
+#include "game/actions/trees/felling.h"
+#include "game/assembly.h"
+#include "game/avatar/avatar.h"
+#include "game/avatar/locomotion.h"
+#include "game/core/body_box.h"
+#include "game/core/player_pose.h"
+#include "game/core/view_ray.h"
+#include "game/creatures/beasts/beast_fates.h"
+#include "game/creatures/creature_queries.h"
+#include "game/game.h"
+#include "game/items/crafting.h"
+#include "game/items/furnace.h"
+#include "game/items/furnaces.h"
+#include "game/items/pack.h"
+#include "game/records/items/item_names.h"
+#include "game/ships/boat_wear.h"
+#include "game/weapons/guns.h"
+#include "game/weapons/melee.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+
+// The creatures' share of the look, handed the drawn beasts' shapes and the eye's sight, labelled
+// for the aim.
+BodyAim aim_bodies(const Game& game, const world::World& world, const AimPass& pass) {
+    return bodies_along_look(
+        game.creatures, game.clock, pass.eye, pass.origin, pass.direction, pass.best, kReachSquared,
+        [&](const HostileCreature& beast, float limit) -> std::optional<float> {
+            const ShapePick pick = pick_beast_body(game, beast, pass.origin, pass.direction, limit);
+            if (!pick.hit) return std::nullopt;
+            return pick.distance;
+        },
+        [&](std::span<const models::PosedPart> parts, float limit) -> std::optional<float> {
+            const ShapePick pick = pick_creature_shape(parts, pass.origin, pass.direction, limit);
+            if (!pick.hit) return std::nullopt;
+            return pick.distance;
+        },
+        [&](glm::vec3 point) { return visible_from(world, pass.eye, point); });
+}
+
+}  // namespace
+
+ViewRay view_ray(const Game& game, const world::World& world) {
+    const glm::vec3 head = view_bob_offset(game.player);
+    const AimRay ray = aim_ray(game.player, head, hand_item_transform(game.player, world));
+    return {ray.origin, ray.direction, head};
+}
+
+void paired_finish_step(Game& game, const world::World& world) {
+    const Finish f = *game.player.paired_finish;
+    finish_turn(game.hands, game.player, f);
+    ease_body_in_finish(game.avatar);
+    const glm::vec3 to = finish_lunge_goal(game.player, f);
+    finish_lunge(game.player, to,
+                 path_is_free(world, 0.28f, finish_body_height(game.player), game.player.position, to),
+                 world);
+
+    HostileCreature* partner = f.beast ? nullptr : beast_with_id(game.creatures, f.creature_id);
+    if (partner) partner->yaw += finish_partner_turn(f, partner->yaw);
+    step_beasts_beside(game.creatures, partner, world, game.player.position.x, game.player.position.z, 1.78f);
+
+    FinishBlows blows = finish_blows(f, partner != nullptr, game.player, game.events, game.effects);
+    if (blows.kill && partner) mark_finish_kill(*partner, f.side);
+    finish_kill(blows, partner != nullptr, game.events, game.effects);
+    if (blows.ended) {
+        if (partner) partner->health = 0;
+        if (!f.beast) grant_loot(game, f.creature_id, f.kind);
+        game.player.paired_finish.reset();
+        return;
+    }
+    game.player.paired_finish = blows.finish;
+}
+
+void end_paired_finish(Game& game) {
+    if (!game.player.paired_finish && !game.hands.finish_pending) return;
+    const std::optional<Finish> f = stop_paired_finish(game.hands, game.player);
+    if (f) {
+        if (HostileCreature* c = beast_with_id(game.creatures, f->creature_id))
+            end_finish_partner(*c, f->side);
+        if (!f->beast) grant_loot(game, f->creature_id, f->kind);
+    }
+    drop_finish_debris(game.effects);
+    clear_finish_marks(game.creatures);
+}
+
+void update_aim(Game& game, const world::World& world) {
+    const AimPass pass = begin_aim(game.aim, game.player, held_item(game.items, game.player.mode),
+                                   view_bob_offset(game.player), hand_item_transform(game.player, world),
+                                   game.avatar.near_wall, world);
+    if (!pass.open) return;
+    const BodyAim body = aim_bodies(game, world, pass);
+    finish_aim(game.aim, pass, body, world);
+}
+
+void strike_tree_without_tool(Game& game, const world::World& world, bool acting) {
+    const auto tree =
+        tree_struck_without_tool(game.aim.tree, game.player.mode, held_item(game.items, game.player.mode),
+                                 game.player.position, world, acting);
+    if (!tree) return;
+    if (game.hands.melee_swing.item == -1) {
+        hand_swing(game);
+        knock_on_tree(game.events, game.player.position, *tree);
+    }
+    open_axe_help(game.items.axe_help, game.items.axe_help_reopen, pack_in_use(game.items, game.player.mode),
+                  game.player.mode, game.events, game.clock);
+}
+
+void advance_tree_felling(Game& game, world::World& world, bool acting) {
+    const FellingStep step =
+        begin_felling_step(game.hands, game.aim.tree, game.player.mode,
+                           held_item(game.items, game.player.mode), game.player.position, world, acting);
+    switch (step.kind) {
+        case FellingStep::Kind::Idle:
+            return;
+        case FellingStep::Kind::Topple:
+            topple_tree(game.hands, game.player, game.events, game.effects, world, game.aim.tree.id[0],
+                        game.aim.tree.id[1]);
+            return;
+        case FellingStep::Kind::NoTool:
+            strike_tree_without_tool(game, world, acting);
+            return;
+        case FellingStep::Kind::Working:
+            break;
+    }
+    if (step.swing) start_swing(game, SwingKind::HandAction);
+    finish_felling_step(game.hands, step, game.aim.tree, view_bob_offset(game.player), game.player,
+                        game.events, game.effects, game.clock, world);
+}
+
+bool use_workbench(Game& game, const world::World& world, const std::array<int32_t, 3>& cell) {
+    if (!open_workbench(game.items, game.player, world, cell)) return false;
+    game.hands.mining.item = kEmptyCell;
+    game.hands.mining_cooldown = 0.0f;
+    const glm::vec3 centre(cell[0] + 0.5f, cell[1] + 0.5f, cell[2] + 0.5f);
+    Boat* chosen = boat_to_mend(game.ships.boats, centre);
+    if (!chosen) {
+        workbench_without_boat(game.items, game.player.mode, game.events, cell);
+        return true;
+    }
+    const uint16_t cost = pay_boat_repair(game.items, game.player.mode, game.events, chosen->health);
+    if (cost == 0) return true;
+    mend_boat(*chosen);
+    announce_boat_repair(game.player, game.events, chosen->position, cost);
+    return true;
+}
+
+bool use_furnace(Game& game, const world::World& world) {
+    if (!ready_aimed_furnace(game.items, game.player, game.aim, world, !on_foot(game))) return false;
+    game.hands.use_target = -1;
+    game.hands.use_progress = 0;
+    game.hands.mining.item = kEmptyCell;
+    open_furnace_panel(game.items, game.events, game.aim.cell);
+    return true;
+}
+
+bool use_bucket(Game& game, world::World& world) {
+    const BucketUse use =
+        bucket_use(game.aim, game.player.mode, held_item(game.items, game.player.mode),
+                   pack_in_use(game.items, game.player.mode), game.items.selected, game.events, world);
+    if (use.gesture) {
+        game.avatar.use_gesture = 1;
+        game.avatar.use_gesture_time = 0.0f;
+    }
+    return use.handled;
+}
+
+void use_held_item(Game& game, world::World& world) {
+    if (game.aim.target_kind == 2 && use_workbench(game, world, game.aim.cell)) return;
+    if (use_furnace(game, world)) return;
+    if (use_boat(game, world)) return;
+    if (pick_up_aimed_thrown_item(game.hands, game.player, pack_in_use(game.items, game.player.mode),
+                                  game.events, eye_position(game)))
+        return;
+    if (till_or_sow(game, world)) return;
+    if (use_sapling(game, world)) return;
+    if (use_bucket(game, world)) return;
+    if (use_held_item_on_ship(game, world)) return;
+    if (use_on_craft(game, world)) return;
+    if (place_rocket(game, world)) return;
+    const Slot held = held_item(game.items, game.player.mode);
+    // Melee weapons swing on use instead.
+    if (is_melee_weapon(held)) return;
+    if (game.aim.ground_prop.tag == 1 && pick_ground_prop(game, world)) return;
+    if (game.aim.target_kind == 1) {
+        collect_pickup(game);
+        return;
+    }
+    const auto food = food_value(held);
+    if (!food) {
+        place_block_item(game, world, held);
+        return;
+    }
+    Stack& bar = pack_in_use(game.items, game.player.mode)
+                     .bar[game.items.selected < kBarSlots ? game.items.selected : kBarSlots - 1];
+    eat_held(game.hands, game.player, game.events, bar, game.avatar.reward_flash, held, *food);
+}
+
+void hands_actions(Game& game, world::World& world, FrameInput& input) {
+    game.hands.hand_action_time += kTick;
+    const bool alive = game.player.health > 0.0f && !game.player.paired_finish;
+    const bool riding = game.vehicles.vehicle_seat || game.ships.at_helm || game.spacecraft.craft_piloted;
+    const bool allowed = alive && !riding && input.mine_held;
+
+    if (alive && !riding && input.use_key) {
+        input.use_key = 0;
+        update_aim(game, world);
+        if (!interact_in_reach(game, world)) use_held_item(game, world);
+    }
+    if (input.pick_key) {
+        input.pick_key = 0;
+        pick_block(game, world);
+    }
+
+    // A fresh press goes to the interactions first; what is left of it taps a ground prop.
+    if (input.attack_key && allowed && strike_spacecraft(game, world)) input.attack_key = 0;
+    if (input.attack_key && allowed && strike_ship(game, world)) input.attack_key = 0;
+    if (input.attack_key && allowed && punch_boat(game, world)) input.attack_key = 0;
+    if (input.attack_key && allowed) tap_ground_prop(game, world);
+    // A strike that meets no trunk may still break off leaves or vines in its way.
+    if (input.attack_key && allowed && game.aim.tree.flag != 1 &&
+        break_tree_leaves(
+            game.aim,
+            aim_ray(game.player, view_bob_offset(game.player), hand_item_transform(game.player, world)),
+            game.events, game.effects, game.clock, world))
+        input.attack_key = 0;
+    mine_block_tick(game, world, allowed);
+    hold_ground_prop(game, world, allowed);
+    mine_cave_prop(game, world, allowed);
+    mine_flora_prop(game, world, allowed);
+    advance_tree_felling(game, world, allowed);
+    // A rock of the belt is touched with the mining wish while nothing of the world is aimed at.
+    const bool wish = input.attack_key || input.attack_held || input.mine_held;
+    touch_asteroid(game, alive && !riding && wish && !input.use_held && game.aim.target_kind == -1);
+    rustle_foliage_near(game, world);
+    break_foliage_around(game, world);
+    // The place key puts the held block before the aimed face; a melee weapon places nothing (Q
+    // brings it the heavy strike through the special key).
+    if (input.place_key && alive && !riding) {
+        const Slot held = held_item(game.items, game.player.mode);
+        if (!is_melee_weapon(held)) {
+            update_aim(game, world);
+            place_block_item(game, world, held);
+        }
+    }
+    input.place_key = 0;
+    if (alive) attack_step(game, input);
+    if (alive) melee_step(game, world);
+    // Bare fists punch what is in front; a press at a block is left to the mining.
+    if (input.attack_key && alive && !riding && held_item(game.items, game.player.mode) == kEmptyHand &&
+        game.aim.target_kind != 2)
+        start_punch(game);
+    input.attack_key = 0;
+    if (input.throw_key && alive && !riding) start_throw(game);
+    input.throw_key = 0;
+}
+
+}  // namespace mf::game

@@ -1,0 +1,355 @@
+// The spacecraft's rows of the tick: the crafts' glue (boarding, piloting, the use on a craft, the
+// craft view and the "/spaceship" command) and the rockets' (placing, packing, the helm, the
+// pilot's step, the decks the player walks on inside a rocket and the moves after travel).
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "game/actions/aim.h"
+#include "game/actions/mining/loose_blocks.h"
+#include "game/actions/pack_access.h"
+#include "game/assembly.h"
+#include "game/avatar/avatar.h"
+#include "game/avatar/decks.h"
+#include "game/avatar/placement.h"
+#include "game/core/player_pose.h"
+#include "game/core/world_probes.h"
+#include "game/game.h"
+#include "game/items/pack.h"
+#include "game/records/catalogues/craft_catalog.h"
+#include "game/records/text.h"
+#include "game/spacecraft/craft_edits.h"
+#include "game/spacecraft/craft_frame.h"
+#include "game/spacecraft/craft_layout.h"
+#include "game/spacecraft/craft_play.h"
+#include "game/spacecraft/craft_stage.h"
+#include "game/spacecraft/rocket_flight.h"
+#include "game/spacecraft/rocket_layout.h"
+#include "game/spacecraft/rocket_pick.h"
+#include "game/spacecraft/rocket_place.h"
+#include "game/spacecraft/rocket_probes.h"
+#include "game/spacecraft/spacecraft_decks.h"
+#include "game/tick_rows.h"
+#include "game/vehicles/vehicle_life.h"
+#include "sky/planets.h"
+#include "world/seeds/world_kind.h"
+#include "world/stream/streaming/readiness.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+
+std::optional<float> aimed_block(const Game& game) {
+    return game.aim.target_kind == 2 ? std::optional<float>(game.aim.distance) : std::nullopt;
+}
+
+// At a craft's controls the player holds nothing else (the crafts tell the avatar that no deck of
+// its own carries the player).
+void let_go_for_craft(Game& game) {
+    game.spacecraft.rocket.reset();
+    game.spacecraft.rocket_cabin.reset();
+    game.player.flying = 0;
+    game.player.crouched = 0;
+}
+
+void puff(Game& game, glm::vec3 centre, float radius) {
+    if (!game.vehicles.vehicle_smoke) game.vehicles.vehicle_smoke.emplace();
+    spawn_explosion_puffs(*game.vehicles.vehicle_smoke, centre, radius, 3);
+}
+
+void break_up(Game& game, const world::World& world, uint64_t index) {
+    if (const auto broke = break_up_craft(game.spacecraft, world, game.player, game.events, index))
+        puff(game, broke->centre, broke->radius);
+}
+
+// The crafts near the player as moving frames the avatar walks in (after every other deck), and
+// the craft the player is in or on.
+void publish_craft_decks(Game& game) {
+    auto [decks, aboard] = craft_decks(game.spacecraft, take_decks(game.avatar, DeckKind::Craft),
+                                       game.player.position, game.player.flying != 0);
+    add_decks(game.avatar, std::move(decks), aboard);
+}
+
+RocketSky rocket_sky(const world::World& world) {
+    const world::WorldKind kind = world.kind();
+    RocketSky sky;
+    sky.hell = kind == world::WorldKind::Hell;
+    sky.home = kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes;
+    sky.airless = kind == world::WorldKind::Moon;
+    if (world::is_planet(kind))
+        sky.place_gravity = sky::PLANETS[static_cast<uint8_t>(kind)].gravity * kRocketGravity;
+    else if (!sky.home)
+        sky.place_gravity = 2.944f;
+    return sky;
+}
+
+// The rockets as decks the avatar walks on, after every other frame and in rocket order. The
+// rockets' decks of the last tick go (the last `rocket_decks` of their kind: the crafts' decks may
+// follow them); the other frames keep their order, and the deck the player stands on its frame.
+void publish_rocket_decks(Game& game) {
+    const std::optional<uint32_t> aboard =
+        take_decks(game.avatar, DeckKind::Rocket, game.spacecraft.rocket_decks);
+    add_decks(game.avatar, rocket_decks(game.spacecraft, game.player.position), aboard);
+}
+
+// A rocket blast on the player: thrown and hurt within 34 outside it, killed inside it.
+void rocket_blast_on_player(Game& game, glm::vec3 centre, bool inside) {
+    Player& p = game.player;
+    const bool paired = p.paired_finish.has_value();
+    if (p.mode == GameMode::Normal && p.health > 0.0f) {
+        if (!inside && !paired) {
+            const glm::vec3 off = p.position - centre;
+            const float d = glm::length(off);
+            if (d < 34.0f) {
+                const float inv = 1.0f / d;
+                const glm::vec3 knock = std::isfinite(inv) && inv > 0.0f
+                                            ? off * inv * 8.0f + glm::vec3(0.0f, 4.0f, 0.0f)
+                                            : glm::vec3(0.0f, 12.0f, 0.0f);
+                hurt_player(game, (1.0f - d / 34.0f) * 1.1f, knock);
+                if (p.health > 0.0f) p.velocity += knock;
+            }
+        } else if (inside && !paired) {
+            push_chat_line(game.events, translate_key("chat.rocket.aboard_blew_up"));
+            p.health = 0.0f;
+            begin_player_fall(game, 0.0f, 0.0f);
+            // Knocked down where the blast caught the player.
+            if (game.avatar.fallen && game.avatar.fallen->time <= 0.0f &&
+                game.avatar.fallen->style != FallStyle::Drowned) {
+                game.avatar.fallen->style = FallStyle::Heavy;
+                push_sound_at(game.events, "death_slash", p.position + glm::vec3(0.0f, 1.1f, 0.0f), 0.56f,
+                              0.84f);
+                p.grounded = 0;
+            }
+            p.velocity = {0.0f, 6.0f, 0.0f};
+        } else {
+            p.velocity = {0.0f, 6.0f, 0.0f};
+        }
+    }
+    if (inside && (p.mode == GameMode::Dreamer || !(p.health > 0.0f))) p.velocity = {0.0f, 6.0f, 0.0f};
+}
+
+Flow rockets_stage(Game& game, world::World& world, FrameInput&) {
+    const RocketBlastHooks hooks{
+        [&game] { apply_queued_damage(game); },
+        [&game](glm::vec3 centre, bool inside) { rocket_blast_on_player(game, centre, inside); }};
+    advance_rockets(game.spacecraft, game.player, game.events, game.destruction, game.clock, world,
+                    rocket_sky(world), hooks);
+    publish_rocket_decks(game);
+    return Flow::Next;
+}
+
+Flow crafts_stage(Game& game, world::World& world, FrameInput& input) {
+    const CraftSky sky{false, world.kind() == world::WorldKind::Moon};
+    const CraftStageThrows thrown =
+        advance_crafts(game.spacecraft, game.player, game.avatar.air_supply, game.events, game.clock, world,
+                       sky, pilot_controls(input));
+    for (const CraftDebrisBurst& b : thrown.bursts)
+        spawn_debris_burst(game.effects, b.point, b.seed, {0.45f, 0.4f, 0.35f, 1.0f}, 10);
+    for (const auto& [centre, radius] : thrown.puffs)
+        puff(game, centre, radius);
+    publish_craft_decks(game);
+    return Flow::Next;
+}
+
+Flow craft_edits_stage(Game& game, world::World& world, FrameInput&) {
+    apply_craft_edits(game.spacecraft.edits, world);
+    return Flow::Next;
+}
+
+constexpr TickRow kSpacecraftRows[] = {
+    {"advance_rockets", rockets_stage},
+    {"advance_crafts", crafts_stage},
+    {"apply_craft_edits", craft_edits_stage},
+};
+
+}  // namespace
+
+bool place_rocket(Game& game, const world::World& world) {
+    if (!may_handle_rockets(game.spacecraft, game.player, on_foot(game))) return false;
+    const Slot held = held_item(game.items, game.player.mode);
+    const std::optional<RocketPick> pick = game.player.crouched ? pick_rocket(game, world) : std::nullopt;
+    return place_rocket(game.spacecraft, game.player, game.events, pack_in_use(game.items, game.player.mode),
+                        held, pick, world);
+}
+
+bool take_rocket_helm(Game& game, const world::World& world) {
+    if (!may_handle_rockets(game.spacecraft, game.player, on_foot(game))) return false;
+    return take_rocket_helm(game.spacecraft, game.player, game.events, pick_rocket(game, world),
+                            seat_hip_height());
+}
+
+bool pilot_rocket(Game& game, const world::World& world, const FrameInput& input) {
+    const bool airless = world.kind() == world::WorldKind::Moon;
+    if (!pilot_rocket(game.spacecraft, game.player, game.events, pack_in_use(game.items, game.player.mode),
+                      input, game.clock, seat_hip_height(), airless, world))
+        return false;
+    if (game.spacecraft.rocket) {
+        // Seated at the controls.
+        AvatarState& a = game.avatar;
+        a.gait_weight = a.speed = a.air_weight = 0.0f;
+        a.swim_weight *= 0.8f;
+        step_hostile_creatures(game, world);
+    }
+    return true;
+}
+
+void teleport_player(Game& game, const world::World& world, glm::vec3 p, float drop) {
+    Player& player = game.player;
+    player.position = player.prev_position = p;
+    player.velocity = player.prev_velocity = glm::vec3(0.0f);
+    player.flying = 0;
+    player.crouched = 0;
+    player.grounded = 0;
+    game.avatar.hang.reset();
+    game.avatar.climb.reset();
+    // A drop of more than 2 m is slowed to the ground.
+    game.avatar.descent_time = drop > 2.0f ? drop / 3.5f + 4.0f : 0.0f;
+    game.avatar.descent_floor = p.y - drop;
+    renew_feet_water(player, game.avatar, probe_water_surface(world, p, false), false);
+    const auto [ready, total] = world::chunks_ready_around(world, p.x, p.y, p.z, 2);
+    game.wait_for_chunks = ready < total ? 1 : 0;
+    SpacecraftState& sc = game.spacecraft;
+    if (!sc.rocket || *sc.rocket >= sc.rockets.size()) return;
+    saved::Vessel& v = sc.rockets[*sc.rocket];
+    v.position = p + glm::vec3(0.0f, 2.0f, 0.0f);
+    v.tilt = glm::vec2(0.0f);
+    v.velocity = glm::vec3(0.0f);
+    v.flying = true;
+    player.position = player.prev_position =
+        rocket_local_to_world(v, kRocketSeat) - glm::vec3(0.0f, seat_hip_height(), 0.0f);
+    player.yaw = player.body_yaw = v.yaw;
+}
+
+std::span<const TickRow> spacecraft_rows() {
+    return kSpacecraftRows;
+}
+
+// ---- the crafts' glue
+
+bool take_craft_controls(Game& game, uint64_t index) {
+    if (!take_craft_controls(game.spacecraft, game.events, index)) return false;
+    let_go_for_craft(game);
+    return true;
+}
+
+void enter_craft(Game& game, uint64_t index) {
+    switch (enter_craft(game.spacecraft, game.player, game.events, index)) {
+        case CraftBoarding::Walked:
+            game.player.flying = 0;
+            break;
+        case CraftBoarding::Controls:
+            let_go_for_craft(game);
+            break;
+        case CraftBoarding::Wrecked:
+            break;
+    }
+}
+
+bool board_craft_by_aim(Game& game, const world::World& world) {
+    if (!(game.player.health > 0.0f) || !on_foot(game) || game.spacecraft.craft_piloted) return false;
+    if (!board_craft_by_aim(game.spacecraft, game.events, view_ray(game, world), aimed_block(game)))
+        return false;
+    let_go_for_craft(game);
+    return true;
+}
+
+bool use_on_craft(Game& game, const world::World& world) {
+    SpacecraftState& s = game.spacecraft;
+    if (!(game.player.health > 0.0f) || !on_foot(game) || s.craft_piloted) return false;
+    const CraftPick pick = pick_craft_part(s.crafts, view_ray(game, world), aimed_block(game));
+    if (pick.found && !game.player.crouched) {
+        const Craft& c = s.crafts[pick.index];
+        if (c.state == CraftFlight::Wreck && !c.looted) {
+            const glm::vec3 local = glm::inverse(c.rotation) * (pick.point - c.position);
+            const CraftSalvage loot = salvage_craft(s, game.events, pick.index, local, {});
+            for (const CraftDrop& d : loot.drops)
+                if (game.player.mode == GameMode::Dreamer ||
+                    !give_all_to_pack(pack_in_use(game.items, game.player.mode), d.item, d.amount))
+                    drop_item_in_world(game.hands.loose_blocks, d.item, d.amount, loot.at,
+                                       {0.0f, 1.0f, 0.0f});
+            return true;
+        }
+        if (s.craft_aboard != pick.index) enter_craft(game, pick.index);
+        return true;
+    }
+    if (pick.found) {
+        toggle_craft_ramp(s, game.events, pick.index);
+        return true;
+    }
+    if (game.player.crouched && s.craft_aboard && *s.craft_aboard < s.crafts.size()) {
+        toggle_craft_ramp(s, game.events, *s.craft_aboard);
+        return true;
+    }
+    return false;
+}
+
+bool pilot_craft(Game& game, const world::World& world, FrameInput& input) {
+    SpacecraftState& s = game.spacecraft;
+    if (!s.craft_piloted) return false;
+    if (!(game.player.health > 0.0f) || *s.craft_piloted >= s.crafts.size()) {
+        s.craft_piloted.reset();
+        return false;
+    }
+    const Craft& c = s.crafts[*s.craft_piloted];
+    if (c.state == CraftFlight::Burning || c.state == CraftFlight::Wreck) {
+        leave_craft_controls(s, world, game.player, game.events, true);
+        return false;
+    }
+    if (std::exchange(input.use_key, 0)) {
+        leave_craft_controls(s, world, game.player, game.events, false);
+        return true;
+    }
+    // The pilot sits in the seat, moving with the craft.
+    game.player.position = craft_point_to_world(c.position, c.rotation, craft_layout(c).seat);
+    game.player.prev_position = game.player.position;
+    game.player.velocity = c.velocity;
+    game.player.yaw = game.player.body_yaw = craft_heading(c.rotation);
+    return true;
+}
+
+std::optional<Camera> craft_view(const Game& game, const world::World& world) {
+    CraftLook look;
+    look.chase = game.player.camera_mode != 0;
+    look.zoom = game.spacecraft.craft_zoom;
+    const CraftView v = craft_camera(game.spacecraft, world, look);
+    if (!v.active) return std::nullopt;
+    // The craft's eye is not the body's: no first-person arms (the seated body is not drawn).
+    return Camera{v.eye, v.target, v.fov, true};
+}
+
+void spacecraft_chat_command(Game& game, const world::World& world, std::string_view text) {
+    SpacecraftState& s = game.spacecraft;
+    std::string word(text);
+    const size_t a = word.find_first_not_of(" \t\r\n");
+    word = a == std::string::npos ? std::string() : word.substr(a, word.find_last_not_of(" \t\r\n") - a + 1);
+    for (char& ch : word)
+        if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+    const glm::vec3 me = game.player.position;
+    if (word.empty() || word == "list") {
+        say_craft_list(game.events);
+    } else if (word == "random") {
+        const size_t n = load_spacecraft_catalog().size();
+        const uint64_t t = base::saturating_cast<uint64_t>(std::floor(game.clock * 1000.0));
+        spawn_craft(s, game.events, world, me, game.player.yaw, t % n);
+    } else if (word == "board") {
+        if (const auto i = nearest_craft(s.crafts, me, false))
+            enter_craft(game, *i);
+        else
+            push_chat_line(game.events, translate_key("chat.spacecraft.none_around"));
+    } else if (word == "burn") {
+        if (const auto i = nearest_craft(s.crafts, me, true)) {
+            s.crafts[*i].sections = {0.0f, 0.0f, 0.0f};
+            break_up(game, world, *i);
+        } else {
+            push_chat_line(game.events, translate_key("chat.spacecraft.none_around"));
+        }
+    } else if (word == "fleet") {
+        say_craft_fleet(s.crafts, me, game.events);
+    } else if (const auto i = spacecraft_index_by_word(word)) {
+        spawn_craft(s, game.events, world, me, game.player.yaw, *i);
+    } else {
+        push_chat_line(game.events, fill_key("chat.spacecraft.unknown", {{"id", word}}));
+    }
+}
+
+}  // namespace mf::game

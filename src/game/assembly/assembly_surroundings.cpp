@@ -1,0 +1,56 @@
+// The surroundings' rows of the tick.
+#include "game/assembly.h"
+#include "game/game.h"
+#include "game/records/items/slot.h"
+#include "game/surroundings/asteroids.h"
+#include "game/surroundings/outdoors.h"
+#include "game/tick_rows.h"
+
+namespace mf::game {
+namespace {
+
+// The sky's bodies: the belt and the planets' pull. Air, re-entry heat and the gas giants come
+// with space flight.
+Flow space_stage(Game& game, world::World&, FrameInput&) {
+    belt_and_near_bodies(game.player, game.avatar.space_notices, game.events);
+    return Flow::Next;
+}
+
+Flow lamp_sounds_stage(Game& game, world::World& world, FrameInput&) {
+    advance_lamp_sounds(game.surroundings, game.player.position, game.clock,
+                        held_item_of(game) == item::Torch, game.events, world);
+    return Flow::Next;
+}
+
+Flow weather_stage(Game& game, world::World& world, FrameInput&) {
+    advance_weather(game, world);
+    return Flow::Next;
+}
+
+Flow crops_stage(Game& game, world::World& world, FrameInput&) {
+    advance_crops(game, world);
+    return Flow::Next;
+}
+
+Flow water_cues_stage(Game& game, world::World& world, FrameInput&) {
+    water_cues(game, world);
+    return Flow::Next;
+}
+
+// clang-format off
+constexpr TickRow kSurroundingsRows[] = {
+    {"advance_space", space_stage},
+    {"advance_lamp_sounds", lamp_sounds_stage},
+    {"advance_weather", weather_stage},
+    {"advance_crops", crops_stage},
+    {"water_cues", water_cues_stage},
+};
+// clang-format on
+
+}  // namespace
+
+std::span<const TickRow> surroundings_rows() {
+    return kSurroundingsRows;
+}
+
+}  // namespace mf::game

@@ -1,0 +1,548 @@
+// The weapons' glue: the weapons' steps read and move other systems (the hands' aim and swing,
+// the avatar's body, the pack in use, the creatures and beasts a shot, an arrow or a blow strikes,
+// the player an explosion hurts). Their logic is in game/weapons with narrow parameters; these
+// functions gather the arguments from the Game, fill the hooks through which the steps strike,
+// call, and apply what comes back, in the order the steps always ran. The melee strike itself
+// (beasts, creatures, remains) moves the creatures' own records and stays here.
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "game/actions/aim.h"
+#include "game/actions/blows/finish_open.h"
+#include "game/actions/blows/swings.h"
+#include "game/actions/blows/thrown.h"
+#include "game/actions/mining/loose_blocks.h"
+#include "game/actions/pack_access.h"
+#include "game/actions/pickups.h"
+#include "game/assembly.h"
+#include "game/avatar/avatar.h"
+#include "game/avatar/figure.h"
+#include "game/avatar/view.h"
+#include "game/commands/blast_commands.h"
+#include "game/core/finish_curves.h"
+#include "game/core/player_pose.h"
+#include "game/core/world_probes.h"
+#include "game/creatures/beasts/hostile.h"
+#include "game/creatures/creature_queries.h"
+#include "game/creatures/hand_strikes.h"
+#include "game/creatures/living/creature.h"
+#include "game/creatures/living/creature_hits.h"
+#include "game/creatures/species.h"
+#include "game/creatures/species_traits.h"
+#include "game/creatures/startle.h"
+#include "game/destruction/turns.h"
+#include "game/game.h"
+#include "game/game_states.h"
+#include "game/items/items.h"
+#include "game/items/pack.h"
+#include "game/records/catalogues/energy_catalogue.h"
+#include "game/records/catalogues/weapon_catalogue.h"
+#include "game/records/melee_strikes.h"
+#include "game/records/text.h"
+#include "game/tick_rows.h"
+#include "game/weapons/arrows.h"
+#include "game/weapons/energy_fire.h"
+#include "game/weapons/energy_hud.h"
+#include "game/weapons/energy_shots.h"
+#include "game/weapons/energy_trigger.h"
+#include "game/weapons/energy_vfx.h"
+#include "game/weapons/gun_draw.h"
+#include "game/weapons/gun_hold.h"
+#include "game/weapons/guns.h"
+#include "game/weapons/melee.h"
+#include "game/weapons/shot_impacts.h"
+#include "game/weapons/shot_strikes.h"
+#include "models/posing.h"
+#include "world/mesh/fixture_instances.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+
+// --- weapons
+
+Camera frame_camera(const Game& game, const world::World& world, float base_fov) {
+    if (const auto helm = helm_view(game, world)) return *helm;
+    if (const auto craft = craft_view(game, world)) return *craft;
+    // A ride's camera takes the frame while it is active.
+    const VehicleView ride =
+        vehicle_camera(game.vehicles.camera, game.vehicles.vehicles, vehicle_camera_ride(game), world);
+    if (ride.active) return {ride.eye, ride.look_at, ride.fov, true};
+    const PlayerView view = player_view(game.player, game.avatar, world);
+    Camera cam{
+        view.eye, view.target,
+        zoomed_fov(game.weapons, held_item(game.items, game.player.mode), gun_zoom_scale(game), base_fov)};
+    const auto& finish = game.player.paired_finish;
+    if (!finish || game.avatar.fallen || !(game.player.health > 0.0f)) return cam;
+    const FinishCamera wanted = finish_camera(*finish, game.player.position);
+    const glm::vec3 o = game.player.position + glm::vec3(0.0f, 1.26f, 0.0f);
+    const glm::vec3 c = approach_point(world, o, wanted.eye);
+    // Too little room beside the pair: the finish stays in the player's own eyes.
+    if (glm::dot(c - o, c - o) < 0.6889f) return cam;
+    const float b = finish_camera_weight(*finish);
+    const glm::vec3 lead = view.target - view.eye;
+    const float length = glm::length(lead);
+    const glm::vec3 ahead =
+        std::isfinite(length) && length > 0.0f ? view.eye + lead * (5.3f / length) : view.eye;
+    cam.eye = approach_point(world, o, view.eye + (wanted.eye - view.eye) * b);
+    cam.target = (1.0f - b) * ahead + b * wanted.look_at;
+    cam.fov = cam.fov + (0.9250245f - cam.fov) * b;
+    // Once the camera is well out of the head the body is drawn and the first-person arms are not.
+    cam.outside_body = b > 0.3f;
+    return cam;
+}
+
+GunCarry gun_carry(const Game& game) {
+    return {held_item(game.items, game.player.mode),
+            game.hands.gun_aim,
+            game.avatar.speed,
+            game.avatar.gait_phase,
+            game.avatar.gait_weight,
+            game.clock};
+}
+
+glm::mat4 game_body_frame(const Game& game) {
+    return models::body_frame(player_motion_of(game.player, game.avatar, game.clock),
+                              posture_state_of(game.avatar, game.clock));
+}
+
+namespace {
+
+float avatar_climb_dip(const AvatarState& a) {
+    if (!a.climb) return 0.0f;
+    return climb_eye_dip(a.climb->end.y - a.climb->start.y, a.climb->kind, a.climb->time);
+}
+
+}  // namespace
+
+glm::vec3 eye_position(const Game& game) {
+    return eye_position(game.player, game.weapons, gun_carry(game), avatar_climb_dip(game.avatar));
+}
+
+const GunSpec* held_gun(const Game& game) {
+    return held_gun(game.player, held_item(game.items, game.player.mode));
+}
+
+float gun_zoom_scale(const Game& game) {
+    return gun_zoom_scale(game.player, held_item(game.items, game.player.mode), game.hands.gun_aim);
+}
+
+std::optional<glm::vec3> held_gun_muzzle(const Game& game) {
+    if (!held_gun(game)) return std::nullopt;
+    return held_gun_muzzle(game.weapons.gun, game.player, gun_carry(game), game_body_frame(game));
+}
+
+std::optional<uint16_t> pack_ammo_count(const Game& game, const GunSpec& gun) {
+    return pack_ammo_count(pack_in_use(game.items, game.player.mode), game.player.mode, gun);
+}
+
+std::pair<std::string, bool> give_gun_command(Game& game, Slot item) {
+    const GunSpec* gun = gun_spec(item);
+    if (!gun) return {translate_key("chat.gun.not_firearm"), true};
+    if (game.player.mode == GameMode::Normal && !pack_gun(game.items.pocket_sets.pockets[0], *gun, item))
+        return {translate_key("chat.gun.pack_full"), true};
+    set_bar_slot(game.items, game.player, item, game.items.selected);
+    return {gun_given_line(*gun, item), false};
+}
+
+void update_held_gun(Game& game, const GunTrigger& in) {
+    const GunCarry carry = gun_carry(game);
+    // The body frame is read only with a gun to hold.
+    const bool holds = in.present && held_gun(game.player, carry.held);
+    const glm::mat4 body = holds ? game_body_frame(game) : glm::mat4(1.0f);
+    step_held_gun(game.weapons, game.player, game.events, pack_in_use(game.items, game.player.mode),
+                  game.hands.gun_aim, game.hands.gun_spin, carry,
+                  {game.avatar.on_deck != 0, game.avatar.swim_weight, avatar_climb_dip(game.avatar)}, body,
+                  in.present, in.attack_held, in.use_held, in.use_key, in.unflip_key, in.mode_key);
+}
+
+bool update_bow(Game& game, bool right_held) {
+    return update_bow(game.weapons, game.events, game.player, pack_in_use(game.items, game.player.mode),
+                      held_item(game.items, game.player.mode), eye_position(game), right_held);
+}
+
+namespace {
+
+// The hooks of the shots and arrows: what they meet and strike of the creatures and beasts, the
+// player's hurt, the destruction's drain, the startle of a shot's noise and a fallen arrow.
+ShotHooks shot_hooks(Game& game, const world::World& world) {
+    ShotHooks h;
+    h.creature_on_ray = [&game](glm::vec3 a, glm::vec3 b) {
+        const auto hit = raycast_creatures(game.creatures.creatures, a, b);
+        return hit ? CreatureRayHit{true, hit->id, hit->t, hit->point} : CreatureRayHit{};
+    };
+    h.beast_on_ray = [&game](glm::vec3 a, glm::vec3 b) {
+        const BeastRayHit hit = ray_hits_creature(game, a, b);
+        return BodyRayHit{hit.hit, hit.index, hit.fraction, glm::vec3(0.0f)};
+    };
+    h.shoot_creature = [&game](uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy) {
+        return hit_creature(game, id, damage, impulse, heavy, kDeathArrow);
+    };
+    h.blast_creature = [&game](uint64_t id, uint16_t damage, glm::vec3 impulse) {
+        return find_creature(game.creatures.creatures, id) &&
+               hit_creature(game, id, damage, impulse, true, kDeathHeavy);
+    };
+    h.hurt_beast = [&game](size_t index, uint16_t damage) { hurt_creature(game, index, damage); };
+    h.living_creatures = [&game] {
+        std::vector<StrikeBody> out;
+        for (const Creature& c : game.creatures.creatures)
+            if (c.health != 0) out.push_back({c.id, creature_centre(c)});
+        return out;
+    };
+    h.living_beasts = [&game] {
+        std::vector<StrikeBody> out;
+        const auto& beasts = game.creatures.hostiles;
+        for (size_t i = 0; i < beasts.size(); ++i) {
+            const HostileCreature& beast = beasts[i];
+            if (beast.health == 0) continue;
+            out.push_back(
+                {i, beast.position +
+                        glm::vec3(0.0f, beast.kind == CreatureKind::Thornhound ? 0.594f : 1.012f, 0.0f)});
+        }
+        return out;
+    };
+    h.hurt_player = [&game](float damage, glm::vec3 direction) { hurt_player(game, damage, direction); };
+    h.drain_destruction = [&game] { apply_queued_damage(game); };
+    h.startle = [&game](glm::vec3 origin, float radius, float loudness) {
+        return startle_creatures(game.creatures, game.clock, origin, radius, loudness);
+    };
+    h.raise_birds = [&game, &world](glm::vec3 origin, float radius, float loudness,
+                                    uint64_t& serial) -> uint64_t {
+        if (game.creatures.bestiary != 1) return 0;
+        return raise_birds(game.creatures, world, origin, radius, loudness, serial, world.seed(),
+                           game_clock_minutes(game));
+    };
+    h.drop_arrow = [&game](glm::vec3 at, float spin) {
+        LooseBlock piece;
+        piece.position = at;
+        piece.velocity = 0.6f;
+        piece.item = item::Arrow;
+        piece.amount = 1;
+        piece.spin = spin;
+        add_loose_block(game.hands.loose_blocks, piece);
+    };
+    return h;
+}
+
+// The living targets of an energy shot in search order: creatures in list order, then beasts.
+std::vector<ShotTarget> energy_targets(const Game& game) {
+    std::vector<ShotTarget> out;
+    for (const Creature& c : game.creatures.creatures)
+        if (c.health != 0) out.push_back({0, c.id, creature_centre(c)});
+    const auto& beasts = game.creatures.hostiles;
+    for (size_t i = 0; i < beasts.size(); ++i)
+        if (beasts[i].health != 0)
+            out.push_back(
+                {1, i, beasts[i].position + glm::vec3(0.0f, creature_chest_height(beasts[i].kind), 0.0f)});
+    return out;
+}
+
+EnergyHooks energy_hooks(Game& game, const world::World& world) {
+    EnergyHooks h;
+    h.trace_beam = [&game, &world](glm::vec3 origin, glm::vec3 direction, float range) {
+        const BeamResult b = trace_beam(game.creatures, world, origin, direction, range);
+        return BeamHit{b.tag, b.target, b.block, b.end};
+    };
+    h.targets = [&game] { return energy_targets(game); };
+    h.zap_creature = [&game](uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy) {
+        zap_creature(game.creatures, game.events, game.effects, game.player, id, damage, impulse, heavy,
+                     [&game](const CreatureKill& kill) { apply_creature_kill(game, kill); });
+    };
+    h.zap_beast = [&game](size_t index, uint16_t damage, glm::vec3 u) {
+        const HostileCreature& b = game.creatures.hostiles[index];
+        if (zap_beast(game.creatures, game.events, index, damage, u)) grant_loot(game, b.id, b.kind);
+    };
+    h.on_segment = [&game](glm::vec3 start, glm::vec3 end, float margin) {
+        std::vector<ShotTarget> out;
+        for (const SegmentHit& hit : creatures_near(game.creatures, start, end, margin))
+            out.push_back({hit.kind, hit.target, hit.point});
+        return out;
+    };
+    h.in_radius = [&game](glm::vec3 point, float radius) {
+        std::vector<ShotTarget> out;
+        for (const Creature& c : game.creatures.creatures)
+            if (c.health != 0 && creature_within(c, point, radius))
+                out.push_back({0, c.id, creature_centre(c)});
+        const auto& beasts = game.creatures.hostiles;
+        for (size_t i = 0; i < beasts.size(); ++i) {
+            if (beasts[i].health == 0) continue;
+            const glm::vec3 at =
+                beasts[i].position + glm::vec3(0.0f, creature_chest_height(beasts[i].kind), 0.0f);
+            const glm::vec3 d = at - point;
+            if (glm::dot(d, d) < radius * radius) out.push_back({1, i, at});
+        }
+        return out;
+    };
+    h.hit = [&game](uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy, uint8_t style) {
+        hit_creature(game, id, damage, impulse, heavy, style);
+    };
+    h.hurt_beast = [&game](size_t index, uint16_t damage) {
+        auto& beasts = game.creatures.hostiles;
+        if (index >= beasts.size()) return false;
+        hurt_creature(game, index, damage);
+        return index < beasts.size() && beasts[index].health != 0;
+    };
+    h.nudge_beast = [&game](size_t index, glm::vec3 offset) {
+        auto& beasts = game.creatures.hostiles;
+        if (index < beasts.size()) beasts[index].position += offset;
+    };
+    h.chill = [&game](uint64_t kind, uint64_t id) {
+        if (kind == 1) {
+            auto& beasts = game.creatures.hostiles;
+            if (id < beasts.size()) beasts[id].stun = std::max(beasts[id].stun, 0.7f);
+            return;
+        }
+        for (Creature& c : game.creatures.creatures) {
+            if (c.id != id || c.health == 0 || c.state == kHeld) continue;
+            c.state = kHurt;
+            c.state_time = 0.0f;
+            c.state_length = 0.7f;
+            c.push = glm::vec3(0.0f);
+            c.velocity *= 0.5f;
+        }
+    };
+    return h;
+}
+
+// Graviton fields act on the bodies between 0.2 m and their radius: a pull or lift draws them
+// in, a push throws them out, a lift also raises them where there is headroom.
+void act_energy_fields(Game& game, const world::World& world) {
+    for (const EnergyField& f : game.weapons.energy_fields) {
+        const float s = 1.0f - f.age / f.life;
+        const auto kind = static_cast<EnergyEffect>(f.kind);
+        auto move = [&](glm::vec3 centre, glm::vec3 feet, auto&& apply) {
+            const glm::vec3 d = f.centre - centre;
+            const float r = glm::length(d);
+            if (!(r >= 0.2f) || !(r <= f.radius)) return;
+            const glm::vec3 in = d / r;
+            glm::vec3 dv = kind == EnergyEffect::Push   ? -in * (30.0f * s / 60.0f)
+                           : kind == EnergyEffect::Lift ? in * (6.0f * s / 60.0f)
+                                                        : in * (24.0f * s / 60.0f);
+            float rise = 0.0f;
+            if (kind == EnergyEffect::Lift && !world::solid_at_point(world, feet.x, feet.y + 2.2f, feet.z))
+                rise = 2.4f * s / 60.0f;
+            apply(dv, rise);
+        };
+        for (Creature& c : game.creatures.creatures) {
+            if (c.health == 0 || c.state == kHeld || c.state == kDying) continue;
+            move(creature_centre(c), c.position, [&](glm::vec3 dv, float rise) {
+                c.push += dv;
+                c.position.y += rise;
+            });
+        }
+        for (HostileCreature& b : game.creatures.hostiles) {
+            if (b.health == 0) continue;
+            const glm::vec3 centre = b.position + glm::vec3(0.0f, creature_chest_height(b.kind), 0.0f);
+            // A beast keeps no knockback of its own: the field moves its feet by a tick of it.
+            move(centre, b.position, [&](glm::vec3 dv, float rise) {
+                b.position += glm::vec3(dv.x, 0.0f, dv.z) / 60.0f;
+                b.position.y += rise;
+            });
+        }
+    }
+}
+
+// Where the melee strike comes from: the chest, no lower than a quicksand's hold lets it.
+glm::vec3 melee_strike_origin(const Game& game) {
+    glm::vec3 p = game.player.position + glm::vec3(0.0f, 0.88f, 0.0f);
+    if (game.avatar.quicksand.state != 2) p.y = std::max(p.y, game.avatar.quicksand.anchor.y + 0.45f);
+    return p;
+}
+
+// The strike of a melee blow on the beasts, creatures and remains in the arc, with the rewards of
+// what it kills; a killing blow on a beast may open a paired finish, which stops the player and
+// the hands. True when it hit.
+bool melee_strike(Game& game, const world::World& world, const MeleeBlow& blow) {
+    const glm::vec3 from = melee_strike_origin(game);
+    const StrikeTargets targets = strike_targets(
+        game.creatures, world, {from, {std::sin(blow.yaw), -std::cos(blow.yaw)}, blow.reach, blow.arc});
+    const BeastStrikes beasts = melee_strike_beasts(game.creatures, game.events, game.effects, blow,
+                                                    targets.beasts, from, game.hands.finish_hold == 1);
+    std::optional<Finish> opened;
+    if (const auto& f = beasts.finish) {
+        const uint32_t counter = game.hands.finish_counts[f->kind]++;
+        opened = open_paired_finish(f->beast_id, f->kind, counter, static_cast<uint16_t>(blow.item), f->aim,
+                                    f->yaw, f->beast_yaw, f->health, f->distance, f->radius, std::nullopt);
+    }
+    for (const BeastDefeat& d : beasts.defeated)
+        grant_loot(game, d.id, d.kind);
+    const bool creatures =
+        melee_strike_creatures(game.creatures, game.events, game.effects, game.player, blow,
+                               targets.creatures, from, eye_position(game), look_direction(game.player),
+                               [&game](const CreatureKill& kill) { apply_creature_kill(game, kill); });
+    const bool remains =
+        melee_strike_remains(game.creatures, game.events, game.effects, game.player, world, blow, game.clock);
+    if (opened) {
+        game.player.velocity = glm::vec3(0.0f);
+        game.hands.use_target = -1;
+        game.hands.use_progress = 0;
+        game.hands.prop_hit.active = 0;
+        game.player.paired_finish =
+            choose_finish_side(world, *opened, game.player.position + glm::vec3(0.0f, 1.26f, 0.0f));
+    }
+    return beasts.hit || creatures || remains;
+}
+
+}  // namespace
+
+void advance_archery(Game& game, const world::World& world) {
+    advance_archery(game.weapons, game.events, game.player, pack_in_use(game.items, game.player.mode), world,
+                    shot_hooks(game, world));
+}
+
+void fire_energy_shot(Game& game, const world::World& world, const EnergyWeapon& weapon) {
+    fire_energy_shot(game.weapons, game.events, game.player, world, held_item(game.items, game.player.mode),
+                     game.avatar.speed, game.clock, weapon, energy_hooks(game, world));
+}
+
+bool energy_trigger(Game& game, world::World& world, bool fire_pressed, bool fire_held, bool aim_held) {
+    const Slot held = held_item(game.items, game.player.mode);
+    // Seen from outside, the shots and the hook leave from the weapon in the avatar's fist.
+    game.weapons.figure_item_frame.reset();
+    if (game.player.camera_mode != 0 && held >= kFirstEnergy && held <= kLastGadget)
+        game.weapons.figure_item_frame = avatar_item_frame(game);
+    const bool alive = game.player.health > 0.0f && !game.player.paired_finish;
+    if (!alive || held < kFirstEnergy || held > kLastEnergy) {
+        lower_energy_weapon(game.weapons);
+        // No beam burns and no charge goes on without the weapon in a living hand.
+        game.weapons.beam.hit = 2;
+        game.weapons.charging = 0;
+        // Anything but a gadget in a living hand lets go of the hook and ends the gadget effects.
+        if (!alive || held < kFirstGadget || held > kLastGadget) release_grapple(game);
+        return false;
+    }
+    release_grapple(game);
+    const EnergyHooks hooks = energy_hooks(game, world);
+    EnergyScene scene{game.weapons, game.events, world, game.clock, hooks};
+    energy_trigger(scene, game.player, held, game.avatar.speed, eye_position(game),
+                   {fire_pressed, fire_held, aim_held});
+    return true;
+}
+
+EnergyVfxView energy_vfx_view(const Game& game) {
+    const Slot held = held_item(game.items, game.player.mode);
+    // The effects start at the weapon as drawn this frame.
+    const bool outside = game.player.camera_mode != 0 && held >= kFirstEnergy && held <= kLastGadget;
+    return {game.clock, held, game.player.health,
+            outside ? figure_muzzle_point(avatar_item_frame(game), held)
+                    : energy_muzzle_point(game.weapons, game.player, held, game.avatar.speed)};
+}
+
+void energy_parts(const Game& game, std::vector<models::PosedPart>& parts,
+                  std::vector<world::ShapeInstance>& instances) {
+    std::vector<models::PosedPart> pieces;
+    build_energy_vfx(game.weapons, energy_vfx_view(game), pieces);
+    muzzle_light_piece(game.weapons, pieces);
+    energy_vfx_draw(pieces, parts, instances);
+}
+
+EnergyHudState gadget_hint_text(const Game& game) {
+    GadgetPanelInput g;
+    g.hook_state = game.avatar.grapple.state;
+    g.blink_marker_valid = game.hands.teleport_target_ok != 0;
+    g.blink_cooldown = game.gadgets.blink_cooldown;
+    g.pads = game.gadgets.pads.size();
+    g.jetpack_fuel = game.avatar.jetpack_fuel;
+    g.jetpack_thrust = game.avatar.jetpack_thrust != 0;
+    g.glider_folded = game.avatar.glider_folded != 0;
+    g.gliding = game.avatar.gliding != 0;
+    g.boots_on = game.avatar.boots_on != 0;
+    g.shield_up = game.hands.shield_up != 0;
+    g.shield_charge = game.hands.shield_charge;
+    g.scan_result = game.gadgets.scan.has_value();
+    g.scan_cooldown = game.gadgets.scan_cooldown;
+    g.magnet_pull = game.hands.magnet_active ? 1.0f : 0.0f;
+    g.both_portals = game.gadgets.portals.size() >= 2;
+    g.next_portal = static_cast<uint8_t>(game.gadgets.next_portal);
+    g.drone_out = (game.gadgets.drone.active & 0xFF) != 0;
+    return gadget_hint_text(
+        game.weapons, {held_item(game.items, game.player.mode), game.player.health, game.player.camera_mode},
+        g);
+}
+
+void handle_impact(Game& game, world::World& world, const ShotImpact& im) {
+    handle_impact(game.weapons, game.events, game.destruction, world, im,
+                  [&game] { apply_queued_damage(game); });
+}
+
+void tick_shots(Game& game, world::World& world) {
+    const bool held = held_gun(game) != nullptr;
+    const GunInHand in_hand{held, held ? eye_position(game) : glm::vec3(0.0f), held_gun_muzzle(game)};
+    tick_shots(game.weapons, game.events, game.destruction, world, game.player, game.clock, in_hand,
+               shot_hooks(game, world));
+}
+
+void melee_step(Game& game, const world::World& world) {
+    HandsState& hands = game.hands;
+    const bool melee_held = is_melee_weapon(static_cast<Slot>(held_item_of(game)));
+    const SwingFollow next = step_melee_swing(
+        hands.melee_swing, hands.queued_swing, hands.swing_cooldown, melee_held, game.player, game.events,
+        hands.strike_flag, [&](const MeleeBlow& blow) { return melee_strike(game, world, blow); });
+    if (next.start == 255) return;
+    start_swing(game, static_cast<SwingKind>(next.start));
+    if (next.chained && hands.melee_swing.item >= 0) chain_swing(hands.melee_swing, next);
+}
+
+void advance_energy_stage(Game& game, world::World& world) {
+    WeaponsState& w = game.weapons;
+    ensure_heat_lists(w);
+    advance_energy_motion(w);
+    const Slot held = held_item(game.items, game.player.mode);
+    const int64_t held_index =
+        held >= kFirstEnergy && held <= kLastEnergy ? int64_t{held - kFirstEnergy} : -1;
+    cool_energy_weapons(w, game.events, held_index);
+    // The beam is drawn only on ticks it fires: one that stopped with the hand (a death, a seat)
+    // goes now.
+    w.beam.hit = 2;
+    if (!w.energy_bolts.empty()) {
+        const EnergyHooks hooks = energy_hooks(game, world);
+        EnergyScene scene{w, game.events, world, game.clock, hooks};
+        std::vector<EnergyBolt> flying = std::move(w.energy_bolts);
+        w.energy_bolts.clear();
+        std::vector<EnergyBolt> kept;
+        kept.reserve(flying.size());
+        for (EnergyBolt& bolt : flying)
+            if (energy_impact_effects(scene, bolt)) kept.push_back(bolt);
+        // Bolts launched during the pass follow the survivors.
+        kept.insert(kept.end(), w.energy_bolts.begin(), w.energy_bolts.end());
+        w.energy_bolts = std::move(kept);
+    }
+    act_energy_fields(game, world);
+    age_energy_effects(w, world);
+}
+
+// The weapons' rows of the tick.
+
+namespace {
+
+Flow archery_stage(Game& game, world::World& world, FrameInput&) {
+    advance_archery(game, world);
+    return Flow::Next;
+}
+
+Flow guns_stage(Game& game, world::World& world, FrameInput&) {
+    tick_shots(game, world);
+    return Flow::Next;
+}
+
+Flow energy_stage(Game& game, world::World& world, FrameInput&) {
+    advance_energy_stage(game, world);
+    return Flow::Next;
+}
+
+constexpr TickRow kWeaponsRows[] = {
+    {"advance_archery", archery_stage},
+    {"advance_guns", guns_stage},
+    {"advance_energy", energy_stage},
+};
+
+}  // namespace
+
+std::span<const TickRow> weapons_rows() {
+    return kWeaponsRows;
+}
+
+}  // namespace mf::game

@@ -1,0 +1,104 @@
+#pragma once
+// The frame's back end: the passes that record a front end's frame data (frame.h) — the two sun
+// shadow maps, the scene pass into the HDR targets, the depth copy and exposure, and the display
+// pass with water and front glass into the target image.
+#include <vulkan/vulkan.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "gpu/frame/renderer.h"
+
+namespace mf::gpu {
+
+// Everything the passes of one frame share: the frame data of the front end and where to record.
+struct PassFrame {
+    Renderer& renderer;
+    FrameResources& slot;
+    uint32_t slot_index = 0;
+    VkCommandBuffer cmd = VK_NULL_HANDLE;
+    const FrameData& data;
+    RenderStats& stats;
+    // The far-voxel tiles of this frame, planned before the shadow passes: the far shadow map and
+    // the camera pass skip the same tiles.
+    std::optional<FarPassPlan> far_plan;
+    // The timestamp ending the pass whose pipeline statistics are being counted, 0 for none.
+    uint32_t counted_pass = 0;
+    // The slot's hand-over queries written so far.
+    uint32_t hand_overs = 0;
+};
+
+// Pipeline binds of the current frame; the frame recording resets it.
+std::atomic<uint64_t>& pipeline_bind_counter();
+
+// Writes timestamp k of the slot at the end of a stretch (k = 0 at the top of the pipe).
+void write_timestamp(const Renderer& renderer, VkCommandBuffer cmd, uint32_t slot, uint32_t k);
+void write_timestamp(const PassFrame& f, uint32_t k);
+// Writes timestamp k at the top of the pipe, for a stretch that recorded nothing: it reads about
+// the time of the timestamp before it. On lavapipe a timestamp at the end of a stretch hands
+// the work so far to the rasterisers and starts a new batch of tiles, and a barrier after it waits
+// for that batch; at the top of the pipe it joins the batch already open.
+void write_timestamp_at_top(const PassFrame& f, uint32_t k);
+
+// With a statistics pool: ends the open pass's query and begins the query of the pass that
+// timestamp k ends (k - 1 in pass_names(); 0 counts nothing). A query never crosses a
+// rendering's begin or end.
+void count_pass(PassFrame& f, uint32_t k);
+// The same for the first pass of a rendering, with a pipeline of one vertex binding bound.
+// Lavapipe applies the rendering's clears at its first draw and faults if a statistics query is
+// open then: an empty draw applies them first.
+void count_first_pass(PassFrame& f, uint32_t k);
+
+// The viewport of the camera's views: the target itself, or for `draw_view_guarded` one
+// `guard_band_factor` times its width and height centred on it (the scissor stays the target).
+inline constexpr uint32_t guard_band_factor = 4;
+VkViewport camera_viewport(uint32_t view, uint32_t width, uint32_t height);
+// The view the camera passes of a w × h target draw in: draw_view_guarded when the device's
+// largest viewport and its viewport bounds hold the wide viewport, else draw_view_camera.
+uint32_t camera_view_for(const VkPhysicalDeviceLimits& limits, uint32_t width, uint32_t height);
+
+// One synchronization2 image barrier over `range`.
+void image_barrier(VkCommandBuffer cmd, VkImage image, const VkImageSubresourceRange& range,
+                   VkImageLayout from, VkImageLayout to, VkPipelineStageFlags2 src_stage,
+                   VkAccessFlags2 src_access, VkPipelineStageFlags2 dst_stage, VkAccessFlags2 dst_access);
+// The same over mip 0, layer 0.
+void image_barrier(VkCommandBuffer cmd, VkImage image, VkImageAspectFlags aspect, VkImageLayout from,
+                   VkImageLayout to, VkPipelineStageFlags2 src_stage, VkAccessFlags2 src_access,
+                   VkPipelineStageFlags2 dst_stage, VkAccessFlags2 dst_access);
+// Copies a colour target just rendered (in COLOR_ATTACHMENT_OPTIMAL, drawn by any graphics stage)
+// into `buffer` at `offset`, tightly packed; the target is left in TRANSFER_SRC_OPTIMAL.
+void record_colour_copy(VkCommandBuffer cmd, VkImage image, uint32_t width, uint32_t height, VkBuffer buffer,
+                        VkDeviceSize offset = 0);
+void memory_barrier(VkCommandBuffer cmd, VkPipelineStageFlags2 src_stage, VkAccessFlags2 src_access,
+                    VkPipelineStageFlags2 dst_stage, VkAccessFlags2 dst_access);
+// One synchronization2 image transition over mip 0, layer 0, for `barriers`.
+VkImageMemoryBarrier2 image_transition(VkImage image, VkImageAspectFlags aspect, VkImageLayout from,
+                                       VkImageLayout to, VkPipelineStageFlags2 src_stage,
+                                       VkAccessFlags2 src_access, VkPipelineStageFlags2 dst_stage,
+                                       VkAccessFlags2 dst_access);
+// The transitions (and the global barrier when given) as one barrier command. Lavapipe finishes
+// all work recorded so far at every barrier command, so barriers recorded together cost one wait.
+void barriers(VkCommandBuffer cmd, std::span<const VkImageMemoryBarrier2> images,
+              const VkMemoryBarrier2* memory = nullptr);
+
+// Shadow maps: each only when its matrix was rebuilt; timestamps 2 and 3 are written either way.
+// The barrier after them makes the scene targets attachments, once every earlier frame on the queue
+// is done reading them.
+void record_shadow_passes(PassFrame& f);
+// Terrain, horizon, models, plants, grass, sky, glass into the scene targets (timestamps 4–10).
+void record_scene_pass(PassFrame& f);
+// Depth copy, scene colour to sampling, exposure dispatch, the target image to colour attachment
+// (timestamp 11).
+void record_depth_copy_and_exposure(PassFrame& f, VkImage target);
+// Display conversion, water, front glass into the target image, already a colour attachment
+// (timestamps 12–14).
+void record_display_pass(PassFrame& f, VkImageView target_view);
+
+}  // namespace mf::gpu

@@ -1,0 +1,862 @@
+#include "gpu/frame/pipeline.h"
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "base/parallel.h"
+#include "base/thread.h"
+#include "gpu/models/model_instances.h"
+#include "rendu/cache_pipelines.h"
+#include "rendu/contexte.h"
+
+namespace mf::gpu {
+namespace {
+
+// The SPIR-V words, compiled from assets/shaders at build time.
+constexpr uint32_t world_vert_spv[] =
+#include "shaders/world.vert.inc"
+    ;
+constexpr uint32_t model_vert_spv[] =
+#include "shaders/model.vert.inc"
+    ;
+constexpr uint32_t grass_vert_spv[] =
+#include "shaders/grass.vert.inc"
+    ;
+constexpr uint32_t fullscreen_vert_spv[] =
+#include "shaders/fullscreen.vert.inc"
+    ;
+constexpr uint32_t world_frag_spv[] =
+#include "shaders/world.frag.inc"
+    ;
+constexpr uint32_t horizon_frag_spv[] =
+#include "shaders/horizon.frag.inc"
+    ;
+constexpr uint32_t sky_frag_spv[] =
+#include "shaders/sky.frag.inc"
+    ;
+constexpr uint32_t glass_frag_spv[] =
+#include "shaders/glass.frag.inc"
+    ;
+constexpr uint32_t front_glass_frag_spv[] =
+#include "shaders/front_glass.frag.inc"
+    ;
+constexpr uint32_t water_frag_spv[] =
+#include "shaders/water.frag.inc"
+    ;
+constexpr uint32_t display_frag_spv[] =
+#include "shaders/display.frag.inc"
+    ;
+constexpr uint32_t exposure_comp_spv[] =
+#include "shaders/exposure.comp.inc"
+    ;
+constexpr uint32_t far_voxel_vert_spv[] =
+#include "shaders/far_voxel.vert.inc"
+    ;
+constexpr uint32_t far_voxel_frag_spv[] =
+#include "shaders/far_voxel.frag.inc"
+    ;
+constexpr uint32_t far_voxel_open_frag_spv[] =
+#include "shaders/far_voxel_open.frag.inc"
+    ;
+constexpr uint32_t horizon_open_frag_spv[] =
+#include "shaders/horizon_open.frag.inc"
+    ;
+constexpr uint32_t shadow_vert_spv[] =
+#include "shaders/shadow.vert.inc"
+    ;
+constexpr uint32_t shadow_far_voxel_vert_spv[] =
+#include "shaders/shadow_far_voxel.vert.inc"
+    ;
+constexpr uint32_t model_frag_spv[] =
+#include "shaders/model.frag.inc"
+    ;
+constexpr uint32_t model_open_frag_spv[] =
+#include "shaders/model_open.frag.inc"
+    ;
+constexpr uint32_t model_glass_frag_spv[] =
+#include "shaders/model_glass.frag.inc"
+    ;
+constexpr uint32_t model_front_glass_frag_spv[] =
+#include "shaders/model_front_glass.frag.inc"
+    ;
+
+struct EmbeddedModule {
+    std::string_view name;
+    std::span<const uint32_t> words;
+};
+
+constexpr std::array<EmbeddedModule, shader_module_count> embedded_modules{{
+    {"world.vert", world_vert_spv},
+    {"model.vert", model_vert_spv},
+    {"grass.vert", grass_vert_spv},
+    {"fullscreen.vert", fullscreen_vert_spv},
+    {"world.frag", world_frag_spv},
+    {"horizon.frag", horizon_frag_spv},
+    {"sky.frag", sky_frag_spv},
+    {"glass.frag", glass_frag_spv},
+    {"front_glass.frag", front_glass_frag_spv},
+    {"water.frag", water_frag_spv},
+    {"display.frag", display_frag_spv},
+    {"exposure.comp", exposure_comp_spv},
+    {"far_voxel.vert", far_voxel_vert_spv},
+    {"far_voxel.frag", far_voxel_frag_spv},
+    {"far_voxel_open.frag", far_voxel_open_frag_spv},
+    {"horizon_open.frag", horizon_open_frag_spv},
+    {"shadow.vert", shadow_vert_spv},
+    {"shadow_far_voxel.vert", shadow_far_voxel_vert_spv},
+    {"model.frag", model_frag_spv},
+    {"model_glass.frag", model_glass_frag_spv},
+    {"model_front_glass.frag", model_front_glass_frag_spv},
+    {"model_open.frag", model_open_frag_spv},
+}};
+
+constexpr uint32_t spirv_magic = 0x07230203;
+
+constexpr VkShaderStageFlags vf = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+constexpr VkShaderStageFlags fc = VK_SHADER_STAGE_FRAGMENT_BIT | VK_SHADER_STAGE_COMPUTE_BIT;
+constexpr VkShaderStageFlags frag = VK_SHADER_STAGE_FRAGMENT_BIT;
+constexpr VkDescriptorType sampled = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+constexpr VkDescriptorType storage = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+
+constexpr std::array<BindingDesc, 17> bindings{{
+    {0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, vf | VK_SHADER_STAGE_COMPUTE_BIT},
+    {1, sampled, frag},
+    {2, sampled, frag},
+    {3, sampled, fc},
+    {4, sampled, fc},
+    {5, sampled, frag},
+    {6, sampled, frag},
+    {7, sampled, frag},
+    {8, storage, vf},
+    {9, storage, vf | VK_SHADER_STAGE_COMPUTE_BIT},
+    {10, sampled, frag},
+    {13, sampled, vf},
+    {14, sampled, frag},
+    {17, sampled, frag},
+    {15, sampled, frag},
+    {16, storage, frag},
+    {12, storage, VK_SHADER_STAGE_VERTEX_BIT},
+}};
+
+constexpr VkVertexInputBindingDescription patch_bindings[] = {{0, 16, VK_VERTEX_INPUT_RATE_INSTANCE}};
+constexpr VkVertexInputAttributeDescription patch_attributes[] = {
+    {0, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 0},
+};
+
+constexpr VkVertexInputBindingDescription terrain_bindings[] = {{0, 24, VK_VERTEX_INPUT_RATE_VERTEX}};
+constexpr VkVertexInputAttributeDescription terrain_attributes[] = {
+    {0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0},
+    {1, 0, VK_FORMAT_R8G8B8A8_SNORM, 12},
+    {2, 0, VK_FORMAT_R16G16_USCALED, 16},
+    {3, 0, VK_FORMAT_R32_SFLOAT, 20},
+};
+
+// The far-voxel vertex: position, face code / tint / tile bytes, in-plane words, packed shade.
+constexpr VkVertexInputAttributeDescription far_voxel_attributes[] = {
+    {0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0},
+    {1, 0, VK_FORMAT_R8G8B8A8_UINT, 12},
+    {2, 0, VK_FORMAT_R16G16_UINT, 16},
+    {3, 0, VK_FORMAT_R32_SFLOAT, 20},
+};
+
+constexpr VkVertexInputBindingDescription model_bindings[] = {
+    {0, 24, VK_VERTEX_INPUT_RATE_VERTEX},
+    {1, 288, VK_VERTEX_INPUT_RATE_INSTANCE},
+};
+constexpr VkVertexInputAttributeDescription model_attributes[] = {
+    // The shape vertex as four words and two, which the vertex module unpacks.
+    {0, 0, VK_FORMAT_R32G32B32A32_UINT, 0},
+    {1, 0, VK_FORMAT_R32G32_UINT, 16},
+    {5, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 0},
+    {6, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 16},
+    {7, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 32},
+    {8, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 48},
+    {9, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 64},
+    // The tags (packed material, shape, sway bits, footing tag), then words 0-23 of the part
+    // record's neighbour area: a footing's packed field or the first neighbour matrix (the bits
+    // of its floats).
+    {10, 1, VK_FORMAT_R32G32B32A32_UINT, 80},
+    {14, 1, VK_FORMAT_R32G32B32A32_UINT, 96},
+    {15, 1, VK_FORMAT_R32G32B32A32_UINT, 112},
+    {16, 1, VK_FORMAT_R32G32B32A32_UINT, 128},
+    {17, 1, VK_FORMAT_R32G32B32A32_UINT, 144},
+    {18, 1, VK_FORMAT_R32G32B32A32_UINT, 160},
+    {19, 1, VK_FORMAT_R32G32B32A32_UINT, 176},
+};
+
+using SM = ShaderModule;
+using enum DepthMode;
+using enum VertexKind;
+
+// name, slot, vertex, fragment, display target, colour count, two-sided, blend, depth, vertex kind
+const std::array<GraphicsPipelineRow, 18> graphics_rows{{
+    {"horizon", &PipelineSet::horizon, SM::WorldVertex, SM::HorizonFragment, false, 1, true, false, TestWrite,
+     Terrain},
+    {"terrain", &PipelineSet::terrain, SM::WorldVertex, SM::WorldFragment, false, 1, false, false, TestWrite,
+     Terrain},
+    // Model parts cut their alpha: the module without forced early tests.
+    {"models", &PipelineSet::models, SM::ModelVertex, SM::ModelFragment, false, 1, true, false, TestWrite,
+     Model},
+    {"models_fading", &PipelineSet::models_fading, SM::ModelVertex, SM::ModelFragment, false, 1, true, false,
+     TestWrite, Model},
+    {"glass", &PipelineSet::glass, SM::WorldVertex, SM::GlassFragment, false, 1, false, true, Test, Terrain},
+    {"front_glass", &PipelineSet::front_glass, SM::WorldVertex, SM::FrontGlassFragment, true, 1, false, true,
+     Test, Terrain},
+    {"glass_models", &PipelineSet::glass_models, SM::ModelVertex, SM::ModelGlassFragment, false, 1, false,
+     true, Test, Model},
+    {"front_glass_models", &PipelineSet::front_glass_models, SM::ModelVertex, SM::ModelFrontGlassFragment,
+     true, 1, false, true, Test, Model},
+    {"plants", &PipelineSet::plants, SM::WorldVertex, SM::WorldFragment, false, 1, true, false, TestWrite,
+     Terrain},
+    {"grass", &PipelineSet::grass, SM::GrassVertex, SM::WorldFragment, false, 1, true, false, TestWrite,
+     Patch},
+    {"shadow_terrain", &PipelineSet::shadow_terrain, SM::ShadowVertex, std::nullopt, false, 0, false, false,
+     TestWrite, Terrain},
+    {"shadow_models", &PipelineSet::shadow_models, SM::ModelVertex, std::nullopt, false, 0, true, false,
+     TestWrite, Model},
+    {"sky", &PipelineSet::sky, SM::FullScreenVertex, SM::SkyFragment, false, 1, true, false, Test, None},
+    {"water", &PipelineSet::water, SM::WorldVertex, SM::WaterFragment, true, 1, true, false, TestWrite,
+     Terrain},
+    {"water_blended", &PipelineSet::water_blended, SM::WorldVertex, SM::WaterFragment, true, 1, true, true,
+     Test, Terrain},
+    {"display", &PipelineSet::display, SM::FullScreenVertex, SM::DisplayFragment, true, 1, true, false, Off,
+     None},
+    {"far_voxels", &PipelineSet::far_voxels, SM::FarVoxelVertex, SM::FarVoxelFragment, false, 1, true, false,
+     TestWrite, FarVoxel},
+    {"shadow_far_voxels", &PipelineSet::shadow_far_voxels, SM::ShadowFarVoxelVertex, std::nullopt, false, 0,
+     false, false, TestWrite, FarVoxel},
+}};
+
+// Owns a shader module for the length of one pipeline creation.
+struct ModuleGuard {
+    const rendu::Contexte& contexte;
+    VkShaderModule module = VK_NULL_HANDLE;
+    ~ModuleGuard() {
+        if (module != VK_NULL_HANDLE) vkDestroyShaderModule(contexte.device, module, nullptr);
+    }
+};
+
+VkPipelineShaderStageCreateInfo stage_info(VkShaderStageFlagBits stage, VkShaderModule module) {
+    VkPipelineShaderStageCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
+    info.stage = stage;
+    info.module = module;
+    info.pName = "main";
+    return info;
+}
+
+void destroy_partial(const rendu::Contexte& contexte, const rendu::PipelineBatchFailure& failure) {
+    for (VkPipeline p : failure.partial) {
+        if (p != VK_NULL_HANDLE) vkDestroyPipeline(contexte.device, p, nullptr);
+    }
+}
+
+rendu::Result<VkDescriptorSetLayout> create_set_layout(const rendu::Contexte& contexte) {
+    std::array<VkDescriptorSetLayoutBinding, bindings.size()> vk_bindings{};
+    for (size_t i = 0; i < bindings.size(); ++i) {
+        vk_bindings[i].binding = bindings[i].binding;
+        vk_bindings[i].descriptorType = bindings[i].type;
+        vk_bindings[i].descriptorCount = 1;
+        vk_bindings[i].stageFlags = bindings[i].stages;
+    }
+    VkDescriptorSetLayoutCreateInfo info{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
+    info.bindingCount = static_cast<uint32_t>(vk_bindings.size());
+    info.pBindings = vk_bindings.data();
+    VkDescriptorSetLayout layout = VK_NULL_HANDLE;
+    VkResult r = vkCreateDescriptorSetLayout(contexte.device, &info, nullptr, &layout);
+    if (r != VK_SUCCESS) return rendu::fail(r);
+    return layout;
+}
+
+rendu::Result<VkPipelineLayout> create_pipeline_layout(const rendu::Contexte& contexte,
+                                                       VkDescriptorSetLayout set_layout) {
+    VkPushConstantRange push{VK_SHADER_STAGE_VERTEX_BIT, 0, draw_push_constant_size};
+    VkPipelineLayoutCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
+    info.setLayoutCount = 1;
+    info.pSetLayouts = &set_layout;
+    info.pushConstantRangeCount = 1;
+    info.pPushConstantRanges = &push;
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    VkResult r = vkCreatePipelineLayout(contexte.device, &info, nullptr, &layout);
+    if (r != VK_SUCCESS) return rendu::fail(r);
+    return layout;
+}
+
+rendu::Result<VkPipeline> build_exposure(const rendu::Contexte& contexte, VkPipelineLayout layout) {
+    auto module = create_shader_module(contexte, shader_code(ShaderModule::ExposureCompute));
+    if (!module) return rendu::fail(module.error());
+    ModuleGuard guard{contexte, *module};
+    VkComputePipelineCreateInfo info{VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO};
+    info.stage = stage_info(VK_SHADER_STAGE_COMPUTE_BIT, *module);
+    info.layout = layout;
+    info.basePipelineIndex = -1;
+    auto made = rendu::create_compute_pipelines_cached(contexte.pipeline_store, std::span(&info, 1));
+    if (!made) {
+        destroy_partial(contexte, made.error());
+        return rendu::fail(made.error().result);
+    }
+    return made->front();
+}
+
+}  // namespace
+
+std::span<const BindingDesc> descriptor_bindings() {
+    return bindings;
+}
+
+VertexInput vertex_input(VertexKind kind) {
+    switch (kind) {
+        case VertexKind::Patch:
+            return {patch_bindings, patch_attributes};
+        case VertexKind::Terrain:
+            return {terrain_bindings, terrain_attributes};
+        case VertexKind::Model:
+            return {model_bindings, model_attributes};
+        case VertexKind::FarVoxel:
+            return {terrain_bindings, far_voxel_attributes};
+        case VertexKind::None:
+            break;
+    }
+    return {};
+}
+
+std::span<const std::byte> shader_code(ShaderModule module) {
+    return std::as_bytes(embedded_modules[static_cast<size_t>(module)].words);
+}
+
+std::string_view shader_module_name(ShaderModule module) {
+    return embedded_modules[static_cast<size_t>(module)].name;
+}
+
+bool row_on_demand(VkPipeline PipelineSet::*slot) {
+    return slot == &PipelineSet::glass || slot == &PipelineSet::front_glass ||
+           slot == &PipelineSet::glass_models || slot == &PipelineSet::front_glass_models ||
+           slot == &PipelineSet::models_fading || slot == &PipelineSet::horizon ||
+           slot == &PipelineSet::terrain || slot == &PipelineSet::plants || slot == &PipelineSet::grass ||
+           slot == &PipelineSet::sky || slot == &PipelineSet::display || slot == &PipelineSet::far_voxels;
+}
+
+std::span<const GraphicsPipelineRow> graphics_pipeline_table() {
+    return graphics_rows;
+}
+
+bool format_encodes_srgb(VkFormat format) {
+    switch (format) {
+        case VK_FORMAT_B8G8R8A8_SRGB:
+        case VK_FORMAT_R8G8B8A8_SRGB:
+        case VK_FORMAT_A8B8G8R8_SRGB_PACK32:
+            return true;
+        default:
+            return false;
+    }
+}
+
+PipelineDesc pipeline_desc(const GraphicsPipelineRow& row, VkFormat display_format) {
+    PipelineDesc desc;
+    desc.color_count = row.color_count;
+    desc.color_format = row.color_count == 0 ? VK_FORMAT_UNDEFINED
+                        : row.display_target ? display_format
+                                             : hdr_format;
+    desc.vertex_code = shader_code(row.vertex);
+    if (row.fragment) desc.fragment_code = shader_code(*row.fragment);
+    desc.two_sided = row.two_sided;
+    desc.blend = row.blend;
+    desc.depth = row.depth;
+    desc.vertex_kind = row.vertex_kind;
+    // The water fragment module draws exactly the water sub-meshes.
+    desc.water_mesh = row.fragment == ShaderModule::WaterFragment;
+    // No draw through these rows is far geometry: far-voxel tiles have a vertex module of their
+    // own, and the horizon mesh's draws never carry the far bit, so its vertices skip the far
+    // map's height read too.
+    desc.far_geometry = false;
+    // Tree cards come in the horizon's draws alone, stalks in the plant sub-meshes alone.
+    desc.horizon_cards = row.slot == &PipelineSet::horizon;
+    desc.stalk_sway = row.slot == &PipelineSet::plants;
+    // The plant sub-meshes hold tufts and flowers, the grass pipeline meadow blades: plant codes.
+    desc.plant_surfaces = row.slot == &PipelineSet::plants || row.slot == &PipelineSet::grass;
+    // The model parts of the fading range are the tree parts dissolving between two levels.
+    desc.dissolving_parts = row.slot == &PipelineSet::models_fading;
+    return desc;
+}
+
+rendu::Result<VkShaderModule> create_shader_module(const rendu::Contexte& contexte,
+                                                   std::span<const std::byte> code) {
+    if (code.size() % 4 != 0) return rendu::fail("input length not divisible by 4");
+    std::vector<uint32_t> words(code.size() / 4);
+    if (!code.empty()) std::memcpy(words.data(), code.data(), code.size());
+    if (!words.empty() && words[0] == std::byteswap(spirv_magic)) {
+        for (uint32_t& w : words)
+            w = std::byteswap(w);
+    }
+    if (words.empty() || words[0] != spirv_magic) return rendu::fail("input missing SPIR-V magic number");
+    VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
+    info.codeSize = words.size() * 4;
+    info.pCode = words.data();
+    VkShaderModule module = VK_NULL_HANDLE;
+    VkResult r = vkCreateShaderModule(contexte.device, &info, nullptr, &module);
+    if (r != VK_SUCCESS) return rendu::fail(r);
+    return module;
+}
+
+rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipelineLayout layout,
+                                         const PipelineDesc& desc) {
+    auto vertex = create_shader_module(contexte, desc.vertex_code);
+    if (!vertex) return rendu::fail(vertex.error());
+    ModuleGuard vertex_guard{contexte, *vertex};
+    ModuleGuard fragment_guard{contexte};
+    std::array<VkPipelineShaderStageCreateInfo, 2> stages{stage_info(VK_SHADER_STAGE_VERTEX_BIT, *vertex)};
+    uint32_t stage_count = 1;
+    if (desc.fragment_code) {
+        auto fragment = create_shader_module(contexte, *desc.fragment_code);
+        if (!fragment) return rendu::fail(fragment.error());
+        fragment_guard.module = *fragment;
+        stages[stage_count++] = stage_info(VK_SHADER_STAGE_FRAGMENT_BIT, *fragment);
+    }
+    // Constant 0 of the display conversion: an sRGB target encodes on write, so the shader must
+    // hand it linear values (modules without the constant ignore it).
+    // Constant 1 of the world surface: only model vertices carry model parts, so the other
+    // pipelines drop the model branches (a software rasteriser runs every branch of a shader for
+    // every fragment, sampling the figure arrays for nothing).
+    // Constant 2 of the world surface: the model page path kept (0: all). Constant 3 of the
+    // display conversion: a calm view. Constants 4 and 5 of the world surface: a quiet frame, a
+    // dry frame. Constant 6 of the display conversion: a view without halos. Constant 7 of the
+    // sky: a plain view. Constant 8 of the display conversion: a view without lanterns. Constant 9
+    // of the sky: a fair sky. Constant 10 of the world surface: plants alone. Constant 11 of the
+    // model surface: parts dissolving between two tree detail levels.
+    const std::array<uint32_t, 12> fragment_constants{
+        format_encodes_srgb(desc.color_format) ? VK_TRUE : VK_FALSE,
+        desc.vertex_kind == VertexKind::Model ? VK_TRUE : VK_FALSE,
+        desc.model_pages,
+        desc.calm_view ? VK_TRUE : VK_FALSE,
+        desc.quiet_surface ? VK_TRUE : VK_FALSE,
+        desc.dry_surface ? VK_TRUE : VK_FALSE,
+        desc.bare_view ? VK_TRUE : VK_FALSE,
+        desc.plain_sky ? VK_TRUE : VK_FALSE,
+        desc.flameless_view ? VK_TRUE : VK_FALSE,
+        desc.fair_sky ? VK_TRUE : VK_FALSE,
+        desc.plant_surfaces ? VK_TRUE : VK_FALSE,
+        desc.dissolving_parts ? VK_TRUE : VK_FALSE};
+    // Constant i is the i-th word.
+    std::array<VkSpecializationMapEntry, fragment_constants.size()> fragment_entries{};
+    for (uint32_t k = 0; k < fragment_entries.size(); ++k)
+        fragment_entries[k] = {k, 4 * k, 4};
+    const VkSpecializationInfo specialization{uint32_t(fragment_entries.size()), fragment_entries.data(),
+                                              sizeof(fragment_constants), fragment_constants.data()};
+    if (desc.fragment_code) stages[stage_count - 1].pSpecializationInfo = &specialization;
+    // Constant 1 of the world vertices: the water sub-mesh. Constant 2: far geometry. Constant 3
+    // of the model vertices: the steps kept. Constants 4 and 5 of the world vertices: horizon tree
+    // cards, swaying stalks. Constant 6: the shadow views (a depth-only pipeline draws nothing else).
+    const std::array<uint32_t, 6> vertex_constants{desc.water_mesh ? VK_TRUE : VK_FALSE,
+                                                   desc.far_geometry ? VK_TRUE : VK_FALSE,
+                                                   desc.model_steps_kept,
+                                                   desc.horizon_cards ? VK_TRUE : VK_FALSE,
+                                                   desc.stalk_sway ? VK_TRUE : VK_FALSE,
+                                                   desc.color_count == 0 ? VK_TRUE : VK_FALSE};
+    // Constant i + 1 is the i-th word.
+    std::array<VkSpecializationMapEntry, vertex_constants.size()> vertex_entries{};
+    for (uint32_t k = 0; k < vertex_entries.size(); ++k)
+        vertex_entries[k] = {k + 1, 4 * k, 4};
+    const VkSpecializationInfo vertex_specialization{uint32_t(vertex_entries.size()), vertex_entries.data(),
+                                                     sizeof(vertex_constants), vertex_constants.data()};
+    stages[0].pSpecializationInfo = &vertex_specialization;
+
+    const VertexInput input = vertex_input(desc.vertex_kind);
+    VkPipelineVertexInputStateCreateInfo vertex_state{
+        VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
+    vertex_state.vertexBindingDescriptionCount = static_cast<uint32_t>(input.bindings.size());
+    vertex_state.pVertexBindingDescriptions = input.bindings.data();
+    vertex_state.vertexAttributeDescriptionCount = static_cast<uint32_t>(input.attributes.size());
+    vertex_state.pVertexAttributeDescriptions = input.attributes.data();
+
+    VkPipelineInputAssemblyStateCreateInfo assembly{
+        VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
+    assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+
+    VkPipelineViewportStateCreateInfo viewport{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
+    viewport.viewportCount = 1;
+    viewport.scissorCount = 1;
+    const VkDynamicState dynamic_states[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
+    VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
+    dynamic.dynamicStateCount = 2;
+    dynamic.pDynamicStates = dynamic_states;
+
+    VkPipelineRasterizationStateCreateInfo raster{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
+    raster.polygonMode = VK_POLYGON_MODE_FILL;
+    raster.cullMode = desc.two_sided ? VK_CULL_MODE_NONE : VK_CULL_MODE_BACK_BIT;
+    raster.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
+    raster.lineWidth = 1.0f;
+
+    VkPipelineMultisampleStateCreateInfo multisample{
+        VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
+    multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+
+    // The scene passes use reversed depth, the shadow maps (no colour) forward depth.
+    VkPipelineDepthStencilStateCreateInfo depth{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
+    depth.depthTestEnable = desc.depth != DepthMode::Off;
+    depth.depthWriteEnable = desc.depth == DepthMode::TestWrite;
+    depth.depthCompareOp =
+        desc.color_count == 1 ? VK_COMPARE_OP_GREATER_OR_EQUAL : VK_COMPARE_OP_LESS_OR_EQUAL;
+
+    // Alpha blending of the colour; the destination alpha is kept.
+    VkPipelineColorBlendAttachmentState attachment{};
+    attachment.blendEnable = desc.blend;
+    attachment.srcColorBlendFactor = VK_BLEND_FACTOR_SRC_ALPHA;
+    attachment.dstColorBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+    attachment.colorBlendOp = VK_BLEND_OP_ADD;
+    attachment.srcAlphaBlendFactor = VK_BLEND_FACTOR_ZERO;
+    attachment.dstAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
+    attachment.alphaBlendOp = VK_BLEND_OP_ADD;
+    attachment.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT |
+                                VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
+    VkPipelineColorBlendStateCreateInfo blend{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
+    blend.attachmentCount = desc.color_count;
+    blend.pAttachments = &attachment;
+
+    VkPipelineRenderingCreateInfo rendering{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
+    rendering.colorAttachmentCount = desc.color_count;
+    rendering.pColorAttachmentFormats = &desc.color_format;
+    rendering.depthAttachmentFormat = depth_format;
+    rendering.stencilAttachmentFormat = VK_FORMAT_UNDEFINED;
+
+    VkGraphicsPipelineCreateInfo info{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
+    info.pNext = &rendering;
+    info.stageCount = stage_count;
+    info.pStages = stages.data();
+    info.pVertexInputState = &vertex_state;
+    info.pInputAssemblyState = &assembly;
+    info.pViewportState = &viewport;
+    info.pRasterizationState = &raster;
+    info.pMultisampleState = &multisample;
+    info.pDepthStencilState = &depth;
+    info.pColorBlendState = &blend;
+    info.pDynamicState = &dynamic;
+    info.layout = layout;
+    info.basePipelineIndex = -1;
+
+    auto made = rendu::create_graphics_pipelines_cached(contexte.pipeline_store, std::span(&info, 1));
+    if (!made) {
+        destroy_partial(contexte, made.error());
+        return rendu::fail(made.error().result);
+    }
+    return made->front();
+}
+
+// The variant pipelines of a set left to be built when first wanted, and the one thread that
+// builds them, in the order they are asked for.
+struct PipelineVariantBuilds {
+    struct Job {
+        PipelineDesc desc;
+        size_t offset = 0;  // where the slot lies in the set
+        bool wanted = false;
+        bool done = false;
+        bool taken = false;
+        VkPipeline built = VK_NULL_HANDLE;
+    };
+    const rendu::Contexte* contexte = nullptr;
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+    std::vector<Job> jobs;
+    JoinHandle<void> thread;
+
+    // A set dropped without destroy_pipelines still stops its thread (its pipelines are lost).
+    ~PipelineVariantBuilds() { stop_thread(); }
+
+    void stop_thread() {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        wake.notify_all();
+        if (thread.joinable()) (void)thread.join();
+    }
+
+    void run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            auto next =
+                std::find_if(jobs.begin(), jobs.end(), [](const Job& j) { return j.wanted && !j.done; });
+            if (stop) return;
+            if (next == jobs.end()) {
+                wake.wait(lock);
+                continue;
+            }
+            const PipelineDesc desc = next->desc;
+            const size_t at = size_t(next - jobs.begin());
+            lock.unlock();
+            auto made = build_pipeline(*contexte, layout, desc);
+            lock.lock();
+            // A variant that does not build leaves the whole pipeline drawing in its place.
+            jobs[at].built = made ? *made : VK_NULL_HANDLE;
+            jobs[at].done = true;
+            wake.notify_all();
+        }
+    }
+};
+
+namespace {
+
+// The tree-page path's pipelines, in the order of their culled twins.
+std::array<const VkPipeline*, 6> tree_page_slots(const PipelineSet& set) {
+    const size_t tree = size_t(ModelPages::TreePage);
+    return {&set.model_pages[tree], &set.model_pages_still[tree], &set.model_pages_quiet[tree],
+            &set.model_tree_open,   &set.model_tree_open_still,   &set.model_tree_open_quiet};
+}
+
+size_t slot_offset(const PipelineSet& set, const VkPipeline& slot) {
+    return size_t(reinterpret_cast<const char*>(&slot) - reinterpret_cast<const char*>(&set));
+}
+
+VkPipeline& slot_at(PipelineSet& set, size_t offset) {
+    return *reinterpret_cast<VkPipeline*>(reinterpret_cast<char*>(&set) + offset);
+}
+
+}  // namespace
+
+const VkPipeline* culled_tree_twin(const PipelineSet& set, const VkPipeline& slot) {
+    const std::array<const VkPipeline*, 6> sources = tree_page_slots(set);
+    for (size_t k = 0; k < sources.size(); ++k)
+        if (sources[k] == &slot) return &set.model_tree_culled[k];
+    return nullptr;
+}
+
+VkPipeline variant_or(PipelineSet& set, const VkPipeline& slot, VkPipeline whole) {
+    if (slot != VK_NULL_HANDLE) return slot;
+    PipelineVariantBuilds* builds = set.on_demand.get();
+    if (!builds) return whole;
+    const size_t offset = slot_offset(set, slot);
+    std::lock_guard lock(builds->mutex);
+    auto job = std::find_if(builds->jobs.begin(), builds->jobs.end(),
+                            [&](const PipelineVariantBuilds::Job& j) { return j.offset == offset; });
+    if (job == builds->jobs.end() || job->wanted) return whole;
+    job->wanted = true;
+    if (!builds->thread.joinable()) {
+        auto started = spawn_named(
+            "pipeline-variants", [builds] { builds->run(); }, SpawnOptions{.below_normal_priority = true});
+        if (!started) {
+            job->done = true;  // no thread: the whole pipeline keeps drawing
+            return whole;
+        }
+        builds->thread = std::move(*started);
+    }
+    builds->wake.notify_all();
+    return whole;
+}
+
+VkPipeline whole_or(PipelineSet& set, const VkPipeline& whole, VkPipeline stand_in) {
+    const VkPipeline p = variant_or(set, whole, VK_NULL_HANDLE);
+    return p != VK_NULL_HANDLE ? p : stand_in;
+}
+
+VkPipeline family_pipeline(PipelineSet& set, const VkPipeline& whole, std::span<const VkPipeline> variants,
+                           uint32_t v, uint32_t stand_in) {
+    if (v != 0) {
+        if (const VkPipeline p = variant_or(set, variants[v], VK_NULL_HANDLE)) return p;
+        return whole != VK_NULL_HANDLE ? whole : variants[stand_in];
+    }
+    return whole_or(set, whole, variants[stand_in]);
+}
+
+size_t take_built_variants(PipelineSet& set, bool wait) {
+    PipelineVariantBuilds* builds = set.on_demand.get();
+    if (!builds) return 0;
+    std::unique_lock lock(builds->mutex);
+    if (wait)
+        builds->wake.wait(lock, [&] {
+            return std::none_of(builds->jobs.begin(), builds->jobs.end(),
+                                [](const PipelineVariantBuilds::Job& j) { return j.wanted && !j.done; });
+        });
+    size_t taken = 0;
+    for (PipelineVariantBuilds::Job& j : builds->jobs) {
+        if (!j.done || j.taken) continue;
+        j.taken = true;
+        if (j.built == VK_NULL_HANDLE) continue;
+        slot_at(set, j.offset) = std::exchange(j.built, VK_NULL_HANDLE);
+        ++taken;
+    }
+    return taken;
+}
+
+rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkFormat display_format,
+                                            bool variants_on_demand) {
+    PipelineSet set;
+    // Whatever was made before a failure goes again, so a failed rebuild leaks nothing.
+    auto failed = [&](rendu::Error error) {
+        destroy_pipelines(contexte, set);
+        return rendu::fail(std::move(error));
+    };
+    auto set_layout = create_set_layout(contexte);
+    if (!set_layout) return failed(set_layout.error());
+    set.set_layout = *set_layout;
+    auto layout = create_pipeline_layout(contexte, set.set_layout);
+    if (!layout) return failed(layout.error());
+    set.layout = *layout;
+
+    // The driver compiles each pipeline on the thread that asks (a software device compiles its
+    // shaders to machine code there), so the pipelines are built side by side: the table's rows,
+    // then the model pipeline's page variants, the open far-voxel pipeline, the display variants,
+    // the sky variants and the terrain and plant variants.
+    struct Job {
+        PipelineDesc desc;
+        VkPipeline* slot;
+    };
+    std::vector<Job> jobs;
+    for (const GraphicsPipelineRow& row : graphics_rows)
+        jobs.push_back({pipeline_desc(row, display_format), &(set.*row.slot)});
+    auto desc_of = [&](VkPipeline PipelineSet::*slot) {
+        return pipeline_desc(*std::find_if(graphics_rows.begin(), graphics_rows.end(),
+                                           [&](const GraphicsPipelineRow& row) { return row.slot == slot; }),
+                             display_format);
+    };
+    for (uint32_t pages = 1; pages < kModelPageKinds; ++pages) {
+        jobs.push_back({desc_of(&PipelineSet::models), &set.model_pages[pages]});
+        jobs.back().desc.model_pages = pages;
+        jobs.back().desc.model_steps_kept = model_page_steps(ModelPages(pages));
+    }
+    // The quiet model pipelines: quiet and dry (still), quiet but wet.
+    for (const bool dry : {true, false})
+        for (uint32_t pages = 0; pages < kModelPageKinds; ++pages) {
+            jobs.push_back({desc_of(&PipelineSet::models),
+                            dry ? &set.model_pages_still[pages] : &set.model_pages_quiet[pages]});
+            jobs.back().desc.model_pages = pages;
+            jobs.back().desc.model_steps_kept = model_page_steps(ModelPages(pages));
+            jobs.back().desc.quiet_surface = true;
+            jobs.back().desc.dry_surface = dry;
+        }
+    struct OpenTree {
+        VkPipeline* slot;
+        bool quiet, dry;
+    };
+    for (const OpenTree& open :
+         {OpenTree{&set.model_tree_open, false, false}, OpenTree{&set.model_tree_open_still, true, true},
+          OpenTree{&set.model_tree_open_quiet, true, false}}) {
+        jobs.push_back({desc_of(&PipelineSet::models), open.slot});
+        jobs.back().desc.fragment_code = shader_code(ShaderModule::ModelOpenFragment);
+        jobs.back().desc.model_pages = uint32_t(ModelPages::TreePage);
+        jobs.back().desc.model_steps_kept = model_page_steps(ModelPages::TreePage);
+        jobs.back().desc.quiet_surface = open.quiet;
+        jobs.back().desc.dry_surface = open.dry;
+    }
+    for (size_t k = 0; k < set.model_tree_culled.size(); ++k) {
+        const VkPipeline* source = tree_page_slots(set)[k];
+        PipelineDesc desc =
+            std::find_if(jobs.begin(), jobs.end(), [&](const Job& j) { return j.slot == source; })->desc;
+        desc.two_sided = false;
+        jobs.push_back({desc, &set.model_tree_culled[k]});
+    }
+    for (const bool dry : {false, true}) {
+        jobs.push_back(
+            {desc_of(&PipelineSet::far_voxels), dry ? &set.far_voxels_open_dry : &set.far_voxels_open});
+        jobs.back().desc.fragment_code = shader_code(ShaderModule::FarVoxelOpenFragment);
+        jobs.back().desc.dry_surface = dry;
+    }
+    jobs.push_back({desc_of(&PipelineSet::far_voxels), &set.far_voxels_dry});
+    jobs.back().desc.dry_surface = true;
+    jobs.push_back({desc_of(&PipelineSet::horizon), &set.horizon_open});
+    jobs.back().desc.fragment_code = shader_code(ShaderModule::HorizonOpenFragment);
+    // The open runs are ring blocks: no card among them.
+    jobs.back().desc.horizon_cards = false;
+    for (uint32_t v = 1; v < kDisplayVariants; ++v) {
+        jobs.push_back({desc_of(&PipelineSet::display), &set.display_variants[v]});
+        jobs.back().desc.calm_view = (v & display_variant(true, false)) != 0;
+        jobs.back().desc.bare_view = (v & display_variant(false, true)) != 0;
+        jobs.back().desc.flameless_view = (v & display_variant(false, false, true)) != 0;
+    }
+    for (uint32_t v = 1; v < kSkyVariants; ++v) {
+        jobs.push_back({desc_of(&PipelineSet::sky), &set.sky_variants[v]});
+        jobs.back().desc.plain_sky = (v & sky_variant(true, false)) != 0;
+        jobs.back().desc.fair_sky = (v & sky_variant(false, true)) != 0;
+    }
+    for (auto [slot, variants] : {std::pair{&PipelineSet::terrain, &PipelineSet::terrain_variants},
+                                  std::pair{&PipelineSet::plants, &PipelineSet::plants_variants},
+                                  std::pair{&PipelineSet::grass, &PipelineSet::grass_variants}})
+        for (uint32_t v = 1; v < kSurfaceVariants; ++v) {
+            jobs.push_back({desc_of(slot), &(set.*variants)[v]});
+            jobs.back().desc.quiet_surface = (v & surface_variant(true, false)) != 0;
+            jobs.back().desc.dry_surface = (v & surface_variant(false, true)) != 0;
+        }
+    if (variants_on_demand) {
+        auto builds = std::make_shared<PipelineVariantBuilds>();
+        builds->contexte = &contexte;
+        builds->layout = set.layout;
+        // The stand-ins of the whole pipelines left for later are built now.
+        const std::array<const VkPipeline*, 6> stand_ins{
+            &set.terrain_variants[kSurfaceStandIn], &set.plants_variants[kSurfaceStandIn],
+            &set.grass_variants[kSurfaceStandIn],   &set.sky_variants[kSkyStandIn],
+            &set.display_variants[kDisplayStandIn], &set.far_voxels_dry};
+        std::vector<Job> now;
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            const bool stand_in =
+                std::find(stand_ins.begin(), stand_ins.end(), jobs[i].slot) != stand_ins.end();
+            if (i < graphics_rows.size() ? !row_on_demand(graphics_rows[i].slot) : stand_in)
+                now.push_back(jobs[i]);
+            else
+                builds->jobs.push_back({jobs[i].desc, slot_offset(set, *jobs[i].slot)});
+        }
+        jobs = std::move(now);
+        set.on_demand = std::move(builds);
+    }
+    std::vector<std::optional<rendu::Error>> errors(jobs.size());
+    base::parallel_for("pipelines", jobs.size(), [&](size_t i) {
+        auto pipeline = build_pipeline(contexte, set.layout, jobs[i].desc);
+        if (pipeline)
+            *jobs[i].slot = *pipeline;
+        else
+            errors[i] = pipeline.error();
+    });
+    for (auto& error : errors)
+        if (error) return failed(std::move(*error));
+    auto exposure = build_exposure(contexte, set.layout);
+    if (!exposure) return failed(exposure.error());
+    set.exposure = *exposure;
+    return set;
+}
+
+void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set) {
+    auto destroy = [&](VkPipeline& p) {
+        if (p != VK_NULL_HANDLE) vkDestroyPipeline(contexte.device, p, nullptr);
+        p = VK_NULL_HANDLE;
+    };
+    if (PipelineVariantBuilds* builds = set.on_demand.get()) {
+        builds->stop_thread();
+        for (PipelineVariantBuilds::Job& j : builds->jobs)
+            destroy(j.built);
+        set.on_demand.reset();
+    }
+    for (const GraphicsPipelineRow& row : graphics_rows)
+        destroy(set.*row.slot);
+    for (auto* pages : {&set.model_pages, &set.model_pages_still, &set.model_pages_quiet})
+        for (VkPipeline& p : *pages)
+            destroy(p);
+    destroy(set.far_voxels_open);
+    destroy(set.far_voxels_dry);
+    destroy(set.far_voxels_open_dry);
+    destroy(set.model_tree_open);
+    destroy(set.model_tree_open_still);
+    destroy(set.model_tree_open_quiet);
+    for (VkPipeline& p : set.model_tree_culled)
+        destroy(p);
+    destroy(set.horizon_open);
+    for (VkPipeline& p : set.display_variants)
+        destroy(p);
+    for (VkPipeline& p : set.sky_variants)
+        destroy(p);
+    for (auto* variants : {&set.terrain_variants, &set.plants_variants, &set.grass_variants})
+        for (VkPipeline& p : *variants)
+            destroy(p);
+    destroy(set.exposure);
+    if (set.layout != VK_NULL_HANDLE) vkDestroyPipelineLayout(contexte.device, set.layout, nullptr);
+    if (set.set_layout != VK_NULL_HANDLE)
+        vkDestroyDescriptorSetLayout(contexte.device, set.set_layout, nullptr);
+    set.layout = VK_NULL_HANDLE;
+    set.set_layout = VK_NULL_HANDLE;
+}
+
+}  // namespace mf::gpu

@@ -1,0 +1,108 @@
+#include "gpu/models/model_cut.h"
+
+#include <algorithm>
+#include <glm/geometric.hpp>
+#include <glm/vec3.hpp>
+
+#include "gpu/frame/texture.h"
+
+namespace mf::gpu {
+
+namespace {
+
+glm::vec3 to_vec3(const std::array<float, 3>& v) {
+    return {v[0], v[1], v[2]};
+}
+
+}  // namespace
+
+void ShapeCut::add(const ModelVertex& v) {
+    if (vertex_marks(v.normal[3]) != ShapeMarks::TreePage) return;
+    const auto page = uint32_t(v.normal[3]);
+    pages[page / 64] |= uint64_t{1} << (page % 64);
+}
+
+ShapeSides shape_sides(const models::OrganicShape& shape, std::span<const ModelVertex> packed) {
+    ShapeSides sides;
+    using Corner = std::array<float, 3>;
+    using Corners = std::array<Corner, 3>;
+    // A triangle's corners turned so that the least comes first: equal keys, equal triangles
+    // with the same turn.
+    auto key = [](Corners c) {
+        const size_t least = size_t(std::min_element(c.begin(), c.end()) - c.begin());
+        std::rotate(c.begin(), c.begin() + std::ptrdiff_t(least), c.end());
+        return c;
+    };
+    const size_t triangles = shape.indices.size() / 3;
+    std::vector<Corners> turned;
+    turned.reserve(triangles);
+    for (size_t t = 0; t < triangles; ++t) {
+        Corners c;
+        for (size_t k = 0; k < 3; ++k)
+            c[k] = shape.vertices[shape.indices[3 * t + k]].position;
+        turned.push_back(key(c));
+    }
+    std::vector<Corners> sorted = turned;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t t = 0; t < triangles; ++t) {
+        const uint32_t* i = &shape.indices[3 * t];
+        const glm::vec3 a = to_vec3(shape.vertices[i[0]].position),
+                        b = to_vec3(shape.vertices[i[1]].position),
+                        c = to_vec3(shape.vertices[i[2]].position);
+        const glm::vec3 face = glm::cross(b - a, c - a);
+        if (!(glm::dot(face, face) > 0.0f)) continue;
+        for (size_t k = 0; k < 3; ++k)
+            if (!(glm::dot(face, to_vec3(shape.vertices[i[k]].normal)) > 0.0f)) sides.outward = false;
+        const Corners& own = turned[t];
+        if (!std::binary_search(sorted.begin(), sorted.end(), key({own[0], own[2], own[1]})))
+            for (size_t k = 0; k < 3; ++k)
+                sides.lone.add(packed[i[k]]);
+    }
+    return sides;
+}
+
+std::vector<bool> opaque_layers(const PageArray& pages) {
+    uint32_t layers = 0;
+    for (const VkBufferImageCopy& r : pages.regions)
+        layers = std::max(layers, r.imageSubresource.baseArrayLayer + r.imageSubresource.layerCount);
+    std::vector<bool> opaque(layers, true);
+    for (const VkBufferImageCopy& r : pages.regions) {
+        const uint64_t texels = uint64_t(r.imageExtent.width) * r.imageExtent.height * r.imageExtent.depth *
+                                r.imageSubresource.layerCount;
+        const uint64_t end = r.bufferOffset + texels * 4;
+        bool full = end <= pages.bytes.size();
+        for (uint64_t at = r.bufferOffset + 3; full && at < end; at += 4)
+            full = pages.bytes[at] == 255;
+        for (uint32_t k = 0; k < r.imageSubresource.layerCount; ++k)
+            if (!full) opaque[r.imageSubresource.baseArrayLayer + k] = false;
+    }
+    return opaque;
+}
+
+std::vector<uint8_t> uncut_shapes(std::span<const ShapeMarks> marks, std::span<const ShapeCut> cuts,
+                                  const std::vector<bool>& opaque) {
+    std::vector<uint8_t> uncut(std::min(marks.size(), cuts.size()), 0);
+    for (size_t n = 0; n < uncut.size(); ++n) {
+        if (marks[n] != ShapeMarks::TreePage) continue;
+        bool all = true;
+        for (uint32_t page = 1; page < 128 && all; ++page)
+            if ((cuts[n].pages[page / 64] >> (page % 64)) & 1u)
+                all = page <= opaque.size() && opaque[page - 1];
+        uncut[n] = all;
+    }
+    return uncut;
+}
+
+std::vector<uint8_t> closed_shapes(std::span<const uint8_t> built_closed, std::span<const ShapeMarks> marks,
+                                   std::span<const ShapeSides> sides, const std::vector<bool>& opaque) {
+    std::vector<ShapeCut> lone(sides.size());
+    for (size_t n = 0; n < sides.size(); ++n)
+        lone[n] = sides[n].lone;
+    std::vector<uint8_t> closed = uncut_shapes(marks, lone, opaque);
+    closed.resize(std::min({closed.size(), built_closed.size(), sides.size()}));
+    for (size_t n = 0; n < closed.size(); ++n)
+        closed[n] = closed[n] && built_closed[n] && sides[n].outward;
+    return closed;
+}
+
+}  // namespace mf::gpu

@@ -1,0 +1,53 @@
+#pragma once
+// Which model parts the model surface can never cut away. It cuts a fragment whose alpha (the tree
+// page texel's times the part's tint alpha) is below one half; a part on tree pages opaque in every
+// texel keeps every fragment, so its depth may be tested before it is shaded. (Level meshes are
+// cut by their own alpha, below the cut somewhere on every level mesh of the atlas.)
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "gpu/frame/surface_codes.h"
+#include "gpu/terrain/geometry.h"
+#include "models/shapes.h"
+
+namespace mf::gpu {
+
+struct PageArray;
+
+// What the vertices of one shape tell of its cut: the tree pages they name (bit k of the words for
+// page k).
+struct ShapeCut {
+    std::array<uint64_t, 2> pages{};
+    void add(const ModelVertex& v);
+};
+
+// How the triangles of one shape face: whether every triangle turns its counter-clockwise (front)
+// side the way its corners' normals point, and the tree pages of the triangles without a twin (a
+// triangle on the same corners in the opposite order: the other side of a two-sided card).
+struct ShapeSides {
+    bool outward = true;
+    ShapeCut lone;
+};
+// The sides of a shape whose vertices pack to `packed` (one for each vertex, in order). Triangles
+// without area face nowhere and are left out.
+ShapeSides shape_sides(const models::OrganicShape& shape, std::span<const ModelVertex> packed);
+
+// Entry k: whether every texel of every level of layer k of `pages` (8-bit RGBA) has full alpha.
+std::vector<bool> opaque_layers(const PageArray& pages);
+
+// Entry n: 1 when shape n lies on tree pages alone that all are opaque (tree page k is layer k − 1
+// of `opaque`).
+std::vector<uint8_t> uncut_shapes(std::span<const ShapeMarks> marks, std::span<const ShapeCut> cuts,
+                                  const std::vector<bool>& opaque);
+
+// Entry n: 1 when no back face of shape n ever shows, so that its parts may be drawn culling them: a
+// shape built to close its volume (`built_closed`: boxes and two-sided cards, the tree shapes),
+// on tree pages alone, whose triangles all face outward and whose triangles without a twin lie on
+// opaque pages (tree page k is layer k − 1 of `opaque`): a cut through one of those would show
+// the inside of the shape.
+std::vector<uint8_t> closed_shapes(std::span<const uint8_t> built_closed, std::span<const ShapeMarks> marks,
+                                   std::span<const ShapeSides> sides, const std::vector<bool>& opaque);
+
+}  // namespace mf::gpu

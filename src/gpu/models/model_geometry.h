@@ -1,0 +1,104 @@
+#pragma once
+// The model geometry buffer: every model shape (the unit cube as shape 0, then each shape of the
+// atlas as shape id + 0) in one device buffer, all vertices first and then all indices, with the
+// table of where each shape lies. The model draws address a shape by its range alone.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "gpu/frame/surface_codes.h"
+#include "gpu/models/model_cut.h"
+#include "gpu/terrain/geometry.h"
+#include "models/shapes.h"
+#include "rendu/erreur.h"
+#include "rendu/ressources.h"
+
+namespace rendu {
+struct Contexte;
+}
+
+namespace mf::gpu {
+
+// Where one shape lies in the buffer: its first vertex (added to each of its indices), its first
+// index among all indices and its index count.
+struct ShapeRange {
+    int32_t vertex_offset = 0;
+    uint32_t first_index = 0;
+    uint32_t index_count = 0;
+    bool operator==(const ShapeRange&) const = default;
+};
+
+// The 24-byte GPU vertex of one shape-atlas vertex: place, normal bytes, texture coordinates,
+// colour and packed word. The place keeps 15 bits of the largest coordinate's magnitude; texture
+// coordinates within 0..1 keep 16 bits, others a half float. The parameters select plain colour,
+// glowing white (p0 above 1 with p1 = p2 = 1), foliage detail (p0 below -0.5) or, when u is below
+// -1.5, the emissive form. The first form reads the foliage detail switch (MORROWFEN_TREE_DETAIL)
+// of this run.
+ModelVertex pack_shape_vertex(const std::array<float, 3>& position, const std::array<float, 3>& normal,
+                              const std::array<float, 2>& uv, const std::array<float, 3>& params);
+ModelVertex pack_shape_vertex(const std::array<float, 3>& position, const std::array<float, 3>& normal,
+                              const std::array<float, 2>& uv, const std::array<float, 3>& params,
+                              bool tree_detail);
+
+// A packed vertex's place and texture coordinates as the vertex module reads them.
+std::array<float, 3> model_vertex_place(const ModelVertex& v);
+std::array<float, 2> model_vertex_uv(const ModelVertex& v);
+
+// The unit cube of edge 1 centred on the origin: 24 vertices, 36 indices.
+models::OrganicShape unit_cube_shape();
+
+// Which per-vertex weights of a shape are anywhere not zero: the brush weight (detail x), the leaf
+// weight (detail y), the drape weight (1 − colour alpha). A step whose weight is zero on every
+// vertex leaves the shape where it is.
+inline constexpr uint8_t shape_weighs_brush = 1, shape_weighs_leaves = 2, shape_weighs_drape = 4;
+uint8_t vertex_weights(const ModelVertex& v);
+
+// The buffer's image on the CPU: the vertex bytes then the index bytes, and the range table.
+// Indices are 16-bit when no shape keeps more than 65,536 vertices (a shape's indices count from
+// its own first vertex), else 32-bit.
+struct ModelGeometryImage {
+    std::vector<uint8_t> bytes;
+    std::vector<ShapeRange> ranges;  // entry n is shape n (0 the unit cube)
+    uint64_t index_offset = 0;       // where the indices begin: the kept vertex count × 24
+    uint32_t index_bytes = 4;        // 2 or 4
+    std::vector<ShapeMarks> marks;   // entry n: the tree marks of shape n's vertices
+    std::vector<uint8_t> weights;    // entry n: the shape_weighs bits of shape n's vertices
+    std::vector<ShapeCut> cuts;      // entry n: what shape n's vertices tell of its cut
+    // Entry n: how shape n's triangles face (`shape_sides`), for a shape on the tree pages alone;
+    // no shape else faces outward.
+    std::vector<ShapeSides> sides;
+};
+
+// Packs the unit cube and then `shapes` in order, each shape's equal packed vertices kept once (in
+// the order they first appear) and its indices renumbered to match, as narrow as they fit; a shape whose
+// triangle list is empty, not a multiple of three or names a vertex it lacks fails with its number (1 for the
+// first).
+rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::OrganicShape> shapes);
+
+// The renderer's model geometry: one device-local buffer and its range table.
+struct ModelGeometry {
+    rendu::Tampon buffer;
+    std::vector<ShapeRange> ranges;
+    uint64_t index_offset = 0;
+    uint32_t index_bytes = 4;  // 2 or 4
+    std::vector<ShapeMarks> marks;
+    std::vector<uint8_t> weights;
+    std::vector<ShapeCut> cuts;
+    std::vector<ShapeSides> sides;
+    // Entry n: 1 when shape n can never be cut (`uncut_shapes`), set once the tree pages are known.
+    std::vector<uint8_t> uncut;
+    // Entry n: 1 when no back face of shape n ever shows (`closed_shapes`), set with `uncut`.
+    std::vector<uint8_t> closed;
+};
+
+// Packs the process-wide shape atlas (built on first use) and uploads it once; nothing is left
+// behind on failure.
+rendu::Result<ModelGeometry> build_model_geometry(const rendu::Contexte& ctx);
+// The same with the given shapes after the cube.
+rendu::Result<ModelGeometry> build_model_geometry(const rendu::Contexte& ctx,
+                                                  std::span<const models::OrganicShape> shapes);
+// Uploads geometry packed beforehand (on another thread, while the device was opening).
+rendu::Result<ModelGeometry> upload_model_geometry(const rendu::Contexte& ctx, ModelGeometryImage packed);
+void destroy_model_geometry(ModelGeometry& geometry, const rendu::Contexte& ctx);
+
+}  // namespace mf::gpu

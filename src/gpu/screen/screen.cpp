@@ -1,0 +1,466 @@
+#include "gpu/screen/screen.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "base/log.h"
+#include "base/panic.h"
+#include "rendu/contexte.h"
+#include "rendu/erreur.h"
+
+namespace mf::gpu {
+namespace {
+
+Error vk_error(std::string_view step, VkResult result) {
+    return Error(fmt::format("{}: {}", step, rendu::result_text(result)));
+}
+
+constexpr const char* kNoPresent = "The selected Vulkan queue cannot present to this window";
+
+template <class F>
+F instance_fn(VkInstance instance, const char* name) {
+    return reinterpret_cast<F>(vkGetInstanceProcAddr(instance, name));
+}
+template <class F>
+F device_fn(VkDevice device, const char* name) {
+    return reinterpret_cast<F>(vkGetDeviceProcAddr(device, name));
+}
+
+SurfaceFunctions load_surface_functions(VkInstance instance) {
+    SurfaceFunctions f;
+    f.instance = instance;
+    f.destroy_surface = instance_fn<PFN_vkDestroySurfaceKHR>(instance, "vkDestroySurfaceKHR");
+    f.surface_support = instance_fn<PFN_vkGetPhysicalDeviceSurfaceSupportKHR>(
+        instance, "vkGetPhysicalDeviceSurfaceSupportKHR");
+    f.surface_capabilities = instance_fn<PFN_vkGetPhysicalDeviceSurfaceCapabilitiesKHR>(
+        instance, "vkGetPhysicalDeviceSurfaceCapabilitiesKHR");
+    f.surface_formats = instance_fn<PFN_vkGetPhysicalDeviceSurfaceFormatsKHR>(
+        instance, "vkGetPhysicalDeviceSurfaceFormatsKHR");
+    f.surface_present_modes = instance_fn<PFN_vkGetPhysicalDeviceSurfacePresentModesKHR>(
+        instance, "vkGetPhysicalDeviceSurfacePresentModesKHR");
+    return f;
+}
+
+SwapchainFunctions load_swapchain_functions(VkDevice device) {
+    SwapchainFunctions f;
+    f.device = device;
+    f.create_swapchain = device_fn<PFN_vkCreateSwapchainKHR>(device, "vkCreateSwapchainKHR");
+    f.destroy_swapchain = device_fn<PFN_vkDestroySwapchainKHR>(device, "vkDestroySwapchainKHR");
+    f.get_swapchain_images = device_fn<PFN_vkGetSwapchainImagesKHR>(device, "vkGetSwapchainImagesKHR");
+    f.acquire_next_image = device_fn<PFN_vkAcquireNextImageKHR>(device, "vkAcquireNextImageKHR");
+    f.queue_present = device_fn<PFN_vkQueuePresentKHR>(device, "vkQueuePresentKHR");
+    f.device_group_present_capabilities = device_fn<PFN_vkGetDeviceGroupPresentCapabilitiesKHR>(
+        device, "vkGetDeviceGroupPresentCapabilitiesKHR");
+    f.device_group_surface_present_modes = device_fn<PFN_vkGetDeviceGroupSurfacePresentModesKHR>(
+        device, "vkGetDeviceGroupSurfacePresentModesKHR");
+    f.acquire_next_image2 = device_fn<PFN_vkAcquireNextImage2KHR>(device, "vkAcquireNextImage2KHR");
+    return f;
+}
+
+Result<void> check_present_support(const Screen& screen, const rendu::Contexte& ctx) {
+    VkBool32 supported = VK_FALSE;
+    const VkResult r =
+        screen.surface_fns.surface_support(ctx.physical_device, ctx.queue_family, screen.surface, &supported);
+    if (r != VK_SUCCESS) return fail(vk_error("present support", r));
+    if (!supported) return fail(kNoPresent);
+    return {};
+}
+
+void release_images(Screen& screen, VkDevice device) {
+    for (const SwapImage& image : screen.images) {
+        if (image.view) vkDestroyImageView(device, image.view, nullptr);
+        if (image.render_done) vkDestroySemaphore(device, image.render_done, nullptr);
+    }
+    screen.images.clear();
+}
+
+void release_swapchain(Screen& screen) {
+    if (screen.swapchain)
+        screen.swapchain_fns.destroy_swapchain(screen.swapchain_fns.device, screen.swapchain, nullptr);
+    screen.swapchain = VK_NULL_HANDLE;
+}
+
+Result<void> replace_lost_surface(Screen& screen, const rendu::Contexte& ctx, const ScreenWindow& window) {
+    base::log("[screen] the window surface was lost: making a new one");
+    release_images(screen, ctx.device);
+    release_swapchain(screen);
+    screen.surface_fns.destroy_surface(ctx.instance, screen.surface, nullptr);
+    screen.surface = VK_NULL_HANDLE;
+    auto surface = window.create_surface(ctx.instance);
+    if (!surface) return fail(std::move(surface.error()));
+    screen.surface = *surface;
+    return check_present_support(screen, ctx);
+}
+
+Result<std::vector<VkSurfaceFormatKHR>> query_formats(const Screen& screen, const rendu::Contexte& ctx) {
+    for (;;) {
+        uint32_t count = 0;
+        VkResult r = screen.surface_fns.surface_formats(ctx.physical_device, screen.surface, &count, nullptr);
+        if (r != VK_SUCCESS) return fail(vk_error("surface formats", r));
+        std::vector<VkSurfaceFormatKHR> formats(count);
+        r = screen.surface_fns.surface_formats(ctx.physical_device, screen.surface, &count, formats.data());
+        if (r == VK_INCOMPLETE) continue;  // the list grew between the calls
+        if (r != VK_SUCCESS) return fail(vk_error("surface formats", r));
+        formats.resize(count);
+        return formats;
+    }
+}
+
+Result<void> make_images(Screen& screen, const rendu::Contexte& ctx) {
+    const auto& fns = screen.swapchain_fns;
+    uint32_t count = 0;
+    VkResult r = fns.get_swapchain_images(ctx.device, screen.swapchain, &count, nullptr);
+    if (r != VK_SUCCESS) return fail(vk_error("swapchain images", r));
+    std::vector<VkImage> images(count);
+    r = fns.get_swapchain_images(ctx.device, screen.swapchain, &count, images.data());
+    if (r != VK_SUCCESS && r != VK_INCOMPLETE) return fail(vk_error("swapchain images", r));
+    images.resize(count);
+    for (VkImage image : images) {
+        SwapImage swap{.image = image};
+        VkImageViewCreateInfo view_info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+        view_info.image = image;
+        view_info.viewType = VK_IMAGE_VIEW_TYPE_2D;
+        view_info.format = screen.format;
+        view_info.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+        r = vkCreateImageView(ctx.device, &view_info, nullptr, &swap.view);
+        if (r != VK_SUCCESS) return fail(vk_error("swapchain image view", r));
+        VkSemaphoreCreateInfo sem_info{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
+        r = vkCreateSemaphore(ctx.device, &sem_info, nullptr, &swap.render_done);
+        if (r != VK_SUCCESS) {
+            vkDestroyImageView(ctx.device, swap.view, nullptr);
+            return fail(vk_error("render-done semaphore", r));
+        }
+        screen.images.push_back(swap);
+    }
+    return {};
+}
+
+Result<void> make_frame_slots(Screen& screen, const rendu::Contexte& ctx) {
+    VkCommandPoolCreateInfo pool_info{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+    pool_info.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
+    pool_info.queueFamilyIndex = ctx.queue_family;
+    VkResult r = vkCreateCommandPool(ctx.device, &pool_info, nullptr, &screen.command_pool);
+    if (r != VK_SUCCESS) return fail(vk_error("frame command pool", r));
+    VkCommandBufferAllocateInfo alloc{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+    alloc.commandPool = screen.command_pool;
+    alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+    alloc.commandBufferCount = 2;
+    std::array<VkCommandBuffer, 2> buffers{};
+    r = vkAllocateCommandBuffers(ctx.device, &alloc, buffers.data());
+    if (r != VK_SUCCESS) return fail(vk_error("frame command buffers", r));
+    auto slots = create_frame_slot_sync(ctx.device, buffers);
+    if (!slots) return fail(std::move(slots.error()));
+    std::copy(slots->begin(), slots->end(), screen.frames.begin());
+    return {};
+}
+
+}  // namespace
+
+Result<std::vector<FrameSlot>> create_frame_slot_sync(VkDevice device,
+                                                      std::span<const VkCommandBuffer> command_buffers) {
+    std::vector<FrameSlot> slots;
+    slots.reserve(command_buffers.size());
+    const auto drop_made = [&] {
+        for (const FrameSlot& s : slots) {
+            if (s.in_flight) vkDestroyFence(device, s.in_flight, nullptr);
+            if (s.acquired) vkDestroySemaphore(device, s.acquired, nullptr);
+        }
+    };
+    for (VkCommandBuffer buffer : command_buffers) {
+        FrameSlot& slot = slots.emplace_back();
+        slot.command_buffer = buffer;
+        const VkSemaphoreCreateInfo sem_info{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
+        VkResult r = vkCreateSemaphore(device, &sem_info, nullptr, &slot.acquired);
+        if (r != VK_SUCCESS) {
+            drop_made();
+            return fail(vk_error("image-acquired semaphore", r));
+        }
+        VkFenceCreateInfo fence_info{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
+        fence_info.flags = VK_FENCE_CREATE_SIGNALED_BIT;
+        r = vkCreateFence(device, &fence_info, nullptr, &slot.in_flight);
+        if (r != VK_SUCCESS) {
+            drop_made();
+            return fail(vk_error("in-flight fence", r));
+        }
+    }
+    return slots;
+}
+
+std::optional<VkSurfaceFormatKHR> choose_surface_format(std::span<const VkSurfaceFormatKHR> formats) {
+    if (formats.empty()) return std::nullopt;
+    constexpr VkFormat preferred[] = {VK_FORMAT_B8G8R8A8_SRGB, VK_FORMAT_R8G8B8A8_SRGB,
+                                      VK_FORMAT_B8G8R8A8_UNORM, VK_FORMAT_R8G8B8A8_UNORM};
+    for (VkFormat want : preferred) {
+        for (const VkSurfaceFormatKHR& f : formats) {
+            if (f.format == want && f.colorSpace == VK_COLOR_SPACE_SRGB_NONLINEAR_KHR) return f;
+        }
+    }
+    return formats.front();
+}
+
+VkExtent2D choose_extent(const VkSurfaceCapabilitiesKHR& caps, uint32_t window_width,
+                         uint32_t window_height) {
+    if (caps.currentExtent.width != std::numeric_limits<uint32_t>::max()) return caps.currentExtent;
+    return {std::clamp(window_width, caps.minImageExtent.width,
+                       std::max(caps.minImageExtent.width, caps.maxImageExtent.width)),
+            std::clamp(window_height, caps.minImageExtent.height,
+                       std::max(caps.minImageExtent.height, caps.maxImageExtent.height))};
+}
+
+std::optional<VkCompositeAlphaFlagBitsKHR> choose_composite_alpha(VkCompositeAlphaFlagsKHR supported) {
+    constexpr VkCompositeAlphaFlagBitsKHR order[] = {
+        VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR, VK_COMPOSITE_ALPHA_INHERIT_BIT_KHR,
+        VK_COMPOSITE_ALPHA_PRE_MULTIPLIED_BIT_KHR, VK_COMPOSITE_ALPHA_POST_MULTIPLIED_BIT_KHR};
+    for (VkCompositeAlphaFlagBitsKHR bit : order) {
+        if (supported & bit) return bit;
+    }
+    return std::nullopt;
+}
+
+uint32_t choose_image_count(const VkSurfaceCapabilitiesKHR& caps) {
+    uint32_t count = caps.minImageCount == std::numeric_limits<uint32_t>::max() ? caps.minImageCount
+                                                                                : caps.minImageCount + 1;
+    if (caps.maxImageCount != 0) count = std::min(count, caps.maxImageCount);
+    return count;
+}
+
+Result<Screen> create_screen(const rendu::Contexte& ctx, const ScreenWindow& window) {
+    Screen screen;
+    auto surface = window.create_surface(ctx.instance);
+    if (!surface) return fail(std::move(surface.error()));
+    screen.surface = *surface;
+    screen.surface_fns = load_surface_functions(ctx.instance);
+    auto made = [&]() -> Result<void> {
+        if (!screen.surface_fns.surface_support) return fail(kNoPresent);
+        if (auto ok = check_present_support(screen, ctx); !ok) return ok;
+        screen.swapchain_fns = load_swapchain_functions(ctx.device);
+        if (!screen.swapchain_fns.create_swapchain)
+            return fail("VK_KHR_swapchain is not enabled on the device");
+        if (auto ok = make_frame_slots(screen, ctx); !ok) return ok;
+        return rebuild_swapchain(screen, ctx, window);
+    }();
+    if (!made) {
+        destroy_screen(screen, ctx);
+        return fail(std::move(made.error()));
+    }
+    return screen;
+}
+
+Result<void> rebuild_swapchain(Screen& screen, const rendu::Contexte& ctx, const ScreenWindow& window) {
+    // The frame left pending goes out on the chain it was drawn for; that chain is replaced anyway.
+    if (auto shown = present_pending(screen, ctx); !shown) return fail(std::move(shown.error()));
+    const auto [window_width, window_height] = window.size();
+    if (window_width == 0 || window_height == 0) return {};
+    vkDeviceWaitIdle(ctx.device);
+    if (screen.surface_lost) {
+        screen.surface_lost = false;
+        if (auto ok = replace_lost_surface(screen, ctx, window); !ok) return ok;
+    }
+    VkSurfaceCapabilitiesKHR caps{};
+    VkResult r = screen.surface_fns.surface_capabilities(ctx.physical_device, screen.surface, &caps);
+    if (r != VK_SUCCESS) return fail(vk_error("surface capabilities", r));
+    auto formats = query_formats(screen, ctx);
+    if (!formats) return fail(std::move(formats.error()));
+    const auto format = choose_surface_format(*formats);
+    if (!format) return fail("No Vulkan swapchain format");
+    const VkExtent2D extent = choose_extent(caps, window_width, window_height);
+    if (extent.width == 0 || extent.height == 0) return {};
+    const auto alpha = choose_composite_alpha(caps.supportedCompositeAlpha);
+    if (!alpha) return fail("No Vulkan compositor alpha mode");
+
+    VkSwapchainCreateInfoKHR info{VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR};
+    info.surface = screen.surface;
+    info.minImageCount = choose_image_count(caps);
+    info.imageFormat = format->format;
+    info.imageColorSpace = format->colorSpace;
+    info.imageExtent = extent;
+    info.imageArrayLayers = 1;
+    // Copies out of the shown image make the still picture a trip crossfades from.
+    info.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT |
+                      (caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
+    screen.copyable = (caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) != 0;
+    info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    info.preTransform = caps.currentTransform;
+    info.compositeAlpha = *alpha;
+    info.presentMode = VK_PRESENT_MODE_FIFO_KHR;
+    info.clipped = VK_TRUE;
+    info.oldSwapchain = screen.swapchain;
+    VkSwapchainKHR next = VK_NULL_HANDLE;
+    r = screen.swapchain_fns.create_swapchain(ctx.device, &info, nullptr, &next);
+    if (r != VK_SUCCESS) return fail(vk_error("creating the swapchain", r));
+
+    // The old chain goes only once its successor exists.
+    release_images(screen, ctx.device);
+    release_swapchain(screen);
+    screen.swapchain = next;
+    screen.format = format->format;
+    screen.width = extent.width;
+    screen.height = extent.height;
+    if (auto made = make_images(screen, ctx); !made) return made;
+    // A second image can be acquired while one waits for its present.
+    screen.defer_present = ctx.logiciel && screen.images.size() > caps.minImageCount;
+    return {};
+}
+
+void destroy_screen(Screen& screen, const rendu::Contexte& ctx) {
+    if (ctx.device) vkDeviceWaitIdle(ctx.device);
+    // A frame still pending is dropped: its window is closing.
+    screen.pending_present.reset();
+    release_images(screen, ctx.device);
+    for (FrameSlot& slot : screen.frames) {
+        if (slot.in_flight) vkDestroyFence(ctx.device, slot.in_flight, nullptr);
+        if (slot.acquired) vkDestroySemaphore(ctx.device, slot.acquired, nullptr);
+        slot = {};
+    }
+    if (screen.command_pool) vkDestroyCommandPool(ctx.device, screen.command_pool, nullptr);
+    screen.command_pool = VK_NULL_HANDLE;
+    if (screen.swapchain_fns.destroy_swapchain) release_swapchain(screen);
+    if (screen.surface && screen.surface_fns.destroy_surface)
+        screen.surface_fns.destroy_surface(ctx.instance, screen.surface, nullptr);
+    screen.surface = VK_NULL_HANDLE;
+}
+
+SwapOutcome classify_swap_result(VkResult result) {
+    switch (result) {
+        case VK_SUCCESS:
+            return SwapOutcome::Go;
+        case VK_SUBOPTIMAL_KHR:
+            return SwapOutcome::Suboptimal;
+        case VK_NOT_READY:
+        case VK_TIMEOUT:
+        case VK_ERROR_OUT_OF_DATE_KHR:
+            return SwapOutcome::Skip;
+        case VK_ERROR_SURFACE_LOST_KHR:
+            return SwapOutcome::SurfaceLost;
+        case VK_ERROR_FULL_SCREEN_EXCLUSIVE_MODE_LOST_EXT:
+            return SwapOutcome::ModeLost;
+        default:
+            return SwapOutcome::Fail;
+    }
+}
+
+Result<void> wait_fence_steps(const std::function<VkResult()>& wait) {
+    for (uint32_t attempt = 1; attempt <= kFenceWaitAttempts; ++attempt) {
+        const VkResult r = wait();
+        if (r == VK_SUCCESS) return {};
+        if (r != VK_TIMEOUT) return fail(vk_error("waiting for the frame fence", r));
+        if (attempt == kFenceWaitAttempts) break;
+        base::log("[screen] the GPU has not finished the frame after {} s; waiting",
+                  attempt * (kFenceWaitNanos / 1'000'000'000ull));
+    }
+    return fail("the graphics card did not finish a frame in 20 s (driver hung, VK_TIMEOUT)");
+}
+
+Result<FrameStart> wait_frame_fence(Screen& screen, const rendu::Contexte& ctx, uint64_t slot) {
+    if (slot >= screen.frames.size()) panic(fmt::format("frame slot {} out of range", slot));
+    FrameSlot& frame_slot = screen.frames[slot];
+    auto waited = wait_fence_steps(
+        [&] { return vkWaitForFences(ctx.device, 1, &frame_slot.in_flight, VK_TRUE, kFenceWaitNanos); });
+    if (!waited) return fail(std::move(waited.error()));
+    // The fence is reset only right before the submission, so a skipped frame leaves it signalled.
+    uint32_t index = 0;
+    const VkResult r = screen.swapchain_fns.acquire_next_image(
+        ctx.device, screen.swapchain, kAcquireTimeoutNanos, frame_slot.acquired, VK_NULL_HANDLE, &index);
+    switch (classify_swap_result(r)) {
+        case SwapOutcome::Go:
+        case SwapOutcome::Suboptimal: {
+            if (index >= screen.images.size())
+                panic(fmt::format("acquired image {} of {}", index, screen.images.size()));
+            const VkResult reset = vkResetCommandBuffer(frame_slot.command_buffer, 0);
+            if (reset != VK_SUCCESS) return fail(vk_error("resetting the frame commands", reset));
+            return AcquiredFrame{.slot = slot,
+                                 .command_buffer = frame_slot.command_buffer,
+                                 .image = screen.images[index].image,
+                                 .view = screen.images[index].view,
+                                 .image_index = index,
+                                 .suboptimal = r == VK_SUBOPTIMAL_KHR};
+        }
+        case SwapOutcome::Skip:
+            return SkipFrame{};
+        case SwapOutcome::SurfaceLost:
+            screen.surface_lost = true;
+            [[fallthrough]];
+        case SwapOutcome::ModeLost:
+            base::log("[screen] acquire: {}: rebuilding the swapchain", rendu::result_name(r));
+            return SkipFrame{};
+        case SwapOutcome::Fail:
+            break;
+    }
+    return fail(vk_error("acquiring a swapchain image", r));
+}
+
+namespace {
+
+// Presents image `index` once its submission is done; answers whether to rebuild.
+Result<bool> present_image(Screen& screen, const rendu::Contexte& ctx, uint32_t index, bool suboptimal) {
+    VkPresentInfoKHR present{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
+    present.waitSemaphoreCount = 1;
+    present.pWaitSemaphores = &screen.images[index].render_done;
+    present.swapchainCount = 1;
+    present.pSwapchains = &screen.swapchain;
+    present.pImageIndices = &index;
+    const VkResult r = screen.swapchain_fns.queue_present(ctx.queue, &present);
+    ++screen.presents;
+    switch (r) {
+        case VK_SUCCESS:
+            return suboptimal;
+        case VK_SUBOPTIMAL_KHR:
+        case VK_ERROR_OUT_OF_DATE_KHR:
+            return true;
+        case VK_ERROR_SURFACE_LOST_KHR:
+            screen.surface_lost = true;
+            [[fallthrough]];
+        case VK_ERROR_FULL_SCREEN_EXCLUSIVE_MODE_LOST_EXT:
+            base::log("[screen] present: {}: rebuilding the swapchain", rendu::result_name(r));
+            return true;
+        default:
+            return fail(vk_error("presenting the frame", r));
+    }
+}
+
+}  // namespace
+
+Result<bool> present_pending(Screen& screen, const rendu::Contexte& ctx) {
+    if (!screen.pending_present) return false;
+    const auto [index, suboptimal] = *screen.pending_present;
+    screen.pending_present.reset();
+    return present_image(screen, ctx, index, suboptimal);
+}
+
+Result<bool> submit_and_present(Screen& screen, const rendu::Contexte& ctx, const AcquiredFrame& frame) {
+    if (frame.slot >= screen.frames.size() || frame.image_index >= screen.images.size())
+        panic(fmt::format("frame slot {} / image {} out of range", frame.slot, frame.image_index));
+    FrameSlot& slot = screen.frames[frame.slot];
+    const SwapImage& image = screen.images[frame.image_index];
+    VkResult r = vkEndCommandBuffer(frame.command_buffer);
+    if (r != VK_SUCCESS) return fail(vk_error("ending the frame commands", r));
+    // The frame before goes to the window first: a software present waits for everything
+    // submitted before it, so this frame's submission must follow it.
+    auto earlier = present_pending(screen, ctx);
+    if (!earlier) return earlier;
+    r = vkResetFences(ctx.device, 1, &slot.in_flight);
+    if (r != VK_SUCCESS) return fail(vk_error("resetting the frame fence", r));
+
+    const VkPipelineStageFlags wait_stage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+    VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+    submit.waitSemaphoreCount = 1;
+    submit.pWaitSemaphores = &slot.acquired;
+    submit.pWaitDstStageMask = &wait_stage;
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &frame.command_buffer;
+    submit.signalSemaphoreCount = 1;
+    submit.pSignalSemaphores = &image.render_done;
+    r = vkQueueSubmit(ctx.queue, 1, &submit, slot.in_flight);
+    if (r != VK_SUCCESS) return fail(vk_error("submitting the frame", r));
+
+    if (screen.defer_present) {
+        screen.pending_present = std::pair(frame.image_index, frame.suboptimal);
+        return *earlier;
+    }
+    // A frame still held from before the screen stopped deferring keeps its rebuild request.
+    auto shown = present_image(screen, ctx, frame.image_index, frame.suboptimal);
+    if (!shown) return shown;
+    return *earlier || *shown;
+}
+
+}  // namespace mf::gpu

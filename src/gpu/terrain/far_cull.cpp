@@ -1,0 +1,326 @@
+#include "gpu/terrain/far_cull.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <tuple>
+
+#include "base/num.h"
+
+namespace mf::gpu {
+namespace {
+
+// std::fmod(x, 2π) to the bit. fmod is exact; within two turns of zero its remainder is x itself
+// or x ∓ 2π, which the float subtraction gives exactly (the operands are within a factor of two).
+float remainder_of_turn(float x) {
+    constexpr float y = base::kTwoPi;
+    if (x > -y && x < y) return x;
+    if (x >= y && x < 2.0f * y) return x - y;
+    if (x <= -y && x > -2.0f * y) return x + y;
+    return std::fmod(x, y);
+}
+
+float wrap_azimuth(float a) {
+    float r = remainder_of_turn(a + base::kPi);
+    if (r < 0.0f) r += base::kTwoPi;
+    return r - base::kPi;
+}
+
+int32_t cull_total_order(float f) {
+    const auto i = std::bit_cast<int32_t>(f);
+    return i < 0 ? static_cast<int32_t>(i ^ 0x7fffffff) : i;
+}
+
+// Distance from (px, pz) to the nearest point of the rectangle; 0 inside.
+float rect_near_distance(float x0, float z0, float x1, float z1, float px, float pz) {
+    const float dx = std::max({x0 - px, 0.0f, px - x1});
+    const float dz = std::max({z0 - pz, 0.0f, pz - z1});
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+// Distance from (px, pz) to the farthest corner of the rectangle.
+float rect_far_distance(float x0, float z0, float x1, float z1, float px, float pz) {
+    const float dx = std::max(std::fabs(px - x0), std::fabs(px - x1));
+    const float dz = std::max(std::fabs(pz - z0), std::fabs(pz - z1));
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+int64_t azimuth_bin(float azimuth, bool up) {
+    const float b = (azimuth / base::kTwoPi + 0.5f) * static_cast<float>(far_horizon_bins);
+    return base::saturating_cast<int64_t>(up ? std::ceil(b) : std::floor(b));
+}
+
+size_t bin_index(int64_t k) {
+    const int64_t m = k % far_horizon_bins;
+    return static_cast<size_t>(m < 0 ? m + far_horizon_bins : m);
+}
+
+struct PendingOccluder {
+    int64_t first = 0;
+    int64_t count = 0;
+    float distance = 0.0f;
+    float slope = 0.0f;
+};
+
+// The occluder of the square x0..x1 × z0..z1 whose ground stands at `top`: it covers only the bins
+// lying wholly inside the square's azimuth span and acts only on tiles at least as far as its
+// farthest corner; none when the eye is inside the square or the span holds no whole bin.
+std::optional<PendingOccluder> square_occluder(float x0, float z0, float x1, float z1, float top,
+                                               const std::array<float, 3>& eye, float curvature) {
+    const float px = eye[0], py = eye[1], pz = eye[2];
+    const auto square = angular_span(x0, z0, x1, z1, px, pz);
+    if (!square) return std::nullopt;
+    const float n = std::max(rect_near_distance(x0, z0, x1, z1, px, pz), 1.0f);
+    const float big_n = rect_far_distance(x0, z0, x1, z1, px, pz);
+    const int64_t first_whole = azimuth_bin(square->first, true);
+    const int64_t last_whole = azimuth_bin(square->second, false);
+    if (first_whole >= last_whole) return std::nullopt;
+    const float height = top - curvature * big_n * big_n - py;
+    const float slope = height > 0.0f ? height / big_n : height / n;
+    return PendingOccluder{static_cast<int64_t>(bin_index(first_whole)), last_whole - first_whole, big_n,
+                           slope};
+}
+
+// atan2 within 0.0015 rad (an eighth of a bin's width, 2π / 512), for bounding the bins a span
+// covers without the library's arc tangent. Its ±π seam may fall on the other side.
+float rough_atan2(float y, float x) {
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    const float big = std::max(ax, ay);
+    if (!(big > 0.0f)) return 0.0f;
+    const float t = std::min(ax, ay) / big;
+    float a = 0.25f * base::kPi * t - t * (t - 1.0f) * (0.2447f + 0.0663f * t);
+    if (ay > ax) a = base::kHalfPi - a;
+    if (x < 0.0f) a = base::kPi - a;
+    return y < 0.0f ? -a : a;
+}
+
+// The bins angular_span's span of the rectangle can cover, as a range of bin numbers (to be taken
+// modulo the bin count) a bin wider on either side than the rough span's; none when the rough
+// span cannot bound it: a corner lies near the opposite azimuth to the centre, where the exact span
+// may wrap it the other way, or the numbers are not finite.
+std::optional<std::pair<int64_t, int64_t>> rough_span_bins(float x0, float z0, float x1, float z1, float px,
+                                                           float pz) {
+    for (const float v : {x0, z0, x1, z1, px, pz})
+        if (!std::isfinite(v)) return std::nullopt;
+    const float c = rough_atan2((z0 + z1) / 2.0f - pz, (x0 + x1) / 2.0f - px);
+    float lo = 0.0f, hi = 0.0f;
+    const std::array<std::array<float, 2>, 4> corners{{{x0, z0}, {x1, z0}, {x0, z1}, {x1, z1}}};
+    for (const auto& [cx, cz] : corners) {
+        float d = rough_atan2(cz - pz, cx - px) - c;
+        if (d >= base::kPi) d -= base::kTwoPi;
+        if (d < -base::kPi) d += base::kTwoPi;
+        if (!(std::fabs(d) < base::kPi - 0.05f)) return std::nullopt;
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+    const float first = std::floor(((c + lo) / base::kTwoPi + 0.5f) * float(far_horizon_bins)) - 1.0f;
+    const float last = std::floor(((c + hi) / base::kTwoPi + 0.5f) * float(far_horizon_bins)) + 1.0f;
+    if (!std::isfinite(first) || !std::isfinite(last)) return std::nullopt;
+    const auto f = int64_t(first);
+    return std::pair{f, std::min(int64_t(last), f + far_horizon_bins - 1)};
+}
+
+// The slope from the eye to the box's highest point that the horizon must stand above.
+float box_slope(const std::array<float, 3>& min, const std::array<float, 3>& max,
+                const std::array<float, 3>& eye) {
+    const float px = eye[0], py = eye[1], pz = eye[2];
+    const float x0 = min[0], z0 = min[2], x1 = max[0], z1 = max[2];
+    const float d = rect_near_distance(x0, z0, x1, z1, px, pz);
+    const float h = max[1] - py;
+    const float r = h > 0.0f ? std::max(d, 1.0f) : rect_far_distance(x0, z0, x1, z1, px, pz);
+    return h / r;
+}
+
+// The tiles' test: whether every bin of the box's azimuth span, seen from `eye`, holds a slope
+// above the box's highest point. `top` is the highest slope any bin holds: a box at or above it is
+// seen whatever its span.
+bool box_under_horizon(const std::array<float, far_horizon_bins>& bins, float top,
+                       const std::array<float, 3>& min, const std::array<float, 3>& max,
+                       const std::array<float, 3>& eye) {
+    const float px = eye[0], pz = eye[2];
+    const float x0 = min[0], z0 = min[2], x1 = max[0], z1 = max[2];
+    const float s = box_slope(min, max, eye);
+    // The span costs five arc tangents: no bin of it can stand above a slope the highest bin
+    // does not.
+    if (!(top > s)) return false;
+    // Nor can one where every bin the span may cover stands above or below the slope.
+    if (const auto rough = rough_span_bins(x0, z0, x1, z1, px, pz)) {
+        float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
+        for (int64_t k = rough->first; k <= rough->second; ++k) {
+            lowest = std::min(lowest, bins[bin_index(k)]);
+            highest = std::max(highest, bins[bin_index(k)]);
+        }
+        if (!(highest > s)) return false;
+        if (lowest > s) return !(x0 <= px && px <= x1 && z0 <= pz && pz <= z1);
+    }
+    const auto span = angular_span(x0, z0, x1, z1, px, pz);
+    if (!span) return false;
+    const int64_t first = azimuth_bin(span->first, false);
+    const int64_t last = azimuth_bin(span->second, false);
+    bool hidden = first <= last;
+    for (int64_t k = first; hidden && k <= last; ++k)
+        hidden = bins[bin_index(k)] > s;
+    return hidden;
+}
+
+// The occluders of the ground squares seen from `eye`, nearest first (those whose distance is not
+// a number first, as the walk meets them at its first tile). A frame's walks share one near ground
+// and one eye, and the squares cost five arc tangents each: the last set made is kept for the next
+// walk over the same squares from the same eye.
+const std::vector<PendingOccluder>& ground_occluders(std::span<const FarGroundSquare> ground,
+                                                     const std::array<float, 3>& eye, float curvature) {
+    struct Made {
+        std::vector<FarGroundSquare> ground;
+        std::array<float, 3> eye{};
+        float curvature = 0.0f;
+        bool valid = false;
+        std::vector<PendingOccluder> occluders;
+    };
+    // A walk without ground leaves the kept set for the next walk over it.
+    static const std::vector<PendingOccluder> none;
+    if (ground.empty()) return none;
+    thread_local Made last;
+    const auto same_bits = [](const void* a, const void* b, size_t n) {
+        return n == 0 || std::memcmp(a, b, n) == 0;
+    };
+    if (last.valid && last.ground.size() == ground.size() &&
+        same_bits(last.ground.data(), ground.data(), ground.size_bytes()) &&
+        same_bits(last.eye.data(), eye.data(), sizeof eye) &&
+        same_bits(&last.curvature, &curvature, sizeof curvature))
+        return last.occluders;
+    last.valid = false;
+    last.ground.assign(ground.begin(), ground.end());
+    last.eye = eye;
+    last.curvature = curvature;
+    last.occluders.clear();
+    for (const FarGroundSquare& g : ground)
+        if (g.top > far_no_top)
+            if (const auto o = square_occluder(g.x0, g.z0, g.x1, g.z1, g.top, eye, curvature))
+                last.occluders.push_back(*o);
+    const auto unknown =
+        std::stable_partition(last.occluders.begin(), last.occluders.end(),
+                              [](const PendingOccluder& o) { return std::isnan(o.distance); });
+    std::stable_sort(unknown, last.occluders.end(), [](const PendingOccluder& a, const PendingOccluder& b) {
+        return a.distance < b.distance;
+    });
+    last.valid = true;
+    return last.occluders;
+}
+
+}  // namespace
+
+bool FarHorizonView::hides(const std::array<float, 3>& min, const std::array<float, 3>& max) const {
+    return bins && box_under_horizon(*bins, top, min, max, eye);
+}
+
+std::optional<std::pair<float, float>> angular_span(float x0, float z0, float x1, float z1, float px,
+                                                    float pz) {
+    if (x0 <= px && px <= x1 && z0 <= pz && pz <= z1) return std::nullopt;
+    const float c = std::atan2((z0 + z1) / 2.0f - pz, (x0 + x1) / 2.0f - px);
+    float lo = 0.0f;
+    float hi = 0.0f;
+    const std::array<std::array<float, 2>, 4> corners{{{x0, z0}, {x1, z0}, {x0, z1}, {x1, z1}}};
+    for (const auto& [cx, cz] : corners) {
+        const float d = wrap_azimuth(std::atan2(cz - pz, cx - px) - c);
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+    const float start = wrap_azimuth(c + lo);
+    return std::pair{start, start + (hi - lo)};
+}
+
+std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCandidate> candidates,
+                                                         const std::array<float, 3>& eye, float curvature,
+                                                         float occluder_radius,
+                                                         std::span<const FarGroundSquare> ground,
+                                                         const FarTileVisitor& visit) {
+    const float px = eye[0];
+    const float pz = eye[2];
+    std::vector<std::pair<float, FarTileCandidate>> order;
+    order.reserve(candidates.size());
+    for (FarTileCandidate& c : candidates) {
+        const float d =
+            rect_near_distance(c.bounds_min[0], c.bounds_min[2], c.bounds_max[0], c.bounds_max[2], px, pz);
+        order.emplace_back(d, c);
+    }
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return std::tuple(cull_total_order(a.first), a.second.key.lod, a.second.key.x, a.second.key.z) <
+               std::tuple(cull_total_order(b.first), b.second.key.lod, b.second.key.x, b.second.key.z);
+    });
+
+    std::array<float, far_horizon_bins> bins;
+    bins.fill(far_no_top);
+    float top = far_no_top;
+    auto raise = [&](const PendingOccluder& o) {
+        for (int64_t k = o.first; k < o.first + o.count; ++k) {
+            float& bin = bins[bin_index(k)];
+            bin = std::max(bin, o.slope);
+        }
+        top = std::max(top, o.slope);
+    };
+    // The ground's occluders, nearest first: each joins once the walk reaches its distance.
+    const std::vector<PendingOccluder> from_ground = ground_occluders(ground, eye, curvature);
+    size_t ground_next = 0;
+    std::vector<PendingOccluder> pending;
+    std::vector<FarTileVisibility> out;
+    out.reserve(order.size());
+    for (const auto& [d, tile] : order) {
+        for (; ground_next < from_ground.size() && !(from_ground[ground_next].distance > d); ++ground_next)
+            raise(from_ground[ground_next]);
+        std::erase_if(pending, [&](const PendingOccluder& o) {
+            if (o.distance > d) return false;
+            raise(o);
+            return true;
+        });
+        const bool hidden = box_under_horizon(bins, top, tile.bounds_min, tile.bounds_max, eye);
+        out.push_back({tile, hidden});
+        if (!hidden && visit) visit(tile, FarHorizonView{&bins, eye, top});
+        if (hidden || occluder_radius > d || tile.lowest_top <= far_no_top) continue;
+        // The occluder is the tile's key square at its lowest top.
+        const int64_t size = int64_t{64} << tile.key.lod;
+        const auto sx0 = static_cast<float>(int64_t{tile.key.x} * size);
+        const auto sz0 = static_cast<float>(int64_t{tile.key.z} * size);
+        const auto sx1 = static_cast<float>(int64_t{tile.key.x} * size + size);
+        const auto sz1 = static_cast<float>(int64_t{tile.key.z} * size + size);
+        if (const auto o = square_occluder(sx0, sz0, sx1, sz1, tile.lowest_top, eye, curvature))
+            pending.push_back(*o);
+    }
+    return out;
+}
+
+int32_t near_cover_radius(const std::function<bool(int32_t, int32_t)>& resident, int32_t focus_cx,
+                          int32_t focus_cz, int32_t view_radius) {
+    if (!resident(focus_cx, focus_cz)) return -1;
+    // Ring by ring: radius r adds the chunks with (r − 1)r < dx² + dz² ≤ r(r + 1).
+    for (int32_t r = 1; r <= view_radius; ++r) {
+        const int64_t inner = int64_t{r - 1} * r;
+        const int64_t outer = int64_t{r} * (r + 1);
+        for (int32_t dz = -r; dz <= r; ++dz)
+            for (int32_t dx = -r; dx <= r; ++dx) {
+                const int64_t d2 = int64_t{dx} * dx + int64_t{dz} * dz;
+                if (d2 <= inner || d2 > outer) continue;
+                if (!resident(focus_cx + dx, focus_cz + dz)) return r - 1;
+            }
+    }
+    return std::max(view_radius, 0);
+}
+
+float near_cover_distance(int32_t radius) {
+    return radius < 1 ? 0.0f : (static_cast<float>(radius) - 0.17f) * 24.0f;
+}
+
+std::vector<uint8_t> hidden_behind_ground(std::vector<FarTileCandidate> candidates, size_t count,
+                                          const std::array<float, 3>& eye, float curvature,
+                                          std::span<const FarGroundSquare> ground) {
+    std::vector<uint8_t> behind(count, 0);
+    if (candidates.empty()) return behind;
+    for (const FarTileVisibility& v : cull_far_tiles_by_horizon(
+             std::move(candidates), eye, curvature, std::numeric_limits<float>::infinity(), ground))
+        behind[size_t(v.tile.key.x)] = v.occluded ? 1 : 0;
+    return behind;
+}
+
+}  // namespace mf::gpu

@@ -1,0 +1,777 @@
+#include "gpu/terrain/far_tiles.h"
+
+#include <absl/hash/hash.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "base/log.h"
+#include "gpu/frame/frame.h"
+#include "gpu/frame/passes.h"
+#include "gpu/terrain/far_cull.h"
+#include "gpu/terrain/geometry.h"
+#include "rendu/contexte.h"
+
+namespace mf::gpu {
+
+Box3 far_dropped_box(Box3 box, const std::array<float, 3>& eye, float curvature) {
+    if (curvature > 0.0f) {
+        const float dx = std::max(std::fabs(eye[0] - box.min[0]), std::fabs(eye[0] - box.max[0]));
+        const float dz = std::max(std::fabs(eye[2] - box.min[2]), std::fabs(eye[2] - box.max[2]));
+        box.min[1] -= curvature * (dx * dx + dz * dz);
+    }
+    return box;
+}
+
+namespace {
+
+uint64_t next_far_tile_serial() {
+    static std::atomic<uint64_t> serial{0};
+    return ++serial;
+}
+
+template <class T>
+void append_far_bytes(std::vector<uint8_t>& out, const T* data, size_t count) {
+    const auto* p = reinterpret_cast<const uint8_t*>(data);
+    out.insert(out.end(), p, p + count * sizeof(T));
+}
+
+// Whether a tile's box, its floor lowered by the curvature drop of its farthest corner, meets the
+// frustum.
+bool far_box_in_view(const Box3& box, const std::array<float, 3>& eye, float curvature,
+                     const std::array<glm::vec4, 6>& frustum) {
+    return frustum_has_box(frustum, far_dropped_box(box, eye, curvature));
+}
+
+bool far_tile_in_view(const FarTileGpu& t, const std::array<float, 3>& eye, float curvature,
+                      const std::array<glm::vec4, 6>& frustum) {
+    return far_box_in_view(Box3{t.bounds_min, t.bounds_max}, eye, curvature, frustum);
+}
+
+// Whether face group g (−X, +X, −Y, +Y, −Z, +Z, water facing up) of a box can face the eye.
+bool far_group_faces(size_t g, const Box3& box, const std::array<float, 3>& e) {
+    switch (g) {
+        case 0:
+            return e[0] <= box.max[0];
+        case 1:
+            return e[0] >= box.min[0];
+        case 2:
+            return e[1] <= box.max[1];
+        case 4:
+            return e[2] <= box.max[2];
+        case 5:
+            return e[2] >= box.min[2];
+        default:
+            return e[1] >= box.min[1];
+    }
+}
+
+uint16_t far_uv_unit(float c) {
+    const double r = std::round(static_cast<double>(c) * 512.0);
+    return static_cast<uint16_t>(std::clamp(r, 0.0, 65535.0));
+}
+
+}  // namespace
+
+PackedWaterfallVertex pack_waterfall_vertex(const world::WaterfallVertex& w) {
+    PackedWaterfallVertex p;
+    p.position = {w.x, w.y, w.z};
+    const std::array<float, 3> n{w.nx, w.ny, w.nz};
+    for (int i = 0; i < 3; ++i)
+        p.normal[i] = static_cast<int8_t>(std::round(std::clamp(n[i], -1.0f, 1.0f) * 127.0f));
+    p.kind = static_cast<uint8_t>(w.tile & 255u);
+    p.u = far_uv_unit(w.u);
+    p.v = far_uv_unit(w.v);
+    p.flow = w.value;
+    return p;
+}
+
+FarTileBytes lay_out_far_tile(world::FarVoxelMesh& mesh) {
+    FarTileBytes out;
+    auto& b = out.bytes;
+    FarTileGpu& t = out.tile;
+    b.reserve(far_upload_size(mesh));
+    append_far_bytes(b, mesh.vertices.data(), mesh.vertices.size());
+    t.blocks = sort_far_quads_by_block(mesh, mesh.indices);
+    t.index_offset = b.size();
+    if (mesh.vertices.size() > 65'536) {
+        t.index_type = VK_INDEX_TYPE_UINT32;
+        append_far_bytes(b, mesh.indices.data(), mesh.indices.size());
+    } else {
+        t.index_type = VK_INDEX_TYPE_UINT16;
+        for (uint32_t i : mesh.indices) {
+            const auto low = static_cast<uint16_t>(i);
+            append_far_bytes(b, &low, 1);
+        }
+        while (b.size() % 4 != 0)
+            b.push_back(0);
+    }
+    t.bounds_min = mesh.bounds_min;
+    t.bounds_max = mesh.bounds_max;
+    t.waterfall_vertex_offset = b.size();
+    for (const world::WaterfallVertex& w : mesh.waterfall_vertices) {
+        const PackedWaterfallVertex p = pack_waterfall_vertex(w);
+        append_far_bytes(b, &p, 1);
+        const std::array<float, 3> at{w.x, w.y, w.z};
+        for (int i = 0; i < 3; ++i) {
+            if (std::isnan(at[i])) continue;
+            t.bounds_min[i] = std::min(t.bounds_min[i], at[i]);
+            t.bounds_max[i] = std::max(t.bounds_max[i], at[i]);
+        }
+    }
+    t.waterfall_index_offset = b.size();
+    append_far_bytes(b, mesh.waterfall_indices.data(), mesh.waterfall_indices.size());
+    if (b.empty()) b.resize(4, 0);
+    t.water_range = mesh.water_range;
+    t.skirt_ranges = mesh.skirt_ranges;
+    t.face_starts = mesh.face_starts;
+    t.lowest_top = mesh.lowest_top;
+    t.waterfall_sites = std::move(mesh.waterfall_sites);
+    t.lava_pools = std::move(mesh.lava_pools);
+    t.lamp_clusters = std::move(mesh.lamp_clusters);
+    mesh.vertices = {};
+    mesh.indices = {};
+    mesh.waterfall_vertices = {};
+    mesh.waterfall_indices = {};
+    return out;
+}
+
+rendu::Result<void> upload_far_tiles(const rendu::Contexte& ctx, VkCommandBuffer cmd,
+                                     std::vector<world::FarVoxelMesh> meshes, FarSwap& swap,
+                                     std::vector<rendu::Tampon>& release) {
+    struct Upload {
+        FarTileGpu tile;
+        uint64_t offset = 0;
+        world::FarVoxelKey key;
+        uint64_t size = 0;
+    };
+    if (meshes.empty()) return {};
+    // Each tile is laid out straight into the mapped staging buffer, sized from the bound of every
+    // tile, so the batch is held once on the host (besides its device buffers) instead of also in
+    // a list of its own bytes.
+    uint64_t bound = 0;
+    for (const world::FarVoxelMesh& mesh : meshes)
+        bound += far_upload_size(mesh);
+    auto stage =
+        rendu::create_buffer(ctx, bound, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                             VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    if (!stage) return rendu::fail(stage.error());
+    void* mapped = nullptr;
+    if (VkResult r = vkMapMemory(ctx.device, stage->memory, stage->offset, stage->size, 0, &mapped);
+        r != VK_SUCCESS) {
+        rendu::destroy_buffer(*stage, ctx);
+        return rendu::fail(rendu::Error::vulkan(r));
+    }
+    auto* into = static_cast<uint8_t*>(mapped);
+    std::vector<Upload> uploads;
+    auto drop = [&] {
+        vkUnmapMemory(ctx.device, stage->memory);
+        rendu::destroy_buffer(*stage, ctx);
+        for (Upload& u : uploads)
+            rendu::destroy_buffer(u.tile.buffer, ctx);
+    };
+    uint64_t used = 0;
+    for (world::FarVoxelMesh& mesh : meshes) {
+        FarTileBytes laid = lay_out_far_tile(mesh);
+        if (laid.bytes.size() > bound - used) {
+            drop();
+            return rendu::fail(std::string("a far tile's bytes outgrow their upload bound"));
+        }
+        std::memcpy(into + used, laid.bytes.data(), laid.bytes.size());
+        auto buffer =
+            rendu::create_buffer(ctx, laid.bytes.size(),
+                                 VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT |
+                                     VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                 VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+        if (!buffer) {
+            drop();
+            return rendu::fail(buffer.error());
+        }
+        laid.tile.buffer = *buffer;
+        laid.tile.serial = next_far_tile_serial();
+        uploads.push_back({std::move(laid.tile), used, mesh.key, laid.bytes.size()});
+        used += laid.bytes.size();
+    }
+    vkUnmapMemory(ctx.device, stage->memory);
+    for (Upload& u : uploads) {
+        const VkBufferCopy region{u.offset, 0, u.size};
+        vkCmdCopyBuffer(cmd, stage->buffer, u.tile.buffer.buffer, 1, &region);
+        for (FarTileGpu& old : insert_far_resident(swap, u.key, std::move(u.tile)))
+            release.push_back(old.buffer);
+    }
+    release.push_back(*stage);
+    memory_barrier(cmd, VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
+                   VK_PIPELINE_STAGE_2_VERTEX_INPUT_BIT,
+                   VK_ACCESS_2_INDEX_READ_BIT | VK_ACCESS_2_VERTEX_ATTRIBUTE_READ_BIT);
+    return {};
+}
+
+rendu::Result<void> swap_far_buffers(FarSwap& swap, const rendu::Contexte& ctx, VkCommandBuffer cmd,
+                                     std::vector<rendu::Tampon>& release, float cx, float /*cy*/, float cz) {
+    std::vector<FarTileGpu> released;
+    rendu::Result<void> uploaded;
+    const bool was_covered = swap.covered_seen;
+    far_swap_frame(swap, world::take_far_handoff(), cx, cz, far_memory_cap, released,
+                   [&](std::vector<world::FarVoxelMesh> meshes) {
+                       uploaded = upload_far_tiles(ctx, cmd, std::move(meshes), swap, release);
+                       return uploaded.has_value();
+                   });
+    for (FarTileGpu& t : released)
+        release.push_back(t.buffer);
+    if (!uploaded) return uploaded;
+    if (swap.covered_seen && !was_covered)
+        base::log("[gpu] far-voxel tiles cover the view: {} shown, {} resident, {:.1f} MiB",
+                  swap.front.size(), swap.resident.size(), double(swap.stats.bytes) / 1048576.0);
+    return {};
+}
+
+FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vector<uint32_t>& indices) {
+    FarTileBlocks out;
+    std::array<world::IndexRange, 7> groups;
+    for (size_t g = 0; g < 6; ++g)
+        groups[g] = {mesh.face_starts[g], mesh.face_starts[g + 1] - mesh.face_starts[g]};
+    groups[far_water_group] = mesh.water_range;
+    if (mesh.face_starts[6] != mesh.water_range.start && mesh.water_range.count > 0) return out;
+    for (const world::IndexRange& r : groups)
+        if (r.count % 6 != 0 || uint64_t(r.start) + r.count > indices.size() || r.start < mesh.face_starts[0])
+            return out;
+    for (uint32_t i : indices)
+        if (i >= mesh.vertices.size()) return out;
+    const float size = float(int64_t{64} << mesh.key.lod);
+    const float x0 = float(mesh.key.x) * size, z0 = float(mesh.key.z) * size;
+    const float side = size / float(far_block_side);
+    auto cell = [&](float v, float origin) {
+        const float c = std::floor((v - origin) / side);
+        return size_t(std::clamp(c, 0.0f, float(far_block_side - 1)));
+    };
+    struct Quad {
+        uint32_t block;
+        Box3 box;
+        std::array<uint32_t, 6> index;
+    };
+    std::vector<Quad> quads;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const world::IndexRange r = groups[g];
+        quads.clear();
+        quads.reserve(r.count / 6);
+        for (uint32_t q = r.start; q < r.start + r.count; q += 6) {
+            Quad quad{0, empty_box(), {}};
+            for (uint32_t k = 0; k < 6; ++k) {
+                quad.index[k] = indices[q + k];
+                const auto& p = mesh.vertices[quad.index[k]].position;
+                for (size_t c = 0; c < 3; ++c) {
+                    quad.box.min[c] = std::min(quad.box.min[c], p[c]);
+                    quad.box.max[c] = std::max(quad.box.max[c], p[c]);
+                }
+            }
+            const float cx = (quad.box.min[0] + quad.box.max[0]) / 2.0f;
+            const float cz = (quad.box.min[2] + quad.box.max[2]) / 2.0f;
+            quad.block = uint32_t(cell(cz, z0) * far_block_side + cell(cx, x0));
+            quads.push_back(quad);
+        }
+        std::stable_sort(quads.begin(), quads.end(),
+                         [](const Quad& a, const Quad& b) { return a.block < b.block; });
+        auto& starts = out.starts[g];
+        auto& boxes = out.boxes[g];
+        boxes.fill(empty_box());
+        uint32_t at = r.start;
+        size_t next = 0;
+        for (uint32_t block = 0; block < far_block_count; ++block) {
+            starts[block] = at;
+            for (; next < quads.size() && quads[next].block == block; ++next) {
+                const Quad& quad = quads[next];
+                std::copy(quad.index.begin(), quad.index.end(), indices.begin() + at);
+                at += 6;
+                for (size_t c = 0; c < 3; ++c) {
+                    boxes[block].min[c] = std::min(boxes[block].min[c], quad.box.min[c]);
+                    boxes[block].max[c] = std::max(boxes[block].max[c], quad.box.max[c]);
+                }
+            }
+        }
+        starts[far_block_count] = at;
+    }
+    out.present = true;
+    return out;
+}
+
+bool far_box_under_cover(const Box3& box, int32_t focus_cx, int32_t focus_cz, int32_t cover_radius) {
+    if (cover_radius < 0 || box.min[0] > box.max[0]) return false;
+    // Walls are judged a quarter block behind their face; a little more keeps interpolated
+    // positions on the box edge inside.
+    constexpr float margin = 0.3f;
+    auto farthest = [](float lo, float hi, int32_t focus) {
+        const auto a = int64_t(std::floor((lo - margin) / 24.0f)) - focus;
+        const auto b = int64_t(std::floor((hi + margin) / 24.0f)) - focus;
+        return std::max(std::abs(a), std::abs(b));
+    };
+    const int64_t dx = farthest(box.min[0], box.max[0], focus_cx);
+    const int64_t dz = farthest(box.min[2], box.max[2], focus_cz);
+    return dx * dx + dz * dz <= int64_t(cover_radius) * (cover_radius + 1);
+}
+
+bool far_block_shows(const FarTileBlocks& blocks, size_t group, size_t block, const std::array<float, 3>& eye,
+                     const FarBlockView& view) {
+    if (blocks.starts[group][block + 1] == blocks.starts[group][block]) return false;
+    const Box3& box = blocks.boxes[group][block];
+    // Bending lowers the far vertices: a top above the eye may come to face it.
+    const Box3 dropped = far_dropped_box(box, eye, view.curvature);
+    if (view.hidden && (((*view.hidden)[group] >> block) & 1u) != 0) return false;
+    return far_group_faces(group, dropped, eye) && frustum_has_box(view.frustum, dropped) &&
+           !far_box_under_cover(box, view.focus_cx, view.focus_cz, view.cover_radius);
+}
+
+std::array<FarBlockMask, 7> far_hidden_blocks(const FarTileBlocks& blocks, const FarHorizonView& horizon,
+                                              const FarBlockView* shown) {
+    std::array<FarBlockMask, 7> out{};
+    if (!blocks.present) return out;
+    FarBlockView open;
+    if (shown) {
+        open = *shown;
+        open.hidden = nullptr;
+        open.cover_radius = -1;
+    }
+    for (size_t g = 0; g < 7; ++g)
+        for (size_t k = 0; k < far_block_count; ++k) {
+            const Box3& box = blocks.boxes[g][k];
+            if (blocks.starts[g][k + 1] == blocks.starts[g][k] || !(box.min[0] <= box.max[0])) continue;
+            if (shown && !far_block_shows(blocks, g, k, horizon.eye, open)) continue;
+            if (horizon.hides(box.min, box.max)) out[g] |= FarBlockMask{1} << k;
+        }
+    return out;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> far_block_draws(
+    const FarTileBlocks& blocks, size_t first_group, size_t last_group,
+    const std::array<std::array<bool, far_block_count>, 7>& shows) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (size_t g = first_group; g <= last_group; ++g)
+        for (size_t k = 0; k < far_block_count; ++k) {
+            const uint32_t first = blocks.starts[g][k], end = blocks.starts[g][k + 1];
+            if (!shows[g][k] || end == first) continue;
+            if (!out.empty() && out.back().first + out.back().second == first)
+                out.back().second += end - first;
+            else
+                out.emplace_back(first, end - first);
+        }
+    return out;
+}
+
+std::vector<FarLightCluster> far_light_clusters(const FarSwap& swap) {
+    std::vector<world::FarVoxelKey> keys(swap.front.begin(), swap.front.end());
+    std::sort(keys.begin(), keys.end());
+    std::vector<FarLightCluster> out;
+    for (const world::FarVoxelKey& key : keys) {
+        const auto it = swap.resident.find(key);
+        if (it == swap.resident.end()) continue;
+        for (const world::FarVoxelLavaPool& pool : it->second.lava_pools)
+            out.push_back(
+                {{pool.x, pool.y, pool.z}, pool.radius, std::max<uint32_t>(1, (pool.area + 63) / 64)});
+        for (const world::FarVoxelLampCluster& lamps : it->second.lamp_clusters)
+            out.push_back({{lamps.x, lamps.y, lamps.z}, lamps.radius, lamps.count});
+    }
+    return out;
+}
+
+std::array<bool, 6> far_faces_visible(const FarTileGpu& t, const std::array<float, 3>& e) {
+    return {e[0] <= t.bounds_max[0], e[0] >= t.bounds_min[0], e[1] <= t.bounds_max[1],
+            e[1] >= t.bounds_min[1], e[2] <= t.bounds_max[2], e[2] >= t.bounds_min[2]};
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> far_face_draws(const std::array<uint32_t, 7>& face_starts,
+                                                          const std::array<bool, 6>& visible) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (size_t k = 0; k < 6;) {
+        if (!visible[k]) {
+            ++k;
+            continue;
+        }
+        size_t m = k;
+        while (m + 1 < 6 && visible[m + 1])
+            ++m;
+        const uint32_t count = face_starts[m + 1] - face_starts[k];
+        if (count > 0) out.emplace_back(face_starts[k], count);
+        k = m + 1;
+    }
+    return out;
+}
+
+namespace {
+
+// The showing blocks of every group of a tile.
+std::array<std::array<bool, far_block_count>, 7> far_showing_blocks(const FarTileBlocks& blocks,
+                                                                    const std::array<float, 3>& eye,
+                                                                    const FarBlockView& view) {
+    std::array<std::array<bool, far_block_count>, 7> shows{};
+    for (size_t g = 0; g < 7; ++g)
+        for (size_t k = 0; k < far_block_count; ++k)
+            shows[g][k] = far_block_shows(blocks, g, k, eye, view);
+    return shows;
+}
+
+}  // namespace
+
+void record_far_runs(VkCommandBuffer cmd, std::span<const std::pair<uint32_t, uint32_t>> runs,
+                     PFN_vkCmdDrawMultiIndexedEXT multi) {
+    if (multi != nullptr && runs.size() > 1) {
+        // Every device with the extension takes 1,024 draws in one call; longer lists (the horizon
+        // mesh's blocks, never a far tile's) go in several.
+        constexpr size_t kMultiDrawCount = 1024;
+        std::vector<VkMultiDrawIndexedInfoEXT> info;
+        info.reserve(std::min(runs.size(), kMultiDrawCount));
+        for (size_t i = 0; i < runs.size(); i += kMultiDrawCount) {
+            info.clear();
+            for (size_t k = i; k < std::min(runs.size(), i + kMultiDrawCount); ++k)
+                info.push_back({runs[k].first, runs[k].second, 0});
+            multi(cmd, uint32_t(info.size()), info.data(), 1, 0, sizeof(VkMultiDrawIndexedInfoEXT), nullptr);
+        }
+        return;
+    }
+    for (const auto& [first, count] : runs)
+        vkCmdDrawIndexed(cmd, count, 1, first, 0, 0);
+}
+
+namespace {
+
+uint64_t triangles_of(std::span<const std::pair<uint32_t, uint32_t>> runs) {
+    uint64_t triangles = 0;
+    for (const auto& run : runs)
+        triangles += run.second / 3;
+    return triangles;
+}
+
+}  // namespace
+
+FarTileDrawn draw_far_voxel_tile(VkCommandBuffer cmd, const FarSwap& swap, const world::FarVoxelKey& key,
+                                 const std::array<float, 3>& eye, const FarBlockView* view,
+                                 PFN_vkCmdDrawMultiIndexedEXT multi) {
+    auto it = swap.resident.find(key);
+    if (it == swap.resident.end()) return {};
+    const FarTileGpu& t = it->second;
+    const auto visible = far_faces_visible(t, eye);
+    const VkBuffer buffer = t.buffer.buffer;
+    const VkDeviceSize zero = 0;
+    vkCmdBindVertexBuffers(cmd, 0, 1, &buffer, &zero);
+    vkCmdBindIndexBuffer(cmd, buffer, t.index_offset, static_cast<VkIndexType>(t.index_type));
+    FarTileDrawn drawn;
+    const bool by_blocks = view && t.blocks.present;
+    const auto shows = by_blocks ? far_showing_blocks(t.blocks, eye, *view)
+                                 : std::array<std::array<bool, far_block_count>, 7>{};
+    auto draws = by_blocks ? far_block_draws(t.blocks, 0, 5, shows) : far_face_draws(t.face_starts, visible);
+    drawn.main = triangles_of(draws);
+    constexpr std::array<std::array<int32_t, 2>, 4> offsets{{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}};
+    constexpr std::array<size_t, 4> face_of_side{0, 1, 4, 5};
+    for (size_t side = 0; side < 4; ++side) {
+        const world::IndexRange& r = t.skirt_ranges[side];
+        if (r.count == 0 || !visible[face_of_side[side]]) continue;
+        const world::FarVoxelKey next{key.lod, key.x + offsets[side][0], key.z + offsets[side][1]};
+        if (!swap.front.empty() && swap.front.contains(next)) continue;
+        draws.emplace_back(r.start, r.count);
+        drawn.skirts += r.count / 3;
+    }
+    // The water follows in the same list: same pipeline, same buffer, the same order as a draw of
+    // its own, and the per-draw work is paid once.
+    std::vector<std::pair<uint32_t, uint32_t>> water;
+    if (by_blocks)
+        water = far_block_draws(t.blocks, far_water_group, far_water_group, shows);
+    else if (t.water_range.count > 0)
+        water.emplace_back(t.water_range.start, t.water_range.count);
+    drawn.water = triangles_of(water);
+    draws.insert(draws.end(), water.begin(), water.end());
+    record_far_runs(cmd, draws, multi);
+    return drawn;
+}
+
+uint32_t far_fade_bits(uint16_t frames_left, bool fade_out) {
+    const float gone =
+        float(far_fade_frames - std::min(frames_left, far_fade_frames)) / float(far_fade_frames);
+    const auto level = static_cast<uint32_t>(std::round(std::clamp(1.0f - gone, 0.0f, 1.0f) * 254.0f));
+    return (level + 1) << 8 | (fade_out ? 1u << 16 : 0u);
+}
+
+bool far_box_beyond_cover(const Box3& box, int32_t focus_cx, int32_t focus_cz, int32_t cover_radius) {
+    if (cover_radius < 0) return true;
+    // A margin of a hundredth of a block keeps interpolated positions on a box edge inside.
+    const float x0 = box.min[0] - 0.01f, x1 = box.max[0] + 0.01f;
+    const float z0 = box.min[2] - 0.01f, z1 = box.max[2] + 0.01f;
+    // The chunk of the box nearest the focus chunk, as the fragments find their chunk.
+    auto nearest = [](float lo, float hi, int32_t focus) {
+        const auto a = int64_t(std::floor(lo / 24.0f)), b = int64_t(std::floor(hi / 24.0f));
+        return std::clamp<int64_t>(focus, a, b) - focus;
+    };
+    const int64_t dx = nearest(x0, x1, focus_cx), dz = nearest(z0, z1, focus_cz);
+    return dx * dx + dz * dz > int64_t(cover_radius) * (cover_radius + 1);
+}
+
+bool far_tile_beyond_cover(const FarTileGpu& tile, const world::FarVoxelKey& key, int32_t focus_cx,
+                           int32_t focus_cz, int32_t cover_radius) {
+    const float size = float(64 << key.lod);
+    Box3 box{tile.bounds_min, tile.bounds_max};
+    box.min[0] = std::min(box.min[0], float(key.x) * size);
+    box.max[0] = std::max(box.max[0], float(key.x) * size + size);
+    box.min[2] = std::min(box.min[2], float(key.z) * size);
+    box.max[2] = std::max(box.max[2], float(key.z) * size + size);
+    return far_box_beyond_cover(box, focus_cx, focus_cz, cover_radius);
+}
+
+std::array<bool, 6> far_faces_toward_light(const std::array<float, 3>& light) {
+    std::array<bool, 6> out{};
+    for (size_t axis = 0; axis < 3; ++axis) {
+        out[2 * axis] = light[axis] <= 0.0f;
+        out[2 * axis + 1] = light[axis] >= 0.0f;
+    }
+    return out;
+}
+
+std::pair<uint64_t, uint64_t> draw_far_voxel_shadows(VkCommandBuffer cmd, const FarSwap& swap,
+                                                     const std::array<float, 3>& eye,
+                                                     const std::array<float, 3>& light,
+                                                     const FarBlockView& view,
+                                                     PFN_vkCmdDrawMultiIndexedEXT multi) {
+    uint64_t triangles = 0, draws = 0;
+    const std::array<bool, 6> lit = far_faces_toward_light(light);
+    for (const world::FarVoxelKey& key : swap.front) {
+        if (swap.occluded.contains(key)) continue;
+        auto it = swap.resident.find(key);
+        if (it == swap.resident.end()) continue;
+        const FarTileGpu& t = it->second;
+        if (t.face_starts[6] == t.face_starts[0] || !far_tile_in_view(t, eye, view.curvature, view.frustum))
+            continue;
+        std::vector<std::pair<uint32_t, uint32_t>> ranges;
+        if (t.blocks.present) {
+            std::array<std::array<bool, far_block_count>, 7> shows{};
+            for (size_t g = 0; g < 6; ++g)
+                for (size_t k = 0; k < far_block_count; ++k) {
+                    const Box3& box = t.blocks.boxes[g][k];
+                    shows[g][k] = lit[g] && t.blocks.starts[g][k + 1] != t.blocks.starts[g][k] &&
+                                  frustum_has_box(view.frustum, far_dropped_box(box, eye, view.curvature)) &&
+                                  !far_box_under_cover(box, view.focus_cx, view.focus_cz, view.cover_radius);
+                }
+            ranges = far_block_draws(t.blocks, 0, 5, shows);
+        } else {
+            ranges = far_face_draws(t.face_starts, lit);
+        }
+        if (ranges.empty()) continue;
+        const VkBuffer buffer = t.buffer.buffer;
+        const VkDeviceSize zero = 0;
+        vkCmdBindVertexBuffers(cmd, 0, 1, &buffer, &zero);
+        vkCmdBindIndexBuffer(cmd, buffer, t.index_offset, static_cast<VkIndexType>(t.index_type));
+        for (const auto& run : ranges) {
+            triangles += run.second / 3;
+            ++draws;
+        }
+        record_far_runs(cmd, ranges, multi);
+    }
+    return {triangles, draws};
+}
+
+uint64_t far_casters_near(const FarSwap& swap, float x, float z, float reach) {
+    // Order-free: a sum of the keys' hashes.
+    uint64_t sum = 0;
+    for (const world::FarVoxelKey& key : swap.front) {
+        if (!swap.resident.contains(key)) continue;
+        const auto sq = far_key_square(key);
+        const float dx = std::max({float(sq[0]) - x, 0.0f, x - float(sq[2])});
+        const float dz = std::max({float(sq[1]) - z, 0.0f, z - float(sq[3])});
+        // The buffer tells a tile rebuilt under the same key.
+        const auto buffer = reinterpret_cast<uintptr_t>(swap.resident.at(key).buffer.buffer);
+        if (dx * dx + dz * dz <= reach * reach) sum += absl::HashOf(key, buffer) | 1u;
+    }
+    return sum;
+}
+
+std::vector<FarGroundSquare> near_ground_squares(const std::map<world::ChunkKey, ChunkGpu>& chunks,
+                                                 int32_t focus_cx, int32_t focus_cz, int32_t cover_radius) {
+    std::vector<FarGroundSquare> out;
+    if (cover_radius < 0) return out;
+    const int64_t reach = int64_t(cover_radius) * (cover_radius + 1);
+    for (const auto& [key, chunk] : chunks) {
+        const int64_t dx = int64_t(key.cx) - focus_cx, dz = int64_t(key.cz) - focus_cz;
+        if (dx * dx + dz * dz > reach) continue;
+        for (size_t c = 0; c < chunk.opaque_tops.size(); ++c) {
+            if (!(chunk.opaque_tops[c] > kNoOpaqueTop)) continue;
+            const float x0 = float(int64_t(key.cx) * world::kChunkSize + int64_t(c % 3) * kOpaqueCellSide);
+            const float z0 = float(int64_t(key.cz) * world::kChunkSize + int64_t(c / 3) * kOpaqueCellSide);
+            out.push_back(
+                {x0, z0, x0 + float(kOpaqueCellSide), z0 + float(kOpaqueCellSide), chunk.opaque_tops[c]});
+        }
+    }
+    return out;
+}
+
+FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, float curvature,
+                                float near_radius, const std::array<glm::vec4, 6>& frustum,
+                                std::span<const FarGroundSquare> ground) {
+    FarPassPlan plan;
+    swap.occluded.clear();
+    const float covered = 0.9f * near_radius;
+    auto farthest = [&](const FarTileGpu& t) {
+        const float dx = std::max(std::fabs(eye[0] - t.bounds_min[0]), std::fabs(eye[0] - t.bounds_max[0]));
+        const float dz = std::max(std::fabs(eye[2] - t.bounds_min[2]), std::fabs(eye[2] - t.bounds_max[2]));
+        return std::sqrt(dx * dx + dz * dz);
+    };
+    auto in_view = [&](const FarTileGpu& t) { return far_tile_in_view(t, eye, curvature, frustum); };
+    auto drawable = [](const FarTileGpu& t) { return t.face_starts[6] > 0 || t.water_range.count > 0; };
+    std::vector<FarTileCandidate> candidates;
+    for (const world::FarVoxelKey& key : swap.front) {
+        auto it = swap.resident.find(key);
+        if (it == swap.resident.end() || !drawable(it->second)) continue;
+        const FarTileGpu& t = it->second;
+        if (farthest(t) < covered) {
+            swap.occluded.insert(key);
+            continue;
+        }
+        if (!in_view(t)) continue;
+        candidates.push_back({key, t.bounds_min, t.bounds_max, t.lowest_top});
+    }
+    // The tiles the near chunks' ground hides are not drawn, but they still cast their shadows:
+    // only the tiles hidden behind other tiles join `occluded`, which the shadow pass skips. The
+    // walk with the ground also names the hidden blocks of the tiles it keeps.
+    absl::flat_hash_set<world::FarVoxelKey> behind_ground;
+    FarBlockView shown;
+    shown.frustum = frustum;
+    shown.curvature = curvature;
+    const auto keep_blocks = [&](const FarTileCandidate& tile, const FarHorizonView& horizon) {
+        const FarTileBlocks& blocks = swap.resident.at(tile.key).blocks;
+        if (blocks.present) plan.hidden_blocks[tile.key] = far_hidden_blocks(blocks, horizon, &shown);
+    };
+    for (const FarTileVisibility& v :
+         cull_far_tiles_by_horizon(candidates, eye, curvature, near_radius, ground, keep_blocks))
+        if (v.occluded) behind_ground.insert(v.tile.key);
+    for (const FarTileVisibility& v :
+         cull_far_tiles_by_horizon(std::move(candidates), eye, curvature, near_radius)) {
+        if (v.occluded) {
+            swap.occluded.insert(v.tile.key);
+            continue;
+        }
+        if (behind_ground.contains(v.tile.key)) continue;
+        auto fade = swap.fading.find(v.tile.key);
+        if (fade != swap.fading.end() && !fade->second.fade_out)
+            plan.fading.emplace_back(v.tile.key, far_fade_bits(fade->second.frames_left, false));
+        else
+            plan.plain.push_back(v.tile.key);
+    }
+    std::vector<std::pair<world::FarVoxelKey, uint32_t>> leaving;
+    for (const auto& [key, fade] : swap.fading) {
+        if (!fade.fade_out || swap.front.contains(key)) continue;
+        auto it = swap.resident.find(key);
+        if (it == swap.resident.end() || !drawable(it->second)) continue;
+        if (farthest(it->second) < covered || !in_view(it->second)) continue;
+        leaving.emplace_back(key, far_fade_bits(fade.frames_left, true));
+    }
+    // The fading map's order is the hash's: draw the leaving tiles in key order.
+    std::sort(leaving.begin(), leaving.end());
+    plan.fading.insert(plan.fading.end(), leaving.begin(), leaving.end());
+    swap.stats.occluded = swap.occluded.size();
+    return plan;
+}
+
+namespace {
+
+template <class T>
+bool same_bits(const T& a, const T& b) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+template <class T>
+bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+}  // namespace
+
+bool FarPlanInputs::operator==(const FarPlanInputs& o) const {
+    // Bit for bit: a value that merely compares equal (−0 and 0) may still plan otherwise.
+    return same_bits(eye, o.eye) && same_bits(curvature, o.curvature) &&
+           same_bits(near_radius, o.near_radius) && same_bits(frustum, o.frustum) &&
+           same_bits(ground, o.ground) && tiles == o.tiles;
+}
+
+FarPlanInputs far_plan_inputs(const FarSwap& swap, const std::array<float, 3>& eye, float curvature,
+                              float near_radius, const std::array<glm::vec4, 6>& frustum,
+                              std::span<const FarGroundSquare> ground) {
+    FarPlanInputs in{eye, curvature, near_radius, frustum, {ground.begin(), ground.end()}, {}};
+    auto serial = [&](const world::FarVoxelKey& key) {
+        const auto it = swap.resident.find(key);
+        return it == swap.resident.end() ? uint64_t{0} : it->second.serial;
+    };
+    in.tiles.reserve(swap.front.size() + swap.fading.size());
+    for (const world::FarVoxelKey& key : swap.front)
+        if (!swap.fading.contains(key)) in.tiles.emplace_back(key, serial(key), 0u, false);
+    for (const auto& [key, fade] : swap.fading)
+        in.tiles.emplace_back(key, serial(key), 1u + fade.frames_left, fade.fade_out);
+    std::sort(in.tiles.begin(), in.tiles.end());
+    return in;
+}
+
+FarPassPlan plan_far_voxel_pass_cached(FarPlanCache& cache, FarSwap& swap, const std::array<float, 3>& eye,
+                                       float curvature, float near_radius,
+                                       const std::array<glm::vec4, 6>& frustum,
+                                       std::span<const FarGroundSquare> ground) {
+    FarPlanInputs in = far_plan_inputs(swap, eye, curvature, near_radius, frustum, ground);
+    if (cache.inputs && *cache.inputs == in) {
+        ++cache.reuses;
+        swap.occluded = cache.occluded;
+        swap.stats.occluded = swap.occluded.size();
+        return cache.plan;
+    }
+    ++cache.walks;
+    cache.plan = plan_far_voxel_pass(swap, eye, curvature, near_radius, frustum, ground);
+    cache.occluded = swap.occluded;
+    cache.inputs = std::move(in);
+    return cache.plan;
+}
+
+std::vector<FarWaterfallDraw> far_waterfall_draws(const FarSwap& swap, const std::array<float, 3>& eye,
+                                                  float curvature, float min_radius,
+                                                  const std::array<glm::vec4, 6>& frustum) {
+    std::vector<world::FarVoxelKey> keys(swap.front.begin(), swap.front.end());
+    std::sort(keys.begin(), keys.end());
+    std::vector<FarWaterfallDraw> out;
+    for (const world::FarVoxelKey& key : keys) {
+        const auto it = swap.resident.find(key);
+        if (it == swap.resident.end() || it->second.waterfall_sites.empty()) continue;
+        if (!far_tile_in_view(it->second, eye, curvature, frustum)) continue;
+        for (const world::FarVoxelWaterfallSite& site : it->second.waterfall_sites) {
+            const float dx = site.x - eye[0], dz = site.z - eye[2];
+            if (site.index_count == 0 || std::sqrt(dx * dx + dz * dz) < min_radius) continue;
+            out.push_back({key, site.first_index, site.index_count});
+        }
+    }
+    return out;
+}
+
+uint64_t draw_far_voxel_waterfalls(VkCommandBuffer cmd, const FarSwap& swap, const std::array<float, 3>& eye,
+                                   float curvature, float min_radius,
+                                   const std::array<glm::vec4, 6>& frustum) {
+    uint64_t triangles = 0;
+    std::optional<world::FarVoxelKey> bound;
+    for (const FarWaterfallDraw& d : far_waterfall_draws(swap, eye, curvature, min_radius, frustum)) {
+        const FarTileGpu& t = swap.resident.at(d.key);
+        if (bound != d.key) {
+            const VkBuffer buffer = t.buffer.buffer;
+            const VkDeviceSize offset = t.waterfall_vertex_offset;
+            vkCmdBindVertexBuffers(cmd, 0, 1, &buffer, &offset);
+            vkCmdBindIndexBuffer(cmd, buffer, t.waterfall_index_offset, VK_INDEX_TYPE_UINT32);
+            bound = d.key;
+        }
+        vkCmdDrawIndexed(cmd, d.count, 1, d.first, 0, 0);
+        frame_draw_counter().fetch_add(1, std::memory_order_relaxed);
+        triangles += d.count / 3;
+    }
+    return triangles;
+}
+
+void release_far_map_buffers(FarSwap& swap, const rendu::Contexte& ctx) {
+    swap.queue.clear();
+    swap.front.clear();
+    swap.fading.clear();
+    for (auto& [key, t] : swap.resident)
+        rendu::destroy_buffer(t.buffer, ctx);
+    swap.resident.clear();
+}
+
+}  // namespace mf::gpu

@@ -1,0 +1,307 @@
+#pragma once
+// Far-voxel tiles on the GPU: one buffer per tile holding its vertices, indices and waterfall
+// pieces, filled from one staging buffer per frame; the per-frame swap that feeds them from the
+// workers' batches; and the draws of one tile (only the faces that can face the camera).
+#include <absl/container/flat_hash_map.h>
+#include <vulkan/vulkan.h>
+
+#include <array>
+#include <cstdint>
+#include <glm/vec4.hpp>
+#include <map>
+#include <optional>
+#include <span>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "gpu/lights/lights.h"
+#include "gpu/terrain/far_cull.h"
+#include "gpu/terrain/far_swap.h"
+#include "gpu/terrain/geometry.h"
+#include "rendu/erreur.h"
+#include "rendu/ressources.h"
+#include "world/lod/far_voxel_mesh.h"
+
+namespace rendu {
+struct Contexte;
+}
+
+namespace mf::gpu {
+
+// A waterfall vertex as the far-voxel shaders read it.
+struct PackedWaterfallVertex {
+    std::array<float, 3> position{};
+    std::array<int8_t, 3> normal{};
+    uint8_t kind = 0;
+    uint16_t u = 0;
+    uint16_t v = 0;
+    float flow = 0.0f;
+};
+static_assert(sizeof(PackedWaterfallVertex) == 24);
+
+PackedWaterfallVertex pack_waterfall_vertex(const world::WaterfallVertex& w);
+
+// A tile's quads regrouped for finer culling: within each of the six face ranges and the water
+// range the quads are ordered by the block of an 8 × 8 grid over the tile square that holds their
+// centre, and each block keeps its index range and the box of its quads. The draws leave out the
+// blocks no pixel can show: outside the view, wholly under the near chunks' cover (every fragment
+// there is cut) or facing away from the camera (every triangle culled). A finer grid leaves out
+// more triangles but breaks a tile's draw into more runs, which one multi-draw records together.
+inline constexpr size_t far_block_side = 8;
+inline constexpr size_t far_block_count = far_block_side * far_block_side;
+inline constexpr size_t far_water_group = 6;
+// One bit per block of a group.
+using FarBlockMask = uint64_t;
+static_assert(far_block_count <= 64);
+
+struct FarTileBlocks {
+    bool present = false;
+    // First index of each block of each group (faces −X … +Z, then water); [g][16] ends group g.
+    std::array<std::array<uint32_t, far_block_count + 1>, 7> starts{};
+    std::array<std::array<Box3, far_block_count>, 7> boxes{};
+};
+
+// What the finer culling of one frame needs besides the eye: the view, the world's curvature and
+// the near chunks' cover (radius −1 for none).
+struct FarBlockView {
+    std::array<glm::vec4, 6> frustum{};
+    float curvature = 0.0f;
+    int32_t focus_cx = 0;
+    int32_t focus_cz = 0;
+    int32_t cover_radius = -1;
+    // The tile's blocks the horizon hides, one bit per block of each group (far_hidden_blocks);
+    // none known when null.
+    const std::array<FarBlockMask, 7>* hidden = nullptr;
+};
+
+struct FarTileGpu {
+    rendu::Tampon buffer;
+    FarTileBlocks blocks;
+    std::vector<world::FarVoxelWaterfallSite> waterfall_sites;
+    std::vector<world::FarVoxelLavaPool> lava_pools;
+    std::vector<world::FarVoxelLampCluster> lamp_clusters;
+    uint64_t index_offset = 0;
+    world::IndexRange water_range;
+    std::array<world::IndexRange, 4> skirt_ranges{};
+    uint64_t waterfall_vertex_offset = 0;
+    uint64_t waterfall_index_offset = 0;
+    std::array<float, 3> bounds_min{};
+    std::array<float, 3> bounds_max{};
+    uint32_t index_type = 0;  // VK_INDEX_TYPE_UINT16 or VK_INDEX_TYPE_UINT32
+    std::array<uint32_t, 7> face_starts{};
+    float lowest_top = -3.4028235e38f;
+    // Stamped at upload, different for every buffer filled: a tile rebuilt under the same key
+    // is told from the one it replaces.
+    uint64_t serial = 0;
+};
+
+inline uint64_t far_resident_bytes(const FarTileGpu& t) {
+    return t.buffer.size;
+}
+inline std::pair<std::array<float, 3>, std::array<float, 3>> far_resident_bounds(const FarTileGpu& t) {
+    return {t.bounds_min, t.bounds_max};
+}
+
+// One tile's bytes as its buffer holds them, with the record that describes them (no buffer yet).
+struct FarTileBytes {
+    std::vector<uint8_t> bytes;
+    FarTileGpu tile;
+};
+// Lays out a mesh: vertices, indices (16-bit up to 65,536 vertices, padded to 4 bytes), packed
+// waterfall vertices, waterfall indices, or 4 zero bytes when all of those are empty. The mesh's
+// geometry lists are emptied and its waterfall sites and lava pools move into the record.
+FarTileBytes lay_out_far_tile(world::FarVoxelMesh& mesh);
+
+using FarSwap = FarSwapState<FarTileGpu>;
+
+// Uploads the popped meshes: one device buffer per tile, copied from one staging buffer, then one
+// barrier before vertex input. Replaced tiles and the staging buffer go to `release`.
+rendu::Result<void> upload_far_tiles(const rendu::Contexte& ctx, VkCommandBuffer cmd,
+                                     std::vector<world::FarVoxelMesh> meshes, FarSwap& swap,
+                                     std::vector<rendu::Tampon>& release);
+
+// The per-frame swap: takes the workers' batch, uploads within the budget, regroups, releases,
+// keeps the memory cap and reports evictions. Every buffer let go joins `release`.
+rendu::Result<void> swap_far_buffers(FarSwap& swap, const rendu::Contexte& ctx, VkCommandBuffer cmd,
+                                     std::vector<rendu::Tampon>& release, float cx, float cy, float cz);
+
+// The light clusters of the far terrain: one per lava pool of every shown tile, at the pool's
+// centre and radius, counting one light per 8 × 8 blocks of lava (at least one); then one per
+// lamp cluster of the tile, counting its lamps; in key order.
+std::vector<FarLightCluster> far_light_clusters(const FarSwap& swap);
+
+// Which of the six face ranges (−X, +X, −Y, +Y, −Z, +Z) can face a camera at `eye`.
+std::array<bool, 6> far_faces_visible(const FarTileGpu& tile, const std::array<float, 3>& eye);
+// The merged face draws: (first index, index count) for each run of visible ranges.
+std::vector<std::pair<uint32_t, uint32_t>> far_face_draws(const std::array<uint32_t, 7>& face_starts,
+                                                          const std::array<bool, 6>& visible);
+
+// Orders the quads of each face range and of the water range by block (a stable sort, so the
+// quads of one block keep their order) and records the blocks. Ranges that are not whole quads
+// of the mesh's vertices are left as they are, and the tile without blocks.
+FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vector<uint32_t>& indices);
+
+// Whether a box lies wholly on near chunks that cut every far fragment: every chunk it reaches,
+// widened by the quarter block walls are judged behind their face, is in the cover disc
+// dx² + dz² ≤ r(r + 1) around the focus chunk.
+bool far_box_under_cover(const Box3& box, int32_t focus_cx, int32_t focus_cz, int32_t cover_radius);
+// Whether no point of a box lies on a chunk of the cover disc (always, without cover): far
+// fragments there are never cut.
+bool far_box_beyond_cover(const Box3& box, int32_t focus_cx, int32_t focus_cz, int32_t cover_radius);
+// The box with its floor lowered by the curvature drop of its farthest corner: what the bent
+// vertices can reach.
+Box3 far_dropped_box(Box3 box, const std::array<float, 3>& eye, float curvature);
+
+// Whether block b of group g (faces −X … +Z, then water) can show a pixel to a camera at `eye`.
+bool far_block_shows(const FarTileBlocks& blocks, size_t group, size_t block, const std::array<float, 3>& eye,
+                     const FarBlockView& view);
+
+// The draws (first index, index count) of the showing blocks of groups first..last, consecutive
+// blocks merged into one draw.
+std::vector<std::pair<uint32_t, uint32_t>> far_block_draws(
+    const FarTileBlocks& blocks, size_t first_group, size_t last_group,
+    const std::array<std::array<bool, far_block_count>, 7>& shows);
+
+// Records index runs (first index, index count) of the bound buffers, in order: with `multi`
+// (vkCmdDrawMultiIndexedEXT, null where the device lacks it) as one draw, else one draw a run. A
+// software rasteriser pays its per-draw work once for the whole list.
+void record_far_runs(VkCommandBuffer cmd, std::span<const std::pair<uint32_t, uint32_t>> runs,
+                     PFN_vkCmdDrawMultiIndexedEXT multi);
+
+// The triangles one tile's draw recorded.
+struct FarTileDrawn {
+    uint64_t main = 0;
+    uint64_t skirts = 0;
+    uint64_t water = 0;
+};
+
+// Records the draws of one resident tile, its faces, skirts and water together
+// (record_far_runs). With a view, a tile that has blocks draws only the blocks that can show.
+FarTileDrawn draw_far_voxel_tile(VkCommandBuffer cmd, const FarSwap& swap, const world::FarVoxelKey& key,
+                                 const std::array<float, 3>& eye, const FarBlockView* view = nullptr,
+                                 PFN_vkCmdDrawMultiIndexedEXT multi = nullptr);
+
+// The fade pushed with a fading tile's draw: bits 8–15 hold 1 + the share still to go (0..254,
+// 254 when the fade begins), bit 16 marks a tile fading out.
+uint32_t far_fade_bits(uint16_t frames_left, bool fade_out);
+
+// Whether every point of the tile lies beyond the near chunks' cover: no chunk its box (with the
+// square of its key) reaches lies in the disc dx² + dz² ≤ r(r + 1) of chunks around the focus
+// chunk (`cover_radius` r, −1 for no cover), the disc the far-voxel fragments under which are cut
+// away. Such a tile needs no fragment cut.
+bool far_tile_beyond_cover(const FarTileGpu& tile, const world::FarVoxelKey& key, int32_t focus_cx,
+                           int32_t focus_cz, int32_t cover_radius);
+
+// Records the shadow casting of the shown tiles into the bound far shadow map: the face meshes of
+// every front tile that is resident, inside the view's frustum (the map's) after the curvature
+// drop and not marked occluded by this frame's far-voxel plan (which marks the tiles under the
+// near chunks and those the horizon hides). Of a tile drawn by blocks, the blocks wholly under
+// the near chunks' cover are left out, as the camera pass cuts them away. Only the face ranges
+// turned toward `light` (the direction toward the light) go out. Returns (triangles, draws).
+std::pair<uint64_t, uint64_t> draw_far_voxel_shadows(VkCommandBuffer cmd, const FarSwap& swap,
+                                                     const std::array<float, 3>& eye,
+                                                     const std::array<float, 3>& light,
+                                                     const FarBlockView& view,
+                                                     PFN_vkCmdDrawMultiIndexedEXT multi = nullptr);
+// Which of the six face ranges (−X, +X, −Y, +Y, −Z, +Z) a light from `light` can fall on: the
+// others the shadow pass's back-face cull would only throw away once their vertices are shaded.
+// Both of an axis the light runs across exactly are kept (edge on: the cull decides).
+std::array<bool, 6> far_faces_toward_light(const std::array<float, 3>& light);
+
+// A value that changes whenever the shown tiles whose square comes within `reach` of (x, z)
+// change: the far shadow map is redrawn when it does.
+uint64_t far_casters_near(const FarSwap& swap, float x, float z, float reach);
+
+// The near chunks' ground that hides far tiles behind it: the square of every chunk in the cover
+// disc dx² + dz² ≤ r(r + 1) around the focus chunk that has an opaque top (chunk_opaque_top), in
+// key order. These chunks draw the ground where they stand, so the far terrain they hide never
+// shows.
+std::vector<FarGroundSquare> near_ground_squares(const std::map<world::ChunkKey, ChunkGpu>& chunks,
+                                                 int32_t focus_cx, int32_t focus_cz, int32_t cover_radius);
+
+// What the far-voxel pass draws this frame, each list in drawing order.
+struct FarPassPlan {
+    std::vector<world::FarVoxelKey> plain;                        // drawn whole
+    std::vector<std::pair<world::FarVoxelKey, uint32_t>> fading;  // with their fade bits
+    // Of the tiles drawn by blocks, the blocks the horizon hides at the tile's turn.
+    absl::flat_hash_map<world::FarVoxelKey, std::array<FarBlockMask, 7>> hidden_blocks;
+};
+
+// The blocks of a tile that `horizon` hides: bit k of entry g for block k of group g. With
+// `shown`, only the blocks far_block_shows keeps in that view (its own `hidden` and cover left
+// aside) are judged: the others are never drawn, and the horizon's test is the dear one.
+std::array<FarBlockMask, 7> far_hidden_blocks(const FarTileBlocks& blocks, const FarHorizonView& horizon,
+                                              const FarBlockView* shown = nullptr);
+
+// Chooses the far-voxel tiles to draw for a camera at `eye`: the shown tiles with something to
+// draw whose box, lowered by the world's curvature, meets the frustum. A tile wholly within 0.9 ×
+// `near_radius` lies under the loaded chunks; a tile hidden behind nearer tiles is left out too
+// (both kept in `occluded`), and so is a tile the `ground` of the near chunks hides, and of the
+// tiles drawn the blocks hidden behind the ground and the nearer tiles are named. Tiles fading
+// in, and fading-out tiles beyond the loaded chunks, go to the fading list.
+FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, float curvature,
+                                float near_radius, const std::array<glm::vec4, 6>& frustum,
+                                std::span<const FarGroundSquare> ground = {});
+
+// What a far-voxel plan was made from: the camera, the near ground and the tiles it walked (each
+// front or fading tile by its key, upload serial and fade). Two equal inputs give the same plan.
+struct FarPlanInputs {
+    std::array<float, 3> eye{};
+    float curvature = 0.0f;
+    float near_radius = 0.0f;
+    std::array<glm::vec4, 6> frustum{};
+    std::vector<FarGroundSquare> ground;
+    // (key, serial, 0) for a front tile; (key, serial, 1 + frames_left, fade_out) for a fading one.
+    std::vector<std::tuple<world::FarVoxelKey, uint64_t, uint32_t, bool>> tiles;
+
+    bool operator==(const FarPlanInputs&) const;
+};
+
+FarPlanInputs far_plan_inputs(const FarSwap& swap, const std::array<float, 3>& eye, float curvature,
+                              float near_radius, const std::array<glm::vec4, 6>& frustum,
+                              std::span<const FarGroundSquare> ground);
+
+// The last plan with its inputs. A still eye over unchanged tiles takes it again instead of
+// walking the horizon anew every frame.
+struct FarPlanCache {
+    std::optional<FarPlanInputs> inputs;
+    FarPassPlan plan;
+    absl::flat_hash_set<world::FarVoxelKey> occluded;
+    uint64_t walks = 0;   // plans made anew
+    uint64_t reuses = 0;  // plans taken from the cache
+};
+
+// plan_far_voxel_pass through the cache: the same plan and `occluded` set, made only when an
+// input changed.
+FarPassPlan plan_far_voxel_pass_cached(FarPlanCache& cache, FarSwap& swap, const std::array<float, 3>& eye,
+                                       float curvature, float near_radius,
+                                       const std::array<glm::vec4, 6>& frustum,
+                                       std::span<const FarGroundSquare> ground);
+
+// One waterfall piece to draw: the tile and the piece's index range in its waterfall indices.
+struct FarWaterfallDraw {
+    world::FarVoxelKey key;
+    uint32_t first = 0;
+    uint32_t count = 0;
+
+    bool operator==(const FarWaterfallDraw&) const = default;
+};
+
+// The waterfall pieces of the shown tiles whose box, lowered by the world's curvature, meets the
+// frustum, each piece farther than `min_radius` horizontally from `eye` (nearer ones are the loaded
+// chunks' own falls); tiles in key order, pieces in mesh order.
+std::vector<FarWaterfallDraw> far_waterfall_draws(const FarSwap& swap, const std::array<float, 3>& eye,
+                                                  float curvature, float min_radius,
+                                                  const std::array<glm::vec4, 6>& frustum);
+
+// Records those pieces with the water pipeline bound (the tile's packed waterfall vertices are the
+// chunk vertex layout); returns the triangles drawn.
+uint64_t draw_far_voxel_waterfalls(VkCommandBuffer cmd, const FarSwap& swap, const std::array<float, 3>& eye,
+                                   float curvature, float min_radius,
+                                   const std::array<glm::vec4, 6>& frustum);
+
+// Teardown with the device idle: destroys every tile buffer and empties the swap.
+void release_far_map_buffers(FarSwap& swap, const rendu::Contexte& ctx);
+
+}  // namespace mf::gpu

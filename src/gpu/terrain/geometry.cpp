@@ -1,0 +1,895 @@
+#include "gpu/terrain/geometry.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "base/num.h"
+#include "rendu/contexte.h"
+#include "world/core/sections.h"
+#include "world/gen/decor/plant_spot.h"
+
+namespace mf::gpu {
+namespace {
+
+constexpr uint32_t kMergeGap = 1'152;  // 384 triangles: cheaper to draw than a second draw call
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+int8_t snorm_byte(float n) {
+    const float c = std::clamp(n, -1.0f, 1.0f);
+    return static_cast<int8_t>(base::saturating_cast<int32_t>(std::round(c * 127.0f)));
+}
+
+uint16_t uv_unit(float t) {
+    const int64_t q = base::saturating_cast<int64_t>(std::round(t * 512.0f));
+    return static_cast<uint16_t>(std::clamp<int64_t>(q, 0, 65'535));
+}
+
+// The wind moves a plant's vertices by up to 0.06 in x and z (see deform_stalk): a plant box
+// reaches this much further sideways.
+constexpr float kPlantSway = 0.07f;
+
+void widen(Box3& box, const Box3& other) {
+    widen(box, other.min[0], other.min[1], other.min[2]);
+    widen(box, other.max[0], other.max[1], other.max[2]);
+}
+
+void widen_swaying(Box3& box, float x, float y, float z) {
+    widen(box, x - kPlantSway, y, z - kPlantSway);
+    widen(box, x + kPlantSway, y, z + kPlantSway);
+}
+
+uint8_t material_of(const world::MeshVertex& v) {
+    return static_cast<uint8_t>(v.tile & 0xFF);
+}
+
+bool split_triangle(std::span<const world::MeshVertex> vertices, uint32_t first_index) {
+    // An index past the vertex list names no material; such a triangle stays ordinary.
+    return first_index < vertices.size() && material_of(vertices[first_index]) == kSplitMaterial;
+}
+
+bool has_split_triangles(const world::MeshBuffers& water) {
+    const std::size_t whole = water.indices.size() / 3 * 3;
+    for (std::size_t i = 0; i < whole; i += 3) {
+        if (split_triangle(water.vertices, water.indices[i])) return true;
+    }
+    return false;
+}
+
+// The water index list with the material-28 triangles moved to the end (a trailing incomplete
+// triple dropped), and how many indices were moved.
+std::pair<std::vector<uint32_t>, uint32_t> split_water_indices(const world::MeshBuffers& water) {
+    const std::size_t whole = water.indices.size() / 3 * 3;
+    std::vector<uint32_t> ordinary;
+    std::vector<uint32_t> special;
+    ordinary.reserve(whole);
+    for (std::size_t i = 0; i < whole; i += 3) {
+        auto& to = split_triangle(water.vertices, water.indices[i]) ? special : ordinary;
+        to.insert(to.end(), water.indices.begin() + static_cast<std::ptrdiff_t>(i),
+                  water.indices.begin() + static_cast<std::ptrdiff_t>(i + 3));
+    }
+    const auto moved = static_cast<uint32_t>(special.size());
+    ordinary.insert(ordinary.end(), special.begin(), special.end());
+    return {std::move(ordinary), moved};
+}
+
+// Indices the water sub-mesh packs: the split drops a trailing incomplete triple.
+std::size_t packed_water_indices(const world::MeshBuffers& water) {
+    return has_split_triangles(water) ? water.indices.size() / 3 * 3 : water.indices.size();
+}
+
+template <class T>
+void append_pod(std::vector<uint8_t>& bytes, const T& value) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + sizeof(T));
+    std::memcpy(bytes.data() + at, &value, sizeof(T));
+}
+
+void fill_grass_cells(std::span<const world::MeadowPatch> grass, PackedChunkMesh& packed) {
+    for (auto& cell : packed.grass_cells) {
+        cell.min = empty_box().min;
+        cell.max = empty_box().max;
+    }
+    for (std::size_t i = 0; i < grass.size(); ++i) {
+        const world::MeadowPatch& p = grass[i];
+        const int32_t column = base::floor_mod(base::floor_to<int32_t>(p.x), world::kChunkSize) / 8;
+        const int32_t row = base::floor_mod(base::floor_to<int32_t>(p.z), world::kChunkSize) / 8;
+        GrassCell& cell = packed.grass_cells[static_cast<std::size_t>(row * 3 + column)];
+        if (cell.count == 0) cell.first = static_cast<uint32_t>(i);
+        ++cell.count;
+        const float r = 2.02f * grass_patch_size(p) + 0.54f;
+        const Box3 patch{{p.x - r, p.y, p.z - r}, {p.x + r, p.y + p.stand, p.z + r}};
+        Box3 cell_box{cell.min, cell.max};
+        widen(cell_box, patch);
+        cell.min = cell_box.min;
+        cell.max = cell_box.max;
+        widen(packed.box, patch);
+    }
+}
+
+float& coordinate(world::MeshVertex& v, int axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+float coordinate(const world::MeshVertex& v, int axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
+// One whole-block face of a direction: its plane and its in-plane rectangle.
+struct CasterRect {
+    int32_t plane = 0;
+    int32_t u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+};
+
+// The rectangle of the quad of indices q[0..5], or none when it is not one whole-block face
+// lying in a plane across `axis`.
+std::optional<CasterRect> caster_rect(const world::MeshBuffers& m, const uint32_t* q, int axis) {
+    const int au = axis == 0 ? 1 : 0, av = axis == 2 ? 1 : 2;
+    std::array<uint32_t, 4> corner{};
+    int n = 0;
+    for (int i = 0; i < 6; ++i) {
+        if (q[i] >= m.vertices.size()) return std::nullopt;
+        if (std::find(corner.begin(), corner.begin() + n, q[i]) != corner.begin() + n) continue;
+        if (n == 4) return std::nullopt;
+        corner[std::size_t(n++)] = q[i];
+    }
+    if (n != 4) return std::nullopt;
+    auto at = [&](uint32_t i, int a) { return coordinate(m.vertices[i], a); };
+    const float plane = at(corner[0], axis);
+    float u0 = kInf, v0 = kInf, u1 = -kInf, v1 = -kInf;
+    for (uint32_t c : corner) {
+        if (at(c, axis) != plane) return std::nullopt;
+        u0 = std::min(u0, at(c, au)), u1 = std::max(u1, at(c, au));
+        v0 = std::min(v0, at(c, av)), v1 = std::max(v1, at(c, av));
+    }
+    for (uint32_t c : corner) {
+        const float u = at(c, au), v = at(c, av);
+        if ((u != u0 && u != u1) || (v != v0 && v != v1)) return std::nullopt;
+    }
+    for (float f : {plane, u0, v0, u1, v1})
+        if (f != std::floor(f) || std::abs(f) > 1.0e6f) return std::nullopt;
+    if (!(u1 > u0 && v1 > v0)) return std::nullopt;
+    return CasterRect{int32_t(plane), int32_t(u0), int32_t(v0), int32_t(u1), int32_t(v1)};
+}
+
+DrawRange relative_to(DrawRange range, uint64_t base) {
+    range.vertex_offset -= base;
+    range.index_offset -= base;
+    return range;
+}
+
+}  // namespace
+
+Box3 empty_box() {
+    return {{kInf, kInf, kInf}, {-kInf, -kInf, -kInf}};
+}
+
+void widen(Box3& box, float x, float y, float z) {
+    box.min = {std::min(box.min[0], x), std::min(box.min[1], y), std::min(box.min[2], z)};
+    box.max = {std::max(box.max[0], x), std::max(box.max[1], y), std::max(box.max[2], z)};
+}
+
+TerrainVertex pack_terrain_vertex(const world::MeshVertex& v) {
+    TerrainVertex t;
+    t.position = {v.x, v.y, v.z};
+    t.normal = {snorm_byte(v.nx), snorm_byte(v.ny), snorm_byte(v.nz), static_cast<int8_t>(material_of(v))};
+    t.uv = {uv_unit(v.u), uv_unit(v.v)};
+    t.ao = v.value;
+    if (world::is_swaying_plant_material(v.tile) && v.value >= 2.0f) {
+        // A packed sway weight: the plant pipeline reads a plain shade, darker at the foot, and
+        // sways the vertices whose v lies in the upper half of a page, here the upper blade.
+        const float e = std::fmod(v.value - 2.0f, 512.0f) / 511.0f;
+        t.ao = 0.6f + 0.4f * e;
+        t.uv[1] = uv_unit(e >= 0.8f ? 0.25f : 0.75f);
+    }
+    return t;
+}
+
+namespace {
+
+// The caster merge's working buffers, kept by each thread from one chunk to the next: the workers
+// pack every chunk they build, and fresh vectors cost them dozens of allocations a chunk, all on
+// the process's one malloc arena.
+struct CasterScratch {
+    world::MeshBuffers out;
+    std::vector<uint32_t> moved;
+    std::vector<CasterRect> rects;
+    std::vector<uint8_t> cells;
+};
+thread_local CasterScratch t_caster;
+
+// merge_caster_faces into `s.out`.
+void merge_caster_faces_into(const world::MeshBuffers& terrain, const world::FaceStarts& starts,
+                             world::FaceStarts& caster_starts, CasterScratch& s) {
+    world::MeshBuffers& out = s.out;
+    out.vertices.clear();
+    out.indices.clear();
+    const auto total = static_cast<uint32_t>(terrain.indices.size());
+    std::vector<uint32_t>& moved = s.moved;
+    moved.assign(terrain.vertices.size(), UINT32_MAX);
+    auto copy = [&](uint32_t first, uint32_t end) {
+        for (uint32_t i = first; i < end; ++i) {
+            const uint32_t v = terrain.indices[i];
+            if (v >= terrain.vertices.size()) continue;
+            if (moved[v] == UINT32_MAX) {
+                moved[v] = static_cast<uint32_t>(out.vertices.size());
+                out.vertices.push_back(terrain.vertices[v]);
+            }
+            out.indices.push_back(moved[v]);
+        }
+    };
+    for (int j = 0; j < world::kFaceDirections; ++j) {
+        caster_starts[std::size_t(j)] = static_cast<uint32_t>(out.indices.size());
+        const uint32_t first = std::min(starts[std::size_t(j)], total);
+        const uint32_t end = std::max(first, std::min(starts[std::size_t(j) + 1], total));
+        const int axis = j / 2;
+        std::vector<CasterRect>& rects = s.rects;
+        rects.clear();
+        bool whole = (end - first) % 6 == 0;
+        for (uint32_t q = first; whole && q < end; q += 6) {
+            const auto r = caster_rect(terrain, &terrain.indices[q], axis);
+            if (r)
+                rects.push_back(*r);
+            else
+                whole = false;
+        }
+        if (!whole || rects.empty()) {
+            copy(first, end);
+            continue;
+        }
+        // The first face's corners and triangles are the pattern of every merged one, so the
+        // direction keeps its winding.
+        const uint32_t* pattern = &terrain.indices[first];
+        const int au = axis == 0 ? 1 : 0, av = axis == 2 ? 1 : 2;
+        const CasterRect t = rects.front();
+        std::sort(rects.begin(), rects.end(), [](const CasterRect& a, const CasterRect& b) {
+            return std::tie(a.plane, a.v0, a.u0) < std::tie(b.plane, b.v0, b.u0);
+        });
+        std::vector<uint8_t>& cells = s.cells;
+        for (std::size_t a = 0; a < rects.size();) {
+            std::size_t b = a;
+            int32_t u0 = rects[a].u0, v0 = rects[a].v0, u1 = rects[a].u1, v1 = rects[a].v1;
+            for (; b < rects.size() && rects[b].plane == rects[a].plane; ++b) {
+                u0 = std::min(u0, rects[b].u0), u1 = std::max(u1, rects[b].u1);
+                v0 = std::min(v0, rects[b].v0), v1 = std::max(v1, rects[b].v1);
+            }
+            const int32_t w = u1 - u0, h = v1 - v0;
+            cells.assign(std::size_t(w) * std::size_t(h), 0);
+            for (std::size_t r = a; r < b; ++r)
+                for (int32_t v = rects[r].v0; v < rects[r].v1; ++v)
+                    for (int32_t u = rects[r].u0; u < rects[r].u1; ++u)
+                        cells[std::size_t(v - v0) * std::size_t(w) + std::size_t(u - u0)] = 1;
+            auto cell = [&](int32_t u, int32_t v) -> uint8_t& {
+                return cells[std::size_t(v) * std::size_t(w) + std::size_t(u)];
+            };
+            for (int32_t v = 0; v < h; ++v)
+                for (int32_t u = 0; u < w; ++u) {
+                    if (cell(u, v) != 1) continue;
+                    int32_t du = 1, dv = 1;
+                    while (u + du < w && cell(u + du, v) == 1)
+                        ++du;
+                    for (bool grow = true; grow && v + dv < h; dv += grow ? 1 : 0)
+                        for (int32_t k = 0; k < du && grow; ++k)
+                            grow = cell(u + k, v + dv) == 1;
+                    for (int32_t y = v; y < v + dv; ++y)
+                        for (int32_t x = u; x < u + du; ++x)
+                            cell(x, y) = 2;
+                    const auto base = static_cast<uint32_t>(out.vertices.size());
+                    std::array<uint32_t, 4> seen{};
+                    int n = 0;
+                    for (int i = 0; i < 6; ++i) {
+                        const uint32_t src = pattern[i];
+                        int at = 0;
+                        while (at < n && seen[std::size_t(at)] != src)
+                            ++at;
+                        if (at == n) {
+                            seen[std::size_t(n++)] = src;
+                            world::MeshVertex c = terrain.vertices[src];
+                            float& cu = coordinate(c, au);
+                            float& cv = coordinate(c, av);
+                            cu = float(u0 + (cu == float(t.u0) ? u : u + du));
+                            cv = float(v0 + (cv == float(t.v0) ? v : v + dv));
+                            coordinate(c, axis) = float(rects[a].plane);
+                            out.vertices.push_back(c);
+                        }
+                        out.indices.push_back(base + uint32_t(at));
+                    }
+                }
+            a = b;
+        }
+    }
+    caster_starts[world::kFaceDirections] = static_cast<uint32_t>(out.indices.size());
+    copy(std::min(starts[world::kFaceDirections], total), total);
+}
+
+}  // namespace
+
+world::MeshBuffers merge_caster_faces(const world::MeshBuffers& terrain, const world::FaceStarts& starts,
+                                      world::FaceStarts& caster_starts) {
+    merge_caster_faces_into(terrain, starts, caster_starts, t_caster);
+    world::MeshBuffers out;
+    out.vertices.assign(t_caster.out.vertices.begin(), t_caster.out.vertices.end());
+    out.indices.assign(t_caster.out.indices.begin(), t_caster.out.indices.end());
+    return out;
+}
+
+uint64_t sub_mesh_image_size(std::size_t vertices, std::size_t indices) {
+    const uint64_t index_bytes =
+        vertices <= kMaxShortIndexVertices ? (2 * uint64_t{indices} + 3) / 4 * 4 : 4 * uint64_t{indices};
+    return 24 * uint64_t{vertices} + index_bytes;
+}
+
+namespace {
+
+// The terrain of a chunk with the corners its whole-block faces share made one vertex.
+struct SharedCorners {
+    // A face quad whose texture coordinates were moved onto the world grid: its first vertex, the
+    // axis across its plane, the plane and the side it faces.
+    struct Quad {
+        uint32_t first = 0;
+        int across = 0;
+        float plane = 0.0f, side = 0.0f;
+    };
+    world::MeshBuffers out;
+    std::vector<Quad> quads;
+    std::vector<uint32_t> source;  // per vertex: the earlier vertex it is drawn from, or none
+    std::vector<uint32_t> moved;
+    std::vector<uint32_t> grid;  // per corner place in the plane: its first vertex
+    std::vector<std::size_t> touched;
+};
+thread_local SharedCorners t_shared;
+
+// A face quad's texture coordinates run from its first corner, so two faces meeting at a corner
+// give it different ones. Moved onto a grid of the world (the corner's place modulo 8 blocks on
+// each of the face's axes), they differ only by whole tiles, which the repeating tile sampler
+// shows alike: equal corners of faces in a plane then carry the same bytes and are drawn once.
+const world::MeshBuffers& share_face_corners(const world::MeshBuffers& terrain,
+                                             const world::FaceStarts& starts) {
+    SharedCorners& s = t_shared;
+    world::MeshBuffers& out = s.out;
+    out.vertices.assign(terrain.vertices.begin(), terrain.vertices.end());
+    out.indices.assign(terrain.indices.begin(), terrain.indices.end());
+    const std::size_t faces =
+        std::min<std::size_t>(starts[world::kFaceDirections], out.indices.size()) / 6 * 6;
+    s.quads.clear();
+    std::array<int32_t, 3> lo{INT32_MAX, INT32_MAX, INT32_MAX}, hi{INT32_MIN, INT32_MIN, INT32_MIN};
+    for (std::size_t q = 0; q < faces; q += 6) {
+        const uint32_t* i = out.indices.data() + q;
+        const uint32_t b = *std::min_element(i, i + 6);
+        if (b + 3 >= out.vertices.size()) continue;
+        bool quad = true;
+        for (int k = 0; k < 6; ++k)
+            quad = quad && i[k] >= b && i[k] <= b + 3;
+        if (!quad) continue;
+        world::MeshVertex* v = out.vertices.data() + b;
+        if (world::is_swaying_plant_material(v[0].tile)) continue;
+        // The mesher's quad: corners 0, 1, 2, 3 at texture (0, 0), (w, 0), (w, h), (0, h), with
+        // w along one axis of the face and h along another.
+        int au = -1, av = -1;
+        for (int a = 0; a < 3; ++a) {
+            if (coordinate(v[1], a) != coordinate(v[0], a)) au = au < 0 ? a : 3;
+            if (coordinate(v[3], a) != coordinate(v[0], a)) av = av < 0 ? a : 3;
+        }
+        if (au < 0 || av < 0 || au == 3 || av == 3 || au == av) continue;
+        const float w = coordinate(v[1], au) - coordinate(v[0], au);
+        const float h = coordinate(v[3], av) - coordinate(v[0], av);
+        if (!(v[0].u == 0.0f && v[0].v == 0.0f && v[1].u == w && v[1].v == 0.0f && v[2].u == w &&
+              v[2].v == h && v[3].u == 0.0f && v[3].v == h))
+            continue;
+        const float du = float(base::floor_mod(base::floor_to<int32_t>(coordinate(v[0], au)), 8));
+        const float dv = float(base::floor_mod(base::floor_to<int32_t>(coordinate(v[0], av)), 8));
+        // The packed coordinates hold up to 128 tiles.
+        if (du + w >= 128.0f || dv + h >= 128.0f) continue;
+        const int across = 3 - au - av;
+        for (int k = 0; k < 4; ++k) {
+            v[k].u += du;
+            v[k].v += dv;
+            for (int a = 0; a < 3; ++a) {
+                lo[size_t(a)] = std::min(lo[size_t(a)], base::floor_to<int32_t>(coordinate(v[k], a)));
+                hi[size_t(a)] = std::max(hi[size_t(a)], base::floor_to<int32_t>(coordinate(v[k], a)));
+            }
+        }
+        const float side = across == 0 ? v[0].nx : across == 1 ? v[0].ny : v[0].nz;
+        s.quads.push_back({b, across, coordinate(v[0], across), side});
+    }
+    if (s.quads.empty()) return out;
+    // The faces of a plane come one after another: each corner place keeps its first vertex, and a
+    // later vertex there with the same bytes is drawn from it.
+    const std::array<std::size_t, 3> span{std::size_t(hi[0] - lo[0] + 1), std::size_t(hi[1] - lo[1] + 1),
+                                          std::size_t(hi[2] - lo[2] + 1)};
+    s.grid.assign(std::max({span[0] * span[1], span[0] * span[2], span[1] * span[2]}), UINT32_MAX);
+    s.touched.clear();
+    s.source.assign(out.vertices.size(), UINT32_MAX);
+    const SharedCorners::Quad* plane = nullptr;
+    for (const SharedCorners::Quad& q : s.quads) {
+        if (!plane || plane->across != q.across || plane->plane != q.plane || plane->side != q.side) {
+            for (const std::size_t c : s.touched)
+                s.grid[c] = UINT32_MAX;
+            s.touched.clear();
+            plane = &q;
+        }
+        const int a0 = q.across == 0 ? 1 : 0, a1 = q.across == 2 ? 1 : 2;
+        for (uint32_t i = q.first; i < q.first + 4; ++i) {
+            const world::MeshVertex& v = out.vertices[i];
+            const std::size_t c =
+                std::size_t(base::floor_to<int32_t>(coordinate(v, a0)) - lo[size_t(a0)]) * span[size_t(a1)] +
+                std::size_t(base::floor_to<int32_t>(coordinate(v, a1)) - lo[size_t(a1)]);
+            uint32_t& first = s.grid[c];
+            if (first == UINT32_MAX) {
+                first = i;
+                s.touched.push_back(c);
+            } else if (first < i && std::memcmp(&out.vertices[first], &v, sizeof v) == 0) {
+                s.source[i] = first;
+            }
+        }
+    }
+    s.moved.resize(out.vertices.size());
+    uint32_t kept = 0;
+    for (std::size_t k = 0; k < out.vertices.size(); ++k) {
+        if (s.source[k] != UINT32_MAX) {
+            s.moved[k] = s.moved[s.source[k]];
+            continue;
+        }
+        s.moved[k] = kept;
+        out.vertices[kept++] = out.vertices[k];
+    }
+    out.vertices.resize(kept);
+    for (uint32_t& i : out.indices)
+        if (i < s.moved.size()) i = s.moved[i];
+    return out;
+}
+
+// The image's bytes but the caster mesh's, `terrain` the chunk's with its corners shared.
+uint64_t image_size_without_caster(const world::BuiltChunk& m, const world::MeshBuffers& terrain) {
+    return sub_mesh_image_size(terrain.vertices.size(), terrain.indices.size()) +
+           sub_mesh_image_size(m.water.vertices.size(), packed_water_indices(m.water)) +
+           sub_mesh_image_size(m.glass.vertices.size(), m.glass.indices.size()) +
+           sub_mesh_image_size(m.decoration.vertices.size(), m.decoration.indices.size()) +
+           16 * uint64_t{m.meadow.size()};
+}
+
+// Bytes of the caster mesh of a chunk the render thread packs itself (worker-packed chunks carry
+// their image's length).
+uint64_t caster_image_size(const world::BuiltChunk& m) {
+    world::FaceStarts starts{};
+    merge_caster_faces_into(m.terrain, m.face_starts, starts, t_caster);
+    return sub_mesh_image_size(t_caster.out.vertices.size(), t_caster.out.indices.size());
+}
+
+}  // namespace
+
+uint64_t chunk_image_size(const QueuedChunkMesh& mesh) {
+    if (const auto pre = prepacked_chunk(mesh.mesh)) return pre->image.size();
+    return image_size_without_caster(mesh.mesh,
+                                     share_face_corners(mesh.mesh.terrain, mesh.mesh.face_starts)) +
+           caster_image_size(mesh.mesh);
+}
+
+DrawRange pack_vertex_range(std::span<const world::MeshVertex> vertices, std::span<const uint32_t> indices,
+                            uint32_t split_count, std::vector<uint8_t>& bytes, Box3& box) {
+    DrawRange range;
+    range.vertex_offset = bytes.size();
+    // Sized once, then written in place: this runs for every vertex of every chunk.
+    bytes.resize(bytes.size() + sizeof(TerrainVertex) * vertices.size());
+    uint8_t* out = bytes.data() + range.vertex_offset;
+    for (const auto& v : vertices) {
+        widen(box, v.x, v.y, v.z);
+        const TerrainVertex t = pack_terrain_vertex(v);
+        std::memcpy(out, &t, sizeof(t));
+        out += sizeof(t);
+    }
+    range.index_offset = bytes.size();
+    range.index_count = static_cast<uint32_t>(indices.size());
+    range.split_count = split_count;
+    if (vertices.size() <= kMaxShortIndexVertices) {
+        range.index_type = VK_INDEX_TYPE_UINT16;
+        // Whole images stay 4-byte aligned.
+        bytes.resize(range.index_offset + (2 * indices.size() + 3) / 4 * 4, 0);
+        uint8_t* at = bytes.data() + range.index_offset;
+        for (uint32_t i : indices) {
+            const auto short_index = static_cast<uint16_t>(i & 0xFFFF);
+            std::memcpy(at, &short_index, sizeof(short_index));
+            at += sizeof(short_index);
+        }
+    } else {
+        range.index_type = VK_INDEX_TYPE_UINT32;
+        const std::size_t at = bytes.size();
+        bytes.resize(at + 4 * indices.size());
+        if (!indices.empty()) std::memcpy(bytes.data() + at, indices.data(), 4 * indices.size());
+    }
+    return range;
+}
+
+std::vector<PlantPiece> plant_pieces(std::span<const uint8_t> image, const PackedChunkMesh& packed) {
+    const DrawRange& range = packed.ranges[3];
+    const size_t index_size = range.index_type == VK_INDEX_TYPE_UINT32 ? 4 : 2;
+    if (range.index_offset + uint64_t{range.index_count} * index_size > image.size()) return {};
+    auto index = [&](uint32_t i) {
+        const uint8_t* at = image.data() + range.index_offset + size_t{i} * index_size;
+        if (index_size == 4) {
+            uint32_t v;
+            std::memcpy(&v, at, 4);
+            return v;
+        }
+        uint16_t v;
+        std::memcpy(&v, at, 2);
+        return uint32_t{v};
+    };
+    std::vector<PlantPiece> out;
+    for (const GrassCell& cell : packed.plant_cells) {
+        for (uint32_t first = cell.first; first < cell.first + cell.count;
+             first += 3 * kPlantPieceTriangles) {
+            PlantPiece piece;
+            piece.span = {first, std::min(3 * kPlantPieceTriangles, cell.first + cell.count - first)};
+            for (uint32_t i = first; i < first + piece.span.count; ++i) {
+                const uint64_t at = range.vertex_offset + uint64_t{index(i)} * sizeof(TerrainVertex);
+                if (at + sizeof(TerrainVertex) > image.size()) return {};
+                TerrainVertex v;
+                std::memcpy(&v, image.data() + at, sizeof v);
+                widen_swaying(piece.box, v.position[0], v.position[1], v.position[2]);
+            }
+            out.push_back(piece);
+        }
+    }
+    return out;
+}
+
+std::vector<uint32_t> group_plants_by_cell(const world::MeshBuffers& plants,
+                                           std::array<GrassCell, 9>& cells) {
+    const std::vector<uint32_t>& in = plants.indices;
+    const std::size_t triangles = in.size() / 3;
+    std::vector<uint8_t> cell_of(triangles);
+    std::array<uint32_t, 9> counts{};
+    for (std::size_t t = 0; t < triangles; ++t) {
+        float x = 0.0f, z = 0.0f;
+        for (std::size_t c = 0; c < 3; ++c) {
+            x += plants.vertices[in[3 * t + c]].x;
+            z += plants.vertices[in[3 * t + c]].z;
+        }
+        const int32_t column = base::floor_mod(base::floor_to<int32_t>(x / 3.0f), world::kChunkSize) / 8;
+        const int32_t row = base::floor_mod(base::floor_to<int32_t>(z / 3.0f), world::kChunkSize) / 8;
+        cell_of[t] = static_cast<uint8_t>(row * 3 + column);
+        ++counts[cell_of[t]];
+    }
+    uint32_t first = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        cells[i] = {empty_box().min, empty_box().max, first, 3 * counts[i]};
+        first += 3 * counts[i];
+    }
+    std::vector<uint32_t> out(triangles * 3);
+    std::array<uint32_t, 9> at{};
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        at[i] = cells[i].first;
+    for (std::size_t t = 0; t < triangles; ++t) {
+        GrassCell& cell = cells[cell_of[t]];
+        Box3 box{cell.min, cell.max};
+        for (std::size_t c = 0; c < 3; ++c) {
+            const uint32_t i = in[3 * t + c];
+            const world::MeshVertex& v = plants.vertices[i];
+            widen_swaying(box, v.x, v.y, v.z);
+            out[at[cell_of[t]]++] = i;
+        }
+        cell.min = box.min;
+        cell.max = box.max;
+    }
+    return out;
+}
+
+PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t>& bytes) {
+    if (const auto pre = prepacked_chunk(mesh.mesh)) {
+        bytes.insert(bytes.end(), pre->image.begin(), pre->image.end());
+        return pre->packed;
+    }
+    const uint64_t base = bytes.size();
+    const world::BuiltChunk& m = mesh.mesh;
+    // The caster mesh is merged once, into this thread's scratch, for both the size and the image.
+    world::FaceStarts caster_starts{};
+    merge_caster_faces_into(m.terrain, m.face_starts, caster_starts, t_caster);
+    const world::MeshBuffers& caster = t_caster.out;
+    const world::MeshBuffers& terrain = share_face_corners(m.terrain, m.face_starts);
+    bytes.reserve(bytes.size() + image_size_without_caster(m, terrain) +
+                  sub_mesh_image_size(caster.vertices.size(), caster.indices.size()));
+    // Zeroed whole, padding too, so records compare byte for byte.
+    PackedChunkMesh packed;
+    std::memset(static_cast<void*>(&packed), 0, sizeof(packed));
+    packed.box = empty_box();
+    packed.ranges[0] =
+        relative_to(pack_vertex_range(terrain.vertices, terrain.indices, 0, bytes, packed.box), base);
+    if (has_split_triangles(m.water)) {
+        const auto [indices, moved] = split_water_indices(m.water);
+        packed.ranges[1] =
+            relative_to(pack_vertex_range(m.water.vertices, indices, moved, bytes, packed.box), base);
+    } else {
+        packed.ranges[1] =
+            relative_to(pack_vertex_range(m.water.vertices, m.water.indices, 0, bytes, packed.box), base);
+    }
+    packed.ranges[2] =
+        relative_to(pack_vertex_range(m.glass.vertices, m.glass.indices, 0, bytes, packed.box), base);
+    const std::vector<uint32_t> plants = group_plants_by_cell(m.decoration, packed.plant_cells);
+    packed.ranges[3] =
+        relative_to(pack_vertex_range(m.decoration.vertices, plants, 0, bytes, packed.box), base);
+    Box3 same = packed.box;
+    const DrawRange c = relative_to(pack_vertex_range(caster.vertices, caster.indices, 0, bytes, same), base);
+    // Field by field, so the record's padding stays zero.
+    packed.caster.vertex_offset = c.vertex_offset;
+    packed.caster.index_offset = c.index_offset;
+    packed.caster.index_count = c.index_count;
+    packed.caster.index_type = c.index_type;
+    packed.caster_starts = caster_starts;
+    packed.patch_offset = bytes.size() - base;
+    for (const world::MeadowPatch& p : m.meadow)
+        append_pod(bytes, p);
+    fill_grass_cells(m.meadow, packed);
+    return packed;
+}
+
+void pack_built_chunk(world::BuiltChunk& chunk) {
+    QueuedChunkMesh queued;
+    queued.mesh = std::move(chunk);
+    std::vector<uint8_t> bytes(sizeof(PackedChunkMesh));
+    const PackedChunkMesh packed = pack_chunk_mesh(queued, bytes);
+    std::memcpy(bytes.data(), &packed, sizeof(packed));
+    chunk = std::move(queued.mesh);
+    for (world::MeshBuffers* m : {&chunk.terrain, &chunk.water, &chunk.glass, &chunk.decoration})
+        *m = {};
+    chunk.packed = std::move(bytes);
+}
+
+std::optional<PrepackedChunk> prepacked_chunk(const world::BuiltChunk& chunk) {
+    if (chunk.packed.size() < sizeof(PackedChunkMesh)) return std::nullopt;
+    PrepackedChunk out;
+    std::memcpy(&out.packed, chunk.packed.data(), sizeof(PackedChunkMesh));
+    out.image = std::span<const uint8_t>(chunk.packed).subspan(sizeof(PackedChunkMesh));
+    return out;
+}
+
+rendu::Result<rendu::Tampon> staging_buffer_with_bytes(const rendu::Contexte& ctx,
+                                                       std::span<const uint8_t> bytes,
+                                                       VkBufferUsageFlags usage,
+                                                       std::source_location origin) {
+    auto made = rendu::create_buffer(
+        ctx, bytes.size(), usage, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
+        origin);
+    if (!made) return made;
+    if (auto written = rendu::write_buffer_bytes(*made, ctx, bytes); !written) {
+        rendu::destroy_buffer(*made, ctx);
+        return rendu::fail(written.error());
+    }
+    return made;
+}
+
+ChunkMeshes make_chunk_meshes() {
+    return ChunkMeshes{};
+}
+
+StagingChoice choose_staging(uint64_t h, uint64_t fill, bool unlimited) {
+    const bool fits = fill <= kStagingBytes && h <= kStagingBytes - fill;
+    if (h > kStagingBytes) return StagingChoice::Own;
+    if (fits) return StagingChoice::Shared;
+    return unlimited ? StagingChoice::Own : StagingChoice::Wait;
+}
+
+rendu::Result<UploadStep> upload_chunk_meshes(const rendu::Contexte& ctx, ChunkMeshes& meshes,
+                                              VkCommandBuffer cmd, const rendu::Tampon& shared_staging,
+                                              std::vector<rendu::Tampon>& release) {
+    const bool unlimited = std::exchange(meshes.drain_once, false);
+    meshes.staged = 0;
+    // The images are written where the copies read them, mapped on the first one that needs it:
+    // no second image of the frame's uploads waits in ordinary memory.
+    uint8_t* mapped = nullptr;
+    struct Unmap {
+        const rendu::Contexte& ctx;
+        const rendu::Tampon& buffer;
+        uint8_t*& mapped;
+        ~Unmap() {
+            if (mapped) vkUnmapMemory(ctx.device, buffer.memory);
+        }
+    } unmap{ctx, shared_staging, mapped};
+    std::vector<uint8_t> scratch;  // a mesh no worker packed, packed here before its copy
+    UploadStep step;
+    while (!meshes.queue.empty() && (unlimited || step.uploaded < kUploadsPerFrame)) {
+        const uint64_t h = chunk_image_size(meshes.queue.front());
+        const StagingChoice choice = choose_staging(h, meshes.staged, unlimited);
+        if (choice == StagingChoice::Wait) break;
+        if (choice == StagingChoice::Shared && h > 0 && !mapped) {
+            void* at = nullptr;
+            if (VkResult r = vkMapMemory(ctx.device, shared_staging.memory, shared_staging.offset,
+                                         shared_staging.size, 0, &at);
+                r != VK_SUCCESS)
+                return rendu::fail(r);
+            mapped = static_cast<uint8_t*>(at);
+        }
+        QueuedChunkMesh mesh = std::move(meshes.queue.front());
+        meshes.queue.pop_front();
+        ++step.uploaded;
+
+        ChunkGpu entry;
+        entry.face_starts = mesh.mesh.face_starts;
+        entry.face_slices = std::move(mesh.mesh.face_slices);
+        entry.light = std::move(mesh.mesh.light);
+        entry.opaque_tops = chunk_opaque_tops(entry.light);
+        std::span<const uint8_t> image;
+        const uint64_t staging_offset = meshes.staged;
+        if (const auto pre = prepacked_chunk(mesh.mesh)) {
+            // A worker-packed image is copied once, to where the GPU copy reads it.
+            entry.packed = pre->packed;
+            image = pre->image;
+        } else {
+            scratch.clear();
+            entry.packed = pack_chunk_mesh(mesh, scratch);
+            image = scratch;
+        }
+        entry.patches = std::move(mesh.mesh.meadow);
+        entry.plant_pieces = plant_pieces(image, entry.packed);
+        if (choice == StagingChoice::Shared && !image.empty()) {
+            if (image.size() != h || staging_offset + h > shared_staging.size)
+                return rendu::fail("chunk image of " + std::to_string(image.size()) + " bytes for " +
+                                   std::to_string(h) + " at " + std::to_string(staging_offset) +
+                                   " in the staging buffer");
+            std::memcpy(mapped + staging_offset, image.data(), image.size());
+            meshes.staged += image.size();
+        }
+
+        if (h > 0) {
+            auto buffer =
+                rendu::create_buffer(ctx, h,
+                                     VK_BUFFER_USAGE_TRANSFER_DST_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT |
+                                         VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+                                     VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+            if (!buffer) return rendu::fail(buffer.error());
+            VkBufferCopy copy{};
+            copy.size = h;
+            VkBuffer source = shared_staging.buffer;
+            if (choice == StagingChoice::Own) {
+                auto own = staging_buffer_with_bytes(ctx, image, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
+                if (!own) {
+                    release.push_back(*buffer);
+                    return rendu::fail(own.error());
+                }
+                release.push_back(*own);
+                source = own->buffer;
+                ++step.own_staging;
+            } else {
+                copy.srcOffset = staging_offset;
+            }
+            vkCmdCopyBuffer(cmd, source, buffer->buffer, 1, &copy);
+            entry.buffer = *buffer;
+        }
+
+        auto [it, inserted] = meshes.chunks.try_emplace(mesh.key);
+        if (!inserted && it->second.buffer) release.push_back(*it->second.buffer);
+        it->second = std::move(entry);
+    }
+    return step;
+}
+
+void remove_chunk_mesh(ChunkMeshes& meshes, world::ChunkKey key, std::vector<rendu::Tampon>& release) {
+    auto it = meshes.chunks.find(key);
+    if (it == meshes.chunks.end()) return;
+    if (it->second.buffer) release.push_back(*it->second.buffer);
+    meshes.chunks.erase(it);
+}
+
+std::atomic<uint64_t>& frame_draw_counter() {
+    static std::atomic<uint64_t> counter{0};
+    return counter;
+}
+
+std::size_t face_cut_index(std::span<const world::FaceSlice> cuts, const std::array<float, 3>& camera,
+                           int axis) {
+    const float c = camera[static_cast<std::size_t>(axis)];
+    const auto it = std::partition_point(
+        cuts.begin(), cuts.end(), [c](const world::FaceSlice& s) { return static_cast<float>(s.plane) < c; });
+    return static_cast<std::size_t>(it - cuts.begin());
+}
+
+FaceRanges visible_face_ranges(uint32_t index_count, const world::FaceStarts& starts,
+                               const world::FaceSlices& cuts, const Box3& box,
+                               const std::array<float, 3>& camera, float k, float hidden_floor) {
+    FaceRanges out;
+    if (index_count == 0) return out;
+    const float dx = std::max(std::abs(camera[0] - box.min[0]), std::abs(camera[0] - box.max[0]));
+    const float dz = std::max(std::abs(camera[2] - box.min[2]), std::abs(camera[2] - box.max[2]));
+    const float e = camera[1] - std::max(k, 0.0f) * (dx * dx + dz * dz);
+
+    auto keep = [&](uint32_t first, uint32_t end) {
+        if (end <= first) return;
+        if (out.count > 0) {
+            IndexRange& last = out.ranges[out.count - 1];
+            const uint32_t last_end = last.first + last.count;
+            if (first <= last_end + kMergeGap) {
+                last.count = std::max(last_end, end) - last.first;
+                return;
+            }
+        }
+        out.ranges[out.count++] = {first, end - first};
+    };
+
+    for (std::size_t j = 0; j < 6; ++j) {
+        uint32_t first = std::min(starts[j], index_count);
+        uint32_t end = std::min(starts[j + 1], index_count);
+        const auto axis = static_cast<int>(j / 2);
+        const bool positive = (j % 2) == 1;
+        const std::vector<world::FaceSlice>& list = cuts[j];
+        const float c = camera[static_cast<std::size_t>(axis)];
+        if (list.empty()) {
+            const bool seen = positive ? c >= box.min[static_cast<std::size_t>(axis)]
+                                       : box.max[static_cast<std::size_t>(axis)] >= c;
+            if (seen) keep(first, end);
+            continue;
+        }
+        if (positive) {
+            // Faces looking up the axis are seen from planes above them only.
+            const std::size_t n = face_cut_index(list, camera, axis);
+            if (n < list.size()) end = std::min(end, list[n].first);
+            if (axis == 1) {
+                // The floors under the nearer ground's horizon.
+                const auto open = std::partition_point(
+                    list.begin(), list.end(),
+                    [&](const world::FaceSlice& s) { return static_cast<float>(s.plane) <= hidden_floor; });
+                first = open == list.end() ? end : std::max(first, open->first);
+            }
+        } else {
+            const float ce = axis == 1 ? e : c;
+            const auto it = std::partition_point(list.begin(), list.end(), [ce](const world::FaceSlice& s) {
+                return static_cast<float>(s.plane) <= ce;
+            });
+            if (it == list.end()) continue;
+            first = std::max(first, it->first);
+        }
+        keep(first, end);
+    }
+    keep(std::min(starts[6], index_count), index_count);
+    return out;
+}
+
+std::array<float, 9> chunk_opaque_tops(const world::ChunkLight& light) {
+    std::array<float, 9> out;
+    out.fill(kNoOpaqueTop);
+    // The run of whole cubes up from the lowest level, column by column; the chunk's own columns
+    // are 1..24 of the bordered 26.
+    std::array<int32_t, 9> lowest;
+    lowest.fill(std::numeric_limits<int32_t>::max());
+    for (int32_t dz = 0; dz < world::kChunkSize; ++dz)
+        for (int32_t dx = 0; dx < world::kChunkSize; ++dx) {
+            const int32_t run = light.whole_runs[size_t((dz + 1) * world::kChunkSide + dx + 1)];
+            int32_t& cell = lowest[size_t(dz / kOpaqueCellSide * 3 + dx / kOpaqueCellSide)];
+            cell = std::min(cell, run);
+        }
+    for (size_t c = 0; c < 9; ++c)
+        if (lowest[c] > 0) out[c] = float(int64_t{light.y0} + int64_t(lowest[c]));
+    return out;
+}
+
+uint32_t record_face_ranges(VkCommandBuffer cmd, VkBuffer buffer, const DrawRange& terrain,
+                            const FaceRanges& ranges) {
+    if (terrain.index_count == 0) return 0;
+    const VkDeviceSize vertex_offset = terrain.vertex_offset;
+    vkCmdBindVertexBuffers(cmd, 0, 1, &buffer, &vertex_offset);
+    vkCmdBindIndexBuffer(cmd, buffer, terrain.index_offset, static_cast<VkIndexType>(terrain.index_type));
+    uint32_t triangles = 0;
+    for (uint32_t i = 0; i < ranges.count; ++i) {
+        vkCmdDrawIndexed(cmd, ranges.ranges[i].count, 1, ranges.ranges[i].first, 0, 0);
+        frame_draw_counter().fetch_add(1, std::memory_order_relaxed);
+        triangles += ranges.ranges[i].count / 3;
+    }
+    return triangles;
+}
+
+std::optional<IndexSpan> split_mesh_head(const DrawRange& mesh) {
+    if (mesh.index_count <= mesh.split_count) return std::nullopt;
+    return IndexSpan{0, mesh.index_count - mesh.split_count};
+}
+
+std::optional<IndexSpan> split_mesh_tail(const DrawRange& mesh) {
+    const uint32_t tail = std::min(mesh.split_count, mesh.index_count);
+    if (tail == 0) return std::nullopt;
+    return IndexSpan{mesh.index_count - tail, tail};
+}
+
+}  // namespace mf::gpu

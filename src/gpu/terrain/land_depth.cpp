@@ -1,0 +1,276 @@
+#include "gpu/terrain/land_depth.h"
+
+#include <absl/container/flat_hash_map.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <glm/vec4.hpp>
+#include <limits>
+#include <tuple>
+#include <utility>
+
+#include "gpu/frame/frame.h"
+
+namespace mf::gpu {
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// A point of a face in clip space; only x, y and w matter to the tiles.
+struct ClipPoint {
+    double x, y, w;
+};
+
+ClipPoint to_clip(const glm::mat4& m, double x, double y, double z) {
+    const glm::dvec4 c = glm::dmat4(m) * glm::dvec4(x, y, z, 1.0);
+    return {c.x, c.y, c.w};
+}
+
+// The planes a face is cut by before it is drawn, inside where a·x + b·y + c·w + d ≥ 0: the near
+// plane, and the picture's sides widened by a quarter so that its edge tiles lie inside the cut.
+constexpr double kGuard = 1.25;
+constexpr std::array<std::array<double, 4>, 5> kCuts{{{0.0, 0.0, 1.0, -double(near_plane)},
+                                                      {1.0, 0.0, kGuard, 0.0},
+                                                      {-1.0, 0.0, kGuard, 0.0},
+                                                      {0.0, 1.0, kGuard, 0.0},
+                                                      {0.0, -1.0, kGuard, 0.0}}};
+constexpr size_t kMostCorners = 4 + kCuts.size();
+
+// The polygon's part inside every cut (Sutherland–Hodgman); answers its corner count.
+int clip_face(const std::array<ClipPoint, 4>& face, std::array<ClipPoint, kMostCorners>& out) {
+    std::array<ClipPoint, kMostCorners> in{};
+    int n = 4;
+    std::copy(face.begin(), face.end(), out.begin());
+    for (const auto& cut : kCuts) {
+        in = out;
+        const int m = n;
+        n = 0;
+        const auto dist = [&](const ClipPoint& p) {
+            return cut[0] * p.x + cut[1] * p.y + cut[2] * p.w + cut[3];
+        };
+        for (int i = 0; i < m; ++i) {
+            const ClipPoint& a = in[size_t(i)];
+            const ClipPoint& b = in[size_t((i + 1) % m)];
+            const double da = dist(a), db = dist(b);
+            if (da >= 0.0) out[size_t(n++)] = a;
+            if ((da >= 0.0) != (db >= 0.0)) {
+                const double t = da / (da - db);
+                out[size_t(n++)] = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.w + t * (b.w - a.w)};
+            }
+        }
+        if (n < 3) return 0;
+    }
+    return n;
+}
+
+// Tile units: x from 0 at clip x/w = −1 to `columns` at +1, y likewise over the rows.
+struct TilePoint {
+    double u, v, inv_w;
+};
+
+void draw_face(LandDepth& depth, const std::array<ClipPoint, 4>& face) {
+    std::array<ClipPoint, kMostCorners> clipped{};
+    const int n = clip_face(face, clipped);
+    if (n < 3) return;
+    std::array<TilePoint, kMostCorners> p{};
+    double farthest = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const ClipPoint& c = clipped[size_t(i)];
+        p[size_t(i)] = {(c.x / c.w + 1.0) * 0.5 * depth.columns, (c.y / c.w + 1.0) * 0.5 * depth.rows,
+                        1.0 / c.w};
+        farthest = std::max(farthest, c.w);
+    }
+    // Orientation and the corner triple that spans the most area, for the plane of 1/w (affine on
+    // the screen over a flat face).
+    double area = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const TilePoint& a = p[size_t(i)];
+        const TilePoint& b = p[size_t((i + 1) % n)];
+        area += a.u * b.v - b.u * a.v;
+    }
+    if (!(std::fabs(area) > 1e-9)) return;
+    const double sign = area > 0.0 ? 1.0 : -1.0;
+    int best_j = 1, best_k = 2;
+    double best = 0.0;
+    for (int j = 1; j < n; ++j)
+        for (int k = j + 1; k < n; ++k) {
+            const double a = std::fabs((p[size_t(j)].u - p[0].u) * (p[size_t(k)].v - p[0].v) -
+                                       (p[size_t(k)].u - p[0].u) * (p[size_t(j)].v - p[0].v));
+            if (a > best) best = a, best_j = j, best_k = k;
+        }
+    if (!(best > 1e-9)) return;
+    const TilePoint& a = p[0];
+    const TilePoint& b = p[size_t(best_j)];
+    const TilePoint& c = p[size_t(best_k)];
+    const double det = (b.u - a.u) * (c.v - a.v) - (c.u - a.u) * (b.v - a.v);
+    const double gu = ((b.inv_w - a.inv_w) * (c.v - a.v) - (c.inv_w - a.inv_w) * (b.v - a.v)) / det;
+    const double gv = ((c.inv_w - a.inv_w) * (b.u - a.u) - (b.inv_w - a.inv_w) * (c.u - a.u)) / det;
+    // Row by row of tile corners, the corners inside the polygon: an interval of u, from each edge's
+    // half-plane, narrowed a little so that rounding never takes in a corner outside.
+    const int32_t cols = int32_t(depth.columns), rows = int32_t(depth.rows);
+    double v0 = p[0].v, v1 = p[0].v;
+    for (int i = 1; i < n; ++i)
+        v0 = std::min(v0, p[size_t(i)].v), v1 = std::max(v1, p[size_t(i)].v);
+    const int32_t cy0 = int32_t(std::clamp(std::ceil(v0), 0.0, double(rows)));
+    const int32_t cy1 = int32_t(std::clamp(std::floor(v1), 0.0, double(rows)));
+    if (cy1 <= cy0) return;
+    // Corners [first, last] of a row, or first > last when none.
+    const auto corners_in_row = [&](double v) {
+        double lo = 0.0, hi = double(cols);
+        for (int i = 0; i < n && lo <= hi; ++i) {
+            const TilePoint& s = p[size_t(i)];
+            const TilePoint& e = p[size_t((i + 1) % n)];
+            // Inside: sign · ((e.u − s.u)(v − s.v) − (e.v − s.v)(u − s.u)) ≥ 0, that is a·u + b ≥ 0.
+            const double a = -sign * (e.v - s.v);
+            const double b = sign * ((e.u - s.u) * (v - s.v) + (e.v - s.v) * s.u);
+            const double slack = 1e-9 * (std::fabs(a) * double(cols) + std::fabs(b) + 1.0);
+            if (a > 0.0)
+                lo = std::max(lo, (slack - b) / a);
+            else if (a < 0.0)
+                hi = std::min(hi, (slack - b) / a);
+            else if (b < slack)
+                hi = -1.0;
+        }
+        if (!(lo <= hi)) return std::pair{int32_t{1}, int32_t{0}};
+        return std::pair{int32_t(std::ceil(lo)), int32_t(std::floor(hi))};
+    };
+    // Over a tile 1/w is least, and the depth greatest, at the corner the plane's slopes point away
+    // from.
+    const double du = gu < 0.0 ? 1.0 : 0.0, dv = gv < 0.0 ? 1.0 : 0.0;
+    auto below = corners_in_row(double(cy0));
+    for (int32_t y = cy0; y < cy1; ++y) {
+        const auto above = corners_in_row(double(y + 1));
+        const int32_t first = std::max(below.first, above.first);
+        const int32_t last = std::min(below.second, above.second);  // the tiles' right corners
+        below = above;
+        float* row = depth.far.data() + size_t(y) * depth.columns;
+        for (int32_t x = first; x < last; ++x) {
+            const double inv = a.inv_w + gu * (x + du - a.u) + gv * (y + dv - a.v);
+            // A little margin for rounding; never beyond the face's farthest corner.
+            const double d = inv > 0.0 ? std::min(farthest, 1.0001 / inv) : farthest;
+            float& tile = row[x];
+            tile = std::min(tile, float(d) * (1.0f + 1e-6f) + 1e-6f);
+        }
+    }
+}
+
+}  // namespace
+
+LandDepth empty_land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uint32_t columns,
+                           uint32_t rows) {
+    LandDepth d;
+    d.columns = columns;
+    d.rows = rows;
+    d.view_projection = view_projection;
+    d.eye = eye;
+    d.far.assign(size_t(columns) * rows, kInf);
+    return d;
+}
+
+namespace {
+
+// Draws the face of `solid` on its low (0) or high (1) side of `axis`, if turned toward the eye.
+void draw_land_face(LandDepth& depth, const Box3& solid, int axis, int side) {
+    if (depth.far.empty()) return;
+    const auto& lo = solid.min;
+    const auto& hi = solid.max;
+    if (!(lo[0] < hi[0] && lo[1] < hi[1] && lo[2] < hi[2])) return;
+    const float e = depth.eye[axis];
+    if (side ? !(e > hi[size_t(axis)]) : !(e < lo[size_t(axis)])) return;
+    const int a1 = (axis + 1) % 3, a2 = (axis + 2) % 3;
+    std::array<ClipPoint, 4> face{};
+    const std::array<std::pair<int, int>, 4> corners{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+    for (size_t i = 0; i < 4; ++i) {
+        std::array<double, 3> q{};
+        q[size_t(axis)] = side ? double(hi[size_t(axis)]) : double(lo[size_t(axis)]);
+        q[size_t(a1)] = corners[i].first ? double(hi[size_t(a1)]) : double(lo[size_t(a1)]);
+        q[size_t(a2)] = corners[i].second ? double(hi[size_t(a2)]) : double(lo[size_t(a2)]);
+        face[i] = to_clip(depth.view_projection, q[0], q[1], q[2]);
+    }
+    draw_face(depth, face);
+}
+
+}  // namespace
+
+void draw_land_box(LandDepth& depth, const Box3& solid) {
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side = 0; side < 2; ++side)
+            draw_land_face(depth, solid, axis, side);
+}
+
+bool land_hides(const LandDepth& depth, const Box3& box) {
+    if (depth.far.empty()) return false;
+    const auto& lo = box.min;
+    const auto& hi = box.max;
+    if (!(lo[0] <= hi[0] && lo[1] <= hi[1] && lo[2] <= hi[2])) return false;
+    double nearest = std::numeric_limits<double>::infinity();
+    double u0 = nearest, v0 = nearest, u1 = -nearest, v1 = -nearest;
+    for (int i = 0; i < 8; ++i) {
+        const ClipPoint c = to_clip(depth.view_projection, (i & 1) ? hi[0] : lo[0], (i & 2) ? hi[1] : lo[1],
+                                    (i & 4) ? hi[2] : lo[2]);
+        if (!(c.w >= near_plane)) return false;
+        nearest = std::min(nearest, c.w);
+        const double u = (c.x / c.w + 1.0) * 0.5 * depth.columns, v = (c.y / c.w + 1.0) * 0.5 * depth.rows;
+        u0 = std::min(u0, u), u1 = std::max(u1, u);
+        v0 = std::min(v0, v), v1 = std::max(v1, v);
+    }
+    // Every tile the rectangle touches, edges included.
+    const double cols = depth.columns, rows = depth.rows;
+    if (!(u1 >= 0.0 && u0 <= cols && v1 >= 0.0 && v0 <= rows)) return false;
+    const int32_t tx0 = int32_t(std::clamp(std::floor(u0), 0.0, cols - 1.0));
+    const int32_t tx1 = int32_t(std::clamp(std::floor(u1), 0.0, cols - 1.0));
+    const int32_t ty0 = int32_t(std::clamp(std::floor(v0), 0.0, rows - 1.0));
+    const int32_t ty1 = int32_t(std::clamp(std::floor(v1), 0.0, rows - 1.0));
+    for (int32_t y = ty0; y <= ty1; ++y)
+        for (int32_t x = tx0; x <= tx1; ++x)
+            if (!(double(depth.far[size_t(y) * depth.columns + size_t(x)]) < nearest)) return false;
+    return true;
+}
+
+LandDepth land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uint32_t width, uint32_t height,
+                     const std::map<world::ChunkKey, ChunkGpu>& chunks, int32_t cx, int32_t cz,
+                     int32_t cover) {
+    if (cover < 0 || width == 0 || height == 0) return {};
+    const uint32_t rows =
+        std::max<uint32_t>(1, uint32_t((uint64_t(kLandDepthColumns) * height + width - 1) / width));
+    LandDepth depth = empty_land_depth(view_projection, eye, kLandDepthColumns, rows);
+    const int64_t reach = int64_t(cover) * (cover + 1);
+    const Frustum frustum = frustum_planes(view_projection);
+    // The opaque squares' tops by their corner, for the sides they share.
+    absl::flat_hash_map<std::pair<int64_t, int64_t>, float> tops;
+    std::vector<Box3> solids;
+    for (const auto& [key, chunk] : chunks) {
+        const int64_t dx = int64_t(key.cx) - cx, dz = int64_t(key.cz) - cz;
+        if (dx * dx + dz * dz > reach || !chunk.buffer) continue;
+        for (size_t c = 0; c < chunk.opaque_tops.size(); ++c) {
+            if (!(chunk.opaque_tops[c] > kNoOpaqueTop)) continue;
+            const int64_t x0 = int64_t(key.cx) * world::kChunkSize + int64_t(c % 3) * kOpaqueCellSide;
+            const int64_t z0 = int64_t(key.cz) * world::kChunkSize + int64_t(c / 3) * kOpaqueCellSide;
+            tops[{x0, z0}] = chunk.opaque_tops[c];
+            solids.push_back(
+                {{float(x0), float(chunk.light.y0), float(z0)},
+                 {float(x0 + kOpaqueCellSide), chunk.opaque_tops[c], float(z0 + kOpaqueCellSide)}});
+        }
+    }
+    for (const Box3& solid : solids) {
+        if (!frustum_has_box(frustum, solid)) continue;
+        draw_land_face(depth, solid, 1, 1);
+        // A side shows only above the neighbouring square's top.
+        const int64_t x0 = int64_t(solid.min[0]), z0 = int64_t(solid.min[2]);
+        const std::array<std::tuple<int, int, int64_t, int64_t>, 4> sides{{{0, 0, x0 - kOpaqueCellSide, z0},
+                                                                           {0, 1, x0 + kOpaqueCellSide, z0},
+                                                                           {2, 0, x0, z0 - kOpaqueCellSide},
+                                                                           {2, 1, x0, z0 + kOpaqueCellSide}}};
+        for (const auto& [axis, side, nx, nz] : sides) {
+            Box3 part = solid;
+            if (const auto it = tops.find({nx, nz}); it != tops.end())
+                part.min[1] = std::max(part.min[1], it->second);
+            draw_land_face(depth, part, axis, side);
+        }
+    }
+    return depth;
+}
+
+}  // namespace mf::gpu

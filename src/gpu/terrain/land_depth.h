@@ -1,0 +1,54 @@
+#pragma once
+// A coarse depth of the land, drawn on the CPU each frame, for leaving out what lies wholly behind
+// the ground. The solid boxes under the near chunks' opaque tops are drawn into a small grid of
+// screen tiles; a tile takes a depth only from a face that covers all of it, and then the farthest
+// depth that face has over the tile. So every sight line through a tile with a depth meets drawn
+// ground no farther than that depth, and a box whose nearest point lies beyond the depth of every
+// tile of its screen rectangle adds nothing to any pixel.
+#include <cstdint>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <map>
+#include <vector>
+
+#include "gpu/terrain/geometry.h"
+
+namespace mf::gpu {
+
+// The grid's width in tiles; its height follows the picture's shape.
+inline constexpr uint32_t kLandDepthColumns = 256;
+
+struct LandDepth {
+    uint32_t columns = 0;
+    uint32_t rows = 0;
+    glm::mat4 view_projection{1.0f};  // world to clip, with the camera's w the depth
+    glm::vec3 eye{0.0f};
+    // Per tile, row by row from clip y = −1: a depth (clip w) that no point of the ground covering the
+    // whole tile lies beyond; infinity where no face covers the whole tile.
+    std::vector<float> far;
+};
+
+// A depth with no ground yet, `columns` × `rows` tiles over the picture of `view_projection` seen
+// from `eye`.
+LandDepth empty_land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uint32_t columns,
+                           uint32_t rows);
+
+// Draws the faces of a solid box turned toward the eye, each over the tiles it wholly covers,
+// where it lies nearer than what the tile holds. The parts of a face nearer than the camera's near
+// plane, which the camera cuts away, are left out.
+void draw_land_box(LandDepth& depth, const Box3& solid);
+
+// Whether every point of `box` lies behind the ground over the whole screen rectangle of its
+// corners: never for a box reaching the near plane or behind the eye, one whose rectangle leaves the
+// picture wholly, or an empty one.
+bool land_hides(const LandDepth& depth, const Box3& box);
+
+// The frame's land depth for a picture of width × height pixels: the solid columns, from the light
+// map's lowest level up to each opaque top, of the chunks in the cover disc dx² + dz² ≤ r(r + 1)
+// around chunk (cx, cz) (the disc's chunks are all resident). Empty (no tiles) for a negative
+// cover.
+LandDepth land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uint32_t width, uint32_t height,
+                     const std::map<world::ChunkKey, ChunkGpu>& chunks, int32_t cx, int32_t cz,
+                     int32_t cover);
+
+}  // namespace mf::gpu

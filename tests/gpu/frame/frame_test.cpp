@@ -1,0 +1,796 @@
+#include "gpu/frame/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/matrix.hpp>
+#include <limits>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "base/num.h"
+#include "gpu/sky/curvature.h"
+#include "gpu/terrain/far_cull.h"
+
+namespace mf::gpu {
+namespace {
+
+float depth_of(const glm::mat4& m, const glm::vec3& p) {
+    const glm::vec4 c = m * glm::vec4(p, 1.0f);
+    return c.z / c.w;
+}
+
+TEST(FrameProjection, ReversedInfiniteDepthWithFlippedY) {
+    const float fov = base::kPi / 3.0f;
+    const glm::mat4 p = camera_projection(fov, 1600, 900);
+    EXPECT_FLOAT_EQ(depth_of(p, {0.0f, 0.0f, -near_plane}), 1.0f);
+    EXPECT_NEAR(depth_of(p, {0.0f, 0.0f, -1.0e7f}), 0.0f, 1e-8f);
+    EXPECT_GT(depth_of(p, {0.0f, 0.0f, -1.0f}), depth_of(p, {0.0f, 0.0f, -2.0f}));
+
+    // A point on the top edge of the view lands at clip y = −1 (Y flipped), the side edge at x = 1.
+    const float t = std::tan(fov / 2.0f);
+    glm::vec4 top = p * glm::vec4(0.0f, t * 5.0f, -5.0f, 1.0f);
+    EXPECT_NEAR(top.y / top.w, -1.0f, 1e-5f);
+    glm::vec4 side = p * glm::vec4(t * 5.0f * 1600.0f / 900.0f, 0.0f, -5.0f, 1.0f);
+    EXPECT_NEAR(side.x / side.w, 1.0f, 1e-5f);
+}
+
+TEST(FrameProjection, FlatWorldKeepsProjectionTimesViewExactly) {
+    const glm::mat4 p = camera_projection(1.2f, 1280, 720);
+    const glm::mat4 v = camera_view({10.0f, 70.0f, -4.0f}, {12.0f, 69.0f, 3.0f});
+    const CameraMatrices m = camera_matrices(p, v, world_bending(std::nullopt));
+    EXPECT_EQ(m.view_projection, p * v);
+    const glm::mat4 round_trip = m.view_projection * m.inverse_view_projection;
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            EXPECT_NEAR(round_trip[c][r], c == r ? 1.0f : 0.0f, 1e-4f);
+}
+
+TEST(FrameProjection, BendingTurnsAboutThePivot) {
+    const glm::vec3 pivot(100.0f, 50.0f, -20.0f);
+    const glm::quat q = glm::angleAxis(0.3f, glm::vec3(1.0f, 0.0f, 0.0f));
+    const glm::mat4 m = world_bending(CurvatureRotation{q, pivot});
+    const glm::vec4 moved = m * glm::vec4(pivot, 1.0f);
+    EXPECT_NEAR(glm::distance(glm::vec3(moved), pivot), 0.0f, 1e-4f);
+    const glm::vec4 above = m * glm::vec4(pivot + glm::vec3(0.0f, 10.0f, 0.0f), 1.0f);
+    EXPECT_NEAR(glm::distance(glm::vec3(above), pivot + q * glm::vec3(0.0f, 10.0f, 0.0f)), 0.0f, 1e-4f);
+}
+
+TEST(FrameSun, DirectionWrapsAndMoonFollows) {
+    // A clock of −1 is the same place in the day as 1099.
+    const glm::vec3 wrapped = raw_sun_direction(-1.0f);
+    const glm::vec3 late = raw_sun_direction(1099.0f);
+    EXPECT_NEAR(glm::distance(wrapped, late), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(raw_sun_direction(123.4f)), 1.0f, 1e-6f);
+
+    const float a = 0.67f;  // t = 0
+    const glm::vec3 at0 = glm::normalize(glm::vec3(-0.86f * std::cos(a), std::sin(a), 0.51f * std::cos(a)));
+    EXPECT_NEAR(glm::distance(raw_sun_direction(0.0f), at0), 0.0f, 1e-6f);
+
+    const glm::vec3 day(0.3f, 0.5f, 0.2f), night(0.3f, -0.2f, 0.2f);
+    EXPECT_EQ(shadow_light_direction(day), day);
+    const glm::vec3 moon = moon_direction(night);
+    EXPECT_EQ(shadow_light_direction(night), moon);
+    EXPECT_NEAR(glm::distance(moon, glm::normalize(glm::vec3(0.36f, 0.82f * 0.2f + 0.12f, -0.2f + 0.18f))),
+                0.0f, 1e-6f);
+}
+
+TEST(FrameShadow, MatrixCentresTheSnappedCentre) {
+    const glm::vec3 centre(37.5f, 80.0f, -12.5f);
+    const glm::vec3 light = glm::normalize(glm::vec3(-0.4f, 0.8f, 0.3f));
+    const glm::mat4 m = shadow_matrix(centre, light, 33.0f, 2048);
+    const glm::vec4 c = m * glm::vec4(centre, 1.0f);
+    const float texel_ndc = 2.0f / 2048.0f;
+    EXPECT_LE(std::abs(c.x), texel_ndc);
+    EXPECT_LE(std::abs(c.y), texel_ndc);
+    EXPECT_NEAR(c.z, 0.5f, 1e-5f);  // 160 units from the light eye, 320 deep
+    EXPECT_NEAR((m * glm::vec4(centre + 160.0f * light, 1.0f)).z, 0.0f, 1e-5f);
+    // A light straight overhead must not break the matrix.
+    const glm::mat4 overhead = shadow_matrix(centre, {0.0f, 1.0f, 0.0f}, 33.0f, 2048);
+    EXPECT_TRUE(std::isfinite(overhead[0][0]) && std::isfinite(overhead[3][2]));
+}
+
+// The shadow pass culls back faces as the camera pass does, so a block face lit by the sun must wind
+// in the shadow map as it winds on screen when the camera faces it: mirrored, the map would keep only
+// the faces turned away from the light, which the face-direction cull leaves out, and terrain would
+// cast no shadow (sunlight then reached a sealed tunnel deep under ground).
+TEST(FrameShadow, AFaceTheLightFallsOnWindsAsTheCameraSeesIt) {
+    // Twice the signed area of a triangle in framebuffer axes (x right, y down).
+    const auto winding = [](const glm::mat4& m, const std::array<glm::vec3, 3>& t) {
+        std::array<glm::vec2, 3> s;
+        for (size_t i = 0; i < 3; ++i) {
+            const glm::vec4 c = m * glm::vec4(t[i], 1.0f);
+            s[i] = glm::vec2(c.x, c.y) / c.w;
+        }
+        const glm::vec2 a = s[1] - s[0], b = s[2] - s[0];
+        return a.x * b.y - a.y * b.x;
+    };
+    const glm::vec3 centre(12.5f, -5.0f, -9.5f);
+    struct Case {
+        glm::vec3 light;
+        glm::vec3 normal;
+    };
+    const Case cases[] = {
+        {glm::normalize(glm::vec3(-0.668f, 0.63f, 0.396f)), {0.0f, 1.0f, 0.0f}},   // floor, morning sun
+        {glm::normalize(glm::vec3(-0.668f, 0.63f, 0.396f)), {-1.0f, 0.0f, 0.0f}},  // wall facing it
+        {glm::normalize(glm::vec3(0.5f, 0.2f, -0.8f)), {0.0f, 0.0f, -1.0f}},       // low sun
+        {{0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}},                                  // overhead
+    };
+    for (const Case& c : cases) {
+        ASSERT_GT(glm::dot(c.light, c.normal), 0.0f);
+        // A face counter-clockwise seen from its front.
+        const glm::vec3 u =
+            std::abs(c.normal.y) > 0.5f ? glm::vec3(1.0f, 0.0f, 0.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
+        const glm::vec3 v = glm::cross(c.normal, u);
+        const std::array<glm::vec3, 3> face{centre, centre + u, centre + u + v};
+        ASSERT_GT(glm::dot(glm::cross(face[1] - face[0], face[2] - face[0]), c.normal), 0.0f);
+        const glm::mat4 camera = camera_projection(1.0f, 320, 200) *
+                                 camera_view(centre + 6.0f * c.normal + glm::vec3(0.01f), centre);
+        const float seen = winding(camera, face);
+        const float lit = winding(shadow_matrix(centre, c.light, 24.0f, 640), face);
+        ASSERT_NE(seen, 0.0f);
+        EXPECT_EQ(seen > 0.0f, lit > 0.0f) << c.light.x << " " << c.light.y << " " << c.light.z;
+    }
+}
+
+TEST(FrameShadow, CachesRebuildOnlyWhenAKeyChanges) {
+    ShadowInputs in{{10.0f, 64.0f, 10.0f}, {0.0f, 0.8f, 0.6f}, 100.0, 0, false, 2048};
+    ShadowCache near, far;
+    EXPECT_TRUE(update_near_shadow(near, in));
+    EXPECT_TRUE(update_far_shadow(far, in));
+    EXPECT_FALSE(update_near_shadow(near, in));
+    EXPECT_FALSE(update_far_shadow(far, in));
+
+    in.camera.x += 0.2f;  // same 1/1.6 cell and 6-block cell
+    in.clock += 0.1;      // time going on
+    EXPECT_FALSE(update_near_shadow(near, in));
+    EXPECT_FALSE(update_far_shadow(far, in));
+
+    in.camera.x += 0.5f;  // next near cell
+    EXPECT_TRUE(update_near_shadow(near, in));
+    EXPECT_FALSE(update_far_shadow(far, in));
+
+    in.near_uploads = 1;
+    EXPECT_TRUE(update_near_shadow(near, in));
+    EXPECT_TRUE(update_far_shadow(far, in));
+
+    // Moving casters go to the live maps: time going on never redraws the still map.
+    for (int sixth = 0; sixth < 4; ++sixth) {
+        in.clock += 0.2;
+        EXPECT_FALSE(update_near_shadow(near, in));
+    }
+}
+
+TEST(FrameExposure, StepFollowsTheCameraSample) {
+    struct Case {
+        const char* what;
+        glm::vec3 moved;
+        glm::vec3 direction;
+        double dt;
+        float step;
+    };
+    const glm::vec3 ahead(0.0f, 0.0f, -1.0f);
+    const std::vector<Case> cases{
+        {"small move", {5.9f, 0.0f, 0.0f}, ahead, 0.02, 0.02f},
+        {"jump", {6.1f, 0.0f, 0.0f}, ahead, 0.02, 0.0f},
+        {"turned", {0.0f, 0.0f, 0.0f}, glm::normalize(glm::vec3(1.0f, 0.0f, -1.0f)), 0.02, 0.0f},
+        {"clock back", {0.0f, 0.0f, 0.0f}, ahead, -0.01, 0.0f},
+        {"long pause", {0.0f, 0.0f, 0.0f}, ahead, 1.5, 0.0f},
+        {"one second", {0.0f, 0.0f, 0.0f}, ahead, 1.0, 1.0f},
+    };
+    for (const Case& c : cases) {
+        CameraSample sample;
+        EXPECT_EQ(exposure_step(sample, {0.0f, 70.0f, 0.0f}, ahead, 10.0), 0.0f) << c.what;
+        EXPECT_NEAR(exposure_step(sample, glm::vec3(0.0f, 70.0f, 0.0f) + c.moved, c.direction, 10.0 + c.dt),
+                    c.step, 1e-6f)
+            << c.what;
+        EXPECT_EQ(sample.clock, 10.0 + c.dt) << c.what;
+    }
+}
+
+TEST(FrameFootprints, MarksFadeAndClear) {
+    FootprintHistory h;
+    auto fp = update_footprints(h, glm::vec3(0.0f, 64.0f, 0.0f), 1.0);
+    EXPECT_EQ(fp[0], glm::vec4(0.0f, 64.0f, 0.0f, 1.0f));
+    EXPECT_EQ(fp[1], glm::vec4(0.0f, 64.0f, 0.0f, 1.0f));
+    EXPECT_EQ(h.count, 1u);
+
+    // Too close and too soon: no new mark; the old one fades.
+    fp = update_footprints(h, glm::vec3(0.1f, 64.0f, 0.0f), 1.1);
+    EXPECT_EQ(h.count, 1u);
+    EXPECT_NEAR(fp[1].w, 1.0f - 0.1f / 1.05f, 1e-6f);
+    fp = update_footprints(h, glm::vec3(0.3f, 64.0f, 0.0f), 1.2);
+    EXPECT_EQ(h.count, 2u);
+    EXPECT_EQ(glm::vec3(fp[1]), glm::vec3(0.3f, 64.0f, 0.0f));
+
+    // Time alone pushes marks; seven at most.
+    for (int i = 0; i < 10; ++i)
+        update_footprints(h, glm::vec3(0.3f, 64.0f, 0.0f), 1.5 + 0.3 * i);
+    EXPECT_EQ(h.count, 7u);
+    fp = update_footprints(h, glm::vec3(0.3f, 64.0f, 0.0f), 4.5);
+    EXPECT_EQ(fp[7].w, 0.0f);  // older than 1.05 s
+
+    // A jump clears the history.
+    update_footprints(h, glm::vec3(10.0f, 64.0f, 0.0f), 4.6);
+    EXPECT_EQ(h.count, 1u);
+
+    // No foot: all zero, and the history starts over when it comes back.
+    fp = update_footprints(h, std::nullopt, 4.7);
+    for (const glm::vec4& v : fp)
+        EXPECT_EQ(v, glm::vec4(0.0f));
+    EXPECT_EQ(h.count, 0u);
+    fp = update_footprints(h, glm::vec3(10.0f, 64.0f, 0.0f), 4.8);
+    EXPECT_EQ(h.count, 1u);
+    EXPECT_EQ(fp[2], glm::vec4(0.0f));
+}
+
+void expect_near(const glm::vec4& a, const glm::vec4& b) {
+    EXPECT_NEAR(glm::distance(a, b), 0.0f, 1e-5f) << a.x << " " << a.y << " " << a.z << " " << a.w;
+}
+
+TEST(FrameOccluders, PartsMergeIntoNearestBoxes) {
+    const glm::vec3 cam(0.0f, 64.0f, 0.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<glm::vec3> parts{
+        {5.0f, 64.0f, 0.0f}, {5.5f, 65.5f, 0.2f},   // one body: joined
+        {2.0f, 64.0f, 0.0f},                        // a second, nearer body
+        {nan, 64.0f, 0.0f},  {40.0f, 64.0f, 0.0f},  // ignored: not finite, too far
+        {2.0f, 70.0f, 0.0f},                        // above the y reach of the second: new box
+    };
+    const auto occ = build_occluders(parts, cam);
+    expect_near(occ[0], {2.0f, 63.92f, 0.0f, 0.3f});  // radius raised to 0.3
+    expect_near(occ[1], {5.25f, 63.92f, 0.1f, 0.53f});
+    expect_near(occ[2], {2.0f, 69.92f, 0.0f, 0.3f});
+    EXPECT_EQ(occ[3], glm::vec4(0.0f));
+
+    // A long chain of parts: radius capped at 1.4.
+    std::vector<glm::vec3> chain;
+    for (int i = 0; i < 6; ++i)
+        chain.push_back({1.0f + 0.6f * static_cast<float>(i), 64.0f, 0.0f});
+    EXPECT_NEAR(build_occluders(chain, cam)[0].w, 1.4f, 1e-6f);
+
+    // Many boxes: the eight nearest. Parts at 36 and 33 lie beyond 32 blocks.
+    std::vector<glm::vec3> many;
+    for (int i = 0; i < 12; ++i)
+        many.push_back({3.0f * static_cast<float>(12 - i), 64.0f, 0.0f});
+    many.push_back({3.6f, 64.0f, 0.0f});  // joins the box at 3, which grows
+    many.push_back({4.2f, 64.0f, 0.0f});  // joins again
+    const auto nearest = build_occluders(many, cam);
+    expect_near(nearest[0], {3.6f, 63.92f, 0.0f, 0.88f});
+    for (int i = 1; i < 8; ++i)
+        EXPECT_EQ(nearest[i].x, 3.0f * static_cast<float>(i + 1));
+}
+
+// The floors of a chunk behind a ridge are hidden up to where the ridge's horizon passes over
+// the chunk's near side: the ridge x 40..64, z −100..164, 60 high, seen from (0, 20, 32), has the
+// slope 40 / 146.69 at its far corner, so a box 192 away is hidden below 20 + 192 · 0.27268 =
+// 72.35.
+TEST(FrameOccluders, FloorsBehindTheNearGroundAreHiddenUpToItsHorizon) {
+    const std::array<float, 3> eye{0.0f, 20.0f, 32.0f};
+    const std::vector<FarGroundSquare> ridge{{40.0f, -100.0f, 64.0f, 164.0f, 60.0f}};
+    const std::vector<world::FaceSlice> up{{10, 0}, {40, 10}, {72, 20}, {73, 30}, {90, 40}};
+    auto floor_of = [&](const Box3& box, std::span<const world::FaceSlice> planes,
+                        std::span<const FarGroundSquare> ground) {
+        float floor = 12345.0f;  // the visit sets it when the box shows at all
+        cull_far_tiles_by_horizon({{{0, 0, 0}, box.min, box.max, far_no_top}}, eye, 0.0f,
+                                  std::numeric_limits<float>::infinity(), ground,
+                                  [&](const FarTileCandidate&, const FarHorizonView& view) {
+                                      floor = hidden_floor(view, box, planes);
+                                  });
+        return floor;
+    };
+    const float none = -std::numeric_limits<float>::infinity();
+    const Box3 behind{{192, -60, 24}, {216, 100, 48}};
+    EXPECT_EQ(floor_of(behind, up, ridge), 72.0f);
+    // Every plane under the horizon, or none.
+    EXPECT_EQ(floor_of(behind, std::span(up).first(3), ridge), 72.0f);
+    EXPECT_EQ(floor_of(behind, std::span(up).last(2), ridge), none);
+    EXPECT_EQ(floor_of(behind, {}, ridge), none);
+    // The same chunk 8 farther sees the horizon 2.2 higher: plane 73 goes under too.
+    EXPECT_EQ(floor_of({{200, -60, 24}, {224, 100, 48}}, up, ridge), 73.0f);
+    // Behind the eye, holding the eye, or with no ground, nothing is hidden.
+    EXPECT_EQ(floor_of({{-216, -60, 24}, {-192, 100, 48}}, up, ridge), none);
+    EXPECT_EQ(floor_of({{-12, -60, 24}, {12, 100, 48}}, up, ridge), none);
+    EXPECT_EQ(floor_of(behind, up, {}), none);
+    // Ground below the eye hides only the floors lower still: top 15 is the slope −5 / 40 at its
+    // nearest point, and the box's far corner lies 216.59 away, so it is hidden below
+    // 20 − 0.125 · 216.59 = −7.07.
+    const std::vector<FarGroundSquare> low{{40.0f, -100.0f, 64.0f, 164.0f, 15.0f}};
+    const std::vector<world::FaceSlice> deep{{-30, 0}, {-8, 10}, {-6, 20}, {10, 30}};
+    EXPECT_EQ(floor_of(behind, deep, low), -8.0f);
+}
+
+TEST(FrameValues, TablesAndCurvatureCoefficient) {
+    const float pi = base::kPi;
+    EXPECT_NEAR(cpu_curvature_coefficient(true, 6288, false, 0.0f, 64.0f), pi / 6288.0f, 1e-9f);
+    EXPECT_NEAR(cpu_curvature_coefficient(false, 0, false, 16384.0f, 64.0f), 1.0f / 96000.0f, 1e-10f);
+    EXPECT_NEAR(cpu_curvature_coefficient(false, 0, false, 16384.0f, 2600.0f), 1.0f / (2.0f * 2608.0f),
+                2e-7f);
+    EXPECT_EQ(cpu_curvature_coefficient(false, 0, true, 16384.0f, 64.0f), 0.0f);
+    EXPECT_EQ(cpu_curvature_coefficient(false, 0, false, 0.0f, 64.0f), 0.0f);
+
+    EXPECT_EQ(globe_curvature(false, 6288), glm::vec2(0.0f));
+    EXPECT_EQ(globe_curvature(true, 6288).y, 6288.0f);
+    EXPECT_EQ(sky_origin_world_code(true, true, 16384.0f), -1.0f);
+    EXPECT_EQ(sky_origin_world_code(false, true, 16384.0f), -2.0f);
+    EXPECT_EQ(sky_origin_world_code(false, false, 16384.0f), 16384.0f);
+}
+
+TEST(FrameValues, ToneAndSpace) {
+    struct Case {
+        ToneInputs in;
+        glm::vec4 tone;
+    };
+    const std::vector<Case> cases{
+        {{0, 1, false, false, 0, 7, 0}, {1.0f, 1.0f, 0.0f, 7.0f}},
+        {{43, 0, true, true, 3, 7, 1}, {0.0f, 2.0f, 7.0f, 7.0f}},
+        {{50, 1, false, false, 0, 7, 2}, {0.0f, 1.0f, 0.0f, 0.0f}},  // (2 & 6) == 2: no lights
+        {{51, 0, false, true, 0, 9, 3}, {1.0f, 0.0f, 1.0f, 0.0f}},
+        {{0, 0, false, false, 0, 9, 4}, {1.0f, 0.0f, 0.0f, 9.0f}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(frame_tone(c.in), c.tone) << c.in.renderer_value;
+
+    EXPECT_EQ(frame_space(2.5f, 0x3f800000u, true, true, 0), glm::vec4(2.5f, 1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(frame_space(-1.0f, 0u, true, true, 3), glm::vec4(-1.0f, 0.0f, 0.0f, 3.0f));
+    EXPECT_EQ(frame_space(2.0f, 0u, false, false, 3), glm::vec4(2.0f, 0.0f, 0.0f, 0.0f));
+}
+
+TEST(FrameValues, WeatherBlockOfTheWrongLengthUploadsZeros) {
+    std::vector<std::byte> prepared(sizeof(WeatherBlock), std::byte{7});
+    auto ok = weather_block_bytes(prepared);
+    EXPECT_EQ(ok.data(), prepared.data());
+    prepared.pop_back();
+    auto zeros = weather_block_bytes(prepared);
+    ASSERT_EQ(zeros.size(), 65648u);
+    for (std::byte b : zeros)
+        ASSERT_EQ(b, std::byte{0});
+}
+
+// The calm display skips the rain, lightning and underwater steps: only a view where each of them
+// adds nothing is calm. A light drizzle or the last glimmer of a flash is not.
+TEST(FrameValues, OnlyAViewWithoutRainFlashOrWaterIsCalm) {
+    struct Case {
+        float rain, flash, underwater;
+        bool calm;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 0.0f, true},   {0.001f, 0.0f, 0.0f, false},        {-0.5f, 0.0f, 0.0f, false},
+        {0.0f, 1e-6f, 0.0f, false}, {0.0f, 0.0f, 0.5f, true},           {0.0f, 0.0f, 0.51f, false},
+        {0.0f, 0.0f, 1.0f, false},  {std::nanf(""), 0.0f, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        WeatherBlock block{};
+        block.rain.x = c.rain;
+        block.flash.x = c.flash;
+        // Wind, the bolt and the puddle map do not matter.
+        block.wind = glm::vec4(3.0f);
+        block.bolt = glm::vec4(9.0f);
+        block.cols[5] = 255;
+        const auto bytes = std::as_bytes(std::span(&block, 1));
+        EXPECT_EQ(display_view_is_calm(bytes, c.underwater), c.calm)
+            << "rain " << c.rain << " flash " << c.flash << " underwater " << c.underwater;
+    }
+    // No weather block prepared: the zeros uploaded are calm.
+    EXPECT_TRUE(display_view_is_calm(weather_block_bytes({}), 0.0f));
+}
+
+// The bare display skips the flame and far-light halos: only a view without a lantern and with an
+// empty far-light list is bare. Pools past the first colourless slot are never read. A view
+// without a lantern skips the flame halos, whatever its far lights.
+TEST(FrameValues, OnlyAViewWithoutLanternsOrFarLightsIsBare) {
+    struct Case {
+        float lanterns;
+        glm::vec4 first_colour, second_colour;
+        bool bare, flameless;
+    };
+    const glm::vec4 none(0.0f), ember(0.8f, 0.3f, 0.0f, 0.0f);
+    const Case cases[] = {
+        {0.0f, none, none, true, true},
+        {0.9f, none, none, true, true},
+        {1.0f, none, none, false, false},
+        {std::nanf(""), none, none, false, false},
+        {0.0f, ember, none, false, true},
+        {0.0f, {0.0f, 0.0f, 1e-6f, 0.0f}, none, false, true},
+        {0.0f, {0.0f, 0.0f, 0.0f, 5.0f}, none, true, true},
+        {0.0f, none, ember, true, true},
+        {0.0f, {std::nanf(""), 0.0f, 0.0f, 0.0f}, none, false, true},
+        {2.0f, ember, none, false, false},
+    };
+    for (const Case& c : cases) {
+        auto block = std::make_unique<Frame>();
+        block->tone.w = c.lanterns;
+        // The pool's place and size do not matter.
+        block->far_lights[0] = glm::vec4(10.0f, 20.0f, 30.0f, 4.0f);
+        block->far_lights[1] = c.first_colour;
+        block->far_lights[3] = c.second_colour;
+        EXPECT_EQ(display_view_is_bare(*block), c.bare)
+            << "lanterns " << c.lanterns << " first colour " << c.first_colour.x << "," << c.first_colour.y
+            << "," << c.first_colour.z;
+        EXPECT_EQ(display_view_is_flameless(*block), c.flameless) << "lanterns " << c.lanterns;
+    }
+}
+
+// The plain sky skips the Hell, Moon, night, aurora, sky-body and rainbow steps: only a view where
+// each adds nothing to any pixel is plain. The camera looks along -z with a vertical field of 1.0
+// at 16:9; its corner rays lie 0.851 rad off the centre ray.
+TEST(FrameValues, OnlyAHomeDaylightViewWithoutTheMoonOnScreenIsPlain) {
+    const glm::vec3 eye(3.0f, 70.0f, -5.0f);
+    const glm::mat4 view_projection =
+        glm::perspective(1.0f, 16.0f / 9.0f, 0.1f, 1000.0f) *
+        glm::lookAt(eye, eye + glm::vec3(0.0f, 0.0f, -1.0f), {0.0f, 1.0f, 0.0f});
+    // The Moon `off` rad from the view's centre, toward the upper right corner.
+    const glm::vec3 corner = glm::normalize(glm::vec3(std::tan(0.5f) * 16.0f / 9.0f, std::tan(0.5f), -1.0f));
+    const glm::vec3 across = glm::normalize(glm::cross(glm::vec3(0.0f, 0.0f, -1.0f), corner));
+    auto moon_at = [&](float off) {
+        return glm::vec4(glm::angleAxis(off, across) * glm::vec3(0.0f, 0.0f, -1.0f), 0.0f);
+    };
+    const float widest = std::acos(-corner.z);
+    struct Case {
+        const char* what;
+        float world, sun_y, body, aurora, rainbow;
+        glm::vec4 moon;
+        bool plain;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {"plain", 3000.0f, 0.4f, 0.0f, 0.0f, 0.0f, moon_at(2.0f), true},
+        {"sunrise", 3000.0f, 0.0f, 0.0f, 0.0f, 0.0f, moon_at(2.0f), true},
+        {"night", 3000.0f, -0.01f, 0.0f, 0.0f, 0.0f, moon_at(2.0f), false},
+        {"no sun", 3000.0f, nan, 0.0f, 0.0f, 0.0f, moon_at(2.0f), false},
+        {"Hell", -1.0f, 0.4f, 0.0f, 0.0f, 0.0f, moon_at(2.0f), false},
+        {"the Moon", -2.0f, 0.4f, 0.0f, 0.0f, 0.0f, moon_at(2.0f), false},
+        {"a sky body", 3000.0f, 0.4f, 0.6f, 0.0f, 0.0f, moon_at(2.0f), false},
+        {"a faint body", 3000.0f, 0.4f, 0.5f, 0.0f, 0.0f, moon_at(2.0f), true},
+        {"aurora", 3000.0f, 0.4f, 0.0f, 1e-6f, 0.0f, moon_at(2.0f), false},
+        {"rainbow", 3000.0f, 0.4f, 0.0f, 0.0f, 0.1f, moon_at(2.0f), false},
+        {"no rainbow", 3000.0f, 0.4f, 0.0f, 0.0f, -1.0f, moon_at(2.0f), true},
+        {"moon ahead", 3000.0f, 0.4f, 0.0f, 0.0f, 0.0f, moon_at(0.0f), false},
+        {"moon in the corner", 3000.0f, 0.4f, 0.0f, 0.0f, 0.0f, moon_at(widest), false},
+        {"moon's rim in the corner", 3000.0f, 0.4f, 0.0f, 0.0f, 0.0f, moon_at(widest + 0.025f), false},
+        {"moon past the corner", 3000.0f, 0.4f, 0.0f, 0.0f, 0.0f, moon_at(widest + 0.06f), true},
+        {"moon behind", 3000.0f, 0.4f, 0.0f, 0.0f, 0.0f, moon_at(3.1f), true},
+        {"no moon", 3000.0f, 0.4f, 0.0f, 0.0f, 0.0f, glm::vec4(0.0f), true},
+        {"moon not a number", 3000.0f, 0.4f, 0.0f, 0.0f, 0.0f, glm::vec4(nan), false},
+    };
+    for (const Case& c : cases) {
+        auto block = std::make_unique<Frame>();
+        block->inverse_view_projection = glm::inverse(view_projection);
+        block->eye_time = glm::vec4(eye, 12.0f);
+        block->sky_origin.w = c.world;
+        block->sun = glm::vec4(0.0f, c.sun_y, -0.9f, 0.32f);
+        block->body[0].w = c.body;
+        block->moon = c.moon;
+        WeatherBlock weather{};
+        weather.magic = {c.aurora, c.rainbow, 0.0f, 0.0f};
+        weather.rain.x = 1.0f;  // rain does not matter
+        EXPECT_EQ(sky_view_is_plain(*block, std::as_bytes(std::span(&weather, 1))), c.plain) << c.what;
+    }
+    // No weather block prepared: the zeros uploaded are plain.
+    auto block = std::make_unique<Frame>();
+    block->inverse_view_projection = glm::inverse(view_projection);
+    block->eye_time = glm::vec4(eye, 12.0f);
+    block->sun.y = 0.5f;
+    block->sky_origin.w = 3000.0f;
+    EXPECT_TRUE(sky_view_is_plain(*block, weather_block_bytes({})));
+}
+
+// The fair sky skips the altocumulus and the mantle: only a cover short of the altocumulus's 0.375
+// is fair.
+TEST(FrameValues, OnlyACoverShortOfTheAltocumulusIsFair) {
+    const float nan = std::nanf("");
+    const std::array<std::pair<float, bool>, 8> cases{{{0.0f, true},
+                                                       {-1.0f, true},
+                                                       {0.25f, true},
+                                                       {0.369f, true},
+                                                       {0.37f, false},
+                                                       {0.375f, false},
+                                                       {0.9f, false},
+                                                       {nan, false}}};
+    for (const auto& [cover, fair] : cases) {
+        auto block = std::make_unique<Frame>();
+        block->weather = glm::vec4(cover, 0.5f, 0.5f, 0.5f);
+        EXPECT_EQ(sky_view_is_fair(*block), fair) << "cover " << cover;
+    }
+}
+
+// The quiet ground skips the lantern, crack and far-map steps: only a frame where each adds nothing
+// to any near fragment is quiet.
+TEST(FrameValues, OnlyAFrameWithoutLanternsMiningOrFarColourNearbyIsQuiet) {
+    struct Case {
+        float lanterns, mining, far_map, far_distance, farthest;
+        bool quiet;
+    };
+    // The far map's colour begins at 0.8 × 784 = 627.2 blocks.
+    const Case cases[] = {
+        {0.0f, 0.0f, 1.0f, 784.0f, 200.0f, true},          {0.9f, 0.0f, 1.0f, 784.0f, 200.0f, true},
+        {1.0f, 0.0f, 1.0f, 784.0f, 200.0f, false},         {0.0f, 0.3f, 1.0f, 784.0f, 200.0f, false},
+        {0.0f, -1.0f, 1.0f, 784.0f, 200.0f, true},         {0.0f, 0.0f, 1.0f, 784.0f, 626.0f, true},
+        {0.0f, 0.0f, 1.0f, 784.0f, 626.5f, false},         {0.0f, 0.0f, 0.0f, 784.0f, 5000.0f, true},
+        {0.0f, std::nanf(""), 1.0f, 784.0f, 10.0f, false},
+    };
+    for (const Case& c : cases) {
+        auto block = std::make_unique<Frame>();
+        block->tone.w = c.lanterns;
+        block->mining.w = c.mining;
+        block->far_map.z = c.far_map;
+        block->camera_light.x = c.far_distance;
+        EXPECT_EQ(near_surface_is_quiet(*block, c.farthest), c.quiet)
+            << "lanterns " << c.lanterns << " mining " << c.mining << " far map " << c.far_map << " farthest "
+            << c.farthest;
+    }
+}
+
+// In a frame with lanterns or a block being mined, a chunk is quiet ground when no lantern box, as
+// the surface tests it (widened by 0.01), and no mined block meets its box widened by the plants'
+// tenth of a block, and it lies nearer than the far map's colour.
+TEST(FrameValues, AChunkNoLanternOrMinedBlockReachesIsQuiet) {
+    struct Lantern {
+        glm::vec3 lo, hi;
+    };
+    struct Case {
+        const char* what;
+        float lanterns;
+        std::vector<Lantern> boxes;
+        glm::vec4 mining;
+        float box_x;  // the chunk spans x from box_x to box_x + 24
+        float curvature;
+        bool quiet;
+    };
+    const glm::vec4 no_mining{0.0f, 0.0f, 0.0f, 0.0f};
+    const Lantern inside{{4.0f, 10.0f, 4.0f}, {12.0f, 18.0f, 12.0f}};
+    const Lantern beyond{{24.12f, 10.0f, 4.0f}, {40.0f, 18.0f, 12.0f}};
+    const Lantern touching{{24.1f, 10.0f, 4.0f}, {40.0f, 18.0f, 12.0f}};
+    const Lantern above{{4.0f, 40.11f, 4.0f}, {12.0f, 50.0f, 12.0f}};
+    const Case cases[] = {
+        {"no lantern", 0.0f, {}, no_mining, 0.0f, 0.0f, true},
+        {"a fading lantern only", 0.9f, {inside}, no_mining, 0.0f, 0.0f, true},
+        {"a lantern over the chunk", 1.0f, {inside}, no_mining, 0.0f, 0.0f, false},
+        {"a lantern beyond the margins", 1.0f, {beyond}, no_mining, 0.0f, 0.0f, true},
+        {"a lantern within the margins", 1.0f, {touching}, no_mining, 0.0f, 0.0f, false},
+        {"a lantern above the chunk's top", 1.0f, {above}, no_mining, 0.0f, 0.0f, true},
+        {"the second of two lanterns", 2.0f, {beyond, inside}, no_mining, 0.0f, 0.0f, false},
+        {"a lantern past the count", 1.0f, {beyond, inside}, no_mining, 0.0f, 0.0f, true},
+        {"a block mined in the chunk", 0.0f, {}, {6.0f, 20.0f, 6.0f, 0.4f}, 0.0f, 0.0f, false},
+        {"a block mined beside the chunk", 0.0f, {}, {24.2f, 20.0f, 6.0f, 0.4f}, 0.0f, 0.0f, true},
+        {"a block mined, not begun", 0.0f, {}, {6.0f, 20.0f, 6.0f, 0.0f}, 0.0f, 0.0f, true},
+        {"a chunk short of the far colour", 0.0f, {}, no_mining, 600.0f, 0.0f, true},
+        {"a chunk reaching the far colour", 0.0f, {}, no_mining, 602.0f, 0.0f, false},
+        {"a round world", 0.0f, {}, no_mining, 0.0f, 1e-5f, false},
+    };
+    for (const Case& c : cases) {
+        auto block = std::make_unique<Frame>();
+        block->eye_time = glm::vec4(0.0f, 50.0f, 0.0f, 0.0f);
+        // The far map's colour begins at 0.8 × 784 = 627.2 blocks.
+        block->far_map.z = 1.0f;
+        block->camera_light.x = 784.0f;
+        block->tone.w = c.lanterns;
+        block->mining = c.mining;
+        block->globe.x = c.curvature;
+        for (size_t i = 0; i < c.boxes.size(); ++i) {
+            block->lanterns[3 * i] = glm::vec4(c.boxes[i].lo, 1.0f);
+            block->lanterns[3 * i + 1] = glm::vec4(c.boxes[i].lo, 8.0f);
+            block->lanterns[3 * i + 2] = glm::vec4(c.boxes[i].hi, 1.0f);
+        }
+        const Box3 box{{c.box_x, 0.0f, 0.0f}, {c.box_x + 24.0f, 40.0f, 24.0f}};
+        EXPECT_EQ(box_surface_is_quiet(*block, box), c.quiet) << c.what;
+    }
+    auto block = std::make_unique<Frame>();
+    EXPECT_FALSE(box_surface_is_quiet(*block, empty_box())) << "a chunk without vertices";
+}
+
+// A far light pool lights the ground, and so keeps the ground from being quiet, only while it is
+// within the list, has a radius and a weight, the lamps are on, and it lies beyond the near
+// lanterns' distance; a box is kept from quiet only by a pool whose sphere meets it.
+TEST(FrameValues, FarPoolsLightTheGroundBeyondTheNearLanterns) {
+    struct Case {
+        const char* what;
+        glm::vec4 pool, colour;
+        float lamp_mode, control;
+        bool gap_before;  // a colourless slot 0 ahead of the pool
+        bool lights;
+        float box_x;  // a chunk from box_x to box_x + 24 across x
+        bool box_quiet;
+    };
+    const glm::vec4 torch{12.0f, 4.0f, 1.0f, 1.0f};
+    const glm::vec4 far{62.0f, 10.0f, 0.0f, 13.0f};
+    const Case cases[] = {
+        {"a pool 62 blocks off", far, torch, 0, 0, false, true, 48.0f, false},
+        {"its sphere short of the box", far, torch, 0, 0, false, true, 75.3f, true},
+        {"just within the near lanterns' reach",
+         {23.8f, 10.0f, 0.0f, 13.0f},
+         torch,
+         0,
+         0,
+         false,
+         false,
+         0.0f,
+         true},
+        // The shader's weight rises from nothing at the reach itself.
+        {"exactly at the reach", {24.0f, 10.0f, 0.0f, 13.0f}, torch, 0, 0, false, false, 0.0f, true},
+        {"just past it", {24.2f, 10.0f, 0.0f, 13.0f}, torch, 0, 0, false, true, 0.0f, false},
+        {"no radius (under cover)", {62.0f, 10.0f, 0.0f, 0.0f}, torch, 0, 0, false, false, 48.0f, true},
+        {"no weight", far, {12.0f, 4.0f, 1.0f, 0.0f}, 0, 0, false, false, 48.0f, true},
+        {"lamp-light mode 2", far, torch, 2, 0, false, false, 48.0f, true},
+        {"lamp-light mode 3", far, torch, 3, 0, false, false, 48.0f, true},
+        {"lamp-light mode 1", far, torch, 1, 0, false, true, 48.0f, false},
+        {"lighting control 3", far, torch, 0, 3, false, false, 48.0f, true},
+        {"lighting control 5", far, torch, 0, 5, false, true, 48.0f, false},
+        {"behind a colourless slot", far, torch, 0, 0, true, false, 48.0f, true},
+    };
+    for (const Case& c : cases) {
+        auto block = std::make_unique<Frame>();
+        block->eye_time = glm::vec4(0.0f, 10.0f, 0.0f, 0.0f);
+        block->moon.w = c.lamp_mode;
+        block->camera_light = glm::vec4(784.0f, 0.0f, 0.0f, c.control);
+        const size_t i = c.gap_before ? 1 : 0;
+        block->far_lights[2 * i] = c.pool;
+        block->far_lights[2 * i + 1] = c.colour;
+        EXPECT_EQ(pool_lights_ground(*block, i), c.lights) << c.what;
+        EXPECT_EQ(near_surface_is_quiet(*block, 200.0f), !c.lights) << c.what;
+        const Box3 box{{c.box_x, 0.0f, 0.0f}, {c.box_x + 24.0f, 40.0f, 24.0f}};
+        EXPECT_EQ(box_surface_is_quiet(*block, box), c.box_quiet) << c.what;
+    }
+    auto block = std::make_unique<Frame>();
+    EXPECT_FALSE(pool_lights_ground(*block, 32)) << "past the last slot";
+}
+
+// The dry ground skips the wetness and ripple steps: only a frame without rain, and without a
+// column whose ground holds a puddle (a weather word's top four bits) while the map is on and the
+// weather's puddle level is above 0, is dry. The word's roof, canopy and density bits are not wetness.
+TEST(FrameValues, OnlyAFrameWithoutRainOrPuddlesIsDry) {
+    struct Case {
+        float rain;
+        float puddles;  // the weather's puddle level
+        float map_on;   // the map vector's y
+        size_t column;  // the column given `word`; past the map's end for none
+        uint32_t word;
+        bool dry;
+    };
+    const size_t none = 16384;
+    const Case cases[] = {
+        {0.0f, 0.0f, 128.0f, none, 0u, true},          {-0.5f, 0.5f, 128.0f, none, 0u, true},
+        {0.001f, 0.0f, 0.0f, none, 0u, false},         {std::nanf(""), 0.0f, 0.0f, none, 0u, false},
+        {0.0f, 0.5f, 128.0f, 0, 1u << 28, false},      {0.0f, 0.5f, 128.0f, 16383, 0xF0000000u, false},
+        {0.0f, 0.5f, 128.0f, 8191, 0x0FFFFFFFu, true},  // roof, canopy, density: dry ground
+        {0.0f, 0.0f, 128.0f, 8191, 1u << 28, true},     // no puddles left
+        {0.0f, 0.5f, 0.0f, 8191, 1u << 28, true},       // the map is off
+    };
+    for (const Case& c : cases) {
+        auto block = std::make_unique<WeatherBlock>();
+        block->rain = {c.rain, 0.0f, 0.0f, c.puddles};
+        block->map = {-64.0f, c.map_on, -64.0f, 0.0f};
+        // The flash, wind and bolt do not matter.
+        block->flash = glm::vec4(1.0f);
+        block->wind = glm::vec4(3.0f);
+        if (c.column < none) block->cols[c.column] = c.word;
+        const auto bytes = std::as_bytes(std::span(block.get(), 1));
+        EXPECT_EQ(near_surface_is_dry(bytes), c.dry)
+            << "rain " << c.rain << " puddles " << c.puddles << " column " << c.column << " word " << c.word;
+    }
+    // No weather block prepared: the zeros uploaded are dry; a short block is not read.
+    EXPECT_TRUE(near_surface_is_dry(weather_block_bytes({})));
+    const std::array<std::byte, 16> short_block{};
+    EXPECT_FALSE(near_surface_is_dry(short_block));
+    // Soaked ground (rain z) stays wet after the rain has stopped, whatever the map holds.
+    for (const float soaked : {1.0f, 0.01f, std::nanf("")}) {
+        auto block = std::make_unique<WeatherBlock>();
+        block->rain = {0.0f, 0.0f, soaked, 0.0f};
+        EXPECT_FALSE(near_surface_is_dry(std::as_bytes(std::span(block.get(), 1)))) << "soaked " << soaked;
+    }
+}
+
+// A chunk's ground and plants skip the wetness steps when no column they cover holds a puddle: the
+// chunk's x and z, widened by a tenth of a block for the plants' sway, as the surface reads the map
+// (floor of the offset from its origin); columns beyond the map are dry. Rain wets every chunk.
+TEST(FrameValues, AChunkNoPuddleLiesUnderIsDry) {
+    struct Case {
+        const char* what;
+        float rain;
+        float puddles;
+        float box_x;       // the box spans x and z from here, 24 blocks across
+        int32_t column_x;  // the one column holding a puddle, in map cells (-1: none)
+        int32_t column_z;
+        bool dry;
+    };
+    // The map's origin is (-64, -64): world x = cell - 64.
+    const Case cases[] = {
+        {"a puddle under the chunk", 0.0f, 1.0f, 0.0f, 70, 70, false},
+        {"a puddle in the sway margin below x", 0.0f, 1.0f, 0.0f, 63, 70, false},
+        {"a puddle under the chunk's far edge", 0.0f, 1.0f, 0.0f, 88, 88, false},
+        {"a puddle beyond the margin below x", 0.0f, 1.0f, 0.0f, 62, 70, true},
+        {"a puddle beyond the margin above z", 0.0f, 1.0f, 0.0f, 70, 89, true},
+        {"no puddle in the map", 0.0f, 1.0f, 0.0f, -1, 0, true},
+        {"no puddle level", 0.0f, 0.0f, 0.0f, 70, 70, true},
+        {"rain and no puddle", 0.5f, 0.0f, 0.0f, -1, 0, false},
+        {"a chunk beyond the map, puddles at its edge", 0.0f, 1.0f, 70.0f, 127, 127, true},
+        {"a chunk across the map's edge", 0.0f, 1.0f, 50.0f, 127, 127, false},
+        {"a chunk before the map", 0.0f, 1.0f, -100.0f, 0, 0, true},
+        {"a chunk reaching into the map", 0.0f, 1.0f, -88.0f, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        auto block = std::make_unique<WeatherBlock>();
+        block->rain = {c.rain, 0.0f, 0.0f, c.puddles};
+        block->map = {-64.0f, 128.0f, -64.0f, 0.0f};
+        // Roof and canopy bits everywhere are not wetness.
+        for (uint32_t& w : block->cols)
+            w = 0x0FFFFFFFu;
+        if (c.column_x >= 0) block->cols[size_t(c.column_z * 128 + c.column_x)] |= 1u << 28;
+        const auto bytes = std::as_bytes(std::span(block.get(), 1));
+        const Box3 box{{c.box_x, 0.0f, c.box_x}, {c.box_x + 24.0f, 40.0f, c.box_x + 24.0f}};
+        EXPECT_EQ(box_surface_is_dry(bytes, box), c.dry) << c.what;
+        // The frame's own rule sees every puddle of the map.
+        EXPECT_EQ(near_surface_is_dry(bytes), c.rain <= 0.0f && (c.column_x < 0 || c.puddles <= 0.0f))
+            << c.what;
+    }
+    const auto dry = std::make_unique<WeatherBlock>();
+    const auto bytes = std::as_bytes(std::span(dry.get(), 1));
+    EXPECT_FALSE(box_surface_is_dry(bytes, empty_box())) << "a chunk without vertices";
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(box_surface_is_dry(bytes, Box3{{0.0f, 0.0f, nan}, {24.0f, 40.0f, 24.0f}})) << "NaN";
+    const std::array<std::byte, 16> short_block{};
+    EXPECT_FALSE(box_surface_is_dry(short_block, Box3{{0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}}));
+}
+
+// A chunk's grass reaches its cells' boxes, widened sideways by each cell's height; cells without
+// patches add nothing.
+TEST(FrameValues, AChunksGrassReachesItsCellsWidenedByTheirHeight) {
+    PackedChunkMesh packed;
+    EXPECT_FALSE(chunk_grass_reach(packed).min[0] <= chunk_grass_reach(packed).max[0]) << "no grass";
+    packed.grass_cells[0] = {{0.0f, 3.0f, 0.0f}, {8.0f, 4.5f, 8.0f}, 0, 5};
+    packed.grass_cells[4] = {{8.0f, 5.0f, 8.0f}, {16.0f, 5.5f, 16.0f}, 5, 2};
+    packed.grass_cells[8] = {{-90.0f, -90.0f, -90.0f}, {90.0f, 90.0f, 90.0f}, 7, 0};
+    const Box3 reach = chunk_grass_reach(packed);
+    EXPECT_EQ(reach.min, (std::array<float, 3>{-1.5f, 3.0f, -1.5f}));
+    EXPECT_EQ(reach.max, (std::array<float, 3>{16.5f, 5.5f, 16.5f}));
+}
+
+// Six planes where only the first one, x ≥ 0 scaled by `scale`, can turn a box away.
+Frustum one_wall(float scale) {
+    Frustum f;
+    f.fill(glm::vec4(0.0f, 0.0f, 0.0f, 1000.0f));
+    f[0] = glm::vec4(scale, 0.0f, 0.0f, 0.0f);
+    return f;
+}
+
+TEST(FrustumBox, KeepsBoxesWithinTheMarginOfEveryPlane) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float scale, min_x, max_x;
+        bool seen;
+    };
+    const Case cases[] = {
+        {1.0f, -3.0f, 2.0f, true},          // straddles the plane
+        {1.0f, -3.0f, -1.0f, false},        // wholly outside
+        {1.0f, -3.0f, -0.25f, true},        // farthest corner exactly at the margin
+        {1.0f, -3.0f, -0.2500001f, false},  // just beyond it
+        {1.0f, -0.2f, -0.2f, true},         // a point within the margin
+        {1.0f, -0.3f, -0.3f, false},        // a point beyond it
+        {2.0f, -0.2f, -0.2f, false},        // the margin is in the plane's own units
+        {-1.0f, 0.3f, 0.5f, false},         // a plane facing the other way reads the low side
+        {-1.0f, 0.2f, 0.3f, true},         {1.0f, -3.0f, nan, false},  // a sum that is not a number
+        {1.0f, 1.0f, 0.5f, false},                                     // an empty box
+    };
+    for (const Case& c : cases) {
+        const Box3 box{{c.min_x, 0.0f, 0.0f}, {c.max_x, 1.0f, 1.0f}};
+        EXPECT_EQ(frustum_has_box(one_wall(c.scale), box), c.seen)
+            << "plane x scale " << c.scale << ", box x " << c.min_x << " .. " << c.max_x;
+    }
+}
+
+TEST(FrustumBox, ACameraSeesWhatIsBeforeItAndNotWhatIsBehind) {
+    const glm::mat4 view_projection = camera_projection(base::kPi / 3.0f, 1600, 900);
+    const Frustum f = frustum_planes(view_projection);
+    EXPECT_TRUE(frustum_has_box(f, Box3{{-1.0f, -1.0f, -12.0f}, {1.0f, 1.0f, -10.0f}}));
+    EXPECT_FALSE(frustum_has_box(f, Box3{{-1.0f, -1.0f, 10.0f}, {1.0f, 1.0f, 12.0f}}));
+    EXPECT_FALSE(frustum_has_box(f, Box3{{400.0f, -1.0f, -12.0f}, {402.0f, 1.0f, -10.0f}}));
+}
+
+}  // namespace
+}  // namespace mf::gpu

@@ -1,0 +1,560 @@
+#include "gpu/models/model_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
+#include <limits>
+
+#include "gpu/frame/renderer.h"
+#include "gpu/frame/timings.h"
+#include "rendu/contexte.h"
+#include "rendu/lavapipe.h"
+#include "rendu/memoire.h"
+#include "rendu/ressources.h"
+
+namespace mf::gpu {
+namespace {
+
+std::vector<ModelVertex> vertices_of(const ModelGeometryImage& image) {
+    std::vector<ModelVertex> v(image.index_offset / sizeof(ModelVertex));
+    std::memcpy(v.data(), image.bytes.data(), image.index_offset);
+    return v;
+}
+
+std::vector<uint32_t> indices_of(const ModelGeometryImage& image) {
+    std::vector<uint32_t> i((image.bytes.size() - image.index_offset) / image.index_bytes);
+    for (size_t k = 0; k < i.size(); ++k) {
+        const uint8_t* at = image.bytes.data() + image.index_offset + k * image.index_bytes;
+        if (image.index_bytes == 2) {
+            uint16_t narrow = 0;
+            std::memcpy(&narrow, at, 2);
+            i[k] = narrow;
+        } else {
+            std::memcpy(&i[k], at, 4);
+        }
+    }
+    return i;
+}
+
+models::OrganicShape triangle(float shade = 0.5f) {
+    models::OrganicShape s;
+    for (int k = 0; k < 3; ++k) {
+        models::ShapeVertex v;
+        v.position = {float(k), 0.0f, 0.0f};
+        v.normal = {0.0f, 2.0f, 0.0f};
+        v.uv = {0.25f, 0.75f};
+        v.shade = {shade, shade, shade};
+        s.vertices.push_back(v);
+    }
+    s.indices = {0, 1, 2};
+    return s;
+}
+
+TEST(PackShapeVertex, PlainGlowFoliageAndEmissiveForms) {
+    struct Case {
+        const char* what;
+        std::array<float, 3> normal;
+        std::array<float, 2> uv;
+        std::array<float, 3> shade;
+        std::array<int8_t, 4> n;
+        std::array<float, 2> uv_out;
+        std::array<uint8_t, 4> colour;
+        std::array<uint16_t, 2> detail;
+    };
+    const Case cases[] = {
+        {"plain colour, clamped",
+         {0, 3, 0},
+         {0.5f, 0.25f},
+         {0.5f, -1.0f, 2.0f},
+         {0, 127, 0, 0},
+         {0.5f, 0.25f},
+         {128, 0, 255, 255},
+         {0, 0}},
+        {"plain white over 1 fades",
+         {1, 0, 0},
+         {0, 0},
+         {1.5f, 1.0f, 1.0f},
+         {127, 0, 0, 0},
+         {0, 0},
+         {255, 255, 255, 128},
+         {0, 0}},
+        {"coded tile 3 with coordinates",
+         {0, 0, -1},
+         {0.1f, 0.2f},
+         {-3.0f, 32.0f, 64.0f},
+         {0, 0, -127, 3},
+         {0.1f, 0.2f},
+         {255, 255, 255, 255},
+         {32768, 65535}},
+        {"coded tile past 126",
+         {0, 1, 0},
+         {0, 0},
+         {-200.0f, 0.0f, 0.0f},
+         {0, 127, 0, 126},
+         {0, 0},
+         {255, 255, 255, 255},
+         {0, 0}},
+        {"detail form",
+         {0, 1, 0},
+         {-2.25f, 51.5f},
+         {0.25f, -1.0f, 4.0f},
+         {0, 127, 0, 127},
+         {0.25f, 0.0f},
+         {128, 0, 255, 128},
+         {13107, 0}},
+        {"detail value past 255",
+         {0, 1, 0},
+         {-3.0f, 300.0f},
+         {1, 1, 1},
+         {0, 127, 0, 127},
+         {1.0f, 0.0f},
+         {255, 255, 255, 0},
+         {65535, 0}},
+        {"no normal", {0, 0, 0}, {0, 0}, {1, 1, 1}, {0, 0, 0, 0}, {0, 0}, {255, 255, 255, 255}, {0, 0}},
+        {"non-finite normal",
+         {NAN, 0, 0},
+         {0.5f, 0.5f},
+         {1, 1, 1},
+         {0, 0, 0, 0},
+         {0.5f, 0.5f},
+         {255, 255, 255, 255},
+         {0, 0}},
+        {"normal of length 2",
+         {0, 0, 2},
+         {0, 0},
+         {1, 1, 1},
+         {0, 0, 127, 0},
+         {0, 0},
+         {255, 255, 255, 255},
+         {0, 0}},
+        {"foliage level 2 with a fade",
+         {0, 1, 0},
+         {0.5f, 0.5f},
+         {-2.3f, 32.0f, 64.0f},
+         {0, 127, 0, 2},
+         {0.5f, 0.5f},
+         {255, 255, 255, 142},
+         {32768, 65535}},
+        {"foliage rounded up has no fade",
+         {0, 1, 0},
+         {0, 0},
+         {-2.7f, 0.0f, 0.0f},
+         {0, 127, 0, 3},
+         {0, 0},
+         {255, 255, 255, 255},
+         {0, 0}},
+        {"glow fades at most 0.66",
+         {0, 1, 0},
+         {0, 0},
+         {3.0f, 1, 1},
+         {0, 127, 0, 0},
+         {0, 0},
+         {255, 255, 255, 87},
+         {0, 0}},
+        {"emissive with a fraction",
+         {0, 1, 0},
+         {-2.5f, 3.25f},
+         {0.25f, 4.0f, -1.0f},
+         {0, 127, 0, 127},
+         {0.5f, 0.0f},
+         {128, 255, 0, 64},
+         {771, 0}},
+        {"emissive below zero: the fraction is taken toward zero",
+         {0, 1, 0},
+         {-2.0f, -0.25f},
+         {1, 1, 1},
+         {0, 127, 0, 127},
+         {0.0f, 0.0f},
+         {255, 255, 255, 0},
+         {0, 0}},
+        {"u of -1.5 is not emissive",
+         {0, 1, 0},
+         {-1.5f, 3.25f},
+         {1, 1, 1},
+         {0, 127, 0, 0},
+         {-1.5f, 3.25f},
+         {255, 255, 255, 255},
+         {0, 0}},
+    };
+    for (const Case& c : cases) {
+        const ModelVertex v = pack_shape_vertex({1.0f, 2.0f, 3.0f}, c.normal, c.uv, c.shade, true);
+        EXPECT_EQ(model_vertex_place(v), (std::array<float, 3>{1.0f, 2.0f, 3.0f})) << c.what;
+        EXPECT_EQ(v.normal, c.n) << c.what;
+        // Coordinates within 0..1 keep 16 bits; these others are half floats exactly.
+        EXPECT_NEAR(model_vertex_uv(v)[0], c.uv_out[0], 0.5f / 65535.0f) << c.what;
+        EXPECT_NEAR(model_vertex_uv(v)[1], c.uv_out[1], 0.5f / 65535.0f) << c.what;
+        EXPECT_EQ(v.vertex_color, c.colour) << c.what;
+        EXPECT_EQ(v.detail_in, c.detail) << c.what;
+    }
+}
+
+TEST(PackShapeVertex, FoliageDetailSwitchOffClearsOnlyTheDetailByte) {
+    const ModelVertex on = pack_shape_vertex({0, 0, 0}, {0, 1, 0}, {0.5f, 0.5f}, {-2.3f, 32.0f, 64.0f}, true);
+    const ModelVertex off =
+        pack_shape_vertex({0, 0, 0}, {0, 1, 0}, {0.5f, 0.5f}, {-2.3f, 32.0f, 64.0f}, false);
+    EXPECT_EQ(on.normal[3], 2);
+    EXPECT_EQ(off.normal[3], 0);
+    EXPECT_EQ(off.vertex_color, on.vertex_color);
+    EXPECT_EQ(off.detail_in, on.detail_in);
+    EXPECT_EQ(off.uv, on.uv);
+}
+
+// A place keeps 15 bits of its largest coordinate: whole numbers and halves within that are exact,
+// and no coordinate moves by more than half a step (at most the largest / 32,768) either way.
+TEST(PackShapeVertex, PlacesKeepFifteenBitsOfTheirLargestCoordinate) {
+    struct Case {
+        std::array<float, 3> place;
+        std::array<float, 3> back;
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+        {{1.0f, -2.0f, 3.0f}, {1.0f, -2.0f, 3.0f}},
+        {{-0.5f, 0.25f, 1299.0f}, {-0.5f, 0.25f, 1299.0f}},
+        {{32767.0f, -32767.0f, 1.0f}, {32767.0f, -32767.0f, 1.0f}},
+        // 20,000.5 keeps steps of 1 (ties away from zero); 32,767.75 takes steps of 2.
+        {{20000.5f, 0.25f, -3.0f}, {20001.0f, 0.0f, -3.0f}},
+        {{32767.75f, 1.0f, 0.0f}, {32768.0f, 2.0f, 0.0f}},
+        {{std::numeric_limits<float>::quiet_NaN(), 1.0f, -1.0f}, {0.0f, 1.0f, -1.0f}},
+    };
+    for (const Case& c : cases) {
+        const ModelVertex v = pack_shape_vertex(c.place, {0, 1, 0}, {0, 0}, {1, 1, 1}, true);
+        EXPECT_EQ(model_vertex_place(v), c.back) << c.place[0] << " " << c.place[1] << " " << c.place[2];
+    }
+    for (float largest = 1.0e-3f; largest < 1.0e5f; largest *= 1.37f) {
+        const std::array<float, 3> p{largest, -0.3183099f * largest, 0.7071068f * largest};
+        const std::array<float, 3> back =
+            model_vertex_place(pack_shape_vertex(p, {0, 1, 0}, {0, 0}, {1, 1, 1}, true));
+        for (int a = 0; a < 3; ++a)
+            ASSERT_LE(std::fabs(back[a] - p[a]), largest / 32768.0f) << largest << " axis " << a;
+    }
+}
+
+// Texture coordinates within 0..1 keep 16 bits; any other pair is two half floats, rounded to the
+// nearest (ties to even), past 65,504 infinite.
+TEST(PackShapeVertex, TextureCoordinatesOutsideTheUnitSquareAreHalfFloats) {
+    struct Case {
+        std::array<float, 2> uv;
+        std::array<float, 2> back;
+    };
+    const Case cases[] = {
+        {{-1.5f, 3.25f}, {-1.5f, 3.25f}},
+        {{1.0f, 1.0009766f}, {1.0f, 1.0009766f}},  // 1 + 2^-10, the step above 1
+        {{2049.0f, 2051.0f}, {2048.0f, 2052.0f}},  // ties to the even neighbour
+        {{-0.1f, 65504.0f}, {-0.099975586f, 65504.0f}},
+        {{6.0e-8f, 65520.0f}, {5.9604645e-8f, std::numeric_limits<float>::infinity()}},
+    };
+    for (const Case& c : cases) {
+        const ModelVertex v = pack_shape_vertex({0, 0, 0}, {0, 1, 0}, c.uv, {1, 1, 1}, true);
+        EXPECT_EQ(v.uv_form, 0) << c.uv[0];
+        EXPECT_EQ(model_vertex_uv(v), c.back) << c.uv[0] << " " << c.uv[1];
+    }
+    for (const float u : {0.0f, 1.0f / 3.0f, 0.5f, 0.999f, 1.0f}) {
+        const ModelVertex v = pack_shape_vertex({0, 0, 0}, {0, 1, 0}, {u, 1.0f - u}, {1, 1, 1}, true);
+        EXPECT_EQ(v.uv_form, 1) << u;
+        EXPECT_NEAR(model_vertex_uv(v)[0], u, 0.5f / 65535.0f) << u;
+        EXPECT_NEAR(model_vertex_uv(v)[1], 1.0f - u, 0.5f / 65535.0f) << u;
+    }
+}
+
+TEST(ModelGeometry, EmptyAtlasHoldsTheUnitCube) {
+    auto image = pack_model_geometry({});
+    ASSERT_TRUE(image.has_value()) << image.error().chain();
+    EXPECT_EQ(image->index_bytes, 2u);
+    EXPECT_EQ(image->bytes.size(), 24u * 24u + 36u * 2u);
+    EXPECT_EQ(image->index_offset, 24u * 24u);
+    ASSERT_EQ(image->ranges.size(), 1u);
+    EXPECT_EQ(image->ranges[0], (ShapeRange{0, 0, 36}));
+
+    const auto v = vertices_of(*image);
+    const std::array<std::array<float, 3>, 4> face1 = {
+        {{0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}}};
+    const std::array<std::array<float, 2>, 4> uv1 = {{{0, 1}, {1, 1}, {1, 0}, {0, 0}}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(model_vertex_place(v[k]), face1[k]) << k;
+        EXPECT_EQ(model_vertex_uv(v[k]), uv1[k]) << k;
+        EXPECT_EQ(v[k].normal, (std::array<int8_t, 4>{127, 0, 0, 0}));
+        EXPECT_EQ(v[k].vertex_color, (std::array<uint8_t, 4>{255, 255, 255, 255}));
+    }
+    // Every face points out of the cube: its centre lies along its normal.
+    for (int f = 0; f < 6; ++f) {
+        std::array<float, 3> c{};
+        for (int k = 0; k < 4; ++k)
+            for (int a = 0; a < 3; ++a)
+                c[a] += model_vertex_place(v[4 * f + k])[a] / 4.0f;
+        for (int a = 0; a < 3; ++a)
+            EXPECT_FLOAT_EQ(c[a], 0.5f * float(v[4 * f].normal[a]) / 127.0f) << "face " << f;
+    }
+    const auto i = indices_of(*image);
+    EXPECT_EQ((std::vector<uint32_t>(i.begin(), i.begin() + 6)), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
+    EXPECT_EQ((std::vector<uint32_t>(i.end() - 6, i.end())), (std::vector<uint32_t>{20, 21, 22, 20, 22, 23}));
+}
+
+TEST(ModelGeometry, AtlasShapesFollowTheCubeWithTheirOwnIndices) {
+    models::OrganicShape quad;
+    quad.vertices = triangle().vertices;
+    quad.vertices.push_back(quad.vertices[0]);
+    quad.vertices.back().position[2] = 1.0f;
+    quad.indices = {0, 1, 2, 0, 2, 3};
+    const std::vector<models::OrganicShape> shapes{triangle(), quad};
+    auto image = pack_model_geometry(shapes);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->ranges, (std::vector<ShapeRange>{{0, 0, 36}, {24, 36, 3}, {27, 39, 6}}));
+    EXPECT_EQ(image->index_offset, 31u * 24u);
+    const auto i = indices_of(*image);
+    EXPECT_EQ((std::vector<uint32_t>(i.begin() + 36, i.end())),
+              (std::vector<uint32_t>{0, 1, 2, 0, 1, 2, 0, 2, 3}));
+    const auto v = vertices_of(*image);
+    EXPECT_EQ(v[24].vertex_color, (std::array<uint8_t, 4>{128, 128, 128, 255}));
+    EXPECT_EQ(v[24].normal, (std::array<int8_t, 4>{0, 127, 0, 0}));
+}
+
+// Shapes are packed in batches on several threads: every shape's vertices and indices still land
+// at its own offsets, across batch edges.
+TEST(ModelGeometry, ManyShapesLandAtTheirOwnOffsets) {
+    std::vector<models::OrganicShape> shapes;
+    for (int n = 0; n < 1300; ++n) {
+        models::OrganicShape s = triangle(float(n % 200) / 255.0f);
+        for (auto& v : s.vertices)
+            v.position[1] = float(n);
+        if (n % 3 == 0) {
+            s.vertices.push_back(s.vertices[0]);
+            s.vertices.back().position[2] = 1.0f;
+            s.indices = {0, 1, 2, 0, 2, 3};
+        }
+        shapes.push_back(std::move(s));
+    }
+    auto image = pack_model_geometry(shapes);
+    ASSERT_TRUE(image.has_value());
+    ASSERT_EQ(image->ranges.size(), shapes.size() + 1);
+    const auto v = vertices_of(*image);
+    const auto i = indices_of(*image);
+    size_t vertex_at = 24, index_at = 36;
+    for (size_t n = 0; n < shapes.size(); ++n) {
+        const ShapeRange& r = image->ranges[n + 1];
+        ASSERT_EQ(r, (ShapeRange{int32_t(vertex_at), uint32_t(index_at), uint32_t(shapes[n].indices.size())}))
+            << n;
+        for (size_t k = 0; k < shapes[n].vertices.size(); ++k)
+            ASSERT_EQ(model_vertex_place(v[vertex_at + k])[1], float(n)) << n;
+        ASSERT_EQ(v[vertex_at].vertex_color[0], uint8_t(n % 200)) << n;
+        for (size_t k = 0; k < shapes[n].indices.size(); ++k)
+            ASSERT_EQ(i[index_at + k], shapes[n].indices[k]) << n;
+        vertex_at += shapes[n].vertices.size();
+        index_at += shapes[n].indices.size();
+    }
+    EXPECT_EQ(image->index_offset, vertex_at * sizeof(ModelVertex));
+    EXPECT_EQ(i.size(), index_at);
+}
+
+// A shape listing a corner once per face it bounds keeps it once: equal packed vertices share the
+// first one's slot, the slots keep the order of first appearance, and the shapes after it start
+// right behind the vertices kept. Vertices that differ only where packing keeps the difference stay
+// apart; ones that differ only where packing drops it (the normal's length) are one.
+TEST(ModelGeometry, EqualPackedVerticesAreKeptOnce) {
+    const models::ShapeVertex a = triangle().vertices[0], b = triangle().vertices[1],
+                              c = triangle().vertices[2];
+    models::ShapeVertex a_long = a, b_moved = b, c_paler = c, a_turned = a;
+    a_long.normal = {0.0f, 5.0f, 0.0f};
+    b_moved.position[0] = b.position[0] + 1.0f / 8192.0f;  // two steps of a place near 1
+    c_paler.shade = {0.5f, 0.5f, 0.51f};
+    a_turned.uv[1] = 0.5f;
+    // Five triangles over the corners a, b, c and others, each listing its corners anew; the last
+    // repeats a corner first listed after a repeat, so its slot is not its first listing's place.
+    models::OrganicShape faces;
+    faces.vertices = {a, b, c, b_moved, c, b, a_long, c_paler, a_turned, c_paler};
+    faces.indices = {0, 1, 2, 3, 4, 5, 6, 5, 4, 6, 7, 8, 3, 9, 8};
+    const std::vector<models::OrganicShape> shapes{faces, triangle()};
+    auto image = pack_model_geometry(shapes);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->ranges, (std::vector<ShapeRange>{{0, 0, 36}, {24, 36, 15}, {30, 51, 3}}));
+    const auto i = indices_of(*image);
+    EXPECT_EQ((std::vector<uint32_t>(i.begin() + 36, i.begin() + 51)),
+              (std::vector<uint32_t>{0, 1, 2, 3, 2, 1, 0, 1, 2, 0, 4, 5, 3, 4, 5}));
+    const auto v = vertices_of(*image);
+    ASSERT_EQ(v.size(), 33u);
+    const std::array<models::ShapeVertex, 6> kept{a, b, c, b_moved, c_paler, a_turned};
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const ModelVertex want =
+            pack_shape_vertex(kept[k].position, kept[k].normal, kept[k].uv, kept[k].shade);
+        EXPECT_EQ(std::memcmp(&v[24 + k], &want, sizeof want), 0) << k;
+    }
+    EXPECT_EQ(model_vertex_place(v[30]), a.position);
+}
+
+// Indices are 16-bit while every shape keeps at most 65,536 vertices (each counts from its own
+// first vertex), else all 32-bit; either way every index reads back as packed.
+TEST(ModelGeometry, IndicesAreNarrowWhileEveryShapeFitsSixteenBits) {
+    struct Case {
+        uint32_t vertices;
+        uint32_t index_bytes;
+    };
+    for (const Case c : {Case{65'535, 2}, Case{65'536, 2}, Case{65'537, 4}}) {
+        SCOPED_TRACE(c.vertices);
+        models::OrganicShape wide;
+        for (uint32_t k = 0; k < c.vertices; ++k) {
+            models::ShapeVertex v;
+            v.position = {float(k % 256), float(k / 256), 0.0f};  // places the packing keeps apart
+            v.normal = {0.0f, 1.0f, 0.0f};
+            v.shade = {1.0f, 1.0f, 1.0f};
+            wide.vertices.push_back(v);
+        }
+        // The last vertex first, so the highest slot is written where a cut-off would show.
+        for (uint32_t k = 0; k + 2 < c.vertices; k += 3)
+            wide.indices.insert(wide.indices.end(), {c.vertices - 1 - k, k + 1, k});
+        const std::vector<models::OrganicShape> shapes{triangle(), wide, triangle(0.25f)};
+        auto image = pack_model_geometry(shapes);
+        ASSERT_TRUE(image.has_value());
+        EXPECT_EQ(image->index_bytes, c.index_bytes);
+        EXPECT_EQ(image->bytes.size() - image->index_offset,
+                  (36u + 3u + wide.indices.size() + 3u) * c.index_bytes);
+        const auto i = indices_of(*image);
+        const ShapeRange& r = image->ranges[2];
+        ASSERT_EQ(r.index_count, wide.indices.size());
+        EXPECT_EQ(
+            (std::vector<uint32_t>(i.begin() + r.first_index, i.begin() + r.first_index + r.index_count)),
+            wide.indices);
+        EXPECT_EQ((std::vector<uint32_t>(i.end() - 3, i.end())), (std::vector<uint32_t>{0, 1, 2}));
+    }
+}
+
+TEST(ModelGeometry, BrokenTriangleListsNameTheShape) {
+    models::OrganicShape none = triangle();
+    none.indices.clear();
+    models::OrganicShape four = triangle();
+    four.indices = {0, 1, 2, 0};
+    models::OrganicShape past = triangle();
+    past.indices = {0, 1, 3};
+    for (const models::OrganicShape& bad : {none, four, past}) {
+        auto first = pack_model_geometry(std::vector<models::OrganicShape>{bad});
+        ASSERT_FALSE(first.has_value());
+        EXPECT_EQ(first.error().chain(), "Invalid actor triangle list for shape 1");
+        auto second = pack_model_geometry(std::vector<models::OrganicShape>{triangle(), bad});
+        ASSERT_FALSE(second.has_value());
+        EXPECT_EQ(second.error().chain(), "Invalid actor triangle list for shape 2");
+    }
+}
+
+class ModelGeometryGpuTest : public rendu_test::LavapipeTest {};
+
+// The device buffer holds exactly the packed image.
+TEST_F(ModelGeometryGpuTest, UploadedBufferHoldsThePackedImage) {
+    const std::vector<models::OrganicShape> shapes{triangle(0.25f), triangle(0.75f)};
+    auto expected = pack_model_geometry(shapes);
+    ASSERT_TRUE(expected.has_value());
+    auto built = build_model_geometry(ctx(), shapes);
+    ASSERT_TRUE(built.has_value()) << built.error().chain();
+    EXPECT_EQ(built->ranges, expected->ranges);
+    EXPECT_EQ(built->index_offset, expected->index_offset);
+    // Lavapipe's only memory type is host-visible too, so the device-local buffer reads back.
+    auto bytes = rendu::read_buffer_bytes(built->buffer, ctx(), expected->bytes.size());
+    ASSERT_TRUE(bytes.has_value()) << bytes.error().chain();
+    EXPECT_EQ(*bytes, expected->bytes);
+    destroy_model_geometry(*built, ctx());
+
+    // An image of several upload slices (the game's is over a hundred megabytes) arrives whole,
+    // each slice at its own place.
+    models::OrganicShape large;
+    for (uint32_t i = 0; i < 450'000; ++i) {
+        models::ShapeVertex v;
+        v.position = {float(i), float(i % 977) * 0.5f, -float(i / 3)};
+        v.normal = {0.0f, 1.0f, 0.0f};
+        v.uv = {float(i % 13) / 13.0f, 0.5f};
+        v.shade = {1.0f, 1.0f, 1.0f};
+        large.vertices.push_back(v);
+        large.indices.push_back(450'000 - 1 - i);
+    }
+    const std::vector<models::OrganicShape> large_shapes{triangle(0.25f), large};
+    auto large_image = pack_model_geometry(large_shapes);
+    ASSERT_TRUE(large_image.has_value());
+    ASSERT_GT(large_image->bytes.size(), size_t(10) << 20);
+    EXPECT_EQ(large_image->index_bytes, 4u) << "one shape of 450,000 vertices";
+    auto large_built = upload_model_geometry(ctx(), *large_image);
+    ASSERT_TRUE(large_built.has_value()) << large_built.error().chain();
+    auto large_bytes = rendu::read_buffer_bytes(large_built->buffer, ctx(), large_image->bytes.size());
+    ASSERT_TRUE(large_bytes.has_value()) << large_bytes.error().chain();
+    EXPECT_TRUE(*large_bytes == large_image->bytes);
+    destroy_model_geometry(*large_built, ctx());
+
+    models::OrganicShape broken = triangle();
+    broken.indices.pop_back();
+    auto failed = build_model_geometry(ctx(), std::vector<models::OrganicShape>{broken});
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().chain(), "Invalid actor triangle list for shape 1");
+}
+
+// Unit cubes posed in front of an empty world reach the picture: nearer than the sky where they
+// stand, the sky elsewhere; a long part list grows the slot's pose buffer.
+TEST_F(ModelGeometryGpuTest, PosedCubesAreDrawnInstanced) {
+    constexpr uint32_t kW = 96, kH = 64;
+    auto made = create_renderer(
+        ctx(), kW, kH, offscreen_display_format,
+        RendererOptions{.stand_in_figures = true, .model_shapes = std::span<const models::OrganicShape>{}});
+    ASSERT_TRUE(made.has_value()) << made.error().chain();
+    Renderer& r = *made;
+    r.view = world::view_range_of(5);  // the offscreen pictures' view
+    EXPECT_EQ(r.model_geometry.ranges.size(), 1u);
+    auto target = rendu::create_render_target(ctx(), kW, kH, offscreen_display_format, false);
+    ASSERT_TRUE(target.has_value());
+    const uint64_t color_bytes = uint64_t(kW) * kH * 4;
+    auto readback =
+        rendu::create_buffer(ctx(), color_bytes * 2, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                             VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    ASSERT_TRUE(readback.has_value());
+
+    SceneInput scene;
+    scene.eye = {0.0f, 100.0f, 0.0f};
+    scene.target = {0.0f, 100.0f, -1.0f};
+    scene.day_clock = 158.0f;
+    // A 2000-cube wall far behind (more records than the first pose buffer holds), one big cube
+    // straight ahead.
+    for (int i = 0; i < 2000; ++i) {
+        PosedPart p;
+        p.model =
+            glm::translate(glm::mat4(1.0f), glm::vec3(float(i % 50) - 25.0f, 80.0f + float(i / 50), -400.0f));
+        p.packed_material = 41;
+        scene.parts.push_back(p);
+    }
+    PosedPart front;
+    front.model =
+        glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 100.0f, -6.0f)), glm::vec3(2.0f));
+    front.packed_material = 80;  // the first base figure page
+    front.tint = {1.0f, 0.3f, 0.1f, 1.0f};
+    scene.parts.push_back(front);
+
+    StreamingUpdate none;
+    auto stats = render_offscreen(r, ctx(), *target, &*readback, none, scene);
+    ASSERT_TRUE(stats.has_value()) << stats.error().chain();
+    EXPECT_EQ(stats->actor_instances, 2001u);
+    // One shape on two page paths (the wall's plain outline material, the cube's figure page):
+    // one instanced draw for each in the scene, one for the cube that casts a shadow (the outline
+    // material of the wall casts none).
+    EXPECT_EQ(stats->shadow_actor_instances, 1u);
+    EXPECT_EQ(stats->actor_batches, 3u);
+    EXPECT_EQ(stats->actor_triangles, 2002u * 12u);
+    EXPECT_EQ(r.frames[0].pose_bytes, 1'048'576u);
+
+    auto bytes = rendu::read_buffer_bytes(*readback, ctx(), color_bytes * 2);
+    ASSERT_TRUE(bytes.has_value());
+    std::vector<float> depth(size_t(kW) * kH);
+    std::memcpy(depth.data(), bytes->data() + color_bytes, depth.size() * 4);
+    const auto at = [&](uint32_t x, uint32_t y) { return depth[size_t(y) * kW + x]; };
+    EXPECT_GT(at(kW / 2, kH / 2), 0.0f) << "the cube ahead was not drawn";
+    EXPECT_EQ(at(1, 1), 0.0f);
+    const uint8_t* centre = bytes->data() + (size_t(kH / 2) * kW + kW / 2) * 4;
+    const uint8_t* corner = bytes->data() + (size_t(1) * kW + 1) * 4;
+    EXPECT_GT(std::abs(int(centre[0]) - int(corner[0])) + std::abs(int(centre[2]) - int(corner[2])), 30)
+        << int(centre[0]) << " " << int(centre[1]) << " " << int(centre[2]);
+    // Orange tint over the plain grey stand-in page.
+    EXPECT_GT(int(centre[0]), int(centre[2]) + 40);
+
+    rendu::destroy_buffer(*readback, ctx());
+    vkDestroyImageView(ctx().device, target->view, nullptr);
+    vkDestroyImage(ctx().device, target->image, nullptr);
+    rendu::free_device_memory(ctx(), target->memory);
+    vkDeviceWaitIdle(ctx().device);
+    destroy_renderer(r, ctx());
+}
+
+}  // namespace
+}  // namespace mf::gpu

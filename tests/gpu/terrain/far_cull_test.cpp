@@ -1,0 +1,352 @@
+// The horizon walk against its plain form: every box's azimuth span from five arc tangents, every
+// occluder waiting in one list, every box tested bin by bin. The walk's shortcuts (the ground's
+// occluders kept between walks, the highest bin, the remainder of a turn) must not change one
+// answer.
+#include "gpu/terrain/far_cull.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "base/num.h"
+
+namespace {
+
+using mf::gpu::far_horizon_bins;
+using mf::gpu::far_no_top;
+using mf::gpu::FarGroundSquare;
+using mf::gpu::FarTileCandidate;
+using Eye = std::array<float, 3>;
+using Bins = std::array<float, far_horizon_bins>;
+
+float plain_wrap(float a) {
+    float r = std::fmod(a + mf::base::kPi, mf::base::kTwoPi);
+    if (r < 0.0f) r += mf::base::kTwoPi;
+    return r - mf::base::kPi;
+}
+
+std::optional<std::pair<float, float>> plain_span(float x0, float z0, float x1, float z1, float px,
+                                                  float pz) {
+    if (x0 <= px && px <= x1 && z0 <= pz && pz <= z1) return std::nullopt;
+    const float c = std::atan2((z0 + z1) / 2.0f - pz, (x0 + x1) / 2.0f - px);
+    float lo = 0.0f, hi = 0.0f;
+    for (const auto& [cx, cz] : {std::pair{x0, z0}, {x1, z0}, {x0, z1}, {x1, z1}}) {
+        const float d = plain_wrap(std::atan2(cz - pz, cx - px) - c);
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+    const float start = plain_wrap(c + lo);
+    return std::pair{start, start + (hi - lo)};
+}
+
+int64_t plain_bin(float azimuth, bool up) {
+    const float b = (azimuth / mf::base::kTwoPi + 0.5f) * static_cast<float>(far_horizon_bins);
+    return mf::base::saturating_cast<int64_t>(up ? std::ceil(b) : std::floor(b));
+}
+
+size_t plain_index(int64_t k) {
+    const int64_t m = k % far_horizon_bins;
+    return static_cast<size_t>(m < 0 ? m + far_horizon_bins : m);
+}
+
+float near_distance(float x0, float z0, float x1, float z1, float px, float pz) {
+    const float dx = std::max({x0 - px, 0.0f, px - x1});
+    const float dz = std::max({z0 - pz, 0.0f, pz - z1});
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+float far_distance(float x0, float z0, float x1, float z1, float px, float pz) {
+    const float dx = std::max(std::fabs(px - x0), std::fabs(px - x1));
+    const float dz = std::max(std::fabs(pz - z0), std::fabs(pz - z1));
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+struct Occluder {
+    int64_t first = 0, count = 0;
+    float distance = 0.0f, slope = 0.0f;
+};
+
+std::optional<Occluder> plain_occluder(float x0, float z0, float x1, float z1, float top, const Eye& eye,
+                                       float curvature) {
+    const auto span = plain_span(x0, z0, x1, z1, eye[0], eye[2]);
+    if (!span) return std::nullopt;
+    const float n = std::max(near_distance(x0, z0, x1, z1, eye[0], eye[2]), 1.0f);
+    const float big_n = far_distance(x0, z0, x1, z1, eye[0], eye[2]);
+    const int64_t first = plain_bin(span->first, true), last = plain_bin(span->second, false);
+    if (first >= last) return std::nullopt;
+    const float height = top - curvature * big_n * big_n - eye[1];
+    const float slope = height > 0.0f ? height / big_n : height / n;
+    return Occluder{static_cast<int64_t>(plain_index(first)), last - first, big_n, slope};
+}
+
+bool plain_hides(const Bins& bins, const std::array<float, 3>& min, const std::array<float, 3>& max,
+                 const Eye& eye) {
+    const auto span = plain_span(min[0], min[2], max[0], max[2], eye[0], eye[2]);
+    if (!span) return false;
+    const float d = near_distance(min[0], min[2], max[0], max[2], eye[0], eye[2]);
+    const float h = max[1] - eye[1];
+    const float r =
+        h > 0.0f ? std::max(d, 1.0f) : far_distance(min[0], min[2], max[0], max[2], eye[0], eye[2]);
+    const float s = h / r;
+    const int64_t first = plain_bin(span->first, false), last = plain_bin(span->second, false);
+    bool hidden = first <= last;
+    for (int64_t k = first; hidden && k <= last; ++k)
+        hidden = bins[plain_index(k)] > s;
+    return hidden;
+}
+
+// A box probed at a visible tile's turn of the walk, and what the walk's horizon said of it.
+struct Probe {
+    std::array<float, 3> min, max;
+};
+
+// The probes, then boxes inside the tile (its quarters and strips at heights from its top down to
+// its bottom, as a tile's blocks are judged at its turn) and one reaching a tile's width past its
+// edge.
+std::vector<Probe> with_parts_of(const FarTileCandidate& tile, std::span<const Probe> probes) {
+    std::vector<Probe> out(probes.begin(), probes.end());
+    const auto& lo = tile.bounds_min;
+    const auto& hi = tile.bounds_max;
+    const float w = hi[0] - lo[0], l = hi[2] - lo[2], h = hi[1] - lo[1];
+    for (int i = 0; i < 16; ++i) {
+        const float fx = float(i % 4) / 4.0f, fz = float(i / 4) / 4.0f, fy = float((i * 7) % 16) / 16.0f;
+        const float top = hi[1] - fy * h;
+        out.push_back({{lo[0] + fx * w, top - 4.0f, lo[2] + fz * l},
+                       {lo[0] + (fx + 0.25f) * w, top, lo[2] + (fz + 0.25f) * l}});
+    }
+    out.push_back({{lo[0], lo[1], lo[2] + 0.5f * l}, {hi[0], hi[1] - 0.5f * h, lo[2] + 0.5f * l}});
+    out.push_back({{lo[0] - w, lo[1], lo[2]}, {hi[0], hi[1] - 0.3f * h, hi[2]}});
+    return out;
+}
+
+struct Walked {
+    std::vector<std::pair<mf::world::FarVoxelKey, bool>> tiles;  // in walk order, hidden or not
+    std::vector<bool> probes;                                    // per visible tile, per probe
+};
+
+int32_t total_order(float f) {
+    const auto i = std::bit_cast<int32_t>(f);
+    return i < 0 ? static_cast<int32_t>(i ^ 0x7fffffff) : i;
+}
+
+Walked plain_walk(const std::vector<FarTileCandidate>& candidates, const Eye& eye, float curvature,
+                  float occluder_radius, std::span<const FarGroundSquare> ground,
+                  std::span<const Probe> probes) {
+    std::vector<std::pair<float, FarTileCandidate>> order;
+    for (const FarTileCandidate& c : candidates)
+        order.emplace_back(
+            near_distance(c.bounds_min[0], c.bounds_min[2], c.bounds_max[0], c.bounds_max[2], eye[0], eye[2]),
+            c);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return std::tuple(total_order(a.first), a.second.key.lod, a.second.key.x, a.second.key.z) <
+               std::tuple(total_order(b.first), b.second.key.lod, b.second.key.x, b.second.key.z);
+    });
+    Bins bins;
+    bins.fill(far_no_top);
+    std::vector<Occluder> pending;
+    for (const FarGroundSquare& g : ground)
+        if (g.top > far_no_top)
+            if (const auto o = plain_occluder(g.x0, g.z0, g.x1, g.z1, g.top, eye, curvature))
+                pending.push_back(*o);
+    Walked out;
+    for (const auto& [d, tile] : order) {
+        std::erase_if(pending, [&](const Occluder& o) {
+            if (o.distance > d) return false;
+            for (int64_t k = o.first; k < o.first + o.count; ++k)
+                bins[plain_index(k)] = std::max(bins[plain_index(k)], o.slope);
+            return true;
+        });
+        const bool hidden = plain_hides(bins, tile.bounds_min, tile.bounds_max, eye);
+        out.tiles.emplace_back(tile.key, hidden);
+        if (!hidden)
+            for (const Probe& p : with_parts_of(tile, probes))
+                out.probes.push_back(plain_hides(bins, p.min, p.max, eye));
+        if (hidden || occluder_radius > d || tile.lowest_top <= far_no_top) continue;
+        const int64_t size = int64_t{64} << tile.key.lod;
+        const auto x0 = float(int64_t{tile.key.x} * size), z0 = float(int64_t{tile.key.z} * size);
+        if (const auto o =
+                plain_occluder(x0, z0, x0 + float(size), z0 + float(size), tile.lowest_top, eye, curvature))
+            pending.push_back(*o);
+    }
+    return out;
+}
+
+Walked walk(const std::vector<FarTileCandidate>& candidates, const Eye& eye, float curvature,
+            float occluder_radius, std::span<const FarGroundSquare> ground, std::span<const Probe> probes) {
+    Walked out;
+    const auto visit = [&](const FarTileCandidate& tile, const mf::gpu::FarHorizonView& horizon) {
+        for (const Probe& p : with_parts_of(tile, probes))
+            out.probes.push_back(horizon.hides(p.min, p.max));
+    };
+    for (const auto& v :
+         mf::gpu::cull_far_tiles_by_horizon(candidates, eye, curvature, occluder_radius, ground, visit))
+        out.tiles.emplace_back(v.tile.key, v.occluded);
+    return out;
+}
+
+// A small deterministic generator: the cases are the same on every machine.
+struct Draws {
+    uint64_t state;
+    float uniform(float lo, float hi) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return lo + (hi - lo) * float(state >> 40) / float(1 << 24);
+    }
+};
+
+FarTileCandidate tile_of(mf::world::FarVoxelKey key, float bottom, float top, float lowest) {
+    const int64_t size = int64_t{64} << key.lod;
+    const auto x0 = float(int64_t{key.x} * size), z0 = float(int64_t{key.z} * size);
+    return {key, {x0, bottom, z0}, {x0 + float(size), top, z0 + float(size)}, lowest};
+}
+
+// Tiles in rings about the eye, from right beside it out to 3000 blocks, at heights about it:
+// every azimuth, the wrap at ±π among them, and tiles holding the eye.
+std::vector<FarTileCandidate> scene_tiles(Draws& r, const Eye& eye) {
+    std::vector<FarTileCandidate> out;
+    for (int32_t lod = 0; lod < 3; ++lod) {
+        const float size = float(64 << lod);
+        const int32_t reach = 12 >> lod;
+        const auto cx = int32_t(std::floor(eye[0] / size)), cz = int32_t(std::floor(eye[2] / size));
+        for (int32_t dz = -reach; dz <= reach; ++dz)
+            for (int32_t dx = -reach; dx <= reach; ++dx) {
+                if (r.uniform(0.0f, 1.0f) < 0.6f) continue;
+                const float top = eye[1] + r.uniform(-60.0f, 90.0f);
+                const float lowest = r.uniform(0.0f, 1.0f) < 0.1f ? far_no_top : top - r.uniform(0.0f, 40.0f);
+                out.push_back(tile_of({uint8_t(lod), cx + dx, cz + dz}, top - 80.0f, top, lowest));
+            }
+    }
+    return out;
+}
+
+// The near ground: 8-block squares over a disc about the eye, some unknown.
+std::vector<FarGroundSquare> scene_ground(Draws& r, const Eye& eye, float raise) {
+    std::vector<FarGroundSquare> out;
+    const auto cx = std::floor(eye[0] / 8.0f) * 8.0f, cz = std::floor(eye[2] / 8.0f) * 8.0f;
+    for (int dz = -12; dz <= 12; ++dz)
+        for (int dx = -12; dx <= 12; ++dx) {
+            if (dx * dx + dz * dz > 144) continue;
+            const float x0 = cx + 8.0f * float(dx), z0 = cz + 8.0f * float(dz);
+            const float top =
+                r.uniform(0.0f, 1.0f) < 0.05f ? far_no_top : eye[1] + raise + r.uniform(-25.0f, 6.0f);
+            out.push_back({x0, z0, x0 + 8.0f, z0 + 8.0f, top});
+        }
+    return out;
+}
+
+// Small boxes about the eye, some on its axes (an arc tangent of exactly 0 or π) and some holding it.
+std::vector<Probe> scene_probes(Draws& r, const Eye& eye) {
+    std::vector<Probe> out;
+    for (int i = 0; i < 24; ++i) {
+        const float a = r.uniform(-mf::base::kPi, mf::base::kPi), d = r.uniform(2.0f, 900.0f),
+                    w = r.uniform(0.5f, 40.0f);
+        const float x = eye[0] + d * std::cos(a), z = eye[2] + d * std::sin(a),
+                    y = eye[1] + r.uniform(-50.0f, 30.0f);
+        out.push_back({{x, y - 10.0f, z}, {x + w, y, z + w}});
+    }
+    out.push_back(
+        {{eye[0] - 300.0f, eye[1] - 40.0f, eye[2]}, {eye[0] - 280.0f, eye[1] - 30.0f, eye[2] + 4.0f}});
+    out.push_back(
+        {{eye[0] - 300.0f, eye[1] - 40.0f, eye[2] - 4.0f}, {eye[0] - 280.0f, eye[1] - 30.0f, eye[2]}});
+    out.push_back(
+        {{eye[0] + 200.0f, eye[1] - 40.0f, eye[2] - 2.0f}, {eye[0] + 230.0f, eye[1] - 30.0f, eye[2] + 2.0f}});
+    out.push_back(
+        {{eye[0] - 1.0f, eye[1] - 5.0f, eye[2] - 1.0f}, {eye[0] + 1.0f, eye[1] - 4.0f, eye[2] + 1.0f}});
+    // Long thin boxes with the eye just beside one end: a near corner lies almost opposite the
+    // centre's azimuth.
+    for (const float h : {-30.0f, -3.0f, 2.0f}) {
+        const float y = eye[1] + h;
+        out.push_back({{eye[0] - 1000.0f, y - 1.0f, eye[2] + 1e-4f}, {eye[0] + 1.0f, y, eye[2] + 1.0f}});
+        out.push_back({{eye[0] - 1.0f, y - 1.0f, eye[2] - 1.0f}, {eye[0] + 1000.0f, y, eye[2] - 1e-4f}});
+        out.push_back({{eye[0] + 1e-4f, y - 1.0f, eye[2] - 1.0f}, {eye[0] + 1.0f, y, eye[2] + 1000.0f}});
+        out.push_back({{eye[0] - 1.0f, y - 1.0f, eye[2] - 1000.0f}, {eye[0] - 1e-4f, y, eye[2] + 1.0f}});
+    }
+    return out;
+}
+
+void expect_same(const Walked& got, const Walked& want, const std::string& what) {
+    ASSERT_EQ(got.tiles.size(), want.tiles.size()) << what;
+    for (size_t i = 0; i < got.tiles.size(); ++i) {
+        EXPECT_EQ(got.tiles[i].first, want.tiles[i].first) << what << " tile " << i;
+        EXPECT_EQ(got.tiles[i].second, want.tiles[i].second) << what << " tile " << i;
+    }
+    EXPECT_EQ(got.probes, want.probes) << what;
+}
+
+}  // namespace
+
+// Random scenes, each walked over its ground, over the same ground from another eye, over other
+// ground from the same eye, on a curved world and again: the walk keeps what it made for one
+// ground and eye, which must never answer for another.
+TEST(FarHorizonWalk, AnswersAsThePlainWalkDoes) {
+    Draws r{20261220};
+    int hidden_tiles = 0, hidden_probes = 0, shown_probes = 0;
+    for (int scene = 0; scene < 40; ++scene) {
+        // Eyes on the negative x axis too: the boxes behind them straddle the azimuth ±π.
+        const Eye eye{scene % 5 == 0 ? -0.0f : r.uniform(-300.0f, 300.0f), r.uniform(10.0f, 120.0f),
+                      scene % 3 == 0 ? 32.0f : r.uniform(-300.0f, 300.0f)};
+        const std::vector<FarTileCandidate> tiles = scene_tiles(r, eye);
+        const std::vector<FarGroundSquare> ground = scene_ground(r, eye, 0.0f);
+        std::vector<FarGroundSquare> higher = ground;
+        higher[higher.size() / 2].top += 30.0f;
+        const std::vector<Probe> probes = scene_probes(r, eye);
+        const Eye beside{eye[0] + 0.5f, eye[1], eye[2]};
+        const struct {
+            const char* what;
+            Eye eye;
+            float curvature;
+            float radius;
+            const std::vector<FarGroundSquare>* ground;
+        } walks[] = {
+            {"ground", eye, 0.0f, 64.0f, &ground},
+            {"ground again", eye, 0.0f, 64.0f, &ground},
+            {"another eye", beside, 0.0f, 64.0f, &ground},
+            {"one square higher", eye, 0.0f, 64.0f, &higher},
+            {"curved", eye, 2e-5f, 0.0f, &ground},
+            {"no ground", eye, 0.0f, 0.0f, nullptr},
+            {"ground after none", eye, 2e-5f, 0.0f, &ground},
+        };
+        for (const auto& w : walks) {
+            const std::span<const FarGroundSquare> g =
+                w.ground ? std::span(*w.ground) : std::span<const FarGroundSquare>{};
+            const Walked want = plain_walk(tiles, w.eye, w.curvature, w.radius, g, probes);
+            expect_same(walk(tiles, w.eye, w.curvature, w.radius, g, probes), want,
+                        "scene " + std::to_string(scene) + ", " + w.what);
+            for (const auto& t : want.tiles)
+                hidden_tiles += t.second ? 1 : 0;
+            for (const bool p : want.probes)
+                (p ? hidden_probes : shown_probes) += 1;
+        }
+    }
+    // The scenes exercise both answers.
+    EXPECT_GT(hidden_tiles, 100);
+    EXPECT_GT(hidden_probes, 100);
+    EXPECT_GT(shown_probes, 100);
+}
+
+// The spans of boxes about the eye in every direction, on the ±π seam and on the axes, to the bit.
+TEST(FarHorizonWalk, SpansAreThePlainSpansToTheBit) {
+    Draws r{7};
+    for (int i = 0; i < 20000; ++i) {
+        const float px = r.uniform(-100.0f, 100.0f), pz = i % 4 == 0 ? 0.0f : r.uniform(-100.0f, 100.0f);
+        const float a = r.uniform(-mf::base::kPi, mf::base::kPi), d = r.uniform(0.0f, 3000.0f);
+        float x0 = px + d * std::cos(a), z0 = pz + d * std::sin(a);
+        if (i % 4 == 0) z0 = i % 8 == 0 ? 0.0f : -r.uniform(0.0f, 50.0f);  // on or across the seam
+        const float x1 = x0 + r.uniform(0.0f, 256.0f), z1 = z0 + r.uniform(0.0f, 256.0f);
+        const auto got = mf::gpu::angular_span(x0, z0, x1, z1, px, pz);
+        const auto want = plain_span(x0, z0, x1, z1, px, pz);
+        ASSERT_EQ(got.has_value(), want.has_value()) << i;
+        if (!got) continue;
+        ASSERT_EQ(std::bit_cast<uint32_t>(got->first), std::bit_cast<uint32_t>(want->first)) << i;
+        ASSERT_EQ(std::bit_cast<uint32_t>(got->second), std::bit_cast<uint32_t>(want->second)) << i;
+    }
+}

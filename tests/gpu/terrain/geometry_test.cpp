@@ -1,0 +1,988 @@
+#include "gpu/terrain/geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <glm/glm.hpp>
+#include <limits>
+#include <map>
+#include <set>
+
+#include "rendu/contexte.h"
+#include "rendu/lavapipe.h"
+#include "rendu/memoire.h"
+#include "world/core/sections.h"
+#include "world/gen/column/chunk_gen.h"
+#include "world/gen/decor/plant_spot.h"
+#include "world/mesh/chunk_build.h"
+#include "world/mesh/lighting.h"
+#include "world/stream/world.h"
+
+namespace mf::gpu {
+namespace {
+
+using world::MeshVertex;
+
+MeshVertex vertex(float x, uint32_t tile = 1) {
+    MeshVertex v;
+    v.x = x;
+    v.y = 2 * x;
+    v.z = -x;
+    v.tile = tile;
+    return v;
+}
+
+template <class T>
+T read_at(const std::vector<uint8_t>& bytes, uint64_t offset) {
+    T value;
+    std::memcpy(&value, bytes.data() + offset, sizeof(T));
+    return value;
+}
+
+// --- Vertex packing ---
+
+TEST(TerrainVertexPacking, EveryFieldQuantisedAsTheShadersReadIt) {
+    struct Case {
+        const char* what;
+        MeshVertex in;
+        std::array<int8_t, 4> normal;
+        std::array<uint16_t, 2> uv;
+    };
+    // Still-water surface codes: u = (D * 1024 + O) / 512, v = (S * 1024 + R) / 512.
+    const float still_u = (63.0f * 1024 + 1023) / 512;
+    const float still_v = (40.0f * 1024 + 700) / 512;
+    const Case cases[] = {
+        {"unit normal, block uv", {1, 2, 3, 0, 1, 0, 0, 1, 5, 0.5f}, {0, 127, 0, 5}, {0, 512}},
+        {"normal clamped", {0, 0, 0, 1.5f, -1.5f, -1, 0, 0, 5, 0}, {127, -127, -127, 5}, {0, 0}},
+        {"halves away from zero", {0, 0, 0, 0.5f, -0.5f, 0.25f, 0, 0, 5, 0}, {64, -64, 32, 5}, {0, 0}},
+        {"uv clamped", {0, 0, 0, 0, 0, 0, -0.1f, 200.0f, 5, 0}, {0, 0, 0, 5}, {0, 65535}},
+        {"uv rounded", {0, 0, 0, 0, 0, 0, 0.3f, 127.999f, 5, 0}, {0, 0, 0, 5}, {154, 65535}},
+        {"still water codes", {0, 0, 0, 0, 1, 0, still_u, still_v, 20, 3}, {0, 127, 0, 20}, {65535, 41660}},
+        {"flowing water top",
+         {0, 0, 0, 0, 1, 0, 2 * 63.0f, 2 * 5.0f + 1, 20, 0.25f},
+         {0, 127, 0, 20},
+         {64512, 5632}},
+        {"flowing water side",
+         {0, 0, 0, 1, 0, 0, 64 + 0.1f, 24 - 4.0f, 20, 1},
+         {127, 0, 0, 20},
+         {32819, 10240}},
+        {"material is the tile's low byte", {0, 0, 0, 0, 0, 0, 0, 0, 300, 0}, {0, 0, 0, 44}, {0, 0}},
+        {"material above 127 kept raw", {0, 0, 0, 0, 0, 0, 0, 0, 200, 0}, {0, 0, 0, -56}, {0, 0}},
+        {"NaN normal is 0", {0, 0, 0, std::nanf(""), 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TerrainVertex t = pack_terrain_vertex(c.in);
+        EXPECT_EQ(t.position, (std::array<float, 3>{c.in.x, c.in.y, c.in.z}));
+        EXPECT_EQ(t.normal, c.normal);
+        EXPECT_EQ(t.uv, c.uv);
+        EXPECT_EQ(std::memcmp(&t.ao, &c.in.value, 4), 0);
+    }
+    // The shader turns uv back into the water codes exactly: D = floor(u / 2) etc.
+    const TerrainVertex w = pack_terrain_vertex({0, 0, 0, 0, 1, 0, still_u, still_v, 20, 0});
+    EXPECT_EQ(w.uv[0] >> 10, 63);
+    EXPECT_EQ(w.uv[0] & 1023, 1023);
+    EXPECT_EQ(w.uv[1] >> 10, 40);
+    EXPECT_EQ(w.uv[1] & 1023, 700);
+}
+
+TEST(TerrainVertexPacking, SwayingBladesGiveAShadeAndASwayingTop) {
+    world::MeshBuffers blade;
+    world::add_plant_blade(blade, {4.5f, 20.0f, 4.5f}, {0.0f, 0.0f, 1.0f}, 0.6f, 0.08f, 0.2f, 23);
+    world::add_plant_blade(blade, {4.5f, 20.0f, 4.5f}, {0.0f, 0.0f, 1.0f}, 0.6f, 0.08f, 0.2f, 30);
+    ASSERT_EQ(blade.vertices.size(), 14u);
+    // Rows of 0.51, 0.7035, 0.843 and 1: the foot darkest, the two upper rows swaying.
+    const float shades[] = {0.6f + 0.4f * 261 / 511, 0.6f + 0.4f * 359 / 511, 0.6f + 0.4f * 431 / 511, 1.0f};
+    const bool sways[] = {false, false, true, true};
+    for (std::size_t i = 0; i < 7; ++i) {
+        const TerrainVertex t = pack_terrain_vertex(blade.vertices[i]);
+        const std::size_t row = i / 2;
+        EXPECT_NEAR(t.ao, shades[row], 1e-5f) << i;
+        // The shader sways a vertex when fract(v) < 0.5.
+        const float v = static_cast<float>(t.uv[1]) / 512.0f;
+        EXPECT_EQ(v - std::floor(v) < 0.5f, sways[row]) << i;
+        EXPECT_EQ(t.position[1], blade.vertices[i].y);
+    }
+    // A material that does not sway keeps its weight and its v as they are.
+    const TerrainVertex still = pack_terrain_vertex(blade.vertices[7]);
+    EXPECT_FLOAT_EQ(still.ao, 0.51f);
+    EXPECT_EQ(still.uv[1], 0);
+}
+
+TEST(TerrainVertexPacking, PackedLightPassesBitExact) {
+    // value = -V with V = 1 + shade + 256 sky + 65536 depth: all three fields survive.
+    for (const auto& [shade, sky, depth] :
+         {std::tuple{0.62f, 1.0f, 0}, {1.0f, 0.0f, 255}, {0.0f, 0.5f, 17}}) {
+        const uint32_t v = world::packed_light(shade, sky, depth);
+        MeshVertex m;
+        m.value = -static_cast<float>(v);
+        std::vector<uint8_t> bytes;
+        Box3 box = empty_box();
+        pack_vertex_range(std::span(&m, 1), {}, 0, bytes, box);
+        const float ao = read_at<float>(bytes, 20);
+        const uint32_t w = static_cast<uint32_t>(-ao) - 1;
+        EXPECT_EQ(w & 255, static_cast<uint32_t>(std::lround(255 * shade)));
+        EXPECT_EQ((w >> 8) & 255, static_cast<uint32_t>(std::lround(255 * sky)));
+        EXPECT_EQ(w >> 16, static_cast<uint32_t>(depth));
+    }
+}
+
+// --- Index width and image layout ---
+
+TEST(SubMeshPacking, IndexWidthFollowsTheVertexCount) {
+    struct Case {
+        std::size_t vertices;
+        std::vector<uint32_t> indices;
+        uint32_t type;
+        uint64_t index_bytes;
+    };
+    const Case cases[] = {
+        {3, {0, 1, 2}, 0, 8},             // 6 bytes and 2 of padding
+        {4, {0, 1, 2, 2, 3, 0}, 0, 12},   // already a multiple of 4
+        {65'536, {0, 65'535, 1}, 0, 8},   // the boundary is inclusive
+        {65'537, {0, 65'536, 1}, 1, 12},  // one more: 32-bit
+        {0, {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vertices);
+        std::vector<MeshVertex> verts(c.vertices);
+        std::vector<uint8_t> bytes = {9, 9, 9, 9};  // packing appends after what is there
+        Box3 box = empty_box();
+        const DrawRange r = pack_vertex_range(verts, c.indices, 7, bytes, box);
+        EXPECT_EQ(r.vertex_offset, 4u);
+        EXPECT_EQ(r.index_offset, 4 + 24 * c.vertices);
+        EXPECT_EQ(r.index_type, c.type);
+        EXPECT_EQ(r.index_count, c.indices.size());
+        EXPECT_EQ(r.split_count, 7u);
+        EXPECT_EQ(bytes.size(), r.index_offset + c.index_bytes);
+        EXPECT_EQ(sub_mesh_image_size(c.vertices, c.indices.size()), 24 * c.vertices + c.index_bytes);
+        for (std::size_t i = 0; i < c.indices.size(); ++i) {
+            const uint32_t got = c.type == 0 ? read_at<uint16_t>(bytes, r.index_offset + 2 * i)
+                                             : read_at<uint32_t>(bytes, r.index_offset + 4 * i);
+            EXPECT_EQ(got, c.indices[i]);
+        }
+        for (uint64_t b = r.index_offset + (c.type == 0 ? 2 : 4) * c.indices.size(); b < bytes.size(); ++b)
+            EXPECT_EQ(bytes[b], 0) << "padding byte " << b;
+    }
+}
+
+QueuedChunkMesh sample_mesh() {
+    QueuedChunkMesh q;
+    q.key = {1, -2};
+    auto& m = q.mesh;
+    m.terrain.vertices = {vertex(1), vertex(2), vertex(3), vertex(-4)};
+    m.terrain.indices = {0, 1, 2, 2, 3, 0};
+    // Alternating waterfall sheets (28) and still water (20), plus a trailing incomplete triple.
+    for (int t = 0; t < 4; ++t) {
+        const uint32_t tile = t % 2 == 0 ? 28 : 20;
+        for (int c = 0; c < 3; ++c)
+            m.water.vertices.push_back(vertex(10.0f + t, tile));
+    }
+    for (uint32_t i = 0; i < 12; ++i)
+        m.water.indices.push_back(i);
+    m.water.indices.push_back(0);
+    m.glass.vertices = {vertex(5), vertex(6), vertex(7)};
+    m.glass.indices = {0, 1, 2};
+    // Stand heights of tufts of size 1, 0.5, 1 and 2.
+    m.meadow = {{1.5f, 64, 2.5f, 1.36f},
+                {-0.5f, 70, 17.0f, 0.68f},
+                {-0.25f, 71, 17.5f, 1.36f},
+                {47.9f, 60, -24.1f, 2.72f}};
+    return q;
+}
+
+TEST(ChunkPacking, ImageLayoutOffsetsAndBox) {
+    const QueuedChunkMesh q = sample_mesh();
+    std::vector<uint8_t> bytes(12, 0xEE);  // an earlier chunk's image
+    const PackedChunkMesh p = pack_chunk_mesh(q, bytes);
+    ASSERT_EQ(bytes.size(), 12 + chunk_image_size(q));
+
+    // Offsets are relative to the image; sub-meshes follow each other.
+    EXPECT_EQ(p.ranges[0].vertex_offset, 0u);
+    EXPECT_EQ(p.ranges[0].index_offset, 96u);
+    EXPECT_EQ(p.ranges[1].vertex_offset, 96u + 12);
+    EXPECT_EQ(p.ranges[1].index_offset, 108u + 12 * 24);
+    // The water's trailing incomplete triple is dropped by the split; 12 indices remain.
+    EXPECT_EQ(p.ranges[1].index_count, 12u);
+    EXPECT_EQ(p.ranges[1].split_count, 6u);
+    EXPECT_EQ(p.ranges[2].vertex_offset, 396u + 24);
+    EXPECT_EQ(p.ranges[3].index_count, 0u);
+    // The shadow casters follow the plants, and the meadow patches them.
+    EXPECT_EQ(p.caster.vertex_offset, p.ranges[3].index_offset);
+    EXPECT_EQ(p.patch_offset, p.caster.index_offset + (2 * p.caster.index_count + 3) / 4 * 4);
+    EXPECT_EQ(bytes.size() - 12, p.patch_offset + 4 * 16);
+
+    // Ordinary triangles first, then the material-28 ones, each in their order.
+    const std::vector<uint32_t> want = {3, 4, 5, 9, 10, 11, 0, 1, 2, 6, 7, 8};
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(read_at<uint16_t>(bytes, 12 + p.ranges[1].index_offset + 2 * i), want[i]) << i;
+
+    // Grass patches are copied as they are.
+    EXPECT_EQ(std::memcmp(bytes.data() + 12 + p.patch_offset, q.mesh.meadow.data(), 64), 0);
+
+    // Cells: patch 0 -> (col 0, row 0); 1, 2 -> x -1 mod 24 = 23 (col 2), z 17 (row 2);
+    // 3 -> x 47 mod 24 = 23 (col 2), z -25 mod 24 = 23 (row 2).
+    EXPECT_EQ(p.grass_cells[0].first, 0u);
+    EXPECT_EQ(p.grass_cells[0].count, 1u);
+    EXPECT_EQ(p.grass_cells[8].first, 1u);
+    EXPECT_EQ(p.grass_cells[8].count, 3u);
+    EXPECT_EQ(p.grass_cells[4].count, 0u);
+    const float r0 = 2.02f * 1 + 0.54f;
+    EXPECT_EQ(p.grass_cells[0].min, (std::array<float, 3>{1.5f - r0, 64, 2.5f - r0}));
+    EXPECT_EQ(p.grass_cells[0].max, (std::array<float, 3>{1.5f + r0, 64 + 1.36f, 2.5f + r0}));
+    const float r3 = 2.02f * 2 + 0.54f;
+    EXPECT_EQ(p.grass_cells[8].max[0], 47.9f + r3);
+    EXPECT_EQ(p.grass_cells[8].min[1], 60.0f);
+
+    // The chunk box holds every vertex and every patch box.
+    EXPECT_EQ(p.box.min[0], -4.0f);
+    EXPECT_EQ(p.box.max[0], 47.9f + r3);
+    EXPECT_EQ(p.box.min[1], -8.0f);
+    EXPECT_EQ(p.box.max[1], 71 + 1.36f);
+    EXPECT_EQ(p.box.min[2], -24.1f - r3);
+}
+
+TEST(ChunkPacking, WaterWithoutSheetsKeepsItsOrder) {
+    QueuedChunkMesh q;
+    q.mesh.water.vertices = {vertex(0, 20), vertex(1, 20), vertex(2, 28)};
+    q.mesh.water.indices = {0, 1, 2, 2, 1};  // triangle names vertex 0 first: ordinary
+    std::vector<uint8_t> bytes;
+    const PackedChunkMesh p = pack_chunk_mesh(q, bytes);
+    EXPECT_EQ(p.ranges[1].index_count, 5u);
+    EXPECT_EQ(p.ranges[1].split_count, 0u);
+    EXPECT_EQ(bytes.size(), chunk_image_size(q));
+    EXPECT_EQ(p.patch_offset, bytes.size());
+}
+
+// Plant triangles lie together by the 8 x 8 cell of the chunk their blade stands in, each cell's
+// in the order they were built, and each cell's box holds its vertices as far as the wind moves
+// them; the packed plant range takes that order.
+TEST(ChunkPacking, PlantsLieTogetherByTheirCell) {
+    struct Blade {
+        float x, z;  // the foot, in chunk (-1, 1): x from -24, z from 24
+        uint32_t cell;
+    };
+    const Blade blades[] = {{-12.5f, 34.5f, 4}, {-0.5f, 47.5f, 8},  {-23.5f, 24.5f, 0},
+                            {-9.2f, 39.9f, 4},  {-15.9f, 24.1f, 1}, {-0.1f, 32.5f, 5}};
+    QueuedChunkMesh q;
+    world::MeshBuffers& plants = q.mesh.decoration;
+    for (const Blade& b : blades)  // upright, so that every triangle stays over its foot's column
+        world::add_plant_blade(plants, {b.x, 70.0f, b.z}, {1.0f, 0.0f, 0.0f}, 0.6f, 0.1f, 0.0f, 22);
+    constexpr uint32_t kBladeIndices = 15;
+    std::array<GrassCell, 9> cells{};
+    const std::vector<uint32_t> grouped = group_plants_by_cell(plants, cells);
+    ASSERT_EQ(grouped.size(), plants.indices.size());
+    std::array<uint32_t, 9> want_count{};
+    for (const Blade& b : blades)
+        want_count[b.cell] += kBladeIndices;
+    uint32_t first = 0;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        EXPECT_EQ(cells[c].first, first) << c;
+        ASSERT_EQ(cells[c].count, want_count[c]) << c;
+        first += cells[c].count;
+        // The cell's indices are its blades', blade after blade in the order they were built.
+        std::vector<uint32_t> want;
+        for (std::size_t i = 0; i < std::size(blades); ++i)
+            if (blades[i].cell == c)
+                want.insert(want.end(), plants.indices.begin() + i * kBladeIndices,
+                            plants.indices.begin() + (i + 1) * kBladeIndices);
+        EXPECT_EQ(std::vector<uint32_t>(grouped.begin() + cells[c].first,
+                                        grouped.begin() + cells[c].first + cells[c].count),
+                  want)
+            << c;
+        if (cells[c].count == 0) continue;
+        for (uint32_t i = cells[c].first; i < cells[c].first + cells[c].count; ++i) {
+            const world::MeshVertex& v = plants.vertices[grouped[i]];
+            EXPECT_LE(cells[c].min[0], v.x - 0.06f) << c;
+            EXPECT_GE(cells[c].max[0], v.x + 0.06f) << c;
+            EXPECT_LE(cells[c].min[2], v.z - 0.06f) << c;
+            EXPECT_GE(cells[c].max[2], v.z + 0.06f) << c;
+            EXPECT_LE(cells[c].min[1], v.y) << c;
+            EXPECT_GE(cells[c].max[1], v.y) << c;
+        }
+        // No wider than its blades and their sway.
+        EXPECT_LT(cells[c].max[0] - cells[c].min[0], 8.3f) << c;
+        EXPECT_EQ(cells[c].min[1], 70.0f) << c;
+    }
+
+    std::vector<uint8_t> bytes;
+    const PackedChunkMesh p = pack_chunk_mesh(q, bytes);
+    EXPECT_EQ(p.plant_cells[4].count, 2 * kBladeIndices);
+    EXPECT_EQ(std::memcmp(&p.plant_cells, &cells, sizeof(cells)), 0);
+    ASSERT_EQ(p.ranges[3].index_count, grouped.size());
+    ASSERT_EQ(p.ranges[3].index_type, 0u);
+    for (std::size_t i = 0; i < grouped.size(); ++i)
+        EXPECT_EQ(read_at<uint16_t>(bytes, p.ranges[3].index_offset + 2 * i), grouped[i]) << i;
+}
+
+// Each plant cell comes in pieces of up to 24 triangles, in its order, each piece's box holding
+// its triangles as they sway and no more: a piece of the blades at one end of a cell stays clear of
+// the other end. Pieces outside the image are none.
+TEST(ChunkPacking, PlantCellsComeInPiecesThatHoldTheirTriangles) {
+    QueuedChunkMesh q;
+    world::MeshBuffers& plants = q.mesh.decoration;
+    // Seven blades of five triangles along x in cell 4 (x 8 to 16), two in cell 0.
+    for (int i = 0; i < 7; ++i)
+        world::add_plant_blade(plants, {8.5f + float(i), 70.0f, 12.5f}, {1.0f, 0.0f, 0.0f}, 0.6f, 0.1f, 0.0f,
+                               22);
+    for (int i = 0; i < 2; ++i)
+        world::add_plant_blade(plants, {1.5f + float(i), 70.0f, 2.5f}, {1.0f, 0.0f, 0.0f}, 0.6f, 0.1f, 0.0f,
+                               22);
+    std::vector<uint8_t> bytes;
+    const PackedChunkMesh p = pack_chunk_mesh(q, bytes);
+    const std::vector<PlantPiece> pieces = plant_pieces(bytes, p);
+    std::vector<std::pair<uint32_t, uint32_t>> spans;
+    for (const PlantPiece& piece : pieces)
+        spans.emplace_back(piece.span.first, piece.span.count);
+    EXPECT_EQ(spans, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 30}, {30, 72}, {102, 33}}));
+    std::array<GrassCell, 9> cells{};
+    const std::vector<uint32_t> grouped = group_plants_by_cell(plants, cells);
+    for (const PlantPiece& piece : pieces)
+        for (uint32_t i = piece.span.first; i < piece.span.first + piece.span.count; ++i) {
+            const world::MeshVertex& v = plants.vertices[grouped[i]];
+            EXPECT_LE(piece.box.min[0], v.x - 0.06f) << i;
+            EXPECT_GE(piece.box.max[0], v.x + 0.06f) << i;
+            EXPECT_LE(piece.box.min[2], v.z - 0.06f) << i;
+            EXPECT_GE(piece.box.max[2], v.z + 0.06f) << i;
+            EXPECT_LE(piece.box.min[1], v.y) << i;
+            EXPECT_GE(piece.box.max[1], v.y) << i;
+        }
+    // The first piece of cell 4 holds blades 0 to 4, the second blades 4 to 6.
+    EXPECT_LT(pieces[1].box.max[0], 14.0f);
+    EXPECT_GT(pieces[2].box.min[0], 12.0f);
+    // An image cut short of the plant range gives no pieces.
+    EXPECT_TRUE(plant_pieces(std::span(bytes).first(p.ranges[3].index_offset), p).empty());
+}
+
+// The worker's packer leaves the same image the render thread would have packed, behind its
+// record, and drops the mesh lists; the upload path copies that image unchanged.
+TEST(ChunkPacking, WorkerPackedChunkUploadsTheSameImage) {
+    const QueuedChunkMesh q = sample_mesh();
+    QueuedChunkMesh plain;
+    plain.key = q.key;
+    plain.mesh = q.mesh;  // without grass: the worker has none to give
+    std::vector<uint8_t> expected;
+    const PackedChunkMesh want = pack_chunk_mesh(plain, expected);
+
+    world::BuiltChunk built = q.mesh;
+    EXPECT_FALSE(prepacked_chunk(built));
+    pack_built_chunk(built);
+    EXPECT_TRUE(built.terrain.vertices.empty());
+    EXPECT_TRUE(built.water.indices.empty());
+    EXPECT_TRUE(built.decoration.vertices.empty());
+    EXPECT_EQ(built.face_starts, q.mesh.face_starts);
+    const auto pre = prepacked_chunk(built);
+    ASSERT_TRUE(pre);
+    EXPECT_TRUE(std::equal(pre->image.begin(), pre->image.end(), expected.begin(), expected.end()));
+    EXPECT_EQ(std::memcmp(&pre->packed, &want, sizeof(want)), 0);
+
+    QueuedChunkMesh stored;
+    stored.mesh = std::move(built);
+    std::vector<uint8_t> out = {42};
+    const PackedChunkMesh again = pack_chunk_mesh(stored, out);
+    EXPECT_EQ(chunk_image_size(stored), expected.size());
+    ASSERT_EQ(out.size(), 1 + expected.size());
+    EXPECT_TRUE(std::equal(out.begin() + 1, out.end(), expected.begin()));
+    EXPECT_EQ(std::memcmp(&again, &want, sizeof(want)), 0);
+}
+
+// --- Upload budget ---
+
+TEST(UploadBudget, StagingChoice) {
+    constexpr uint64_t MiB = 1 << 20;
+    struct Case {
+        uint64_t h, fill;
+        bool unlimited;
+        StagingChoice want;
+    };
+    const Case cases[] = {
+        {5 * MiB, 0, false, StagingChoice::Shared},
+        {5 * MiB, 5 * MiB, false, StagingChoice::Wait},
+        {5 * MiB, 5 * MiB, true, StagingChoice::Own},
+        {3 * MiB, 5 * MiB, false, StagingChoice::Shared},  // exactly fills 8 MiB
+        {3 * MiB + 1, 5 * MiB, false, StagingChoice::Wait},
+        {9 * MiB, 0, false, StagingChoice::Own},
+        {8 * MiB + 1, 0, false, StagingChoice::Own},
+        {8 * MiB, 0, false, StagingChoice::Shared},
+        {0, 8 * MiB, false, StagingChoice::Shared},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(choose_staging(c.h, c.fill, c.unlimited), c.want)
+            << c.h << " " << c.fill << " " << c.unlimited;
+}
+
+// --- Face-direction cull ---
+
+// Six groups of 3,000 indices each (plus 600 of shaped faces), three slices per group at planes
+// 10, 11, 12 (x, z) or 64, 65, 66 (y), 1,000 indices each.
+struct CullFixture {
+    world::FaceStarts starts{0, 3000, 6000, 9000, 12000, 15000, 18000};
+    world::FaceSlices cuts;
+    Box3 box{{10, 64, 10}, {13, 67, 13}};
+    uint32_t count = 18600;
+
+    CullFixture() {
+        for (uint32_t j = 0; j < 6; ++j) {
+            const int32_t base = j / 2 == 1 ? 64 : 10;
+            for (uint32_t s = 0; s < 3; ++s)
+                cuts[j].push_back({base + static_cast<int32_t>(s), starts[j] + 1000 * s});
+        }
+    }
+};
+
+std::vector<std::pair<uint32_t, uint32_t>> ranges_of(const FaceRanges& f) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (uint32_t i = 0; i < f.count; ++i)
+        out.emplace_back(f.ranges[i].first, f.ranges[i].first + f.ranges[i].count);
+    return out;
+}
+
+// --- Opaque cells ---
+
+// A chunk of Stone from its lowest level (-60) up to 9 over its own columns (the bordered ring
+// left open), with `edit` applied to it.
+template <class Edit>
+world::ChunkLight stone_light(Edit edit) {
+    world::Chunk chunk{world::ChunkKey{0, 0}};
+    for (int32_t y = -60; y <= 9; ++y)
+        for (int32_t z = 0; z < 24; ++z)
+            for (int32_t x = 0; x < 24; ++x)
+                chunk.set_block({x, y, z}, world::Block::Stone);
+    edit(chunk);
+    return world::light_chunk(chunk);
+}
+
+// Each cell takes the lowest run of whole cubes up from the floor among its 8 × 8 columns; a run
+// goes on across sections, stops at a cave, and a column open at the floor leaves its cell without
+// a top. Slabs, stairs and the furnace and workbench models stop light but not sight, so they end
+// the run too, in sections with shape bytes and without. The bordered ring around the chunk does
+// not count.
+TEST(OpaqueCells, EachCellTakesItsLowestRunOfWholeCubesFromTheFloor) {
+    const auto shaped = [](world::Chunk& c, world::BlockPos p, uint8_t aux) {
+        c.set_block(p, world::Block::Stone);
+        c.aux.set(*c.cell_index(p), aux);
+    };
+    const world::ChunkLight light = stone_light([&](world::Chunk& c) {
+        shaped(c, {3, 9, 3}, 1);  // cell 0: a bottom slab on one column's top
+        for (int32_t y = -40; y <= 9; ++y)
+            c.set_block({10, y, 3}, world::Block::Air);  // cell 1: one column blocks up to -40 only
+        c.set_block({20, 3, 2}, world::Block::Air);      // cell 2: a gap at level 3
+        shaped(c, {2, 5, 10}, 5);                        // cell 3: a stair
+        for (int32_t y = -30; y <= -28; ++y)
+            c.set_block({10, y, 12}, world::Block::Air);  // cell 4: a cave over -30..-28
+        c.set_block({17, 0, 9}, world::Block::Furnace);   // cell 5: the furnace model
+        shaped(c, {1, 7, 20}, 2);                         // cell 6: a top slab, open below
+        // cell 7: the workbench model at level 8, in a section that holds shape bytes (the slabs
+        // and the stair above), where cells are classed with their shape byte
+        c.set_block({12, 8, 20}, world::Block::Workbench);
+        c.set_block({20, -60, 17}, world::Block::Air);  // cell 8: open at the floor
+    });
+    const std::array<float, 9> want{9.0f, -40.0f, 3.0f, 5.0f, -30.0f, 0.0f, 7.0f, 8.0f, kNoOpaqueTop};
+    EXPECT_EQ(chunk_opaque_tops(light), want);
+    EXPECT_EQ(chunk_opaque_tops(world::ChunkLight{}), no_opaque_tops());
+    EXPECT_EQ(ChunkGpu{}.opaque_tops, no_opaque_tops());
+}
+
+TEST(FaceCull, CutIndexCountsPlanesBelowTheCamera) {
+    const std::vector<world::FaceSlice> cuts = {{-3, 0}, {5, 6}, {5, 9}, {8, 12}};
+    EXPECT_EQ(face_cut_index(cuts, {-10, 0, 0}, 0), 0u);
+    EXPECT_EQ(face_cut_index(cuts, {5, 0, 0}, 0), 1u);  // equal is not below
+    EXPECT_EQ(face_cut_index(cuts, {0, 5.01f, 0}, 1), 3u);
+    EXPECT_EQ(face_cut_index(cuts, {0, 0, 100}, 2), 4u);
+    EXPECT_EQ(face_cut_index({}, {0, 0, 0}, 2), 0u);
+}
+
+TEST(FaceCull, WhichSlicesACameraDraws) {
+    using Ranges = std::vector<std::pair<uint32_t, uint32_t>>;
+    CullFixture f;
+    struct Case {
+        const char* what;
+        std::array<float, 3> camera;
+        Ranges want;
+    };
+    const Case cases[] = {
+        // -x: planes above 11.5 (12, from 2000); +x: planes below (10, 11, up to 5000); -y none
+        // (camera above); +y whole; -z from 14000; +z up to 17000; shaped faces always, within
+        // 1,152 indices of +z so merged.
+        {"inside x and z slices, above", {11.5f, 100, 11.5f}, {{2000, 5000}, {9000, 12000}, {14000, 18600}}},
+        // Exactly on plane 11: faces in the camera's plane are drawn in neither direction.
+        // -z is whole (camera before every plane) and merges with +y; +z is dropped.
+        {"on a plane", {11, 100, -50}, {{2000, 4000}, {9000, 15000}, {18000, 18600}}},
+        {"below and behind", {-100, 0, -100}, {{0, 3000}, {6000, 9000}, {12000, 15000}, {18000, 18600}}},
+        // On the top plane: +y up to plane 66 (11000), which lies within 1,152 of -z's start.
+        {"on plane 66", {0, 66, 0}, {{0, 3000}, {9000, 15000}, {18000, 18600}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ranges_of(visible_face_ranges(f.count, f.starts, f.cuts, f.box, c.camera, 0)), c.want);
+    }
+}
+
+TEST(FaceCull, CurvatureLowersTheCameraForDownwardFaces) {
+    // Only the -y group has faces: planes 64, 65, 66 from indices 0, 100, 200.
+    world::FaceStarts starts{0, 0, 0, 300, 300, 300, 300};
+    world::FaceSlices cuts;
+    cuts[2] = {{64, 0}, {65, 100}, {66, 200}};
+    const Box3 box{{10, 64, 10}, {13, 67, 13}};
+    const std::array<float, 3> cam{0, 65.5f, 0};
+    auto first_drawn = [&](float k) {
+        const FaceRanges r = visible_face_ranges(300, starts, cuts, box, cam, k);
+        return r.count == 1 ? r.ranges[0].first : 9999u;
+    };
+    EXPECT_EQ(first_drawn(0), 200u);      // plane 66 is above the camera
+    EXPECT_EQ(first_drawn(-5.0f), 200u);  // a negative coefficient counts as 0
+    // The effective height drops by k (dx^2 + dz^2) = 0.01 (13^2 + 13^2) = 3.38: all planes above.
+    EXPECT_EQ(first_drawn(0.01f), 0u);
+    // Just under the drop that uncovers plane 65: 65.5 - k * 338 <= 65 needs k >= 0.00148.
+    EXPECT_EQ(first_drawn(0.001f), 200u);
+    EXPECT_EQ(first_drawn(0.002f), 100u);
+}
+
+// A camera above every plane of the +y group draws the whole group; the cut list's spare room,
+// here holding a stale slice from index 0, is never read as a plane.
+TEST(FaceCull, ACameraAboveEveryPlaneDrawsTheWholeGroup) {
+    world::FaceStarts starts{0, 0, 0, 0, 300, 300, 300};
+    world::FaceSlices cuts;
+    cuts[3] = {{64, 0}, {65, 100}, {66, 200}, {67, 0}};
+    cuts[3].pop_back();
+    const Box3 box{{10, 64, 10}, {13, 67, 13}};
+    EXPECT_EQ(ranges_of(visible_face_ranges(300, starts, cuts, box, {0, 100, 0}, 0)),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{0, 300}}));
+    // Between planes 65 and 66: the faces of 64 and 65.
+    EXPECT_EQ(ranges_of(visible_face_ranges(300, starts, cuts, box, {0, 65.5f, 0}, 0)),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{0, 200}}));
+}
+
+// Upward faces at or below the hidden floor are left out with their whole slices; the other
+// directions keep their ranges.
+TEST(FaceCull, TheHiddenFloorDropsTheUpwardSlicesAtAndBelowIt) {
+    using Ranges = std::vector<std::pair<uint32_t, uint32_t>>;
+    // -x faces 0..100 and -y faces 100..2000 (no cut lists), +y planes 64, 65, 66 from 2000,
+    // 4000, 6000, shaped faces from 8000: every gap wider than the merge gap.
+    world::FaceStarts starts{0, 100, 100, 2000, 8000, 8000, 8000};
+    world::FaceSlices cuts;
+    cuts[3] = {{64, 2000}, {65, 4000}, {66, 6000}};
+    const Box3 box{{10, 60, 10}, {13, 67, 13}};
+    const std::array<float, 3> eye{0, 100, 0};
+    const float none = -std::numeric_limits<float>::infinity();
+    const std::pair<float, Ranges> cases[] = {
+        {none, {{0, 100}, {2000, 8400}}},  {63.9f, {{0, 100}, {2000, 8400}}},
+        {64.0f, {{0, 100}, {4000, 8400}}},  // a face on the floor is hidden
+        {65.5f, {{0, 100}, {6000, 8400}}}, {66.0f, {{0, 100}, {8000, 8400}}},
+        {1e9f, {{0, 100}, {8000, 8400}}},
+    };
+    for (const auto& [floor, want] : cases)
+        EXPECT_EQ(ranges_of(visible_face_ranges(8400, starts, cuts, box, eye, 0, floor)), want) << floor;
+    // Under the box's top the -y faces show, and the camera's own cut still holds: planes 64 and
+    // 65 seen, 64 hidden.
+    EXPECT_EQ(ranges_of(visible_face_ranges(8400, starts, cuts, box, {0, 65.5f, 0}, 0, 64.0f)),
+              (Ranges{{0, 2000}, {4000, 6000}, {8000, 8400}}));
+}
+
+TEST(FaceCull, EmptyCutListsAndMergeGap) {
+    // Camera inside the box: every group with an empty cut list is kept.
+    world::FaceStarts starts{0, 10, 20, 30, 40, 50, 60};
+    world::FaceSlices none;
+    const Box3 box{{0, 0, 0}, {24, 100, 24}};
+    EXPECT_EQ(ranges_of(visible_face_ranges(66, starts, none, box, {5, 50, 5}, 0)),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{0, 66}}));
+    // Outside on +x: the -x group (box max 24 < camera 30) is dropped, +x kept.
+    EXPECT_EQ(ranges_of(visible_face_ranges(66, starts, none, box, {30, 50, 5}, 0)).front().first, 10u);
+
+    // Gaps: only groups 0 and 2 are non-empty, separated by exactly 1,152 then 1,153 indices.
+    for (const auto& [gap, draws] : {std::pair{1152u, 1u}, {1153u, 2u}}) {
+        const uint32_t g2 = 30 + gap;
+        world::FaceStarts s{0, 30, 30 + gap, g2 + 30, g2 + 30, g2 + 30, g2 + 30};
+        // Group 1 holds the gap's indices but the camera is behind its faces.
+        world::FaceSlices cuts;
+        cuts[1] = {{50, 30}};
+        const auto r = visible_face_ranges(g2 + 30, s, cuts, box, {5, 50, 5}, 0);
+        EXPECT_EQ(r.count, draws) << gap;
+        EXPECT_EQ(r.ranges[0].first, 0u);
+        EXPECT_EQ(r.ranges[r.count - 1].first + r.ranges[r.count - 1].count, g2 + 30);
+    }
+    // Boundaries past the index count are clamped; no indices, no ranges.
+    EXPECT_EQ(visible_face_ranges(0, starts, none, box, {5, 50, 5}, 0).count, 0u);
+    world::FaceStarts wild{0, 5000, 6000, 7000, 8000, 9000, 9999};
+    EXPECT_EQ(ranges_of(visible_face_ranges(66, wild, none, box, {5, 50, 5}, 0)),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{0, 66}}));
+}
+
+// --- On the GPU ---
+
+using ChunkUpload = rendu_test::LavapipeTest;
+
+constexpr VkMemoryPropertyFlags kHost =
+    VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+
+// A chunk buffer's first n bytes. Chunk buffers are only ever copied into, so they cannot be copied
+// out; lavapipe's device-local memory is host-visible, so the test maps it where it lies.
+std::vector<uint8_t> read_back(const rendu::Contexte& ctx, const rendu::Tampon& from, uint64_t n) {
+    if (const uint8_t* host = rendu::shared_block_host_bytes(from.block))
+        return std::vector<uint8_t>(host + from.offset, host + from.offset + n);
+    void* mapped = nullptr;
+    const VkResult r = vkMapMemory(ctx.device, from.memory, from.offset, n, 0, &mapped);
+    EXPECT_EQ(r, VK_SUCCESS) << "device-local memory is not host-visible on this device";
+    if (r != VK_SUCCESS) return {};
+    std::vector<uint8_t> bytes(n);
+    std::memcpy(bytes.data(), mapped, n);
+    vkUnmapMemory(ctx.device, from.memory);
+    return bytes;
+}
+
+struct Slot {
+    rendu::Tampon staging;
+    std::vector<rendu::Tampon> release;
+};
+
+// Runs one upload step as a frame would: record (filling the shared staging buffer), submit, wait.
+UploadStep run_step(const rendu::Contexte& ctx, ChunkMeshes& meshes, Slot& slot) {
+    rendu::Result<UploadStep> step = UploadStep{};
+    auto ran = rendu::run_one_time_commands(ctx, [&](VkCommandBuffer cmd) {
+        step = upload_chunk_meshes(ctx, meshes, cmd, slot.staging, slot.release);
+    });
+    EXPECT_TRUE(ran.has_value()) << ran.error().chain();
+    EXPECT_TRUE(step.has_value()) << step.error().chain();
+    return step.value_or(UploadStep{});
+}
+
+void release_all(const rendu::Contexte& ctx, ChunkMeshes& meshes, Slot& slot) {
+    for (auto& t : slot.release)
+        rendu::destroy_buffer(t, ctx);
+    for (auto& [key, entry] : meshes.chunks)
+        if (entry.buffer) rendu::destroy_buffer(*entry.buffer, ctx);
+    rendu::destroy_buffer(slot.staging, ctx);
+}
+
+TEST_F(ChunkUpload, RealChunkReadsBackByteExact) {
+    constexpr uint64_t kSeed = 31'337;
+    const world::Chunk chunk = world::generate_chunk(kSeed, world::ForestGenerator::Models, 2, -1);
+    QueuedChunkMesh q;
+    q.key = {2, -1};
+    q.mesh = world::build_chunk(kSeed, 2, -1, chunk);
+    ASSERT_GT(q.mesh.terrain.indices.size(), 0u);
+    std::vector<uint8_t> expected;
+    const PackedChunkMesh want = pack_chunk_mesh(q, expected);
+    const world::FaceStarts starts = q.mesh.face_starts;
+
+    auto staging = rendu::create_buffer(ctx(), kStagingBytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, kHost);
+    ASSERT_TRUE(staging.has_value());
+    Slot slot{*staging, {}};
+    ChunkMeshes meshes = make_chunk_meshes();
+    // An earlier mesh first, so the chunk's image sits at a non-zero staging offset.
+    QueuedChunkMesh small;
+    small.key = {0, 0};
+    small.mesh.glass.vertices = {vertex(1), vertex(2), vertex(3)};
+    small.mesh.glass.indices = {0, 1, 2};
+    meshes.queue.push_back(std::move(small));
+    meshes.queue.push_back(q);
+
+    const UploadStep step = run_step(ctx(), meshes, slot);
+    EXPECT_EQ(step.uploaded, 2u);
+    EXPECT_EQ(step.own_staging, 0u);
+    ASSERT_EQ(meshes.chunks.count({2, -1}), 1u);
+    const ChunkGpu& entry = meshes.chunks.at({2, -1});
+    ASSERT_TRUE(entry.buffer.has_value());
+    EXPECT_EQ(entry.face_starts, starts);
+    EXPECT_EQ(std::memcmp(&entry.packed.ranges, &want.ranges, sizeof(want.ranges)), 0);
+    EXPECT_EQ(read_back(ctx(), *entry.buffer, expected.size()), expected);
+
+    // Remeshing the chunk replaces its entry; the old buffer waits in the release list.
+    const VkBuffer first_buffer = entry.buffer->buffer;
+    meshes.queue.push_back(q);
+    run_step(ctx(), meshes, slot);
+    ASSERT_EQ(slot.release.size(), 1u);
+    EXPECT_EQ(slot.release[0].buffer, first_buffer);
+    EXPECT_EQ(read_back(ctx(), *meshes.chunks.at({2, -1}).buffer, expected.size()), expected);
+
+    // The same chunk packed by a worker uploads the same bytes and ranges.
+    QueuedChunkMesh packed = q;
+    pack_built_chunk(packed.mesh);
+    meshes.queue.push_back(std::move(packed));
+    run_step(ctx(), meshes, slot);
+    const ChunkGpu& again = meshes.chunks.at({2, -1});
+    EXPECT_EQ(again.face_starts, starts);
+    EXPECT_EQ(std::memcmp(&again.packed, &want, sizeof(want)), 0);
+    EXPECT_EQ(read_back(ctx(), *again.buffer, expected.size()), expected);
+
+    remove_chunk_mesh(meshes, {0, 0}, slot.release);
+    EXPECT_EQ(meshes.chunks.count({0, 0}), 0u);
+    EXPECT_EQ(slot.release.size(), 3u);
+    release_all(ctx(), meshes, slot);
+}
+
+// A mesh whose image takes about `bytes` bytes (terrain vertices only).
+QueuedChunkMesh mesh_of_size(world::ChunkKey key, uint64_t bytes) {
+    QueuedChunkMesh q;
+    q.key = key;
+    q.mesh.terrain.vertices.resize(bytes / 24);
+    for (std::size_t i = 0; i < q.mesh.terrain.vertices.size(); i += 997)
+        q.mesh.terrain.vertices[i].x = static_cast<float>(i);
+    return q;
+}
+
+TEST_F(ChunkUpload, BudgetSpreadsMeshesOverFrames) {
+    constexpr uint64_t MiB = 1 << 20;
+    auto staging = rendu::create_buffer(ctx(), kStagingBytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, kHost);
+    ASSERT_TRUE(staging.has_value());
+    Slot slot{*staging, {}};
+    ChunkMeshes meshes = make_chunk_meshes();
+
+    // 20 small meshes: 12 this frame, the rest next frame, in queue order.
+    for (int i = 0; i < 20; ++i)
+        meshes.queue.push_back(mesh_of_size({i, 0}, 240));
+    EXPECT_EQ(run_step(ctx(), meshes, slot).uploaded, 12u);
+    EXPECT_EQ(meshes.queue.front().key, (world::ChunkKey{12, 0}));
+    EXPECT_EQ(meshes.chunks.size(), 12u);
+    EXPECT_EQ(run_step(ctx(), meshes, slot).uploaded, 8u);
+    EXPECT_TRUE(meshes.queue.empty());
+
+    // The drain flag lifts the count limit once.
+    for (int i = 0; i < 20; ++i)
+        meshes.queue.push_back(mesh_of_size({i, 1}, 240));
+    meshes.drain_once = true;
+    EXPECT_EQ(run_step(ctx(), meshes, slot).uploaded, 20u);
+    EXPECT_FALSE(meshes.drain_once);
+
+    // Two 5 MiB meshes: the second waits at the head of the queue for the next frame.
+    meshes.queue.push_back(mesh_of_size({0, 2}, 5 * MiB));
+    meshes.queue.push_back(mesh_of_size({1, 2}, 5 * MiB));
+    meshes.queue.push_back(mesh_of_size({2, 2}, 240));
+    EXPECT_EQ(run_step(ctx(), meshes, slot).uploaded, 1u);
+    EXPECT_EQ(meshes.queue.front().key, (world::ChunkKey{1, 2}));
+    EXPECT_EQ(run_step(ctx(), meshes, slot).uploaded, 2u);
+
+    // A 9 MiB mesh gets a staging buffer of its own, released with the frame slot.
+    const QueuedChunkMesh big = mesh_of_size({0, 3}, 9 * MiB);
+    std::vector<uint8_t> expected;
+    pack_chunk_mesh(big, expected);
+    meshes.queue.push_back(big);
+    const std::size_t released_before = slot.release.size();
+    const UploadStep step = run_step(ctx(), meshes, slot);
+    EXPECT_EQ(step.uploaded, 1u);
+    EXPECT_EQ(step.own_staging, 1u);
+    EXPECT_EQ(meshes.staged, 0u);
+    EXPECT_EQ(slot.release.size(), released_before + 1);
+    EXPECT_EQ(read_back(ctx(), *meshes.chunks.at({0, 3}).buffer, expected.size()), expected);
+    // Packed by a worker, it goes to a staging buffer of its own just the same.
+    QueuedChunkMesh big_packed = big;
+    pack_built_chunk(big_packed.mesh);
+    meshes.queue.push_back(std::move(big_packed));
+    EXPECT_EQ(run_step(ctx(), meshes, slot).own_staging, 1u);
+    EXPECT_EQ(read_back(ctx(), *meshes.chunks.at({0, 3}).buffer, expected.size()), expected);
+
+    // An empty mesh gets an entry but no buffer.
+    meshes.queue.push_back(QueuedChunkMesh{{5, 5}, {}});
+    run_step(ctx(), meshes, slot);
+    EXPECT_FALSE(meshes.chunks.at({5, 5}).buffer.has_value());
+
+    release_all(ctx(), meshes, slot);
+}
+
+// Per direction and plane: the area its triangles cover, their bounds in the plane and the sign
+// of their winding against the direction's normal (+1 all agree, -1 all the other way, 0 mixed).
+struct CasterPlane {
+    double area = 0.0;
+    std::array<float, 4> bounds{1e9f, 1e9f, -1e9f, -1e9f};
+    int facing = 2;
+    friend bool operator==(const CasterPlane&, const CasterPlane&) = default;
+};
+using CasterPlanes = std::map<std::pair<int, float>, CasterPlane>;
+
+CasterPlanes caster_planes(const world::MeshBuffers& m, const world::FaceStarts& starts) {
+    CasterPlanes out;
+    for (int j = 0; j < 6; ++j) {
+        const int axis = j / 2, au = axis == 0 ? 1 : 0, av = axis == 2 ? 1 : 2;
+        for (uint32_t t = starts[size_t(j)]; t + 3 <= starts[size_t(j) + 1]; t += 3) {
+            std::array<glm::vec3, 3> c;
+            for (int k = 0; k < 3; ++k) {
+                const MeshVertex& v = m.vertices[m.indices[t + uint32_t(k)]];
+                c[size_t(k)] = {v.x, v.y, v.z};
+            }
+            const glm::vec3 n = glm::cross(c[1] - c[0], c[2] - c[0]);
+            CasterPlane& p = out[{j, c[0][axis]}];
+            p.area += std::abs(double(n[axis])) / 2.0;
+            const int sign = (n[axis] > 0.0f) == (j % 2 == 1) ? 1 : -1;
+            p.facing = p.facing == 2 || p.facing == sign ? sign : 0;
+            for (const glm::vec3& q : c) {
+                p.bounds[0] = std::min(p.bounds[0], q[au]), p.bounds[1] = std::min(p.bounds[1], q[av]);
+                p.bounds[2] = std::max(p.bounds[2], q[au]), p.bounds[3] = std::max(p.bounds[3], q[av]);
+            }
+        }
+    }
+    return out;
+}
+
+// The chunks the packing tests share: flat ground with a stone post, a forest and hills.
+struct PackedCase {
+    const char* name;
+    world::Chunk chunk;
+    int32_t cx, cz;
+};
+std::vector<PackedCase> packed_cases(uint64_t seed) {
+    world::Chunk flat{world::ChunkKey{0, 0}};
+    for (int32_t z = -1; z <= 24; ++z)
+        for (int32_t x = -1; x <= 24; ++x)
+            for (int32_t y = 0; y <= 10; ++y)
+                flat.set_block({x, y, z}, y == 10 ? world::Block::Grass : world::Block::Dirt);
+    for (int32_t y = 11; y <= 14; ++y)
+        flat.set_block({5, y, 7}, world::Block::Stone);
+    std::vector<PackedCase> cases;
+    cases.push_back({"flat ground with a post", flat, 0, 0});
+    cases.push_back({"forest", world::generate_chunk(seed, world::ForestGenerator::Models, 2, -1), 2, -1});
+    cases.push_back({"hills", world::generate_chunk(seed, world::ForestGenerator::Models, -3, 4), -3, 4});
+    return cases;
+}
+
+// The shadow maps' caster mesh covers each direction's planes exactly as the terrain does, winds as
+// it does, keeps the solid mesh as it is, and takes fewer triangles.
+TEST(CasterMesh, MergedFacesCoverWhatTheTerrainCovers) {
+    constexpr uint64_t kCasterSeed = 31'337;
+    const std::vector<PackedCase> cases = packed_cases(kCasterSeed);
+    for (const PackedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const world::BuiltChunk built = world::build_chunk(kCasterSeed, c.cx, c.cz, c.chunk);
+        world::FaceStarts starts{};
+        const world::MeshBuffers caster = merge_caster_faces(built.terrain, built.face_starts, starts);
+        ASSERT_GT(built.face_starts[6], 0u);
+        EXPECT_EQ(caster_planes(caster, starts), caster_planes(built.terrain, built.face_starts));
+        // The solid mesh follows unchanged.
+        const uint32_t solid = uint32_t(built.terrain.indices.size()) - built.face_starts[6];
+        ASSERT_EQ(caster.indices.size() - starts[6], solid);
+        for (uint32_t i = 0; i < solid; ++i) {
+            const MeshVertex& a = built.terrain.vertices[built.terrain.indices[built.face_starts[6] + i]];
+            const MeshVertex& b = caster.vertices[caster.indices[starts[6] + i]];
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i;
+        }
+        EXPECT_LT(starts[6], built.face_starts[6]);
+    }
+    // The flat ground's top is one plane of 24 × 24 blocks less the post's foot: five rectangles
+    // (four about the foot, one atop the post) where the terrain, split by shade, has 13.
+    const world::BuiltChunk built = world::build_chunk(kCasterSeed, 0, 0, cases[0].chunk);
+    world::FaceStarts starts{};
+    const world::MeshBuffers caster = merge_caster_faces(built.terrain, built.face_starts, starts);
+    EXPECT_LE(starts[4] - starts[3], 6u * 5) << built.face_starts[4] - built.face_starts[3];
+}
+
+// Each direction merges its own faces only: a direction with fewer faces than the one merged
+// before it (the -x faces at x = 3 and x = 5, then one +x face at x = 5 elsewhere in that plane)
+// keeps exactly its own cover and gains nothing of the other's.
+TEST(CasterMesh, EachDirectionMergesOnlyItsOwnFaces) {
+    world::MeshBuffers m;
+    auto quad = [&](float x, float y0, float z0) {
+        const auto b = static_cast<uint32_t>(m.vertices.size());
+        for (const auto& [dy, dz] : {std::pair{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}}) {
+            MeshVertex v;
+            v.x = x, v.y = y0 + dy, v.z = z0 + dz, v.tile = 1;
+            m.vertices.push_back(v);
+        }
+        for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u})
+            m.indices.push_back(b + k);
+    };
+    quad(3.0f, 0.0f, 0.0f);
+    quad(5.0f, 0.0f, 0.0f);
+    quad(5.0f, 4.0f, 4.0f);
+    const world::FaceStarts starts{0, 12, 18, 18, 18, 18, 18};
+    world::FaceStarts merged{};
+    const world::MeshBuffers caster = merge_caster_faces(m, starts, merged);
+    EXPECT_EQ(merged, starts);
+    const CasterPlanes planes = caster_planes(caster, merged);
+    EXPECT_EQ(planes, caster_planes(m, starts));
+    ASSERT_EQ(planes.count({1, 5.0f}), 1u);
+    EXPECT_EQ(planes.at({1, 5.0f}).area, 1.0);
+    EXPECT_EQ(planes.at({1, 5.0f}).bounds, (std::array<float, 4>{4.0f, 4.0f, 5.0f, 5.0f}));
+}
+
+// The packed terrain draws each whole-block face corner that faces in a plane share from one
+// vertex: every index still draws the mesher's corner (the same place, normal, material and
+// light), its texture coordinates moved by whole tiles alike over each triangle, so the repeating
+// tile sampler shows the same picture.
+TEST(ChunkPacking, TerrainFacesShareTheirCornersAndDrawTheSameTriangles) {
+    constexpr uint64_t kSeed = 31'337;
+    const std::vector<PackedCase> cases = packed_cases(kSeed);
+    for (const PackedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueuedChunkMesh q;
+        q.key = {c.cx, c.cz};
+        q.mesh = world::build_chunk(kSeed, c.cx, c.cz, c.chunk);
+        const world::MeshBuffers& mesher = q.mesh.terrain;
+        std::vector<uint8_t> bytes;
+        const PackedChunkMesh p = pack_chunk_mesh(q, bytes);
+        EXPECT_EQ(bytes.size(), chunk_image_size(q));
+        const DrawRange& r = p.ranges[0];
+        ASSERT_EQ(r.index_count, mesher.indices.size());
+        const uint64_t vertices = (r.index_offset - r.vertex_offset) / sizeof(TerrainVertex);
+        EXPECT_LT(vertices, mesher.vertices.size());
+        for (uint32_t i = 0; i + 3 <= r.index_count; i += 3) {
+            int32_t shift[2] = {0, 0};
+            for (uint32_t k = 0; k < 3; ++k) {
+                const uint32_t at = r.index_type == VK_INDEX_TYPE_UINT16
+                                        ? read_at<uint16_t>(bytes, r.index_offset + 2 * (i + k))
+                                        : read_at<uint32_t>(bytes, r.index_offset + 4 * (i + k));
+                ASSERT_LT(at, vertices);
+                const TerrainVertex got =
+                    read_at<TerrainVertex>(bytes, r.vertex_offset + sizeof(TerrainVertex) * at);
+                const TerrainVertex want = pack_terrain_vertex(mesher.vertices[mesher.indices[i + k]]);
+                ASSERT_EQ(got.position, want.position) << i + k;
+                ASSERT_EQ(got.normal, want.normal) << i + k;
+                ASSERT_EQ(got.ao, want.ao) << i + k;
+                for (int a = 0; a < 2; ++a) {
+                    const int32_t d = int32_t(got.uv[size_t(a)]) - int32_t(want.uv[size_t(a)]);
+                    ASSERT_EQ(d % 512, 0) << i + k;
+                    if (k == 0) shift[a] = d;
+                    ASSERT_EQ(d, shift[a]) << "triangle " << i / 3;
+                }
+            }
+        }
+    }
+}
+
+// Faces that meet at a corner in a plane draw it from one vertex: the flat ground with its post
+// (its top in several faces split by shade, the post's sides in planes across x and across z)
+// packs its whole-block faces' vertices with distinct bytes. A corner place is matched against its
+// first vertex only, so where that one is shaded apart, two later equal ones may both stay: two
+// such repeats by the post's foot, no more.
+TEST(ChunkPacking, FacesInAPlaneDrawEachSharedCornerOnce) {
+    constexpr uint64_t kSeed = 31'337;
+    const PackedCase c = packed_cases(kSeed)[0];
+    QueuedChunkMesh q;
+    q.key = {c.cx, c.cz};
+    q.mesh = world::build_chunk(kSeed, c.cx, c.cz, c.chunk);
+    std::vector<uint8_t> bytes;
+    const PackedChunkMesh p = pack_chunk_mesh(q, bytes);
+    const DrawRange& r = p.ranges[0];
+    std::set<uint32_t> used;
+    for (uint32_t i = 0; i < q.mesh.face_starts[6]; ++i)
+        used.insert(r.index_type == VK_INDEX_TYPE_UINT16 ? read_at<uint16_t>(bytes, r.index_offset + 2 * i)
+                                                         : read_at<uint32_t>(bytes, r.index_offset + 4 * i));
+    std::set<std::vector<uint8_t>> distinct;
+    for (uint32_t at : used) {
+        const auto* v = bytes.data() + r.vertex_offset + sizeof(TerrainVertex) * at;
+        distinct.insert(std::vector<uint8_t>(v, v + sizeof(TerrainVertex)));
+    }
+    ASSERT_GT(used.size(), 16u);
+    EXPECT_LE(used.size() - distinct.size(), 2u) << used.size();
+}
+
+TEST(SplitMesh, HeadAndTailDrawTheirOwnIndicesOrNothing) {
+    struct Case {
+        uint32_t count, tail;
+        std::optional<IndexSpan> head, rest;
+    };
+    const Case cases[] = {
+        {300, 0, IndexSpan{0, 300}, std::nullopt},   {300, 60, IndexSpan{0, 240}, IndexSpan{240, 60}},
+        {300, 300, std::nullopt, IndexSpan{0, 300}}, {0, 0, std::nullopt, std::nullopt},
+        {90, 120, std::nullopt, IndexSpan{0, 90}},  // a tail past the range is the whole range
+    };
+    for (const Case& c : cases) {
+        DrawRange r;
+        r.index_count = c.count;
+        r.split_count = c.tail;
+        EXPECT_EQ(split_mesh_head(r), c.head) << c.count << " indices, tail " << c.tail;
+        EXPECT_EQ(split_mesh_tail(r), c.rest) << c.count << " indices, tail " << c.tail;
+    }
+}
+
+}  // namespace
+}  // namespace mf::gpu

@@ -1,0 +1,321 @@
+// The coarse depth of the land: a tile keeps a depth only where a face covers all of it, and that
+// depth is the face's farthest over the tile; a box is hidden only when its nearest point lies
+// beyond the depth of every tile its corners' rectangle touches.
+#include "gpu/terrain/land_depth.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <glm/glm.hpp>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gpu/frame/frame.h"
+
+namespace {
+
+using mf::gpu::Box3;
+using mf::gpu::LandDepth;
+
+constexpr uint32_t kCols = 256, kRows = 144;  // 640 × 360 in tiles
+
+// A camera at `eye` looking along −z, 1.2 radians high, 640 × 360.
+glm::mat4 view_projection(const glm::vec3& eye, const glm::vec3& target) {
+    return mf::gpu::camera_projection(1.2f, 640, 360) * mf::gpu::camera_view(eye, target);
+}
+
+LandDepth depth_of(const glm::vec3& eye, const glm::vec3& target, const std::vector<Box3>& solids) {
+    LandDepth d = mf::gpu::empty_land_depth(view_projection(eye, target), eye, kCols, kRows);
+    for (const Box3& b : solids)
+        mf::gpu::draw_land_box(d, b);
+    return d;
+}
+
+// Where the sight line through tile corner (u, v) meets the plane y = h: the depth (clip w) of
+// that point, from the inverse of the camera's matrix.
+double depth_on_plane(const LandDepth& d, double u, double v, double h) {
+    const glm::dmat4 inv = glm::inverse(glm::dmat4(d.view_projection));
+    const double x = 2.0 * u / d.columns - 1.0, y = 2.0 * v / d.rows - 1.0;
+    const glm::dvec4 a = inv * glm::dvec4(x, y, 1.0, 1.0), b = inv * glm::dvec4(x, y, 0.5, 1.0);
+    const glm::dvec3 p = glm::dvec3(a) / a.w, q = glm::dvec3(b) / b.w;
+    const glm::dvec3 hit = p + (q - p) * ((h - p.y) / (q.y - p.y));
+    return (glm::dmat4(d.view_projection) * glm::dvec4(hit, 1.0)).w;
+}
+
+TEST(LandDepth, AWallKeepsItsDepthOnlyOverTheTilesItCoversWhole) {
+    // The eye 10 up at the origin; a wall 10 ahead, its face from y 0 to 14 and x −5 to 5.
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
+    const LandDepth d = depth_of(eye, {0.0f, 10.0f, -1.0f}, {{{-5.0f, 0.0f, -12.0f}, {5.0f, 14.0f, -10.0f}}});
+    ASSERT_EQ(d.far.size(), size_t(kCols) * kRows);
+    // The face is square to the view: every tile wholly on it holds 10.
+    const glm::mat4 m = d.view_projection;
+    auto tile_of = [&](const glm::vec3& p) {
+        const glm::vec4 c = m * glm::vec4(p, 1.0f);
+        return glm::ivec2(int((c.x / c.w + 1.0f) * 0.5f * kCols), int((c.y / c.w + 1.0f) * 0.5f * kRows));
+    };
+    const glm::ivec2 centre = tile_of({0.0f, 7.0f, -10.0f});
+    EXPECT_NEAR(d.far[size_t(centre.y) * kCols + size_t(centre.x)], 10.0f, 1e-3f);
+    // Above the top edge and beside the side edges nothing covers the tile.
+    const glm::ivec2 above = tile_of({0.0f, 14.3f, -10.0f}), beside = tile_of({5.3f, 7.0f, -10.0f});
+    EXPECT_TRUE(std::isinf(d.far[size_t(above.y) * kCols + size_t(above.x)]));
+    EXPECT_TRUE(std::isinf(d.far[size_t(beside.y) * kCols + size_t(beside.x)]));
+    // The tiles the edges cross are not covered whole: along the row of the centre, the covered
+    // tiles are exactly those whose both sides lie within x ±5 on the face.
+    for (uint32_t x = 0; x < kCols; ++x) {
+        const auto side = [&](double u) {
+            const double ndc = 2.0 * u / kCols - 1.0;
+            return ndc * 10.0 * (640.0 / 360.0) * std::tan(0.6);  // x on the face at depth 10
+        };
+        const bool whole = side(x) >= -5.0 && side(x + 1.0) <= 5.0;
+        EXPECT_EQ(!std::isinf(d.far[size_t(centre.y) * kCols + x]), whole) << "tile " << x;
+    }
+}
+
+TEST(LandDepth, ASlopedFaceKeepsItsFarthestDepthOverEachTile) {
+    // Looking down over flat ground at y 0, from 10 up: the depth of a tile is where the sight line
+    // through its farthest corner meets the ground, and the ground behind the eye is cut at the
+    // near plane.
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
+    const LandDepth d =
+        depth_of(eye, {0.0f, 0.0f, -10.0f}, {{{-200.0f, -5.0f, -200.0f}, {200.0f, 0.0f, 200.0f}}});
+    int checked = 0;
+    for (uint32_t y = 0; y < kRows; y += 7)
+        for (uint32_t x = 0; x < kCols; x += 13) {
+            const float kept = d.far[size_t(y) * kCols + x];
+            if (std::isinf(kept)) continue;
+            double farthest = 0.0;
+            for (int c = 0; c < 4; ++c)
+                farthest = std::max(farthest, depth_on_plane(d, x + (c & 1), y + (c >> 1), 0.0));
+            EXPECT_GE(double(kept), farthest * (1.0 - 1e-6)) << x << ", " << y;
+            EXPECT_LE(double(kept), farthest * 1.001 + 1e-4) << x << ", " << y;
+            ++checked;
+        }
+    // Looking down at 45°, the ground fills the lower screen and most of the upper half.
+    EXPECT_GT(checked, 300);
+}
+
+TEST(LandDepth, ABoxIsHiddenOnlyWhollyBehindTheGround) {
+    // The wall of the first test; the sight line over its top edge rises 0.4 a block, so 26 blocks
+    // away it passes 20.4 high.
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
+    const std::vector<Box3> wall{{{-5.0f, 0.0f, -12.0f}, {5.0f, 14.0f, -10.0f}}};
+    const LandDepth d = depth_of(eye, {0.0f, 10.0f, -1.0f}, wall);
+    // A wall as far that fills the whole picture.
+    const LandDepth screen =
+        depth_of(eye, {0.0f, 10.0f, -1.0f}, {{{-100.0f, -100.0f, -12.0f}, {100.0f, 100.0f, -10.0f}}});
+    struct Case {
+        std::string what;
+        const LandDepth& depth;
+        Box3 box;
+        bool hidden;
+    };
+    const std::vector<Case> cases{
+        {"behind the wall", d, {{-2.0f, 2.0f, -30.0f}, {2.0f, 8.0f, -26.0f}}, true},
+        {"a card across x behind the wall", d, {{0.0f, 2.0f, -30.0f}, {0.0f, 8.0f, -26.0f}}, true},
+        {"a card across y behind the wall", d, {{-2.0f, 5.0f, -30.0f}, {2.0f, 5.0f, -26.0f}}, true},
+        {"a card across z behind the wall", d, {{-2.0f, 2.0f, -28.0f}, {2.0f, 8.0f, -28.0f}}, true},
+        {"just under the sight line over its top", d, {{-2.0f, 2.0f, -30.0f}, {2.0f, 19.5f, -26.0f}}, true},
+        {"peeking over its top edge", d, {{-2.0f, 2.0f, -30.0f}, {2.0f, 21.0f, -26.0f}}, false},
+        {"beside it", d, {{13.0f, 2.0f, -30.0f}, {17.0f, 8.0f, -26.0f}}, false},
+        {"reaching into the wall's depth", d, {{-2.0f, 2.0f, -30.0f}, {2.0f, 8.0f, -9.5f}}, false},
+        {"before it", screen, {{-2.0f, 2.0f, -8.0f}, {2.0f, 8.0f, -6.0f}}, false},
+        {"straddling the near plane", screen, {{-0.5f, 9.9f, -30.0f}, {0.5f, 10.1f, -0.01f}}, false},
+        {"around the eye", screen, {{-1.0f, 9.0f, -1.0f}, {1.0f, 11.0f, 1.0f}}, false},
+        {"behind the eye", screen, {{-2.0f, 2.0f, 26.0f}, {2.0f, 8.0f, 30.0f}}, false},
+        {"empty", screen, {{2.0f, 2.0f, -30.0f}, {-2.0f, 8.0f, -26.0f}}, false},
+        {"under the picture", screen, {{-2.0f, -400.0f, -30.0f}, {2.0f, -300.0f, -26.0f}}, false},
+        {"behind the wall filling the picture",
+         screen,
+         {{-40.0f, -20.0f, -60.0f}, {40.0f, 40.0f, -13.0f}},
+         true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mf::gpu::land_hides(c.depth, c.box), c.hidden) << c.what;
+    // With nothing drawn, or no tiles, nothing is hidden.
+    EXPECT_FALSE(mf::gpu::land_hides(depth_of(eye, {0.0f, 10.0f, -1.0f}, {}), cases[0].box));
+    EXPECT_FALSE(mf::gpu::land_hides(LandDepth{}, cases[0].box));
+}
+
+TEST(LandDepth, TwoWallsSideBySideLeaveTheTilesOverTheirSeamOpen) {
+    // Each face covers only whole tiles, so a box seen only over the seam between two faces stays
+    // shown, while one behind a single face is hidden.
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
+    const LandDepth d = depth_of(
+        eye, {0.0f, 10.0f, -1.0f},
+        {{{-5.0f, 0.0f, -12.0f}, {0.03f, 14.0f, -10.0f}}, {{0.03f, 0.0f, -12.0f}, {5.0f, 14.0f, -10.0f}}});
+    EXPECT_FALSE(mf::gpu::land_hides(d, {{0.0f, 4.0f, -30.0f}, {0.1f, 8.0f, -26.0f}}));
+    EXPECT_TRUE(mf::gpu::land_hides(d, {{2.0f, 4.0f, -30.0f}, {3.0f, 8.0f, -26.0f}}));
+}
+
+TEST(LandDepth, GroundUnderTheEyeHidesWhatLiesBelowItsTop) {
+    // Flat ground whose top face runs under and behind the eye: cut at the near plane, it still
+    // hides a cave below and shows a box standing on it.
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
+    const LandDepth d =
+        depth_of(eye, {0.0f, 5.0f, -10.0f}, {{{-100.0f, -20.0f, -100.0f}, {100.0f, 0.0f, 100.0f}}});
+    EXPECT_TRUE(mf::gpu::land_hides(d, {{-2.0f, -6.0f, -20.0f}, {2.0f, -2.0f, -16.0f}}));
+    EXPECT_FALSE(mf::gpu::land_hides(d, {{-2.0f, -6.0f, -20.0f}, {2.0f, 0.5f, -16.0f}}));
+}
+
+TEST(LandDepth, AFaceCutByTheNearPlaneCoversTheTilesUpToTheCut) {
+    // The eye beside a wall, a floor or a ceiling 0.0205 away that runs past it: the part of the face
+    // nearer than the near plane (0.043) is cut away, so the cut crosses the picture. Along a line of
+    // tiles across the cut, a tile is covered exactly when the face meets both its edges at depths
+    // from the near plane on, and it keeps the farther of the two.
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f), target(0.0f, 10.0f, -1.0f);
+    struct Case {
+        std::string what;
+        Box3 solid;
+        int axis;               // 0: a line of tiles along x (row 71); 1: along y (column 64)
+        glm::vec3 on;           // a point of the face one block ahead of the eye
+        bool end_face = false;  // the box's end facing the eye lies on the near plane
+    };
+    const std::vector<Case> cases{
+        {"a wall on the right", {{0.0205f, 0.0f, -100.0f}, {5.0f, 20.0f, 10.0f}}, 0, {0.0205f, 10.0f, -1.0f}},
+        {"a wall on the left",
+         {{-5.0f, 0.0f, -100.0f}, {-0.0205f, 20.0f, 10.0f}},
+         0,
+         {-0.0205f, 10.0f, -1.0f}},
+        {"a floor", {{-100.0f, -10.0f, -100.0f}, {100.0f, 9.9795f, 10.0f}}, 1, {0.0f, 9.9795f, -1.0f}},
+        {"a ceiling", {{-100.0f, 10.0205f, -100.0f}, {100.0f, 30.0f, 10.0f}}, 1, {0.0f, 10.0205f, -1.0f}},
+        // Its near edge lies on the near plane itself: nothing is cut, and nothing is lost; past
+        // it, the box's end on the near plane covers the tiles, but for the one over the seam.
+        {"a wall ending at the near plane",
+         {{0.0205f, 0.0f, -100.0f}, {5.0f, 20.0f, -mf::gpu::near_plane}},
+         0,
+         {0.0205f, 10.0f, -1.0f},
+         true},
+    };
+    for (const Case& c : cases) {
+        const LandDepth d = depth_of(eye, target, {c.solid});
+        // Straight ahead the face's screen coordinate along the line is k / depth.
+        const glm::vec4 one = d.view_projection * glm::vec4(c.on, 1.0f);
+        const double k = double(c.axis == 0 ? one.x : one.y);
+        const uint32_t count = c.axis == 0 ? kCols : kRows;
+        int covered = 0, past_the_cut = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            const double n0 = 2.0 * i / count - 1.0, n1 = 2.0 * (i + 1) / count - 1.0;
+            // The face's depth at each edge of the tile; none where the face does not reach.
+            const double w0 = n0 * k > 0.0 ? k / n0 : -1.0, w1 = n1 * k > 0.0 ? k / n1 : -1.0;
+            if (w0 > 50.0 || w1 > 50.0 || w0 < 0.0 || w1 < 0.0) continue;  // toward the middle, or off it
+            const float kept = c.axis == 0 ? d.far[71 * size_t(kCols) + i] : d.far[size_t(i) * kCols + 64];
+            const bool whole = std::min(w0, w1) >= double(mf::gpu::near_plane);
+            if (!whole) {
+                const double near = double(mf::gpu::near_plane);
+                if (c.end_face && std::max(w0, w1) < near)
+                    EXPECT_NEAR(double(kept), near, near * 2e-4 + 2e-6) << c.what << ", tile " << i;
+                else
+                    EXPECT_TRUE(std::isinf(kept)) << c.what << ", tile " << i << " holds " << kept;
+                ++past_the_cut;
+                continue;
+            }
+            EXPECT_NEAR(double(kept), std::max(w0, w1), std::max(w0, w1) * 2e-4 + 2e-6)
+                << c.what << ", tile " << i;
+            ++covered;
+        }
+        EXPECT_GT(covered, 20) << c.what;
+        EXPECT_GT(past_the_cut, 20) << c.what;
+    }
+}
+
+TEST(LandDepth, AFloorWithOneCornerBeyondTheNearPlaneCoversTheTilesOfWhatIsLeft) {
+    // Looking along the diagonal just over a floor whose corner is all that lies beyond the near
+    // plane: the cut leaves a triangle of it, which keeps its farthest depth over each tile it
+    // covers, as the sloped ground does.
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
+    const float top = 9.97f;
+    const LandDepth d = depth_of(eye, {-1.0f, 10.0f, -1.0f}, {{{-0.05f, 5.0f, -0.05f}, {10.0f, top, 10.0f}}});
+    int covered = 0;
+    for (uint32_t y = 0; y < kRows; ++y)
+        for (uint32_t x = 0; x < kCols; ++x) {
+            const float kept = d.far[size_t(y) * kCols + x];
+            if (std::isinf(kept)) continue;
+            double farthest = 0.0;
+            for (int c = 0; c < 4; ++c)
+                farthest = std::max(farthest, depth_on_plane(d, x + (c & 1), y + (c >> 1), top));
+            EXPECT_GE(double(kept), farthest * (1.0 - 1e-6)) << x << ", " << y;
+            EXPECT_LE(double(kept), farthest * 1.001 + 1e-4) << x << ", " << y;
+            // Nothing of the floor lies farther than its corner, 0.05·√2 ahead.
+            EXPECT_LE(kept, 0.0708f) << x << ", " << y;
+            ++covered;
+        }
+    EXPECT_GT(covered, 100);
+}
+
+TEST(LandDepth, AFlatOrInsideOutBoxDrawsNothing) {
+    // A box without volume holds no ground, whichever side of it faces the eye.
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
+    const std::vector<std::pair<std::string, Box3>> boxes{
+        {"flat across x", {{3.0f, 0.0f, -30.0f}, {3.0f, 14.0f, -10.0f}}},
+        {"flat across y", {{-5.0f, 8.0f, -30.0f}, {5.0f, 8.0f, -10.0f}}},
+        {"flat across z", {{-5.0f, 0.0f, -10.0f}, {5.0f, 14.0f, -10.0f}}},
+        {"inside out", {{5.0f, 0.0f, -10.0f}, {-5.0f, 14.0f, -12.0f}}},
+    };
+    for (const auto& [what, box] : boxes) {
+        const LandDepth d = depth_of(eye, {0.0f, 9.0f, -1.0f}, {box});
+        EXPECT_TRUE(std::all_of(d.far.begin(), d.far.end(), [](float f) { return std::isinf(f); })) << what;
+    }
+}
+
+// The frame's depth from the chunks' opaque squares: two chunks of flat ground at 0 (from the light
+// map's lowest level), one square of the farther chunk a pillar 30 high, seen from the nearer chunk.
+TEST(LandDepth, TheFramesDepthDrawsTheOpaqueSquaresOfTheCoverDisc) {
+    using mf::gpu::ChunkGpu;
+    std::map<mf::world::ChunkKey, ChunkGpu> chunks;
+    for (const int32_t cz : {0, 1}) {
+        ChunkGpu& c = chunks[{0, cz}];
+        c.buffer = rendu::Tampon{};
+        c.opaque_tops.fill(0.0f);
+    }
+    // The square of columns x 8..16, z 16..24 of chunk (0, 0).
+    chunks[{0, 0}].opaque_tops[7] = 30.0f;
+    const glm::vec3 eye(12.0f, 5.0f, 46.0f), target(12.0f, 5.0f, 0.0f);
+    const glm::mat4 m = view_projection(eye, target);
+    // Inside the pillar, behind its face at z 24 toward the eye; above the ground.
+    const Box3 in_pillar{{10.0f, 2.0f, 18.0f}, {14.0f, 6.0f, 22.0f}};
+    // On the ground just before the pillar: its top lies over the ground, before the face.
+    const Box3 before_pillar{{10.0f, 2.0f, 25.0f}, {14.0f, 6.0f, 27.0f}};
+    // Under the ground before the pillar.
+    const Box3 under_ground{{10.0f, -8.0f, 28.0f}, {14.0f, -4.0f, 32.0f}};
+    struct Case {
+        std::string what;
+        int32_t cover;
+        uint32_t width, height;
+        bool pillar_resident;
+        bool tiles;
+        bool pillar_hides;
+    };
+    const std::vector<Case> cases{
+        {"the disc of radius 1", 1, 640, 360, true, true, true},
+        {"only the eye's chunk", 0, 640, 360, true, true, false},
+        {"the pillar's chunk with no buffer", 1, 640, 360, false, true, false},
+        {"a negative cover", -1, 640, 360, true, false, false},
+        {"no width", 1, 0, 360, true, false, false},
+        {"no height", 1, 640, 0, true, false, false},
+    };
+    for (const Case& c : cases) {
+        chunks[{0, 0}].buffer =
+            c.pillar_resident ? std::optional<rendu::Tampon>(rendu::Tampon{}) : std::nullopt;
+        const LandDepth d = mf::gpu::land_depth(m, eye, c.width, c.height, chunks, 0, 1, c.cover);
+        EXPECT_EQ(!d.far.empty(), c.tiles) << c.what;
+        EXPECT_EQ(mf::gpu::land_hides(d, in_pillar), c.pillar_hides) << c.what;
+        EXPECT_FALSE(mf::gpu::land_hides(d, before_pillar)) << c.what;
+        EXPECT_EQ(mf::gpu::land_hides(d, under_ground), c.tiles) << c.what;
+    }
+    // 256 tiles across, and as many rows as it takes to cover the picture's height with square tiles.
+    const std::vector<std::array<uint32_t, 3>> shapes{
+        {640, 360, 144}, {1280, 720, 144}, {255, 1, 2}, {1000, 3, 1}, {256, 1000, 1000}};
+    for (const auto& [w, h, rows] : shapes) {
+        const LandDepth d = mf::gpu::land_depth(m, eye, w, h, chunks, 0, 1, 1);
+        EXPECT_EQ(d.columns, 256u) << w << " x " << h;
+        EXPECT_EQ(d.rows, rows) << w << " x " << h;
+    }
+}
+
+}  // namespace
