@@ -19,9 +19,10 @@
 namespace mf::gpu {
 namespace {
 
-constexpr uint32_t kW = 192, kH = 108;
-
 class FlamePicture : public testing::OffscreenPicture {
+public:
+    static constexpr uint32_t kW = 192, kH = 108;
+
 protected:
     void SetUp() override {
         rendu_test::LavapipeTest::SetUp();
@@ -77,7 +78,7 @@ protected:
 };
 
 int channel(const std::vector<uint8_t>& px, int x, int y, int c) {
-    return int(px[(size_t(y) * kW + size_t(x)) * 4 + size_t(c)]);
+    return int(px[(size_t(y) * FlamePicture::kW + size_t(x)) * 4 + size_t(c)]);
 }
 
 TEST_F(FlamePicture, AFlameIsATongueNotABox) {

@@ -16,8 +16,6 @@ namespace mf::gpu {
 
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-
 // A point of a face in clip space; only x, y and w matter to the tiles.
 struct ClipPoint {
     double x, y, w;
@@ -165,7 +163,7 @@ LandDepth empty_land_depth(const glm::mat4& view_projection, const glm::vec3& ey
     d.rows = rows;
     d.view_projection = view_projection;
     d.eye = eye;
-    d.far.assign(size_t(columns) * rows, kInf);
+    d.far.assign(size_t(columns) * rows, std::numeric_limits<float>::infinity());
     return d;
 }
 

@@ -112,12 +112,12 @@ TEST(SkinRig, TheGeneratedSkinsSitOnTheRangersSkeleton) {
 }
 
 // The avatar's body as the avatar code draws it, followed by `build_cosmetic_parts`.
-struct Drawn {
+struct DrawnAvatar {
     std::vector<models::PosedPart> parts;
     size_t body = 0;
 };
-Drawn draw_avatar(const glm::mat4& root, float t = 1.0f) {
-    Drawn d;
+DrawnAvatar draw_avatar(const glm::mat4& root, float t = 1.0f) {
+    DrawnAvatar d;
     d.parts.resize(2);  // whatever came before the avatar
     const std::vector<glm::mat4> bones = ranger_at(root);
     models::emit_model_instances(ranger(), bones, glm::vec4(0.5f, 0.6f, 0.7f, 1.0f), d.parts);
@@ -128,7 +128,7 @@ Drawn draw_avatar(const glm::mat4& root, float t = 1.0f) {
 
 TEST(CosmeticParts, AWornSkinTakesTheBodysPlaceAndCarriesTheHat) {
     const glm::mat4 root = glm::translate(glm::mat4(1.0f), {3, 10, -2});
-    const Drawn plain = draw_avatar(root);
+    const DrawnAvatar plain = draw_avatar(root);
     EXPECT_EQ(plain.parts.size(), 2 + plain.body) << "nothing worn: the body alone";
     EXPECT_EQ(cosmetics::cosmetic_part_counts().skin, 0u);
     EXPECT_EQ(cosmetics::cosmetic_part_counts().chapeau, 0u);
@@ -140,7 +140,7 @@ TEST(CosmeticParts, AWornSkinTakesTheBodysPlaceAndCarriesTheHat) {
     Equipped set;
     set.skin = "skin_fox_knight";
     const Wearing wear(set);
-    const Drawn skinned = draw_avatar(root);
+    const DrawnAvatar skinned = draw_avatar(root);
     ASSERT_EQ(cosmetics::cosmetic_part_counts().skin, shown);
     ASSERT_EQ(skinned.parts.size(), 2 + shown);
     for (size_t i = 2; i < skinned.parts.size(); ++i) {
@@ -161,7 +161,7 @@ TEST(CosmeticParts, AWornSkinTakesTheBodysPlaceAndCarriesTheHat) {
     // A hat on the skin's head: its boxes follow the skin's head bone.
     set.chapeau = "hat_red_cap";
     cosmetics::cosmetic_slot_list(set);
-    const Drawn hatted = draw_avatar(root);
+    const DrawnAvatar hatted = draw_avatar(root);
     EXPECT_EQ(cosmetics::cosmetic_part_counts().skin, shown);
     EXPECT_GT(cosmetics::cosmetic_part_counts().chapeau, 0u);
     EXPECT_EQ(hatted.parts.size(), 2 + shown + cosmetics::cosmetic_part_counts().chapeau);
@@ -172,13 +172,13 @@ TEST(CosmeticParts, AWornSkinTakesTheBodysPlaceAndCarriesTheHat) {
 
 TEST(CosmeticParts, AMeasuringBuildKeepsTheBaseBodyAndTheCounts) {
     const glm::mat4 root = glm::translate(glm::mat4(1.0f), {3, 10, -2});
-    const Drawn plain = draw_avatar(root);
+    const DrawnAvatar plain = draw_avatar(root);
     Equipped set;
     set.skin = "skin_fox_knight";
     set.chapeau = "hat_red_cap";
     set.aura = "aura_fireflies";
     const Wearing wear(set);
-    const Drawn worn = draw_avatar(root);
+    const DrawnAvatar worn = draw_avatar(root);
     const cosmetics::CosmeticPartCounts before = cosmetics::cosmetic_part_counts();
     ASSERT_GT(before.skin, 0u);
     ASSERT_GT(before.chapeau, 0u);
@@ -186,7 +186,7 @@ TEST(CosmeticParts, AMeasuringBuildKeepsTheBaseBodyAndTheCounts) {
         const cosmetics::SuppressCosmetics measuring;
         { const cosmetics::SuppressCosmetics nested; }
         ASSERT_TRUE(cosmetics::cosmetics_suppressed()) << "a nested guard puts back what it found";
-        const Drawn measured = draw_avatar(root);
+        const DrawnAvatar measured = draw_avatar(root);
         ASSERT_EQ(measured.parts.size(), plain.parts.size()) << "the base body alone";
         for (size_t i = 0; i < measured.parts.size(); ++i) {
             EXPECT_EQ(measured.parts[i].packed_material, plain.parts[i].packed_material) << i;
