@@ -53,6 +53,18 @@ std::vector<std::byte> wav_of(const std::vector<int16_t>& values, uint16_t chann
 
 // The game's bank keeps 16-bit values: a voice over such a row renders the same bits as over the
 // float row read_wav gives for the same WAV, mono and stereo, pitched between source frames.
+// A pitched voice renders the bank's kept row exactly as the same sound's float row.
+void expect_renders_alike(const BankRow& kept, const BankRow& plain, float pitch) {
+    Voice v;
+    v.target = 1.0f;
+    v.pitch = pitch;
+    Mixer a = mixer_with(std::make_shared<SoundBank>(SoundBank{{kept}}), v);
+    Mixer b = mixer_with(std::make_shared<SoundBank>(SoundBank{{plain}}), v);
+    const std::vector<float> from_kept = render(a, 2048), from_float = render(b, 2048);
+    EXPECT_NE(from_kept[2 * 100], 0.0f);
+    EXPECT_EQ(from_kept, from_float);
+}
+
 TEST(RenderBlock, SixteenBitRowsRenderAsTheirFloatRows) {
     for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
         SCOPED_TRACE(channels);
@@ -73,14 +85,7 @@ TEST(RenderBlock, SixteenBitRowsRenderAsTheirFloatRows) {
         EXPECT_EQ(kept.frames, plain->frames);
         EXPECT_EQ(kept.channels, channels);
 
-        Voice v;
-        v.target = 1.0f;
-        v.pitch = 1.37f;
-        Mixer a = mixer_with(std::make_shared<SoundBank>(SoundBank{{kept}}), v);
-        Mixer b = mixer_with(std::make_shared<SoundBank>(SoundBank{{*plain}}), v);
-        const std::vector<float> from_pcm = render(a, 2048), from_float = render(b, 2048);
-        EXPECT_NE(from_pcm[2 * 100], 0.0f);
-        EXPECT_EQ(from_pcm, from_float);
+        expect_renders_alike(kept, *plain, 1.37f);
     }
 }
 
@@ -118,14 +123,7 @@ TEST(RenderBlock, RowsWithoutLowBitsKeepTheirHighBytesAndRenderAsTheirFloatRows)
         }
         EXPECT_EQ(kept.frames, plain->frames);
 
-        Voice v;
-        v.target = 1.0f;
-        v.pitch = 0.71f;
-        Mixer a = mixer_with(std::make_shared<SoundBank>(SoundBank{{kept}}), v);
-        Mixer b = mixer_with(std::make_shared<SoundBank>(SoundBank{{*plain}}), v);
-        const std::vector<float> from_kept = render(a, 2048), from_float = render(b, 2048);
-        EXPECT_NE(from_kept[2 * 100], 0.0f);
-        EXPECT_EQ(from_kept, from_float);
+        expect_renders_alike(kept, *plain, 0.71f);
     }
 }
 
