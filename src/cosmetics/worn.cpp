@@ -2,27 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <atomic>
-#include <mutex>
-#include <shared_mutex>
 #include <utility>
 
 #include "base/log.h"
 
 namespace mf::cosmetics {
 namespace {
-
-struct Current {
-    std::shared_mutex lock;
-    Equipped set;
-};
-
-Current& current() {
-    static Current c;
-    return c;
-}
-
-std::atomic<bool> emote_request{false};
 
 // The slot field of that name in a set or a read-only set.
 template <class Set>
@@ -48,7 +33,7 @@ std::optional<std::string> equipped_id(const Equipped& set, std::string_view slo
     return s ? *s : std::nullopt;
 }
 
-void cosmetic_slot_list(Equipped set) {
+void cosmetic_slot_list(Equipped& worn, Equipped set) {
     for (std::string_view slot : kWornSlots) {
         std::optional<std::string>& id = *equipped_slot(set, slot);
         if (!id) continue;
@@ -57,30 +42,20 @@ void cosmetic_slot_list(Equipped set) {
         base::log("cosmetics: {} is not a {}, ignored", *id, slot);
         id.reset();
     }
-    Current& c = current();
-    const std::unique_lock hold(c.lock);
-    c.set = std::move(set);
+    worn = std::move(set);
 }
 
-Equipped current_equipped() {
-    Current& c = current();
-    const std::shared_lock hold(c.lock);
-    return c.set;
-}
-
-const CatalogueItem* worn_look(std::string_view slot) {
-    Current& c = current();
-    const std::shared_lock hold(c.lock);
-    const auto* s = slot_field(std::as_const(c.set), slot);
+const CatalogueItem* worn_look(const Equipped& worn, std::string_view slot) {
+    const auto* s = slot_field(worn, slot);
     if (!s || !*s) return nullptr;
     return find_cosmetic(**s);
 }
 
-void equipped_from_pairs(const std::vector<std::pair<std::string, std::string>>& pairs) {
+void equipped_from_pairs(Equipped& worn, const std::vector<std::pair<std::string, std::string>>& pairs) {
     Equipped set;
     for (const auto& [slot, id] : pairs)
         if (auto* s = equipped_slot(set, slot)) *s = id;
-    cosmetic_slot_list(std::move(set));
+    cosmetic_slot_list(worn, std::move(set));
 }
 
 std::array<std::string, 7> worn_slot_texts(const Equipped& set) {
@@ -98,20 +73,6 @@ std::string equipped_text(const Equipped& set) {
                            id ? fmt::format("Some(\"{}\")", *id) : std::string("None"));
     }
     return out + " }";
-}
-
-void raise_emote_request() {
-    emote_request.store(true, std::memory_order_release);
-}
-
-bool request_worn_emote() {
-    if (!worn_look("emote")) return false;
-    raise_emote_request();
-    return true;
-}
-
-bool take_emote_request() {
-    return emote_request.exchange(false, std::memory_order_acq_rel);
 }
 
 }  // namespace mf::cosmetics

@@ -1,7 +1,7 @@
 #pragma once
-// The worn set: which catalogue item the player wears in each of the seven game slots. One set for
-// the whole process behind a reader-writer lock, replaced whole through one checking setter; it is
-// not saved with a world.
+// The worn set: which catalogue item the player wears in each of the seven game slots, replaced
+// whole through one checking setter. Whoever owns a set hands it to its readers; it is not saved
+// with a world.
 #include <array>
 #include <optional>
 #include <string>
@@ -28,26 +28,17 @@ std::optional<std::string>* equipped_slot(Equipped& set, std::string_view slot);
 std::optional<std::string> equipped_id(const Equipped& set, std::string_view slot);
 
 // Drops every id that is not a catalogue item of its own slot (with a log line) and makes the
-// result the current worn set.
-void cosmetic_slot_list(Equipped set);
-// A copy of the current worn set.
-Equipped current_equipped();
-// The catalogue item worn in that slot, or null (an unknown slot name, an empty slot). The item
-// belongs to the catalogue and lives as long as the process.
-const CatalogueItem* worn_look(std::string_view slot);
-// A set from (slot, id) pairs, a later pair for a slot winning and unknown slots skipped, stored
-// through the checking setter.
-void equipped_from_pairs(const std::vector<std::pair<std::string, std::string>>& pairs);
+// result `worn`.
+void cosmetic_slot_list(Equipped& worn, Equipped set);
+// The catalogue item worn in that slot of `worn`, or null (an unknown slot name, an empty slot). The
+// item belongs to the catalogue and lives as long as the process.
+const CatalogueItem* worn_look(const Equipped& worn, std::string_view slot);
+// A set from (slot, id) pairs, a later pair for a slot winning and unknown slots skipped, stored in
+// `worn` through the checking setter.
+void equipped_from_pairs(Equipped& worn, const std::vector<std::pair<std::string, std::string>>& pairs);
 // "slot=id" per slot in order, "slot=-" for an empty one.
 std::array<std::string, 7> worn_slot_texts(const Equipped& set);
 // The text form: Equipped { skin: None, chapeau: Some("hat_red_cap"), … }.
 std::string equipped_text(const Equipped& set);
-
-// The request to play the worn emote: raised by the chat command and the emote key, taken by the
-// avatar's frame.
-void raise_emote_request();
-bool take_emote_request();
-// Raises the request when an emote is worn; with none worn nothing is left pending. True when raised.
-bool request_worn_emote();
 
 }  // namespace mf::cosmetics

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cosmetics/worn.h"
 #include "ui/hud/death_screen.h"
 #include "ui/inventory/inventory_screen.h"
 #include "ui/map/map_markers.h"
@@ -163,7 +164,7 @@ void update_bar_trails(BarTrails& t, float first, float second, double now) {
 }
 
 std::vector<UiAction> draw_ui(UiState& ui, UiContext& ctx, const FrameSnapshot& snapshot,
-                              save::Settings* settings) {
+                              save::Settings* settings, cosmetics::Equipped* worn) {
     std::vector<UiAction> actions;
     release_idle_icon_bands(ctx, ui.item_icon_bands, ctx.time);
     const Rect screen = screen_rect(ctx);
@@ -227,7 +228,8 @@ std::vector<UiAction> draw_ui(UiState& ui, UiContext& ctx, const FrameSnapshot& 
         if (const auto heart = heart_icon_texture(ui.map.icons)) pictures.heart = *heart;
     }
     draw_hud(p, screen, s, snapshot.hud, ui.chat_open, pictures, ui.bar_trails, ctx.time);
-    if (auto request = chat_box(ui, ctx, screen, s, snapshot.dreamer))
+    cosmetics::Equipped stand_in;
+    if (auto request = chat_box(ui, ctx, screen, s, snapshot.dreamer, worn ? *worn : stand_in))
         actions.push_back(action::Chat{*request});
     if (snapshot.hatchet_objective && !snapshot.axe_help)
         draw_hatchet_objective(ctx, screen, s, *snapshot.hatchet_objective);

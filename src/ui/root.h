@@ -260,8 +260,9 @@ void escape(UiState& ui);
 void update_bar_trails(BarTrails& trails, float first, float second, double now);
 
 // The root of each frame's interface; answers the frame's actions. The settings screen edits
-// `settings` in place (a stand-in record when none is given).
+// `settings` in place (a stand-in record when none is given), the chat's "/wear" the player's worn
+// set `worn` (a stand-in set for the frame when none is given).
 std::vector<UiAction> draw_ui(UiState& ui, UiContext& ctx, const FrameSnapshot& snapshot,
-                              save::Settings* settings = nullptr);
+                              save::Settings* settings = nullptr, cosmetics::Equipped* worn = nullptr);
 
 }  // namespace mf::ui

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/scene/cosmetics_state.h"
 #include "app/scene/scene.h"
 #include "base/num.h"
+#include "cosmetics/worn.h"
 #include "models/avatar/player_pose.h"
 #include "probe/figures/figure_library.h"
 #include "probe/figures/figure_views.h"
@@ -20,7 +22,11 @@ namespace {
 TEST(FlightFigure, TheDrawnFigureLiesForwardWithItsFistOutHighAboveTheGround) {
     world::World world = world::World::create(probe::kProbeSeed, world::ForestGenerator::Models,
                                               world::WorldKind::Biomes, 1, 1);
-    const probe::Figure f = probe::flight_figure(world, probe_player_actors);
+    const cosmetics::Equipped worn;
+    CosmeticsState trail_pet;
+    const probe::Figure f = probe::flight_figure(world, [&](const game::Game& game, const world::World& w) {
+        return probe_player_actors(game, w, worn, trail_pet);
+    });
     std::array<std::array<float, 3>, 4> at{};
     const char* bones[] = {"head", "body", "right_forearm", "right_arm"};
     for (size_t i = 0; i < 4; ++i) {

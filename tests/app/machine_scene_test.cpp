@@ -11,6 +11,7 @@
 
 #include "app/scene/scene.h"
 #include "app/worlds/saves.h"
+#include "cosmetics/worn.h"
 
 namespace mf::bench {
 namespace {
@@ -34,7 +35,7 @@ TEST(MachineScene, EachMachineStandsWholeInThePlayersViewAndTheNextCaseTakesItAw
         for (const Machine m : {Machine::Craft, Machine::Rocket}) {
             SCOPED_TRACE(m == Machine::Craft ? "craft" : "rocket");
             ASSERT_EQ(place_machine(a, m, placed, 5), "");
-            const gpu::SceneInput input = app::build_scene(*a.world);
+            const gpu::SceneInput input = app::build_scene(*a.world, cosmetics::Equipped{});
             const MachineParts parts = machine_parts(a, placed, input, 1280, 720);
             // A whole craft or rocket, not a few fittings: the rocket's boxes, the craft's model
             // (its shaped bones) with its layout's fittings and lights.

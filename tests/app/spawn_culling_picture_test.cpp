@@ -24,6 +24,7 @@
 #include "app/window/app.h"
 #include "app/window/drawing.h"
 #include "app/worlds/saves.h"
+#include "cosmetics/worn.h"
 #include "game/assembly.h"
 #include "gpu/frame/renderer.h"
 #include "probe/performance/perf.h"
@@ -70,7 +71,7 @@ protected:
         update_open_weather(a_, *r_);
         const gpu::SkyOverride sky = open_world_sky(a_);
         gpu::set_sky_override(*r_, sky.clock, sky.weather);
-        gpu::SceneInput input = build_scene(*a_.world);
+        gpu::SceneInput input = build_scene(*a_.world, cosmetics::Equipped{});
         if (view_) {
             input.eye = *view_;
             input.target = look_;
@@ -106,7 +107,7 @@ public:
     // with every tree at full detail it is the reference view.
     gpu::SceneInput full_detail_scene() {
         world::set_tree_lod_override(0);
-        gpu::SceneInput input = build_scene(*a_.world);
+        gpu::SceneInput input = build_scene(*a_.world, cosmetics::Equipped{});
         world::set_tree_lod_override(255);
         if (view_) {
             input.eye = *view_;

@@ -26,16 +26,17 @@ TEST(CosmeticsCatalogue, ItemsAreFoundByTheirExactId) {
 }
 
 TEST(WornSet, OnlyItemsOfTheirOwnSlotAreKept) {
-    cosmetic_slot_list({});
-    EXPECT_EQ(equipped_text(current_equipped()),
+    Equipped worn;
+    cosmetic_slot_list(worn, {});
+    EXPECT_EQ(equipped_text(worn),
               "Equipped { skin: None, chapeau: None, trainee: None, dos: None, familier: None, aura: None, "
               "emote: None }");
     Equipped set;
     set.dos = "hat_red_cap";
     set.chapeau = "hat_red_cap";
     set.aura = "aura_nowhere";
-    cosmetic_slot_list(set);
-    const Equipped kept = current_equipped();
+    cosmetic_slot_list(worn, set);
+    const Equipped kept = worn;
     EXPECT_FALSE(kept.dos);
     EXPECT_FALSE(kept.aura);
     EXPECT_EQ(kept.chapeau, "hat_red_cap");
@@ -46,37 +47,17 @@ TEST(WornSet, OnlyItemsOfTheirOwnSlotAreKept) {
         equipped_text(kept),
         "Equipped { skin: None, chapeau: Some(\"hat_red_cap\"), trainee: None, dos: None, familier: None, "
         "aura: None, emote: None }");
-    EXPECT_EQ(worn_look("chapeau")->id, "hat_red_cap");
-    EXPECT_FALSE(worn_look("cadre"));
-    EXPECT_FALSE(worn_look("Chapeau"));
+    EXPECT_EQ(worn_look(worn, "chapeau")->id, "hat_red_cap");
+    EXPECT_FALSE(worn_look(worn, "cadre"));
+    EXPECT_FALSE(worn_look(worn, "Chapeau"));
+    EXPECT_FALSE(worn_look(Equipped{}, "chapeau")) << "each set is its own";
 
-    equipped_from_pairs({{"chapeau", "hat_beanie"}, {"cadre", "frame_oak"}, {"chapeau", "hat_crown"}});
+    equipped_from_pairs(worn, {{"chapeau", "hat_beanie"}, {"cadre", "frame_oak"}, {"chapeau", "hat_crown"}});
     Equipped expected;
     expected.chapeau = "hat_crown";
-    EXPECT_EQ(current_equipped(), expected);
-    equipped_from_pairs({});
-    EXPECT_EQ(current_equipped(), Equipped{});
-}
-
-TEST(WornSet, TheEmoteRequestIsTakenOnce) {
-    EXPECT_FALSE(take_emote_request());
-    raise_emote_request();
-    EXPECT_TRUE(take_emote_request());
-    EXPECT_FALSE(take_emote_request());
-    // The emote key asks only when an emote is worn, and leaves nothing pending otherwise.
-    const struct {
-        const char* emote;
-        bool raised;
-    } cases[] = {{nullptr, false}, {"emote_dab", true}, {"hat_red_cap", false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.emote ? c.emote : "none");
-        Equipped set;
-        if (c.emote) set.emote = c.emote;
-        cosmetic_slot_list(set);
-        EXPECT_EQ(request_worn_emote(), c.raised);
-        EXPECT_EQ(take_emote_request(), c.raised);
-    }
-    cosmetic_slot_list({});
+    EXPECT_EQ(worn, expected);
+    equipped_from_pairs(worn, {});
+    EXPECT_EQ(worn, Equipped{});
 }
 
 }  // namespace

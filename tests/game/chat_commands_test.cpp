@@ -17,9 +17,11 @@ struct Parsed {
     std::vector<ChatAnswer> answers;
 };
 
-Parsed parse(std::string_view text, bool dreamer = false) {
+// Parses with `worn` as the player's worn set (a fresh empty one when none is given).
+Parsed parse(std::string_view text, bool dreamer = false, cosmetics::Equipped* worn = nullptr) {
     Parsed p;
-    p.request = run_chat_command(text, dreamer, p.answers, &species_from_text);
+    cosmetics::Equipped none;
+    p.request = run_chat_command(text, dreamer, p.answers, &species_from_text, worn ? *worn : none);
     return p;
 }
 
@@ -138,11 +140,12 @@ std::optional<uint16_t> stub_species(std::string_view text) {
 
 TEST(ChatParser, SummonReadsItsCreatureWithTheGivenReader) {
     std::vector<ChatAnswer> answers;
-    EXPECT_EQ(run_chat_command("/summon  Dire Bat ", false, answers, &stub_species),
+    cosmetics::Equipped worn;
+    EXPECT_EQ(run_chat_command("/summon  Dire Bat ", false, answers, &stub_species, worn),
               std::optional<ChatRequest>(chat::Summon{600}));
     EXPECT_EQ(g_species_asked, "Dire Bat");
     EXPECT_TRUE(answers.empty());
-    EXPECT_EQ(run_chat_command("/summon Grey  Wolf", false, answers, &stub_species), std::nullopt);
+    EXPECT_EQ(run_chat_command("/summon Grey  Wolf", false, answers, &stub_species, worn), std::nullopt);
     EXPECT_EQ(g_species_asked, "Grey Wolf");
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].tone, ChatTone::Usage);
@@ -187,8 +190,9 @@ TEST(ChatParser, WordsPartAtSpacesNeverInsideACharacter) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         std::vector<ChatAnswer> answers;
+        cosmetics::Equipped worn;
         g_species_asked.clear();
-        run_chat_command("/summon " + k.text, false, answers, &stub_species);
+        run_chat_command("/summon " + k.text, false, answers, &stub_species, worn);
         EXPECT_EQ(g_species_asked, k.words);
     }
 }
@@ -244,11 +248,10 @@ TEST(ChatParser, AnswersAndTheirTones) {
     EXPECT_TRUE(parse("").answers.empty());
 }
 
-// "/wear" and "/emote" change the process's worn set and raise the emote request; each answers
-// one line and asks the app for nothing.
+// "/wear" changes the player's worn set and asks the app for nothing; "/emote" asks for the emote
+// only when one is worn. Each answers one line.
 TEST(ChatParser, WearAndEmoteAnswerAndChangeTheWornSet) {
-    cosmetics::cosmetic_slot_list({});
-    (void)cosmetics::take_emote_request();
+    cosmetics::Equipped worn;
     const struct {
         const char* text;
         const char* answer;
@@ -269,27 +272,24 @@ TEST(ChatParser, WearAndEmoteAnswerAndChangeTheWornSet) {
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.text);
-        const Parsed p = parse(step.text);
-        EXPECT_FALSE(p.request);
+        const Parsed p = parse(step.text, false, &worn);
+        EXPECT_EQ(p.request, step.emote_raised ? std::optional<ChatRequest>(chat::Emote{}) : std::nullopt);
         ASSERT_EQ(p.answers.size(), 1u);
         EXPECT_TRUE(p.answers[0].text.starts_with(step.answer)) << p.answers[0].text;
         EXPECT_EQ(p.answers[0].tone, ChatTone::Info);
-        const cosmetics::Equipped worn = cosmetics::current_equipped();
         EXPECT_EQ(worn.chapeau, step.hat);
         EXPECT_EQ(worn.emote, step.emote);
-        EXPECT_EQ(cosmetics::take_emote_request(), step.emote_raised);
     }
     // The list names every slot in order, "-" for an empty one; the slot list joins the seven names.
     set_translator([](std::string_view key) {
         return std::string(key) + (key.ends_with("_list") ? " {worn}" : " {slots}");
     });
     EXPECT_EQ(
-        parse("/wear").answers[0].text,
+        parse("/wear", false, &worn).answers[0].text,
         "chat.cosmetics.wearing_list skin=- chapeau=- trainee=- dos=- familier=- aura=- emote=emote_wave");
-    EXPECT_EQ(parse("/wear none hat").answers[0].text,
+    EXPECT_EQ(parse("/wear none hat", false, &worn).answers[0].text,
               "chat.cosmetics.slots skin, chapeau, trainee, dos, familier, aura, emote");
     set_translator(nullptr);
-    cosmetics::cosmetic_slot_list({});
 }
 
 TEST(ChatParser, WeaponAnswersCountClassesAndNameTheSource) {

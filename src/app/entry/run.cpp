@@ -11,7 +11,9 @@
 #include "app/scene/scene.h"
 #include "app/window/window.h"
 #include "base/switches.h"
+#include "cosmetics/worn.h"
 #include "platform/folders.h"
+#include "probe/figures/cosmetics_probe.h"
 #include "probe/runner/entry.h"
 #include "probe/space/moon_world.h"
 #include "probe/space/space_sky.h"
@@ -77,8 +79,16 @@ Result<void> run_probe_mode(const Args& args) {
     options.width = args.width;
     options.height = args.height;
     options.worker_count = default_worker_count(args);
-    options.player_actors = probe_player_actors;
-    options.cosmetics = &probe_cosmetics_hooks();
+    // The run's player: what it wears and what its worn trail and pet keep, for every scene that
+    // draws it.
+    cosmetics::Equipped worn;
+    CosmeticsState trail_pet;
+    options.worn = &worn;
+    options.player_actors = [&worn, &trail_pet](const game::Game& game, const world::World& world) {
+        return probe_player_actors(game, world, worn, trail_pet);
+    };
+    const probe::CosmeticsHooks cosmetics_hooks = probe_cosmetics_hooks(worn, trail_pet);
+    options.cosmetics = &cosmetics_hooks;
     options.worlds = run_worlds_probe;
     options.lune = run_lune_probe;
     options.space = probe::run_space_probe;

@@ -4,14 +4,15 @@
 
 #include "app/window/app.h"
 #include "app/window/frame_clock.h"
+#include "app/window/interface.h"
 #include "app/worlds/saves.h"
 #include "base/heap_trim.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "base/num.h"
 #include "base/switches.h"
-#include "cosmetics/worn.h"
 #include "game/assembly.h"
+#include "game/avatar/emote.h"
 #include "game/avatar/input_steps.h"
 #include "game/avatar/view.h"
 #include "game/core/events.h"
@@ -157,7 +158,8 @@ void begin_game_frame(App& app) {
         app.focused && !app.ui.menu_open && !app.ui.inventory_open && !app.ui.chat_open && !app.ui.map_open;
     open.input = take_frame_input(open.play, control);
     // G is the emote key as well as the vehicles' drive key.
-    if (open.input.drive_key) (void)cosmetics::request_worn_emote();
+    if (open.input.drive_key)
+        (void)game::ask_worn_emote(avatar_of(*open.game).pose_memory.emote, worn_set(app));
     apply_mouse_look(*open.game, open.input);
     if (const auto shift = game::wrap_game_world(*open.game, open.world))
         world::adopt_far_map_bake(open.world, base::saturating_cast<int32_t>(std::round(shift->first)),

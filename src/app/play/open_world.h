@@ -10,6 +10,7 @@
 
 #include "app/play/free_camera.h"
 #include "app/play/play.h"
+#include "app/scene/cosmetics_state.h"
 #include "app/worlds/saves.h"
 #include "audio/ambience.h"
 #include "audio/place_ambience.h"
@@ -40,6 +41,9 @@ struct OpenWorld {
     // The game played in this world; absent under the free camera. Held by pointer so the
     // shell's readers need not see every system's state.
     game::GameHandle game;
+    // The worn trail's samples and the pet of the avatar drawn in this world, moved on by each
+    // scene the world's frame builds.
+    mutable CosmeticsState cosmetics;
     // The events of the frame so far, and the input record the frame's ticks share.
     PlayInput play;
     game::FrameInput input;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/probes/worlds_probe.h"
+#include "app/scene/cosmetics_state.h"
 #include "app/scene/scene.h"
 #include "app/window/debug_view.h"
 #include "app/window/i18n.h"
@@ -16,6 +17,7 @@
 #include "base/log.h"
 #include "base/num.h"
 #include "base/switches.h"
+#include "cosmetics/worn.h"
 #include "diag/overlay.h"
 #include "diag/stats_records.h"
 #include "game/assembly.h"
@@ -100,6 +102,17 @@ uint8_t open_place(const world::World& world) {
     if (world.kind() == world::WorldKind::Moon) return sky::kMoon;
     return sky::kOverworld;
 }
+
+// The player's camera and actors as the run draws them (what its player wears, its trail and pet);
+// a scene not bound to the run draws them with nothing worn.
+namespace {
+probe::PlayerActors player_actors_of(const SpaceProbeState& s) {
+    if (s.ctx.options.player_actors) return s.ctx.options.player_actors(*s.game, *s.world);
+    const cosmetics::Equipped none;
+    CosmeticsState still;
+    return probe_player_actors(*s.game, *s.world, none, still);
+}
+}  // namespace
 
 void SpaceProbeState::bind_context(probe::GpuObjects& g, const std::filesystem::path& out_dir,
                                    const probe::ProbeOptions& options, uint64_t seed) {
@@ -313,7 +326,7 @@ std::optional<probe::PreSwap> pre_swap_view(const SpaceProbeState& s) {
     const auto zone = sky::site_zone_at(feet, 4000.0f);
     if (!zone) return std::nullopt;
     probe::PreSwap pre;
-    pre.camera = probe_player_actors(*s.game, *s.world).camera;
+    pre.camera = player_actors_of(s).camera;
     const glm::vec3 eye(pre.camera.eye[0], pre.camera.eye[1], pre.camera.eye[2]);
     const gpu::BodySphere sphere{zone->centre, zone->radius, static_cast<int32_t>(zone->circumference),
                                  zone->body};
@@ -338,7 +351,7 @@ struct Capture {
 std::optional<Capture> capture_before_moon(SpaceProbeState& s) {
     auto pre = pre_swap_view(s);
     if (!pre || pre->body != sky::kMoon) return std::nullopt;
-    const probe::PlayerActors actors = probe_player_actors(*s.game, *s.world);
+    const probe::PlayerActors actors = player_actors_of(s);
     gpu::StreamingUpdate none;
     gpu::set_probe_switch(true);
     auto stats = probe::render_probe_frame(s.ctx, pre->camera, s.clock, none, actors.parts, actors.instances);
@@ -356,7 +369,7 @@ std::optional<Capture> capture_before_moon(SpaceProbeState& s) {
 // The open world's view after the swap: the player's camera and the curved world's rotation.
 probe::PostSwap post_swap_view(const SpaceProbeState& s) {
     probe::PostSwap after;
-    after.camera = probe_player_actors(*s.game, *s.world).camera;
+    after.camera = player_actors_of(s).camera;
     const glm::vec3 feet = game::player_of(*s.game).position;
     const gpu::SceneWorld scene = gpu::scene_world_of(world::scene_view_of(*s.world), feet);
     if (const auto bent = gpu::world_curvature_rotation(scene.curvature)) {
@@ -500,7 +513,7 @@ SpaceFrame space_frame_step(SpaceProbeState& s, const game::FrameInput& input, b
     const bool brought = !update.meshes.empty() || !update.evicted.empty() || update.horizon;
     if (brought || force_render) {
         try {
-            const probe::PlayerActors actors = probe_player_actors(*s.game, *s.world);
+            const probe::PlayerActors actors = player_actors_of(s);
             auto stats = probe::render_probe_frame(s.ctx, actors.camera, s.clock, update, actors.parts,
                                                    actors.instances);
             if (!stats)
@@ -530,7 +543,7 @@ std::optional<gpu::RenderStats> lune_frame_step(SpaceProbeState& s, const game::
 Result<gpu::RenderStats> render_view(SpaceProbeState& s) {
     gpu::RenderStats last;
     for (int i = 0; i < 4; ++i) {
-        const probe::PlayerActors actors = probe_player_actors(*s.game, *s.world);
+        const probe::PlayerActors actors = player_actors_of(s);
         gpu::StreamingUpdate none;
         auto stats =
             probe::render_probe_frame(s.ctx, actors.camera, s.clock, none, actors.parts, actors.instances);

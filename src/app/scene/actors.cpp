@@ -87,16 +87,16 @@ void draw_item_in_hand(const game::Game& game, const glm::mat4& hand, uint16_t i
 
 }  // namespace
 
-void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance>& instances,
-                        std::vector<models::PosedPart>& parts) {
+void draw_player_avatar(const game::Game& game, const cosmetics::Equipped& worn,
+                        std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts) {
     const game::MeleeSwing& s = hands_of(game).melee_swing;
     const game::ArmsPoseInput arms = game::arms_pose_input(game);
     const size_t body = parts.size();
     const std::vector<glm::mat4> world =
         game::pose_figure(player_of(game), avatar_of(game), game_clock(game), arms,
                           game::figure_finish(player_of(game)), parts, game::helm_grips(ships_of(game)));
-    build_cosmetic_parts(avatar_sample(game), {models::player_rig().model, world, body, parts.size() - body},
-                         parts);
+    build_cosmetic_parts(worn, avatar_sample(game),
+                         {models::player_rig().model, world, body, parts.size() - body}, parts);
 
     // The item in hand: a finish's weapon, the swing's item while one is under way, else the
     // hotbar item, the previous one for the first 0.115 s of a change.
@@ -147,14 +147,14 @@ void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance
                       left_fist);
 }
 
-void draw_fallen_avatar(const game::Game& game, std::vector<world::ShapeInstance>& instances,
-                        std::vector<models::PosedPart>& parts) {
+void draw_fallen_avatar(const game::Game& game, const cosmetics::Equipped& worn,
+                        std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts) {
     const auto item = static_cast<uint16_t>(game::held_item(items_of(game), player_of(game).mode));
     const game::FallenDraw drawn = game::draw_fallen_body(
         player_of(game), avatar_of(game), *avatar_of(game).fallen, game::is_melee_weapon(item), parts);
     // The worn look stays on the fallen and waking body.
     if (!drawn.bones.empty())
-        build_cosmetic_parts(avatar_sample(game),
+        build_cosmetic_parts(worn, avatar_sample(game),
                              {models::player_rig().model, drawn.bones, drawn.body_first, drawn.body_count},
                              parts);
     if (!drawn.item || item == game::kEmptyHand) return;
@@ -243,14 +243,14 @@ size_t draw_first_person(const game::Game& game, const glm::vec3& eye, float tim
     return parts.size() + instances.size() - before;
 }
 
-void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float range,
-                        std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts,
-                        bool whole_avatar) {
-    update_trail_and_pet(viewer, avatar_sample(game), parts);
+void gather_actor_parts(const game::Game& game, const cosmetics::Equipped& worn, CosmeticsState& trail_pet,
+                        const glm::vec3& viewer, float range, std::vector<world::ShapeInstance>& instances,
+                        std::vector<models::PosedPart>& parts, bool whole_avatar) {
+    update_trail_and_pet(worn, trail_pet, viewer, avatar_sample(game), parts);
     const game::Player& player = player_of(game);
     const bool shown = player.camera_mode != 0 || whole_avatar;
     if (avatar_of(game).fallen)
-        draw_fallen_avatar(game, instances, parts);
+        draw_fallen_avatar(game, worn, instances, parts);
     else if (shown &&
              (vehicles_of(game).vehicle_seat || vehicles_of(game).tumble.stage != game::BoardingStage::None ||
               vehicles_of(game).boarding.stage != game::BoardingStage::None)) {
@@ -266,7 +266,7 @@ void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float r
         game::draw_rower(ships_of(game), *models::player_rig().model,
                          game::avatar_tint(player, avatar_of(game)), parts);
     } else if (shown && !spacecraft_of(game).craft_piloted) {
-        draw_player_avatar(game, instances, parts);
+        draw_player_avatar(game, worn, instances, parts);
         // A body falling back through the air glows in its shock layer.
         game::reentry_plasma_parts(player.position, player.velocity, avatar_of(game).reentry_heat,
                                    game_clock(game), parts);

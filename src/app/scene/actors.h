@@ -24,27 +24,35 @@ struct Game;
 struct HostileCreature;
 }  // namespace mf::game
 
+namespace mf::cosmetics {
+struct Equipped;
+}
+
 namespace mf::app {
+
+struct CosmeticsState;
 
 // The avatar values the player's poses read.
 models::PlayerMotion player_motion_of(const game::Game& game);
 // What the worn cosmetics read of the avatar this frame.
 cosmetics::AvatarSample avatar_sample(const game::Game& game);
 // The player's posed body (locomotion, air and swing layers) at its place, with the item in hand
-// (a burning one to `instances`).
-void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance>& instances,
-                        std::vector<models::PosedPart>& parts);
-// The fallen player's body, with the held item in the hand or, for a weapon, on the ground.
-void draw_fallen_avatar(const game::Game& game, std::vector<world::ShapeInstance>& instances,
-                        std::vector<models::PosedPart>& parts);
+// (a burning one to `instances`), wearing `worn`.
+void draw_player_avatar(const game::Game& game, const cosmetics::Equipped& worn,
+                        std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts);
+// The fallen player's body, with the held item in the hand or, for a weapon, on the ground, still
+// wearing `worn`.
+void draw_fallen_avatar(const game::Game& game, const cosmetics::Equipped& worn,
+                        std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts);
 // The fallen body whatever the camera; else the avatar when the camera is behind or in front of the player,
 // then the creatures' bodies (game/creatures/scene_draw.h): every hunting beast within `range` of `viewer`,
 // the creatures of the living world within their kind's draw distance, the remains, and every swimming wild
 // animal within `range`. `whole_avatar` draws the avatar whatever the
-// camera mode (a finisher camera standing off the body).
-void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float range,
-                        std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts,
-                        bool whole_avatar = false);
+// camera mode (a finisher camera standing off the body). The avatar wears `worn`; its trail and pet
+// move on in `trail_pet`.
+void gather_actor_parts(const game::Game& game, const cosmetics::Equipped& worn, CosmeticsState& trail_pet,
+                        const glm::vec3& viewer, float range, std::vector<world::ShapeInstance>& instances,
+                        std::vector<models::PosedPart>& parts, bool whole_avatar = false);
 
 // The view model's values from the game's records.
 models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3& eye);

@@ -39,9 +39,10 @@ std::vector<cosmetics::CosmeticBox>& scratch() {
 }
 
 // The boxes of one worn attached item; answers how many were appended.
-size_t attached_slot(std::string_view slot, const cosmetics::PartMotion& motion, const models::Model& model,
+size_t attached_slot(const cosmetics::Equipped& worn, std::string_view slot,
+                     const cosmetics::PartMotion& motion, const models::Model& model,
                      std::span<const glm::mat4> bones, std::vector<models::PosedPart>& parts) {
-    const cosmetics::CatalogueItem* item = cosmetics::worn_look(slot);
+    const cosmetics::CatalogueItem* item = cosmetics::worn_look(worn, slot);
     if (!item || item->look != cosmetics::LookKind::Attached) return 0;
     const auto& on = item->attached.os;
     for (size_t b = 0; b < model.bones.size() && b < bones.size(); ++b) {
@@ -68,11 +69,6 @@ RigCache& rig_cache() {
     return cache;
 }
 
-CosmeticsState& state() {
-    thread_local CosmeticsState s;
-    return s;
-}
-
 // A pet's sparkle as an "etincelle" glyph.
 void sparkle_glyph(const glm::vec3& at, float size, float spin, const glm::vec4& colour,
                    const glm::vec3& view, std::vector<models::PosedPart>& out) {
@@ -93,7 +89,8 @@ models::PetLook pet_look_of(const cosmetics::PetLook& p) {
     return look;
 }
 
-void preview_pose(const game::Game& game, const cosmetics::AvatarSample& a, const glm::vec3* camera,
+void preview_pose(const cosmetics::Equipped& worn, CosmeticsState& state, const game::Game& game,
+                  const cosmetics::AvatarSample& a, const glm::vec3* camera,
                   std::vector<models::PosedPart>& parts) {
     game::Player player = game::player_of(game);
     player.position = a.position;
@@ -103,12 +100,11 @@ void preview_pose(const game::Game& game, const cosmetics::AvatarSample& a, cons
     const size_t body = parts.size();
     const std::vector<glm::mat4> world = game::pose_figure(player, game::avatar_of(game), a.t,
                                                            game::arms_pose_input(game), std::nullopt, parts);
-    build_cosmetic_parts(a, {models::player_rig().model, world, body, parts.size() - body}, parts);
-    if (camera) update_trail_and_pet(*camera, a, parts);
+    build_cosmetic_parts(worn, a, {models::player_rig().model, world, body, parts.size() - body}, parts);
+    if (camera) update_trail_and_pet(worn, state, *camera, a, parts);
 }
 
-probe::CosmeticsReading preview_reading() {
-    const CosmeticsState& s = state();
+probe::CosmeticsReading preview_reading(const CosmeticsState& s) {
     return {s.pet.valid == 1, s.pet.position, s.trail.points.size()};
 }
 
@@ -174,8 +170,8 @@ std::vector<glm::mat4> skin_bone_transforms(const SkinRig& rig, std::span<const 
     return W;
 }
 
-void build_cosmetic_parts(const cosmetics::AvatarSample& sample, const AvatarBody& body,
-                          std::vector<models::PosedPart>& parts) {
+void build_cosmetic_parts(const cosmetics::Equipped& worn, const cosmetics::AvatarSample& sample,
+                          const AvatarBody& body, std::vector<models::PosedPart>& parts) {
     // A build for measurement keeps the base body the caller appended, and the counts.
     if (cosmetics::cosmetics_suppressed()) return;
     cosmetics::CosmeticPartCounts& counts = cosmetics::cosmetic_part_counts();
@@ -183,7 +179,7 @@ void build_cosmetic_parts(const cosmetics::AvatarSample& sample, const AvatarBod
     std::span<const glm::mat4> bones = body.bones;
     std::vector<glm::mat4> skin_bones;
     counts.skin = 0;
-    const cosmetics::CatalogueItem* skin = cosmetics::worn_look("skin");
+    const cosmetics::CatalogueItem* skin = cosmetics::worn_look(worn, "skin");
     if (skin && skin->look == cosmetics::LookKind::Skin) {
         if (const auto rig = skin_rig_for(skin->skin, *body.model)) {
             skin_bones = skin_bone_transforms(*rig, body.bones);
@@ -215,10 +211,10 @@ void build_cosmetic_parts(const cosmetics::AvatarSample& sample, const AvatarBod
         }
     }
     const cosmetics::PartMotion motion = cosmetics::part_motion(sample.t, cosmetics::speed_factor(sample));
-    counts.chapeau = attached_slot("chapeau", motion, *model, bones, parts);
-    counts.dos = attached_slot("dos", motion, *model, bones, parts);
+    counts.chapeau = attached_slot(worn, "chapeau", motion, *model, bones, parts);
+    counts.dos = attached_slot(worn, "dos", motion, *model, bones, parts);
     counts.aura = 0;
-    if (const cosmetics::CatalogueItem* aura = cosmetics::worn_look("aura");
+    if (const cosmetics::CatalogueItem* aura = cosmetics::worn_look(worn, "aura");
         aura && aura->look == cosmetics::LookKind::Aura) {
         std::vector<cosmetics::CosmeticBox>& boxes = scratch();
         cosmetics::emit_aura(aura->fx, sample, cosmetics::cosmetics_camera(), boxes);
@@ -226,16 +222,11 @@ void build_cosmetic_parts(const cosmetics::AvatarSample& sample, const AvatarBod
     }
 }
 
-const CosmeticsState& cosmetics_state() {
-    return state();
-}
-
-void update_trail_and_pet(const glm::vec3& camera, const cosmetics::AvatarSample& sample,
-                          std::vector<models::PosedPart>& parts) {
-    CosmeticsState& s = state();
+void update_trail_and_pet(const cosmetics::Equipped& worn, CosmeticsState& s, const glm::vec3& camera,
+                          const cosmetics::AvatarSample& sample, std::vector<models::PosedPart>& parts) {
     cosmetics::set_cosmetics_camera(camera);
     cosmetics::CosmeticPartCounts& counts = cosmetics::cosmetic_part_counts();
-    const cosmetics::CatalogueItem* trail = cosmetics::worn_look("trainee");
+    const cosmetics::CatalogueItem* trail = cosmetics::worn_look(worn, "trainee");
     if (trail && trail->look == cosmetics::LookKind::Trail) {
         cosmetics::record_trail_point(s.trail, sample, cosmetics::trail_lifetime(trail->fx));
         std::vector<cosmetics::CosmeticBox>& boxes = scratch();
@@ -246,7 +237,7 @@ void update_trail_and_pet(const glm::vec3& camera, const cosmetics::AvatarSample
         s.trail.points.clear();
         counts.trainee = 0;
     }
-    const cosmetics::CatalogueItem* pet = cosmetics::worn_look("familier");
+    const cosmetics::CatalogueItem* pet = cosmetics::worn_look(worn, "familier");
     if (pet && pet->look == cosmetics::LookKind::Pet) {
         counts.familier =
             models::draw_pet(s.pet, pet_look_of(pet->pet), {sample.t, sample.position, sample.yaw}, camera,
@@ -257,8 +248,13 @@ void update_trail_and_pet(const glm::vec3& camera, const cosmetics::AvatarSample
     }
 }
 
-const probe::CosmeticsHooks& probe_cosmetics_hooks() {
-    static const probe::CosmeticsHooks hooks{preview_pose, preview_reading};
+probe::CosmeticsHooks probe_cosmetics_hooks(const cosmetics::Equipped& worn, CosmeticsState& state) {
+    probe::CosmeticsHooks hooks;
+    hooks.pose = [&worn, &state](const game::Game& game, const cosmetics::AvatarSample& a,
+                                 const glm::vec3* camera, std::vector<models::PosedPart>& parts) {
+        preview_pose(worn, state, game, a, camera, parts);
+    };
+    hooks.reading = [&state] { return preview_reading(state); };
     return hooks;
 }
 

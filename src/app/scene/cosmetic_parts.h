@@ -9,14 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "app/scene/cosmetics_state.h"
 #include "cosmetics/parts.h"
-#include "cosmetics/trail.h"
 #include "models/animated.h"
-#include "models/creatures/pets.h"
 #include "models/posed_part.h"
 
 namespace mf::game {
 struct Game;
+}
+namespace mf::cosmetics {
+struct Equipped;
 }
 namespace mf::probe {
 struct CosmeticsHooks;
@@ -57,29 +59,23 @@ struct AvatarBody {
     size_t count = 0;
 };
 
-// With a skin worn (and its model known) the body's parts are replaced by the skin's, in the
+// With a skin worn in `worn` (and its model known) the body's parts are replaced by the skin's, in the
 // body's tint; then the worn "chapeau" and "dos" items are appended on their bones and the worn
 // aura's glyphs around the avatar, facing this frame's camera. Each slot's count of parts goes to
 // this thread's `CosmeticPartCounts`; a slot with no item, another kind of look or a bone the model
 // lacks (or whose bone has no shape) draws nothing.
-void build_cosmetic_parts(const cosmetics::AvatarSample& sample, const AvatarBody& body,
-                          std::vector<models::PosedPart>& parts);
-
-// What the cosmetics keep between frames on this thread: the trail's samples and the pet.
-struct CosmeticsState {
-    cosmetics::TrailHistory trail;
-    models::PetState pet;
-};
-const CosmeticsState& cosmetics_state();
+void build_cosmetic_parts(const cosmetics::Equipped& worn, const cosmetics::AvatarSample& sample,
+                          const AvatarBody& body, std::vector<models::PosedPart>& parts);
 
 // Once a frame: keeps the camera the glyphs face, samples the avatar into the trail and appends
 // the worn trail's boxes, moves the worn pet after the avatar and appends it with its sparkles.
 // The trail is emptied while none is worn and the pet reset while none is worn.
-void update_trail_and_pet(const glm::vec3& camera, const cosmetics::AvatarSample& sample,
-                          std::vector<models::PosedPart>& parts);
+void update_trail_and_pet(const cosmetics::Equipped& worn, CosmeticsState& state, const glm::vec3& camera,
+                          const cosmetics::AvatarSample& sample, std::vector<models::PosedPart>& parts);
 
 // The cosmetics scene's drawing: the avatar of a game posed at a given time, place and speed with
-// its cosmetics (and, given a camera, its trail and pet), and what the trail and pet keep.
-const probe::CosmeticsHooks& probe_cosmetics_hooks();
+// the cosmetics of `worn` (and, given a camera, its trail and pet in `state`), and what `state`
+// keeps. The hooks refer to `worn` and `state`, which must outlive them.
+probe::CosmeticsHooks probe_cosmetics_hooks(const cosmetics::Equipped& worn, CosmeticsState& state);
 
 }  // namespace mf::app

@@ -4,6 +4,7 @@
 
 #include "app/play/open_world.h"
 #include "app/scene/actors.h"
+#include "app/scene/cosmetics_state.h"
 #include "app/scene/tree_parts.h"
 #include "game/actions/actions_state.h"
 #include "game/assembly.h"
@@ -86,7 +87,8 @@ gpu::SceneInput player_scene(const OpenWorld& open, game::Camera& view) {
 
 }  // namespace
 
-probe::PlayerActors probe_player_actors(const game::Game& game, const world::World& world) {
+probe::PlayerActors probe_player_actors(const game::Game& game, const world::World& world,
+                                        const cosmetics::Equipped& worn, CosmeticsState& trail_pet) {
     probe::PlayerActors out;
     const game::PlayerView view = game::player_view(player_of(game), avatar_of(game), world);
     out.camera.eye = {view.eye.x, view.eye.y, view.eye.z};
@@ -94,13 +96,13 @@ probe::PlayerActors probe_player_actors(const game::Game& game, const world::Wor
     out.camera.fov = gpu::SceneInput{}.fov_y;
     if (player_of(game).camera_mode == 0 && !avatar_of(game).fallen)
         out.held_item_parts = draw_first_person(game, view.eye, 0.0f, out.instances, out.parts);
-    gather_actor_parts(game, view.eye, 64.0f, out.instances, out.parts);
+    gather_actor_parts(game, worn, trail_pet, view.eye, 64.0f, out.instances, out.parts);
     gather_object_parts(game, view.eye, out.instances, out.parts, world::far_radius(world));
     gather_wreck_parts(game, world, view.eye, out.parts);
     return out;
 }
 
-gpu::SceneInput build_scene(const OpenWorld& open, SceneTimes* times) {
+gpu::SceneInput build_scene(const OpenWorld& open, const cosmetics::Equipped& worn, SceneTimes* times) {
     // Each stage closes with its milliseconds since the last one closed.
     auto at = std::chrono::steady_clock::now();
     SceneTimes none;
@@ -150,7 +152,7 @@ gpu::SceneInput build_scene(const OpenWorld& open, SceneTimes* times) {
     if (open.world.kind() == world::WorldKind::Hell)
         sky::hell_motes(scene.eye, static_cast<float>(open.clock), scene.parts);
     if (open.game) {
-        gather_actor_parts(*open.game, scene.eye, 64.0f, scene.instances, scene.parts,
+        gather_actor_parts(*open.game, worn, open.cosmetics, scene.eye, 64.0f, scene.instances, scene.parts,
                            view_camera.outside_body);
         stage(t.actors);
         gather_object_parts(*open.game, scene.eye, scene.instances, scene.parts,

@@ -4,8 +4,13 @@
 #include "gpu/frame/frame.h"
 #include "probe/shared/context.h"
 
+namespace mf::cosmetics {
+struct Equipped;
+}
+
 namespace mf::app {
 
+struct CosmeticsState;
 struct OpenWorld;
 
 // The CPU milliseconds of each stage of a scene's assembly, for the frame trace and the bench.
@@ -17,10 +22,14 @@ struct SceneTimes {
     float objects = 0.0f;      // workbenches, boats, felled trees, effects, debris, guns
 };
 
-// The scene of the open world this frame; with `times`, each stage's CPU time goes there.
-gpu::SceneInput build_scene(const OpenWorld& open, SceneTimes* times = nullptr);
+// The scene of the open world this frame, its avatar wearing `worn`; with `times`, each stage's CPU
+// time goes there.
+gpu::SceneInput build_scene(const OpenWorld& open, const cosmetics::Equipped& worn,
+                            SceneTimes* times = nullptr);
 
-// The player's camera and actors for probe mode's character views, drawn as the frame draws them.
-probe::PlayerActors probe_player_actors(const game::Game& game, const world::World& world);
+// The player's camera and actors for probe mode's character views, drawn as the frame draws them:
+// the avatar wears `worn`, and its trail and pet move on in `trail_pet`.
+probe::PlayerActors probe_player_actors(const game::Game& game, const world::World& world,
+                                        const cosmetics::Equipped& worn, CosmeticsState& trail_pet);
 
 }  // namespace mf::app

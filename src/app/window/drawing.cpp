@@ -116,7 +116,7 @@ Result<void> draw_world_frame(App& app) {
         gpu::StreamingUpdate empty;
         gpu::StreamingUpdate& update = app.world->pending ? *app.world->pending : empty;
         hand_view_setting(app, *g.renderer);
-        const gpu::SceneInput scene = build_scene(*app.world, &scene_times);
+        const gpu::SceneInput scene = build_scene(*app.world, worn_set(app), &scene_times);
         auto recorded = gpu::record_stream_uploads(*g.renderer, ctx, static_cast<std::uint32_t>(frame.slot),
                                                    frame.command_buffer, scene, update);
         if (!recorded) return fail(from_rendu(recorded.error()).context("recording the frame's uploads"));
@@ -131,7 +131,7 @@ Result<void> draw_world_frame(App& app) {
         const gpu::SkyOverride sky = open_world_sky(app);
         gpu::set_sky_override(*g.renderer, sky.clock, sky.weather);
         const double scene_start = monotonic_seconds();
-        const gpu::SceneInput scene = build_scene(*app.world, &scene_times);
+        const gpu::SceneInput scene = build_scene(*app.world, worn_set(app), &scene_times);
         hand_moon_relief(app, *g.renderer, scene.eye);
         hand_tree_crowns(app.world->world, scene.eye, g.renderer->light_field.occluders);
         note_shell_time(app, diag::CpuSystem::Prepare, scene_start);

@@ -24,6 +24,7 @@
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/avatar_state.h"
+#include "game/avatar/emote.h"
 #include "game/avatar/travel.h"
 #include "game/commands/spacecraft_commands.h"
 #include "game/core/events.h"
@@ -306,7 +307,8 @@ void interface_pass(App& app) {
         save::Settings* settings = settings_record(app);
         const std::optional<save::Settings> before =
             settings ? std::optional<save::Settings>(*settings) : std::nullopt;
-        std::vector<ui::UiAction> actions = ui::draw_ui(in.state, in.ctx, snapshot, settings);
+        std::vector<ui::UiAction> actions =
+            ui::draw_ui(in.state, in.ctx, snapshot, settings, &in.launcher.link.worn);
         in.actions.insert(in.actions.end(), actions.begin(), actions.end());
         // The language picked in the settings holds for every text from here on; the volumes reach
         // the mixer with the frame's audio.
@@ -401,6 +403,8 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
         }
     } else if (const auto* gun = std::get_if<game::chat::Gun>(&request)) {
         answer(game::give_gun_command(game, gun->item).first);
+    } else if (std::holds_alternative<game::chat::Emote>(request)) {
+        (void)game::ask_worn_emote(avatar_of(game).pose_memory.emote, in.launcher.link.worn);
     } else if (const auto* trip = std::get_if<game::chat::Trip>(&request)) {
         game::request_trip(trip_of(game), trip->target, game::kTripChat);
     } else if (const auto* tp = std::get_if<game::chat::Teleport>(&request)) {
@@ -719,6 +723,11 @@ bool interface_map_key(App& app) {
 
 bool interface_covers_game(const App& app) {
     return app.interface && (app.interface->load || app.interface->state.mode != ui::UiMode::Playing);
+}
+
+const cosmetics::Equipped& worn_set(const App& app) {
+    static const cosmetics::Equipped none;
+    return app.interface ? app.interface->launcher.link.worn : none;
 }
 
 bool interface_waits_on_preparation(const App& app) {

@@ -10,6 +10,10 @@ namespace mf::gpu {
 struct UiDrawList;
 }
 
+namespace mf::cosmetics {
+struct Equipped;
+}
+
 namespace mf::app {
 
 struct App;
@@ -61,6 +65,9 @@ bool interface_covers_game(const App& app);
 // True while the loading screen covers the window and waits for a new world's surroundings to be
 // prepared: nothing on screen but the screen itself changes.
 bool interface_waits_on_preparation(const App& app);
+// What the player wears: the account link's worn set, which the chat changes and the scene draws
+// (an empty set before the interface exists).
+const cosmetics::Equipped& worn_set(const App& app);
 // Lays out this frame's interface; its draw list, none without an interface.
 const gpu::UiDrawList* paint_interface(App& app);
 

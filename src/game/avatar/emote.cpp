@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "cosmetics/worn.h"
 #include "game/avatar/avatar_state.h"
@@ -14,11 +15,15 @@ float emote_blend_weight(float elapsed, float total) {
     return o * o * (3.0f - 2.0f * o);
 }
 
+bool ask_worn_emote(PlayingEmote& playing, const cosmetics::Equipped& worn) {
+    playing.asked = cosmetics::worn_look(worn, "emote");
+    return playing.asked != nullptr;
+}
+
 void play_equipped_emote(const EmoteSample& sample, PlayingEmote& p, const models::Model& model,
                          models::Pose& pose) {
-    if (cosmetics::take_emote_request()) {
-        const auto worn = cosmetics::worn_look("emote");
-        if (worn && worn->look == cosmetics::LookKind::Emote) {
+    if (const cosmetics::CatalogueItem* worn = std::exchange(p.asked, nullptr)) {
+        if (worn->look == cosmetics::LookKind::Emote) {
             p.clip = std::string(worn->emote.clip);
             p.start = sample.clock;
             p.loops = std::max<uint32_t>(worn->emote.boucles, 1);

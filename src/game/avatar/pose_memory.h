@@ -8,10 +8,16 @@
 #include <optional>
 #include <string>
 
+namespace mf::cosmetics {
+struct CatalogueItem;
+}
+
 namespace mf::game {
 
-// The worn emote under way: its clip, the animation clock at its start and its loops.
+// The worn emote under way: its clip, the animation clock at its start and its loops; and the
+// worn emote asked for (the chat command, the emote key), started at the next pose.
 struct PlayingEmote {
+    const cosmetics::CatalogueItem* asked = nullptr;
     std::optional<std::string> clip;
     float start = 0.0f;
     uint32_t loops = 1;

@@ -260,16 +260,17 @@ std::optional<ChatRequest> time_weather(const std::vector<std::string>& lw, bool
 // it. The catalogue's item names stand in for its ids until the catalogue documents land.
 // "/wear" alone lists the worn set; "/wear none <slot>" empties a slot; "/wear <id>" puts a
 // catalogue item on in its slot. The words come folded to lower case.
-void wear_answer(const std::vector<std::string>& lw, std::vector<ChatAnswer>& out) {
+void wear_answer(cosmetics::Equipped& worn, const std::vector<std::string>& lw,
+                 std::vector<ChatAnswer>& out) {
     if (lw.size() < 2) {
-        const auto texts = cosmetics::worn_slot_texts(cosmetics::current_equipped());
+        const auto texts = cosmetics::worn_slot_texts(worn);
         out.push_back(
             {fill_key("chat.cosmetics.wearing_list", {{"worn", fmt::format("{}", fmt::join(texts, " "))}}),
              ChatTone::Info});
         return;
     }
     if (lw[1] == "none") {
-        cosmetics::Equipped set = cosmetics::current_equipped();
+        cosmetics::Equipped set = worn;
         auto* slot = lw.size() > 2 ? cosmetics::equipped_slot(set, lw[2]) : nullptr;
         if (!slot) {
             out.push_back({fill_key("chat.cosmetics.slots",
@@ -278,7 +279,7 @@ void wear_answer(const std::vector<std::string>& lw, std::vector<ChatAnswer>& ou
             return;
         }
         slot->reset();
-        cosmetics::cosmetic_slot_list(std::move(set));
+        cosmetics::cosmetic_slot_list(worn, std::move(set));
         out.push_back({fill_key("chat.cosmetics.removed", {{"slot", lw[2]}}), ChatTone::Info});
         return;
     }
@@ -287,7 +288,7 @@ void wear_answer(const std::vector<std::string>& lw, std::vector<ChatAnswer>& ou
         out.push_back({fill_key("chat.cosmetics.unknown", {{"id", lw[1]}}), ChatTone::Info});
         return;
     }
-    cosmetics::Equipped set = cosmetics::current_equipped();
+    cosmetics::Equipped set = worn;
     auto* slot = cosmetics::equipped_slot(set, item->emplacement);
     if (!slot) {
         out.push_back(
@@ -295,7 +296,7 @@ void wear_answer(const std::vector<std::string>& lw, std::vector<ChatAnswer>& ou
         return;
     }
     *slot = std::string(item->id);
-    cosmetics::cosmetic_slot_list(std::move(set));
+    cosmetics::cosmetic_slot_list(worn, std::move(set));
     out.push_back({fill_key("chat.cosmetics.wearing",
                             {{"id", std::string(item->id)}, {"slot", std::string(item->emplacement)}}),
                    ChatTone::Info});
@@ -450,7 +451,7 @@ std::string spacecraft_ids() {
 }
 
 std::optional<ChatRequest> run_chat_command(std::string_view text, bool dreamer, std::vector<ChatAnswer>& out,
-                                            SpeciesFromText species_from_text) {
+                                            SpeciesFromText species_from_text, cosmetics::Equipped& worn) {
     const std::string t = trim(text);
     if (t.empty()) return std::nullopt;
     const std::vector<std::string> words = split_words(t);
@@ -484,13 +485,14 @@ std::optional<ChatRequest> run_chat_command(std::string_view text, bool dreamer,
     }
     if (first == "/weapon") return weapon_answer(args, out);
     if (first == "/wear") {
-        wear_answer(lw, out);
+        wear_answer(worn, lw, out);
         return std::nullopt;
     }
     if (first == "/emote") {
-        const bool emote = cosmetics::request_worn_emote();
+        const bool emote = cosmetics::worn_look(worn, "emote") != nullptr;
         out.push_back(
             {translate_key(emote ? "chat.cosmetics.emote" : "chat.cosmetics.no_emote"), ChatTone::Info});
+        if (emote) return chat::Emote{};
         return std::nullopt;
     }
     if (first == "/tp" || first == "/repro") {

@@ -12,6 +12,10 @@
 
 #include "diag/repro.h"
 
+namespace mf::cosmetics {
+struct Equipped;
+}
+
 namespace mf::game {
 
 enum class CommandArgs : uint8_t { None = 0, Choices = 1, Creature = 2, Spacecraft = 3, Free = 4, Gun = 5 };
@@ -106,10 +110,15 @@ struct Trip {
     uint8_t target = 8;
     friend bool operator==(const Trip&, const Trip&) = default;
 };
+// The worn emote, played by the avatar.
+struct Emote {
+    friend bool operator==(const Emote&, const Emote&) = default;
+};
 }  // namespace chat
-using ChatRequest = std::variant<chat::GameMode, chat::ObtainItem, chat::TimeWeather, chat::Mobs,
-                                 chat::Summon, chat::Ship, chat::Spacecraft, chat::Vehicle, chat::Gun,
-                                 chat::Arsenal, chat::Boom, chat::Ram, chat::Teleport, chat::Trip>;
+using ChatRequest =
+    std::variant<chat::GameMode, chat::ObtainItem, chat::TimeWeather, chat::Mobs, chat::Summon, chat::Ship,
+                 chat::Spacecraft, chat::Vehicle, chat::Gun, chat::Arsenal, chat::Boom, chat::Ram,
+                 chat::Teleport, chat::Trip, chat::Emote>;
 
 // The colours of the chat's answers: informative, usage and refusals, results of requests, and the
 // player's own words.
@@ -127,9 +136,10 @@ std::optional<uint8_t> parse_dim_target(std::string_view word);
 using SpeciesFromText = std::optional<uint16_t> (*)(std::string_view text);
 
 // Interprets one sent line; its answers are appended to `answers`. "/summon" reads its creature
-// with `species_from_text`.
+// with `species_from_text`; "/wear" lists and changes the player's worn set `worn`, and "/emote" asks
+// for the emote worn in it.
 std::optional<ChatRequest> run_chat_command(std::string_view text, bool dreamer,
                                             std::vector<ChatAnswer>& answers,
-                                            SpeciesFromText species_from_text);
+                                            SpeciesFromText species_from_text, cosmetics::Equipped& worn);
 
 }  // namespace mf::game

@@ -40,8 +40,8 @@ void wear(AccountLink& a, const Profile* profile) {
         for (const auto& [slot, id] : profile->cosmetiques.equipes)
             pairs.emplace_back(slot, id);
     }
-    cosmetics::equipped_from_pairs(pairs);
-    a.worn_known = cosmetics::current_equipped();
+    cosmetics::equipped_from_pairs(a.worn, pairs);
+    a.worn_known = a.worn;
 }
 
 void start_sign_out_thread(const std::string& token) {
@@ -184,7 +184,7 @@ void poll_account(AccountLink& a) {
 
 void send_worn_changes(AccountLink& a) {
     if (!a.account.token) return;
-    cosmetics::Equipped now = cosmetics::current_equipped();
+    cosmetics::Equipped now = a.worn;
     if (now == a.worn_known) return;
     for (std::string_view slot : cosmetics::kWornSlots) {
         const std::optional<std::string> id = cosmetics::equipped_id(now, slot);

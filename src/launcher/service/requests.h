@@ -98,6 +98,9 @@ struct AccountLink {
     Account account;
     base::Receiver<ServiceMessage> rx;
     ServiceLink link;
+    // What the player wears: the account's profile sets it, the chat's "/wear" changes it, the
+    // scene draws it; it outlives every world and is saved with none.
+    cosmetics::Equipped worn;
     // The worn set as the account last made it: a change the player makes while signed in is sent.
     cosmetics::Equipped worn_known;
     // The crash report the previous run left, and the player's choices about sending it.

@@ -7,6 +7,7 @@
 
 #include "base/switches.h"
 #include "base/text.h"
+#include "game/avatar/avatar_state.h"
 #include "game/avatar/emote.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
@@ -100,9 +101,10 @@ std::string outfit_text() {
 }
 
 Result<Value> run_cosmetics_probe(const CosmeticsHooks& hooks, const game::Game& game,
-                                  const cosmetics::AvatarSample& start, std::string_view outfit_list) {
+                                  cosmetics::Equipped& worn, const cosmetics::AvatarSample& start,
+                                  std::string_view outfit_list) {
     if (!hooks.pose || !hooks.reading) return fail("the cosmetics scene has no avatar drawing");
-    const cosmetics::Equipped saved = cosmetics::current_equipped();
+    const cosmetics::Equipped saved = worn;
     cosmetics::AvatarSample avatar = start;
     avatar.yaw = -std::numbers::pi_v<float> / 2.0f;
     std::vector<models::PosedPart> parts;
@@ -115,7 +117,7 @@ Result<Value> run_cosmetics_probe(const CosmeticsHooks& hooks, const game::Game&
         const std::string id(base::trim_blank(item.id));
         cosmetics::Equipped alone;
         *cosmetics::equipped_slot(alone, item.emplacement) = id;
-        cosmetics::cosmetic_slot_list(alone);
+        cosmetics::cosmetic_slot_list(worn, alone);
         const PreviewResult r =
             step_cosmetic_preview(hooks, game, kCosmeticsCameraOffset, avatar, 0.6f, parts);
         const uint64_t count = outfit_slot_count(r.counts, item.emplacement);
@@ -123,8 +125,8 @@ Result<Value> run_cosmetics_probe(const CosmeticsHooks& hooks, const game::Game&
         per_item.insert_or_assign(id, Value(count));
     }
 
-    cosmetics::cosmetic_slot_list(outfit_from_text(outfit_list));
-    const cosmetics::Equipped outfit = cosmetics::current_equipped();
+    cosmetics::cosmetic_slot_list(worn, outfit_from_text(outfit_list));
+    const cosmetics::Equipped outfit = worn;
     const PreviewResult walk =
         step_cosmetic_preview(hooks, game, kCosmeticsCameraOffset, avatar, 2.0f, parts);
     const CosmeticsReading kept = hooks.reading();
@@ -136,7 +138,7 @@ Result<Value> run_cosmetics_probe(const CosmeticsHooks& hooks, const game::Game&
     parts.clear();
     hooks.pose(game, avatar, nullptr, parts);
     const std::vector<glm::vec3> reference = first_instance_positions(parts, 12);
-    cosmetics::raise_emote_request();
+    (void)game::ask_worn_emote(game::avatar_of(game).pose_memory.emote, worn);
     std::optional<std::string> started;
     double largest = 0.0;
     for (int f = 0; f < 45; ++f) {
@@ -149,7 +151,7 @@ Result<Value> run_cosmetics_probe(const CosmeticsHooks& hooks, const game::Game&
         if (!started) started = game::current_emote_clip(game::avatar_of(game));
     }
 
-    cosmetics::cosmetic_slot_list(saved);
+    cosmetics::cosmetic_slot_list(worn, saved);
 
     Value::Object out;
     out.emplace("catalogue_items", Value(catalogue.size()));
@@ -167,25 +169,27 @@ Result<Value> run_cosmetics_probe(const CosmeticsHooks& hooks, const game::Game&
 }
 
 Result<Value> cosmetics_scene(ProbeContext& ctx) {
-    if (!ctx.game || !ctx.options.cosmetics) return skipped("no player drawing in this run");
+    if (!ctx.game || !ctx.options.cosmetics || !ctx.options.worn)
+        return skipped("no player drawing in this run");
     const CosmeticsHooks& hooks = *ctx.options.cosmetics;
+    cosmetics::Equipped& worn = *ctx.options.worn;
     const game::Game& game = *ctx.game;
     const game::Player& player = game::player_of(game);
     const cosmetics::AvatarSample start{game::game_clock(game), player.position, player.velocity,
                                         player.body_yaw, player.grounded};
     const std::string outfit = outfit_text();
-    auto report = run_cosmetics_probe(hooks, game, start, outfit);
+    auto report = run_cosmetics_probe(hooks, game, worn, start, outfit);
     if (!report || !ctx.has_gpu()) return report;
 
     // The outfit seen on a second's walk from the player's place: from the scene's camera, and
     // from ahead of it on its walk, where its back is turned.
-    const cosmetics::Equipped saved = cosmetics::current_equipped();
-    cosmetics::cosmetic_slot_list(outfit_from_text(outfit));
+    const cosmetics::Equipped saved = worn;
+    cosmetics::cosmetic_slot_list(worn, outfit_from_text(outfit));
     cosmetics::AvatarSample avatar = start;
     avatar.yaw = -std::numbers::pi_v<float> / 2.0f;
     std::vector<models::PosedPart> parts;
     step_cosmetic_preview(hooks, game, kCosmeticsCameraOffset, avatar, 1.0f, parts);
-    cosmetics::cosmetic_slot_list(saved);
+    cosmetics::cosmetic_slot_list(worn, saved);
     const glm::vec3 at = avatar.position + glm::vec3(0.0f, 1.0f, 0.0f);
     const struct {
         const char* name;

@@ -3,6 +3,7 @@
 // that it shows; then a whole outfit (the pet following, the trail sampling) and the worn emote.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <glm/vec3.hpp>
 #include <optional>
 #include <string>
@@ -30,13 +31,15 @@ struct CosmeticsReading {
     uint64_t trail_samples = 0;
 };
 
-// Supplied by the shell, which draws the avatar with its cosmetics.
+// Supplied by the shell, which draws the avatar with its cosmetics and owns what its trail and pet
+// keep between frames.
 struct CosmeticsHooks {
     // Appends the avatar of `game` posed as `avatar` says (time, place, velocity, yaw, on the
     // ground), with its worn skin, hat, back item and aura; with a camera, then its trail and pet.
-    void (*pose)(const game::Game& game, const cosmetics::AvatarSample& avatar, const glm::vec3* camera,
-                 std::vector<models::PosedPart>& parts) = nullptr;
-    CosmeticsReading (*reading)() = nullptr;
+    std::function<void(const game::Game& game, const cosmetics::AvatarSample& avatar, const glm::vec3* camera,
+                       std::vector<models::PosedPart>& parts)>
+        pose;
+    std::function<CosmeticsReading()> reading;
 };
 
 // The scene's camera, from the avatar's position.
@@ -66,8 +69,10 @@ cosmetics::Equipped outfit_from_text(std::string_view text);
 // The outfit text: `TOVALIN_COSMETICS` when it is set to valid UTF-8, else the default.
 std::string outfit_text();
 
-// Runs the scene on the avatar of `game` starting from `avatar`; the worn set is restored after.
+// Runs the scene on the avatar of `game` starting from `avatar`, dressing it through `worn` (the set
+// the hooks draw), which is restored after.
 Result<base::json::Value> run_cosmetics_probe(const CosmeticsHooks& hooks, const game::Game& game,
+                                              cosmetics::Equipped& worn,
                                               const cosmetics::AvatarSample& avatar, std::string_view outfit);
 
 // The scene row: the report, and shots of the outfit from behind and from the front.

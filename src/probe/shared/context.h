@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,6 +24,10 @@ struct Tampon;
 namespace mf::world {
 class World;
 }
+namespace mf::cosmetics {
+struct Equipped;
+}
+
 namespace mf::game {
 struct Game;
 }
@@ -57,7 +62,7 @@ struct PlayerActors {
     uint64_t held_item_parts = 0;                 // of both lists, those of the item in hand
 };
 // Supplied by the shell, which owns the drawing of the player and the world objects.
-using PlayerActorsFn = PlayerActors (*)(const game::Game& game, const world::World& world);
+using PlayerActorsFn = std::function<PlayerActors(const game::Game& game, const world::World& world)>;
 struct CosmeticsHooks;  // probe/cosmetics_probe.h
 struct ProbeContext;
 // A scene the shell supplies, for what only the shell reaches (the session opening, thumbnails).
@@ -75,12 +80,14 @@ struct ProbeOptions {
     uint32_t height = 720;
     // The world worker count the scenes that build their own worlds start.
     uint64_t worker_count = 2;
-    PlayerActorsFn player_actors = nullptr;
+    PlayerActorsFn player_actors;
     // The space and Moon scenes, each run on the world of the context it is given (the probe
     // world, or the showcase's world among its extras).
     ShellSceneFn space = nullptr;
     ShellSceneFn moon = nullptr;
     const CosmeticsHooks* cosmetics = nullptr;
+    // What the probe run's player wears, as `player_actors` and `cosmetics` draw it.
+    cosmetics::Equipped* worn = nullptr;
     ShellSceneFn worlds = nullptr;
     OwnWorldSceneFn lune = nullptr;
     // The space scenes the shell supplies: the planets, which land and leave as its trips do.

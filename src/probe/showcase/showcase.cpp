@@ -90,7 +90,7 @@ struct PosedAvatar {
 // The avatar of a shot in a game of its own on the showcase world, seen from outside.
 PosedAvatar pose_avatar(Showcase& s, const Shot& shot) {
     const Avatar& a = *shot.avatar;
-    cosmetics::cosmetic_slot_list(worn_set_from_names(a.outfit));
+    if (s.ctx.options.worn) cosmetics::cosmetic_slot_list(*s.ctx.options.worn, worn_set_from_names(a.outfit));
     std::array<float, 3> feet = a.feet;
     if (shot.relative || a.on_ground) feet[1] += ground_of(s, feet[0], feet[2]);
     const game::GameHandle handle = game::make_game(s.world, true);

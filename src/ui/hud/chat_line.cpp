@@ -328,16 +328,17 @@ uint64_t chat_scroll_after(uint64_t scroll, float dy, float s, bool page_up, boo
     return uint64_t(std::min(n, most));
 }
 
-std::optional<game::ChatRequest> run_chat_line(UiState& ui, std::string_view text, bool dreamer, double now) {
+std::optional<game::ChatRequest> run_chat_line(UiState& ui, std::string_view text, bool dreamer, double now,
+                                               cosmetics::Equipped& worn) {
     std::vector<game::ChatAnswer> answers;
-    auto request = game::run_chat_command(text, dreamer, answers, &game::species_from_text);
+    auto request = game::run_chat_command(text, dreamer, answers, &game::species_from_text, worn);
     for (const game::ChatAnswer& a : answers)
         push_chat_log_line(ui, a.text, tone_color(a.tone), now);
     return request;
 }
 
 std::optional<game::ChatRequest> chat_box(UiState& ui, UiContext& ctx, const Rect& screen, float s,
-                                          bool dreamer) {
+                                          bool dreamer, cosmetics::Equipped& worn) {
     const Painter p = Painter::root(ctx);
     const bool open = ui.chat_open;
     const float W = std::max(std::min(0.3f * screen.width(), 422 * s), 214 * s);
@@ -459,7 +460,7 @@ std::optional<game::ChatRequest> chat_box(UiState& ui, UiContext& ctx, const Rec
     ui.chat_open = false;
     ui.chat_input = ChatInput{};
     push_chat_history(ui.chat_history, text);
-    std::optional<game::ChatRequest> request = run_chat_line(ui, text, dreamer, ctx.time);
+    std::optional<game::ChatRequest> request = run_chat_line(ui, text, dreamer, ctx.time, worn);
     const bool empty = trim(text).empty();
     const bool refused = !ui.chat_log.empty() && ui.chat_log.back().color == kChatUsage && !request;
     ui.ui_sounds.push_back(refused && !empty ? "ui_error" : empty ? "ui_close" : "ui_chat_send");

@@ -76,11 +76,12 @@ std::vector<std::pair<size_t, float>> visible_chat_lines(const std::deque<ChatLo
 // The scroll after this frame's wheel (points, up positive) and page keys.
 uint64_t chat_scroll_after(uint64_t scroll, float dy, float s, bool page_up, bool page_down, size_t lines);
 
-// Answers a sent line into the log; the request for the game, if any.
-std::optional<game::ChatRequest> run_chat_line(UiState& ui, std::string_view text, bool dreamer, double now);
+// Answers a sent line into the log; the request for the game, if any. "/wear" changes `worn`.
+std::optional<game::ChatRequest> run_chat_line(UiState& ui, std::string_view text, bool dreamer, double now,
+                                               cosmetics::Equipped& worn);
 
 // The chat box of each frame while the HUD is drawn; the request of a line sent this frame.
 std::optional<game::ChatRequest> chat_box(UiState& ui, UiContext& ctx, const Rect& screen, float s,
-                                          bool dreamer);
+                                          bool dreamer, cosmetics::Equipped& worn);
 
 }  // namespace mf::ui

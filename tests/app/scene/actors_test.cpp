@@ -7,8 +7,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <optional>
 
+#include "app/scene/cosmetics_state.h"
 #include "app/scene/held_items.h"
 #include "base/num.h"
+#include "cosmetics/worn.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/figure.h"
@@ -64,14 +66,16 @@ TEST(Actors, TheAvatarShowsOnlyOutsideTheHead) {
         g.player.camera_mode = mode;
         std::vector<world::ShapeInstance> instances;
         std::vector<models::PosedPart> parts;
-        gather_actor_parts(g, g.player.position, 64.0f, instances, parts);
+        CosmeticsState trail_pet;
+        gather_actor_parts(g, cosmetics::Equipped{}, trail_pet, g.player.position, 64.0f, instances, parts);
         EXPECT_EQ(parts.size(), mode == 0 ? 0u : ranger) << int(mode);
     }
     // Standing on its feet at the avatar's place.
     g.player.camera_mode = 1;
     std::vector<world::ShapeInstance> instances;
     std::vector<models::PosedPart> parts;
-    gather_actor_parts(g, g.player.position, 64.0f, instances, parts);
+    CosmeticsState trail_pet;
+    gather_actor_parts(g, cosmetics::Equipped{}, trail_pet, g.player.position, 64.0f, instances, parts);
     for (const auto& p : parts) {
         EXPECT_NEAR(p.model[3].x, 3.0f, 0.6f);
         EXPECT_GT(p.model[3].y, 69.9f);
@@ -83,7 +87,8 @@ TEST(Actors, TheAvatarShowsOnlyOutsideTheHead) {
     for (uint8_t mode : {0, 1}) {
         g.player.camera_mode = mode;
         parts.clear();
-        gather_actor_parts(g, g.player.position, 64.0f, instances, parts);
+        CosmeticsState trail_pet;
+        gather_actor_parts(g, cosmetics::Equipped{}, trail_pet, g.player.position, 64.0f, instances, parts);
         EXPECT_EQ(parts.size(), ranger) << int(mode);
         for (const auto& p : parts)
             EXPECT_LT(p.model[3].y, 71.0f);
@@ -255,7 +260,7 @@ TEST(Actors, FromOutsideTheEnergyMuzzleIsTheWeaponInTheFist) {
         g.items.held_item = c.item;
         std::vector<world::ShapeInstance> instances;
         std::vector<models::PosedPart> parts;
-        draw_player_avatar(g, instances, parts);
+        draw_player_avatar(g, cosmetics::Equipped{}, instances, parts);
         const std::optional<glm::vec3> drawn = drawn_energy_muzzle(parts, c.item);
         ASSERT_TRUE(drawn) << c.what;
         EXPECT_LT(glm::distance(*drawn, game::energy_vfx_view(g).muzzle), 2e-3f) << c.what;
@@ -285,7 +290,7 @@ TEST(Actors, FromOutsideARaisedEnergyWeaponPointsAlongTheLookUpright) {
         g.items.held_item = game::kFirstEnergy;
         std::vector<world::ShapeInstance> instances;
         std::vector<models::PosedPart> parts;
-        draw_player_avatar(g, instances, parts);
+        draw_player_avatar(g, cosmetics::Equipped{}, instances, parts);
         const std::optional<glm::vec3> muzzle = drawn_energy_muzzle(parts, game::kFirstEnergy);
         ASSERT_TRUE(muzzle);
         const glm::vec3 fist(game::avatar_item_frame(g)[3]);
@@ -314,7 +319,7 @@ TEST(Actors, AFlyingPlayerCarriesAnEnergyWeaponAtItsOwnLength) {
         g.player.camera_mode = 1;
         std::vector<world::ShapeInstance> instances;
         std::vector<models::PosedPart> parts;
-        draw_player_avatar(g, instances, parts);
+        draw_player_avatar(g, cosmetics::Equipped{}, instances, parts);
         const auto weapon = std::find_if(parts.begin(), parts.end(),
                                          [&](const models::PosedPart& p) { return p.shape >= first; });
         ASSERT_NE(weapon, parts.end()) << item;
@@ -353,7 +358,8 @@ TEST(Actors, TheAvatarSeenFromOutsideHoldsItsItem) {
         g.items.held_item = c.item;
         std::vector<world::ShapeInstance> instances;
         std::vector<models::PosedPart> parts;
-        gather_actor_parts(g, g.player.position, 64.0f, instances, parts);
+        CosmeticsState trail_pet;
+        gather_actor_parts(g, cosmetics::Equipped{}, trail_pet, g.player.position, 64.0f, instances, parts);
         EXPECT_GE(parts.size(), ranger + c.extra_parts) << c.item;
         if (c.item != game::kFirstGun) EXPECT_EQ(parts.size(), ranger + c.extra_parts) << c.item;
         EXPECT_EQ(instances.size(), c.instances) << c.item;
@@ -392,7 +398,7 @@ TEST(Actors, AFlyingPlayerCarriesTheSwordOnTheBack) {
 
     g.player.camera_mode = 1;
     parts.clear();
-    draw_player_avatar(g, instances, parts);
+    draw_player_avatar(g, cosmetics::Equipped{}, instances, parts);
     const models::PlayerRig& rig = models::player_rig();
     std::vector<models::PosedPart> body;
     const std::vector<glm::mat4> world = game::pose_figure(
@@ -420,7 +426,8 @@ TEST(Actors, BeastsInRangeAreDrawnWithTheBiteOnItsHit) {
     g.creatures.hostiles = {hound, far};
     std::vector<world::ShapeInstance> instances;
     std::vector<models::PosedPart> parts;
-    gather_actor_parts(g, {0, 64, 0}, 64.0f, instances, parts);
+    CosmeticsState trail_pet;
+    gather_actor_parts(g, cosmetics::Equipped{}, trail_pet, {0, 64, 0}, 64.0f, instances, parts);
     EXPECT_EQ(parts.size(), shaped_bones(*models::beast_rigs()[1].model));
 
     // The clip at the opening of its strike window shows the model's hit.
@@ -492,7 +499,7 @@ TEST(Actors, AFinishedBeastDiesOnItsOwnClockAndThePlayerPlaysTheScript) {
     g.player.position = {0, 64, 0};
     std::vector<world::ShapeInstance> instances;
     std::vector<models::PosedPart> parts;
-    draw_player_avatar(g, instances, parts);
+    draw_player_avatar(g, cosmetics::Equipped{}, instances, parts);
     const models::PlayerRig& rig = models::player_rig();
     const auto want = models::pose_world_matrices(*rig.model, models::finisher_pose(4, 0.4f),
                                                   glm::translate(glm::mat4(1.0f), g.player.position));
@@ -559,7 +566,8 @@ TEST(Actors, WildSwimmersAreDrawnAsModelsAndPropsAsShapes) {
     g.creatures.wildlife.last_update = g.clock - 0.16f;  // drawn at its latest update
     std::vector<world::ShapeInstance> instances;
     std::vector<models::PosedPart> parts, want;
-    gather_actor_parts(g, {0, 60, 0}, 64.0f, instances, parts);
+    CosmeticsState trail_pet;
+    gather_actor_parts(g, cosmetics::Equipped{}, trail_pet, {0, 60, 0}, 64.0f, instances, parts);
     models::pose_wild_asset(5, glm::translate(glm::mat4(1.0f), fish.position), g.clock, want);
     // The swimmer's model, then the loose tool's static near shape; the hidden one is not drawn.
     ASSERT_EQ(parts.size(), want.size() + 1);

@@ -54,11 +54,12 @@ models::Model model_of(std::initializer_list<std::tuple<const char*, int32_t, gl
     return m;
 }
 
-// Wears exactly `set`, and takes it off again at the end of the test.
-struct Wearing {
-    explicit Wearing(Equipped set) { cosmetics::cosmetic_slot_list(std::move(set)); }
-    ~Wearing() { cosmetics::cosmetic_slot_list({}); }
-};
+// A worn set holding exactly what `set` may wear.
+Equipped wearing(Equipped set) {
+    Equipped worn;
+    cosmetics::cosmetic_slot_list(worn, std::move(set));
+    return worn;
+}
 
 TEST(SkinRig, BonesFollowTheirNamesakeTheBaseRootOrTheirOwnParent) {
     // The base: root at the origin, torso 1 up. The skin: an unmatched root "hips" at 0.5, its own
@@ -116,13 +117,13 @@ struct DrawnAvatar {
     std::vector<models::PosedPart> parts;
     size_t body = 0;
 };
-DrawnAvatar draw_avatar(const glm::mat4& root, float t = 1.0f) {
+DrawnAvatar draw_avatar(const glm::mat4& root, const Equipped& worn = {}, float t = 1.0f) {
     DrawnAvatar d;
     d.parts.resize(2);  // whatever came before the avatar
     const std::vector<glm::mat4> bones = ranger_at(root);
     models::emit_model_instances(ranger(), bones, glm::vec4(0.5f, 0.6f, 0.7f, 1.0f), d.parts);
     d.body = d.parts.size() - 2;
-    build_cosmetic_parts({t, glm::vec3(root[3]), {}, 0.0f, 1}, {&ranger(), bones, 2, d.body}, d.parts);
+    build_cosmetic_parts(worn, {t, glm::vec3(root[3]), {}, 0.0f, 1}, {&ranger(), bones, 2, d.body}, d.parts);
     return d;
 }
 
@@ -139,8 +140,8 @@ TEST(CosmeticParts, AWornSkinTakesTheBodysPlaceAndCarriesTheHat) {
         shown += fox.bones[k].shape ? 1 : 0;
     Equipped set;
     set.skin = "skin_fox_knight";
-    const Wearing wear(set);
-    const DrawnAvatar skinned = draw_avatar(root);
+    Equipped worn = wearing(set);
+    const DrawnAvatar skinned = draw_avatar(root, worn);
     ASSERT_EQ(cosmetics::cosmetic_part_counts().skin, shown);
     ASSERT_EQ(skinned.parts.size(), 2 + shown);
     for (size_t i = 2; i < skinned.parts.size(); ++i) {
@@ -160,8 +161,8 @@ TEST(CosmeticParts, AWornSkinTakesTheBodysPlaceAndCarriesTheHat) {
 
     // A hat on the skin's head: its boxes follow the skin's head bone.
     set.chapeau = "hat_red_cap";
-    cosmetics::cosmetic_slot_list(set);
-    const DrawnAvatar hatted = draw_avatar(root);
+    cosmetics::cosmetic_slot_list(worn, set);
+    const DrawnAvatar hatted = draw_avatar(root, worn);
     EXPECT_EQ(cosmetics::cosmetic_part_counts().skin, shown);
     EXPECT_GT(cosmetics::cosmetic_part_counts().chapeau, 0u);
     EXPECT_EQ(hatted.parts.size(), 2 + shown + cosmetics::cosmetic_part_counts().chapeau);
@@ -177,8 +178,8 @@ TEST(CosmeticParts, AMeasuringBuildKeepsTheBaseBodyAndTheCounts) {
     set.skin = "skin_fox_knight";
     set.chapeau = "hat_red_cap";
     set.aura = "aura_fireflies";
-    const Wearing wear(set);
-    const DrawnAvatar worn = draw_avatar(root);
+    const Equipped wear = wearing(set);
+    const DrawnAvatar worn = draw_avatar(root, wear);
     const cosmetics::CosmeticPartCounts before = cosmetics::cosmetic_part_counts();
     ASSERT_GT(before.skin, 0u);
     ASSERT_GT(before.chapeau, 0u);
@@ -186,7 +187,7 @@ TEST(CosmeticParts, AMeasuringBuildKeepsTheBaseBodyAndTheCounts) {
         const cosmetics::SuppressCosmetics measuring;
         { const cosmetics::SuppressCosmetics nested; }
         ASSERT_TRUE(cosmetics::cosmetics_suppressed()) << "a nested guard puts back what it found";
-        const DrawnAvatar measured = draw_avatar(root);
+        const DrawnAvatar measured = draw_avatar(root, wear);
         ASSERT_EQ(measured.parts.size(), plain.parts.size()) << "the base body alone";
         for (size_t i = 0; i < measured.parts.size(); ++i) {
             EXPECT_EQ(measured.parts[i].packed_material, plain.parts[i].packed_material) << i;
@@ -198,7 +199,7 @@ TEST(CosmeticParts, AMeasuringBuildKeepsTheBaseBodyAndTheCounts) {
         EXPECT_EQ(kept.aura, before.aura);
     }
     EXPECT_FALSE(cosmetics::cosmetics_suppressed());
-    EXPECT_EQ(draw_avatar(root).parts.size(), worn.parts.size()) << "drawing shows the cosmetics again";
+    EXPECT_EQ(draw_avatar(root, wear).parts.size(), worn.parts.size()) << "drawing shows the cosmetics again";
 }
 
 TEST(CosmeticParts, TheFallenBodyKeepsItsLook) {
@@ -209,10 +210,11 @@ TEST(CosmeticParts, TheFallenBodyKeepsItsLook) {
     Equipped set;
     set.skin = "skin_fox_knight";
     set.chapeau = "hat_red_cap";
-    const Wearing wear(set);
+    const Equipped worn = wearing(set);
     std::vector<world::ShapeInstance> instances;
     std::vector<models::PosedPart> parts;
-    gather_actor_parts(g, g.player.position + glm::vec3(0, 2, 4), 64.0f, instances, parts);
+    CosmeticsState trail_pet;
+    gather_actor_parts(g, worn, trail_pet, g.player.position + glm::vec3(0, 2, 4), 64.0f, instances, parts);
     const cosmetics::CosmeticPartCounts& counts = cosmetics::cosmetic_part_counts();
     const models::Model& fox = *models::find_archive_model("cosm-skin-fox-knight");
     ASSERT_GT(counts.skin, 0u);
@@ -228,16 +230,18 @@ TEST(CosmeticParts, TheFallenBodyKeepsItsLook) {
 TEST(TrailAndPet, APetFollowsWithGlyphSparklesAndResetsWhenTakenOff) {
     const cosmetics::AvatarSample at{1.0f, {0, 5, 0}, {}, 0.0f, 1};
     const glm::vec3 camera{0, 7, 5};
+    CosmeticsState kept;
+    Equipped worn;
     std::vector<models::PosedPart> parts;
-    update_trail_and_pet(camera, at, parts);
+    update_trail_and_pet(worn, kept, camera, at, parts);
     EXPECT_TRUE(parts.empty()) << "nothing worn";
-    EXPECT_EQ(cosmetics_state().pet.valid, 0u);
+    EXPECT_EQ(kept.pet.valid, 0u);
 
     Equipped set;
     set.familier = "pet_fairy_dragon";  // six "#ff9cf0" sparkles
-    const Wearing wear(set);
-    update_trail_and_pet(camera, at, parts);
-    const auto& pet = cosmetics_state().pet;
+    cosmetics::cosmetic_slot_list(worn, set);
+    update_trail_and_pet(worn, kept, camera, at, parts);
+    const auto& pet = kept.pet;
     EXPECT_EQ(pet.valid, 1u);
     EXPECT_EQ(pet.model, "cosm-pet-fairy-dragon");
     EXPECT_EQ(cosmetics::cosmetic_part_counts().familier, parts.size());
@@ -252,37 +256,38 @@ TEST(TrailAndPet, APetFollowsWithGlyphSparklesAndResetsWhenTakenOff) {
         EXPECT_EQ(parts[i].shape, 0u);
     }
     // Taken off: reset at once; put back after the avatar moved on, it appears afresh on its spot.
-    cosmetics::cosmetic_slot_list({});
+    cosmetics::cosmetic_slot_list(worn, {});
     parts.clear();
-    update_trail_and_pet(camera, {1.1f, {4, 5, 0}, {}, 0.0f, 1}, parts);
+    update_trail_and_pet(worn, kept, camera, {1.1f, {4, 5, 0}, {}, 0.0f, 1}, parts);
     EXPECT_TRUE(parts.empty());
     EXPECT_EQ(cosmetics::cosmetic_part_counts().familier, 0u);
-    EXPECT_EQ(cosmetics_state().pet.valid, 0u);
-    EXPECT_EQ(cosmetics_state().pet.model, "");
-    cosmetics::cosmetic_slot_list(set);
-    update_trail_and_pet(camera, {1.2f, {10, 5, 0}, {}, 0.0f, 1}, parts);
-    EXPECT_NEAR(cosmetics_state().pet.position.x, 10 - 0.75f, 1e-4f);
+    EXPECT_EQ(kept.pet.valid, 0u);
+    EXPECT_EQ(kept.pet.model, "");
+    cosmetics::cosmetic_slot_list(worn, set);
+    update_trail_and_pet(worn, kept, camera, {1.2f, {10, 5, 0}, {}, 0.0f, 1}, parts);
+    EXPECT_NEAR(kept.pet.position.x, 10 - 0.75f, 1e-4f);
 }
 
 TEST(TrailAndPet, TheTrailSamplesWhileWornAndEmptiesWhenTakenOff) {
     Equipped set;
     set.trainee = "trail_mint_ribbon";
-    const Wearing wear(set);
+    Equipped worn = wearing(set);
+    CosmeticsState kept;
     std::vector<models::PosedPart> parts;
     for (int f = 0; f < 20; ++f) {
         parts.clear();
         const float t = 2.0f + float(f) / 30.0f;
-        update_trail_and_pet({0, 2, 5}, {t, {4.0f * t, 0, 0}, {4, 0, 0}, 0.0f, 1}, parts);
+        update_trail_and_pet(worn, kept, {0, 2, 5}, {t, {4.0f * t, 0, 0}, {4, 0, 0}, 0.0f, 1}, parts);
     }
-    EXPECT_GT(cosmetics_state().trail.points.size(), 10u);
+    EXPECT_GT(kept.trail.points.size(), 10u);
     EXPECT_GT(cosmetics::cosmetic_part_counts().trainee, 0u);
     EXPECT_EQ(cosmetics::cosmetic_part_counts().trainee, parts.size());
-    const uint32_t next = cosmetics_state().trail.next_sequence;
-    cosmetics::cosmetic_slot_list({});
+    const uint32_t next = kept.trail.next_sequence;
+    cosmetics::cosmetic_slot_list(worn, {});
     parts.clear();
-    update_trail_and_pet({0, 2, 5}, {3.0f, {12, 0, 0}, {4, 0, 0}, 0.0f, 1}, parts);
-    EXPECT_TRUE(cosmetics_state().trail.points.empty());
-    EXPECT_EQ(cosmetics_state().trail.next_sequence, next) << "the sequence goes on";
+    update_trail_and_pet(worn, kept, {0, 2, 5}, {3.0f, {12, 0, 0}, {4, 0, 0}, 0.0f, 1}, parts);
+    EXPECT_TRUE(kept.trail.points.empty());
+    EXPECT_EQ(kept.trail.next_sequence, next) << "the sequence goes on";
     EXPECT_EQ(cosmetics::cosmetic_part_counts().trainee, 0u);
 }
 
@@ -308,6 +313,10 @@ struct ProbeGame : ::testing::Test {
     }
     static world::World* world;
     static game::GameHandle* game;
+    // What the scene's avatar wears and keeps between its frames, for this test.
+    Equipped worn;
+    CosmeticsState kept;
+    probe::CosmeticsHooks hooks = probe_cosmetics_hooks(worn, kept);
 };
 world::World* ProbeGame::world = nullptr;
 game::GameHandle* ProbeGame::game = nullptr;
@@ -322,20 +331,20 @@ const base::json::Value& at(const base::json::Value& v, std::string_view key) {
 TEST_F(ProbeGame, TheDefaultOutfitShowsEveryItemFollowsAndWaves) {
     Equipped before;
     before.chapeau = "hat_beanie";
-    const Wearing wear(before);
-    auto r = probe::run_cosmetics_probe(probe_cosmetics_hooks(), **game, start(), probe::kDefaultOutfit);
+    cosmetics::cosmetic_slot_list(worn, before);
+    auto r = probe::run_cosmetics_probe(hooks, **game, worn, start(), probe::kDefaultOutfit);
     ASSERT_TRUE(r) << r.error().chain();
     const base::json::Value& v = *r;
     EXPECT_EQ(at(v, "catalogue_items"), base::json::Value(100));
     EXPECT_EQ(base::json::to_compact(at(v, "game_items_drawing_nothing")), "[]");
     const auto* per_item = at(v, "parts_per_item").as_object();
     ASSERT_NE(per_item, nullptr);
-    size_t worn = 0;
+    size_t wearable = 0;
     for (const cosmetics::CatalogueItem& item : cosmetics::cosmetics_catalogue()) {
-        worn += item.look != cosmetics::LookKind::None;
+        wearable += item.look != cosmetics::LookKind::None;
         EXPECT_EQ(per_item->contains(item.id), item.look != cosmetics::LookKind::None) << item.id;
     }
-    EXPECT_EQ(per_item->size(), worn);
+    EXPECT_EQ(per_item->size(), wearable);
     EXPECT_EQ(at(v, "emote_started"), base::json::Value("emote_wave"));
     EXPECT_EQ(at(v, "outfit_finite"), base::json::Value(true));
     const base::json::Value& slots = at(v, "outfit_parts_per_slot");
@@ -349,12 +358,11 @@ TEST_F(ProbeGame, TheDefaultOutfitShowsEveryItemFollowsAndWaves) {
     const auto* moved = std::get_if<double>(&at(v, "emote_largest_bone_move_m").data);
     ASSERT_NE(moved, nullptr);
     EXPECT_GT(*moved, 0.05);
-    EXPECT_EQ(cosmetics::current_equipped(), before) << "the worn set is given back";
+    EXPECT_EQ(worn, before) << "the worn set is given back";
 }
 
 TEST_F(ProbeGame, AHatAloneLeavesTheOtherSlotsEmptyAndNoPet) {
-    auto r =
-        probe::run_cosmetics_probe(probe_cosmetics_hooks(), **game, start(), " hat_wizard , no_such_item");
+    auto r = probe::run_cosmetics_probe(hooks, **game, worn, start(), " hat_wizard , no_such_item");
     ASSERT_TRUE(r) << r.error().chain();
     const base::json::Value& slots = at(*r, "outfit_parts_per_slot");
     for (const char* slot : {"skin", "dos", "aura", "trainee", "familier"})
@@ -364,17 +372,16 @@ TEST_F(ProbeGame, AHatAloneLeavesTheOtherSlotsEmptyAndNoPet) {
     EXPECT_TRUE(at(*r, "emote_started").is_null());
 }
 
-// A drawing that shows no hat on one item, as a model without the hat's bone would.
-void pose_without_wizard_hat(const game::Game& game, const cosmetics::AvatarSample& a,
-                             const glm::vec3* camera, std::vector<models::PosedPart>& parts) {
-    probe_cosmetics_hooks().pose(game, a, camera, parts);
-    if (cosmetics::equipped_id(cosmetics::current_equipped(), "chapeau") == "hat_wizard")
-        cosmetics::cosmetic_part_counts().chapeau = 0;
-}
-
 TEST_F(ProbeGame, AnItemThatDrawsNothingIsListed) {
-    const probe::CosmeticsHooks hooks{pose_without_wizard_hat, probe_cosmetics_hooks().reading};
-    auto r = probe::run_cosmetics_probe(hooks, **game, start(), "");
+    // A drawing that shows no hat on one item, as a model without the hat's bone would.
+    probe::CosmeticsHooks hatless = hooks;
+    hatless.pose = [this](const game::Game& g, const cosmetics::AvatarSample& a, const glm::vec3* camera,
+                          std::vector<models::PosedPart>& parts) {
+        hooks.pose(g, a, camera, parts);
+        if (cosmetics::equipped_id(worn, "chapeau") == "hat_wizard")
+            cosmetics::cosmetic_part_counts().chapeau = 0;
+    };
+    auto r = probe::run_cosmetics_probe(hatless, **game, worn, start(), "");
     ASSERT_TRUE(r) << r.error().chain();
     EXPECT_EQ(base::json::to_compact(at(*r, "game_items_drawing_nothing")), R"(["hat_wizard"])");
     EXPECT_EQ(at(at(*r, "parts_per_item"), "hat_wizard"), base::json::Value(0));

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "app/scene/actors.h"
+#include "app/scene/cosmetics_state.h"
 #include "app/scene/tree_parts.h"
 #include "base/hash.h"
-#include "game/creatures/living/creature.h"
+#include "cosmetics/worn.h"
 #include "game/creatures/beasts/hostile.h"
+#include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"
 #include "game/game.h"
 #include "models/posed_part.h"
@@ -121,7 +123,8 @@ TEST(SceneParts, EachSystemDrawsItsObjectsAsTheShellDid) {
     const glm::vec3 viewer{0.0f, 66.0f, 0.0f};
     std::vector<world::ShapeInstance> instances;
     std::vector<models::PosedPart> actors, objects, felled, leaves;
-    gather_actor_parts(g, viewer, 64.0f, instances, actors);
+    CosmeticsState trail_pet;
+    gather_actor_parts(g, cosmetics::Equipped{}, trail_pet, viewer, 64.0f, instances, actors);
     gather_object_parts(g, viewer, instances, objects);
     gather_felled_tree_parts(g.hands, viewer, felled);
     gather_falling_leaf_parts(g.hands, 2.75f, leaves);
@@ -152,7 +155,7 @@ TEST(SceneParts, EachSystemDrawsItsObjectsAsTheShellDid) {
     f.side = -1.0f;
     held.player.paired_finish = f;
     std::vector<models::PosedPart> lurching;
-    gather_actor_parts(held, viewer, 64.0f, instances, lurching);
+    gather_actor_parts(held, cosmetics::Equipped{}, trail_pet, viewer, 64.0f, instances, lurching);
     EXPECT_EQ(lurching.size(), 45u);
     EXPECT_EQ(parts_digest(lurching), 0x2a20145246b497c1ull);
 }

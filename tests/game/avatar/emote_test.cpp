@@ -26,13 +26,15 @@ glm::vec3 emote_hand_at(const AvatarState& avatar, float clock) {
     return glm::vec3(world[models::player_rig().right_item][3]);
 }
 
-// Wears `id` (none when null) with no request pending and no emote under way in `playing`.
-void wear_emote(const char* id, PlayingEmote& playing) {
+// A worn set with `id` (none when null) in its emote slot, and no request pending and no emote
+// under way in `playing`.
+cosmetics::Equipped wear_emote(const char* id, PlayingEmote& playing) {
     cosmetics::Equipped set;
     if (id) set.emote = id;
-    cosmetics::cosmetic_slot_list(set);
-    (void)cosmetics::take_emote_request();
+    cosmetics::Equipped worn;
+    cosmetics::cosmetic_slot_list(worn, set);
     playing = PlayingEmote{};
+    return worn;
 }
 
 // Every emote of the catalogue names a clip the avatar model has, and each moves the hand.
@@ -50,23 +52,44 @@ TEST(Emote, EveryCatalogueEmotePlaysAClipOfTheAvatar) {
         ASSERT_NE(clip, nullptr);
         EXPECT_GT(clip->length, 0.0f);
         EXPECT_GE(item.emote.boucles, 1u);
-        wear_emote(std::string(item.id).c_str(), avatar.pose_memory.emote);
-        cosmetics::raise_emote_request();
+        const cosmetics::Equipped worn = wear_emote(std::string(item.id).c_str(), avatar.pose_memory.emote);
+        ASSERT_TRUE(ask_worn_emote(avatar.pose_memory.emote, worn));
         (void)emote_hand_at(avatar, 20.0f);
         EXPECT_EQ(current_emote_clip(avatar), std::string(item.emote.clip));
         // Half a second in, the clip holds the whole pose and the hand is elsewhere.
         EXPECT_GT(glm::distance(emote_hand_at(avatar, 20.5f), still), 0.1f);
     }
     EXPECT_EQ(emotes, 4);
-    wear_emote(nullptr, avatar.pose_memory.emote);
+}
+
+// The emote key and the chat command ask only when an emote is worn; the ask is taken by the next
+// pose, once.
+TEST(Emote, AnAskNeedsAWornEmoteAndIsTakenOnce) {
+    const struct {
+        const char* emote;
+        bool asked;
+    } cases[] = {{nullptr, false}, {"emote_dab", true}, {"hat_red_cap", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.emote ? c.emote : "none");
+        AvatarState avatar;
+        const cosmetics::Equipped worn = wear_emote(c.emote, avatar.pose_memory.emote);
+        EXPECT_EQ(ask_worn_emote(avatar.pose_memory.emote, worn), c.asked);
+        EXPECT_EQ(avatar.pose_memory.emote.asked != nullptr, c.asked);
+        (void)emote_hand_at(avatar, 40.0f);
+        EXPECT_EQ(avatar.pose_memory.emote.asked, nullptr) << "taken by the pose";
+        EXPECT_EQ(current_emote_clip(avatar).has_value(), c.asked);
+        // A later pose past the end of the clip does not start it again.
+        (void)emote_hand_at(avatar, 400.0f);
+        EXPECT_FALSE(current_emote_clip(avatar));
+    }
 }
 
 // The emote under way is its avatar's: another figure posed between two poses of the first (the
 // cosmetics preview, a second player) neither takes it over nor ends it.
 TEST(Emote, EachAvatarKeepsItsOwnEmote) {
     AvatarState first, second;
-    wear_emote("emote_wave", first.pose_memory.emote);
-    cosmetics::raise_emote_request();
+    const cosmetics::Equipped worn = wear_emote("emote_wave", first.pose_memory.emote);
+    ASSERT_TRUE(ask_worn_emote(first.pose_memory.emote, worn));
     (void)emote_hand_at(first, 30.0f);
     ASSERT_EQ(current_emote_clip(first), std::string("emote_wave"));
     (void)emote_hand_at(second, 30.1f);
@@ -78,8 +101,6 @@ TEST(Emote, EachAvatarKeepsItsOwnEmote) {
     arrived.pose_memory = first.pose_memory;
     EXPECT_EQ(emote_hand_at(arrived, 30.5f), emote_hand_at(first, 30.5f));
     EXPECT_NE(emote_hand_at(arrived, 30.5f), emote_hand_at(second, 30.5f));
-    PlayingEmote none;
-    wear_emote(nullptr, none);
 }
 
 TEST(Emote, BlendsInOverAFifthOfASecondAndOutOverAQuarter) {
@@ -110,23 +131,23 @@ TEST(Emote, EndsWithItsLoopsOrWhenThePlayerMovesOrLeavesTheGround) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         PlayingEmote playing;
-        wear_emote("emote_wave", playing);
+        const cosmetics::Equipped worn = wear_emote("emote_wave", playing);
         models::Pose pose = models::rest_pose(*models::player_rig().model);
-        cosmetics::raise_emote_request();
+        ASSERT_TRUE(ask_worn_emote(playing, worn));
         play_equipped_emote({50.0f, {}, true}, playing, *models::player_rig().model, pose);
         ASSERT_EQ(playing.clip, std::string("emote_wave"));
         play_equipped_emote({50.0f + c.at, c.velocity, c.on_ground}, playing, *models::player_rig().model,
                             pose);
         EXPECT_EQ(playing.clip.has_value(), c.playing);
     }
-    // With no emote worn a request changes nothing and is not kept for later.
+    // With no emote worn an ask changes nothing and is not kept for later.
     PlayingEmote playing;
-    wear_emote(nullptr, playing);
-    cosmetics::raise_emote_request();
+    const cosmetics::Equipped none = wear_emote(nullptr, playing);
+    EXPECT_FALSE(ask_worn_emote(playing, none));
     models::Pose pose = models::rest_pose(*models::player_rig().model);
     play_equipped_emote({1.0f, {}, true}, playing, *models::player_rig().model, pose);
     EXPECT_FALSE(playing.clip);
-    EXPECT_FALSE(cosmetics::take_emote_request());
+    EXPECT_EQ(playing.asked, nullptr);
 }
 
 }  // namespace

@@ -77,10 +77,7 @@ protected:
         base::set_log_sink(&keep_line);
         take_log();
     }
-    void TearDown() override {
-        base::set_log_sink(nullptr);
-        cosmetics::equipped_from_pairs({});
-    }
+    void TearDown() override { base::set_log_sink(nullptr); }
     ScratchData data;
     TestServer server;
     Calls calls;
@@ -189,7 +186,7 @@ TEST_F(BackgroundRequests, TheLastSessionSignsInAndAFreshProfileIsKept) {
         apply_service_message(a, next(a.rx));
     EXPECT_FALSE(a.account.offline);
     EXPECT_EQ(a.account.profile->pseudo, "Rin");
-    EXPECT_EQ(cosmetics::current_equipped().chapeau, "hat_red_cap");
+    EXPECT_EQ(a.worn.chapeau, "hat_red_cap");
     auto stored = load_session();
     ASSERT_TRUE(stored && stored->profile);
     EXPECT_EQ(stored->profile->pseudo, "Rin");
@@ -287,7 +284,7 @@ TEST_F(BackgroundRequests, AnExpiredTokenSignsOutWithTheReasonAndTellsNoOne) {
     static std::atomic<int> told{0};
     told = 0;
     a.tell_service_signed_out = [](const std::string&) { ++told; };
-    EXPECT_EQ(cosmetics::current_equipped().chapeau, "hat_red_cap");
+    EXPECT_EQ(a.worn.chapeau, "hat_red_cap");
     for (int i = 0; i < 2; ++i)
         apply_service_message(a, next(a.rx));
     EXPECT_TRUE(a.account.signed_out);
@@ -296,7 +293,7 @@ TEST_F(BackgroundRequests, AnExpiredTokenSignsOutWithTheReasonAndTellsNoOne) {
     EXPECT_TRUE(a.account.show_sign_in);
     EXPECT_EQ(a.account.sign_out_reason, "Your session has expired: please sign in again.");
     EXPECT_EQ(told, 0);
-    EXPECT_EQ(cosmetics::current_equipped(), cosmetics::Equipped{});
+    EXPECT_EQ(a.worn, cosmetics::Equipped{});
     EXPECT_FALSE(std::filesystem::exists(data.brand() / "session.bin"));
 }
 
@@ -339,7 +336,7 @@ TEST_F(BackgroundRequests, WithTheNetworkDownTheLauncherIsOfflineAndSignsOutLoca
     ASSERT_TRUE(a.account.profile);
     start_sign_out(a, std::nullopt);
     EXPECT_FALSE(a.account.profile);
-    EXPECT_EQ(cosmetics::current_equipped(), cosmetics::Equipped{});
+    EXPECT_EQ(a.worn, cosmetics::Equipped{});
     EXPECT_FALSE(std::filesystem::exists(data.brand() / "session.bin"));
     const auto lines = take_log();
     ASSERT_FALSE(lines.empty());
@@ -446,7 +443,7 @@ TEST_F(BackgroundRequests, WhatThePlayerPutsOnWhileSignedInIsSentAndARefusalUndo
     // is read only after both polls have run: a poll drains the replies that have arrived, and on
     // a busy machine the service may answer between two polls.
     poll_account(a);
-    cosmetics::equipped_from_pairs({{"chapeau", "hat_red_cap"}});
+    cosmetics::equipped_from_pairs(a.worn, {{"chapeau", "hat_red_cap"}});
     poll_account(a);
     apply_service_message(a, next(a.rx));
     poll_account(a);
@@ -458,12 +455,12 @@ TEST_F(BackgroundRequests, WhatThePlayerPutsOnWhileSignedInIsSentAndARefusalUndo
 
     // Taken off, but the service refuses: the profile's set comes back.
     owned = false;
-    cosmetics::equipped_from_pairs({});
+    cosmetics::equipped_from_pairs(a.worn, {});
     poll_account(a);
     apply_service_message(a, next(a.rx));
     EXPECT_EQ(calls.all().back(),
               R"(POST /api/jeu/equiper [Bearer tok-w] accept {"emplacement":"chapeau","id":null})");
-    EXPECT_EQ(cosmetics::current_equipped().chapeau, "hat_red_cap");
+    EXPECT_EQ(a.worn.chapeau, "hat_red_cap");
     poll_account(a);
     EXPECT_EQ(calls.all().size(), 2u);
     const auto lines = take_log();
@@ -472,7 +469,7 @@ TEST_F(BackgroundRequests, WhatThePlayerPutsOnWhileSignedInIsSentAndARefusalUndo
 
     // Signed out, a change stays on this computer.
     start_sign_out(a, std::string("gone"));
-    cosmetics::equipped_from_pairs({{"chapeau", "hat_red_cap"}});
+    cosmetics::equipped_from_pairs(a.worn, {{"chapeau", "hat_red_cap"}});
     poll_account(a);
     EXPECT_EQ(calls.all().size(), 2u);
 }
