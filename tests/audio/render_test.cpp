@@ -94,14 +94,14 @@ TEST(RenderBlock, SixteenBitRowsRenderAsTheirFloatRows) {
 TEST(RenderBlock, RowsWithoutLowBitsKeepTheirHighBytesAndRenderAsTheirFloatRows) {
     struct Case {
         uint16_t channels;
-        int16_t last;  // the row's last value
+        int16_t first, last;  // the row's first and last values
         bool high_bytes;
     };
-    for (const Case c : {Case{1, 32512, true}, Case{2, -32768, true}, Case{1, 256 + 1, false},
-                         Case{2, -32768 + 128, false}}) {
-        SCOPED_TRACE(testing::Message() << c.channels << " channels, last " << c.last);
-        std::vector<int16_t> values;
-        for (int i = 0; i < 3001; ++i)
+    for (const Case c : {Case{1, 0, 32512, true}, Case{2, 256, -32768, true}, Case{1, 0, 256 + 1, false},
+                         Case{2, 0, -32768 + 128, false}, Case{1, 1, 256, false}}) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, first " << c.first << ", last " << c.last);
+        std::vector<int16_t> values{c.first};
+        for (int i = 1; i < 3001; ++i)
             values.push_back(int16_t(((i * 97) % 256 - 128) * 256));
         values.push_back(c.last);
         const std::vector<std::byte> wav = wav_of(values, c.channels);
