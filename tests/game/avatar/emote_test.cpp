@@ -150,5 +150,29 @@ TEST(Emote, EndsWithItsLoopsOrWhenThePlayerMovesOrLeavesTheGround) {
     EXPECT_EQ(playing.asked, nullptr);
 }
 
+// Each catalogue emote plays for as many loops of its clip as the catalogue gives it (one, two
+// or three), standing still, and ends just after them.
+TEST(Emote, EachCatalogueEmotePlaysItsOwnLoops) {
+    const models::Model& ranger = *models::player_rig().model;
+    const struct {
+        const char* id;
+        uint32_t loops;
+    } cases[] = {{"emote_wave", 2}, {"emote_facepalm", 1}, {"emote_dab", 1}, {"emote_floss", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const float length = models::find_clip(ranger, c.id)->length;
+        for (const bool past : {false, true}) {
+            PlayingEmote playing;
+            const cosmetics::Equipped worn = wear_emote(c.id, playing);
+            models::Pose pose = models::rest_pose(ranger);
+            ASSERT_TRUE(ask_worn_emote(playing, worn));
+            play_equipped_emote({10.0f, {}, true}, playing, ranger, pose);
+            const float at = float(c.loops) * length + (past ? 0.01f : -0.01f);
+            play_equipped_emote({10.0f + at, {}, true}, playing, ranger, pose);
+            EXPECT_EQ(playing.clip.has_value(), !past) << at << " s in";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace mf::game
