@@ -1,0 +1,60 @@
+// The shared text helpers: the blank trim and the file-name readers.
+#include "base/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace mf::base {
+namespace {
+
+TEST(Text, TrimBlankTakesTheCLocaleWhiteSpaceAtBothEnds) {
+    EXPECT_EQ(trim_blank(" \t\n\r\f\vname \t\n\r\f\v"), "name");
+    EXPECT_EQ(trim_blank("a b"), "a b");
+    EXPECT_EQ(trim_blank(" \t "), "");
+    EXPECT_EQ(trim_blank(""), "");
+    EXPECT_FALSE(is_blank('\0'));
+    EXPECT_FALSE(is_blank('x'));
+}
+
+// Each reader takes its piece off the front and leaves the rest, or leaves `s` whole and says no.
+TEST(Text, FileNameReadersTakeTheirPieceOrLeaveTheNameWhole) {
+    enum Reader { Int, Digits, Literal };
+    const struct {
+        Reader reader;
+        std::string_view in;
+        bool taken;
+        std::string_view rest;
+    } cases[] = {
+        {Int, "12_-7", true, "_-7"},
+        {Int, "-7.tvg", true, ".tvg"},
+        {Int, "0", true, ""},
+        {Int, "-", false, "-"},
+        {Int, "_3", false, "_3"},
+        {Int, "", false, ""},
+        {Int, "12345678901_", true, "_"},    // eleven digits
+        {Int, "-12345678901_", true, "_"},   // eleven after the sign
+        {Int, "123456789012_", false, "123456789012_"},  // twelve
+        {Int, "--1", false, "--1"},
+        {Digits, "00420.x", true, ".x"},
+        {Digits, "12345678901234567890", true, ""},  // twenty
+        {Digits, "123456789012345678901", false, "123456789012345678901"},
+        {Digits, "-1", false, "-1"},
+        {Digits, "", false, ""},
+        {Literal, ".tvg.3", true, "3"},
+        {Literal, ".tv", false, ".tv"},
+        {Literal, "x.tvg.", false, "x.tvg."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        std::string_view s = c.in;
+        const bool taken = c.reader == Int      ? eat_int(s)
+                           : c.reader == Digits ? eat_digits(s)
+                                                : eat(s, ".tvg.");
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(s, c.rest);
+    }
+}
+
+}  // namespace
+}  // namespace mf::base
