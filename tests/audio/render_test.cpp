@@ -138,6 +138,40 @@ TEST(RenderBlock, PitchResamplesAndTheOneShotEndsFadedAndRetires) {
     EXPECT_TRUE(m.voices.empty());
 }
 
+// Between two source frames a voice reads the straight line through them, up to the row's last
+// frame, in each channel: a ramp rendered beside a row of ones under the same voice reads back as
+// the ramp at each output frame's source position (32 kHz read at 48 kHz: two thirds of a frame
+// per frame); a stereo row's right channel falls where its left rises.
+TEST(RenderBlock, AVoiceReadsTheLineBetweenSourceFramesUpToTheLast) {
+    constexpr size_t kFrames = 3000;
+    for (const uint16_t channels : {uint16_t(1), uint16_t(2)}) {
+        SCOPED_TRACE(testing::Message() << channels << " channels");
+        std::vector<float> ramp, ones(kFrames * channels, 1.0f);
+        for (size_t k = 0; k < kFrames; ++k) {
+            ramp.push_back(float(k) / float(kFrames));
+            if (channels == 2) ramp.push_back(1.0f - float(k) / float(kFrames));
+        }
+        auto bank_of = [&](std::vector<float> samples) {
+            auto bank = std::make_shared<SoundBank>();
+            bank->rows.push_back({"ramp", std::move(samples), kFrames, channels, 32000});
+            return bank;
+        };
+        Voice v;
+        v.target = 1.0f;
+        Mixer a = mixer_with(bank_of(ramp), v);
+        Mixer b = mixer_with(bank_of(ones), v);
+        const std::vector<float> read = render(a, 4600), gain = render(b, 4600);
+        for (const size_t n : {301u, 302u, 601u, 2999u, 4496u, 4498u}) {
+            SCOPED_TRACE(n);
+            const double along = double(n) * 32000.0 / 48000.0 / double(kFrames);
+            ASSERT_GT(std::fabs(gain[2 * n]), 1e-4f);
+            ASSERT_GT(std::fabs(gain[2 * n + 1]), 1e-4f);
+            EXPECT_NEAR(read[2 * n] / gain[2 * n], along, 2e-6);
+            EXPECT_NEAR(read[2 * n + 1] / gain[2 * n + 1], channels == 2 ? 1.0 - along : along, 2e-6);
+        }
+    }
+}
+
 TEST(RenderBlock, PanGoalsAndGlideTimeConstants) {
     struct Case {
         const char* what;
