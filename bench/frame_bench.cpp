@@ -81,6 +81,7 @@
 #include "app/window/app.h"
 #include "app/window/drawing.h"
 #include "app/window/frame_clock.h"
+#include "app/window/interface.h"
 #include "app/worlds/saves.h"
 #include "base/switches.h"
 #include "game/assembly.h"
@@ -802,7 +803,7 @@ PlayerStages player_stage(app::App& a, gpu::Renderer& renderer, gpu::SceneInput&
     app::update_open_weather(a, renderer);
     const gpu::SkyOverride sky = app::open_world_sky(a);
     gpu::set_sky_override(renderer, sky.clock, sky.weather);
-    input = app::build_scene(*a.world, &t.scene);
+    input = app::build_scene(*a.world, app::worn_set(a), &t.scene);
     app::hand_tree_crowns(a.world->world, input.eye, renderer.light_field.occluders);
     const auto t3 = std::chrono::steady_clock::now();
     t.sim = ms_between(t0, t1);
@@ -1228,7 +1229,7 @@ void machine_frame(benchmark::State& state, Machine machine) {
     steady_player(*player_world().app);
     player_frame(state, machine);
     if (!player_world().renderer || !player_world().app->world) return;
-    const gpu::SceneInput input = app::build_scene(*player_world().app->world);
+    const gpu::SceneInput input = app::build_scene(*player_world().app->world, app::worn_set(*player_world().app));
     if (machine != Machine::None) time_without_machine(state, input, count_machine_parts(state, input));
     static constexpr std::array<const char*, 4> kNames{"plain", "sloop", "craft", "rocket"};
     write_case_picture(std::string(kNames[size_t(machine)]) + "_" + std::to_string(state.range(0)) + "x" +
