@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "game/items/furnace.h"
+#include "game/items/items_view.h"
 #include "game/records/axe_help.h"
 #include "game/records/items/pockets.h"
 #include "game/records/items/slot.h"
