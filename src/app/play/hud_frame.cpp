@@ -229,7 +229,7 @@ HudView build_hud_view(const game::Game& game) {
     v.kills = hands_of(game).kills;
     v.fallen = a.fallen.has_value();
     if (a.fallen) {
-        v.fall_progress = std::clamp(a.fallen->time / 1.58f, 0.0f, 1.0f);
+        v.fall_progress = game::collapse_share(*a.fallen);
         v.since_fall = a.fallen->elapsed;
         v.death_text = death_cause_text(game);
     }
