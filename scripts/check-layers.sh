@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Fails when a lower layer includes a higher one. Reads the `#include "..."` lines of the sources
 # and checks each against the rules below; prints file:line and the include for every breach.
-# Plain bash, grep and sed: CI machines may have nothing more.
+# Plain bash, grep and sed: CI machines may have nothing more. Checks the tree it sits in, or the
+# one named as its argument.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "${1:-$(dirname "$0")/..}"
 
 # The terrain folders: they sit on world/core and under meshing, simulation and streaming.
 terrain="src/world/seeds src/world/climate src/world/gen src/world/relief src/world/caves src/world/hell src/world/biomes src/world/trees src/world/water src/world/towns src/world/planets"
@@ -34,14 +35,19 @@ done
 # tests/game's top.
 game_test_rules=$(printf '%s' "$game_system_rules" | sed -E 's@^src/game/@tests/game/@')
 
+# The shell (the application, the screens, the probes, the save) sees a system through its view,
+# <system>/<system>_view.h, the one header of a system it includes.
+shell="src/app src/ui src/probe src/save"
+
 # The World's inside is for the world's own code (and tests): every other area reads it through
 # the World and the free functions of world/stream.
 world_inside=src/world/stream/world_state.h
 outside_world="$(find src -mindepth 1 -maxdepth 1 -type d ! -name world | sort | tr '\n' ' ') tools bench"
 
 # One rule a line: the folders it is about, then "only" (files there may include nothing outside
-# the folders named after it) or "never" (they may include nothing inside them). Paths are from
-# the repository root; a folder covers everything below it.
+# the folders named after it), "never" (they may include nothing inside them) or "through" (of each
+# folder named after it they may include only its view, the folder's name and `_view.h`). Paths are
+# from the repository root; a folder covers everything below it.
 # The models read the texture painter (src/gpu/texgen, below the renderer) and rendu's BC7 decoder:
 # the tree bake colours its far levels from the material pages it paints and decodes.
 rules="
@@ -74,6 +80,7 @@ $game_system_rules
 tests/game/records           never  src/game/core src/game/destruction $game_systems $game_top
 tests/game/core tests/game/destruction never $game_systems $game_top
 $game_test_rules
+$shell                       through $game_systems
 rendu                        only   rendu
 src                          never  tools tests bench
 $outside_world               never  $world_inside
@@ -116,7 +123,8 @@ while read -r line; do
   case "$line" in
     *" only "*) sep=only ;;
     *" never "*) sep=never ;;
-    *) echo "check-layers: a rule without only or never: $line" >&2; exit 2 ;;
+    *" through "*) sep=through ;;
+    *) echo "check-layers: a rule without only, never or through: $line" >&2; exit 2 ;;
   esac
   read -ra left <<<"${line%% "$sep" *}"
   read -ra right <<<"${line#* "$sep" }"
@@ -141,6 +149,13 @@ while IFS= read -r hit; do
     if [ "${kind[$i]}" = only ]; then
       in_any "$target" "${to[$i]}" && continue
       why="may include only ${to[$i]}"
+    elif [ "${kind[$i]}" = through ]; then
+      seen=""
+      for dir in ${to[$i]}; do
+        under "$target" "$dir" && [ "$target" != "$dir/${dir##*/}_view.h" ] && seen=$dir
+      done
+      [ -z "$seen" ] && continue
+      why="may include of $seen only its view, $seen/${seen##*/}_view.h"
     else
       in_any "$target" "${to[$i]}" || continue
       why="may never include ${to[$i]}"
@@ -162,7 +177,8 @@ done < <(grep -rnE '(\bgetenv|secure_getenv|\benv_now|\benv_once|\benv_is)[[:spa
   src tools bench | grep -v '^src/base/' | grep -vE ':[[:space:]]*//' || true)
 
 if [ "$breaches" -gt 0 ]; then
-  echo "check-layers: $breaches breach(es): an include reaching up a layer or a raw environment read" >&2
+  echo "check-layers: $breaches breach(es): an include reaching up a layer or past a system's view," \
+    "or a raw environment read" >&2
   exit 1
 fi
 echo "check-layers: no include reaches up a layer"

@@ -16,9 +16,13 @@ glue_out=$(grep -rhE --include=*.h '\bGame ?&' src | wc -l)
 echo "Game& declarations in headers: $((glue_out - glue_top)) outside src/game's top, $glue_top in it" \
   "($(grep -cE '\bGame ?&' src/game/assembly.h) in src/game/assembly.h)"
 
-inner=$(grep -rnE "^\s*#\s*include\s*\"game/($systems)/" $shell || true)
+# A system's view, <system>/<system>_view.h, is the one header of it the shell may include; every
+# other header of a system's folder is inner.
+reach=$(grep -rnE "^\s*#\s*include\s*\"game/($systems)/" $shell || true)
+inner=$(printf '%s\n' "$reach" | grep -vE '"game/([a-z_]+)/\1_view\.h"' || true)
 echo "shell includes of systems' inner headers: $(printf '%s' "$inner" | grep -c . || true)" \
-  "in $(printf '%s' "$inner" | cut -d: -f1 | sort -u | grep -c . || true) files"
+  "in $(printf '%s' "$inner" | cut -d: -f1 | sort -u | grep -c . || true) files" \
+  "($(printf '%s\n' "$reach" | grep -cE '"game/([a-z_]+)/\1_view\.h"' || true) of views)"
 
 echo "largest folders (files directly inside):" \
   "$(find src -type d | while read -r d; do echo "$(find "$d" -maxdepth 1 -type f | wc -l) $d"; done |

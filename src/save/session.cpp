@@ -1,8 +1,7 @@
 #include "save/session.h"
 
 #include "base/log.h"
-#include "game/actions/actions_state.h"
-#include "game/actions/mining/mined_rocks.h"
+#include "game/actions/actions_view.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
 #include "game/snapshot.h"

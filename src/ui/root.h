@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "game/items/inventory.h"
+#include "game/items/items_view.h"
 #include "save/worlds.h"
 #include "ui/hud/axe_help.h"
 #include "ui/hud/chat_line.h"

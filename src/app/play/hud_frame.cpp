@@ -5,35 +5,22 @@
 
 #include "app/window/i18n.h"
 #include "base/num.h"
-#include "game/actions/actions_state.h"
-#include "game/actions/trees/felling.h"
-#include "game/actions/hud_prompts.h"
-#include "game/actions/pack_access.h"
+#include "game/actions/actions_view.h"
 #include "game/assembly.h"
-#include "game/avatar/avatar_state.h"
-#include "game/avatar/fallen.h"
-#include "game/avatar/view.h"
+#include "game/avatar/avatar_view.h"
 #include "game/core/aim.h"
 #include "game/core/player.h"
-#include "game/creatures/creature_queries.h"
-#include "game/creatures/species.h"
+#include "game/creatures/creatures_view.h"
 #include "game/game_states.h"
-#include "game/items/items_state.h"
-#include "game/items/pack.h"
+#include "game/items/items_view.h"
 #include "game/records/items/item_names.h"
 #include "game/records/items/pocket_moves.h"
 #include "game/records/catalogues/weapon_catalogue.h"
-#include "game/ships/ships.h"
-#include "game/spacecraft/craft_hud.h"
-#include "game/spacecraft/spacecraft_state.h"
-#include "game/surroundings/player_climate.h"
-#include "game/vehicles/boarding.h"
-#include "game/vehicles/vehicle_hud.h"
-#include "game/vehicles/vehicles_state.h"
-#include "game/weapons/energy_hud.h"
-#include "game/weapons/guns.h"
-#include "game/weapons/reload.h"
-#include "game/weapons/weapons_state.h"
+#include "game/ships/ships_view.h"
+#include "game/spacecraft/spacecraft_view.h"
+#include "game/surroundings/surroundings_view.h"
+#include "game/vehicles/vehicles_view.h"
+#include "game/weapons/weapons_view.h"
 #include "gpu/frame/frame.h"
 #include "save/map.h"
 #include "ui/hud/hud_panels.h"
@@ -242,7 +229,7 @@ HudView build_hud_view(const game::Game& game) {
     v.kills = hands_of(game).kills;
     v.fallen = a.fallen.has_value();
     if (a.fallen) {
-        v.fall_progress = std::clamp(a.fallen->time / 1.58f, 0.0f, 1.0f);
+        v.fall_progress = game::collapse_share(*a.fallen);
         v.since_fall = a.fallen->elapsed;
         v.death_text = death_cause_text(game);
     }

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "game/items/furnace.h"
+#include "game/items/items_view.h"
 #include "game/records/axe_help.h"
 #include "game/records/items/pockets.h"
 #include "game/records/items/slot.h"
@@ -48,7 +48,7 @@ struct HudView {
     bool finishing = false;  // a paired finishing move runs
     uint32_t kills = 0;
     bool fallen = false;
-    float fall_progress = 1.0f;  // clamp(fall time / 1.58, 0, 1); 1 when not fallen
+    float fall_progress = 1.0f;  // the collapse's share done (0..1); 1 when not fallen
     float since_fall = 0.0f;
     std::optional<std::string> death_text;
     std::optional<float> mining;  // the break's progress 0..1, none when idle

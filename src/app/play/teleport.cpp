@@ -5,7 +5,6 @@
 #include "app/play/open_world.h"
 #include "base/num.h"
 #include "game/assembly.h"
-#include "game/avatar/placement.h"
 #include "game/game_states.h"
 #include "world/seeds/world_kind.h"
 

@@ -1,7 +1,7 @@
 #include "app/probes/frame_parts.h"
 
 #include "app/scene/actors.h"
-#include "game/surroundings/biome_motes.h"
+#include "game/surroundings/surroundings_view.h"
 #include "gpu/models/world_parts.h"
 #include "sky/orbit_band.h"
 #include "world/mesh/fixture_instances.h"

@@ -12,7 +12,7 @@
 #include "base/num.h"
 #include "diag/stats_records.h"
 #include "game/assembly.h"
-#include "game/avatar/avatar.h"
+#include "game/avatar/avatar_view.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
 #include "game/game_states.h"

@@ -15,8 +15,7 @@
 
 #include "base/num.h"
 #include "base/switches.h"
-#include "game/actions/actions_state.h"
-#include "game/actions/mining/mined_rocks.h"
+#include "game/actions/actions_view.h"
 #include "game/game_states.h"
 #include "gpu/frame/timings.h"
 #include "gpu/sky/curvature.h"

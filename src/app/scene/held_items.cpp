@@ -5,15 +5,13 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/num.h"
-#include "game/actions/actions_state.h"
+#include "game/actions/actions_view.h"
 #include "game/core/player.h"
-#include "game/items/item_sprites.h"
-#include "game/items/items_state.h"
-#include "game/items/pack.h"
+#include "game/items/items_view.h"
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/items/item_names.h"
-#include "game/weapons/weapons_state.h"
+#include "game/weapons/weapons_view.h"
 #include "models/animated.h"
 #include "models/creatures/wildlife.h"
 #include "models/held/arsenal_shapes.h"

@@ -6,12 +6,10 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "app/scene/held_items.h"
-#include "game/actions/blows/thrown_items.h"
-#include "game/actions/hands_state.h"
-#include "game/actions/mining/block_items.h"
+#include "game/actions/actions_view.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/items/item_names.h"
-#include "game/weapons/weapons_state.h"
+#include "game/weapons/weapons_view.h"
 #include "models/held/arrow.h"
 #include "models/instances.h"
 #include "world/core/block.h"

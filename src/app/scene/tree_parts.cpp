@@ -1,7 +1,6 @@
 #include "app/scene/tree_parts.h"
 
-#include "game/actions/actions_state.h"
-#include "game/actions/hands_draw.h"
+#include "game/actions/actions_view.h"
 #include "gpu/lights/lights.h"
 #include "gpu/models/tree_parts.h"
 #include "world/stream/feeds/tree_feed.h"

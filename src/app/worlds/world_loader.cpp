@@ -5,8 +5,7 @@
 
 #include "app/play/open_world.h"
 #include "base/log.h"
-#include "game/actions/actions_state.h"
-#include "game/actions/mining/mined_rocks.h"
+#include "game/actions/actions_view.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
 #include "game/new_game.h"

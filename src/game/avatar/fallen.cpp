@@ -25,10 +25,6 @@ namespace {
 constexpr std::array<float, 4> kSinkDust{0.4f, 0.33f, 0.24f, 1.0f};
 constexpr std::array<float, 4> kThudDust{0.55f, 0.47f, 0.36f, 1.0f};
 
-float collapse_share(const PlayerFall& fall) {
-    return std::clamp(fall.time / kCollapseSeconds, 0.0f, 1.0f);
-}
-
 float thud_threshold(const PlayerFall& fall) {
     return fall.forward & 1 ? 0.6f : 0.66f;
 }
@@ -114,6 +110,10 @@ uint64_t seed_of_clock(float clock) {
 }
 
 }  // namespace
+
+float collapse_share(const PlayerFall& fall) {
+    return std::clamp(fall.time / kCollapseSeconds, 0.0f, 1.0f);
+}
 
 bool fallen_wants_respawn(const AvatarState& avatar, const FrameInput& input) {
     return avatar.fallen && input.respawn_key && collapse_share(*avatar.fallen) >= 1.0f;

@@ -14,6 +14,7 @@ struct EffectsState;
 struct Events;
 struct FrameInput;
 struct Player;
+struct PlayerFall;
 
 // Whether the point lies in the lunar region of the overworld sky.
 bool in_lunar_region(glm::vec3 p);
@@ -24,6 +25,8 @@ bool in_lunar_region(glm::vec3 p);
 void advance_orbit(Player& player, AvatarState& avatar, Events& events, const world::World& world,
                    bool in_rocket_cabin, const BodyHarm& harm);
 
+// How far the collapse of a fall has gone, 0 at the fall to 1 once complete (1.58 s in).
+float collapse_share(const PlayerFall& fall);
 // The fallen player's branch: the respawn key once the collapse is complete, else the body's
 // motion, the quicksand's pin and the thud.
 bool fallen_wants_respawn(const AvatarState& avatar, const FrameInput& input);

@@ -7,8 +7,7 @@
 
 #include "base/switches.h"
 #include "base/text.h"
-#include "game/avatar/avatar_state.h"
-#include "game/avatar/emote.h"
+#include "game/avatar/avatar_view.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
 #include "probe/runner/scenes.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/creatures/beasts/hostile.h"
+#include "game/creatures/creatures_view.h"
 #include "game/records/items/slot.h"
 #include "models/posed_part.h"
 #include "probe/shared/context.h"

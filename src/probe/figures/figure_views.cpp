@@ -7,7 +7,7 @@
 
 #include "base/num.h"
 #include "diag/stats_records.h"
-#include "game/avatar/figure.h"
+#include "game/avatar/avatar_view.h"
 #include "models/animated.h"
 #include "models/avatar/player_pose.h"
 #include "models/held/tool_models.h"

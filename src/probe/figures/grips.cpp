@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "game/avatar/figure.h"
+#include "game/avatar/avatar_view.h"
 #include "models/animated.h"
 #include "probe/figures/figure_library.h"
 #include "probe/shared/context.h"

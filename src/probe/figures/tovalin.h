@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/json.h"
-#include "game/creatures/species_traits.h"
+#include "game/creatures/creatures_view.h"
 
 namespace mf::world {
 class World;

@@ -8,8 +8,7 @@
 #include <set>
 
 #include "base/num.h"
-#include "game/creatures/wildlife/wildlife.h"
-#include "game/creatures/wildlife/wildlife_draw.h"
+#include "game/creatures/creatures_view.h"
 #include "models/animated.h"
 #include "models/creatures/wildlife.h"
 #include "models/instances.h"

@@ -7,8 +7,7 @@
 
 #include "base/log.h"
 #include "base/num.h"
-#include "game/items/items_draw.h"
-#include "game/items/items_state.h"
+#include "game/items/items_view.h"
 #include "game/records/items/item_names.h"
 #include "gpu/frame/renderer.h"
 #include "probe/light/far_lights.h"

@@ -9,7 +9,7 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "game/items/furnace.h"
+#include "game/items/items_view.h"
 #include "game/records/items/slot.h"
 #include "models/posed_part.h"
 #include "probe/shared/context.h"

@@ -13,7 +13,7 @@
 #include "diag/timing.h"
 #include "game/assembly.h"
 #include "game/core/input.h"
-#include "game/surroundings/biome_motes.h"
+#include "game/surroundings/surroundings_view.h"
 #include "game/tick.h"
 #include "gpu/frame/timings.h"
 #include "gpu/lights/light_report.h"

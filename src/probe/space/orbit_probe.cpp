@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "game/assembly.h"
-#include "game/avatar/avatar.h"
-#include "game/avatar/avatar_state.h"
+#include "game/avatar/avatar_view.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
-#include "game/creatures/species.h"
+#include "game/creatures/creatures_view.h"
 #include "game/game_states.h"
 #include "game/records/saved/player_values.h"
 #include "game/tick.h"

@@ -15,7 +15,7 @@
 #include "game/core/input.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
-#include "game/surroundings/biome_motes.h"
+#include "game/surroundings/surroundings_view.h"
 #include "game/tick.h"
 #include "gpu/lights/light_field.h"
 #include "probe/shared/fixture_world.h"

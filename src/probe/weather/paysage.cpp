@@ -8,7 +8,7 @@
 #include "base/log.h"
 #include "base/num.h"
 #include "embedded/cloud_decks_glsl.h"
-#include "game/surroundings/biome_motes.h"
+#include "game/surroundings/surroundings_view.h"
 #include "gpu/frame/renderer.h"
 #include "probe/runner/scenes.h"
 #include "probe/shared/settle.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/actions/pack_access.h"
 #include "game/records/catalogues/weapon_text.h"
+#include "game/records/items/item_names.h"
 #include "game/records/items/slot.h"
 #include "ui/hud/hud.h"
 #include "ui/hud/hud_paint.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/creatures/species_keys.h"
+#include "game/creatures/creatures_view.h"
 #include "imgui_internal.h"
 #include "ui/hud/hud_paint.h"
 #include "ui/root.h"

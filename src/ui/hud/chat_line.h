@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/commands/chat_commands.h"
+#include "game/commands/commands_view.h"
 #include "ui/toolkit/context.h"
 
 namespace mf::ui {

@@ -5,7 +5,6 @@
 
 #include "base/panic.h"
 #include "base/text.h"
-#include "game/actions/pack_access.h"
 #include "game/records/items/item_names.h"
 #include "ui/inventory/inventory_screen.h"
 #include "ui/toolkit/text.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/items/pack_sort.h"
+#include "game/items/items_view.h"
 #include "game/records/items/slot.h"
 #include "ui/toolkit/context.h"
 

@@ -7,9 +7,7 @@
 #include <bit>
 #include <cmath>
 
-#include "game/actions/pack_access.h"
-#include "game/items/crafting.h"
-#include "game/items/recipe_catalogue.h"
+#include "game/items/items_view.h"
 #include "game/records/items/item_names.h"
 #include "ui/hud/hud_paint.h"
 #include "ui/inventory/inventory_lists.h"

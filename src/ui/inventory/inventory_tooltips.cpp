@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/actions/pack_access.h"
-#include "game/items/crafting.h"
+#include "game/items/items_view.h"
 #include "game/records/items/item_names.h"
 #include "ui/inventory/inventory_lists.h"
 #include "ui/pictures/item_icons.h"

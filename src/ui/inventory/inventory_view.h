@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/items/furnace.h"
+#include "game/items/items_view.h"
 #include "game/records/items/pockets.h"
 #include "ui/toolkit/context.h"
 

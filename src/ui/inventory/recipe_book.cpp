@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "game/actions/pack_access.h"
+#include "game/records/items/item_names.h"
 #include "imgui_internal.h"
 #include "ui/hud/hud_paint.h"
 #include "ui/inventory/inventory_lists.h"

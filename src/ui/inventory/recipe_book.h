@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "game/items/recipe_catalogue.h"
+#include "game/items/items_view.h"
 #include "ui/inventory/inventory_view.h"
 #include "ui/pictures/item_icons.h"
 

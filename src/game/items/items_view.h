@@ -1,0 +1,14 @@
+#pragma once
+// What the shell sees of the items: their state, the packs, the inventory screen's rules and
+// sort, crafting and the recipe book, the furnaces, the kind of item in hand, and the sprites and
+// stations drawn.
+#include "game/items/crafting.h"
+#include "game/items/furnace.h"
+#include "game/items/inventory.h"
+#include "game/items/item_sprites.h"
+#include "game/items/items.h"
+#include "game/items/items_draw.h"
+#include "game/items/items_state.h"
+#include "game/items/pack.h"
+#include "game/items/pack_sort.h"
+#include "game/items/recipe_catalogue.h"
