@@ -958,6 +958,109 @@ TEST_F(FramePicture, PipelinesBuiltWhenFirstWantedDrawTheSamePicture) {
     EXPECT_TRUE(later == eager) << "the picture of the pipelines built at once";
 }
 
+// The weather turns beyond a fair cover and back while frames are in flight in both slots, each
+// slot waiting only for its own last frame as the window's do. A renderer that builds its variants
+// when first wanted, and lets those left behind go as soon as no running frame holds them,
+// destroys the quiet, dry model pipelines once the cloudy frames draw through the quiet, wet ones,
+// and those in turn once the fair frames come back; the validation layer reports a pipeline
+// destroyed while a submitted frame still uses it. Each weather's last picture is the one of a
+// renderer that built everything at once, and so is every picture after the turn back, drawn
+// while the pipelines destroyed before are built again.
+TEST_F(FramePicture, VariantsAWeatherLeftBehindGoAndComeBackWithTheSamePictures) {
+    constexpr std::array<float, 3> covers{0.25f, 0.8f, 0.25f};
+    constexpr uint32_t kTurnFrames = 8;
+    const uint64_t bytes = uint64_t(kFrameW) * kFrameH * 4;
+    auto built = [](const auto& slots) {
+        return std::count_if(slots.begin(), slots.end(), [](VkPipeline p) { return p != VK_NULL_HANDLE; });
+    };
+    // Every frame's picture, in order; `check` sees the set after each weather's frames.
+    auto frames = [&](bool on_demand, const std::function<void(size_t, const PipelineSet&)>& check) {
+        std::vector<std::vector<uint8_t>> out;
+        RendererOptions options;
+        options.variants_on_demand = on_demand;
+        auto made = create_renderer(ctx(), kFrameW, kFrameH, offscreen_display_format, options);
+        EXPECT_TRUE(made.has_value()) << made.error().chain();
+        if (!made) return out;
+        Renderer& r = *made;
+        r.view = world::view_range_of(5);  // the offscreen pictures' view
+        r.light_field.settle = true;
+        r.variant_retirement = {0.0, 0.0};
+        std::array<rendu::CibleRendu, kFrameSlots> targets{};
+        std::array<rendu::Tampon, kFrameSlots> readbacks{};
+        std::array<VkCommandPool, kFrameSlots> pools{};
+        std::array<VkCommandBuffer, kFrameSlots> cmds{};
+        std::array<VkFence, kFrameSlots> fences{};
+        for (uint32_t k = 0; k < kFrameSlots; ++k) {
+            auto target =
+                rendu::create_render_target(ctx(), kFrameW, kFrameH, offscreen_display_format, false);
+            auto readback = rendu::create_buffer(
+                ctx(), bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+            EXPECT_TRUE(target.has_value() && readback.has_value());
+            if (!target || !readback) return out;
+            targets[k] = *target;
+            readbacks[k] = *readback;
+            EXPECT_EQ(make_slot_commands(ctx(), pools[k], cmds[k], fences[k]), VK_SUCCESS);
+        }
+        auto read = [&](uint32_t k) {
+            auto px = rendu::read_buffer_bytes(readbacks[k], ctx(), bytes);
+            EXPECT_TRUE(px.has_value());
+            if (px) out.emplace_back(px->begin(), px->end());
+        };
+        StreamingUpdate update = picture_chunk_update();
+        StreamingUpdate none;
+        uint32_t f = 0;
+        for (size_t turn = 0; turn < covers.size(); ++turn) {
+            set_sky_override(r, 158.0f, {covers[turn], 0.0f, 0.0f, 0.0f});
+            for (uint32_t i = 0; i < kTurnFrames; ++i, ++f) {
+                const uint32_t k = f % kFrameSlots;
+                EXPECT_EQ(vkWaitForFences(ctx().device, 1, &fences[k], VK_TRUE, UINT64_MAX), VK_SUCCESS);
+                if (f >= kFrameSlots) read(k);
+                EXPECT_EQ(vkResetCommandBuffer(cmds[k], 0), VK_SUCCESS);
+                EXPECT_EQ(begin_frame_commands(ctx(), cmds[k]), VK_SUCCESS);
+                auto stats = render_frame(r, ctx(), k, cmds[k], targets[k].image, targets[k].view,
+                                          picture_scene(), f == 0 ? update : none);
+                EXPECT_TRUE(stats.has_value()) << stats.error().chain();
+                record_colour_copy(cmds[k], targets[k].image, kFrameW, kFrameH, readbacks[k].buffer);
+                EXPECT_EQ(submit_slot_frame(ctx(), cmds[k], fences[k]), VK_SUCCESS);
+                // The next frame takes every pipeline this one let be built.
+                take_built_variants(r.pipelines, true);
+            }
+            check(turn, r.pipelines);
+        }
+        EXPECT_EQ(vkDeviceWaitIdle(ctx().device), VK_SUCCESS);
+        for (uint32_t k = f; k < f + kFrameSlots; ++k)
+            read(k % kFrameSlots);
+        for (uint32_t k = 0; k < kFrameSlots; ++k) {
+            vkDestroyFence(ctx().device, fences[k], nullptr);
+            vkDestroyCommandPool(ctx().device, pools[k], nullptr);
+            rendu::destroy_buffer(readbacks[k], ctx());
+            destroy_target_image(ctx(), targets[k]);
+        }
+        destroy_renderer(r, ctx());
+        return out;
+    };
+    const auto eager = frames(false, [](size_t, const PipelineSet&) {});
+    const auto later = frames(true, [&](size_t turn, const PipelineSet& set) {
+        const bool cloudy = covers[turn] > 0.37f;
+        SCOPED_TRACE(turn);
+        EXPECT_EQ(built(set.model_pages_still) == 0, cloudy) << "the quiet, dry model pipelines";
+        EXPECT_EQ(built(set.model_pages_quiet) == 0, !cloudy) << "the quiet, wet model pipelines";
+        // The surface variants stay once built.
+        EXPECT_NE(set.terrain_variants[surface_variant(true, true)], VK_NULL_HANDLE);
+        if (turn > 0) EXPECT_NE(set.terrain_variants[surface_variant(true, false)], VK_NULL_HANDLE);
+    });
+    ASSERT_EQ(eager.size(), covers.size() * kTurnFrames);
+    ASSERT_EQ(later.size(), eager.size());
+    for (size_t turn = 0; turn < covers.size(); ++turn) {
+        const size_t last = (turn + 1) * kTurnFrames - 1;
+        EXPECT_TRUE(later[last] == eager[last]) << "the last picture of weather " << turn;
+    }
+    EXPECT_TRUE(eager[kTurnFrames - 1] != eager[2 * kTurnFrames - 1]) << "the clouds show";
+    for (size_t f = 2 * kTurnFrames; f < eager.size(); ++f)
+        EXPECT_TRUE(later[f] == eager[f]) << "frame " << f << ", after the turn back";
+}
+
 // The same pictures with the validation layer's synchronisation checks on, also across
 // submissions: the layer reports any command that touches an image while an earlier one on the
 // queue, in this command buffer or an earlier one, may still be using it.

@@ -48,6 +48,8 @@ VkClearValue clear_depth(float depth) {
 
 void bind(PassFrame& f, VkPipeline pipeline) {
     vkCmdBindPipeline(f.cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+    // A variant built on demand stays while this frame may run.
+    note_pipeline_drawn(f.renderer.pipelines, pipeline);
     pipeline_bind_counter().fetch_add(1, std::memory_order_relaxed);
 }
 

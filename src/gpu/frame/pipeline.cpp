@@ -554,9 +554,22 @@ struct PipelineVariantBuilds {
         PipelineDesc desc;
         size_t offset = 0;  // where the slot lies in the set
         bool wanted = false;
+        // Asked for, but left unbuilt while another variant of its draw is about to go.
+        bool held = false;
         bool done = false;
         bool taken = false;
         VkPipeline built = VK_NULL_HANDLE;
+    };
+    // What the frames did with a job's variant; read and written by the recording thread only.
+    struct Use {
+        // The variants of the same draw that may go (their indices in `jobs`); none for a variant
+        // that stays once built.
+        std::vector<size_t> alternates;
+        bool retires = false;
+        uint64_t drawn = 0;   // the latest frame that drew with it
+        uint64_t wanted = 0;  // the latest frame that asked for it or drew with it
+        double wanted_at = 0.0;
+        double built_at = 0.0;
     };
     const rendu::Contexte* contexte = nullptr;
     VkPipelineLayout layout = VK_NULL_HANDLE;
@@ -564,7 +577,30 @@ struct PipelineVariantBuilds {
     std::condition_variable wake;
     bool stop = false;
     std::vector<Job> jobs;
+    std::vector<Use> uses;
+    // Each pipeline slot's job by the slot's place in the set (slot_offset / sizeof(VkPipeline)),
+    // -1 where no job builds it.
+    std::vector<int32_t> job_of_slot;
+    // The jobs whose variants may go.
+    std::vector<size_t> retiring;
+    // The frame being recorded, its start, and the rule it goes by (begin_variant_frame).
+    uint64_t frame = 0;
+    double now = 0.0;
+    VariantRetirement rule;
     JoinHandle<void> thread;
+
+    std::optional<size_t> job_of(size_t offset) const {
+        const size_t k = offset / sizeof(VkPipeline);
+        if (k >= job_of_slot.size() || job_of_slot[k] < 0) return std::nullopt;
+        return size_t(job_of_slot[k]);
+    }
+    // A frame asks for variant `i` or draws with it.
+    void note_wanted(size_t i) {
+        Use& u = uses[i];
+        if (!u.retires) return;
+        u.wanted = frame;
+        u.wanted_at = now;
+    }
 
     // A set dropped without destroy_pipelines still stops its thread (its pipelines are lost).
     ~PipelineVariantBuilds() { stop_thread(); }
@@ -581,8 +617,8 @@ struct PipelineVariantBuilds {
     void run() {
         std::unique_lock lock(mutex);
         for (;;) {
-            auto next =
-                std::find_if(jobs.begin(), jobs.end(), [](const Job& j) { return j.wanted && !j.done; });
+            auto next = std::find_if(jobs.begin(), jobs.end(),
+                                     [](const Job& j) { return j.wanted && !j.held && !j.done; });
             if (stop) return;
             if (next == jobs.end()) {
                 wake.wait(lock);
@@ -618,6 +654,37 @@ VkPipeline& slot_at(PipelineSet& set, size_t offset) {
     return *reinterpret_cast<VkPipeline*>(reinterpret_cast<char*>(&set) + offset);
 }
 
+// The slots whose variants may go again (VariantRetirement): their draws have a pipeline built
+// with the set that draws the same pixels.
+std::vector<const VkPipeline*> retiring_slots(const PipelineSet& set) {
+    std::vector<const VkPipeline*> out;
+    for (const auto* pages : {&set.model_pages, &set.model_pages_still, &set.model_pages_quiet})
+        for (const VkPipeline& p : *pages)
+            out.push_back(&p);
+    for (const VkPipeline* p : {&set.model_tree_open, &set.model_tree_open_still, &set.model_tree_open_quiet,
+                                &set.far_voxels_open, &set.far_voxels_open_dry})
+        out.push_back(p);
+    for (const VkPipeline& p : set.model_tree_culled)
+        out.push_back(&p);
+    return out;
+}
+
+// Whether two pipelines draw the same geometry the same way but for the steps a frame's weather
+// and lights let them leave out.
+bool same_draw(const PipelineDesc& a, const PipelineDesc& b) {
+    const auto code = [](const std::optional<std::span<const std::byte>>& c) {
+        return c ? c->data() : nullptr;
+    };
+    return a.color_count == b.color_count && a.color_format == b.color_format &&
+           a.vertex_code.data() == b.vertex_code.data() && code(a.fragment_code) == code(b.fragment_code) &&
+           a.two_sided == b.two_sided && a.blend == b.blend && a.depth == b.depth &&
+           a.vertex_kind == b.vertex_kind && a.water_mesh == b.water_mesh &&
+           a.far_geometry == b.far_geometry && a.horizon_cards == b.horizon_cards &&
+           a.stalk_sway == b.stalk_sway && a.model_pages == b.model_pages &&
+           a.model_steps_kept == b.model_steps_kept && a.plant_surfaces == b.plant_surfaces &&
+           a.dissolving_parts == b.dissolving_parts;
+}
+
 }  // namespace
 
 const VkPipeline* culled_tree_twin(const PipelineSet& set, const VkPipeline& slot) {
@@ -628,15 +695,23 @@ const VkPipeline* culled_tree_twin(const PipelineSet& set, const VkPipeline& slo
 }
 
 VkPipeline variant_or(PipelineSet& set, const VkPipeline& slot, VkPipeline whole) {
-    if (slot != VK_NULL_HANDLE) return slot;
     PipelineVariantBuilds* builds = set.on_demand.get();
-    if (!builds) return whole;
-    const size_t offset = slot_offset(set, slot);
+    if (!builds) return slot != VK_NULL_HANDLE ? slot : whole;
+    const std::optional<size_t> at = builds->job_of(slot_offset(set, slot));
+    if (at) builds->note_wanted(*at);
+    if (slot != VK_NULL_HANDLE) return slot;
+    if (!at) return whole;
     std::lock_guard lock(builds->mutex);
-    auto job = std::find_if(builds->jobs.begin(), builds->jobs.end(),
-                            [&](const PipelineVariantBuilds::Job& j) { return j.offset == offset; });
-    if (job == builds->jobs.end() || job->wanted) return whole;
+    PipelineVariantBuilds::Job* job = &builds->jobs[*at];
+    if (job->wanted) return whole;
     job->wanted = true;
+    // Built only once a variant of its draw that is old enough to go has gone (begin_variant_frame
+    // lets it go when none is about to).
+    const PipelineVariantBuilds::Use& use = builds->uses[*at];
+    job->held = std::any_of(use.alternates.begin(), use.alternates.end(), [&](size_t k) {
+        return slot_at(set, builds->jobs[k].offset) != VK_NULL_HANDLE &&
+               builds->now - builds->uses[k].built_at >= builds->rule.keep_seconds;
+    });
     if (!builds->thread.joinable()) {
         auto started = spawn_named(
             "pipeline-variants", [builds] { builds->run(); }, SpawnOptions{.below_normal_priority = true});
@@ -670,18 +745,81 @@ size_t take_built_variants(PipelineSet& set, bool wait) {
     std::unique_lock lock(builds->mutex);
     if (wait)
         builds->wake.wait(lock, [&] {
-            return std::none_of(builds->jobs.begin(), builds->jobs.end(),
-                                [](const PipelineVariantBuilds::Job& j) { return j.wanted && !j.done; });
+            return std::none_of(
+                builds->jobs.begin(), builds->jobs.end(),
+                [](const PipelineVariantBuilds::Job& j) { return j.wanted && !j.held && !j.done; });
         });
     size_t taken = 0;
-    for (PipelineVariantBuilds::Job& j : builds->jobs) {
+    for (size_t i = 0; i < builds->jobs.size(); ++i) {
+        PipelineVariantBuilds::Job& j = builds->jobs[i];
         if (!j.done || j.taken) continue;
         j.taken = true;
         if (j.built == VK_NULL_HANDLE) continue;
         slot_at(set, j.offset) = std::exchange(j.built, VK_NULL_HANDLE);
+        builds->uses[i].built_at = builds->now;
         ++taken;
     }
     return taken;
+}
+
+size_t begin_variant_frame(PipelineSet& set, uint64_t frame, uint64_t done, double now,
+                           const VariantRetirement& rule) {
+    PipelineVariantBuilds* builds = set.on_demand.get();
+    if (!builds) return 0;
+    builds->frame = frame;
+    builds->now = now;
+    builds->rule = rule;
+    take_built_variants(set);
+    std::vector<PipelineVariantBuilds::Job>& jobs = builds->jobs;
+    std::vector<PipelineVariantBuilds::Use>& uses = builds->uses;
+    // The variants that go as soon as they have been left long enough and no running frame holds
+    // them: those asked for in their place wait for them.
+    std::vector<bool> leaving(jobs.size(), false);
+    size_t destroyed = 0;
+    std::lock_guard lock(builds->mutex);
+    for (const size_t i : builds->retiring) {
+        PipelineVariantBuilds::Use& u = uses[i];
+        VkPipeline& slot = slot_at(set, jobs[i].offset);
+        if (slot == VK_NULL_HANDLE) continue;
+        const bool replaced = std::any_of(u.alternates.begin(), u.alternates.end(),
+                                          [&](size_t k) { return uses[k].wanted > u.wanted; });
+        if (!replaced || now - u.built_at < rule.keep_seconds) continue;
+        if (now - u.wanted_at < rule.idle_seconds || u.drawn > done) {
+            leaving[i] = true;
+            continue;
+        }
+        vkDestroyPipeline(builds->contexte->device, slot, nullptr);
+        slot = VK_NULL_HANDLE;
+        // Asked for again, it is built again.
+        PipelineVariantBuilds::Job& j = jobs[i];
+        j.wanted = j.held = j.done = j.taken = false;
+        u.drawn = u.wanted = 0;
+        u.wanted_at = u.built_at = 0.0;
+        ++destroyed;
+    }
+    bool released = false;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        PipelineVariantBuilds::Job& j = jobs[i];
+        if (!j.held) continue;
+        const std::vector<size_t>& alternates = uses[i].alternates;
+        if (std::none_of(alternates.begin(), alternates.end(), [&](size_t k) { return leaving[k]; })) {
+            j.held = false;
+            released = true;
+        }
+    }
+    if (released) builds->wake.notify_all();
+    return destroyed;
+}
+
+void note_pipeline_drawn(PipelineSet& set, VkPipeline pipeline) {
+    PipelineVariantBuilds* builds = set.on_demand.get();
+    if (!builds || pipeline == VK_NULL_HANDLE) return;
+    for (const size_t i : builds->retiring)
+        if (slot_at(set, builds->jobs[i].offset) == pipeline) {
+            builds->uses[i].drawn = builds->frame;
+            builds->note_wanted(i);
+            return;
+        }
 }
 
 rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkFormat display_format,
@@ -801,6 +939,19 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
                 builds->jobs.push_back({jobs[i].desc, slot_offset(set, *jobs[i].slot)});
         }
         jobs = std::move(now);
+        builds->uses.resize(builds->jobs.size());
+        builds->job_of_slot.assign(sizeof(PipelineSet) / sizeof(VkPipeline) + 1, -1);
+        for (size_t i = 0; i < builds->jobs.size(); ++i)
+            builds->job_of_slot[builds->jobs[i].offset / sizeof(VkPipeline)] = int32_t(i);
+        for (const VkPipeline* slot : retiring_slots(set))
+            if (const std::optional<size_t> at = builds->job_of(slot_offset(set, *slot))) {
+                builds->uses[*at].retires = true;
+                builds->retiring.push_back(*at);
+            }
+        for (const size_t i : builds->retiring)
+            for (const size_t k : builds->retiring)
+                if (k != i && same_draw(builds->jobs[i].desc, builds->jobs[k].desc))
+                    builds->uses[i].alternates.push_back(k);
         set.on_demand = std::move(builds);
     }
     std::vector<std::optional<rendu::Error>> errors(jobs.size());

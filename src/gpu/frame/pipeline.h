@@ -322,8 +322,38 @@ VkPipeline whole_or(PipelineSet& set, const VkPipeline& whole, VkPipeline stand_
 VkPipeline family_pipeline(PipelineSet& set, const VkPipeline& whole, std::span<const VkPipeline> variants,
                            uint32_t v, uint32_t stand_in);
 // Puts the variants built since the last call into their slots; with `wait`, first waits until
-// every variant asked for is built. Returns how many it put in. The thread that records frames
-// calls it between frames.
+// every variant asked for is built (but those waiting for the variant they replace to go, see
+// begin_variant_frame). Returns how many it put in. The thread that records frames calls it
+// between frames.
 size_t take_built_variants(PipelineSet& set, bool wait = false);
+
+// When a variant built on demand is destroyed again. Only the model pipelines' page paths, their
+// open tree and culling pipelines and the open far-voxel pipelines go: while one is built again
+// its draws go through a pipeline built with the set that draws the same pixels (the whole model
+// pipeline, the two-sided one, the plain far-voxel one). A surface, sky or display variant, whose
+// stand-in leaves out steps the frame may show, stays once built.
+//
+// A variant goes once a frame has asked for or drawn with another variant of the same draw (one
+// that differs from it only in the quiet and dry steps: the weather or the lanterns changed) and
+// not with it since, it has not been asked for or drawn with for `idle_seconds`, no frame that
+// drew with it may still be running, and it was built at least `keep_seconds` ago. The last rule
+// bounds the rebuilds of a weather that keeps turning to one a variant in that time. A variant
+// asked for while another of its draw is about to go is built only once that one has gone, so the
+// driver holds one set of them rather than both.
+struct VariantRetirement {
+    double keep_seconds = 30.0;
+    double idle_seconds = 2.0;
+};
+
+// Starts recording frame `frame` (1 for the first, one more for each frame after) at `now` seconds
+// of a steady clock; every frame up to `done` has finished, so no recorded command buffer still
+// holds what only those frames drew with. Puts in the variants built since the frame before, then
+// destroys the variants that `rule` lets go and lets those waiting for them be built. Returns how
+// many it destroyed.
+size_t begin_variant_frame(PipelineSet& set, uint64_t frame, uint64_t done, double now,
+                           const VariantRetirement& rule = {});
+// Notes that the frame being recorded draws with `pipeline` (it was bound in the frame's command
+// buffer): a variant built on demand is then kept until that frame is done.
+void note_pipeline_drawn(PipelineSet& set, VkPipeline pipeline);
 
 }  // namespace mf::gpu

@@ -1004,12 +1004,34 @@ rendu::Result<void> record_frame(Renderer& r, const rendu::Contexte& ctx, uint32
     return {};
 }
 
+namespace {
+
+// Starts the pipelines' side of a frame in slot `slot_index`: the variants built since come in,
+// and those left behind go once no running frame can hold them. A slot records again only once
+// its last frame is done, so every frame before each slot's latest is; the slot's own latest
+// counts as running too, since a picture taken between the window's frames (the world thumbnail)
+// records into a slot without waiting for it.
+void begin_pipeline_frame(Renderer& r, uint32_t slot_index) {
+    uint64_t running = 0;
+    for (const FrameResources& f : r.frames)
+        if (f.variant_frame != 0 && (running == 0 || f.variant_frame < running)) running = f.variant_frame;
+    const uint64_t frame = ++r.frames_begun;
+    const uint64_t done = running == 0 ? frame - 1 : running - 1;
+    const double now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (const size_t gone = begin_variant_frame(r.pipelines, frame, done, now, r.variant_retirement))
+        base::log("[gpu] {} pipeline variants left behind destroyed", gone);
+    r.frames[slot_index].variant_frame = frame;
+}
+
+}  // namespace
+
 rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx, uint32_t slot_index,
                                         VkCommandBuffer cmd, VkImage target, VkImageView target_view,
                                         const SceneInput& scene, StreamingUpdate& update) {
     if (slot_index >= kFrameSlots) mf::panic("frame slot index out of range");
     const auto start = std::chrono::steady_clock::now();
-    take_built_variants(r.pipelines);
+    begin_pipeline_frame(r, slot_index);
     frame_draw_counter().store(0);
     pipeline_bind_counter().store(0);
     FrameResources& slot = r.frames[slot_index];
@@ -1057,7 +1079,7 @@ rendu::Result<void> record_stream_uploads(Renderer& r, const rendu::Contexte& ct
                                           VkCommandBuffer cmd, const SceneInput& scene,
                                           StreamingUpdate& update) {
     if (slot_index >= kFrameSlots) mf::panic("frame slot index out of range");
-    take_built_variants(r.pipelines);
+    begin_pipeline_frame(r, slot_index);
     RenderStats stats;
     return record_uploads(r, ctx, slot_index, cmd, scene.eye, update, stats);
 }

@@ -146,6 +146,8 @@ struct FrameResources {
     // pages were handed back since it last staged one (release_idle_staging).
     uint32_t idle_staging_frames = 0;
     bool staging_released = false;
+    // The number of the latest frame recorded in the slot (begin_variant_frame), 0 before its first.
+    uint64_t variant_frame = 0;
 };
 
 // A slot's frames in a row without a staged chunk image after which a software device hands the
@@ -254,6 +256,9 @@ struct Renderer {
     // The radius in chunks of the resident disc the far terrain gives way to (near_cover_radius).
     int32_t near_cover = -1;
     PipelineSet pipelines;
+    // When the variants built on demand go again, and how many frames were begun.
+    VariantRetirement variant_retirement;
+    uint64_t frames_begun = 0;
     SampledArray material_pages;
     SampledArray figure_color;
     SampledArray figure_detail;

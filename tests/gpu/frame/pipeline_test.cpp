@@ -370,6 +370,88 @@ TEST_F(PipelineLavapipe, VariantsOnDemandAreBuiltOnlyWhenAskedFor) {
     EXPECT_TRUE(watch_->validation_errors().empty());
 }
 
+// A variant built on demand goes once frames ask for another variant of its draw in its place:
+// only when it was built the keeping time ago, left for the idle time, and no frame that drew
+// with it may still be running; the variant asked for in its place waits for it to go unless it
+// is too young to. Drawn with alongside its replacement, never replaced, or a surface variant
+// (whose stand-in leaves out steps), it stays. Asked for again once gone, it is built again.
+TEST_F(PipelineLavapipe, VariantsLeftBehindGoOnceNoRunningFrameHoldsThem) {
+    using mf::gpu::PipelineSet;
+    using Slot = VkPipeline& (*)(PipelineSet&);
+    const mf::gpu::VariantRetirement rule{30.0, 2.0};
+    const Slot still = [](PipelineSet& s) -> VkPipeline& { return s.model_pages_still[1]; };
+    const Slot quiet = [](PipelineSet& s) -> VkPipeline& { return s.model_pages_quiet[1]; };
+    struct Case {
+        const char* what;
+        Slot left;         // built at 0 s (frame 1), drawn with by frame 2
+        Slot taken;        // asked for by frame 3 in its place (none: nothing is)
+        double drawn_at;   // frame 2
+        double asked_at;   // frame 3
+        bool drawn_too;    // frame 3 draws with `left` as well
+        double check_at;   // frame 4
+        uint64_t done;     // every frame up to it has finished at frame 4
+        bool goes;         // at frame 4
+        bool taken_built;  // after frame 4 and the builds it let through
+    };
+    const Case cases[] = {
+        {"too young: kept, its replacement built beside it", still, quiet, 10, 11, false, 29.9, 3, false,
+         true},
+        {"as old as the keeping time", still, quiet, 10, 11, false, 30.0, 3, true, true},
+        {"left for less than the idle time", still, quiet, 40, 40.5, false, 41.9, 3, false, false},
+        {"left for the idle time", still, quiet, 40, 40.5, false, 42.0, 3, true, true},
+        {"the frame that drew with it may be running", still, quiet, 40, 40.5, false, 50, 1, false, false},
+        {"drawn with alongside its replacement", still, quiet, 40, 40.5, true, 50, 3, false, true},
+        {"never replaced", still, nullptr, 40, 40.5, false, 100, 3, false, false},
+        {"a page path of the whole model pipeline, replaced by its quiet one",
+         [](PipelineSet& s) -> VkPipeline& { return s.model_pages[1]; }, still, 40, 40.5, false, 42.0, 3,
+         true, true},
+        {"a culling twin", [](PipelineSet& s) -> VkPipeline& { return s.model_tree_culled[1]; },
+         [](PipelineSet& s) -> VkPipeline& { return s.model_tree_culled[2]; }, 40, 40.5, false, 42.0, 3, true,
+         true},
+        {"the open far-voxel pipeline of dry frames",
+         [](PipelineSet& s) -> VkPipeline& { return s.far_voxels_open_dry; },
+         [](PipelineSet& s) -> VkPipeline& { return s.far_voxels_open; }, 40, 40.5, false, 42.0, 3, true,
+         true},
+        {"a surface variant stays", [](PipelineSet& s) -> VkPipeline& { return s.terrain_variants[1]; },
+         [](PipelineSet& s) -> VkPipeline& { return s.terrain_variants[2]; }, 40, 40.5, false, 100, 3, false,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto made = mf::gpu::create_pipelines(ctx(), mf::gpu::offscreen_display_format, true);
+        ASSERT_TRUE(made.has_value()) << made.error().chain();
+        PipelineSet set = *made;
+        const VkPipeline whole = set.models;
+        auto draw = [&](Slot slot) {
+            mf::gpu::note_pipeline_drawn(set, mf::gpu::variant_or(set, slot(set), whole));
+        };
+        EXPECT_EQ(mf::gpu::begin_variant_frame(set, 1, 0, 0.0, rule), 0u);
+        EXPECT_EQ(mf::gpu::variant_or(set, c.left(set), whole), whole);
+        mf::gpu::take_built_variants(set, true);
+        ASSERT_NE(c.left(set), VK_NULL_HANDLE);
+        EXPECT_EQ(mf::gpu::begin_variant_frame(set, 2, 0, c.drawn_at, rule), 0u);
+        draw(c.left);
+        EXPECT_EQ(mf::gpu::begin_variant_frame(set, 3, 1, c.asked_at, rule), 0u);
+        if (c.drawn_too) draw(c.left);
+        if (c.taken) EXPECT_EQ(mf::gpu::variant_or(set, c.taken(set), whole), whole);
+        EXPECT_EQ(mf::gpu::begin_variant_frame(set, 4, c.done, c.check_at, rule), c.goes ? 1u : 0u);
+        EXPECT_EQ(c.left(set) == VK_NULL_HANDLE, c.goes);
+        mf::gpu::take_built_variants(set, true);
+        if (c.taken) EXPECT_EQ(c.taken(set) != VK_NULL_HANDLE, c.taken_built);
+        if (c.goes) {
+            EXPECT_EQ(mf::gpu::begin_variant_frame(set, 5, 4, c.check_at + 1.0, rule), 0u);
+            EXPECT_EQ(mf::gpu::variant_or(set, c.left(set), whole), whole);
+            mf::gpu::take_built_variants(set, true);
+            EXPECT_NE(c.left(set), VK_NULL_HANDLE) << "asked for again, it is built again";
+            // The replacement, built a second ago, is left behind in turn but stays.
+            EXPECT_EQ(mf::gpu::begin_variant_frame(set, 6, 5, c.check_at + 5.0, rule), 0u);
+            EXPECT_NE(c.taken(set), VK_NULL_HANDLE);
+        }
+        mf::gpu::destroy_pipelines(ctx(), set);
+    }
+    EXPECT_TRUE(watch_->validation_errors().empty());
+}
+
 // A bad fragment stage fails the build and leaves no shader module behind (the validation layer
 // reports leaked objects when the device goes).
 TEST_F(PipelineLavapipe, FailedBuildReturnsTheModuleError) {
