@@ -73,24 +73,12 @@ constexpr std::array<std::string_view, 39> kOrder{
     "update_aim",
 };
 
-// The systems whose rows make the table; a new system adds its list here.
-// clang-format off
-constexpr std::array kSystems{
-    &actions_rows,
-    &avatar_rows,
-    &creatures_rows,
-    &destruction_rows,
-    &effects_rows,
-    &fluids_rows,
-    &gadgets_rows,
-    &items_rows,
-    &ships_rows,
-    &spacecraft_rows,
-    &surroundings_rows,
-    &vehicles_rows,
-    &weapons_rows,
-};
-// clang-format on
+// The systems whose rows make the table, from the table of systems.
+#define MF_GAME_SYSTEM_ROWS(State, field, rows) &rows,
+#define MF_GAME_ROWS(rows) &rows,
+constexpr std::array kSystems{MF_GAME_SYSTEMS(MF_GAME_SYSTEM_ROWS, MF_GAME_ROWS)};
+#undef MF_GAME_ROWS
+#undef MF_GAME_SYSTEM_ROWS
 
 constexpr size_t index_of(std::string_view mark) {
     for (size_t i = 0; i < kOrder.size(); ++i)

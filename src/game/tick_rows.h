@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "game/game_states.h"
 
 namespace mf::world {
 class World;
@@ -35,20 +36,12 @@ struct TickRow {
 // A row without a step keeps its stage's place and mark in the order, and must name who runs it.
 constexpr StageStep kNotBuilt = nullptr;
 
-// Each system's rows (src/game/assembly_<system>.cpp), in no particular order.
-std::span<const TickRow> actions_rows();
-std::span<const TickRow> avatar_rows();
-std::span<const TickRow> creatures_rows();
-std::span<const TickRow> destruction_rows();
-std::span<const TickRow> effects_rows();
-std::span<const TickRow> fluids_rows();
-std::span<const TickRow> gadgets_rows();
-std::span<const TickRow> items_rows();
-std::span<const TickRow> ships_rows();
-std::span<const TickRow> spacecraft_rows();
-std::span<const TickRow> surroundings_rows();
-std::span<const TickRow> vehicles_rows();
-std::span<const TickRow> weapons_rows();
+// Each system's rows, named by its line of the table of systems (game/game_states.h).
+#define MF_GAME_SYSTEM_ROWS(State, field, rows) std::span<const TickRow> rows();
+#define MF_GAME_ROWS(rows) std::span<const TickRow> rows();
+MF_GAME_SYSTEMS(MF_GAME_SYSTEM_ROWS, MF_GAME_ROWS)
+#undef MF_GAME_ROWS
+#undef MF_GAME_SYSTEM_ROWS
 
 // The marks of a full tick in their order, and every system's rows.
 std::span<const std::string_view> tick_order();
