@@ -30,49 +30,6 @@ void mark_section(Instant& instant, std::string_view label) {
     if (mark_listener) mark_listener->on_mark(label);
 }
 
-// Every stage of a full tick in its order across the systems; each is closed by its mark.
-constexpr std::array<std::string_view, 39> kOrder{
-    "move_effects",
-    "advance_space",
-    "advance_orbit",
-    "advance_rockets",
-    "advance_loose_blocks",
-    "note_recent",
-    "advance_furnaces",
-    "advance_lamp_sounds",
-    "advance_weather",
-    "advance_crops",
-    "advance_boats",
-    "advance_ships",
-    "apply_ship_edits",
-    "advance_crafts",
-    "apply_craft_edits",
-    "advance_vehicles",
-    "apply_vehicle_impacts",
-    "advance_workbenches",
-    "advance_fluids",
-    "blaze",
-    "water_fx",
-    "advance_bestiary",
-    "sink_beasts",
-    "advance_corpses",
-    "advance_archery",
-    "advance_throw",
-    "advance_guns",
-    "advance_destruction",
-    "advance_energy",
-    "advance_gadgets",
-    "water_cues",
-    "helm_input",
-    "craft_input",
-    "vehicle_wheel",
-    "vehicle_input",
-    "player",
-    "populate",
-    "actions",
-    "update_aim",
-};
-
 // The systems whose rows make the table, from the table of systems.
 #define MF_GAME_SYSTEM_ROWS(State, field, rows) &rows,
 #define MF_GAME_ROWS(rows) &rows,
@@ -80,25 +37,21 @@ constexpr std::array kSystems{MF_GAME_SYSTEMS(MF_GAME_SYSTEM_ROWS, MF_GAME_ROWS)
 #undef MF_GAME_ROWS
 #undef MF_GAME_SYSTEM_ROWS
 
-constexpr size_t index_of(std::string_view mark) {
-    for (size_t i = 0; i < kOrder.size(); ++i)
-        if (kOrder[i] == mark) return i;
-    return kOrder.size();
-}
-
-// The player's stages start here; before them the fallen and the finish branches may end the tick.
-constexpr size_t kFirstPlayerStage = index_of("helm_input");
-constexpr size_t kAimStage = index_of("update_aim");
-static_assert(kFirstPlayerStage < kOrder.size() && kAimStage < kOrder.size());
-
 // Built once from the systems' rows; a row that does not fit the order is a broken invariant.
 const std::vector<TickRow>& stages() {
     static const std::vector<TickRow> table = [] {
-        Result<std::vector<TickRow>> built = tick_table(kOrder, system_rows());
+        Result<std::vector<TickRow>> built = tick_table(system_rows());
         if (!built) panic("the tick table: " + built.error().message());
         return std::move(*built);
     }();
     return table;
+}
+
+size_t stage_index(std::string_view mark) {
+    const std::vector<TickRow>& table = stages();
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].mark == mark) return i;
+    panic("the tick table has no stage \"" + std::string(mark) + "\"");
 }
 
 // Ends the tick before the player's stages: the fallen player's branch (health exactly 0; anything
@@ -129,8 +82,11 @@ void spend_presses(FrameInput& caller, const FrameInput& worked) {
 
 }  // namespace
 
-std::span<const std::string_view> tick_order() {
-    return kOrder;
+std::vector<std::string_view> tick_order() {
+    std::vector<std::string_view> marks;
+    for (const TickRow& row : stages())
+        marks.push_back(row.mark);
+    return marks;
 }
 
 std::vector<std::span<const TickRow>> system_rows() {
@@ -140,29 +96,61 @@ std::vector<std::span<const TickRow>> system_rows() {
     return lists;
 }
 
-Result<std::vector<TickRow>> tick_table(std::span<const std::string_view> order,
-                                        std::span<const std::span<const TickRow>> systems) {
-    std::vector<TickRow> table;
-    for (size_t i = 0; i < order.size(); ++i) {
-        const std::string_view mark = order[i];
-        if (std::find(order.begin(), order.begin() + i, mark) != order.begin() + i)
-            return fail("the order lists \"" + std::string(mark) + "\" twice");
-        const TickRow* found = nullptr;
-        for (std::span<const TickRow> rows : systems)
-            for (const TickRow& row : rows) {
-                if (row.mark != mark) continue;
-                if (found) return fail("two rows carry \"" + std::string(mark) + "\"");
-                found = &row;
-            }
-        if (!found) return fail("no row carries \"" + std::string(mark) + "\"");
-        if (!found->step && found->owner.empty())
-            return fail("\"" + std::string(mark) + "\" has no step and names no owner");
-        table.push_back(*found);
+Result<std::vector<TickRow>> tick_table(std::span<const std::span<const TickRow>> systems) {
+    std::vector<const TickRow*> rows;
+    for (std::span<const TickRow> list : systems)
+        for (const TickRow& row : list)
+            rows.push_back(&row);
+    const auto quoted = [](std::string_view mark) { return "\"" + std::string(mark) + "\""; };
+    const auto find = [&](std::string_view mark) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i]->mark == mark) return i;
+        return rows.size();
+    };
+    // Each row waits for the rows before it: the one it follows, and any that comes before it.
+    std::vector<size_t> waiting(rows.size(), 0);
+    std::vector<std::vector<size_t>> then(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TickRow& row = *rows[i];
+        if (find(row.mark) != i) return fail("two rows carry " + quoted(row.mark));
+        if (!row.step && row.owner.empty()) return fail(quoted(row.mark) + " has no step and names no owner");
+        if (!row.after.empty()) {
+            const size_t j = find(row.after);
+            if (j == rows.size())
+                return fail(quoted(row.mark) + " follows " + quoted(row.after) + ", which no row carries");
+            then[j].push_back(i);
+            ++waiting[i];
+        }
+        if (!row.before.empty()) {
+            const size_t j = find(row.before);
+            if (j == rows.size())
+                return fail(quoted(row.mark) + " comes before " + quoted(row.before) +
+                            ", which no row carries");
+            then[i].push_back(j);
+            ++waiting[j];
+        }
     }
-    for (std::span<const TickRow> rows : systems)
-        for (const TickRow& row : rows)
-            if (std::find(order.begin(), order.end(), row.mark) == order.end())
-                return fail("the order does not list \"" + std::string(row.mark) + "\"");
+    std::vector<TickRow> table;
+    std::vector<bool> placed(rows.size(), false);
+    while (table.size() < rows.size()) {
+        std::vector<size_t> ready;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (!placed[i] && waiting[i] == 0) ready.push_back(i);
+        if (ready.size() > 1)
+            return fail(quoted(rows[ready[0]]->mark) + " and " + quoted(rows[ready[1]]->mark) +
+                        " may both come " +
+                        (table.empty() ? std::string("first") : "after " + quoted(table.back().mark)));
+        if (ready.empty()) {
+            std::string circle;
+            for (size_t i = 0; i < rows.size(); ++i)
+                if (!placed[i]) circle += (circle.empty() ? "" : ", ") + quoted(rows[i]->mark);
+            return fail("the rows " + circle + " wait on a circle of anchors");
+        }
+        placed[ready[0]] = true;
+        table.push_back(*rows[ready[0]]);
+        for (size_t next : then[ready[0]])
+            --waiting[next];
+    }
     return table;
 }
 
@@ -190,8 +178,12 @@ void game_tick(Game& game, world::World& world, FrameInput& input) {
     FrameInput worked = input;
     Instant instant = std::chrono::steady_clock::now();
     hand_notices(game);
+    // The player's stages start at the helm; before them the fallen and the finish branches may end
+    // the tick. A stage may skip straight to the aim.
+    static const size_t first_player_stage = stage_index("helm_input");
+    static const size_t aim_stage = stage_index("update_aim");
     for (size_t i = 0; i < table.size(); ++i) {
-        if (i == kFirstPlayerStage && player_branch_ends(game, world, worked)) {
+        if (i == first_player_stage && player_branch_ends(game, world, worked)) {
             hand_notices(game);
             break;
         }
@@ -200,7 +192,7 @@ void game_tick(Game& game, world::World& world, FrameInput& input) {
         hand_notices(game);
         mark_section(instant, stage.mark);
         if (flow == Flow::End) break;
-        if (flow == Flow::SkipToAim) i = kAimStage - 1;
+        if (flow == Flow::SkipToAim) i = aim_stage - 1;
     }
     spend_presses(input, worked);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The rows of the tick table. Each system lists its own stages (a mark and a step) in its assembly
-// file; the tick puts them in the one order of the stages across systems.
+// The rows of the tick table. Each system lists its own stages: a mark, the mark of the stage it
+// follows, and a step. The tick builds the one order of the stages across systems from them.
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -28,9 +28,11 @@ enum class Flow : uint8_t {
 using StageStep = Flow (*)(Game&, world::World&, FrameInput&);
 
 struct TickRow {
-    std::string_view mark;  // closes the stage for the diagnostics and `--trace`
+    std::string_view mark;   // closes the stage for the diagnostics and `--trace`
+    std::string_view after;  // the mark of the stage this one follows; empty for the tick's first
     StageStep step;
-    std::string_view owner = {};  // who builds a stage, or the part of it, still to come
+    std::string_view owner = {};   // who builds a stage, or the part of it, still to come
+    std::string_view before = {};  // a stage this one comes before, to slot in between two others
 };
 
 // A row without a step keeps its stage's place and mark in the order, and must name who runs it.
@@ -43,14 +45,16 @@ MF_GAME_SYSTEMS(MF_GAME_SYSTEM_ROWS, MF_GAME_ROWS)
 #undef MF_GAME_ROWS
 #undef MF_GAME_SYSTEM_ROWS
 
-// The marks of a full tick in their order, and every system's rows.
-std::span<const std::string_view> tick_order();
+// Every system's rows.
 std::vector<std::span<const TickRow>> system_rows();
 
-// The table of `order`: for each mark the one row of `systems` that carries it. Fails on a mark no
-// row carries, a mark the order lists twice or two rows carry, a row whose mark the order does not
-// list, and a row without a step that names no owner.
-Result<std::vector<TickRow>> tick_table(std::span<const std::string_view> order,
-                                        std::span<const std::span<const TickRow>> systems);
+// The rows of `systems` in the one order their anchors give: each comes after the row it names
+// (and before the row it names to come before), and at each place exactly one row may come next.
+// Fails on a mark two rows carry, an anchor no row carries, two rows that may both come next, rows
+// that wait on each other in a circle, and a row without a step that names no owner.
+Result<std::vector<TickRow>> tick_table(std::span<const std::span<const TickRow>> systems);
+
+// The marks of a full tick in their order.
+std::vector<std::string_view> tick_order();
 
 }  // namespace mf::game

@@ -125,46 +125,72 @@ TEST(GameTick, StageMarksComeInTheTableOrderAndStopAtTheFallenBranch) {
     EXPECT_EQ(rec.labels, up_to_water);
 }
 
-// The table takes each mark of the order from exactly one system's rows, and refuses a mark no
-// row carries, a mark carried twice, a row the order leaves out and a stage left unowned.
-TEST(GameTick, TableTakesEachMarkFromExactlyOneSystem) {
+Flow idle_step(Game&, world::World&, FrameInput&) {
+    return Flow::Next;
+}
+
+// The rows' anchors give the whole order, each mark from exactly one system's rows. A row may slot
+// in between two others by naming both; the table refuses a mark carried twice, an anchor no row
+// carries, two rows that may both come next, anchors in a circle and a stage left unowned.
+TEST(GameTick, RowsAnchorEachStageInTheOneOrder) {
     const std::vector<std::span<const TickRow>> systems = system_rows();
-    const auto built = tick_table(tick_order(), systems);
+    const auto built = tick_table(systems);
     ASSERT_TRUE(built.has_value()) << built.error().message();
     std::vector<std::string> marks;
     for (const TickRow& row : *built)
         marks.emplace_back(row.mark);
     EXPECT_EQ(marks, kTable);
+    const std::vector<std::string_view> order = tick_order();
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.end()), kTable);
 
-    const StageStep step = [](Game&, world::World&, FrameInput&) { return Flow::Next; };
-    struct Broken {
-        std::vector<std::string_view> more_marks;  // after the order's own
-        std::vector<TickRow> more_rows;            // one more system
-        std::string_view dropped;                  // the system carrying this mark leaves
-        std::string error;
+    struct Case {
+        std::vector<TickRow> more_rows;  // one more system
+        std::string_view dropped;        // the system carrying this mark leaves
+        std::string error;               // empty: the table builds
+        std::string_view lands_after;    // where the first added row then stands
     };
-    const Broken cases[] = {
-        {{"advance_nowhere"}, {}, {}, "no row carries \"advance_nowhere\""},
-        {{}, {}, "move_effects", "no row carries \"move_effects\""},
-        {{}, {{"blaze", step}}, {}, "two rows carry \"blaze\""},
-        {{"water_fx"}, {}, {}, "the order lists \"water_fx\" twice"},
-        {{}, {{"advance_elsewhere", step}}, {}, "the order does not list \"advance_elsewhere\""},
-        {{"advance_later"},
-         {{"advance_later", kNotBuilt}},
+    const Case cases[] = {
+        {{{"advance_dial", "advance_fluids", idle_step, {}, "blaze"}}, {}, {}, "advance_fluids"},
+        {{{"advance_later", "update_aim", kNotBuilt, "the later system"}}, {}, {}, "update_aim"},
+        {{{"blaze", "water_fx", idle_step}}, {}, "two rows carry \"blaze\""},
+        {{}, "advance_gadgets", "\"water_cues\" follows \"advance_gadgets\", which no row carries"},
+        {{{"advance_dial", "advance_nowhere", idle_step}},
+         {},
+         "\"advance_dial\" follows \"advance_nowhere\", which no row carries"},
+        {{{"advance_dial", "advance_fluids", idle_step, {}, "advance_nowhere"}},
+         {},
+         "\"advance_dial\" comes before \"advance_nowhere\", which no row carries"},
+        {{{"advance_dial", "advance_fluids", idle_step}},
+         {},
+         "\"blaze\" and \"advance_dial\" may both come after \"advance_fluids\""},
+        {{{"advance_dial", "", idle_step}}, {}, "\"move_effects\" and \"advance_dial\" may both come first"},
+        {{{"advance_dial", "advance_sundown", idle_step}, {"advance_sundown", "advance_dial", idle_step}},
+         {},
+         "the rows \"advance_dial\", \"advance_sundown\" wait on a circle of anchors"},
+        {{{"advance_later", "update_aim", kNotBuilt}},
          {},
          "\"advance_later\" has no step and names no owner"},
     };
-    for (const Broken& c : cases) {
-        std::vector<std::string_view> order(tick_order().begin(), tick_order().end());
-        order.insert(order.end(), c.more_marks.begin(), c.more_marks.end());
+    for (const Case& c : cases) {
         std::vector<std::span<const TickRow>> lists;
         for (std::span<const TickRow> rows : systems)
             if (std::none_of(rows.begin(), rows.end(), [&](const TickRow& r) { return r.mark == c.dropped; }))
                 lists.push_back(rows);
         if (!c.more_rows.empty()) lists.push_back(c.more_rows);
-        const auto table = tick_table(order, lists);
-        ASSERT_FALSE(table.has_value()) << c.error;
-        EXPECT_EQ(table.error().message(), c.error);
+        const auto table = tick_table(lists);
+        if (!c.error.empty()) {
+            ASSERT_FALSE(table.has_value()) << c.error;
+            EXPECT_EQ(table.error().message(), c.error);
+            continue;
+        }
+        ASSERT_TRUE(table.has_value()) << table.error().message();
+        std::vector<std::string> expected = kTable;
+        const auto at = std::find(expected.begin(), expected.end(), c.lands_after);
+        expected.insert(at + 1, std::string(c.more_rows[0].mark));
+        marks.clear();
+        for (const TickRow& row : *table)
+            marks.emplace_back(row.mark);
+        EXPECT_EQ(marks, expected) << c.more_rows[0].mark;
     }
 }
 

@@ -326,10 +326,10 @@ Flow aim_stage(Game& game, world::World& world, FrameInput&) {
 }
 
 constexpr TickRow kActionsRows[] = {
-    {"advance_loose_blocks", loose_blocks_stage},
-    {"advance_throw", throw_stage},
-    {"actions", actions_stage},
-    {"update_aim", aim_stage},
+    {"advance_loose_blocks", "advance_rockets", loose_blocks_stage},
+    {"advance_throw", "advance_archery", throw_stage},
+    {"actions", "populate", actions_stage},
+    {"update_aim", "actions", aim_stage},
 };
 
 }  // namespace

@@ -360,10 +360,10 @@ Flow player_stage(Game& game, world::World& world, FrameInput& input) {
 
 // clang-format off
 constexpr TickRow kAvatarRows[] = {
-    {"advance_orbit", orbit_stage},
-    {"craft_input", craft_stage},
-    {"vehicle_wheel", vehicle_wheel_stage},
-    {"player", player_stage},
+    {"advance_orbit", "advance_space", orbit_stage},
+    {"craft_input", "helm_input", craft_stage},
+    {"vehicle_wheel", "craft_input", vehicle_wheel_stage},
+    {"player", "vehicle_input", player_stage},
 };
 // clang-format on
 

@@ -232,10 +232,10 @@ Flow populate_stage(Game& game, world::World& world, FrameInput&) {
 }
 
 constexpr TickRow kCreaturesRows[] = {
-    {"advance_bestiary", bestiary_stage},
-    {"sink_beasts", sink_beasts_stage},
-    {"advance_corpses", corpses_stage},
-    {"populate", populate_stage},
+    {"advance_bestiary", "water_fx", bestiary_stage},
+    {"sink_beasts", "advance_bestiary", sink_beasts_stage},
+    {"advance_corpses", "sink_beasts", corpses_stage},
+    {"populate", "player", populate_stage},
 };
 
 }  // namespace

@@ -11,7 +11,7 @@ Flow destruction_stage(Game& game, world::World& world, FrameInput&) {
 }
 
 constexpr TickRow kDestructionRows[] = {
-    {"advance_destruction", destruction_stage},
+    {"advance_destruction", "advance_guns", destruction_stage},
 };
 
 }  // namespace

@@ -49,9 +49,9 @@ Flow water_fx_stage(Game& game, world::World& world, FrameInput&) {
 }
 
 constexpr TickRow kEffectsRows[] = {
-    {"move_effects", move_effects},
-    {"blaze", blaze_stage},
-    {"water_fx", water_fx_stage},
+    {"move_effects", "", move_effects},
+    {"blaze", "advance_fluids", blaze_stage},
+    {"water_fx", "blaze", water_fx_stage},
 };
 
 }  // namespace

@@ -12,7 +12,7 @@ Flow fluids_stage(Game& game, world::World& world, FrameInput&) {
 }
 
 constexpr TickRow kFluidsRows[] = {
-    {"advance_fluids", fluids_stage},
+    {"advance_fluids", "advance_workbenches", fluids_stage},
 };
 
 }  // namespace

@@ -399,7 +399,7 @@ Flow gadgets_stage(Game& game, world::World& world, FrameInput& input) {
 }
 
 constexpr TickRow kGadgetsRows[] = {
-    {"advance_gadgets", gadgets_stage},
+    {"advance_gadgets", "advance_energy", gadgets_stage},
 };
 
 }  // namespace

@@ -26,9 +26,9 @@ Flow workbenches_stage(Game& game, world::World& world, FrameInput&) {
 }
 
 constexpr TickRow kItemsRows[] = {
-    {"note_recent", note_recent_stage},
-    {"advance_furnaces", furnaces_stage},
-    {"advance_workbenches", workbenches_stage},
+    {"note_recent", "advance_loose_blocks", note_recent_stage},
+    {"advance_furnaces", "note_recent", furnaces_stage},
+    {"advance_workbenches", "apply_vehicle_impacts", workbenches_stage},
 };
 
 }  // namespace

@@ -101,10 +101,10 @@ Flow helm_stage(Game& game, world::World& world, FrameInput& input) {
 }
 
 constexpr TickRow kShipsRows[] = {
-    {"advance_boats", boats_stage},
-    {"advance_ships", ships_stage},
-    {"apply_ship_edits", ship_edits_stage},
-    {"helm_input", helm_stage},
+    {"advance_boats", "advance_crops", boats_stage},
+    {"advance_ships", "advance_boats", ships_stage},
+    {"apply_ship_edits", "advance_ships", ship_edits_stage},
+    {"helm_input", "water_cues", helm_stage},
 };
 
 }  // namespace

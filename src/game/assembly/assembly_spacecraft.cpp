@@ -157,9 +157,9 @@ Flow craft_edits_stage(Game& game, world::World& world, FrameInput&) {
 }
 
 constexpr TickRow kSpacecraftRows[] = {
-    {"advance_rockets", rockets_stage},
-    {"advance_crafts", crafts_stage},
-    {"apply_craft_edits", craft_edits_stage},
+    {"advance_rockets", "advance_orbit", rockets_stage},
+    {"advance_crafts", "apply_ship_edits", crafts_stage},
+    {"apply_craft_edits", "advance_crafts", craft_edits_stage},
 };
 
 }  // namespace

@@ -39,11 +39,11 @@ Flow water_cues_stage(Game& game, world::World& world, FrameInput&) {
 
 // clang-format off
 constexpr TickRow kSurroundingsRows[] = {
-    {"advance_space", space_stage},
-    {"advance_lamp_sounds", lamp_sounds_stage},
-    {"advance_weather", weather_stage},
-    {"advance_crops", crops_stage},
-    {"water_cues", water_cues_stage},
+    {"advance_space", "move_effects", space_stage},
+    {"advance_lamp_sounds", "advance_furnaces", lamp_sounds_stage},
+    {"advance_weather", "advance_lamp_sounds", weather_stage},
+    {"advance_crops", "advance_weather", crops_stage},
+    {"water_cues", "advance_gadgets", water_cues_stage},
 };
 // clang-format on
 

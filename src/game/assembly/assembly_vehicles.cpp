@@ -191,9 +191,9 @@ Flow vehicle_input_stage(Game& game, world::World& world, FrameInput& input) {
 }
 
 constexpr TickRow kVehiclesRows[] = {
-    {"advance_vehicles", advance_vehicles_stage},
-    {"apply_vehicle_impacts", apply_vehicle_impacts_stage},
-    {"vehicle_input", vehicle_input_stage},
+    {"advance_vehicles", "apply_craft_edits", advance_vehicles_stage},
+    {"apply_vehicle_impacts", "advance_vehicles", apply_vehicle_impacts_stage},
+    {"vehicle_input", "vehicle_wheel", vehicle_input_stage},
 };
 
 }  // namespace

@@ -534,9 +534,9 @@ Flow energy_stage(Game& game, world::World& world, FrameInput&) {
 }
 
 constexpr TickRow kWeaponsRows[] = {
-    {"advance_archery", archery_stage},
-    {"advance_guns", guns_stage},
-    {"advance_energy", energy_stage},
+    {"advance_archery", "advance_corpses", archery_stage},
+    {"advance_guns", "advance_throw", guns_stage},
+    {"advance_energy", "advance_destruction", energy_stage},
 };
 
 }  // namespace
