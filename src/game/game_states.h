@@ -13,21 +13,22 @@ namespace mf::game {
 
 // The table of systems, one line a system. `SYSTEM(State, field, rows)`: the Game holds the
 // system's state as `field` (from its folder's `<system>_state.h`, which the build includes), the
-// readers reach it through `<field>_of`, and the tick takes the system's rows from `rows()`.
+// readers reach it through `<field>_of`, and the tick takes the rows `rows()` of the system's own
+// folder (`no_own_rows` while all its stages still run in the glue, src/game/assembly).
 // `ROWS(rows)`: a system that keeps no state in the Game, only rows.
 // clang-format off
 #define MF_GAME_SYSTEMS(SYSTEM, ROWS)                          \
-    SYSTEM(AvatarState, avatar, avatar_rows)                   \
-    SYSTEM(HandsState, hands, actions_rows)                    \
+    SYSTEM(AvatarState, avatar, no_own_rows)                   \
+    SYSTEM(HandsState, hands, no_own_rows)                     \
     SYSTEM(ItemsState, items, items_rows)                      \
     SYSTEM(CreaturesState, creatures, creatures_rows)          \
     SYSTEM(EffectsState, effects, effects_rows)                \
     SYSTEM(ShipsState, ships, ships_rows)                      \
-    SYSTEM(VehiclesState, vehicles, vehicles_rows)             \
+    SYSTEM(VehiclesState, vehicles, no_own_rows)               \
     SYSTEM(SpacecraftState, spacecraft, spacecraft_rows)       \
-    SYSTEM(WeaponsState, weapons, weapons_rows)                \
-    SYSTEM(GadgetsState, gadgets, gadgets_rows)                \
-    SYSTEM(DestructionState, destruction, destruction_rows)    \
+    SYSTEM(WeaponsState, weapons, no_own_rows)                 \
+    SYSTEM(GadgetsState, gadgets, no_own_rows)                 \
+    SYSTEM(DestructionState, destruction, no_own_rows)         \
     SYSTEM(SurroundingsState, surroundings, surroundings_rows) \
     ROWS(fluids_rows)
 // clang-format on

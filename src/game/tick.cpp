@@ -13,6 +13,7 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/decks.h"
 #include "game/game.h"
+#include "game/items/pack.h"
 #include "game/tick_rows.h"
 #include "world/gen/column/column_cache.h"
 
@@ -30,17 +31,18 @@ void mark_section(Instant& instant, std::string_view label) {
     if (mark_listener) mark_listener->on_mark(label);
 }
 
-// The systems whose rows make the table, from the table of systems.
-#define MF_GAME_SYSTEM_ROWS(State, field, rows) &rows,
-#define MF_GAME_ROWS(rows) &rows,
-constexpr std::array kSystems{MF_GAME_SYSTEMS(MF_GAME_SYSTEM_ROWS, MF_GAME_ROWS)};
-#undef MF_GAME_ROWS
-#undef MF_GAME_SYSTEM_ROWS
+// The glue's rows, which still reach the whole Game; each moves to its system's own folder once its
+// step needs no more than the system's state, the tick's context and the others' views.
+constexpr std::array kGlue{
+    &actions_glue_rows,      &avatar_glue_rows,   &creatures_glue_rows, &destruction_glue_rows,
+    &effects_glue_rows,      &gadgets_glue_rows,  &ships_glue_rows,     &spacecraft_glue_rows,
+    &surroundings_glue_rows, &vehicles_glue_rows, &weapons_glue_rows,
+};
 
 // Built once from the systems' rows; a row that does not fit the order is a broken invariant.
-const std::vector<TickRow>& stages() {
-    static const std::vector<TickRow> table = [] {
-        Result<std::vector<TickRow>> built = tick_table(system_rows());
+const std::vector<Stage>& stages() {
+    static const std::vector<Stage> table = [] {
+        Result<std::vector<Stage>> built = tick_table(system_rows());
         if (!built) panic("the tick table: " + built.error().message());
         return std::move(*built);
     }();
@@ -48,10 +50,15 @@ const std::vector<TickRow>& stages() {
 }
 
 size_t stage_index(std::string_view mark) {
-    const std::vector<TickRow>& table = stages();
+    const std::vector<Stage>& table = stages();
     for (size_t i = 0; i < table.size(); ++i)
-        if (table[i].mark == mark) return i;
+        if (table[i].row.mark == mark) return i;
     panic("the tick table has no stage \"" + std::string(mark) + "\"");
+}
+
+// What the systems offer each other to read, each answered by its owner.
+Views views_of(const Game& game) {
+    return {.held_item = held_item(game.items, game.player.mode), .gait_phase = game.avatar.gait_phase};
 }
 
 // Ends the tick before the player's stages: the fallen player's branch (health exactly 0; anything
@@ -82,76 +89,102 @@ void spend_presses(FrameInput& caller, const FrameInput& worked) {
 
 }  // namespace
 
+std::span<const Stage> tick_stages() {
+    return stages();
+}
+
 std::vector<std::string_view> tick_order() {
     std::vector<std::string_view> marks;
-    for (const TickRow& row : stages())
-        marks.push_back(row.mark);
+    for (const Stage& stage : stages())
+        marks.push_back(stage.row.mark);
     return marks;
 }
 
-std::vector<std::span<const TickRow>> system_rows() {
-    std::vector<std::span<const TickRow>> lists;
-    for (auto rows : kSystems)
-        lists.push_back(rows());
+std::span<const TickRow> no_own_rows() {
+    return {};
+}
+
+std::vector<SystemRows> system_rows() {
+#define MF_GAME_SYSTEM_ROWS(State, field, rows) \
+    SystemRows{rows(), [](Game& game) -> void* { return &game.field; }, &kStateKind<State>},
+#define MF_GAME_ROWS(rows) SystemRows{rows()},
+    std::vector<SystemRows> lists{MF_GAME_SYSTEMS(MF_GAME_SYSTEM_ROWS, MF_GAME_ROWS)};
+#undef MF_GAME_ROWS
+#undef MF_GAME_SYSTEM_ROWS
+    for (auto rows : kGlue)
+        lists.push_back({rows(), [](Game& game) -> void* { return &game; }, &kStateKind<Game>});
     return lists;
 }
 
-Result<std::vector<TickRow>> tick_table(std::span<const std::span<const TickRow>> systems) {
-    std::vector<const TickRow*> rows;
-    for (std::span<const TickRow> list : systems)
-        for (const TickRow& row : list)
-            rows.push_back(&row);
+Result<std::vector<Stage>> tick_table(std::span<const SystemRows> systems) {
+    std::vector<Stage> rows;
+    for (const SystemRows& list : systems)
+        for (const TickRow& row : list.rows)
+            rows.push_back({row, row.works_on == &kStateKind<void> ? nullptr : list.state});
     const auto quoted = [](std::string_view mark) { return "\"" + std::string(mark) + "\""; };
     const auto find = [&](std::string_view mark) {
         for (size_t i = 0; i < rows.size(); ++i)
-            if (rows[i]->mark == mark) return i;
+            if (rows[i].row.mark == mark) return i;
         return rows.size();
     };
     // Each row waits for the rows before it: the one it follows, and any that comes before it.
     std::vector<size_t> waiting(rows.size(), 0);
     std::vector<std::vector<size_t>> then(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const TickRow& row = *rows[i];
-        if (find(row.mark) != i) return fail("two rows carry " + quoted(row.mark));
-        if (!row.step && row.owner.empty()) return fail(quoted(row.mark) + " has no step and names no owner");
-        if (!row.after.empty()) {
-            const size_t j = find(row.after);
-            if (j == rows.size())
-                return fail(quoted(row.mark) + " follows " + quoted(row.after) + ", which no row carries");
-            then[j].push_back(i);
-            ++waiting[i];
+    size_t i = 0;
+    for (const SystemRows& list : systems)
+        for (const TickRow& row : list.rows) {
+            if (find(row.mark) != i) return fail("two rows carry " + quoted(row.mark));
+            if (!row.step && row.owner.empty())
+                return fail(quoted(row.mark) + " has no step and names no owner");
+            if (row.works_on != &kStateKind<void> && (row.works_on != list.kind || !list.state))
+                return fail(quoted(row.mark) + " takes another state than its system's");
+            if (!row.after.empty()) {
+                const size_t j = find(row.after);
+                if (j == rows.size())
+                    return fail(quoted(row.mark) + " follows " + quoted(row.after) +
+                                ", which no row carries");
+                then[j].push_back(i);
+                ++waiting[i];
+            }
+            if (!row.before.empty()) {
+                const size_t j = find(row.before);
+                if (j == rows.size())
+                    return fail(quoted(row.mark) + " comes before " + quoted(row.before) +
+                                ", which no row carries");
+                then[i].push_back(j);
+                ++waiting[j];
+            }
+            ++i;
         }
-        if (!row.before.empty()) {
-            const size_t j = find(row.before);
-            if (j == rows.size())
-                return fail(quoted(row.mark) + " comes before " + quoted(row.before) +
-                            ", which no row carries");
-            then[i].push_back(j);
-            ++waiting[j];
-        }
-    }
-    std::vector<TickRow> table;
+    std::vector<Stage> table;
     std::vector<bool> placed(rows.size(), false);
     while (table.size() < rows.size()) {
         std::vector<size_t> ready;
-        for (size_t i = 0; i < rows.size(); ++i)
-            if (!placed[i] && waiting[i] == 0) ready.push_back(i);
+        for (size_t r = 0; r < rows.size(); ++r)
+            if (!placed[r] && waiting[r] == 0) ready.push_back(r);
         if (ready.size() > 1)
-            return fail(quoted(rows[ready[0]]->mark) + " and " + quoted(rows[ready[1]]->mark) +
+            return fail(quoted(rows[ready[0]].row.mark) + " and " + quoted(rows[ready[1]].row.mark) +
                         " may both come " +
-                        (table.empty() ? std::string("first") : "after " + quoted(table.back().mark)));
+                        (table.empty() ? std::string("first") : "after " + quoted(table.back().row.mark)));
         if (ready.empty()) {
             std::string circle;
-            for (size_t i = 0; i < rows.size(); ++i)
-                if (!placed[i]) circle += (circle.empty() ? "" : ", ") + quoted(rows[i]->mark);
+            for (size_t r = 0; r < rows.size(); ++r)
+                if (!placed[r]) circle += (circle.empty() ? "" : ", ") + quoted(rows[r].row.mark);
             return fail("the rows " + circle + " wait on a circle of anchors");
         }
         placed[ready[0]] = true;
-        table.push_back(*rows[ready[0]]);
+        table.push_back(rows[ready[0]]);
         for (size_t next : then[ready[0]])
             --waiting[next];
     }
     return table;
+}
+
+Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& input) {
+    if (!stage.row.step) return Flow::Next;
+    const Views views = views_of(game);
+    TickContext tick{game.player, game.aim, game.events, game.clock, game.clock_minutes, world, input, views};
+    return stage.row.step(stage.state ? stage.state(game) : nullptr, tick);
 }
 
 void hand_notices(Game& game) {
@@ -174,7 +207,7 @@ void set_mark_listener(MarkListener* listener) {
 }
 
 void game_tick(Game& game, world::World& world, FrameInput& input) {
-    const std::vector<TickRow>& table = stages();
+    const std::vector<Stage>& table = stages();
     FrameInput worked = input;
     Instant instant = std::chrono::steady_clock::now();
     hand_notices(game);
@@ -187,10 +220,9 @@ void game_tick(Game& game, world::World& world, FrameInput& input) {
             hand_notices(game);
             break;
         }
-        const TickRow& stage = table[i];
-        const Flow flow = stage.step ? stage.step(game, world, worked) : Flow::Next;
+        const Flow flow = run_stage(table[i], game, world, worked);
         hand_notices(game);
-        mark_section(instant, stage.mark);
+        mark_section(instant, table[i].row.mark);
         if (flow == Flow::End) break;
         if (flow == Flow::SkipToAim) i = aim_stage - 1;
     }

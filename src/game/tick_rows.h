@@ -1,12 +1,13 @@
 #pragma once
-// The rows of the tick table. Each system lists its own stages: a mark, the mark of the stage it
-// follows, and a step. The tick builds the one order of the stages across systems from them.
-#include <cstdint>
+// The rows of the tick table. Each system declares its own stages (game/core/stage.h) from its own
+// folder; the stages that still reach the whole Game are the glue's (src/game/assembly). The tick
+// builds the one order of the stages across systems from the marks the rows follow.
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
+#include "game/core/stage.h"
 #include "game/game_states.h"
 
 namespace mf::world {
@@ -18,43 +19,70 @@ namespace mf::game {
 struct Game;
 struct FrameInput;
 
-// What the tick does after a stage's mark.
-enum class Flow : uint8_t {
-    Next,       // the next stage
-    End,        // the tick ends
-    SkipToAim,  // straight to `update_aim`, past `populate` and `actions`
-};
+// A step of the glue, on the whole Game.
+using GlueStep = Flow (*)(Game&, world::World&, FrameInput&);
 
-using StageStep = Flow (*)(Game&, world::World&, FrameInput&);
+namespace stage_detail {
+template <GlueStep Step>
+Flow run_glue(void* game, TickContext& tick) {
+    return Step(*static_cast<Game*>(game), tick.world, tick.input);
+}
+}  // namespace stage_detail
 
-struct TickRow {
-    std::string_view mark;   // closes the stage for the diagnostics and `--trace`
-    std::string_view after;  // the mark of the stage this one follows; empty for the tick's first
-    StageStep step;
-    std::string_view owner = {};   // who builds a stage, or the part of it, still to come
-    std::string_view before = {};  // a stage this one comes before, to slot in between two others
-};
+template <GlueStep Step>
+constexpr TickRow glue_row(std::string_view mark, std::string_view after) {
+    return {mark, after, &stage_detail::run_glue<Step>, &kStateKind<Game>};
+}
 
-// A row without a step keeps its stage's place and mark in the order, and must name who runs it.
-constexpr StageStep kNotBuilt = nullptr;
-
-// Each system's rows, named by its line of the table of systems (game/game_states.h).
+// Each system's own rows, named by its line of the table of systems (game/game_states.h), and the
+// empty list of a system whose stages all still run in the glue.
 #define MF_GAME_SYSTEM_ROWS(State, field, rows) std::span<const TickRow> rows();
 #define MF_GAME_ROWS(rows) std::span<const TickRow> rows();
 MF_GAME_SYSTEMS(MF_GAME_SYSTEM_ROWS, MF_GAME_ROWS)
 #undef MF_GAME_ROWS
 #undef MF_GAME_SYSTEM_ROWS
+std::span<const TickRow> no_own_rows();
 
-// Every system's rows.
-std::vector<std::span<const TickRow>> system_rows();
+// The glue's rows, by the system they belong to (src/game/assembly/assembly_<system>.cpp).
+std::span<const TickRow> actions_glue_rows();
+std::span<const TickRow> avatar_glue_rows();
+std::span<const TickRow> creatures_glue_rows();
+std::span<const TickRow> destruction_glue_rows();
+std::span<const TickRow> effects_glue_rows();
+std::span<const TickRow> gadgets_glue_rows();
+std::span<const TickRow> ships_glue_rows();
+std::span<const TickRow> spacecraft_glue_rows();
+std::span<const TickRow> surroundings_glue_rows();
+std::span<const TickRow> vehicles_glue_rows();
+std::span<const TickRow> weapons_glue_rows();
+
+// A list of rows with the state their steps take.
+struct SystemRows {
+    std::span<const TickRow> rows;
+    void* (*state)(Game&) = nullptr;       // null: the rows take no state
+    const void* kind = &kStateKind<void>;  // the kind of that state
+};
+// Every system's rows, and the glue's.
+std::vector<SystemRows> system_rows();
+
+// A stage of the table: its row and the state its step takes.
+struct Stage {
+    TickRow row;
+    void* (*state)(Game&) = nullptr;
+};
 
 // The rows of `systems` in the one order their anchors give: each comes after the row it names
 // (and before the row it names to come before), and at each place exactly one row may come next.
 // Fails on a mark two rows carry, an anchor no row carries, two rows that may both come next, rows
-// that wait on each other in a circle, and a row without a step that names no owner.
-Result<std::vector<TickRow>> tick_table(std::span<const std::span<const TickRow>> systems);
+// that wait on each other in a circle, a row without a step that names no owner, and a row whose
+// step takes another state than its list's.
+Result<std::vector<Stage>> tick_table(std::span<const SystemRows> systems);
 
-// The marks of a full tick in their order.
+// The tick's stages in their order, built once, and their marks.
+std::span<const Stage> tick_stages();
 std::vector<std::string_view> tick_order();
+
+// Runs the step of one stage on the game, with the context the tick gives it.
+Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& input);
 
 }  // namespace mf::game

@@ -1,0 +1,43 @@
+// The items' rows of the tick (their list is named by the table of systems, game/game_states.h).
+#include <span>
+
+#include "game/core/player.h"
+#include "game/core/stage.h"
+#include "game/items/crafting.h"
+#include "game/items/furnaces.h"
+#include "game/items/items_state.h"
+#include "game/items/pack_sort.h"
+
+namespace mf::game {
+namespace {
+
+Flow note_recent_stage(ItemsState& items, TickContext& tick) {
+    note_pack_gains(items, tick.player.mode);
+    return Flow::Next;
+}
+
+Flow furnaces_stage(ItemsState& items, TickContext& tick) {
+    advance_furnaces(items, tick.player, tick.events, tick.world);
+    return Flow::Next;
+}
+
+// Workbench records whose block is gone are dropped, then the stations within reach are found.
+Flow workbenches_stage(ItemsState& items, TickContext& tick) {
+    prune_cells_without_block(items.workbenches, tick.world);
+    update_stations(items, tick.player, tick.world);
+    return Flow::Next;
+}
+
+constexpr TickRow kItemsRows[] = {
+    row<note_recent_stage>("note_recent", "advance_loose_blocks"),
+    row<furnaces_stage>("advance_furnaces", "note_recent"),
+    row<workbenches_stage>("advance_workbenches", "apply_vehicle_impacts"),
+};
+
+}  // namespace
+
+std::span<const TickRow> items_rows() {
+    return kItemsRows;
+}
+
+}  // namespace mf::game
