@@ -123,7 +123,8 @@ TEST(GameTick, StageMarksComeInTheTableOrderAndStopAtTheFallenBranch) {
     g.player.health = 0.0f;
     g.avatar.fallen = PlayerFall{};
     game_tick(g, w, input);
-    const std::vector<std::string> up_to_water(kTable.begin(), kTable.begin() + 31);
+    const std::vector<std::string> up_to_water(kTable.begin(),
+                                               std::find(kTable.begin(), kTable.end(), "water_cues") + 1);
     EXPECT_EQ(rec.labels, up_to_water);
 }
 
@@ -156,7 +157,7 @@ TEST(GameTick, RowsAnchorEachStageInTheOneOrder) {
         std::string_view lands_after;    // where the first added row then stands
     };
     const Case cases[] = {
-        {{row<idle_step>("advance_dial", "advance_fluids", "blaze")}, {}, {}, "advance_fluids"},
+        {{row<idle_step>("advance_dial", "advance_gadgets", "water_cues")}, {}, {}, "advance_gadgets"},
         {{{.mark = "advance_later", .after = "update_aim", .owner = "the later system"}},
          {},
          {},
@@ -166,12 +167,12 @@ TEST(GameTick, RowsAnchorEachStageInTheOneOrder) {
         {{row<idle_step>("advance_dial", "advance_nowhere")},
          {},
          "\"advance_dial\" follows \"advance_nowhere\", which no row carries"},
-        {{row<idle_step>("advance_dial", "advance_fluids", "advance_nowhere")},
+        {{row<idle_step>("advance_dial", "advance_gadgets", "advance_nowhere")},
          {},
          "\"advance_dial\" comes before \"advance_nowhere\", which no row carries"},
-        {{row<idle_step>("advance_dial", "advance_fluids")},
+        {{row<idle_step>("advance_dial", "advance_gadgets")},
          {},
-         "\"blaze\" and \"advance_dial\" may both come after \"advance_fluids\""},
+         "\"water_cues\" and \"advance_dial\" may both come after \"advance_gadgets\""},
         {{row<idle_step>("advance_dial", "")},
          {},
          "\"move_effects\" and \"advance_dial\" may both come first"},
@@ -393,8 +394,10 @@ TEST(GameTick, PlayerOffACliffTakesFallDamageLiesFallenAndRespawns) {
     g.player.yaw = g.player.body_yaw = base::kHalfPi;  // facing +x
 
     Recorder rec;
-    const std::vector<std::string> up_to_water(kTable.begin(), kTable.begin() + 31);
-    const std::vector<std::string> up_to_player(kTable.begin(), kTable.begin() + 36);
+    const std::vector<std::string> up_to_water(kTable.begin(),
+                                               std::find(kTable.begin(), kTable.end(), "water_cues") + 1);
+    const std::vector<std::string> up_to_player(kTable.begin(),
+                                                std::find(kTable.begin(), kTable.end(), "player") + 1);
     float health_after_first_landing = -1.0f;
     int fallen_ticks = 0;
     int respawn_presses_refused = 0;
