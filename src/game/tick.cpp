@@ -33,11 +33,9 @@ void mark_section(Instant& instant, std::string_view label) {
 
 // The glue's rows, which still reach the whole Game; each moves to its system's own folder once its
 // step needs no more than the system's state, the tick's context and the others' views.
-constexpr std::array kGlue{
-    &actions_glue_rows,      &avatar_glue_rows,   &creatures_glue_rows, &destruction_glue_rows,
-    &effects_glue_rows,      &gadgets_glue_rows,  &ships_glue_rows,     &spacecraft_glue_rows,
-    &surroundings_glue_rows, &vehicles_glue_rows, &weapons_glue_rows,
-};
+#define MF_GAME_GLUE_ROWS(system) &system##_glue_rows,
+constexpr std::array kGlue{MF_GAME_GLUE(MF_GAME_GLUE_ROWS)};
+#undef MF_GAME_GLUE_ROWS
 
 // Built once from the systems' rows; a row that does not fit the order is a broken invariant.
 const std::vector<Stage>& stages() {
@@ -100,14 +98,12 @@ std::vector<std::string_view> tick_order() {
     return marks;
 }
 
-std::span<const TickRow> no_own_rows() {
-    return {};
-}
+extern constexpr std::span<const TickRow> no_own_rows{};
 
 std::vector<SystemRows> system_rows() {
 #define MF_GAME_SYSTEM_ROWS(State, field, rows) \
-    SystemRows{rows(), [](Game& game) -> void* { return &game.field; }, &kStateKind<State>},
-#define MF_GAME_ROWS(rows) SystemRows{rows()},
+    SystemRows{rows, [](Game& game) -> void* { return &game.field; }, &kStateKind<State>},
+#define MF_GAME_ROWS(rows) SystemRows{rows},
     std::vector<SystemRows> lists{MF_GAME_SYSTEMS(MF_GAME_SYSTEM_ROWS, MF_GAME_ROWS)};
 #undef MF_GAME_ROWS
 #undef MF_GAME_SYSTEM_ROWS
@@ -127,7 +123,7 @@ Result<std::vector<Stage>> tick_table(std::span<const SystemRows> systems) {
             if (rows[i].row.mark == mark) return i;
         return rows.size();
     };
-    // Each row waits for the rows before it: the one it follows, and any that comes before it.
+    // Each row waits for the rows that must come before it.
     std::vector<size_t> waiting(rows.size(), 0);
     std::vector<std::vector<size_t>> then(rows.size());
     size_t i = 0;
@@ -138,22 +134,20 @@ Result<std::vector<Stage>> tick_table(std::span<const SystemRows> systems) {
                 return fail(quoted(row.mark) + " has no step and names no owner");
             if (row.works_on != &kStateKind<void> && (row.works_on != list.kind || !list.state))
                 return fail(quoted(row.mark) + " takes another state than its system's");
-            if (!row.after.empty()) {
-                const size_t j = find(row.after);
-                if (j == rows.size())
-                    return fail(quoted(row.mark) + " follows " + quoted(row.after) +
-                                ", which no row carries");
-                then[j].push_back(i);
-                ++waiting[i];
-            }
-            if (!row.before.empty()) {
-                const size_t j = find(row.before);
-                if (j == rows.size())
-                    return fail(quoted(row.mark) + " comes before " + quoted(row.before) +
-                                ", which no row carries");
-                then[i].push_back(j);
-                ++waiting[j];
-            }
+            // The row waits for the one it follows; the one it comes before waits for it.
+            const auto link = [&](std::string_view anchor, bool anchor_first) {
+                const size_t j = find(anchor);
+                if (j == rows.size()) return false;
+                const auto [first, second] = anchor_first ? std::pair{j, i} : std::pair{i, j};
+                then[first].push_back(second);
+                ++waiting[second];
+                return true;
+            };
+            if (!row.after.empty() && !link(row.after, true))
+                return fail(quoted(row.mark) + " follows " + quoted(row.after) + ", which no row carries");
+            if (!row.before.empty() && !link(row.before, false))
+                return fail(quoted(row.mark) + " comes before " + quoted(row.before) +
+                            ", which no row carries");
             ++i;
         }
     std::vector<Stage> table;

@@ -36,25 +36,24 @@ constexpr TickRow glue_row(std::string_view mark, std::string_view after) {
 
 // Each system's own rows, named by its line of the table of systems (game/game_states.h), and the
 // empty list of a system whose stages all still run in the glue.
-#define MF_GAME_SYSTEM_ROWS(State, field, rows) std::span<const TickRow> rows();
-#define MF_GAME_ROWS(rows) std::span<const TickRow> rows();
+#define MF_GAME_SYSTEM_ROWS(State, field, rows) extern const std::span<const TickRow> rows;
+#define MF_GAME_ROWS(rows) extern const std::span<const TickRow> rows;
 MF_GAME_SYSTEMS(MF_GAME_SYSTEM_ROWS, MF_GAME_ROWS)
 #undef MF_GAME_ROWS
 #undef MF_GAME_SYSTEM_ROWS
-std::span<const TickRow> no_own_rows();
+extern const std::span<const TickRow> no_own_rows;
 
-// The glue's rows, by the system they belong to (src/game/assembly/assembly_<system>.cpp).
-std::span<const TickRow> actions_glue_rows();
-std::span<const TickRow> avatar_glue_rows();
-std::span<const TickRow> creatures_glue_rows();
-std::span<const TickRow> destruction_glue_rows();
-std::span<const TickRow> effects_glue_rows();
-std::span<const TickRow> gadgets_glue_rows();
-std::span<const TickRow> ships_glue_rows();
-std::span<const TickRow> spacecraft_glue_rows();
-std::span<const TickRow> surroundings_glue_rows();
-std::span<const TickRow> vehicles_glue_rows();
-std::span<const TickRow> weapons_glue_rows();
+// The systems with rows in the glue, each `<system>_glue_rows()` in
+// src/game/assembly/assembly_<system>.cpp.
+// clang-format off
+#define MF_GAME_GLUE(GLUE)                                                      \
+    GLUE(actions) GLUE(avatar) GLUE(creatures) GLUE(destruction)                \
+    GLUE(effects) GLUE(gadgets) GLUE(ships) GLUE(spacecraft) GLUE(surroundings) \
+    GLUE(vehicles) GLUE(weapons)
+// clang-format on
+#define MF_GAME_GLUE_ROWS(system) std::span<const TickRow> system##_glue_rows();
+MF_GAME_GLUE(MF_GAME_GLUE_ROWS)
+#undef MF_GAME_GLUE_ROWS
 
 // A list of rows with the state their steps take.
 struct SystemRows {

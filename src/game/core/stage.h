@@ -1,10 +1,16 @@
 #pragma once
 // A stage of the game's tick as a system declares it, from its own folder: the mark that closes the
 // stage, the mark of the stage it follows, and a step on the system's own state and the tick's
-// context, which holds what every system shares and the views other systems offer.
+// context, which holds what every system shares and the views other systems offer. A system lists
+// its rows as `extern constexpr std::span<const TickRow> <system>_rows`, the name its line of the
+// table of systems (game/game_states.h) gives.
 #include <cstdint>
 #include <string_view>
 
+#include "game/core/aim.h"
+#include "game/core/events.h"
+#include "game/core/input.h"
+#include "game/core/player.h"
 #include "game/records/items/slot.h"
 
 namespace mf::world {
@@ -12,11 +18,6 @@ class World;
 }
 
 namespace mf::game {
-
-struct AimRecord;
-struct Events;
-struct FrameInput;
-struct Player;
 
 // What the tick does after a stage's mark.
 enum class Flow : uint8_t {
@@ -75,10 +76,29 @@ struct StepOf<Flow (*)(TickContext&)> {
         return Step(tick);
     }
 };
+template <class State>
+struct StepOf<void (*)(State&, TickContext&)> {
+    using Works = State;
+    template <auto Step>
+    static Flow run(void* state, TickContext& tick) {
+        Step(*static_cast<State*>(state), tick);
+        return Flow::Next;
+    }
+};
+template <>
+struct StepOf<void (*)(TickContext&)> {
+    using Works = void;
+    template <auto Step>
+    static Flow run(void*, TickContext& tick) {
+        Step(tick);
+        return Flow::Next;
+    }
+};
 }  // namespace stage_detail
 
 // A row whose step is `Flow step(State&, TickContext&)` on its system's state, or
-// `Flow step(TickContext&)` for a step that needs no state of its own.
+// `Flow step(TickContext&)` for a step that needs no state of its own; a step that returns nothing
+// goes on to the next stage.
 template <auto Step>
 constexpr TickRow row(std::string_view mark, std::string_view after, std::string_view before = {}) {
     using Of = stage_detail::StepOf<decltype(Step)>;

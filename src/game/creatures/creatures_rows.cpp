@@ -1,5 +1,4 @@
-// The creatures' rows of the tick (their list is named by the table of systems,
-// game/game_states.h).
+// The creatures' rows of the tick.
 #include <span>
 
 #include "game/core/stage.h"
@@ -9,19 +8,14 @@
 namespace mf::game {
 namespace {
 
-Flow sink_beasts_stage(CreaturesState& creatures, TickContext& tick) {
+void sink_beasts_stage(CreaturesState& creatures, TickContext& tick) {
     sink_beasts(creatures, tick.events, tick.world);
-    return Flow::Next;
 }
 
-constexpr TickRow kCreaturesRows[] = {
-    row<sink_beasts_stage>("sink_beasts", "advance_bestiary"),
-};
+constexpr TickRow kCreaturesRows[] = {row<sink_beasts_stage>("sink_beasts", "advance_bestiary")};
 
 }  // namespace
 
-std::span<const TickRow> creatures_rows() {
-    return kCreaturesRows;
-}
+extern constexpr std::span<const TickRow> creatures_rows = kCreaturesRows;
 
 }  // namespace mf::game

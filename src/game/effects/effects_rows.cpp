@@ -1,4 +1,4 @@
-// The effects' rows of the tick (their list is named by the table of systems, game/game_states.h).
+// The effects' rows of the tick.
 #include <span>
 
 #include "game/core/player.h"
@@ -11,21 +11,16 @@ namespace mf::game {
 namespace {
 
 // The splash droplets fly and the player's droplets and drips move on with the avatar's gait.
-Flow water_fx_stage(EffectsState& effects, TickContext& tick) {
+void water_fx_stage(EffectsState& effects, TickContext& tick) {
     advance_splashes(effects.splash, tick.world);
     advance_water_effects(effects.water, tick.world, tick.player.position, tick.player.body_yaw,
                           tick.player.velocity, tick.views.gait_phase);
-    return Flow::Next;
 }
 
-constexpr TickRow kEffectsRows[] = {
-    row<water_fx_stage>("water_fx", "blaze"),
-};
+constexpr TickRow kEffectsRows[] = {row<water_fx_stage>("water_fx", "blaze")};
 
 }  // namespace
 
-std::span<const TickRow> effects_rows() {
-    return kEffectsRows;
-}
+extern constexpr std::span<const TickRow> effects_rows = kEffectsRows;
 
 }  // namespace mf::game

@@ -1,4 +1,4 @@
-// The fluids' rows of the tick (their list is named by the table of systems, game/game_states.h).
+// The fluids' rows of the tick.
 #include <span>
 
 #include "game/core/events.h"
@@ -9,19 +9,14 @@
 namespace mf::game {
 namespace {
 
-Flow fluids_stage(TickContext& tick) {
+void fluids_stage(TickContext& tick) {
     advance_fluids_stage(tick.world, tick.player.position, tick.events.sounds);
-    return Flow::Next;
 }
 
-constexpr TickRow kFluidsRows[] = {
-    row<fluids_stage>("advance_fluids", "advance_workbenches"),
-};
+constexpr TickRow kFluidsRows[] = {row<fluids_stage>("advance_fluids", "advance_workbenches")};
 
 }  // namespace
 
-std::span<const TickRow> fluids_rows() {
-    return kFluidsRows;
-}
+extern constexpr std::span<const TickRow> fluids_rows = kFluidsRows;
 
 }  // namespace mf::game

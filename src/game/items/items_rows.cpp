@@ -1,4 +1,4 @@
-// The items' rows of the tick (their list is named by the table of systems, game/game_states.h).
+// The items' rows of the tick.
 #include <span>
 
 #include "game/core/player.h"
@@ -11,21 +11,18 @@
 namespace mf::game {
 namespace {
 
-Flow note_recent_stage(ItemsState& items, TickContext& tick) {
+void note_recent_stage(ItemsState& items, TickContext& tick) {
     note_pack_gains(items, tick.player.mode);
-    return Flow::Next;
 }
 
-Flow furnaces_stage(ItemsState& items, TickContext& tick) {
+void furnaces_stage(ItemsState& items, TickContext& tick) {
     advance_furnaces(items, tick.player, tick.events, tick.world);
-    return Flow::Next;
 }
 
 // Workbench records whose block is gone are dropped, then the stations within reach are found.
-Flow workbenches_stage(ItemsState& items, TickContext& tick) {
+void workbenches_stage(ItemsState& items, TickContext& tick) {
     prune_cells_without_block(items.workbenches, tick.world);
     update_stations(items, tick.player, tick.world);
-    return Flow::Next;
 }
 
 constexpr TickRow kItemsRows[] = {
@@ -36,8 +33,6 @@ constexpr TickRow kItemsRows[] = {
 
 }  // namespace
 
-std::span<const TickRow> items_rows() {
-    return kItemsRows;
-}
+extern constexpr std::span<const TickRow> items_rows = kItemsRows;
 
 }  // namespace mf::game

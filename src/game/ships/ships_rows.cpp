@@ -1,4 +1,4 @@
-// The ships' rows of the tick (their list is named by the table of systems, game/game_states.h).
+// The ships' rows of the tick.
 #include <span>
 #include <utility>
 
@@ -10,20 +10,15 @@ namespace mf::game {
 namespace {
 
 // The blocks the ships' trouble changed go into the world.
-Flow ship_edits_stage(ShipsState& ships, TickContext& tick) {
+void ship_edits_stage(ShipsState& ships, TickContext& tick) {
     for (const auto& [cell, block] : std::exchange(ships.ship_edits, {}))
         world::set_block_by_game(tick.world, {cell.x, cell.y, cell.z}, block);
-    return Flow::Next;
 }
 
-constexpr TickRow kShipsRows[] = {
-    row<ship_edits_stage>("apply_ship_edits", "advance_ships"),
-};
+constexpr TickRow kShipsRows[] = {row<ship_edits_stage>("apply_ship_edits", "advance_ships")};
 
 }  // namespace
 
-std::span<const TickRow> ships_rows() {
-    return kShipsRows;
-}
+extern constexpr std::span<const TickRow> ships_rows = kShipsRows;
 
 }  // namespace mf::game

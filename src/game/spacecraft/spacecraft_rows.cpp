@@ -1,5 +1,4 @@
-// The spacecraft's rows of the tick (their list is named by the table of systems,
-// game/game_states.h).
+// The spacecraft's rows of the tick.
 #include <span>
 
 #include "game/core/stage.h"
@@ -9,19 +8,14 @@
 namespace mf::game {
 namespace {
 
-Flow craft_edits_stage(SpacecraftState& spacecraft, TickContext& tick) {
+void craft_edits_stage(SpacecraftState& spacecraft, TickContext& tick) {
     apply_craft_edits(spacecraft.edits, tick.world);
-    return Flow::Next;
 }
 
-constexpr TickRow kSpacecraftRows[] = {
-    row<craft_edits_stage>("apply_craft_edits", "advance_crafts"),
-};
+constexpr TickRow kSpacecraftRows[] = {row<craft_edits_stage>("apply_craft_edits", "advance_crafts")};
 
 }  // namespace
 
-std::span<const TickRow> spacecraft_rows() {
-    return kSpacecraftRows;
-}
+extern constexpr std::span<const TickRow> spacecraft_rows = kSpacecraftRows;
 
 }  // namespace mf::game

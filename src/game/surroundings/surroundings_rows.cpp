@@ -1,5 +1,4 @@
-// The surroundings' rows of the tick (their list is named by the table of systems,
-// game/game_states.h).
+// The surroundings' rows of the tick.
 #include <span>
 
 #include "game/core/player.h"
@@ -11,20 +10,15 @@
 namespace mf::game {
 namespace {
 
-Flow lamp_sounds_stage(SurroundingsState& surroundings, TickContext& tick) {
+void lamp_sounds_stage(SurroundingsState& surroundings, TickContext& tick) {
     advance_lamp_sounds(surroundings, tick.player.position, tick.clock, tick.views.held_item == item::Torch,
                         tick.events, tick.world);
-    return Flow::Next;
 }
 
-constexpr TickRow kSurroundingsRows[] = {
-    row<lamp_sounds_stage>("advance_lamp_sounds", "advance_furnaces"),
-};
+constexpr TickRow kSurroundingsRows[] = {row<lamp_sounds_stage>("advance_lamp_sounds", "advance_furnaces")};
 
 }  // namespace
 
-std::span<const TickRow> surroundings_rows() {
-    return kSurroundingsRows;
-}
+extern constexpr std::span<const TickRow> surroundings_rows = kSurroundingsRows;
 
 }  // namespace mf::game
