@@ -13,9 +13,9 @@ namespace mf::game {
 
 // The table of systems, one line a system. `SYSTEM(State, field, rows)`: the Game holds the
 // system's state as `field` (from its folder's `<system>_state.h`, which the build includes), the
-// readers reach it through `<field>_of`, and the tick takes the rows `rows()` of the system's own
-// folder (`no_own_rows` while all its stages still run in the glue, src/game/assembly).
-// `ROWS(rows)`: a system that keeps no state in the Game, only rows.
+// readers reach it through `<field>_of`, and the tick takes the rows the system's own folder lists
+// as `rows` (game/core/stage.h; `no_own_rows` while all its stages still run in the glue,
+// src/game/assembly). `ROWS(rows)`: a system that keeps no state in the Game, only rows.
 // clang-format off
 #define MF_GAME_SYSTEMS(SYSTEM, ROWS)                          \
     SYSTEM(AvatarState, avatar, no_own_rows)                   \
