@@ -56,7 +56,9 @@ size_t stage_index(std::string_view mark) {
 
 // What the systems offer each other to read, each answered by its owner.
 Views views_of(const Game& game) {
-    return {.held_item = held_item(game.items, game.player.mode), .gait_phase = game.avatar.gait_phase};
+    return {.held_item = held_item(game.items, game.player.mode),
+            .gait_phase = game.avatar.gait_phase,
+            .chunks_pending = game.wait_for_chunks != 0};
 }
 
 // Ends the tick before the player's stages: the fallen player's branch (health exactly 0; anything

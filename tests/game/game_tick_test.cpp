@@ -29,7 +29,9 @@
 #include "game_test_world.h"
 #include "sky/weather.h"
 #include "stage_run.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/sim/world_sim.h"
+#include "world/stream/world.h"
 #include "world/stream/world_state.h"
 
 namespace mf::game {
@@ -213,8 +215,8 @@ TEST(GameTick, RowsAnchorEachStageInTheOneOrder) {
 }
 
 // The stages that run from their systems' own folders read what the other systems hold through
-// the tick's views: the lamps crackle for a torch in the pack's hand, and the drips on the body sway
-// with the avatar's walk cycle.
+// the tick's views: the lamps crackle for a torch in the pack's hand, the drips on the body sway
+// with the avatar's walk cycle, and the beasts are placed once the game no longer waits for chunks.
 TEST(GameTick, SystemStagesReadTheOwnersViews) {
     world::World w = make_test_world();
     for (const Slot held : {Slot(item::Torch), Slot(item::Planks), kEmptyHand}) {
@@ -242,6 +244,22 @@ TEST(GameTick, SystemStagesReadTheOwnersViews) {
         drips.push_back(g.effects.water.particles[0].position);
     }
     EXPECT_NE(drips[0], drips[1]);  // the sway is the walk's: a half cycle apart, opposite sides
+
+    // The beasts round a player who just arrived wait while the game waits for the chunks there.
+    world::World home =
+        world::World::create(4242, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    const glm::vec3 spawn{home.spawn_point()[0], home.spawn_point()[1], home.spawn_point()[2]};
+    ASSERT_FALSE(home.is_chunk_loaded(int32_t(std::floor(spawn.x)), int32_t(std::floor(spawn.z))));
+    for (const uint8_t waiting : {1, 0}) {
+        Game g = new_game(home, false);
+        g.creatures.hostiles.clear();
+        g.creatures.populated_cell_set = false;
+        g.player.position = spawn;
+        g.wait_for_chunks = waiting;
+        testing::run_tick_stage(g, home, "populate");
+        EXPECT_EQ(g.creatures.populated_cell_set, waiting == 0) << int(waiting);
+        EXPECT_EQ(g.creatures.hostiles.empty(), waiting != 0) << int(waiting);
+    }
 }
 
 TEST(GameTick, FluidsStepTwentyTimesASecondAndSpread) {

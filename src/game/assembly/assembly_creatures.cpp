@@ -220,15 +220,9 @@ Flow corpses_stage(Game& game, world::World& world, FrameInput&) {
     return Flow::Next;
 }
 
-Flow populate_stage(Game& game, world::World& world, FrameInput&) {
-    populate_beasts_around(game, world);
-    return Flow::Next;
-}
-
 constexpr TickRow kCreaturesRows[] = {
     glue_row<bestiary_stage>("advance_bestiary", "water_fx"),
     glue_row<corpses_stage>("advance_corpses", "sink_beasts"),
-    glue_row<populate_stage>("populate", "player"),
 };
 
 }  // namespace

@@ -30,6 +30,7 @@ enum class Flow : uint8_t {
 struct Views {
     Slot held_item = kEmptyHand;  // the item in the player's hand (the items' pack in use)
     float gait_phase = 0.0f;      // the avatar's walk cycle
+    bool chunks_pending = false;  // the game waits for the world's chunks round the player
 };
 
 // What a stage reaches besides its own system's state.

@@ -2,6 +2,7 @@
 #include <span>
 
 #include "game/core/stage.h"
+#include "game/creatures/beasts/beast_regions.h"
 #include "game/creatures/creatures_state.h"
 #include "game/creatures/living/sinking.h"
 
@@ -12,7 +13,15 @@ void sink_beasts_stage(CreaturesState& creatures, TickContext& tick) {
     sink_beasts(creatures, tick.events, tick.world);
 }
 
-constexpr TickRow kCreaturesRows[] = {row<sink_beasts_stage>("sink_beasts", "advance_bestiary")};
+// The wild beasts of the cells round the player, placed anew when the player enters another cell.
+void populate_stage(CreaturesState& creatures, TickContext& tick) {
+    populate_beasts_around(creatures, tick.world, tick.player.position, tick.views.chunks_pending);
+}
+
+constexpr TickRow kCreaturesRows[] = {
+    row<sink_beasts_stage>("sink_beasts", "advance_bestiary"),
+    row<populate_stage>("populate", "player"),
+};
 
 }  // namespace
 
