@@ -11,44 +11,30 @@
 #include <string_view>
 #include <vector>
 
-#include "game/actions/actions_state.h"
-#include "game/avatar/avatar_state.h"
 #include "game/avatar/travel.h"
 #include "game/core/aim.h"
 #include "game/core/events.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
-#include "game/creatures/creatures_state.h"
 #include "game/destruction/destruction_state.h"
-#include "game/gadgets/gadgets_state.h"
-#include "game/items/items_state.h"
+#include "game/game_states.h"
 #include "game/records/effects_state.h"
 #include "game/records/saved/world_objects.h"
 #include "game/records/sound_cues.h"
 #include "game/records/tick_step.h"
-#include "game/ships/ships_state.h"
-#include "game/spacecraft/spacecraft_state.h"
-#include "game/surroundings/surroundings_state.h"
-#include "game/vehicles/vehicles_state.h"
-#include "game/weapons/weapons_state.h"
+#include "game/system_states.h"  // each system folder's `<system>_state.h`
 
 namespace mf::game {
 
 struct Game {
     Player player;  // the player's pose and condition, which every system reads
     AimRecord aim;  // what the look ray meets
-    AvatarState avatar;
-    HandsState hands;
-    ItemsState items;
-    CreaturesState creatures;
-    EffectsState effects;
-    ShipsState ships;
-    VehiclesState vehicles;
-    SpacecraftState spacecraft;
-    WeaponsState weapons;
-    GadgetsState gadgets;
-    DestructionState destruction;
-    SurroundingsState surroundings;
+    // One state a system, in the order of the table of systems (game/game_states.h).
+#define MF_GAME_FIELD(State, field, rows) State field;
+#define MF_GAME_NO_FIELD(rows)
+    MF_GAME_SYSTEMS(MF_GAME_FIELD, MF_GAME_NO_FIELD)
+#undef MF_GAME_NO_FIELD
+#undef MF_GAME_FIELD
     PendingTrip trip;  // the trip between worlds waiting for the sequencer
 
     // Clocks.

@@ -11,22 +11,15 @@ namespace mf::game {
     Type& name(Game& game) {             \
         return game.field;               \
     }
+#define MF_GAME_SYSTEM_STATE(Type, field, rows) MF_GAME_STATE(Type, field##_of, field)
+#define MF_GAME_NO_STATE(rows)
 MF_GAME_STATE(Player, player_of, player)
 MF_GAME_STATE(AimRecord, aim_of, aim)
 MF_GAME_STATE(Events, events_of, events)
-MF_GAME_STATE(AvatarState, avatar_of, avatar)
-MF_GAME_STATE(HandsState, hands_of, hands)
-MF_GAME_STATE(ItemsState, items_of, items)
-MF_GAME_STATE(CreaturesState, creatures_of, creatures)
-MF_GAME_STATE(EffectsState, effects_of, effects)
-MF_GAME_STATE(ShipsState, ships_of, ships)
-MF_GAME_STATE(VehiclesState, vehicles_of, vehicles)
-MF_GAME_STATE(SpacecraftState, spacecraft_of, spacecraft)
-MF_GAME_STATE(WeaponsState, weapons_of, weapons)
-MF_GAME_STATE(GadgetsState, gadgets_of, gadgets)
-MF_GAME_STATE(DestructionState, destruction_of, destruction)
-MF_GAME_STATE(SurroundingsState, surroundings_of, surroundings)
+MF_GAME_SYSTEMS(MF_GAME_SYSTEM_STATE, MF_GAME_NO_STATE)
 MF_GAME_STATE(PendingTrip, trip_of, trip)
+#undef MF_GAME_NO_STATE
+#undef MF_GAME_SYSTEM_STATE
 #undef MF_GAME_STATE
 
 float game_clock(const Game& game) {

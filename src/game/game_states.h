@@ -1,7 +1,7 @@
 #pragma once
-// A game's states one by one, for the readers above the game that read only a few systems: they
-// include those systems' states and not the whole game, so a change to another system's state
-// leaves them be.
+// The table of the game's systems, and a game's states one by one for the readers above the game
+// that read only a few systems: they include those systems' states and not the whole game, so a
+// change to another system's state leaves them be.
 #include <cstdint>
 #include <memory>
 
@@ -10,43 +10,49 @@ class World;
 }
 
 namespace mf::game {
+
+// The table of systems, one line a system. `SYSTEM(State, field, rows)`: the Game holds the
+// system's state as `field` (from its folder's `<system>_state.h`, which the build includes), the
+// readers reach it through `<field>_of`, and the tick takes the rows the system's own folder lists
+// as `rows` (game/core/stage.h; `no_own_rows` while all its stages still run in the glue,
+// src/game/assembly). `ROWS(rows)`: a system that keeps no state in the Game, only rows.
+// clang-format off
+#define MF_GAME_SYSTEMS(SYSTEM, ROWS)                          \
+    SYSTEM(AvatarState, avatar, no_own_rows)                   \
+    SYSTEM(HandsState, hands, no_own_rows)                     \
+    SYSTEM(ItemsState, items, items_rows)                      \
+    SYSTEM(CreaturesState, creatures, creatures_rows)          \
+    SYSTEM(EffectsState, effects, effects_rows)                \
+    SYSTEM(ShipsState, ships, ships_rows)                      \
+    SYSTEM(VehiclesState, vehicles, no_own_rows)               \
+    SYSTEM(SpacecraftState, spacecraft, spacecraft_rows)       \
+    SYSTEM(WeaponsState, weapons, no_own_rows)                 \
+    SYSTEM(GadgetsState, gadgets, no_own_rows)                 \
+    SYSTEM(DestructionState, destruction, no_own_rows)         \
+    SYSTEM(SurroundingsState, surroundings, surroundings_rows) \
+    ROWS(fluids_rows)
+// clang-format on
+
 struct AimRecord;
-struct AvatarState;
-struct CreaturesState;
-struct DestructionState;
-struct EffectsState;
 struct Events;
-struct GadgetsState;
 struct Game;
-struct HandsState;
-struct ItemsState;
 struct PendingTrip;
 struct Player;
-struct ShipsState;
-struct SpacecraftState;
-struct SurroundingsState;
-struct VehiclesState;
-struct WeaponsState;
 
 #define MF_GAME_STATE(Type, name)       \
     const Type& name(const Game& game); \
     Type& name(Game& game);
+#define MF_GAME_SYSTEM_STATE(Type, field, rows) \
+    struct Type;                                \
+    MF_GAME_STATE(Type, field##_of)
+#define MF_GAME_NO_STATE(rows)
 MF_GAME_STATE(Player, player_of)
 MF_GAME_STATE(AimRecord, aim_of)
 MF_GAME_STATE(Events, events_of)
-MF_GAME_STATE(AvatarState, avatar_of)
-MF_GAME_STATE(HandsState, hands_of)
-MF_GAME_STATE(ItemsState, items_of)
-MF_GAME_STATE(CreaturesState, creatures_of)
-MF_GAME_STATE(EffectsState, effects_of)
-MF_GAME_STATE(ShipsState, ships_of)
-MF_GAME_STATE(VehiclesState, vehicles_of)
-MF_GAME_STATE(SpacecraftState, spacecraft_of)
-MF_GAME_STATE(WeaponsState, weapons_of)
-MF_GAME_STATE(GadgetsState, gadgets_of)
-MF_GAME_STATE(DestructionState, destruction_of)
-MF_GAME_STATE(SurroundingsState, surroundings_of)
+MF_GAME_SYSTEMS(MF_GAME_SYSTEM_STATE, MF_GAME_NO_STATE)
 MF_GAME_STATE(PendingTrip, trip_of)
+#undef MF_GAME_NO_STATE
+#undef MF_GAME_SYSTEM_STATE
 #undef MF_GAME_STATE
 // The clocks: seconds of play, and the time of day in minutes the shell writes before each tick.
 float game_clock(const Game& game);

@@ -13,6 +13,7 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/decks.h"
 #include "game/game.h"
+#include "game/items/pack.h"
 #include "game/tick_rows.h"
 #include "world/gen/column/column_cache.h"
 
@@ -30,87 +31,34 @@ void mark_section(Instant& instant, std::string_view label) {
     if (mark_listener) mark_listener->on_mark(label);
 }
 
-// Every stage of a full tick in its order across the systems; each is closed by its mark.
-constexpr std::array<std::string_view, 39> kOrder{
-    "move_effects",
-    "advance_space",
-    "advance_orbit",
-    "advance_rockets",
-    "advance_loose_blocks",
-    "note_recent",
-    "advance_furnaces",
-    "advance_lamp_sounds",
-    "advance_weather",
-    "advance_crops",
-    "advance_boats",
-    "advance_ships",
-    "apply_ship_edits",
-    "advance_crafts",
-    "apply_craft_edits",
-    "advance_vehicles",
-    "apply_vehicle_impacts",
-    "advance_workbenches",
-    "advance_fluids",
-    "blaze",
-    "water_fx",
-    "advance_bestiary",
-    "sink_beasts",
-    "advance_corpses",
-    "advance_archery",
-    "advance_throw",
-    "advance_guns",
-    "advance_destruction",
-    "advance_energy",
-    "advance_gadgets",
-    "water_cues",
-    "helm_input",
-    "craft_input",
-    "vehicle_wheel",
-    "vehicle_input",
-    "player",
-    "populate",
-    "actions",
-    "update_aim",
-};
-
-// The systems whose rows make the table; a new system adds its list here.
-// clang-format off
-constexpr std::array kSystems{
-    &actions_rows,
-    &avatar_rows,
-    &creatures_rows,
-    &destruction_rows,
-    &effects_rows,
-    &fluids_rows,
-    &gadgets_rows,
-    &items_rows,
-    &ships_rows,
-    &spacecraft_rows,
-    &surroundings_rows,
-    &vehicles_rows,
-    &weapons_rows,
-};
-// clang-format on
-
-constexpr size_t index_of(std::string_view mark) {
-    for (size_t i = 0; i < kOrder.size(); ++i)
-        if (kOrder[i] == mark) return i;
-    return kOrder.size();
-}
-
-// The player's stages start here; before them the fallen and the finish branches may end the tick.
-constexpr size_t kFirstPlayerStage = index_of("helm_input");
-constexpr size_t kAimStage = index_of("update_aim");
-static_assert(kFirstPlayerStage < kOrder.size() && kAimStage < kOrder.size());
+// The glue's rows, which still reach the whole Game; each moves to its system's own folder once its
+// step needs no more than the system's state, the tick's context and the others' views.
+#define MF_GAME_GLUE_ROWS(system) &system##_glue_rows,
+constexpr std::array kGlue{MF_GAME_GLUE(MF_GAME_GLUE_ROWS)};
+#undef MF_GAME_GLUE_ROWS
 
 // Built once from the systems' rows; a row that does not fit the order is a broken invariant.
-const std::vector<TickRow>& stages() {
-    static const std::vector<TickRow> table = [] {
-        Result<std::vector<TickRow>> built = tick_table(kOrder, system_rows());
+const std::vector<Stage>& stages() {
+    static const std::vector<Stage> table = [] {
+        Result<std::vector<Stage>> built = tick_table(system_rows());
         if (!built) panic("the tick table: " + built.error().message());
         return std::move(*built);
     }();
     return table;
+}
+
+size_t stage_index(std::string_view mark) {
+    const std::vector<Stage>& table = stages();
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].row.mark == mark) return i;
+    panic("the tick table has no stage \"" + std::string(mark) + "\"");
+}
+
+// What the systems offer each other to read, each answered by its owner.
+Views views_of(const Game& game) {
+    return {.held_item = held_item(game.items, game.player.mode),
+            .gait_phase = game.avatar.gait_phase,
+            .chunks_pending = game.wait_for_chunks != 0};
 }
 
 // Ends the tick before the player's stages: the fallen player's branch (health exactly 0; anything
@@ -141,41 +89,98 @@ void spend_presses(FrameInput& caller, const FrameInput& worked) {
 
 }  // namespace
 
-std::span<const std::string_view> tick_order() {
-    return kOrder;
+std::span<const Stage> tick_stages() {
+    return stages();
 }
 
-std::vector<std::span<const TickRow>> system_rows() {
-    std::vector<std::span<const TickRow>> lists;
-    for (auto rows : kSystems)
-        lists.push_back(rows());
+std::vector<std::string_view> tick_order() {
+    std::vector<std::string_view> marks;
+    for (const Stage& stage : stages())
+        marks.push_back(stage.row.mark);
+    return marks;
+}
+
+extern constexpr std::span<const TickRow> no_own_rows{};
+
+std::vector<SystemRows> system_rows() {
+#define MF_GAME_SYSTEM_ROWS(State, field, rows) \
+    SystemRows{rows, [](Game& game) -> void* { return &game.field; }, &kStateKind<State>},
+#define MF_GAME_ROWS(rows) SystemRows{rows},
+    std::vector<SystemRows> lists{MF_GAME_SYSTEMS(MF_GAME_SYSTEM_ROWS, MF_GAME_ROWS)};
+#undef MF_GAME_ROWS
+#undef MF_GAME_SYSTEM_ROWS
+    for (auto rows : kGlue)
+        lists.push_back({rows(), [](Game& game) -> void* { return &game; }, &kStateKind<Game>});
     return lists;
 }
 
-Result<std::vector<TickRow>> tick_table(std::span<const std::string_view> order,
-                                        std::span<const std::span<const TickRow>> systems) {
-    std::vector<TickRow> table;
-    for (size_t i = 0; i < order.size(); ++i) {
-        const std::string_view mark = order[i];
-        if (std::find(order.begin(), order.begin() + i, mark) != order.begin() + i)
-            return fail("the order lists \"" + std::string(mark) + "\" twice");
-        const TickRow* found = nullptr;
-        for (std::span<const TickRow> rows : systems)
-            for (const TickRow& row : rows) {
-                if (row.mark != mark) continue;
-                if (found) return fail("two rows carry \"" + std::string(mark) + "\"");
-                found = &row;
-            }
-        if (!found) return fail("no row carries \"" + std::string(mark) + "\"");
-        if (!found->step && found->owner.empty())
-            return fail("\"" + std::string(mark) + "\" has no step and names no owner");
-        table.push_back(*found);
+Result<std::vector<Stage>> tick_table(std::span<const SystemRows> systems) {
+    std::vector<Stage> rows;
+    for (const SystemRows& list : systems)
+        for (const TickRow& row : list.rows)
+            rows.push_back({row, row.works_on == &kStateKind<void> ? nullptr : list.state});
+    const auto quoted = [](std::string_view mark) { return "\"" + std::string(mark) + "\""; };
+    const auto find = [&](std::string_view mark) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].row.mark == mark) return i;
+        return rows.size();
+    };
+    // Each row waits for the rows that must come before it.
+    std::vector<size_t> waiting(rows.size(), 0);
+    std::vector<std::vector<size_t>> then(rows.size());
+    size_t i = 0;
+    for (const SystemRows& list : systems)
+        for (const TickRow& row : list.rows) {
+            if (find(row.mark) != i) return fail("two rows carry " + quoted(row.mark));
+            if (!row.step && row.owner.empty())
+                return fail(quoted(row.mark) + " has no step and names no owner");
+            if (row.works_on != &kStateKind<void> && (row.works_on != list.kind || !list.state))
+                return fail(quoted(row.mark) + " takes another state than its system's");
+            // The row waits for the one it follows; the one it comes before waits for it.
+            const auto link = [&](std::string_view anchor, bool anchor_first) {
+                const size_t j = find(anchor);
+                if (j == rows.size()) return false;
+                const auto [first, second] = anchor_first ? std::pair{j, i} : std::pair{i, j};
+                then[first].push_back(second);
+                ++waiting[second];
+                return true;
+            };
+            if (!row.after.empty() && !link(row.after, true))
+                return fail(quoted(row.mark) + " follows " + quoted(row.after) + ", which no row carries");
+            if (!row.before.empty() && !link(row.before, false))
+                return fail(quoted(row.mark) + " comes before " + quoted(row.before) +
+                            ", which no row carries");
+            ++i;
+        }
+    std::vector<Stage> table;
+    std::vector<bool> placed(rows.size(), false);
+    while (table.size() < rows.size()) {
+        std::vector<size_t> ready;
+        for (size_t r = 0; r < rows.size(); ++r)
+            if (!placed[r] && waiting[r] == 0) ready.push_back(r);
+        if (ready.size() > 1)
+            return fail(quoted(rows[ready[0]].row.mark) + " and " + quoted(rows[ready[1]].row.mark) +
+                        " may both come " +
+                        (table.empty() ? std::string("first") : "after " + quoted(table.back().row.mark)));
+        if (ready.empty()) {
+            std::string circle;
+            for (size_t r = 0; r < rows.size(); ++r)
+                if (!placed[r]) circle += (circle.empty() ? "" : ", ") + quoted(rows[r].row.mark);
+            return fail("the rows " + circle + " wait on a circle of anchors");
+        }
+        placed[ready[0]] = true;
+        table.push_back(rows[ready[0]]);
+        for (size_t next : then[ready[0]])
+            --waiting[next];
     }
-    for (std::span<const TickRow> rows : systems)
-        for (const TickRow& row : rows)
-            if (std::find(order.begin(), order.end(), row.mark) == order.end())
-                return fail("the order does not list \"" + std::string(row.mark) + "\"");
     return table;
+}
+
+Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& input) {
+    if (!stage.row.step) return Flow::Next;
+    const Views views = views_of(game);
+    TickContext tick{game.player, game.aim, game.events, game.clock, game.clock_minutes, world, input, views};
+    return stage.row.step(stage.state ? stage.state(game) : nullptr, tick);
 }
 
 void hand_notices(Game& game) {
@@ -198,21 +203,24 @@ void set_mark_listener(MarkListener* listener) {
 }
 
 void game_tick(Game& game, world::World& world, FrameInput& input) {
-    const std::vector<TickRow>& table = stages();
+    const std::vector<Stage>& table = stages();
     FrameInput worked = input;
     Instant instant = std::chrono::steady_clock::now();
     hand_notices(game);
+    // The player's stages start at the helm; before them the fallen and the finish branches may end
+    // the tick. A stage may skip straight to the aim.
+    static const size_t first_player_stage = stage_index("helm_input");
+    static const size_t aim_stage = stage_index("update_aim");
     for (size_t i = 0; i < table.size(); ++i) {
-        if (i == kFirstPlayerStage && player_branch_ends(game, world, worked)) {
+        if (i == first_player_stage && player_branch_ends(game, world, worked)) {
             hand_notices(game);
             break;
         }
-        const TickRow& stage = table[i];
-        const Flow flow = stage.step ? stage.step(game, world, worked) : Flow::Next;
+        const Flow flow = run_stage(table[i], game, world, worked);
         hand_notices(game);
-        mark_section(instant, stage.mark);
+        mark_section(instant, table[i].row.mark);
         if (flow == Flow::End) break;
-        if (flow == Flow::SkipToAim) i = kAimStage - 1;
+        if (flow == Flow::SkipToAim) i = aim_stage - 1;
     }
     spend_presses(input, worked);
 }

@@ -1,12 +1,14 @@
 #pragma once
-// The rows of the tick table. Each system lists its own stages (a mark and a step) in its assembly
-// file; the tick puts them in the one order of the stages across systems.
-#include <cstdint>
+// The rows of the tick table. Each system declares its own stages (game/core/stage.h) from its own
+// folder; the stages that still reach the whole Game are the glue's (src/game/assembly). The tick
+// builds the one order of the stages across systems from the marks the rows follow.
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
+#include "game/core/stage.h"
+#include "game/game_states.h"
 
 namespace mf::world {
 class World;
@@ -17,47 +19,69 @@ namespace mf::game {
 struct Game;
 struct FrameInput;
 
-// What the tick does after a stage's mark.
-enum class Flow : uint8_t {
-    Next,       // the next stage
-    End,        // the tick ends
-    SkipToAim,  // straight to `update_aim`, past `populate` and `actions`
+// A step of the glue, on the whole Game.
+using GlueStep = Flow (*)(Game&, world::World&, FrameInput&);
+
+namespace stage_detail {
+template <GlueStep Step>
+Flow run_glue(void* game, TickContext& tick) {
+    return Step(*static_cast<Game*>(game), tick.world, tick.input);
+}
+}  // namespace stage_detail
+
+template <GlueStep Step>
+constexpr TickRow glue_row(std::string_view mark, std::string_view after) {
+    return {mark, after, &stage_detail::run_glue<Step>, &kStateKind<Game>};
+}
+
+// Each system's own rows, named by its line of the table of systems (game/game_states.h), and the
+// empty list of a system whose stages all still run in the glue.
+#define MF_GAME_SYSTEM_ROWS(State, field, rows) extern const std::span<const TickRow> rows;
+#define MF_GAME_ROWS(rows) extern const std::span<const TickRow> rows;
+MF_GAME_SYSTEMS(MF_GAME_SYSTEM_ROWS, MF_GAME_ROWS)
+#undef MF_GAME_ROWS
+#undef MF_GAME_SYSTEM_ROWS
+extern const std::span<const TickRow> no_own_rows;
+
+// The systems with rows in the glue, each `<system>_glue_rows()` in
+// src/game/assembly/assembly_<system>.cpp.
+// clang-format off
+#define MF_GAME_GLUE(GLUE)                                                      \
+    GLUE(actions) GLUE(avatar) GLUE(creatures) GLUE(destruction)                \
+    GLUE(effects) GLUE(gadgets) GLUE(ships) GLUE(spacecraft) GLUE(surroundings) \
+    GLUE(vehicles) GLUE(weapons)
+// clang-format on
+#define MF_GAME_GLUE_ROWS(system) std::span<const TickRow> system##_glue_rows();
+MF_GAME_GLUE(MF_GAME_GLUE_ROWS)
+#undef MF_GAME_GLUE_ROWS
+
+// A list of rows with the state their steps take.
+struct SystemRows {
+    std::span<const TickRow> rows;
+    void* (*state)(Game&) = nullptr;       // null: the rows take no state
+    const void* kind = &kStateKind<void>;  // the kind of that state
+};
+// Every system's rows, and the glue's.
+std::vector<SystemRows> system_rows();
+
+// A stage of the table: its row and the state its step takes.
+struct Stage {
+    TickRow row;
+    void* (*state)(Game&) = nullptr;
 };
 
-using StageStep = Flow (*)(Game&, world::World&, FrameInput&);
+// The rows of `systems` in the one order their anchors give: each comes after the row it names
+// (and before the row it names to come before), and at each place exactly one row may come next.
+// Fails on a mark two rows carry, an anchor no row carries, two rows that may both come next, rows
+// that wait on each other in a circle, a row without a step that names no owner, and a row whose
+// step takes another state than its list's.
+Result<std::vector<Stage>> tick_table(std::span<const SystemRows> systems);
 
-struct TickRow {
-    std::string_view mark;  // closes the stage for the diagnostics and `--trace`
-    StageStep step;
-    std::string_view owner = {};  // who builds a stage, or the part of it, still to come
-};
+// The tick's stages in their order, built once, and their marks.
+std::span<const Stage> tick_stages();
+std::vector<std::string_view> tick_order();
 
-// A row without a step keeps its stage's place and mark in the order, and must name who runs it.
-constexpr StageStep kNotBuilt = nullptr;
-
-// Each system's rows (src/game/assembly_<system>.cpp), in no particular order.
-std::span<const TickRow> actions_rows();
-std::span<const TickRow> avatar_rows();
-std::span<const TickRow> creatures_rows();
-std::span<const TickRow> destruction_rows();
-std::span<const TickRow> effects_rows();
-std::span<const TickRow> fluids_rows();
-std::span<const TickRow> gadgets_rows();
-std::span<const TickRow> items_rows();
-std::span<const TickRow> ships_rows();
-std::span<const TickRow> spacecraft_rows();
-std::span<const TickRow> surroundings_rows();
-std::span<const TickRow> vehicles_rows();
-std::span<const TickRow> weapons_rows();
-
-// The marks of a full tick in their order, and every system's rows.
-std::span<const std::string_view> tick_order();
-std::vector<std::span<const TickRow>> system_rows();
-
-// The table of `order`: for each mark the one row of `systems` that carries it. Fails on a mark no
-// row carries, a mark the order lists twice or two rows carry, a row whose mark the order does not
-// list, and a row without a step that names no owner.
-Result<std::vector<TickRow>> tick_table(std::span<const std::string_view> order,
-                                        std::span<const std::span<const TickRow>> systems);
+// Runs the step of one stage on the game, with the context the tick gives it.
+Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& input);
 
 }  // namespace mf::game

@@ -18,6 +18,7 @@
 #include "game/avatar/input_steps.h"
 #include "game/creatures/living/herds.h"
 #include "game/creatures/living/sinking.h"
+#include "game/effects/water_drops.h"
 #include "game/game.h"
 #include "game/items/furnaces.h"
 #include "game/new_game.h"
@@ -27,7 +28,10 @@
 #include "game/tick_rows.h"
 #include "game_test_world.h"
 #include "sky/weather.h"
+#include "stage_run.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/sim/world_sim.h"
+#include "world/stream/world.h"
 #include "world/stream/world_state.h"
 
 namespace mf::game {
@@ -121,50 +125,140 @@ TEST(GameTick, StageMarksComeInTheTableOrderAndStopAtTheFallenBranch) {
     g.player.health = 0.0f;
     g.avatar.fallen = PlayerFall{};
     game_tick(g, w, input);
-    const std::vector<std::string> up_to_water(kTable.begin(), kTable.begin() + 31);
+    const std::vector<std::string> up_to_water(kTable.begin(),
+                                               std::find(kTable.begin(), kTable.end(), "water_cues") + 1);
     EXPECT_EQ(rec.labels, up_to_water);
 }
 
-// The table takes each mark of the order from exactly one system's rows, and refuses a mark no
-// row carries, a mark carried twice, a row the order leaves out and a stage left unowned.
-TEST(GameTick, TableTakesEachMarkFromExactlyOneSystem) {
-    const std::vector<std::span<const TickRow>> systems = system_rows();
-    const auto built = tick_table(tick_order(), systems);
+Flow idle_step(TickContext&) {
+    return Flow::Next;
+}
+Flow idle_glue(Game&, world::World&, FrameInput&) {
+    return Flow::Next;
+}
+
+// The rows' anchors give the whole order, each mark from exactly one system's rows. A row may slot
+// in between two others by naming both; the table refuses a mark carried twice, an anchor no row
+// carries, two rows that may both come next, anchors in a circle, a stage left unowned and a step
+// on another system's state.
+TEST(GameTick, RowsAnchorEachStageInTheOneOrder) {
+    const std::vector<SystemRows> systems = system_rows();
+    const auto built = tick_table(systems);
     ASSERT_TRUE(built.has_value()) << built.error().message();
     std::vector<std::string> marks;
-    for (const TickRow& row : *built)
-        marks.emplace_back(row.mark);
+    for (const Stage& stage : *built)
+        marks.emplace_back(stage.row.mark);
     EXPECT_EQ(marks, kTable);
+    const std::vector<std::string_view> order = tick_order();
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.end()), kTable);
 
-    const StageStep step = [](Game&, world::World&, FrameInput&) { return Flow::Next; };
-    struct Broken {
-        std::vector<std::string_view> more_marks;  // after the order's own
-        std::vector<TickRow> more_rows;            // one more system
-        std::string_view dropped;                  // the system carrying this mark leaves
-        std::string error;
+    struct Case {
+        std::vector<TickRow> more_rows;  // one more system
+        std::string_view dropped;        // the system carrying this mark leaves
+        std::string error;               // empty: the table builds
+        std::string_view lands_after;    // where the first added row then stands
     };
-    const Broken cases[] = {
-        {{"advance_nowhere"}, {}, {}, "no row carries \"advance_nowhere\""},
-        {{}, {}, "move_effects", "no row carries \"move_effects\""},
-        {{}, {{"blaze", step}}, {}, "two rows carry \"blaze\""},
-        {{"water_fx"}, {}, {}, "the order lists \"water_fx\" twice"},
-        {{}, {{"advance_elsewhere", step}}, {}, "the order does not list \"advance_elsewhere\""},
-        {{"advance_later"},
-         {{"advance_later", kNotBuilt}},
+    const Case cases[] = {
+        {{row<idle_step>("advance_dial", "advance_gadgets", "water_cues")}, {}, {}, "advance_gadgets"},
+        {{{.mark = "advance_later", .after = "update_aim", .owner = "the later system"}},
+         {},
+         {},
+         "update_aim"},
+        {{row<idle_step>("blaze", "water_fx")}, {}, "two rows carry \"blaze\""},
+        {{}, "advance_gadgets", "\"water_cues\" follows \"advance_gadgets\", which no row carries"},
+        {{row<idle_step>("advance_dial", "advance_nowhere")},
+         {},
+         "\"advance_dial\" follows \"advance_nowhere\", which no row carries"},
+        {{row<idle_step>("advance_dial", "advance_gadgets", "advance_nowhere")},
+         {},
+         "\"advance_dial\" comes before \"advance_nowhere\", which no row carries"},
+        {{row<idle_step>("advance_dial", "advance_gadgets")},
+         {},
+         "\"water_cues\" and \"advance_dial\" may both come after \"advance_gadgets\""},
+        {{row<idle_step>("advance_dial", "")},
+         {},
+         "\"move_effects\" and \"advance_dial\" may both come first"},
+        {{row<idle_step>("advance_dial", "advance_sundown"),
+          row<idle_step>("advance_sundown", "advance_dial")},
+         {},
+         "the rows \"advance_dial\", \"advance_sundown\" wait on a circle of anchors"},
+        {{{.mark = "advance_later", .after = "update_aim"}},
          {},
          "\"advance_later\" has no step and names no owner"},
+        // A list without a state of its own may not carry a step on the whole game.
+        {{glue_row<idle_glue>("advance_dial", "update_aim")},
+         {},
+         "\"advance_dial\" takes another state than its system's"},
     };
-    for (const Broken& c : cases) {
-        std::vector<std::string_view> order(tick_order().begin(), tick_order().end());
-        order.insert(order.end(), c.more_marks.begin(), c.more_marks.end());
-        std::vector<std::span<const TickRow>> lists;
-        for (std::span<const TickRow> rows : systems)
-            if (std::none_of(rows.begin(), rows.end(), [&](const TickRow& r) { return r.mark == c.dropped; }))
-                lists.push_back(rows);
-        if (!c.more_rows.empty()) lists.push_back(c.more_rows);
-        const auto table = tick_table(order, lists);
-        ASSERT_FALSE(table.has_value()) << c.error;
-        EXPECT_EQ(table.error().message(), c.error);
+    for (const Case& c : cases) {
+        std::vector<SystemRows> lists;
+        for (const SystemRows& list : systems)
+            if (std::none_of(list.rows.begin(), list.rows.end(),
+                             [&](const TickRow& r) { return r.mark == c.dropped; }))
+                lists.push_back(list);
+        if (!c.more_rows.empty()) lists.push_back({c.more_rows});
+        const auto table = tick_table(lists);
+        if (!c.error.empty()) {
+            ASSERT_FALSE(table.has_value()) << c.error;
+            EXPECT_EQ(table.error().message(), c.error);
+            continue;
+        }
+        ASSERT_TRUE(table.has_value()) << table.error().message();
+        std::vector<std::string> expected = kTable;
+        const auto at = std::find(expected.begin(), expected.end(), c.lands_after);
+        expected.insert(at + 1, std::string(c.more_rows[0].mark));
+        marks.clear();
+        for (const Stage& stage : *table)
+            marks.emplace_back(stage.row.mark);
+        EXPECT_EQ(marks, expected) << c.more_rows[0].mark;
+    }
+}
+
+// The stages that run from their systems' own folders read what the other systems hold through
+// the tick's views: the lamps crackle for a torch in the pack's hand, the drips on the body sway
+// with the avatar's walk cycle, and the beasts are placed once the game no longer waits for chunks.
+TEST(GameTick, SystemStagesReadTheOwnersViews) {
+    world::World w = make_test_world();
+    for (const Slot held : {Slot(item::Torch), Slot(item::Planks), kEmptyHand}) {
+        Game g = standing_game(w);
+        if (held != kEmptyHand) set_pack_slot(g, static_cast<uint32_t>(g.items.selected), held, 1);
+        testing::run_tick_stage(g, w, "advance_lamp_sounds");
+        const auto crackle = std::find_if(g.events.sounds.begin(), g.events.sounds.end(),
+                                          [](const SoundCue& c) { return c.name == "torch_crackle"; });
+        ASSERT_EQ(crackle != g.events.sounds.end(), held == item::Torch) << held;
+        if (held == item::Torch)
+            EXPECT_EQ(crackle->position, g.player.position + glm::vec3(0.0f, 1.1f, 0.0f));
+    }
+
+    std::vector<glm::vec3> drips;
+    for (const float phase : {0.25f, 0.75f}) {
+        Game g = standing_game(w);
+        g.player.velocity = {3.0f, 0.0f, 0.0f};
+        g.avatar.gait_phase = phase;
+        g.effects.water.particles.push_back({.kind = 1, .start_height = 1.2f, .zone = 2, .lifetime = 5.0f});
+        WaterEffects direct = g.effects.water;
+        advance_water_effects(direct, w, g.player.position, g.player.body_yaw, g.player.velocity, phase);
+        testing::run_tick_stage(g, w, "water_fx");
+        ASSERT_EQ(g.effects.water.particles.size(), 1u);
+        EXPECT_EQ(g.effects.water.particles[0].position, direct.particles[0].position) << phase;
+        drips.push_back(g.effects.water.particles[0].position);
+    }
+    EXPECT_NE(drips[0], drips[1]);  // the sway is the walk's: a half cycle apart, opposite sides
+
+    // The beasts round a player who just arrived wait while the game waits for the chunks there.
+    world::World home =
+        world::World::create(4242, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    const glm::vec3 spawn{home.spawn_point()[0], home.spawn_point()[1], home.spawn_point()[2]};
+    ASSERT_FALSE(home.is_chunk_loaded(int32_t(std::floor(spawn.x)), int32_t(std::floor(spawn.z))));
+    for (const uint8_t waiting : {1, 0}) {
+        Game g = new_game(home, false);
+        g.creatures.hostiles.clear();
+        g.creatures.populated_cell_set = false;
+        g.player.position = spawn;
+        g.wait_for_chunks = waiting;
+        testing::run_tick_stage(g, home, "populate");
+        EXPECT_EQ(g.creatures.populated_cell_set, waiting == 0) << int(waiting);
+        EXPECT_EQ(g.creatures.hostiles.empty(), waiting != 0) << int(waiting);
     }
 }
 
@@ -318,8 +412,10 @@ TEST(GameTick, PlayerOffACliffTakesFallDamageLiesFallenAndRespawns) {
     g.player.yaw = g.player.body_yaw = base::kHalfPi;  // facing +x
 
     Recorder rec;
-    const std::vector<std::string> up_to_water(kTable.begin(), kTable.begin() + 31);
-    const std::vector<std::string> up_to_player(kTable.begin(), kTable.begin() + 36);
+    const std::vector<std::string> up_to_water(kTable.begin(),
+                                               std::find(kTable.begin(), kTable.end(), "water_cues") + 1);
+    const std::vector<std::string> up_to_player(kTable.begin(),
+                                                std::find(kTable.begin(), kTable.end(), "player") + 1);
     float health_after_first_landing = -1.0f;
     int fallen_ticks = 0;
     int respawn_presses_refused = 0;

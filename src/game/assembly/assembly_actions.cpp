@@ -326,15 +326,15 @@ Flow aim_stage(Game& game, world::World& world, FrameInput&) {
 }
 
 constexpr TickRow kActionsRows[] = {
-    {"advance_loose_blocks", loose_blocks_stage},
-    {"advance_throw", throw_stage},
-    {"actions", actions_stage},
-    {"update_aim", aim_stage},
+    glue_row<loose_blocks_stage>("advance_loose_blocks", "advance_rockets"),
+    glue_row<throw_stage>("advance_throw", "advance_archery"),
+    glue_row<actions_stage>("actions", "populate"),
+    glue_row<aim_stage>("update_aim", "actions"),
 };
 
 }  // namespace
 
-std::span<const TickRow> actions_rows() {
+std::span<const TickRow> actions_glue_rows() {
     return kActionsRows;
 }
 

@@ -360,16 +360,16 @@ Flow player_stage(Game& game, world::World& world, FrameInput& input) {
 
 // clang-format off
 constexpr TickRow kAvatarRows[] = {
-    {"advance_orbit", orbit_stage},
-    {"craft_input", craft_stage},
-    {"vehicle_wheel", vehicle_wheel_stage},
-    {"player", player_stage},
+    glue_row<orbit_stage>("advance_orbit", "advance_space"),
+    glue_row<craft_stage>("craft_input", "helm_input"),
+    glue_row<vehicle_wheel_stage>("vehicle_wheel", "craft_input"),
+    glue_row<player_stage>("player", "vehicle_input"),
 };
 // clang-format on
 
 }  // namespace
 
-std::span<const TickRow> avatar_rows() {
+std::span<const TickRow> avatar_glue_rows() {
     return kAvatarRows;
 }
 

@@ -23,7 +23,6 @@
 #include "game/creatures/living/creature.h"
 #include "game/creatures/living/creature_hits.h"
 #include "game/creatures/living/creature_tick.h"
-#include "game/creatures/living/sinking.h"
 #include "game/creatures/player_blows.h"
 #include "game/creatures/remains/corpses.h"
 #include "game/creatures/remains/remains.h"
@@ -216,31 +215,19 @@ Flow bestiary_stage(Game& game, world::World& world, FrameInput&) {
     return Flow::Next;
 }
 
-Flow sink_beasts_stage(Game& game, world::World& world, FrameInput&) {
-    sink_beasts(game.creatures, game.events, world);
-    return Flow::Next;
-}
-
 Flow corpses_stage(Game& game, world::World& world, FrameInput&) {
     advance_remains(game, world);
     return Flow::Next;
 }
 
-Flow populate_stage(Game& game, world::World& world, FrameInput&) {
-    populate_beasts_around(game, world);
-    return Flow::Next;
-}
-
 constexpr TickRow kCreaturesRows[] = {
-    {"advance_bestiary", bestiary_stage},
-    {"sink_beasts", sink_beasts_stage},
-    {"advance_corpses", corpses_stage},
-    {"populate", populate_stage},
+    glue_row<bestiary_stage>("advance_bestiary", "water_fx"),
+    glue_row<corpses_stage>("advance_corpses", "sink_beasts"),
 };
 
 }  // namespace
 
-std::span<const TickRow> creatures_rows() {
+std::span<const TickRow> creatures_glue_rows() {
     return kCreaturesRows;
 }
 

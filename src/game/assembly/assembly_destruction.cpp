@@ -11,12 +11,12 @@ Flow destruction_stage(Game& game, world::World& world, FrameInput&) {
 }
 
 constexpr TickRow kDestructionRows[] = {
-    {"advance_destruction", destruction_stage},
+    glue_row<destruction_stage>("advance_destruction", "advance_guns"),
 };
 
 }  // namespace
 
-std::span<const TickRow> destruction_rows() {
+std::span<const TickRow> destruction_glue_rows() {
     return kDestructionRows;
 }
 

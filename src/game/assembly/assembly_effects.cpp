@@ -1,9 +1,7 @@
 // The effects' rows of the tick.
 #include "game/assembly.h"
 #include "game/avatar/condition.h"
-#include "game/core/world_probes.h"
 #include "game/effects/effects.h"
-#include "game/effects/water_drops.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/tick_step.h"
@@ -40,23 +38,14 @@ Flow blaze_stage(Game& game, world::World& world, FrameInput&) {
     return Flow::Next;
 }
 
-// The splash droplets fly and the player's droplets and drips move on.
-Flow water_fx_stage(Game& game, world::World& world, FrameInput&) {
-    advance_splashes(game.effects.splash, world);
-    advance_water_effects(game.effects.water, world, game.player.position, game.player.body_yaw,
-                          game.player.velocity, game.avatar.gait_phase);
-    return Flow::Next;
-}
-
 constexpr TickRow kEffectsRows[] = {
-    {"move_effects", move_effects},
-    {"blaze", blaze_stage},
-    {"water_fx", water_fx_stage},
+    glue_row<move_effects>("move_effects", ""),
+    glue_row<blaze_stage>("blaze", "advance_fluids"),
 };
 
 }  // namespace
 
-std::span<const TickRow> effects_rows() {
+std::span<const TickRow> effects_glue_rows() {
     return kEffectsRows;
 }
 

@@ -399,12 +399,12 @@ Flow gadgets_stage(Game& game, world::World& world, FrameInput& input) {
 }
 
 constexpr TickRow kGadgetsRows[] = {
-    {"advance_gadgets", gadgets_stage},
+    glue_row<gadgets_stage>("advance_gadgets", "advance_energy"),
 };
 
 }  // namespace
 
-std::span<const TickRow> gadgets_rows() {
+std::span<const TickRow> gadgets_glue_rows() {
     return kGadgetsRows;
 }
 

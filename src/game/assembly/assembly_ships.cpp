@@ -25,7 +25,6 @@
 #include "game/ships/ship_tick.h"
 #include "game/ships/ships.h"
 #include "game/tick_rows.h"
-#include "world/stream/edits/game_edits.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -84,12 +83,6 @@ Flow ships_stage(Game& game, world::World& world, FrameInput&) {
     return Flow::Next;
 }
 
-Flow ship_edits_stage(Game& game, world::World& world, FrameInput&) {
-    for (const auto& [cell, block] : std::exchange(game.ships.ship_edits, {}))
-        world::set_block_by_game(world, {cell.x, cell.y, cell.z}, block);
-    return Flow::Next;
-}
-
 // The first of the player's stages: the camera key and the helm's zoom wheel, then the oars or the
 // helm take the keys, and the tick goes on to the aim.
 Flow helm_stage(Game& game, world::World& world, FrameInput& input) {
@@ -101,15 +94,14 @@ Flow helm_stage(Game& game, world::World& world, FrameInput& input) {
 }
 
 constexpr TickRow kShipsRows[] = {
-    {"advance_boats", boats_stage},
-    {"advance_ships", ships_stage},
-    {"apply_ship_edits", ship_edits_stage},
-    {"helm_input", helm_stage},
+    glue_row<boats_stage>("advance_boats", "advance_crops"),
+    glue_row<ships_stage>("advance_ships", "advance_boats"),
+    glue_row<helm_stage>("helm_input", "water_cues"),
 };
 
 }  // namespace
 
-std::span<const TickRow> ships_rows() {
+std::span<const TickRow> ships_glue_rows() {
     return kShipsRows;
 }
 

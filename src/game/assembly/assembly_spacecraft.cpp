@@ -18,7 +18,6 @@
 #include "game/items/pack.h"
 #include "game/records/catalogues/craft_catalog.h"
 #include "game/records/text.h"
-#include "game/spacecraft/craft_edits.h"
 #include "game/spacecraft/craft_frame.h"
 #include "game/spacecraft/craft_layout.h"
 #include "game/spacecraft/craft_play.h"
@@ -151,15 +150,9 @@ Flow crafts_stage(Game& game, world::World& world, FrameInput& input) {
     return Flow::Next;
 }
 
-Flow craft_edits_stage(Game& game, world::World& world, FrameInput&) {
-    apply_craft_edits(game.spacecraft.edits, world);
-    return Flow::Next;
-}
-
 constexpr TickRow kSpacecraftRows[] = {
-    {"advance_rockets", rockets_stage},
-    {"advance_crafts", crafts_stage},
-    {"apply_craft_edits", craft_edits_stage},
+    glue_row<rockets_stage>("advance_rockets", "advance_orbit"),
+    glue_row<crafts_stage>("advance_crafts", "apply_ship_edits"),
 };
 
 }  // namespace
@@ -220,7 +213,7 @@ void teleport_player(Game& game, const world::World& world, glm::vec3 p, float d
     player.yaw = player.body_yaw = v.yaw;
 }
 
-std::span<const TickRow> spacecraft_rows() {
+std::span<const TickRow> spacecraft_glue_rows() {
     return kSpacecraftRows;
 }
 

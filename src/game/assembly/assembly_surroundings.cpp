@@ -1,9 +1,7 @@
 // The surroundings' rows of the tick.
 #include "game/assembly.h"
 #include "game/game.h"
-#include "game/records/items/slot.h"
 #include "game/surroundings/asteroids.h"
-#include "game/surroundings/outdoors.h"
 #include "game/tick_rows.h"
 
 namespace mf::game {
@@ -13,12 +11,6 @@ namespace {
 // with space flight.
 Flow space_stage(Game& game, world::World&, FrameInput&) {
     belt_and_near_bodies(game.player, game.avatar.space_notices, game.events);
-    return Flow::Next;
-}
-
-Flow lamp_sounds_stage(Game& game, world::World& world, FrameInput&) {
-    advance_lamp_sounds(game.surroundings, game.player.position, game.clock,
-                        held_item_of(game) == item::Torch, game.events, world);
     return Flow::Next;
 }
 
@@ -39,17 +31,16 @@ Flow water_cues_stage(Game& game, world::World& world, FrameInput&) {
 
 // clang-format off
 constexpr TickRow kSurroundingsRows[] = {
-    {"advance_space", space_stage},
-    {"advance_lamp_sounds", lamp_sounds_stage},
-    {"advance_weather", weather_stage},
-    {"advance_crops", crops_stage},
-    {"water_cues", water_cues_stage},
+    glue_row<space_stage>("advance_space", "move_effects"),
+    glue_row<weather_stage>("advance_weather", "advance_lamp_sounds"),
+    glue_row<crops_stage>("advance_crops", "advance_weather"),
+    glue_row<water_cues_stage>("water_cues", "advance_gadgets"),
 };
 // clang-format on
 
 }  // namespace
 
-std::span<const TickRow> surroundings_rows() {
+std::span<const TickRow> surroundings_glue_rows() {
     return kSurroundingsRows;
 }
 

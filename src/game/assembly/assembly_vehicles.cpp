@@ -191,9 +191,9 @@ Flow vehicle_input_stage(Game& game, world::World& world, FrameInput& input) {
 }
 
 constexpr TickRow kVehiclesRows[] = {
-    {"advance_vehicles", advance_vehicles_stage},
-    {"apply_vehicle_impacts", apply_vehicle_impacts_stage},
-    {"vehicle_input", vehicle_input_stage},
+    glue_row<advance_vehicles_stage>("advance_vehicles", "apply_craft_edits"),
+    glue_row<apply_vehicle_impacts_stage>("apply_vehicle_impacts", "advance_vehicles"),
+    glue_row<vehicle_input_stage>("vehicle_input", "vehicle_wheel"),
 };
 
 }  // namespace
@@ -220,7 +220,7 @@ CameraRide vehicle_camera_ride(const Game& game) {
     return ride;
 }
 
-std::span<const TickRow> vehicles_rows() {
+std::span<const TickRow> vehicles_glue_rows() {
     return kVehiclesRows;
 }
 

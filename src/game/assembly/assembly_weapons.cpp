@@ -534,14 +534,14 @@ Flow energy_stage(Game& game, world::World& world, FrameInput&) {
 }
 
 constexpr TickRow kWeaponsRows[] = {
-    {"advance_archery", archery_stage},
-    {"advance_guns", guns_stage},
-    {"advance_energy", energy_stage},
+    glue_row<archery_stage>("advance_archery", "advance_corpses"),
+    glue_row<guns_stage>("advance_guns", "advance_throw"),
+    glue_row<energy_stage>("advance_energy", "advance_destruction"),
 };
 
 }  // namespace
 
-std::span<const TickRow> weapons_rows() {
+std::span<const TickRow> weapons_glue_rows() {
     return kWeaponsRows;
 }
 

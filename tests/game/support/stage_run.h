@@ -15,13 +15,12 @@
 namespace mf::game::testing {
 
 inline void run_tick_stage(Game& g, world::World& w, std::string_view mark, FrameInput input = {}) {
-    for (const std::span<const TickRow> rows : system_rows())
-        for (const TickRow& row : rows)
-            if (row.mark == mark && row.step) {
-                row.step(g, w, input);
-                hand_notices(g);
-                return;
-            }
+    for (const Stage& stage : tick_stages())
+        if (stage.row.mark == mark && stage.row.step) {
+            run_stage(stage, g, w, input);
+            hand_notices(g);
+            return;
+        }
     ADD_FAILURE() << "no stage " << mark;
 }
 

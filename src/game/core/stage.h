@@ -1,0 +1,109 @@
+#pragma once
+// A stage of the game's tick as a system declares it, from its own folder: the mark that closes the
+// stage, the mark of the stage it follows, and a step on the system's own state and the tick's
+// context, which holds what every system shares and the views other systems offer. A system lists
+// its rows as `extern constexpr std::span<const TickRow> <system>_rows`, the name its line of the
+// table of systems (game/game_states.h) gives.
+#include <cstdint>
+#include <string_view>
+
+#include "game/core/aim.h"
+#include "game/core/events.h"
+#include "game/core/input.h"
+#include "game/core/player.h"
+#include "game/records/items/slot.h"
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::game {
+
+// What the tick does after a stage's mark.
+enum class Flow : uint8_t {
+    Next,       // the next stage
+    End,        // the tick ends
+    SkipToAim,  // straight to `update_aim`, past `populate` and `actions`
+};
+
+// What systems offer the others to read, each filled by its owner before every stage.
+struct Views {
+    Slot held_item = kEmptyHand;  // the item in the player's hand (the items' pack in use)
+    float gait_phase = 0.0f;      // the avatar's walk cycle
+    bool chunks_pending = false;  // the game waits for the world's chunks round the player
+};
+
+// What a stage reaches besides its own system's state.
+struct TickContext {
+    Player& player;
+    AimRecord& aim;
+    Events& events;
+    float& clock;                   // seconds of play, +1/60 per tick
+    const uint16_t& clock_minutes;  // the time of day, which the shell sets before each tick
+    world::World& world;
+    FrameInput& input;  // the tick's copy of the frame's input
+    const Views& views;
+};
+
+// The kind of state a step works on, told apart by address.
+template <class State>
+inline constexpr char kStateKind = 0;
+
+struct TickRow {
+    std::string_view mark;   // closes the stage for the diagnostics and `--trace`
+    std::string_view after;  // the mark of the stage this one follows; empty for the tick's first
+    Flow (*step)(void* state, TickContext& tick) = nullptr;
+    const void* works_on = &kStateKind<void>;  // the kind of state `step` takes
+    std::string_view owner = {};               // who builds a stage, or the part of it, still to come
+    std::string_view before = {};              // a stage this one comes before, to slot in between two
+};
+
+namespace stage_detail {
+template <class Step>
+struct StepOf;
+template <class State>
+struct StepOf<Flow (*)(State&, TickContext&)> {
+    using Works = State;
+    template <auto Step>
+    static Flow run(void* state, TickContext& tick) {
+        return Step(*static_cast<State*>(state), tick);
+    }
+};
+template <>
+struct StepOf<Flow (*)(TickContext&)> {
+    using Works = void;
+    template <auto Step>
+    static Flow run(void*, TickContext& tick) {
+        return Step(tick);
+    }
+};
+template <class State>
+struct StepOf<void (*)(State&, TickContext&)> {
+    using Works = State;
+    template <auto Step>
+    static Flow run(void* state, TickContext& tick) {
+        Step(*static_cast<State*>(state), tick);
+        return Flow::Next;
+    }
+};
+template <>
+struct StepOf<void (*)(TickContext&)> {
+    using Works = void;
+    template <auto Step>
+    static Flow run(void*, TickContext& tick) {
+        Step(tick);
+        return Flow::Next;
+    }
+};
+}  // namespace stage_detail
+
+// A row whose step is `Flow step(State&, TickContext&)` on its system's state, or
+// `Flow step(TickContext&)` for a step that needs no state of its own; a step that returns nothing
+// goes on to the next stage.
+template <auto Step>
+constexpr TickRow row(std::string_view mark, std::string_view after, std::string_view before = {}) {
+    using Of = stage_detail::StepOf<decltype(Step)>;
+    return {mark, after, &Of::template run<Step>, &kStateKind<typename Of::Works>, {}, before};
+}
+
+}  // namespace mf::game
