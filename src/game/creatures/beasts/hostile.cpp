@@ -215,9 +215,9 @@ MotionResult update_creature_motion(HostileCreature& c, const world::World& worl
         }
     }
     // 2. Timers.
-    c.hurt_flash = std::max(0.0f, c.hurt_flash - kTick);
-    c.stun = std::max(0.0f, c.stun - kTick);
-    c.cooldown = std::max(0.0f, c.cooldown - kTick);
+    count_down(c.hurt_flash);
+    count_down(c.stun);
+    count_down(c.cooldown);
     c.age += kTick;
 
     // 3. Sight.
