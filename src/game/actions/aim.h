@@ -64,7 +64,4 @@ void finish_aim(AimRecord& aim, const AimPass& pass, const BodyAim& body, const 
 // Whether the eye sees the point (a distance under 0.0005 needs no test).
 bool visible_from(const world::World& world, glm::vec3 eye, glm::vec3 point);
 
-// A text with process lifetime; equal texts share one copy.
-std::string_view intern_text(std::string text);
-
 }  // namespace mf::game
