@@ -56,6 +56,14 @@ void start_climb(Mover& mv, const world::World& world, ClimbPlan plan) {
     advance_climb(mv, world);
 }
 
+// Dropping off the ledge: pushed back from the wall, and no new grip for `cooldown` seconds.
+void let_go_of_ledge(Mover& mv, glm::vec3 back, float cooldown) {
+    mv.avatar.hang.reset();
+    mv.player.velocity = back;
+    mv.avatar.regrab_cooldown = cooldown;
+    mv.avatar.air_weight = 1.0f;
+}
+
 }  // namespace
 
 // The block whose step sound plays for a point near the feet.
@@ -336,10 +344,7 @@ void hang_tick(Mover& mv, const world::World& world, const MoveInput& in) {
     // Let go.
     if (in.crouch_held || push < -0.55f || !spot.found) {
         push_sound_at(mv.events, "ledge_shimmy", {p.x, h.top, p.z}, 0.32f, 0.86f);
-        mv.avatar.hang.reset();
-        mv.player.velocity = -0.9f * f;
-        mv.avatar.regrab_cooldown = 0.45f;
-        mv.avatar.air_weight = 1.0f;
+        let_go_of_ledge(mv, -0.9f * f, 0.45f);
         return;
     }
     // Climb up.
@@ -362,10 +367,7 @@ void hang_tick(Mover& mv, const world::World& world, const MoveInput& in) {
         const float cost = ((std::fabs(h.shimmy) / 0.95f) * 0.05f + 0.045f) / 60.0f;
         if (!pay_stamina(mv, cost) || mv.player.stamina == 0.0f) {
             push_sound_at(mv.events, "ledge_slip", {p.x, h.top, p.z}, 0.7f, 1.0f);
-            mv.avatar.hang.reset();
-            mv.player.velocity = -0.4f * f;
-            mv.avatar.regrab_cooldown = 1.0f;
-            mv.avatar.air_weight = 1.0f;
+            let_go_of_ledge(mv, -0.4f * f, 1.0f);
             return;
         }
         h.strain = std::clamp(1.0f - mv.player.stamina / 0.4f, 0.0f, 1.0f);

@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "game/destruction/effect_boxes.h"
 #include "world/core/terrain_hash.h"
 
 namespace mf::game {
@@ -25,12 +26,7 @@ glm::mat4 plasma_arc(glm::vec3 u) {
 }
 
 void plasma_box(std::vector<models::PosedPart>& out, const glm::mat4& m, glm::vec4 tint) {
-    models::PosedPart p;
-    p.model = m;
-    p.tint = tint;
-    p.packed_material = kPlasmaLight;
-    p.shape = 0;
-    out.push_back(p);
+    out.push_back(effect_box_part(m, tint, kPlasmaLight));
 }
 
 }  // namespace

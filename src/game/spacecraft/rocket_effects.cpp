@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/num.h"
+#include "game/destruction/effect_boxes.h"
 #include "game/records/saved/world_objects.h"
 #include "game/spacecraft/rocket_pick.h"
 #include "world/core/block.h"
@@ -44,12 +45,7 @@ bool has_direction(glm::vec3 v) {
 }
 
 void push(std::vector<models::PosedPart>& out, const glm::mat4& m, glm::vec4 tint, uint32_t material) {
-    models::PosedPart p;
-    p.model = m;
-    p.tint = tint;
-    p.packed_material = material;
-    p.shape = 0;
-    out.push_back(p);
+    out.push_back(effect_box_part(m, tint, material));
 }
 
 uint32_t ash_tile() {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/num.h"
+#include "game/destruction/effect_boxes.h"
 #include "world/biomes/biome_motes.h"
 #include "world/core/block.h"
 #include "world/core/terrain_hash.h"
@@ -114,12 +115,7 @@ BiomeMotes biome_motes(BiomeKind b, float d, float cold) {
 }
 
 models::PosedPart mote_part(const glm::mat4& transform, const glm::vec3& colour) {
-    models::PosedPart p;
-    p.model = transform;
-    p.tint = glm::vec4(colour, 1.0f);
-    p.packed_material = kMoteSurface;
-    p.shape = 0;
-    return p;
+    return effect_box_part(transform, glm::vec4(colour, 1.0f), kMoteSurface);
 }
 
 void ground_glows(const MoteGround& ground, uint64_t seed, const glm::vec3& eye, float t, float night,

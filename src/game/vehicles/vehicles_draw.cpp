@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/num.h"
+#include "game/destruction/effect_boxes.h"
 #include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/vehicles/rider_seat.h"
 #include "game/vehicles/vehicle_frame.h"
@@ -83,12 +84,7 @@ struct Pieces {
 
     // A box of `size` centred at `centre` in the frame `m`.
     void box(const glm::mat4& m, glm::vec3 centre, glm::vec3 size, glm::vec4 tint, uint32_t material = 0) {
-        models::PosedPart p;
-        p.model = glm::scale(glm::translate(m, centre), size);
-        p.tint = tint;
-        p.packed_material = material;
-        p.shape = 0;
-        out.push_back(p);
+        out.push_back(effect_box_part(glm::scale(glm::translate(m, centre), size), tint, material));
     }
     void box(glm::vec3 centre, glm::vec3 size, glm::vec4 tint, uint32_t material = 0) {
         box(frame, centre, size, tint, material);

@@ -15,6 +15,7 @@
 #include "game/creatures/living/water_state.h"
 #include "game/creatures/remains/corpses.h"
 #include "game/creatures/species.h"
+#include "game/destruction/effect_boxes.h"
 #include "models/bones.h"
 #include "models/held/arrow.h"
 
@@ -168,13 +169,9 @@ void draw_breath_bar(const glm::vec3& p, const glm::vec3& v, float fraction,
     const glm::vec3 up{0.0f, 1.0f, 0.0f};
     const glm::vec3 front{std::sin(a), 0.0f, std::cos(a)};
     auto bar = [&](float w, float h, float d, const glm::vec3& at, const glm::vec4& colour) {
-        models::PosedPart part;
-        part.model = glm::mat4(glm::vec4(w * right, 0.0f), glm::vec4(h * up, 0.0f),
-                               glm::vec4(d * front, 0.0f), glm::vec4(at, 1.0f));
-        part.tint = colour;
-        part.packed_material = 41;
-        part.shape = 0;
-        parts.push_back(part);
+        parts.push_back(effect_box_part(glm::mat4(glm::vec4(w * right, 0.0f), glm::vec4(h * up, 0.0f),
+                                                  glm::vec4(d * front, 0.0f), glm::vec4(at, 1.0f)),
+                                        colour, 41));
     };
     bar(0.67f, 0.12f, 0.012f, p, {0.015f, 0.025f, 0.035f, 1.0f});
     const float w = std::clamp(fraction, 0.0f, 1.0f) * 0.62f;
