@@ -25,9 +25,6 @@ namespace mf::game {
 struct AimRecord;
 struct Player;
 
-inline constexpr float kReach = 5.4f;
-inline constexpr float kReachSquared = 29.16f;
-
 struct AimRay {
     glm::vec3 origin{0.0f};
     glm::vec3 direction{0.0f};  // unit, or zero

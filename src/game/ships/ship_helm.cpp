@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/num.h"
+#include "game/core/aim.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/core/ray_box.h"
@@ -22,7 +23,6 @@
 namespace mf::game {
 namespace {
 
-constexpr float kHelmReach = 5.4f;
 constexpr uint8_t kLeaveLatch = 1;
 constexpr uint8_t kThrustLatch = 2;
 
@@ -85,15 +85,15 @@ std::optional<float> ray_hits_boxes(std::span<const HullBox> boxes, glm::vec3 o,
 
 ShipPick pick_aimed_ship(const ShipsState& ships, const ViewRay& ray, std::optional<float> block_distance) {
     ShipPick pick;
-    const float reach = glm::distance(ray.origin, ray.head) + kHelmReach + 0.5f;
+    const float reach = glm::distance(ray.origin, ray.head) + kReach + 0.5f;
     for (uint32_t i = 0; i < ships.ships.size(); ++i) {
         const Ship& ship = ships.ships[i];
         const HullSpec& h = hull_spec(ship);
-        if (glm::distance(ship.position, ray.head) > h.length + h.top + kHelmReach) continue;
+        if (glm::distance(ship.position, ray.head) > h.length + h.top + kReach) continue;
         const glm::vec3 o = ship_world_to_local(ship, ray.origin);
         const glm::vec3 d = glm::inverse(ship_rotation(ship)) * ray.direction;
         const auto t = ray_hits_boxes(h.colliders, o, d, reach);
-        if (!t || glm::distance(ray.origin + *t * ray.direction, ray.head) > kHelmReach + 0.5f) continue;
+        if (!t || glm::distance(ray.origin + *t * ray.direction, ray.head) > kReach + 0.5f) continue;
         if (pick.found && !(*t < pick.distance)) continue;
         pick = {true, i, o + *t * d, *t};
     }
@@ -193,7 +193,7 @@ bool take_helm(ShipsState& ships, Player& player, Events& events, const ViewRay&
         const glm::vec3 p = ship_local_to_world(ship, aim);
         const float t = std::max(0.0f, glm::dot(p - ray.origin, ray.direction));
         if (!(glm::distance(ray.origin + t * ray.direction, p) < radius)) continue;
-        if (!(glm::distance(p, ray.head) <= radius + kHelmReach)) continue;
+        if (!(glm::distance(p, ray.head) <= radius + kReach)) continue;
         if (!best || t < best_t) {
             best = i;
             best_t = t;

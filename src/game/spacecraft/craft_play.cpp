@@ -10,6 +10,7 @@
 #include "base/hash.h"
 #include "base/num.h"
 #include "base/panic.h"
+#include "game/core/aim.h"
 #include "game/core/body_box.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
@@ -26,7 +27,6 @@
 namespace mf::game {
 namespace {
 
-constexpr float kReach = 5.4f;
 constexpr size_t kMostDebris = 400;
 
 glm::vec3 to_world(const Craft& c, glm::vec3 local) {

@@ -46,7 +46,6 @@ constexpr float kLeashSquared = 484.0f;
 constexpr float kTurnRate = 1.0f / 6.0f;
 constexpr float kGravityStep = 0.28333336f;
 constexpr float kFallFloor = -16.0f;
-constexpr float kPlayerRadius = 0.28f;
 // Horizontal speed in water by swim class, aquatic to nonswimmer.
 constexpr float kBeastSwimFactor[5] = {1.0f, 0.85f, 0.68f, 0.55f, 0.35f};
 
@@ -372,7 +371,7 @@ MotionResult update_creature_motion(HostileCreature& c, const world::World& worl
     const glm::vec3 new_point = strike_point(c.kind, c.attack, c.position, c.yaw);
     if (!target.present) return {};
     if (!line_is_clear(world, c.position + glm::vec3(0.0f, row.chest, 0.0f), new_point)) return {};
-    if (!strike_reaches_player(world, old_point, new_point, kPlayerRadius, viewer_height, target.point,
+    if (!strike_reaches_player(world, old_point, new_point, kPlayerHalfWidth, viewer_height, target.point,
                                c.kind))
         return {};
     c.attack.state = 1;

@@ -18,6 +18,7 @@
 #include "game/destruction/effect_boxes.h"
 #include "models/bones.h"
 #include "models/held/arrow.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace mf::game {
 
@@ -171,7 +172,7 @@ void draw_breath_bar(const glm::vec3& p, const glm::vec3& v, float fraction,
     auto bar = [&](float w, float h, float d, const glm::vec3& at, const glm::vec4& colour) {
         parts.push_back(effect_box_part(glm::mat4(glm::vec4(w * right, 0.0f), glm::vec4(h * up, 0.0f),
                                                   glm::vec4(d * front, 0.0f), glm::vec4(at, 1.0f)),
-                                        colour, 41));
+                                        colour, world::kLightTile));
     };
     bar(0.67f, 0.12f, 0.012f, p, {0.015f, 0.025f, 0.035f, 1.0f});
     const float w = std::clamp(fraction, 0.0f, 1.0f) * 0.62f;
