@@ -16,6 +16,7 @@
 #include "game/avatar/locomotion_parts.h"
 #include "game/avatar/travel.h"
 #include "game/core/body_box.h"
+#include "game/core/cells.h"
 #include "game/core/events.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
@@ -36,12 +37,8 @@ namespace {
 
 constexpr Slot kGlider = 478;
 
-int32_t loco_cell(float v) {
-    return base::floor_to<int32_t>(v);
-}
-
 world::Block block_at_point(const world::World& world, glm::vec3 p) {
-    return world::block_at(world, {loco_cell(p.x), loco_cell(p.y), loco_cell(p.z)});
+    return world::block_at(world, {block_cell(p.x), block_cell(p.y), block_cell(p.z)});
 }
 
 float horizontal_speed(glm::vec3 v) {
@@ -92,7 +89,7 @@ std::optional<DomeSurface> asteroid_under(glm::vec3 p) {
     return dome_surface_under(near, p, kDomeReach);
 }
 bool standing_in_fire(const world::World& world, glm::vec3 p) {
-    return world::cell_is_burning(world, {loco_cell(p.x), loco_cell(p.y), loco_cell(p.z)});
+    return world::cell_is_burning(world, {block_cell(p.x), block_cell(p.y), block_cell(p.z)});
 }
 // The cold water's step; a shiver is heard at the body, louder the colder it is.
 float cold_exposure_step(Mover& mv, const world::World& world, glm::vec3 feet, bool exposed) {
@@ -165,8 +162,8 @@ void unstick_player(Mover& mv, const world::World& world, float height) {
 // this tick's move nor the next can meet the ground: peaks and cliffs rise far above 150.
 bool clear_of_ground(const world::World& world, glm::vec3 p, glm::vec3 v) {
     const glm::vec3 ahead = p + glm::vec3(v.x, 0.0f, v.z) * (2.0f / 60.0f);
-    int32_t ground = world::world_height_at(world, loco_cell(p.x), loco_cell(p.z));
-    ground = std::max(ground, world::world_height_at(world, loco_cell(ahead.x), loco_cell(ahead.z)));
+    int32_t ground = world::world_height_at(world, block_cell(p.x), block_cell(p.z));
+    ground = std::max(ground, world::world_height_at(world, block_cell(ahead.x), block_cell(ahead.z)));
     return p.y - static_cast<float>(ground) > 6.0f + 2.0f * glm::length(v) / 60.0f;
 }
 
@@ -182,9 +179,9 @@ void mark_fall_death(Mover& mv) {
 
 bool on_ladder_at(const world::World& world, glm::vec3 p, float height) {
     const float hw = kPlayerHalfWidth - 0.0005f;
-    for (int32_t y = loco_cell(p.y + 0.0005f); y <= loco_cell(p.y + height - 0.0005f); ++y)
-        for (int32_t z = loco_cell(p.z - hw); z <= loco_cell(p.z + hw); ++z)
-            for (int32_t x = loco_cell(p.x - hw); x <= loco_cell(p.x + hw); ++x)
+    for (int32_t y = block_cell(p.y + 0.0005f); y <= block_cell(p.y + height - 0.0005f); ++y)
+        for (int32_t z = block_cell(p.z - hw); z <= block_cell(p.z + hw); ++z)
+            for (int32_t x = block_cell(p.x - hw); x <= block_cell(p.x + hw); ++x)
                 if (world::block_at(world, {x, y, z}) == world::Block::Ladder) return true;
     return false;
 }
@@ -201,10 +198,10 @@ WaterState detect_water(const Mover& mv, const world::World& world) {
     if (ship_deck_at(mv.player, mv.avatar, p)) return w;
     w.in_water = point_under_water(world, probe);
     if (!w.in_water) return w;
-    const int32_t x = loco_cell(p.x);
-    const int32_t z = loco_cell(p.z);
+    const int32_t x = block_cell(p.x);
+    const int32_t z = block_cell(p.z);
     // Feet resting on the bottom may sit within the box test's margin of the cell below.
-    const int32_t y0 = loco_cell(p.y + 0.001f);
+    const int32_t y0 = block_cell(p.y + 0.001f);
     std::optional<int32_t> top;
     for (int32_t y = y0; y <= y0 + 2; ++y) {
         if (world::block_at(world, {x, y, z}) != world::Block::Water) break;
@@ -425,8 +422,8 @@ void hazards(Mover& mv, const world::World& world, bool in_ordinary) {
     }
     // The abyss.
     const glm::vec3 p = mv.player.position;
-    const bool void_column = world::column_is_void(world.seed(), loco_cell(p.x), loco_cell(p.z)) ||
-                             world::floor_cell_is_open(world, loco_cell(p.x), loco_cell(p.z));
+    const bool void_column = world::column_is_void(world.seed(), block_cell(p.x), block_cell(p.z)) ||
+                             world::floor_cell_is_open(world, block_cell(p.x), block_cell(p.z));
     const bool in_abyss = p.y < -59.0f && void_column;
     if (!in_abyss) {
         mv.avatar.abyss_fog[0] *= 0.9f;
@@ -959,8 +956,8 @@ void ordinary_mode(Mover& mv, const world::World& world, const MoveInput& in) {
     footsteps(mv, world, phase_before, mv.avatar.gait_phase, w, was_grounded, distance, o.on_ladder);
     // Ladder rungs.
     if (o.on_ladder && std::fabs(moved.y) > 0.005f) {
-        const int32_t from = loco_cell(before.y / 0.48f);
-        const int32_t to = loco_cell(mv.player.position.y / 0.48f);
+        const int32_t from = block_cell(before.y / 0.48f);
+        const int32_t to = block_cell(mv.player.position.y / 0.48f);
         for (int32_t i = 0; i < std::abs(to - from); ++i)
             push_sound_at(mv.events, "ladder_rung", mv.player.position + glm::vec3(0.0f, 0.91f, 0.0f), 0.51f,
                           moved.y > 0.0f ? 1.03f : 0.95f);

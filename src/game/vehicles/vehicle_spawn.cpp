@@ -7,6 +7,7 @@
 #include "base/num.h"
 #include "base/panic.h"
 #include "base/switches.h"
+#include "game/core/cells.h"
 #include "game/core/events.h"
 #include "game/core/water_probe.h"
 #include "game/records/catalogues/vehicle_catalogue.h"
@@ -41,10 +42,6 @@ uint64_t trunc_bits(float v) {
     return uint64_t(base::saturating_cast<int64_t>(v));
 }
 
-int32_t cell_of(float v) {
-    return base::saturating_cast<int32_t>(std::floor(v));
-}
-
 bool solid(const world::World& world, int32_t x, int32_t y, int32_t z) {
     return world::is_solid(world::block_at(world, {x, y, z}));
 }
@@ -64,7 +61,7 @@ bool water_vehicle(const VehicleEntry& e) {
 // The ground top of a street column scanned from `from` over 5 blocks, when the column has
 // three free cells above a dry floor.
 std::optional<int32_t> street_ground(const world::World& world, int32_t x, int32_t z, float from) {
-    const int32_t a = cell_of(from);
+    const int32_t a = block_cell(from);
     for (int32_t y = a; y >= a - 5; --y) {
         if (!solid(world, x, y, z)) continue;
         const int32_t F = y + 1;
@@ -113,7 +110,7 @@ std::optional<uint16_t> pick_spawn_entry(uint64_t hash, std::string_view word) {
 }
 
 std::optional<float> ground_below(const world::World& world, float x, float z, float y, float d) {
-    if (const auto k = top_solid_cell(world, cell_of(x), cell_of(z), cell_of(y), cell_of(y - d)))
+    if (const auto k = top_solid_cell(world, block_cell(x), block_cell(z), block_cell(y), block_cell(y - d)))
         return float(*k + 1);
     return std::nullopt;
 }
@@ -145,7 +142,7 @@ std::optional<size_t> spawn_vehicle_at(VehiclesState& state, const world::World&
     const int32_t g =
         world::world_height_at(world, base::saturating_cast<int32_t>(x), base::saturating_cast<int32_t>(z)) +
         24;
-    const std::optional<int32_t> k = top_solid_cell(world, cell_of(x), cell_of(z), g, g - 60);
+    const std::optional<int32_t> k = top_solid_cell(world, block_cell(x), block_cell(z), g, g - 60);
     if (!k) return std::nullopt;
     const float A = float(*k + 1);
     float y;
@@ -155,7 +152,7 @@ std::optional<size_t> spawn_vehicle_at(VehiclesState& state, const world::World&
         if (!wp.under || wp.surface - A < 0.6f * H) return std::nullopt;
         y = wp.surface - 0.3f * H;
     } else {
-        if (world::block_at(world, {cell_of(x), cell_of(A + 0.3f), cell_of(z)}) == Block::Water)
+        if (world::block_at(world, {block_cell(x), block_cell(A + 0.3f), block_cell(z)}) == Block::Water)
             return std::nullopt;
         y = A;
     }
@@ -263,8 +260,8 @@ void spawn_vehicles_on_roads(VehiclesState& state, const world::World& world, in
 
 std::optional<glm::vec3> hand_placed_spot(const world::World& world, const VehicleEntry& e, float x, float z,
                                           float yaw, float feet_y) {
-    const std::optional<int32_t> k =
-        top_solid_cell(world, cell_of(x), cell_of(z), cell_of(feet_y + 12.0f), cell_of(feet_y - 28.0f));
+    const std::optional<int32_t> k = top_solid_cell(world, block_cell(x), block_cell(z),
+                                                    block_cell(feet_y + 12.0f), block_cell(feet_y - 28.0f));
     if (!k) return std::nullopt;
     const float A = float(*k + 1);
     if (water_vehicle(e)) {
@@ -361,8 +358,8 @@ void spawn_traffic(VehiclesState& state, const world::World& world, glm::vec3 pl
 }
 
 std::optional<std::pair<int32_t, int32_t>> next_traffic_cell(VehiclesState& state, glm::vec3 player) {
-    const int32_t pcx = base::floor_div(cell_of(player.x), 192),
-                  pcz = base::floor_div(cell_of(player.z), 192);
+    const int32_t pcx = base::floor_div(block_cell(player.x), 192),
+                  pcz = base::floor_div(block_cell(player.z), 192);
     std::optional<std::pair<int32_t, int32_t>> chosen;
     for (int32_t dz = -1; dz <= 1 && !chosen; ++dz)
         for (int32_t dx = -1; dx <= 1 && !chosen; ++dx)

@@ -18,6 +18,7 @@
 #include "game/destruction/effect_boxes.h"
 #include "models/bones.h"
 #include "models/held/arrow.h"
+#include "world/core/terrain_hash.h"
 #include "world/mesh/fixture_instances.h"
 
 namespace mf::game {
@@ -26,11 +27,6 @@ namespace {
 
 constexpr uint8_t kBirdFamily = 5;
 constexpr uint8_t kFishFamily = 6;
-
-float smoothstep01(float x) {
-    x = std::clamp(x, 0.0f, 1.0f);
-    return x * x * (3.0f - 2.0f * x);
-}
 
 glm::quat axis_turn(float angle, const glm::vec3& axis) {
     const float h = 0.5f * angle;
@@ -85,14 +81,14 @@ glm::mat4 creature_root_transform(const Creature& c) {
         const float t = c.state_time;
         if (r.tag != 2) {
             if (r.style == 4) {
-                const float g = smoothstep01(t / 2.6f);
+                const float g = world::smooth01(t / 2.6f);
                 const float side = g * (0.9f + 0.08f * std::sin(1.3f * t));
                 roll += (c.id & 1) ? -side : side;
                 pitch += -0.55f * g;
             } else {
                 const float d = std::max(r.stop / r.speed, 0.2f);
-                heading += smoothstep01(t / 0.4f) * r.turn;
-                pitch += r.lean * r.fall_sign * smoothstep01((t - r.delay) / d);
+                heading += world::smooth01(t / 0.4f) * r.turn;
+                pitch += r.lean * r.fall_sign * world::smooth01((t - r.delay) / d);
             }
         }
         at.y -= death_sink(c, t);
