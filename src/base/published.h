@@ -1,8 +1,11 @@
 #pragma once
 // A small value one thread publishes and other threads read as a copy, under one mutex: a reader
 // never sees half a write and never holds the lock past the copy.
+#include <cstddef>
+#include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace mf::base {
 
@@ -31,6 +34,29 @@ public:
 private:
     mutable std::mutex mutex_;
     T value_{};
+};
+
+// A fixed row of values, each built on its first use by the first thread to ask for it while the
+// others wait; a built value keeps its address for the row's life.
+template <class T>
+class OnceSlots {
+public:
+    explicit OnceSlots(size_t count) : slots_(count) {}
+    size_t size() const { return slots_.size(); }
+
+    template <class Build>
+    const T& get(size_t i, Build&& build) {
+        Slot& slot = slots_[i];
+        std::call_once(slot.once, [&] { slot.value = std::make_unique<const T>(build()); });
+        return *slot.value;
+    }
+
+private:
+    struct Slot {
+        std::once_flag once;
+        std::unique_ptr<const T> value;
+    };
+    std::vector<Slot> slots_;
 };
 
 }  // namespace mf::base

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <limits>
-#include <mutex>
-#include <unordered_set>
 
 #include "game/actions/aim_lookups.h"
 #include "game/actions/mining/props_in_hand.h"
@@ -128,13 +126,6 @@ bool accept_block_target(const world::World& world, glm::vec3 eye, glm::vec3 poi
                          const std::array<int32_t, 3>& normal) {
     const glm::vec3 off = point + glm::vec3(normal[0], normal[1], normal[2]) * 0.005f;
     return glm::dot(point - eye, point - eye) <= kReachSquared && visible_from(world, eye, off);
-}
-
-std::string_view intern_text(std::string text) {
-    static std::mutex mutex;
-    static std::unordered_set<std::string> texts;
-    const std::lock_guard lock(mutex);
-    return *texts.insert(std::move(text)).first;
 }
 
 AimRay aim_ray(const Player& player, glm::vec3 eye, const std::array<glm::vec3, 2>& hand) {

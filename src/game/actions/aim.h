@@ -25,9 +25,6 @@ namespace mf::game {
 struct AimRecord;
 struct Player;
 
-inline constexpr float kReach = 5.4f;
-inline constexpr float kReachSquared = 29.16f;
-
 struct AimRay {
     glm::vec3 origin{0.0f};
     glm::vec3 direction{0.0f};  // unit, or zero
@@ -63,8 +60,5 @@ void finish_aim(AimRecord& aim, const AimPass& pass, const BodyAim& body, const 
 
 // Whether the eye sees the point (a distance under 0.0005 needs no test).
 bool visible_from(const world::World& world, glm::vec3 eye, glm::vec3 point);
-
-// A text with process lifetime; equal texts share one copy.
-std::string_view intern_text(std::string text);
 
 }  // namespace mf::game

@@ -6,6 +6,7 @@
 #include <glm/matrix.hpp>
 #include <limits>
 
+#include "game/core/ray_box.h"
 #include "models/instances.h"
 #include "models/posed_part.h"
 #include "models/shapes.h"
@@ -29,19 +30,7 @@ PickBox part_pick_box(const models::PosedPart& part, const models::ShapeBox& box
 
 // The entry parameter of the ray into the box over [0, ∞), or a negative value on a miss.
 float box_entry(const PickBox& box, glm::vec3 o, glm::vec3 d) {
-    float enter = 0.0f, leave = std::numeric_limits<float>::infinity();
-    for (int a = 0; a < 3; ++a) {
-        if (std::fabs(d[a]) < 1e-6f) {
-            if (std::fabs(o[a] - box.centre[a]) > box.half[a]) return -1.0f;
-            continue;
-        }
-        float t0 = (box.centre[a] - box.half[a] - o[a]) / d[a];
-        float t1 = (box.centre[a] + box.half[a] - o[a]) / d[a];
-        if (t0 > t1) std::swap(t0, t1);
-        enter = std::max(enter, t0);
-        leave = std::min(leave, t1);
-    }
-    return enter <= leave ? enter : -1.0f;
+    return ray_box_entry(o, d, box.centre - box.half, box.centre + box.half).value_or(-1.0f);
 }
 
 // Möller–Trumbore; answers the nearer of the triangle's hit and `best`.

@@ -9,6 +9,7 @@
 #include "game/core/player.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "models/posing.h"
+#include "world/core/terrain_hash.h"
 
 namespace mf::game {
 namespace {
@@ -16,11 +17,6 @@ namespace {
 float clamp01(float x) {
     return std::clamp(x, 0.0f, 1.0f);
 }
-float smooth(float x) {
-    const float u = clamp01(x);
-    return u * u * (3.0f - 2.0f * u);
-}
-
 // The strike time of each swing kind, 8 the work stroke.
 constexpr float kStrike[9] = {0.18f, 0.18f, 0.19f, 0.25f, 0.44f, 0.22f, 0.26f, 0.14f, 0.12f};
 
@@ -113,8 +109,8 @@ ShownItem shown_item(const ArmsPoseInput& in) {
     if (in.finish_weapon) return {*in.finish_weapon, 0.0f};
     if (in.swing) return {static_cast<Slot>(in.swing->item), 0.0f};
     if (in.guard_weight > 0.05f || in.switch_to != in.held || in.switch_time >= 0.29f) return {in.held, 0.0f};
-    if (in.switch_time < 0.115f) return {in.switch_from, smooth(in.switch_time / 0.115f)};
-    return {in.held, 1.0f - smooth((in.switch_time - 0.115f) / 0.175f)};
+    if (in.switch_time < 0.115f) return {in.switch_from, world::smooth01(in.switch_time / 0.115f)};
+    return {in.held, 1.0f - world::smooth01((in.switch_time - 0.115f) / 0.175f)};
 }
 
 glm::vec3 fist_guard_point(int side) {
@@ -127,12 +123,12 @@ glm::vec3 punch_fist_point(const Punch& p) {
     const glm::vec3 g = fist_guard_point(r.side), a = mirrored(r.a, s), c = mirrored(r.c, s),
                     e = mirrored(r.e, s);
     const float t = p.time;
-    if (t < r.t3) return g + (a - g) * smooth(t / r.t3);
+    if (t < r.t3) return g + (a - g) * world::smooth01(t / r.t3);
     if (t < r.t0) {
         const float q = std::pow((t - r.t3) / (r.t0 - r.t3), 1.6f);
         return (1.0f - q) * (1.0f - q) * a + 2.0f * (1.0f - q) * q * c + q * q * e;
     }
-    return e + (g - e) * smooth((t - r.t0 - 0.05f) / std::max(r.t2 - r.t0 - 0.05f, 0.05f));
+    return e + (g - e) * world::smooth01((t - r.t0 - 0.05f) / std::max(r.t2 - r.t0 - 0.05f, 0.05f));
 }
 
 void pose_arms(const ArmsPoseInput& in, models::Pose& pose, float weight, PoseMemory& memory) {
@@ -176,7 +172,7 @@ void pose_arms(const ArmsPoseInput& in, models::Pose& pose, float weight, PoseMe
             const float d = kStrike[std::min<uint8_t>(s.kind, 8)];
             const float dd = std::max(d - std::min(0.1f, std::max(0.055f, 0.4f * d)), 0.05f);
             models::Pose mixed = from.pose;
-            models::blend_poses(mixed, sp.pose, smooth(s.elapsed / dd));
+            models::blend_poses(mixed, sp.pose, world::smooth01(s.elapsed / dd));
             sp.pose = std::move(mixed);
         }
         models::blend_poses_masked(pose, sp.pose, sp.weight, rig.torso_mask);
@@ -190,11 +186,12 @@ void pose_arms(const ArmsPoseInput& in, models::Pose& pose, float weight, PoseMe
     const float t = in.hand_action_time;
     if (in.hand_action == 1 && t < 0.4f)
         models::blend_poses_masked(pose, models::sample_clip(m, models::clip_named(m, "player_place"), t),
-                                   1.0f - smooth((t - 0.3f) / 0.1f), rig.right_arm_mask);
+                                   1.0f - world::smooth01((t - 0.3f) / 0.1f), rig.right_arm_mask);
     else if (in.hand_action == 2 && t < 1.2f)
-        models::blend_poses_masked(pose, models::sample_clip(m, models::clip_named(m, "player_eat"), t),
-                                   smooth(std::min(t / 0.12f, 1.0f)) * (1.0f - smooth(4.0f * (t - 0.95f))),
-                                   rig.torso_mask);
+        models::blend_poses_masked(
+            pose, models::sample_clip(m, models::clip_named(m, "player_eat"), t),
+            world::smooth01(std::min(t / 0.12f, 1.0f)) * (1.0f - world::smooth01(4.0f * (t - 0.95f))),
+            rig.torso_mask);
 
     // 6. A held tool keeps its pitch between 0.45 and 1.05 unless another hold owns it.
     if (carry && !finishing && tool) {
@@ -223,8 +220,9 @@ void pose_arms(const ArmsPoseInput& in, models::Pose& pose, float weight, PoseMe
             const Punch& p = *in.punch;
             const PunchRow& r = punch_row(p.kind);
             const float sp = side_sign(r.side);
-            const float g = smooth(p.time / r.t0) *
-                            (1.0f - smooth((p.time - r.t0 - 0.05f) / std::max(r.t2 - r.t0 - 0.05f, 0.05f)));
+            const float g =
+                world::smooth01(p.time / r.t0) *
+                (1.0f - world::smooth01((p.time - r.t0 - 0.05f) / std::max(r.t2 - r.t0 - 0.05f, 0.05f)));
             const float b = std::sin(base::kPi * clamp01(p.time / r.t3));
             models::BonePose& torso = copy.bones[rig.torso];
             torso.aim =

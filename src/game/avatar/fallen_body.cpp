@@ -10,6 +10,7 @@
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/figure.h"
 #include "game/core/player.h"
+#include "game/destruction/effect_boxes.h"
 #include "game/records/saved/player_values.h"
 #include "models/avatar/player_pose.h"
 #include "models/held/held_gear.h"
@@ -377,12 +378,7 @@ bool draw_vacuum_death_body(const Player& player, const AvatarState& avatar, con
             const glm::mat4 place = glm::translate(glm::mat4(1.0f), centre) *
                                     glm::mat4_cast(models::euler_rotation(glm::vec3(q, 0.7f * q, 1.3f * q))) *
                                     glm::scale(glm::mat4(1.0f), glm::vec3(size, 1.8f * size, 0.6f * size));
-            models::PosedPart crystal;
-            crystal.model = body.world[order[n]] * place;
-            crystal.tint = tint;
-            crystal.packed_material = 0;
-            crystal.shape = 0;
-            parts.push_back(crystal);
+            parts.push_back(effect_box_part(body.world[order[n]] * place, tint, kPlainSurface));
         }
     }
     return true;

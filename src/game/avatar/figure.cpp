@@ -18,6 +18,7 @@
 #include "game/avatar/weapon_poses.h"
 #include "game/core/player.h"
 #include "game/records/catalogues/weapon_catalogue.h"
+#include "game/records/tick_step.h"
 #include "models/avatar/finisher.h"
 #include "models/posing.h"
 #include "models/shapes.h"
@@ -210,7 +211,6 @@ float climate_exposure(float temperature, float chill) {
 
 void update_figure_lean(FigureLean& lean, const Player& player, const AvatarState& avatar, bool on_foot,
                         float exposure) {
-    constexpr float kDt = 1.0f / 60.0f;
     lean.exposure = std::clamp(std::isfinite(exposure) ? exposure : 0.0f, 0.0f, 1.0f);
     float turn = player.body_yaw - lean.last_yaw;
     turn = std::remainder(turn, 2.0f * glm::pi<float>());
@@ -229,7 +229,7 @@ void update_figure_lean(FigureLean& lean, const Player& player, const AvatarStat
         const glm::vec2 v(player.velocity.x, player.velocity.z),
             before(player.prev_velocity.x, player.prev_velocity.z);
         const float along = glm::dot(v, forward);
-        const float gain = glm::dot(v - before, forward) / kDt;
+        const float gain = glm::dot(v - before, forward) / kTick;
         // A runner at 12.8 blocks/s tips about 9°, a walker about 3°; speeding up tips more,
         // braking leans back.
         pitch = std::clamp(0.012f * along + 0.004f * gain, -0.15f, 0.3f);
@@ -237,7 +237,7 @@ void update_figure_lean(FigureLean& lean, const Player& player, const AvatarStat
         const float speed = glm::length(v);
         // A yaw that jumps (a teleport, a respawn) is no turn.
         if (std::abs(turn) < 0.5f)
-            roll = std::clamp(0.5f * std::atan(turn / kDt * speed / 9.81f), -0.3f, 0.3f);
+            roll = std::clamp(0.5f * std::atan(turn / kTick * speed / 9.81f), -0.3f, 0.3f);
     }
     if (!std::isfinite(pitch)) pitch = 0.0f;
     if (!std::isfinite(roll)) roll = 0.0f;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/panic.h"
+#include "game/avatar/weapon_poses.h"
 #include "models/avatar/player_pose.h"
 #include "models/posing.h"
 
@@ -20,13 +21,6 @@ struct Candidate {
     glm::vec3 offsets{0.0f};
     float cost = 0.0f;
 };
-
-glm::quat world_rotation(const glm::mat4& m) {
-    glm::mat3 r(glm::normalize(glm::vec3(m[0])), glm::normalize(glm::vec3(m[1])),
-                glm::normalize(glm::vec3(m[2])));
-    if (glm::determinant(glm::mat3(m)) < 0.0f) r[0] = -r[0];
-    return glm::quat_cast(r);
-}
 
 float side_sign(size_t arm) {
     return models::player_rig().model->bones[arm].pivot[0] < 0.0f ? -1.0f : 1.0f;

@@ -9,6 +9,7 @@
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/locomotion_parts.h"
 #include "game/core/body_box.h"
+#include "game/core/cells.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/core/world_probes.h"
@@ -19,10 +20,6 @@
 
 namespace mf::game {
 namespace {
-
-int32_t ledge_cell(float v) {
-    return base::floor_to<int32_t>(v);
-}
 
 bool solid_cell(const world::World& world, int32_t x, int32_t y, int32_t z) {
     return world::is_solid(world::block_at(world, {x, y, z}));
@@ -56,12 +53,20 @@ void start_climb(Mover& mv, const world::World& world, ClimbPlan plan) {
     advance_climb(mv, world);
 }
 
+// Dropping off the ledge: pushed back from the wall, and no new grip for `cooldown` seconds.
+void let_go_of_ledge(Mover& mv, glm::vec3 back, float cooldown) {
+    mv.avatar.hang.reset();
+    mv.player.velocity = back;
+    mv.avatar.regrab_cooldown = cooldown;
+    mv.avatar.air_weight = 1.0f;
+}
+
 }  // namespace
 
 // The block whose step sound plays for a point near the feet.
 world::Block ground_block_under(const world::World& world, glm::vec3 point, glm::vec3 feet) {
     const auto block_at_point = [](const world::World& w, glm::vec3 q) {
-        return world::block_at(w, {ledge_cell(q.x), ledge_cell(q.y), ledge_cell(q.z)});
+        return world::block_at(w, {block_cell(q.x), block_cell(q.y), block_cell(q.z)});
     };
     for (const glm::vec3 p : {point, feet}) {
         const world::Block above = block_at_point(world, p + glm::vec3(0.0f, 0.08f, 0.0f));
@@ -81,7 +86,7 @@ bool pay_stamina(Mover& mv, float cost) {
 }
 
 bool point_under_water(const world::World& world, glm::vec3 p) {
-    const world::BlockPos c{ledge_cell(p.x), ledge_cell(p.y), ledge_cell(p.z)};
+    const world::BlockPos c{block_cell(p.x), block_cell(p.y), block_cell(p.z)};
     if (world::block_at(world, c) != world::Block::Water) return false;
     const uint8_t code = cell_shape_at(world, c);
     const float fill =
@@ -99,8 +104,8 @@ LedgeSpot find_ledge_edge(float half_width, float height, const world::World& wo
     const float boundary = sign > 0.0f ? std::ceil(face - 0.002f) : std::floor(face + 0.002f);
     if (std::fabs(boundary - face) > 0.4f) return spot;
     const int32_t probe = sign > 0.0f ? static_cast<int32_t>(boundary) : static_cast<int32_t>(boundary) - 1;
-    const int32_t other = ledge_cell(a == 0 ? feet.z : feet.x);
-    for (int32_t y = ledge_cell(feet.y + lowest - 1.0f); y <= ledge_cell(feet.y + highest); ++y) {
+    const int32_t other = block_cell(a == 0 ? feet.z : feet.x);
+    for (int32_t y = block_cell(feet.y + lowest - 1.0f); y <= block_cell(feet.y + highest); ++y) {
         const int32_t x = a == 0 ? probe : other;
         const int32_t z = a == 0 ? other : probe;
         if (!solid_cell(world, x, y, z)) continue;
@@ -158,7 +163,7 @@ std::optional<glm::vec3> find_step_up(const world::World& world, glm::vec3 feet,
         if (!path_is_free(world, kPlayerHalfWidth, kPlayerHeight, feet, up)) continue;
         for (int i = 2; i <= (vault ? 10 : 7); ++i) {
             const glm::vec3 p = up + dir * (static_cast<float>(i) * 0.1f);
-            if (!solid_cell(world, ledge_cell(p.x), ledge_cell(p.y - 0.04f), ledge_cell(p.z))) continue;
+            if (!solid_cell(world, block_cell(p.x), block_cell(p.y - 0.04f), block_cell(p.z))) continue;
             if (path_is_free(world, kPlayerHalfWidth, kPlayerHeight, up, p)) return p;
         }
     }
@@ -206,10 +211,10 @@ BankClimb bank_climb_target(float height, const world::World& world, glm::vec3 f
     if (!path_is_free(world, kPlayerHalfWidth, height, foot, raised) ||
         box_hits_solid(kPlayerHalfWidth, height, world, raised))
         return {};
-    const int32_t y = ledge_cell(foot.y);
+    const int32_t y = block_cell(foot.y);
     const float r = kPlayerHalfWidth - 0.0005f;
-    for (int32_t z = ledge_cell(probe.z - r); z <= ledge_cell(probe.z + r); ++z)
-        for (int32_t x = ledge_cell(probe.x - r); x <= ledge_cell(probe.x + r); ++x)
+    for (int32_t z = block_cell(probe.z - r); z <= block_cell(probe.z + r); ++z)
+        for (int32_t x = block_cell(probe.x - r); x <= block_cell(probe.x + r); ++x)
             if (world::block_at(world, {x, y, z}) == world::Block::Water) return {true, top + 0.075f};
     return {false, top + 0.075f};
 }
@@ -336,10 +341,7 @@ void hang_tick(Mover& mv, const world::World& world, const MoveInput& in) {
     // Let go.
     if (in.crouch_held || push < -0.55f || !spot.found) {
         push_sound_at(mv.events, "ledge_shimmy", {p.x, h.top, p.z}, 0.32f, 0.86f);
-        mv.avatar.hang.reset();
-        mv.player.velocity = -0.9f * f;
-        mv.avatar.regrab_cooldown = 0.45f;
-        mv.avatar.air_weight = 1.0f;
+        let_go_of_ledge(mv, -0.9f * f, 0.45f);
         return;
     }
     // Climb up.
@@ -362,10 +364,7 @@ void hang_tick(Mover& mv, const world::World& world, const MoveInput& in) {
         const float cost = ((std::fabs(h.shimmy) / 0.95f) * 0.05f + 0.045f) / 60.0f;
         if (!pay_stamina(mv, cost) || mv.player.stamina == 0.0f) {
             push_sound_at(mv.events, "ledge_slip", {p.x, h.top, p.z}, 0.7f, 1.0f);
-            mv.avatar.hang.reset();
-            mv.player.velocity = -0.4f * f;
-            mv.avatar.regrab_cooldown = 1.0f;
-            mv.avatar.air_weight = 1.0f;
+            let_go_of_ledge(mv, -0.4f * f, 1.0f);
             return;
         }
         h.strain = std::clamp(1.0f - mv.player.stamina / 0.4f, 0.0f, 1.0f);

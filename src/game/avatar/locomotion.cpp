@@ -16,6 +16,7 @@
 #include "game/avatar/locomotion_parts.h"
 #include "game/avatar/travel.h"
 #include "game/core/body_box.h"
+#include "game/core/cells.h"
 #include "game/core/events.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
@@ -34,15 +35,10 @@
 namespace mf::game {
 namespace {
 
-constexpr float kDt = kTick;
 constexpr Slot kGlider = 478;
 
-int32_t loco_cell(float v) {
-    return base::floor_to<int32_t>(v);
-}
-
 world::Block block_at_point(const world::World& world, glm::vec3 p) {
-    return world::block_at(world, {loco_cell(p.x), loco_cell(p.y), loco_cell(p.z)});
+    return world::block_at(world, {block_cell(p.x), block_cell(p.y), block_cell(p.z)});
 }
 
 float horizontal_speed(glm::vec3 v) {
@@ -93,12 +89,12 @@ std::optional<DomeSurface> asteroid_under(glm::vec3 p) {
     return dome_surface_under(near, p, kDomeReach);
 }
 bool standing_in_fire(const world::World& world, glm::vec3 p) {
-    return world::cell_is_burning(world, {loco_cell(p.x), loco_cell(p.y), loco_cell(p.z)});
+    return world::cell_is_burning(world, {block_cell(p.x), block_cell(p.y), block_cell(p.z)});
 }
 // The cold water's step; a shiver is heard at the body, louder the colder it is.
 float cold_exposure_step(Mover& mv, const world::World& world, glm::vec3 feet, bool exposed) {
     const ColdStep step =
-        update_cold_exposure({mv.avatar.chill, mv.avatar.shiver_timer}, world, feet, exposed, kDt);
+        update_cold_exposure({mv.avatar.chill, mv.avatar.shiver_timer}, world, feet, exposed, kTick);
     set_frost(mv.avatar, mv.avatar.chill);  // the frost over the view follows the cold
     if (step.shiver)
         push_sound_at(mv.events, "cold_shiver", feet, std::clamp(0.3f * mv.avatar.chill + 0.5f, 0.0f, 2.0f),
@@ -166,8 +162,8 @@ void unstick_player(Mover& mv, const world::World& world, float height) {
 // this tick's move nor the next can meet the ground: peaks and cliffs rise far above 150.
 bool clear_of_ground(const world::World& world, glm::vec3 p, glm::vec3 v) {
     const glm::vec3 ahead = p + glm::vec3(v.x, 0.0f, v.z) * (2.0f / 60.0f);
-    int32_t ground = world::world_height_at(world, loco_cell(p.x), loco_cell(p.z));
-    ground = std::max(ground, world::world_height_at(world, loco_cell(ahead.x), loco_cell(ahead.z)));
+    int32_t ground = world::world_height_at(world, block_cell(p.x), block_cell(p.z));
+    ground = std::max(ground, world::world_height_at(world, block_cell(ahead.x), block_cell(ahead.z)));
     return p.y - static_cast<float>(ground) > 6.0f + 2.0f * glm::length(v) / 60.0f;
 }
 
@@ -183,9 +179,9 @@ void mark_fall_death(Mover& mv) {
 
 bool on_ladder_at(const world::World& world, glm::vec3 p, float height) {
     const float hw = kPlayerHalfWidth - 0.0005f;
-    for (int32_t y = loco_cell(p.y + 0.0005f); y <= loco_cell(p.y + height - 0.0005f); ++y)
-        for (int32_t z = loco_cell(p.z - hw); z <= loco_cell(p.z + hw); ++z)
-            for (int32_t x = loco_cell(p.x - hw); x <= loco_cell(p.x + hw); ++x)
+    for (int32_t y = block_cell(p.y + 0.0005f); y <= block_cell(p.y + height - 0.0005f); ++y)
+        for (int32_t z = block_cell(p.z - hw); z <= block_cell(p.z + hw); ++z)
+            for (int32_t x = block_cell(p.x - hw); x <= block_cell(p.x + hw); ++x)
                 if (world::block_at(world, {x, y, z}) == world::Block::Ladder) return true;
     return false;
 }
@@ -202,10 +198,10 @@ WaterState detect_water(const Mover& mv, const world::World& world) {
     if (ship_deck_at(mv.player, mv.avatar, p)) return w;
     w.in_water = point_under_water(world, probe);
     if (!w.in_water) return w;
-    const int32_t x = loco_cell(p.x);
-    const int32_t z = loco_cell(p.z);
+    const int32_t x = block_cell(p.x);
+    const int32_t z = block_cell(p.z);
     // Feet resting on the bottom may sit within the box test's margin of the cell below.
-    const int32_t y0 = loco_cell(p.y + 0.001f);
+    const int32_t y0 = block_cell(p.y + 0.001f);
     std::optional<int32_t> top;
     for (int32_t y = y0; y <= y0 + 2; ++y) {
         if (world::block_at(world, {x, y, z}) != world::Block::Water) break;
@@ -251,58 +247,64 @@ void sky_animation(Mover& mv, float s) {
     mv.avatar.air_weight += ((mv.player.grounded ? 0.0f : 1.0f) - mv.avatar.air_weight) * 0.1f;
 }
 
-void sky_site_mode(Mover& mv, const MoveInput& in) {
+// The walk of the light places: speeds, grips (on the ground and in the air), and the jump.
+struct LightWalk {
+    float walk = 0.0f;
+    float sprint = 0.0f;
+    float grip = 0.0f;
+    float air_grip = 0.0f;
+    float jump = 0.0f;
+    float jump_volume = 0.0f;
+};
+
+// Steering toward the wish, a jump from the ground, `fall` taken off the vertical speed, and the
+// step's move.
+void light_walk_step(Mover& mv, const MoveInput& in, const LightWalk& w, float fall) {
     glm::vec3& v = mv.player.velocity;
-    approach_horizontal(v, in.wish * (in.sprint_held ? 7.68f : 4.3f),
-                        mv.player.grounded ? 0.23333335f : 0.041666668f);
+    approach_horizontal(v, in.wish * (in.sprint_held ? w.sprint : w.walk),
+                        mv.player.grounded ? w.grip : w.air_grip);
     if (in.jump_pressed && mv.player.grounded) {
-        v.y = 3.4f;
+        v.y = w.jump;
         mv.player.grounded = 0;
-        push_sound_at(mv.events, "jump", mv.player.position, 0.35f, 0.9f);
+        push_sound_at(mv.events, "jump", mv.player.position, w.jump_volume, 0.9f);
     }
-    v.y -= 0.049066667f;
+    v.y -= fall;
     mv.player.position += v / 60.0f;
+}
+
+// Standing on the ground at height `ground` once not rising fast and at most 0.02 above it (a hard
+// landing sounds); false while above it.
+bool land_light_walk(Mover& mv, float ground, std::string_view sound, float pitch) {
+    glm::vec3& v = mv.player.velocity;
+    if (!(v.y <= 0.5f && mv.player.position.y <= ground + 0.02f)) return false;
+    if (v.y < -2.0f && !mv.player.grounded) push_sound_at(mv.events, sound, mv.player.position, 0.4f, pitch);
+    mv.player.position.y = ground;
+    v.y = std::max(v.y, 0.0f);
+    mv.player.grounded = 1;
+    return true;
+}
+
+void sky_site_mode(Mover& mv, const MoveInput& in) {
+    light_walk_step(mv, in, {4.3f, 7.68f, 0.23333335f, 0.041666668f, 3.4f, 0.35f}, 0.049066667f);
     const auto floor = space_cell_at(mv.player.position);
-    if (floor && v.y <= 0.5f && mv.player.position.y <= *floor + 0.02f) {
-        if (v.y < -2.0f && !mv.player.grounded)
-            push_sound_at(mv.events, "land", mv.player.position, 0.4f, 0.85f);
-        mv.player.position.y = *floor;
-        v.y = std::max(v.y, 0.0f);
-        mv.player.grounded = 1;
-    } else {
+    if (!floor || !land_light_walk(mv, *floor, "land", 0.85f)) {
         if (const auto out = sky_sphere_contact(mv.player.position)) {
             mv.player.position = *out;
-            v.y = std::max(v.y, 0.0f);
+            mv.player.velocity.y = std::max(mv.player.velocity.y, 0.0f);
         }
         mv.player.grounded = 0;
     }
-    sky_animation(mv, horizontal_speed(v));
+    sky_animation(mv, horizontal_speed(mv.player.velocity));
 }
 
 void asteroid_mode(Mover& mv, const MoveInput& in, const DomeSurface& a) {
-    glm::vec3& v = mv.player.velocity;
-    approach_horizontal(v, in.wish * (in.sprint_held ? 6.4f : 3.44f),
-                        mv.player.grounded ? 0.2f : 0.033333335f);
-    if (in.jump_pressed && mv.player.grounded) {
-        v.y = 2.6f;
-        mv.player.grounded = 0;
-        push_sound_at(mv.events, "jump", mv.player.position, 0.3f, 0.9f);
-    }
-    v.y -= std::min(2.6f, a.radius / 140.0f + 0.35f) / 60.0f;
-    mv.player.position += v / 60.0f;
+    light_walk_step(mv, in, {3.44f, 6.4f, 0.2f, 0.033333335f, 2.6f, 0.3f},
+                    std::min(2.6f, a.radius / 140.0f + 0.35f) / 60.0f);
     const float d = std::hypot(mv.player.position.x - a.centre.x, mv.player.position.z - a.centre.z);
     const float r = 0.92f * a.radius;
     const float ground = d < r ? a.centre.y + std::sqrt(r * r - d * d) : a.top;
-    if (v.y <= 0.5f && mv.player.position.y <= ground + 0.02f) {
-        if (v.y < -2.0f && !mv.player.grounded)
-            push_sound_at(mv.events, "asteroid_touch", mv.player.position, 0.4f, 1.0f);
-        mv.player.position.y = ground;
-        v.y = std::max(v.y, 0.0f);
-        mv.player.grounded = 1;
-    } else {
-        mv.player.grounded = 0;
-    }
-    sky_animation(mv, horizontal_speed(v));
+    if (!land_light_walk(mv, ground, "asteroid_touch", 1.0f)) mv.player.grounded = 0;
+    sky_animation(mv, horizontal_speed(mv.player.velocity));
 }
 
 glm::vec3 wish_3d(const Mover& mv, const MoveInput& in) {
@@ -370,7 +372,7 @@ void high_fall_mode(Mover& mv) {
 void high_flight_mode(Mover& mv, const MoveInput& in) {
     const glm::vec3 w = wish_3d(mv, in);
     const float y = mv.player.position.y;
-    mv.avatar.high_boost = in.sprint_held ? mv.avatar.high_boost + kDt : 0.0f;
+    mv.avatar.high_boost = in.sprint_held ? mv.avatar.high_boost + kTick : 0.0f;
     const float cap = 200.0f + 2300.0f * world::smooth01((y - 300.0f) / 2500.0f);
     const float target_speed =
         in.sprint_held ? std::min(13.0f * std::pow(1.5f, 1.6f * mv.avatar.high_boost), cap) : 9.0f;
@@ -403,7 +405,7 @@ void hazards(Mover& mv, const world::World& world, bool in_ordinary) {
     mv.player.head_under =
         !ship_deck_at(mv.player, mv.avatar, mv.player.position) && point_under_water(world, eye) ? 1 : 0;
     if (mv.player.head_under && normal) {
-        mv.avatar.breath = std::max(0.0f, mv.avatar.breath - kDt);
+        count_down(mv.avatar.breath);
         if (mv.avatar.breath == 0.0f && mv.avatar.hurt_cooldown == 0.0f)
             mv.harm.hurt(0.09f, mv.player.velocity);
     } else {
@@ -420,15 +422,15 @@ void hazards(Mover& mv, const world::World& world, bool in_ordinary) {
     }
     // The abyss.
     const glm::vec3 p = mv.player.position;
-    const bool void_column = world::column_is_void(world.seed(), loco_cell(p.x), loco_cell(p.z)) ||
-                             world::floor_cell_is_open(world, loco_cell(p.x), loco_cell(p.z));
+    const bool void_column = world::column_is_void(world.seed(), block_cell(p.x), block_cell(p.z)) ||
+                             world::floor_cell_is_open(world, block_cell(p.x), block_cell(p.z));
     const bool in_abyss = p.y < -59.0f && void_column;
     if (!in_abyss) {
         mv.avatar.abyss_fog[0] *= 0.9f;
         mv.avatar.abyss_fog[1] *= 0.9f;
         mv.avatar.abyss_time = 0.0f;
     } else {
-        if (!mv.player.flying) mv.avatar.abyss_time += kDt;
+        if (!mv.player.flying) mv.avatar.abyss_time += kTick;
         const float fog = std::min(0.97f, std::max(std::clamp(mv.avatar.abyss_time / 2.2f, 0.0f, 1.0f),
                                                    std::clamp((-60.0f - p.y) / 40.0f, 0.0f, 1.0f)));
         mv.avatar.abyss_fog = {fog, fog};
@@ -450,10 +452,10 @@ void hazards(Mover& mv, const world::World& world, bool in_ordinary) {
         if (p.y < -502.0f || mv.avatar.abyss_time >= 13.3f) fall_into_abyss(mv, world);
     }
     // Timers.
-    mv.avatar.shrine_cooldown = std::max(0.0f, mv.avatar.shrine_cooldown - kDt);
+    count_down(mv.avatar.shrine_cooldown);
     if (in_ordinary && mv.avatar.descent_time > 0.0f)
         mv.avatar.descent_time =
-            mv.player.submerged || mv.player.grounded ? 0.0f : std::max(0.0f, mv.avatar.descent_time - kDt);
+            mv.player.submerged || mv.player.grounded ? 0.0f : std::max(0.0f, mv.avatar.descent_time - kTick);
     // A pending trip holds the player still.
     if (trip_pending(mv.trip) && world.kind() != world::WorldKind::Hell && !mv.avatar.fallen && !in_abyss) {
         mv.player.velocity.x = 0.0f;
@@ -477,11 +479,11 @@ void hazards(Mover& mv, const world::World& world, bool in_ordinary) {
         if (lava) {
             mv.avatar.burn_time = 5.0f;
         } else {
-            mv.avatar.burn_time = std::max(0.0f, mv.avatar.burn_time - kDt);
+            count_down(mv.avatar.burn_time);
             if (standing_in_fire(world, p)) mv.avatar.burn_time = std::max(mv.avatar.burn_time, 2.5f);
         }
         if (mv.avatar.burn_time > 0.0f || lava) {
-            mv.avatar.burn_sound_timer -= kDt;
+            mv.avatar.burn_sound_timer -= kTick;
             if (mv.avatar.burn_sound_timer <= 0.0f) {
                 mv.avatar.burn_sound_timer = 0.6f;
                 push_sound_at(mv.events, "player_hurt", p + glm::vec3(0.0f, 1.1f, 0.0f), lava ? 0.7f : 0.35f,
@@ -724,7 +726,7 @@ void ordinary_mode(Mover& mv, const world::World& world, const MoveInput& in) {
     const bool running = in.sprint_held && in.forward > 0.25f && !mv.avatar.exhausted && !o.in_water &&
                          !mv.hands.guarding && !mv.player.crouched;
     if (flying) {
-        mv.avatar.fly_boost = in.sprint_held ? mv.avatar.fly_boost + kDt : 0.0f;
+        mv.avatar.fly_boost = in.sprint_held ? mv.avatar.fly_boost + kTick : 0.0f;
         speed = !in.sprint_held
                     ? 7.0f
                     : (normal ? 13.0f : std::min(13.0f * std::pow(1.5f, mv.avatar.fly_boost), 200.0f));
@@ -899,10 +901,10 @@ void ordinary_mode(Mover& mv, const world::World& world, const MoveInput& in) {
     const bool was_grounded = mv.player.grounded != 0;
     const glm::vec3 before = mv.player.position;
     int n = 1;
-    if (flying) n = std::min(16, std::max(1, static_cast<int>(std::ceil(glm::length(v) * kDt / 0.4f))));
+    if (flying) n = std::min(16, std::max(1, static_cast<int>(std::ceil(glm::length(v) * kTick / 0.4f))));
     if (!mv.avatar.deck_aboard) unstick_player(mv, world, height);
     for (int i = 0; i < n; ++i)
-        move_sub_step(mv, world, height, kDt / static_cast<float>(n));
+        move_sub_step(mv, world, height, kTick / static_cast<float>(n));
     mv.player.position.x = std::clamp(mv.player.position.x, -999900.0f, 999900.0f);
     mv.player.position.z = std::clamp(mv.player.position.z, -999900.0f, 999900.0f);
     mv.player.position.y = std::min(mv.player.position.y, 40000.0f);
@@ -954,8 +956,8 @@ void ordinary_mode(Mover& mv, const world::World& world, const MoveInput& in) {
     footsteps(mv, world, phase_before, mv.avatar.gait_phase, w, was_grounded, distance, o.on_ladder);
     // Ladder rungs.
     if (o.on_ladder && std::fabs(moved.y) > 0.005f) {
-        const int32_t from = loco_cell(before.y / 0.48f);
-        const int32_t to = loco_cell(mv.player.position.y / 0.48f);
+        const int32_t from = block_cell(before.y / 0.48f);
+        const int32_t to = block_cell(mv.player.position.y / 0.48f);
         for (int32_t i = 0; i < std::abs(to - from); ++i)
             push_sound_at(mv.events, "ladder_rung", mv.player.position + glm::vec3(0.0f, 0.91f, 0.0f), 0.51f,
                           moved.y > 0.0f ? 1.03f : 0.95f);
@@ -995,7 +997,7 @@ void player_locomotion_step(Player& player, AvatarState& avatar, PendingTrip& tr
         hang_tick(mv, world, in);
         return;
     }
-    mv.avatar.regrab_cooldown = std::max(0.0f, mv.avatar.regrab_cooldown - kDt);
+    count_down(mv.avatar.regrab_cooldown);
     mv.player.prev_velocity = mv.player.velocity;
     if (mv.player.stamina < 0.06f) mv.avatar.exhausted = 1;
     if (mv.player.stamina > 0.23f) mv.avatar.exhausted = 0;

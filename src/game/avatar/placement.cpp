@@ -13,13 +13,6 @@
 #include "world/stream/world.h"
 
 namespace mf::game {
-namespace {
-
-int32_t place_cell(float v) {
-    return base::floor_to<int32_t>(v);
-}
-
-}  // namespace
 
 glm::vec3 free_spot_above(const world::World& world, glm::vec3 position) {
     glm::vec3 found = position;

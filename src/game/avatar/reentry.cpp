@@ -6,12 +6,13 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "game/destruction/effect_boxes.h"
 #include "world/core/terrain_hash.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace mf::game {
 namespace {
 
-constexpr uint32_t kPlasmaLight = 41;  // the light tile
 // Red-hot, not white-hot: bright enough to glow, dim enough that an exposure raised for the dark
 // of space does not wash it out to white.
 const glm::vec4 kPlasmaTint{1.0f, 0.22f, 0.04f, 1.0f};
@@ -25,12 +26,7 @@ glm::mat4 plasma_arc(glm::vec3 u) {
 }
 
 void plasma_box(std::vector<models::PosedPart>& out, const glm::mat4& m, glm::vec4 tint) {
-    models::PosedPart p;
-    p.model = m;
-    p.tint = tint;
-    p.packed_material = kPlasmaLight;
-    p.shape = 0;
-    out.push_back(p);
+    out.push_back(effect_box_part(m, tint, world::kLightTile));
 }
 
 }  // namespace

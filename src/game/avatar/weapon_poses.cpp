@@ -41,13 +41,6 @@ glm::vec3 pivot(size_t bone) {
     return {p[0], p[1], p[2]};
 }
 
-glm::quat world_rotation(const glm::mat4& m) {
-    glm::mat3 r(glm::normalize(glm::vec3(m[0])), glm::normalize(glm::vec3(m[1])),
-                glm::normalize(glm::vec3(m[2])));
-    if (glm::determinant(glm::mat3(m)) < 0.0f) r[0] = -r[0];
-    return glm::quat_cast(r);
-}
-
 std::vector<glm::mat4> world_of(const models::Pose& pose) {
     return models::pose_world_matrices(*models::player_rig().model, pose, glm::mat4(1.0f));
 }
@@ -294,6 +287,13 @@ SwingTimes spear_swing_times(uint8_t kind) {
 }
 
 }  // namespace
+
+glm::quat world_rotation(const glm::mat4& m) {
+    glm::mat3 r(glm::normalize(glm::vec3(m[0])), glm::normalize(glm::vec3(m[1])),
+                glm::normalize(glm::vec3(m[2])));
+    if (glm::determinant(glm::mat3(m)) < 0.0f) r[0] = -r[0];
+    return glm::quat_cast(r);
+}
 
 void turn_bone_to(const models::Model& model, models::Pose& pose, size_t bone, const glm::quat& rotation,
                   float weight) {

@@ -5,6 +5,7 @@
 // and the hands on a ledge with the legs swinging below.
 #include <cstdint>
 #include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
 
@@ -12,6 +13,9 @@
 #include "models/animated.h"
 
 namespace mf::game {
+
+// The rotation of a posed bone's world matrix, its scale taken out (a mirrored one flipped back).
+glm::quat world_rotation(const glm::mat4& m);
 
 // What the weapon layers read of the game (beyond the arms' own input).
 struct WeaponPoseInput {

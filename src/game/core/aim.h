@@ -9,6 +9,10 @@
 
 namespace mf::game {
 
+// The reach of a hand from the eye, and its square.
+inline constexpr float kReach = 5.4f;
+inline constexpr float kReachSquared = 29.16f;
+
 // A prop the aim rests on: tag 1 aimed (flora: and small enough to pick), 0 aimed but only
 // breakable (flora), 2 none.
 struct PropTarget {

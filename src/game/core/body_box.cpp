@@ -7,6 +7,7 @@
 
 #include "base/num.h"
 #include "base/panic.h"
+#include "game/core/cells.h"
 #include "world/biomes/ground_props.h"
 #include "world/gen/trees/tree_layout.h"
 #include "world/gen/trees/tree_pose.h"
@@ -25,10 +26,6 @@ namespace mf::game {
 namespace {
 
 constexpr float kMargin = 0.0005f;
-
-int32_t cell(float v) {
-    return base::floor_to<int32_t>(v);
-}
 
 // Whether a standing cave prop blocks the box: only floor props taller than 0.7 and wider than
 // 0.22 on their narrow side do, over 0.8 of their footprint turned by their yaw, from 0.02 above
@@ -109,9 +106,9 @@ bool box_hits_solid(float half_width, float height, const world::World& world, g
                                   feet.z - half_width + kMargin};
     const std::array<float, 3> hi{feet.x + half_width - kMargin, feet.y + height - kMargin,
                                   feet.z + half_width - kMargin};
-    const int32_t x0 = cell(lo[0]), x1 = cell(hi[0]);
-    const int32_t y0 = cell(lo[1]), y1 = cell(hi[1]);
-    const int32_t z0 = cell(lo[2]), z1 = cell(hi[2]);
+    const int32_t x0 = block_cell(lo[0]), x1 = block_cell(hi[0]);
+    const int32_t y0 = block_cell(lo[1]), y1 = block_cell(hi[1]);
+    const int32_t z0 = block_cell(lo[2]), z1 = block_cell(hi[2]);
     for (int32_t y = y0; y <= y1; ++y)
         for (int32_t z = z0; z <= z1; ++z)
             for (int32_t x = x0; x <= x1; ++x) {
@@ -143,14 +140,14 @@ bool path_is_free(const world::World& world, float half_width, float height, glm
 
 bool box_hits_unloaded_terrain(const world::World& world, glm::vec3 feet, float half_width, float height) {
     const float w = half_width - kMargin;
-    const int32_t y0 = cell(feet.y - 4.0f);
-    const int32_t y1 = cell(feet.y + height - kMargin);
+    const int32_t y0 = block_cell(feet.y - 4.0f);
+    const int32_t y1 = block_cell(feet.y + height - kMargin);
     const bool skips_deep_ground =
         world.kind() == world::WorldKind::Islands || world.kind() == world::WorldKind::Biomes;
     for (const float dx : {-w, w})
         for (const float dz : {-w, w}) {
-            const int32_t x = cell(feet.x + dx);
-            const int32_t z = cell(feet.z + dz);
+            const int32_t x = block_cell(feet.x + dx);
+            const int32_t z = block_cell(feet.z + dz);
             if (world.is_chunk_loaded(x, z)) continue;
             if (skips_deep_ground && static_cast<float>(world::world_height_at(world, x, z)) < feet.y - 64.0f)
                 continue;

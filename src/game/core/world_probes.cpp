@@ -11,6 +11,7 @@
 #include "base/hash.h"
 #include "base/num.h"
 #include "game/core/body_box.h"
+#include "game/core/cells.h"
 #include "game/records/effects_state.h"
 #include "game/records/saved/player_values.h"
 #include "game/records/tick_step.h"
@@ -20,20 +21,16 @@
 #include "world/biomes/flora_prop.h"
 #include "world/biomes/ground_props.h"
 #include "world/gen/waters/waves.h"
-#include "world/stream/feeds/flora_feed.h"
 #include "world/stream/edits/game_edits.h"
+#include "world/stream/feeds/flora_feed.h"
 #include "world/stream/world.h"
 #include "world/towns/block_shape.h"
 
 namespace mf::game {
 namespace {
 
-int32_t probe_cell(float v) {
-    return base::floor_to<int32_t>(v);
-}
-
 bool solid_point(const world::World& world, glm::vec3 p) {
-    return world::is_solid(world::block_at(world, {probe_cell(p.x), probe_cell(p.y), probe_cell(p.z)}));
+    return world::is_solid(world::block_at(world, {block_cell(p.x), block_cell(p.y), block_cell(p.z)}));
 }
 
 // A value in [-1, 1] from a 10-bit field.
@@ -41,14 +38,13 @@ float signed_unit(uint64_t v, int shift) {
     return static_cast<float>((v >> shift) & 1023) / 511.5f - 1.0f;
 }
 
-
 }  // namespace
 
 BlockRayHit cast_block_ray(const world::World& world, glm::vec3 origin, glm::vec3 direction,
                            float max_distance) {
     BlockRayHit out;
     if (!(max_distance > 0.0f) || !(glm::dot(direction, direction) >= 0.9f)) return out;
-    std::array<int32_t, 3> c{probe_cell(origin.x), probe_cell(origin.y), probe_cell(origin.z)};
+    std::array<int32_t, 3> c{block_cell(origin.x), block_cell(origin.y), block_cell(origin.z)};
     std::array<int32_t, 3> step{};
     std::array<float, 3> t_max{};
     std::array<float, 3> t_delta{};
@@ -159,9 +155,13 @@ bool move_body_axis(float half_width, float height, const world::World& world, g
 
 bool cube_hits_solid(const world::World& world, glm::vec3 centre, float half_size) {
     const float h = half_size - 0.0005f;
-    const int32_t x0 = probe_cell(centre.x - h), x1 = probe_cell(centre.x + h);
-    const int32_t y0 = probe_cell(centre.y - h), y1 = probe_cell(centre.y + h);
-    const int32_t z0 = probe_cell(centre.z - h), z1 = probe_cell(centre.z + h);
+    return cells_hit_solid(world, centre - h, centre + h);
+}
+
+bool cells_hit_solid(const world::World& world, glm::vec3 lo, glm::vec3 hi) {
+    const int32_t x0 = block_cell(lo.x), x1 = block_cell(hi.x);
+    const int32_t y0 = block_cell(lo.y), y1 = block_cell(hi.y);
+    const int32_t z0 = block_cell(lo.z), z1 = block_cell(hi.z);
     for (int32_t y = y0; y <= y1; ++y)
         for (int32_t z = z0; z <= z1; ++z)
             for (int32_t x = x0; x <= x1; ++x)
@@ -174,15 +174,15 @@ uint8_t cell_shape_at(const world::World& world, const world::BlockPos& pos) {
 }
 
 float water_surface_at(const world::World& world, float x, float z, int32_t level) {
-    return world::wave_height_at_vertex(world, probe_cell(x), level, probe_cell(z)).height;
+    return world::wave_height_at_vertex(world, block_cell(x), level, block_cell(z)).height;
 }
 
 WaterSurface probe_water_surface(const world::World& world, glm::vec3 feet, bool eye_flag) {
     WaterSurface out;
     out.flag = eye_flag ? 1 : 0;
-    const int32_t x = probe_cell(feet.x);
-    const int32_t y = probe_cell(feet.y + 0.075f);
-    const int32_t z = probe_cell(feet.z);
+    const int32_t x = block_cell(feet.x);
+    const int32_t y = block_cell(feet.y + 0.075f);
+    const int32_t z = block_cell(feet.z);
     if (world::block_at(world, {x, y, z}) != world::Block::Water) return out;
     out.in_water = 1;
     for (int32_t up = 1; up <= 3; ++up) {
@@ -277,7 +277,7 @@ std::optional<glm::vec3> sky_sphere_contact(glm::vec3 point) {
     const bool in_column = point.y >= 5791.84f && point.y <= 7440.8f && std::hypot(off.x, off.z) <= 1301.0f;
     if (!near_ball && !in_column) return std::nullopt;
     if (point.y > centre.y) {
-        if (const auto site = sky::site_cell_feature(probe_cell(point.x), probe_cell(point.z))) {
+        if (const auto site = sky::site_cell_feature(block_cell(point.x), block_cell(point.z))) {
             const float ground = static_cast<float>(*site);
             if (point.y < ground) return glm::vec3(point.x, ground, point.z);
             return std::nullopt;
@@ -290,8 +290,8 @@ std::optional<glm::vec3> sky_sphere_contact(glm::vec3 point) {
 
 std::optional<glm::vec3> find_escape_spot(const world::World& world, glm::vec3 point, float reference_y) {
     const int32_t g = base::saturating_cast<int32_t>(reference_y);
-    const int32_t cx0 = probe_cell(point.x);
-    const int32_t cz0 = probe_cell(point.z);
+    const int32_t cx0 = block_cell(point.x);
+    const int32_t cz0 = block_cell(point.z);
     const auto usable = [&](int32_t cx, int32_t y, int32_t cz) {
         const world::Block ground = world::block_at(world, {cx, y - 1, cz});
         if (!world::is_solid(ground) || ground == world::Block::Quicksand) return false;
@@ -388,8 +388,8 @@ void spawn_splash(SplashState& state, const world::World& world, glm::vec3 posit
         });
 }
 
-void splash_ring(uint64_t& counter, const world::World& world, glm::vec3 position, float drift_x, float drift_z,
-                 float intensity, uint64_t count, const std::function<bool()>& room,
+void splash_ring(uint64_t& counter, const world::World& world, glm::vec3 position, float drift_x,
+                 float drift_z, float intensity, uint64_t count, const std::function<bool()>& room,
                  const std::function<void(const SplashThrow&)>& keep) {
     const float m = intensity;
     const float phase = base::kTwoPi * signed_unit(splash_draw(counter), 0);
@@ -427,8 +427,8 @@ void advance_splashes(SplashState& state, const world::World& world) {
     std::erase_if(state.droplets, [&](const SplashDroplet& d) {
         if (!(d.age < d.life)) return true;
         if (d.velocity.y >= 0.0f) return false;
-        const world::BlockPos cell{probe_cell(d.position.x), probe_cell(d.position.y),
-                                   probe_cell(d.position.z)};
+        const world::BlockPos cell{block_cell(d.position.x), block_cell(d.position.y),
+                                   block_cell(d.position.z)};
         return solid_point(world, d.position) || world::block_at(world, cell) == world::Block::Water;
     });
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The block collision every moving thing shares, the water probe at the feet, the fall room
 // sweep, and the effect helpers (debris, splashes, water cues).
-#include <functional>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <glm/vec3.hpp>
 #include <optional>
 #include <utility>
@@ -64,6 +64,8 @@ bool move_body_axis(float half_width, float height, const world::World& world, g
                     float delta);
 // Whether a cube overlaps a solid cell (shaped cells count as full cubes).
 bool cube_hits_solid(const world::World& world, glm::vec3 centre, float half_size);
+// Whether a solid block fills any cell the box from `lo` to `hi` reaches into.
+bool cells_hit_solid(const world::World& world, glm::vec3 lo, glm::vec3 hi);
 // The shape code of a cell: 0 plain, architectural shapes, 241..248 fluid levels.
 uint8_t cell_shape_at(const world::World& world, const world::BlockPos& pos);
 // The wave height over still water of the given level at (x, z).
@@ -132,8 +134,8 @@ struct SplashThrow {
 };
 // The splash ring of `spawn_splash` over any draw counter (the same generator wherever a splash
 // is kept): up to `count` droplets while `room` says there is room, each handed to `keep`.
-void splash_ring(uint64_t& counter, const world::World& world, glm::vec3 position, float drift_x, float drift_z,
-                 float intensity, uint64_t count, const std::function<bool()>& room,
+void splash_ring(uint64_t& counter, const world::World& world, glm::vec3 position, float drift_x,
+                 float drift_z, float intensity, uint64_t count, const std::function<bool()>& room,
                  const std::function<void(const SplashThrow&)>& keep);
 // One tick of the droplets: they fly under gravity and go when their life ends, or when they
 // fall back into water or strike a solid block.

@@ -6,6 +6,7 @@
 #include <glm/vec2.hpp>
 #include <limits>
 
+#include "base/hash.h"
 #include "base/num.h"
 #include "game/creatures/creatures_state.h"
 #include "game/creatures/living/creature.h"
@@ -92,10 +93,7 @@ uint64_t raise_birds(CreaturesState& creatures, const world::World& world, glm::
     for (size_t k = 0; k < spots.size(); ++k) {
         const glm::vec3 spot = spots[k];
         serial += 1;
-        uint64_t x = (serial * 0x2545F4914F6CDD1Dull) ^ world_seed;
-        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-        x ^= x >> 31;
+        const uint64_t x = base::splitmix64((serial * 0x2545F4914F6CDD1Dull) ^ world_seed);
         const uint64_t seed = (x >> 2) | (uint64_t(1) << 62);
         const uint16_t kind = night ? 21 : seed % 7 < 3 ? 23 : seed % 7 < 5 ? 24 : 21;
         glm::vec2 away(spot.x - O.x, spot.z - O.z);

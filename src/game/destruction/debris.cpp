@@ -7,6 +7,8 @@
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
+#include "game/core/cells.h"
+#include "game/core/world_probes.h"
 #include "game/destruction/turns.h"
 #include "world/stream/world.h"
 
@@ -21,10 +23,6 @@ constexpr float kMaxAge = 15.0f;
 constexpr float kSettleTime = 0.35f;
 constexpr size_t kImpactSounds = 3;
 constexpr float kBoxShrink = 0.92f;
-
-int32_t rubble_cell(float v) {
-    return base::floor_to<int32_t>(v);
-}
 
 struct GridKey {
     int32_t x, y, z;
@@ -90,14 +88,7 @@ void push_rubble(std::vector<RubblePiece>& rubble, const RubblePiece& piece) {
 
 bool rubble_box_hits_solid(const world::World& world, glm::vec3 c, float half) {
     const float h = half * kBoxShrink;
-    const int32_t x0 = rubble_cell(c.x - h), x1 = rubble_cell(c.x + h);
-    const int32_t y0 = rubble_cell(c.y - h), y1 = rubble_cell(c.y + h);
-    const int32_t z0 = rubble_cell(c.z - h), z1 = rubble_cell(c.z + h);
-    for (int32_t y = y0; y <= y1; ++y)
-        for (int32_t z = z0; z <= z1; ++z)
-            for (int32_t x = x0; x <= x1; ++x)
-                if (world::is_solid(world::block_at(world, {x, y, z}))) return true;
-    return false;
+    return cells_hit_solid(world, c - h, c + h);
 }
 
 float step_rubble_piece(const world::World& world, RubblePiece& p, float dt) {
@@ -190,13 +181,13 @@ void collide_rubble_pieces(std::vector<RubblePiece>& pieces) {
     for (size_t i = 0; i < pieces.size(); ++i) {
         const RubblePiece& p = pieces[i];
         if (p.expiring) continue;
-        grid[{rubble_cell(p.position.x), rubble_cell(p.position.y), rubble_cell(p.position.z)}].push_back(
+        grid[{block_cell(p.position.x), block_cell(p.position.y), block_cell(p.position.z)}].push_back(
             static_cast<uint16_t>(i));
     }
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (pieces[i].resting || pieces[i].expiring) continue;
-        const GridKey home{rubble_cell(pieces[i].position.x), rubble_cell(pieces[i].position.y),
-                           rubble_cell(pieces[i].position.z)};
+        const GridKey home{block_cell(pieces[i].position.x), block_cell(pieces[i].position.y),
+                           block_cell(pieces[i].position.z)};
         for (int32_t gy = -1; gy <= 1; ++gy)
             for (int32_t gz = -1; gz <= 1; ++gz)
                 for (int32_t gx = -1; gx <= 1; ++gx) {

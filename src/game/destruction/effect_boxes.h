@@ -11,13 +11,14 @@
 
 #include "game/destruction/effect_store.h"
 #include "models/posed_part.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace mf::game {
 
 // Surface codes of the object drawing used by effects: plain (coloured by the tint and lit), the
 // glow that shines by itself, and the translucent smoke of the glass pass.
 inline constexpr uint32_t kPlainSurface = 0;
-inline constexpr uint32_t kGlowSurface = 37;
+inline constexpr uint32_t kGlowSurface = world::kFlameSurface;
 inline constexpr uint32_t kSmokeSurface = 500;
 
 // A glowing box's tint: a flame's emission code (4 + phase) shines four times its colour, an

@@ -8,6 +8,8 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
+#include "world/mesh/fixture_instances.h"
+
 namespace mf::game {
 
 using Quat = std::array<float, 4>;  // x, y, z, w
@@ -39,7 +41,7 @@ struct EffectParticle {
 };
 
 inline constexpr uint32_t kPlainParticle = 0;
-inline constexpr uint32_t kGlowParticle = 41;
+inline constexpr uint32_t kGlowParticle = world::kLightTile;
 inline constexpr uint32_t kGlassParticle = 63;
 inline constexpr uint32_t kSmokeParticle = 500;
 

@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/num.h"
+#include "game/destruction/effect_boxes.h"
 #include "game/records/tick_step.h"
 #include "world/stream/world.h"
 
@@ -272,13 +273,9 @@ void water_drop_instances(std::span<const WaterParticle> drops, std::vector<mode
         const float m = std::min(7.0f * (d.lifetime - d.age), 1.0f) * d.size * g;
         const glm::quat turn = glm::angleAxis(d.spin, glm::vec3(0.0f, 1.0f, 0.0f)) *
                                glm::angleAxis(0.47f * d.spin, glm::vec3(0.0f, 0.0f, 1.0f));
-        models::PosedPart p;
-        p.model =
-            glm::scale(glm::translate(glm::mat4(1.0f), d.position) * glm::mat4_cast(turn), glm::vec3(m));
-        p.tint = kDropColours[d.variant & 3];
-        p.packed_material = kSprayMaterial;
-        p.shape = 0;
-        parts.push_back(p);
+        parts.push_back(effect_box_part(
+            glm::scale(glm::translate(glm::mat4(1.0f), d.position) * glm::mat4_cast(turn), glm::vec3(m)),
+            kDropColours[d.variant & 3], kSprayMaterial));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "game/core/glow.h"
+#include "game/destruction/effect_boxes.h"
 #include "game/gadgets/gadget_actions.h"
 #include "game/gadgets/gadgets_state.h"
 #include "game/records/catalogues/energy_catalogue.h"
@@ -29,11 +30,8 @@ struct Pieces {
     std::vector<models::PosedPart>& out;
 
     void box(glm::vec3 at, float s, glm::vec4 tint) {
-        models::PosedPart p;
-        p.model = glm::scale(glm::translate(glm::mat4(1.0f), at), glm::vec3(s));
-        p.tint = tint;
-        p.packed_material = kGadgetGlowMaterial;
-        out.push_back(p);
+        out.push_back(effect_box_part(glm::scale(glm::translate(glm::mat4(1.0f), at), glm::vec3(s)), tint,
+                                      kGadgetGlowMaterial));
     }
     void segment(glm::vec3 a, glm::vec3 b, float w, glm::vec3 c, float k) {
         out.push_back(glow_segment(a, b, w, c, k));
@@ -125,12 +123,10 @@ void portals(Pieces& p, const GadgetsState& g, float clock) {
         } else {
             B = glm::normalize(glm::cross(n, A));
         }
-        models::PosedPart fill;
-        fill.model = glm::mat4(glm::vec4(1.9f * a * A, 0.0f), glm::vec4(1.9f * b * B, 0.0f),
-                               glm::vec4(0.01f * n, 0.0f), glm::vec4(O, 1.0f));
-        fill.tint = glm::vec4(0.25f * C, 1.0f);
-        fill.packed_material = kGadgetGlowMaterial;
-        p.out.push_back(fill);
+        p.out.push_back(
+            effect_box_part(glm::mat4(glm::vec4(1.9f * a * A, 0.0f), glm::vec4(1.9f * b * B, 0.0f),
+                                      glm::vec4(0.01f * n, 0.0f), glm::vec4(O, 1.0f)),
+                            glm::vec4(0.25f * C, 1.0f), kGadgetGlowMaterial));
         const auto Q = [&](float t) {
             return O + 0.01f * n +
                    (1.0f + 0.04f * std::sin(5.0f * t + 6.0f * clock)) *
@@ -238,16 +234,13 @@ void worn(Pieces& p, const GadgetDrawView& v, std::vector<models::PosedPart>& mo
         p.segment(G - 1.4f * R, G + 1.4f * R, 0.06f, {0.9f, 0.45f, 0.1f}, 0.5f);
         for (int k = -3; k <= 3; ++k) {
             const float ak = static_cast<float>(std::abs(k));
-            models::PosedPart panel;
             const glm::vec3 at =
                 G + 0.4f * static_cast<float>(k) * R - glm::vec3(0.0f, 0.04f * ak, 0.0f) + 0.1f * F;
-            panel.model =
+            p.out.push_back(effect_box_part(
                 glm::scale(glm::rotate(glm::translate(glm::mat4(1.0f), at), -psi, glm::vec3(0, 1, 0)),
-                           glm::vec3(0.4f, 0.02f, 0.9f - 0.08f * ak));
-            panel.tint =
-                k % 2 == 0 ? glm::vec4(0.85f, 0.38f, 0.08f, 1.0f) : glm::vec4(0.9f, 0.88f, 0.82f, 1.0f);
-            panel.packed_material = 0;
-            p.out.push_back(panel);
+                           glm::vec3(0.4f, 0.02f, 0.9f - 0.08f * ak)),
+                k % 2 == 0 ? glm::vec4(0.85f, 0.38f, 0.08f, 1.0f) : glm::vec4(0.9f, 0.88f, 0.82f, 1.0f),
+                kPlainSurface));
         }
     }
     if (v.boots_on && !first) {
@@ -282,13 +275,10 @@ void flashes(Pieces& p, const GadgetsState& g) {
 models::PosedPart glow_segment(glm::vec3 a, glm::vec3 b, float w, glm::vec3 c, float k) {
     const float L = std::max(glm::length(b - a), 0.001f);
     const glm::vec3 d = (b - a) / L;
-    models::PosedPart p;
-    p.model =
+    return effect_box_part(
         glm::scale(glm::translate(glm::mat4(1.0f), 0.5f * (a + b)) * glm::mat4_cast(rotation_arc_from_y(d)),
-                   glm::vec3(w, L, w));
-    p.tint = glm::vec4(k * c, 1.0f);
-    p.packed_material = kGadgetGlowMaterial;
-    return p;
+                   glm::vec3(w, L, w)),
+        glm::vec4(k * c, 1.0f), kGadgetGlowMaterial);
 }
 
 void gadget_draw_instances(const GadgetsState& g, const GadgetDrawView& v,

@@ -12,13 +12,14 @@
 #include "game/core/grapple_line.h"
 #include "game/records/items/slot.h"
 #include "models/posed_part.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace mf::game {
 
 struct GadgetsState;
 
 // The material of the glowing pieces (the glider's panels are plain, material 0).
-inline constexpr uint32_t kGadgetGlowMaterial = 41;
+inline constexpr uint32_t kGadgetGlowMaterial = world::kLightTile;
 
 // What the drawing reads beside the gadgets' own state.
 struct GadgetDrawView {

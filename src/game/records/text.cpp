@@ -2,36 +2,38 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
+
+#include "base/published.h"
 
 namespace mf::game {
 namespace {
 
-struct Translator {
-    std::mutex mutex;
-    std::function<std::string(std::string_view)> fn;
-};
+using Translate = std::function<std::string(std::string_view)>;
 
-Translator& translator() {
-    static Translator t;
+base::Published<Translate>& translator() {
+    static base::Published<Translate> t;
     return t;
 }
 
 }  // namespace
 
 void set_translator(std::function<std::string(std::string_view key)> translate) {
-    Translator& t = translator();
-    std::lock_guard lock(t.mutex);
-    t.fn = std::move(translate);
+    translator().publish(std::move(translate));
 }
 
 std::string translate_key(std::string_view key) {
-    Translator& t = translator();
-    std::function<std::string(std::string_view)> fn;
-    {
-        std::lock_guard lock(t.mutex);
-        fn = t.fn;
-    }
+    const Translate fn = translator().snapshot();
     return fn ? fn(key) : std::string(key);
+}
+
+std::string_view intern_text(std::string_view text) {
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> kept;
+    const std::lock_guard lock(mutex);
+    auto it = kept.find(text);
+    if (it == kept.end()) it = kept.emplace(text).first;
+    return *it;
 }
 
 std::string creature_text(std::string_view key, std::string_view fallback) {

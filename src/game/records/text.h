@@ -10,6 +10,9 @@
 
 namespace mf::game {
 
+// A text with process lifetime; equal texts share one copy.
+std::string_view intern_text(std::string_view text);
+
 // Without a translator the key itself is the text.
 void set_translator(std::function<std::string(std::string_view key)> translate);
 std::string translate_key(std::string_view key);

@@ -6,6 +6,7 @@
 
 #include "base/num.h"
 #include "game/core/water_probe.h"
+#include "game/records/tick_step.h"
 #include "game/ships/boats.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
@@ -15,7 +16,6 @@
 namespace mf::game {
 namespace {
 
-constexpr float kBoatDt = 1.0f / 60.0f;
 constexpr float kHalfLength = 1.846f;
 constexpr float kHalfWidth = 0.806f;
 constexpr float kTiltLimit = 0.45f;
@@ -50,7 +50,7 @@ BoatStep step_boat(Boat& b, const world::World& world, float turn_in, float row)
     b.damage_flash = std::max(0.0f, b.damage_flash - 0.0233333f);
     const bool wrecked = !(b.health > 0.0f);
     if (wrecked) {
-        b.sinking += kBoatDt;
+        b.sinking += kTick;
         turn_in = 0.0f;
         row = 0.0f;
     }
@@ -71,7 +71,7 @@ BoatStep step_boat(Boat& b, const world::World& world, float turn_in, float row)
         wrecked ? 0.0f : turn_in * 1.35f * (0.45f + 0.55f * std::min(std::fabs(b.speed) / 5.0f, 1.0f));
     b.turn += (target_turn - b.turn) * 0.0951625705f;
     if (!afloat) b.turn *= 0.5f;
-    b.yaw = wrap_turn(b.yaw + b.turn * kBoatDt);
+    b.yaw = wrap_turn(b.yaw + b.turn * kTick);
 
     if (afloat) {
         const float depth = wrecked ? 0.1885f + 1.4f * std::min(b.sinking / 4.5f, 1.0f)
@@ -104,11 +104,11 @@ BoatStep step_boat(Boat& b, const world::World& world, float turn_in, float row)
 
     if (afloat) {
         const glm::vec2 drift = water_drift_at(world, b.position);
-        const glm::vec3 moved = b.position + glm::vec3(drift.x, 0.0f, drift.y) * kBoatDt;
+        const glm::vec3 moved = b.position + glm::vec3(drift.x, 0.0f, drift.y) * kTick;
         if (!boat_hits_blocks(b, world, moved)) b.position = moved;
     }
 
-    const glm::vec3 lifted = b.position + glm::vec3(0.0f, b.rise * kBoatDt, 0.0f);
+    const glm::vec3 lifted = b.position + glm::vec3(0.0f, b.rise * kTick, 0.0f);
     if (!boat_hits_blocks(b, world, lifted)) {
         b.position = lifted;
     } else {
@@ -117,7 +117,7 @@ BoatStep step_boat(Boat& b, const world::World& world, float turn_in, float row)
         b.rise = 0.0f;
     }
 
-    const glm::vec3 ahead = b.position + fwd * (b.speed * kBoatDt);
+    const glm::vec3 ahead = b.position + fwd * (b.speed * kTick);
     if (!boat_hits_blocks(b, world, ahead)) {
         b.position = ahead;
     } else {
@@ -150,14 +150,14 @@ BoatStep step_boat(Boat& b, const world::World& world, float turn_in, float row)
     }
 
     if (b.boarding_timer > 0.0f) {
-        b.boarding_timer -= kBoatDt;
+        b.boarding_timer -= kTick;
         if (b.boarding_timer <= 0.0f) {
             b.boarding_timer = 0.0f;
             b.boarding = 0;
         }
     }
     if (b.knock_timer > 0.0f) {
-        b.knock_timer = std::max(0.0f, b.knock_timer - kBoatDt);
+        count_down(b.knock_timer);
         if (b.knock_timer == 0.0f) b.knocks = 0;
     }
     return out;
@@ -171,7 +171,7 @@ void stroke_oars(Boat& b, float row, bool rowed) {
     const float want = std::min(std::fabs(row), 1.0f);
     b.stroke_effort += (want - b.stroke_effort) * 0.08f;
     // About one stroke in 1.3 s at full effort; backing water runs the stroke the other way.
-    const float rate = 0.77f * b.stroke_effort * kBoatDt;
+    const float rate = 0.77f * b.stroke_effort * kTick;
     b.stroke_phase = std::fmod(b.stroke_phase + (row < 0.0f ? -rate : rate) + 1.0f, 1.0f);
 }
 

@@ -8,6 +8,7 @@
 #include "game/core/world_probes.h"
 #include "game/records/effects_state.h"
 #include "game/records/text.h"
+#include "game/records/tick_step.h"
 #include "game/ships/boat_motion.h"
 #include "game/ships/boats.h"
 #include "game/ships/ships_state.h"
@@ -31,7 +32,7 @@ void meet_step(ShipsState& ships, Events& events, EffectsState& effects, float c
 
 // Bow spray while under way.
 void throw_wake(Boat& b, EffectsState& effects, const world::World& world) {
-    b.wake_timer -= 1.0f / 60.0f;
+    b.wake_timer -= kTick;
     if (std::fabs(b.speed) < 1.5f || !(b.health > 0.0f) || b.wake_timer > 0.0f) return;
     b.wake_timer = 0.35f;
     const glm::vec3 bow = b.position + glm::vec3(1.7f * std::sin(b.yaw), 0.1f, -1.7f * std::cos(b.yaw));

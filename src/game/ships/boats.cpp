@@ -170,7 +170,7 @@ std::optional<BoatPick> pick_boat_in_reach(const ShipsState& ships, const ViewRa
         const auto t = ray_hits_boat(ships.boats[i], ray.origin, ray.direction);
         if (!t) continue;
         const glm::vec3 d = ray.origin + *t * ray.direction - ray.head;
-        if (!(glm::dot(d, d) <= kBoatReach * kBoatReach)) continue;
+        if (!(glm::dot(d, d) <= kReach * kReach)) continue;
         if (!best || *t < best->distance) best = BoatPick{i, *t};
     }
     return best;
@@ -226,7 +226,7 @@ BoatPunch punch_boat(ShipsState& ships, Events& events, const ViewRay& ray,
     if (!pick) return out;
     // A block nearer along the aim takes the blow while it lies within reach.
     if (block_distance && pick->distance > *block_distance + 0.05f &&
-        *block_distance < glm::distance(ray.origin, ray.head) + kBoatReach)
+        *block_distance < glm::distance(ray.origin, ray.head) + kReach)
         return out;
     Boat& boat = ships.boats[pick->index];
     boat.knocks = static_cast<uint8_t>(std::min<int>(boat.knocks + 1, 255));

@@ -8,6 +8,7 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
+#include "game/core/aim.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/records/items/slot.h"
@@ -28,8 +29,6 @@ inline constexpr glm::vec3 kBoatHalf{0.806f, 0.364f, 1.846f};
 inline constexpr float kBoatLength = 3.692f;
 inline constexpr float kBoatBeam = 1.612f;
 inline constexpr float kBoatModelScale = 1.3f;
-// The reach of a hand from the eye.
-inline constexpr float kBoatReach = 5.4f;
 
 // The wood chips a hull hit throws: a burst of `count` pieces of `colour` from `at`.
 struct HullChips {

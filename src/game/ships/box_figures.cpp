@@ -4,6 +4,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "base/num.h"
+#include "game/destruction/effect_boxes.h"
 #include "game/ships/boats.h"
 #include "game/ships/ships_state.h"
 #include "models/posing.h"
@@ -22,12 +23,9 @@ constexpr glm::vec3 kTrousers{0.12f, 0.13f, 0.2f};
 // One unit-cube box with the given column vectors about its centre.
 void figure_box(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 centre, glm::vec3 colour,
                 std::vector<models::PosedPart>& out) {
-    models::PosedPart p;
-    p.model = glm::mat4(glm::vec4(a, 0.0f), glm::vec4(b, 0.0f), glm::vec4(c, 0.0f), glm::vec4(centre, 1.0f));
-    p.tint = glm::vec4(colour, 1.0f);
-    p.packed_material = 0;
-    p.shape = 0;
-    out.push_back(p);
+    out.push_back(effect_box_part(
+        glm::mat4(glm::vec4(a, 0.0f), glm::vec4(b, 0.0f), glm::vec4(c, 0.0f), glm::vec4(centre, 1.0f)),
+        glm::vec4(colour, 1.0f), kPlainSurface));
 }
 
 // The rower's frame (x to the bow, y up, z to starboard) in the boat's unscaled frame.

@@ -11,6 +11,7 @@
 #include "base/log.h"
 #include "base/num.h"
 #include "game/core/water_probe.h"
+#include "game/ships/boats.h"
 #include "game/ships/hull.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
@@ -26,8 +27,6 @@ namespace {
 constexpr int32_t kFleetCell = 192;
 constexpr int32_t kGrid = 20;
 constexpr float kNoShore = 3.4028235e38f;
-constexpr float kBoatLength = 3.692f;
-constexpr float kBoatBeam = 1.612f;
 
 bool fleet_land(int32_t height) {
     return height > 2;

@@ -9,6 +9,7 @@
 #include "base/num.h"
 #include "base/panic.h"
 #include "game/core/water_probe.h"
+#include "game/records/tick_step.h"
 #include "game/ships/hull.h"
 #include "game/ships/ship_layout.h"
 #include "game/ships/ships.h"
@@ -18,8 +19,6 @@
 
 namespace mf::game {
 namespace {
-
-constexpr float kDebrisStep = 1.0f / 60.0f;
 
 using Draw = std::array<float, 3>;
 
@@ -441,8 +440,8 @@ void tick_debris(ShipDebris& d, const world::World& world, glm::vec3 player) {
     const float w = std::clamp(world::world_wave_strength(world) * 0.125f, 0.3f, 1.6f);
     const glm::vec2 wind = glm::vec2(0.7114734f, 0.7027130f) * w * 0.12f;
     for (ShipDebrisPiece& p : d.pieces) {
-        p.age += kDebrisStep;
-        p.fire = std::max(p.fire - kDebrisStep, 0.0f);
+        p.age += kTick;
+        p.fire = std::max(p.fire - kTick, 0.0f);
         const glm::vec3 off = p.position - player;
         if (glm::dot(off, off) > 176400.0f) continue;
         if (p.hinge)

@@ -8,6 +8,7 @@
 #include "base/num.h"
 #include "base/panic.h"
 #include "game/core/water_probe.h"
+#include "game/records/tick_step.h"
 #include "game/ships/hull.h"
 #include "game/ships/ship_hazards.h"
 #include "game/ships/ships.h"
@@ -18,7 +19,6 @@
 namespace mf::game {
 namespace {
 
-constexpr float kDynStep = 1.0f / 60.0f;
 constexpr float kRhoG = 10055.25f;  // 1025 kg/m³ × 9.81
 constexpr float kGravity = 9.81f;
 
@@ -47,10 +47,10 @@ void flood_hull(Ship& ship, const HullSpec& h, const ShipSpec& kind) {
         const float health = ship.sections[hull_section_of(ship, {s.x, 0.0f, s.z})];
         float& f = ship.flood[j];
         if (afloat) {
-            f = health < 0.5f ? f + (0.5f - health) * 0.012f * kDynStep : f - 0.000333f;
+            f = health < 0.5f ? f + (0.5f - health) * 0.012f * kTick : f - 0.000333f;
         } else {
             const float side = ship.list == 0.0f ? 1.0f : (ship.list * s.x > 0.0f ? 1.45f : 0.75f);
-            f += ((1.0f - health) * 1.2f + 0.55f) / kind.burn_time * side * kDynStep;
+            f += ((1.0f - health) * 1.2f + 0.55f) / kind.burn_time * side * kTick;
         }
         f = std::clamp(f, 0.0f, 1.0f);
     }
@@ -70,7 +70,7 @@ void settle_burning(Ship& ship, const HullSpec& h, const ShipSpec& kind, uint32_
         ship.settle_time = 0.0f;
         return;
     }
-    ship.settle_time += kDynStep;
+    ship.settle_time += kTick;
     if (ship.settle_time > 2.5f) {
         ship.state = saved::Wreck{};
         ship.velocity = glm::vec3(0.0f);
@@ -107,10 +107,10 @@ ImpactReport ship_dynamics(Ship& ship, const world::World& world) {
     const HullSpec& h = hull_spec(ship.kind);
     const ShipSpec& handling = ship_spec(ship.kind);
     if (ship.flood.size() != h.samples.size()) ship.flood.assign(h.samples.size(), 0.0f);
-    ship.impact_cooldown = std::max(ship.impact_cooldown - kDynStep, 0.0f);
+    ship.impact_cooldown = std::max(ship.impact_cooldown - kTick, 0.0f);
     ship.hit_flash = std::max(ship.hit_flash - 0.0233333f, 0.0f);
     const bool burning = std::holds_alternative<float>(ship.state);
-    if (burning) std::get<float>(ship.state) += kDynStep;
+    if (burning) std::get<float>(ship.state) += kTick;
 
     const glm::mat4 m = ship_model_matrix(ship);
     const glm::quat q = ship_rotation(ship);

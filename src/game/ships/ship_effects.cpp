@@ -7,6 +7,7 @@
 #include "base/hash.h"
 #include "base/num.h"
 #include "game/core/water_probe.h"
+#include "game/records/tick_step.h"
 #include "game/ships/hull.h"
 #include "game/ships/ship_dynamics.h"
 #include "game/ships/ships.h"
@@ -15,7 +16,6 @@
 namespace mf::game {
 namespace {
 
-constexpr float kFxStep = 1.0f / 60.0f;
 constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
 
 float fx_unit(uint64_t h, int shift) {
@@ -196,7 +196,7 @@ void hull_smoke(ShipEffects& fx, const world::World& world, const saved::Ship& s
 }
 
 void age_ship_effects(ShipEffects& fx, const world::World& world) {
-    fx.mark_clock += kFxStep;
+    fx.mark_clock += kTick;
     if (fx.mark_clock > 0.25f) {
         fx.mark_clock = 0.0f;
         for (WaterMark& m : fx.marks)
@@ -204,13 +204,13 @@ void age_ship_effects(ShipEffects& fx, const world::World& world) {
                 m.position.y = *water + 0.03f;
     }
     for (WaterMark& m : fx.marks)
-        m.age += kFxStep;
+        m.age += kTick;
     std::erase_if(fx.marks, [](const WaterMark& m) { return m.age >= m.life; });
 
     std::vector<ShipParticle> fallen;
     for (size_t i = 0; i < fx.particles.size(); ++i) {
         ShipParticle& p = fx.particles[i];
-        p.age += kFxStep;
+        p.age += kTick;
         switch (p.kind) {
             case kFlame: {
                 const auto j = fx_jitter(i, std::floor(p.age * 40.0f));

@@ -152,12 +152,7 @@ void draw_ship_debris(const ShipDebris& debris, glm::vec3 eye, std::vector<model
             box[1] = glm::vec4(r[1] * (2.0f * p.half_size.y * l), 0.0f);
             box[2] = glm::vec4(r[2] * (2.0f * p.half_size.z * l), 0.0f);
             box[3] = glm::vec4(p.position, 1.0f);
-            models::PosedPart part;
-            part.model = box;
-            part.tint = {c, 1.0f};
-            part.packed_material = material;
-            part.shape = 0;
-            parts.push_back(part);
+            parts.push_back(effect_box_part(box, {c, 1.0f}, material));
         }
         if (!(p.fire > 0.0f) || p.doused) continue;
         const uint64_t h =

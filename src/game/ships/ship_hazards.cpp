@@ -18,6 +18,7 @@
 #include "game/records/effects_state.h"
 #include "game/records/items/slot.h"
 #include "game/records/text.h"
+#include "game/records/tick_step.h"
 #include "game/ships/hull.h"
 #include "game/ships/ship_debris.h"
 #include "game/ships/ship_dynamics.h"
@@ -279,7 +280,7 @@ void burn_whole_hull(ShipsState& ships, size_t index, Ship& ship, Events& events
                           {2.0f * r[0], 3.5f + 3.0f * std::fabs(r[1]), 2.0f * r[2]}, 1.6f + std::fabs(r[0]),
                           0.07f * std::sqrt(s), kEmber);
     }
-    ship.effect_timer -= 1.0f / 60.0f;
+    ship.effect_timer -= kTick;
     if (ship.effect_timer <= 0.0f && bt < 95.0f) {
         ship.effect_timer = 3.6f;
         const bool under =
@@ -288,7 +289,7 @@ void burn_whole_hull(ShipsState& ships, size_t index, Ship& ship, Events& events
                       0.95f);
     }
     const float going = 0.45f * kind.burn_time;
-    if (bt >= going && bt - 1.0f / 60.0f < going) {
+    if (bt >= going && bt - kTick < going) {
         push_sound_at(events, "ship_sink", ship.position, 1.0f, 1.0f);
         push_chat_line(events, fill_key("chat.ship.going_down", {{"name", display_name(ship)}}));
     }
@@ -315,7 +316,7 @@ void burn_staved_hull(ShipsState& ships, size_t index, Ship& ship, Events& event
     const float bt = std::get<float>(ship.state);
     const glm::vec3 deck =
         ship_local_to_world(ship, {0.0f, h.deck + 0.2f, 0.5f * (h.bounds_min.z + h.bounds_max.z)});
-    ship.effect_timer -= 1.0f / 60.0f;
+    ship.effect_timer -= kTick;
     if (ship.effect_timer <= 0.0f && !ship.plunged) {
         const uint64_t u = mix(time_seed(clock, 31.0f) ^ static_cast<uint64_t>(index));
         ship.effect_timer = 4.5f + 2.0f * std::fabs(unit10(u, 0));

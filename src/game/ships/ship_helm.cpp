@@ -7,11 +7,14 @@
 #include <string>
 
 #include "base/num.h"
+#include "game/core/aim.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/ray_box.h"
 #include "game/core/water_probe.h"
 #include "game/core/world_probes.h"
 #include "game/records/text.h"
+#include "game/records/tick_step.h"
 #include "game/ships/ship_hazards.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
@@ -20,7 +23,6 @@
 namespace mf::game {
 namespace {
 
-constexpr float kHelmReach = 5.4f;
 constexpr uint8_t kLeaveLatch = 1;
 constexpr uint8_t kThrustLatch = 2;
 
@@ -74,38 +76,24 @@ std::string_view notch_key(int8_t notch) {
 std::optional<float> ray_hits_boxes(std::span<const HullBox> boxes, glm::vec3 o, glm::vec3 d, float reach) {
     std::optional<float> best;
     for (const HullBox& b : boxes) {
-        float entry = 0.0f;
-        float exit = std::numeric_limits<float>::infinity();
-        bool miss = false;
-        for (int a = 0; a < 3 && !miss; ++a) {
-            const float lo = b[a], hi = b[a + 3];
-            if (std::fabs(d[a]) < 0.000001f) {
-                miss = std::fabs(o[a] - (lo + hi) * 0.5f) > (hi - lo) * 0.5f;
-                continue;
-            }
-            float t0 = (lo - o[a]) / d[a];
-            float t1 = (hi - o[a]) / d[a];
-            if (t0 > t1) std::swap(t0, t1);
-            entry = std::max(entry, t0);
-            exit = std::min(exit, t1);
-        }
-        if (miss || !(entry <= exit) || !(entry <= reach)) continue;
-        if (!best || entry < *best) best = entry;
+        const auto entry = ray_box_entry(o, d, {b[0], b[1], b[2]}, {b[3], b[4], b[5]});
+        if (!entry || !(*entry <= reach)) continue;
+        if (!best || *entry < *best) best = entry;
     }
     return best;
 }
 
 ShipPick pick_aimed_ship(const ShipsState& ships, const ViewRay& ray, std::optional<float> block_distance) {
     ShipPick pick;
-    const float reach = glm::distance(ray.origin, ray.head) + kHelmReach + 0.5f;
+    const float reach = glm::distance(ray.origin, ray.head) + kReach + 0.5f;
     for (uint32_t i = 0; i < ships.ships.size(); ++i) {
         const Ship& ship = ships.ships[i];
         const HullSpec& h = hull_spec(ship);
-        if (glm::distance(ship.position, ray.head) > h.length + h.top + kHelmReach) continue;
+        if (glm::distance(ship.position, ray.head) > h.length + h.top + kReach) continue;
         const glm::vec3 o = ship_world_to_local(ship, ray.origin);
         const glm::vec3 d = glm::inverse(ship_rotation(ship)) * ray.direction;
         const auto t = ray_hits_boxes(h.colliders, o, d, reach);
-        if (!t || glm::distance(ray.origin + *t * ray.direction, ray.head) > kHelmReach + 0.5f) continue;
+        if (!t || glm::distance(ray.origin + *t * ray.direction, ray.head) > kReach + 0.5f) continue;
         if (pick.found && !(*t < pick.distance)) continue;
         pick = {true, i, o + *t * d, *t};
     }
@@ -205,7 +193,7 @@ bool take_helm(ShipsState& ships, Player& player, Events& events, const ViewRay&
         const glm::vec3 p = ship_local_to_world(ship, aim);
         const float t = std::max(0.0f, glm::dot(p - ray.origin, ray.direction));
         if (!(glm::distance(ray.origin + t * ray.direction, p) < radius)) continue;
-        if (!(glm::distance(p, ray.head) <= radius + kHelmReach)) continue;
+        if (!(glm::distance(p, ray.head) <= radius + kReach)) continue;
         if (!best || t < best_t) {
             best = i;
             best_t = t;
@@ -275,7 +263,7 @@ HelmOutcome steer_at_helm(ShipsState& ships, Player& player, Events& events, con
     const float f = keys.forward;
     if (f > 0.5f || f < -0.5f) {
         const bool tap = f > 0.5f ? ships.last_forward <= 0.5f : ships.last_forward >= -0.5f;
-        ships.notch_hold = tap ? 0.0f : ships.notch_hold + 1.0f / 60.0f;
+        ships.notch_hold = tap ? 0.0f : ships.notch_hold + kTick;
         const bool again = !tap && ships.notch_hold > 0.6f;
         if (again) ships.notch_hold = 0.0f;
         if (tap || again) {
@@ -331,16 +319,8 @@ HelmOutcome steer_at_helm(ShipsState& ships, Player& player, Events& events, con
     ships.at_helm = 1;
 
     // Left alone, the view swings back behind the ship.
-    if (keys.look.x * keys.look.x + keys.look.y * keys.look.y > 0.5f) {
-        ships.helm_idle = 0.0f;
-    } else {
-        ships.helm_idle += 1.0f / 60.0f;
-        if (ships.helm_idle > 1.6f) {
-            const float gap = std::remainder(ship.yaw - player.yaw, base::kTwoPi);
-            player.yaw += std::clamp(gap, -0.018333334f, 0.018333334f);
-            player.pitch += (-0.12f - player.pitch) * 0.024690092f;
-        }
-    }
+    drift_chase_view(ships.helm_idle, player.yaw, player.pitch, keys.look, ship.yaw, true,
+                     {0.018333334f, -0.12f});
     post_notice(events, DeckAboard{ships.helm});
     return HelmOutcome::Steered;
 }
@@ -356,11 +336,8 @@ std::optional<HelmOrbit> helm_orbit(const ShipsState& ships, float yaw, float pi
         o.wanted = o.anchor + ships.helm_camera_offset;
         return o;
     }
-    const float e =
-        std::clamp(std::atan2(handling.camera_up, handling.camera_back) - 0.8f * pitch, 0.04f, 1.25f);
-    const float r = std::hypot(handling.camera_back, handling.camera_up) * zoom;
-    o.wanted =
-        o.anchor + r * glm::vec3(-std::cos(e) * std::sin(yaw), std::sin(e), std::cos(e) * std::cos(yaw));
+    o.wanted = o.anchor +
+               chase_orbit_offset(handling.camera_back, handling.camera_up, yaw, pitch, zoom, 0.04f, 1.25f);
     return o;
 }
 

@@ -2,13 +2,13 @@
 // The player's way into a ship: launching one ahead, finding the ship looked at, boarding at the
 // point of the hull looked at, taking and holding the helm, the helm camera, and the hull's
 // inside.
-#include <cmath>
 #include <cstdint>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
 #include <span>
 
+#include "game/core/chase_camera.h"
 #include "game/core/view_ray.h"
 #include "game/records/saved/world_objects.h"
 #include "game/ships/hull.h"
@@ -91,7 +91,7 @@ std::optional<HelmView> helm_camera(const ShipsState& ships, float yaw, float pi
     if (!orbit) return std::nullopt;
     HelmView v;
     v.eye = clear(orbit->anchor, orbit->wanted);
-    v.target = orbit->anchor + 4.0f * glm::vec3(std::sin(yaw), 0.0f, -std::cos(yaw));
+    v.target = chase_look_at(orbit->anchor, yaw);
     return v;
 }
 // Whether a world point lies inside the hull below its deck.

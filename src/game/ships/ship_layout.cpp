@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "base/json.h"
 #include "base/log.h"
@@ -157,7 +156,8 @@ ShipLayout load_ship_layout(std::string_view text, std::optional<std::string_vie
     }
     for (size_t i = 0; i < out.parts.size(); ++i) {
         const PartPlacement& p = out.parts[i];
-        out.drawn.parts.push_back({static_cast<uint8_t>(p.sail ? 1 : 0), p.matrix, p.family, p.model, p.pivot});
+        out.drawn.parts.push_back(
+            {static_cast<uint8_t>(p.sail ? 1 : 0), p.matrix, p.family, p.model, p.pivot});
         out.drawn.hidden.push_back(is_staved_family(p.family) || (i < out.loose.size() && out.loose[i]));
     }
     return out;

@@ -10,6 +10,7 @@
 #include "game/core/player.h"
 #include "game/core/world_probes.h"
 #include "game/records/effects_state.h"
+#include "game/records/tick_step.h"
 #include "game/ships/fleet.h"
 #include "game/ships/hull.h"
 #include "game/ships/ship_debris.h"
@@ -23,8 +24,6 @@
 
 namespace mf::game {
 namespace {
-
-constexpr float kTickStep = 1.0f / 60.0f;
 
 // A 10-bit field of a hash as a number in [−1, 1).
 float tick_unit(uint64_t h, int shift) {
@@ -51,7 +50,7 @@ void ship_underfoot_effects(ShipsState& ships, const Ship& ship, Events& events,
     const HullSpec& h = hull_spec(ship);
     if (ship.kind != saved::ShipKind::Sloop && ships.aboard &&
         std::holds_alternative<saved::Afloat>(ship.state)) {
-        ships.bell_timer -= kTickStep;
+        ships.bell_timer -= kTick;
         if (ships.bell_timer <= 0.0f) {
             ships.bell_timer = 150.0f;
             push_sound_at(events, "boat_bell",
@@ -59,7 +58,7 @@ void ship_underfoot_effects(ShipsState& ships, const Ship& ship, Events& events,
                           0.55f, 1.0f);
         }
     }
-    ships.creak_timer -= kTickStep;
+    ships.creak_timer -= kTick;
     if (ships.creak_timer <= 0.0f) {
         const uint64_t r = base::splitmix64(static_cast<uint64_t>(base::floor_to<int64_t>(clock * 977.0f)) +
                                             0x9E3779B97F4A7C15ull);
@@ -69,7 +68,7 @@ void ship_underfoot_effects(ShipsState& ships, const Ship& ship, Events& events,
         push_sound_at(events, "ship_creak", ship_local_to_world(ship, {0.0f, h.deck, 0.0f}),
                       std::min(sway * 0.4f + 0.25f, 2.0f), pitch);
     }
-    ships.bow_wave_timer -= kTickStep;
+    ships.bow_wave_timer -= kTick;
     const glm::vec2 fwd = ship_forward(ship.yaw);
     const float speed = std::fabs(ship.velocity.x * fwd.x + ship.velocity.z * fwd.y);
     if (std::holds_alternative<saved::Afloat>(ship.state) && speed > 3.0f && ships.bow_wave_timer <= 0.0f) {

@@ -11,6 +11,7 @@
 #include <span>
 #include <string_view>
 
+#include "game/destruction/effect_boxes.h"
 #include "game/ships/boats.h"
 #include "game/ships/hull.h"
 #include "game/ships/ship_layout.h"
@@ -35,12 +36,8 @@ float burn_share(const Ship& s) {
 void plank_box(const glm::mat4& frame, const HullBox& b, const glm::vec4& tint,
                std::vector<models::PosedPart>& out) {
     const glm::vec3 lo{b[0], b[1], b[2]}, hi{b[3], b[4], b[5]};
-    models::PosedPart p;
-    p.model = glm::scale(glm::translate(frame, (lo + hi) * 0.5f), hi - lo);
-    p.tint = tint;
-    p.packed_material = models::block_tile_material(world::Block::Planks, 1, 1);
-    p.shape = 0;
-    out.push_back(p);
+    out.push_back(effect_box_part(glm::scale(glm::translate(frame, (lo + hi) * 0.5f), hi - lo), tint,
+                                  models::block_tile_material(world::Block::Planks, 1, 1)));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/records/effects_state.h"
+#include "game/records/tick_step.h"
 #include "game/ships/ship_tick.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
@@ -46,7 +47,7 @@ struct SceneGame {
     SceneGame() { ships.fleet.off = true; }
     void tick(const world::World& world) {
         tick_ships(ships, player, events, effects, clock, world);
-        clock += 1.0f / 60.0f;
+        clock += kTick;
         // The scene reads no cue or line; they would only pile up.
         events.sounds.clear();
         events.chat.clear();

@@ -12,6 +12,7 @@
 #include "diag/timing.h"
 #include "game/records/catalogues/craft_catalog.h"
 #include "game/records/saved/world_objects.h"
+#include "game/records/tick_step.h"
 #include "game/spacecraft/craft_frame.h"
 #include "game/spacecraft/craft_layout.h"
 #include "game/spacecraft/craft_solid_cells.h"
@@ -21,8 +22,6 @@
 
 namespace mf::game {
 namespace {
-
-constexpr float kDt = 1.0f / 60.0f;
 
 glm::vec3 turned(glm::quat q, glm::vec3 v) {
     return q * v;
@@ -45,7 +44,7 @@ glm::quat levelled(glm::quat rotation) {
 }
 
 void rotate_by_spin(Craft& c) {
-    const glm::vec3 v = c.spin * kDt;
+    const glm::vec3 v = c.spin * kTick;
     const float angle = glm::length(v);
     if (angle > 0.0f) c.rotation = glm::normalize(c.rotation * glm::angleAxis(angle, v / angle));
 }
@@ -125,15 +124,15 @@ uint64_t rest_fingerprint(const world::World& world, std::span<const Craft> craf
 void burning_step(Craft& c, CraftStepEvents& ev, const CraftLayout& layout, std::span<const Craft> crafts,
                   uint64_t index, const world::World& world, CraftSolidCells& cells, CraftAir air) {
     const float burnt = c.burn_time;
-    c.burn_time += kDt;
+    c.burn_time += kTick;
     c.engine_level = 0.0f;
-    const float f = 1.0f - 0.3f * air.density * kDt;
+    const float f = 1.0f - 0.3f * air.density * kTick;
     c.velocity.x *= f;
-    c.velocity.y = (c.velocity.y - air.gravity * kDt) * f;
+    c.velocity.y = (c.velocity.y - air.gravity * kTick) * f;
     c.velocity.z *= f;
     if (air.gravity == 0.0f && air.density == 0.0f) c.velocity *= 0.99916667f;
     rotate_by_spin(c);
-    c.position += c.velocity * kDt;
+    c.position += c.velocity * kTick;
     std::optional<size_t> hit;
     for (size_t i = 0; i < layout.corners.size() && !hit; ++i)
         if (cell_solid(world, c.position + turned(c.rotation, layout.corners[i]))) hit = i;
@@ -251,9 +250,9 @@ void flight_step(Craft& c, CraftStepEvents& ev, const CraftLayout& layout, const
     c.boosting = in.boost && c.tank > 0.02f && piloted;
     const float tb = p.handling_b;
     if (c.boosting)
-        c.tank -= kDt / tb;
+        c.tank -= kTick / tb;
     else
-        c.tank = std::min(1.0f, c.tank + kDt / (2.5f * tb));
+        c.tank = std::min(1.0f, c.tank + kTick / (2.5f * tb));
     const float vacuum_top = p.top_speed;
     const float air_top = p.thrust;
     float v_top = vacuum_top + (air_top - vacuum_top) * k;
@@ -276,7 +275,7 @@ void flight_step(Craft& c, CraftStepEvents& ev, const CraftLayout& layout, const
                   std::clamp(1.2f * std::asin(std::clamp(b, -1.0f, 1.0f)), -1.6f * omega, 1.6f * omega)};
     }
     const float step = std::max(0.3f, omega * glm::length(glm::vec3(1.0f, 0.8f, 1.6f))) *
-                       std::clamp(5.0f * omega, 0.6f, 10.0f) * kDt;
+                       std::clamp(5.0f * omega, 0.6f, 10.0f) * kTick;
     c.spin += clamp_length(target - c.spin, step);
     const glm::quat before_turn = c.rotation;
     rotate_by_spin(c);
@@ -286,21 +285,21 @@ void flight_step(Craft& c, CraftStepEvents& ev, const CraftLayout& layout, const
     glm::vec3 e = wanted - c.velocity;
     const float speed = glm::length(c.velocity);
     if (speed <= 1.05f * v_top || k <= 0.02f) {
-        c.velocity += clamp_length(e, accel * kDt);
+        c.velocity += clamp_length(e, accel * kTick);
     } else {
-        c.velocity *= 1.0f - (0.9f * air.density + 0.25f) * kDt;
-        c.heat += std::sqrt(air.density) * std::max(0.0f, speed / v_top - 1.05f) * 1.2f / p.inertia * kDt;
+        c.velocity *= 1.0f - (0.9f * air.density + 0.25f) * kTick;
+        c.heat += std::sqrt(air.density) * std::max(0.0f, speed / v_top - 1.05f) * 1.2f / p.inertia * kTick;
         const float n = glm::length(c.velocity);
         glm::vec3 side = e;
         if (n > 0.0f) {
             const glm::vec3 dir = c.velocity / n;
             side -= dir * glm::dot(e, dir);
         }
-        c.velocity += clamp_length(side, accel * kDt);
+        c.velocity += clamp_length(side, accel * kTick);
     }
     c.heat = std::max(0.0f, c.heat - 0.001f);
     if (c.heat > 1.0f) {
-        c.sections[0] = std::max(0.0f, c.sections[0] - (c.heat - 1.0f) * 0.05f * kDt * 10.0f);
+        c.sections[0] = std::max(0.0f, c.sections[0] - (c.heat - 1.0f) * 0.05f * kTick * 10.0f);
         if (c.hit_cooldown == 0.0f) {
             ev.overheated = true;
             c.hit_cooldown = 3.0f;
@@ -316,7 +315,7 @@ void flight_step(Craft& c, CraftStepEvents& ev, const CraftLayout& layout, const
                            0.6f * std::min(1.0f, glm::length(e) / std::max(0.5f * accel, 1.0f)));
     c.engine_level += (engine - c.engine_level) * 0.064493f;
     const glm::vec3 old_position = c.position;
-    c.position += c.velocity * kDt;
+    c.position += c.velocity * kTick;
     // A craft the step left where it was asks nothing of its contacts until the blocks around it
     // change.
     const bool unmoved = c.position == start_position && c.rotation == start_rotation;
@@ -500,7 +499,8 @@ CraftStepEvents tick_spacecraft(std::span<Craft> crafts, uint64_t index, const w
     const CraftLayout& layout = craft_layout(c);
     const CraftParameters p = craft_parameters(entry.craft_class, entry.length, entry.beam);
     c.hit_flash = std::max(0.0f, c.hit_flash - 0.025f);
-    c.hit_cooldown = c.hit_cooldown != c.hit_cooldown ? c.hit_cooldown : std::max(0.0f, c.hit_cooldown - kDt);
+    c.hit_cooldown =
+        c.hit_cooldown != c.hit_cooldown ? c.hit_cooldown : std::max(0.0f, c.hit_cooldown - kTick);
     if (c.door_open.size() != layout.doors.size()) c.door_open.assign(layout.doors.size(), 0.0f);
     const bool dead = c.state == CraftFlight::Burning || c.state == CraftFlight::Wreck || c.derelict;
     for (size_t i = 0; i < layout.doors.size(); ++i) {
@@ -538,7 +538,7 @@ CraftStepEvents tick_spacecraft(std::span<Craft> crafts, uint64_t index, const w
     const bool piloted = in.command != 2;
     CraftControls axes = in;
     if (piloted) {
-        c.throttle = std::clamp(c.throttle + in.throttle_axis * 0.7f * kDt, -0.4f, 1.0f);
+        c.throttle = std::clamp(c.throttle + in.throttle_axis * 0.7f * kTick, -0.4f, 1.0f);
         if (std::abs(in.throttle_axis) < 0.1f && std::abs(c.throttle) < 0.04f) c.throttle = 0.0f;
     } else {
         c.throttle = 0.0f;
@@ -546,7 +546,7 @@ CraftStepEvents tick_spacecraft(std::span<Craft> crafts, uint64_t index, const w
     }
     if (c.state == CraftFlight::Landed) {
         c.velocity = c.spin = glm::vec3(0.0f);
-        c.engine_level += ((piloted ? 0.08f : 0.0f) - c.engine_level) * 2.0f * kDt;
+        c.engine_level += ((piloted ? 0.08f : 0.0f) - c.engine_level) * 2.0f * kTick;
         if (!piloted || (axes.lift_axis <= 0.3f && c.throttle <= 0.05f)) {
             const uint64_t fingerprint = rest_fingerprint(world, crafts, index);
             if (c.rest == fingerprint) return ev;

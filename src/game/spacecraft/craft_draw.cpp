@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "game/destruction/effect_boxes.h"
 #include "game/records/catalogues/craft_catalog.h"
 #include "game/spacecraft/craft.h"
 #include "game/spacecraft/craft_layout.h"
@@ -28,12 +29,8 @@ bool in_walk_boxes(const CraftLayout& layout, glm::vec3 p, float grow) {
 
 void push_box(std::vector<models::PosedPart>& parts, const glm::mat4& frame, glm::vec3 lo, glm::vec3 hi,
               glm::vec4 tint, uint32_t material) {
-    models::PosedPart p;
-    p.model = glm::scale(glm::translate(frame, (lo + hi) * 0.5f), hi - lo);
-    p.tint = tint;
-    p.packed_material = material;
-    p.shape = 0;
-    parts.push_back(p);
+    parts.push_back(
+        effect_box_part(glm::scale(glm::translate(frame, (lo + hi) * 0.5f), hi - lo), tint, material));
 }
 
 const models::Model* craft_body_model(const CraftLayout& layout) {
@@ -232,13 +229,10 @@ void draw_crafts(const SpacecraftState& s, glm::vec3 camera, float view_limit, b
         if (glm::length(piece.position - camera) > 3000.0f) continue;
         // Pieces shrink over the last tenth of their 70 s.
         const float fade = std::clamp((70.0f - piece.age) / 7.0f, 0.0f, 1.0f);
-        models::PosedPart p;
-        p.model =
+        parts.push_back(effect_box_part(
             glm::scale(glm::translate(glm::mat4(1.0f), piece.position) * glm::mat4_cast(piece.orientation),
-                       piece.extents * fade);
-        p.tint = piece.colour;
-        p.packed_material = kCraftPlain;
-        parts.push_back(p);
+                       piece.extents * fade),
+            piece.colour, kCraftPlain));
     }
 }
 

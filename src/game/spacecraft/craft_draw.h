@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "models/posed_part.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace mf::models {
 struct Model;
@@ -21,7 +22,7 @@ struct SpacecraftState;
 
 // Material codes of the craft parts: plain, glowing and a lamp.
 inline constexpr uint32_t kCraftPlain = 0;
-inline constexpr uint32_t kCraftGlowing = 41;
+inline constexpr uint32_t kCraftGlowing = world::kLightTile;
 inline constexpr uint32_t kCraftLamp = 26;
 
 // The craft model's bones the drawing moves: the landing legs and the nozzle discs.

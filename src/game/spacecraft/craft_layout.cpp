@@ -8,15 +8,14 @@
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
-#include <memory>
-#include <mutex>
 
 #include "base/log.h"
 #include "base/num.h"
 #include "base/panic.h"
+#include "base/published.h"
 #include "diag/timing.h"
-#include "game/spacecraft/craft_build.h"
 #include "game/records/catalogues/craft_catalog.h"
+#include "game/spacecraft/craft_build.h"
 
 namespace mf::game {
 namespace {
@@ -392,18 +391,10 @@ CraftLayout timed_craft_layout(uint64_t kind) {
 }
 
 const CraftLayout& layout_of(uint64_t index) {
-    struct Slot {
-        std::once_flag once;
-        std::unique_ptr<const CraftLayout> layout;
-    };
-    static const size_t count = load_spacecraft_catalog().size();
-    static std::vector<Slot> slots(count);
-    if (count == 0) mf::panic("the spacecraft catalog is empty");
-    const size_t i = std::min<uint64_t>(index, count - 1);
-    Slot& slot = slots[i];
-    std::call_once(slot.once,
-                   [&] { slot.layout = std::make_unique<const CraftLayout>(timed_craft_layout(i)); });
-    return *slot.layout;
+    static base::OnceSlots<CraftLayout> slots(load_spacecraft_catalog().size());
+    if (slots.size() == 0) mf::panic("the spacecraft catalog is empty");
+    const size_t i = std::min<uint64_t>(index, slots.size() - 1);
+    return slots.get(i, [&] { return timed_craft_layout(i); });
 }
 
 }  // namespace mf::game

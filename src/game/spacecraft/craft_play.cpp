@@ -10,9 +10,11 @@
 #include "base/hash.h"
 #include "base/num.h"
 #include "base/panic.h"
+#include "game/core/aim.h"
 #include "game/core/body_box.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/ray_box.h"
 #include "game/core/world_probes.h"
 #include "game/records/catalogues/craft_catalog.h"
 #include "game/records/items/item_names.h"
@@ -25,7 +27,6 @@
 namespace mf::game {
 namespace {
 
-constexpr float kReach = 5.4f;
 constexpr size_t kMostDebris = 400;
 
 glm::vec3 to_world(const Craft& c, glm::vec3 local) {
@@ -87,24 +88,6 @@ Craft& craft_at(SpacecraftState& s, uint64_t index) {
     return s.crafts[index];
 }
 
-// The entry distance (≥ 0) of a ray into a box, none when it misses; a direction component under
-// 1e-6 runs parallel to that pair of faces.
-std::optional<float> ray_box(glm::vec3 o, glm::vec3 d, glm::vec3 lo, glm::vec3 hi) {
-    float t0 = -std::numeric_limits<float>::infinity(), t1 = std::numeric_limits<float>::infinity();
-    for (int a = 0; a < 3; ++a) {
-        if (std::abs(d[a]) < 1e-6f) {
-            if (o[a] < lo[a] || o[a] > hi[a]) return std::nullopt;
-            continue;
-        }
-        float ta = (lo[a] - o[a]) / d[a], tb = (hi[a] - o[a]) / d[a];
-        if (ta > tb) std::swap(ta, tb);
-        t0 = std::max(t0, ta);
-        t1 = std::min(t1, tb);
-    }
-    if (t1 < std::max(t0, 0.0f)) return std::nullopt;
-    return std::max(t0, 0.0f);
-}
-
 glm::vec3 nose(const Craft& c) {
     return c.rotation * glm::vec3(0.0f, 0.0f, -1.0f);
 }
@@ -156,7 +139,7 @@ CraftPick pick_craft_part(std::span<const Craft> crafts, const ViewRay& ray, std
         std::optional<float> nearest;
         for (const LayoutPart& part : layout.parts) {
             if (!part_in_the_way(part, state)) continue;
-            const auto t = ray_box(o, d, part.min, part.max);
+            const auto t = ray_box_entry(o, d, part.min, part.max);
             if (t && *t <= reach && (!nearest || *t < *nearest)) nearest = t;
         }
         if (!nearest) continue;

@@ -14,6 +14,7 @@
 #include "game/core/player.h"
 #include "game/records/catalogues/craft_catalog.h"
 #include "game/records/text.h"
+#include "game/records/tick_step.h"
 #include "game/spacecraft/craft_frame.h"
 #include "game/spacecraft/craft_layout.h"
 #include "game/spacecraft/craft_play.h"
@@ -149,7 +150,7 @@ CraftStageThrows advance_crafts(SpacecraftState& s, Player& player, float& air_s
             }
         }
         if (piloting) {
-            s.craft_alarm_timer -= 1.0f / 60.0f;
+            s.craft_alarm_timer -= kTick;
             if (s.craft_alarm_timer <= 0.0f && (c.heat > 0.75f || section_mean(c) < 0.3f)) {
                 s.craft_alarm_timer = 2.4f;
                 push_sound_at(events, "craft_alarm",

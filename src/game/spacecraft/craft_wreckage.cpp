@@ -83,12 +83,9 @@ void smoke_column_parts(const std::vector<SmokeColumn>& smoke, std::vector<model
         const float e = std::clamp(c.age / (c.rising ? 6.0f : 1.6f), 0.0f, 1.0f);
         const float alpha = 0.85f * std::min(c.age / 0.15f, 1.0f) * (1.0f - e) * (1.0f - e);
         if (!(alpha >= 4.0f / 255.0f) || !(c.size > 0.0f)) continue;
-        models::PosedPart p;
-        p.model = glm::scale(glm::translate(glm::mat4(1.0f), c.position), glm::vec3(c.size * (1.0f + e)));
-        p.tint = {0.16f, 0.15f, 0.14f, alpha};
-        p.packed_material = kSmokeSurface;
-        p.shape = 0;
-        parts.push_back(p);
+        parts.push_back(effect_box_part(
+            glm::scale(glm::translate(glm::mat4(1.0f), c.position), glm::vec3(c.size * (1.0f + e))),
+            {0.16f, 0.15f, 0.14f, alpha}, kSmokeSurface));
     }
 }
 

@@ -7,15 +7,16 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/num.h"
+#include "game/destruction/effect_boxes.h"
 #include "game/records/saved/world_objects.h"
 #include "game/spacecraft/rocket_pick.h"
 #include "world/core/block.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace mf::game {
 namespace {
 
 constexpr uint32_t kGolden = 0x9E3779B9u;
-constexpr uint32_t kLight = 41;  // the light tile
 const glm::vec4 kHotTint{6.9f, 2.95f, 0.96f, 1.0f};
 
 float frac(float x) {
@@ -44,12 +45,7 @@ bool has_direction(glm::vec3 v) {
 }
 
 void push(std::vector<models::PosedPart>& out, const glm::mat4& m, glm::vec4 tint, uint32_t material) {
-    models::PosedPart p;
-    p.model = m;
-    p.tint = tint;
-    p.packed_material = material;
-    p.shape = 0;
-    out.push_back(p);
+    out.push_back(effect_box_part(m, tint, material));
 }
 
 uint32_t ash_tile() {
@@ -80,12 +76,12 @@ void rocket_exhaust_instances(const saved::Vessel& v, float t, bool in_hell,
     push(out,
          glm::translate(glm::mat4(1.0f), nozzle - 0.5f * len * up) * turn *
              glm::scale(glm::mat4(1.0f), {2.6f, len, 2.6f}),
-         kHotTint, kLight);
+         kHotTint, world::kLightTile);
     push(out,
          glm::translate(glm::mat4(1.0f), nozzle - 0.35f * len * up) * turn *
              glm::mat4_cast(glm::quat(0.92490906f, 0.0f, 0.3801884f, 0.0f)) *
              glm::scale(glm::mat4(1.0f), {4.2f, 0.7f * len, 4.2f}),
-         {4.425f, 1.78f, 0.33225f, 1.0f}, kLight);
+         {4.425f, 1.78f, 0.33225f, 1.0f}, world::kLightTile);
     for (int k = 0; k < 14; ++k) {
         const float fk = float(k);
         const float p = frac(0.618f * fk + (1.8f + 0.09f * fk) * t);
@@ -95,7 +91,7 @@ void rocket_exhaust_instances(const saved::Vessel& v, float t, bool in_hell,
         const float s = (0.4f + 1.8f * (1.0f - p)) * (0.6f + 0.4f * v.thrust);
         push(out,
              glm::translate(glm::mat4(1.0f), c) * turn * rot_y(a) * glm::scale(glm::mat4(1.0f), glm::vec3(s)),
-             flame_palette(0.8f - 0.7f * p), kLight);
+             flame_palette(0.8f - 0.7f * p), world::kLightTile);
     }
     // Smoke only where there is air to hold it.
     if (in_hell || !(std::exp(-std::max(v.position.y, 0.0f) / 1400.0f) > 0.02f)) return;
@@ -141,13 +137,13 @@ void rocket_heat_instances(const saved::Vessel& v, float t, std::vector<models::
             push(out,
                  glm::translate(glm::mat4(1.0f), at) * facing * rot_y(phi) *
                      glm::scale(glm::mat4(1.0f), {1.2f * h * f, 2.2f * h * f, 1.2f * h * f}),
-                 kHotTint, kLight);
+                 kHotTint, world::kLightTile);
         }
         const float g = 0.6f * heat + 0.4f;
         push(out,
              glm::translate(glm::mat4(1.0f), centre + (front + 2.0f) * d) * facing *
                  glm::scale(glm::mat4(1.0f), {11.0f * g, 2.5f * g, 11.0f * g}),
-             kHotTint, kLight);
+             kHotTint, world::kLightTile);
         for (int k = 0; k < 30; ++k) {
             const float fk = float(k);
             const float p = frac(0.618f * fk + (1.6f + 0.05f * fk) * t);
@@ -158,7 +154,7 @@ void rocket_heat_instances(const saved::Vessel& v, float t, std::vector<models::
             push(out,
                  glm::translate(glm::mat4(1.0f), at) * facing * rot_y(a + t) *
                      glm::scale(glm::mat4(1.0f), glm::vec3(e)),
-                 flame_palette(1.0f - p), kLight);
+                 flame_palette(1.0f - p), world::kLightTile);
         }
     }
     if (v.burning != 1) return;
@@ -175,7 +171,7 @@ void rocket_heat_instances(const saved::Vessel& v, float t, std::vector<models::
         push(out,
              glm::translate(glm::mat4(1.0f), at) * turn * rot_y(float(k)) *
                  glm::scale(glm::mat4(1.0f), {1.1f * r, 2.4f * r, 1.1f * r}),
-             flame_palette(0.7f - 0.5f * p), kLight);
+             flame_palette(0.7f - 0.5f * p), world::kLightTile);
     }
 }
 
@@ -238,7 +234,7 @@ void rocket_blast_instances(glm::vec3 position, float age, uint32_t seed,
             push(out,
                  glm::translate(glm::mat4(1.0f), position + glm::vec3(0.0f, 6.0f * age, 0.0f) + r * dir) *
                      rot_y(float(i)) * glm::scale(glm::mat4(1.0f), glm::vec3(e)),
-                 flame_palette(fade * fade), kLight);
+                 flame_palette(fade * fade), world::kLightTile);
         }
     for (uint32_t j = 0; j < 26; ++j) {
         const uint32_t s = base_sigma + j * kGolden;

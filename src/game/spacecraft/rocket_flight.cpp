@@ -14,6 +14,7 @@
 #include "game/destruction/blast.h"
 #include "game/destruction/destruction_state.h"
 #include "game/records/text.h"
+#include "game/records/tick_step.h"
 #include "game/spacecraft/rocket_pick.h"
 #include "game/spacecraft/rocket_probes.h"
 #include "game/spacecraft/spacecraft_state.h"
@@ -24,7 +25,6 @@
 namespace mf::game {
 namespace {
 
-constexpr float kStep = 1.0f / 60.0f;
 constexpr float kMaxThrust = 2.2f * kRocketGravity;
 constexpr float kDrag = 0.003271111f;
 constexpr float kLeanStep = 0.011666667f;
@@ -91,8 +91,8 @@ Outcome fly(saved::Vessel& v, SpacecraftState& sc, Player& player, Events& event
     const bool free_fuel = aboard && dreamer;
     const float target = free_fuel || v.fuel > 0.0f ? v.throttle_target : 0.0f;
     const float rate = target > v.thrust ? 2.0f : 3.0f;
-    v.thrust += std::clamp(target - v.thrust, -rate * kStep, rate * kStep);
-    if (!free_fuel) v.fuel = std::max(0.0f, v.fuel - v.thrust * kStep);
+    v.thrust += std::clamp(target - v.thrust, -rate * kTick, rate * kTick);
+    if (!free_fuel) v.fuel = std::max(0.0f, v.fuel - v.thrust * kTick);
     const float g = rocket_gravity_at(sky, v.position);
     if (!v.flying) {
         v.flame *= 0.98333335f;
@@ -111,7 +111,7 @@ Outcome fly(saved::Vessel& v, SpacecraftState& sc, Player& player, Events& event
 
     saved::Vessel before = v;
     const int n = std::clamp(int(std::ceil(glm::length(v.velocity) / 60.0f / 0.8f)), 1, 40);
-    const float dt = kStep / float(n);
+    const float dt = kTick / float(n);
     const float k = kDrag + (v.chute_deployed && !v.chute_torn ? 0.2875f * v.chute_open : 0.0f);
     RocketContact contact = RocketContact::Clear;
     for (int s = 0; s < n; ++s) {
@@ -152,13 +152,8 @@ Outcome fly(saved::Vessel& v, SpacecraftState& sc, Player& player, Events& event
     const float lean = glm::length(v.tilt);
     if (contact == RocketContact::Feet && lean < 0.5f && speed < 11.0f) {
         v.tilt = glm::vec2(0.0f);
-        constexpr std::array<glm::vec3, 5> feet{{{10.2f, 0.05f, 0.0f},
-                                                 {-10.2f, 0.05f, 0.0f},
-                                                 {0.0f, 0.05f, 10.2f},
-                                                 {0.0f, 0.05f, -10.2f},
-                                                 {0.0f, 1.9f, 0.0f}}};
         for (int t = 0; t < 30; ++t) {
-            const bool clear = std::none_of(feet.begin(), feet.end(),
+            const bool clear = std::none_of(kRocketFeet.begin(), kRocketFeet.end(),
                                             [&](glm::vec3 f) { return foot_in_ground(world, v, f); });
             if (clear) break;
             v.position.y += 0.1f;
@@ -209,7 +204,7 @@ std::optional<uint64_t> rocket_around_player(const SpacecraftState& sc, const Pl
 void advance_rockets(SpacecraftState& sc, Player& player, Events& events, DestructionState& destruction,
                      float clock, world::World& world, const RocketSky& sky, const RocketBlastHooks& hooks) {
     for (RocketBlast& b : sc.rocket_blasts)
-        b.age += kStep;
+        b.age += kTick;
     std::erase_if(sc.rocket_blasts, [](const RocketBlast& b) { return !(b.age < 6.0f); });
     if (sky.hell || sc.rockets.empty()) return;
     const bool dreamer = player.mode == GameMode::Dreamer;

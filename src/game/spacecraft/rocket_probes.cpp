@@ -39,12 +39,7 @@ RocketContact rocket_touches_ground(const world::World& world, const saved::Vess
                                               {0.0f, 7.0f, -7.0f}}};
     for (const glm::vec3& p : upper)
         if (solid(p)) return RocketContact::Body;
-    constexpr std::array<glm::vec3, 5> feet{{{10.2f, 0.05f, 0.0f},
-                                             {-10.2f, 0.05f, 0.0f},
-                                             {0.0f, 0.05f, 10.2f},
-                                             {0.0f, 0.05f, -10.2f},
-                                             {0.0f, 1.9f, 0.0f}}};
-    for (const glm::vec3& p : feet) {
+    for (const glm::vec3& p : kRocketFeet) {
         const world::Block b = probe_block_of(world, rocket_local_to_world(rocket, p));
         if (world::is_solid(b) || b == world::Block::Water) return RocketContact::Feet;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // What the world says about a rocket: whether its body or feet are in blocks, how far it is above
 // what lies under it, and the air at a point (whether a parachute can open there).
+#include <array>
 #include <glm/vec3.hpp>
 #include <utility>
 
@@ -15,6 +16,13 @@ struct Vessel;
 }
 
 enum class RocketContact : int { Clear = 0, Feet = 1, Body = 2 };
+
+// The points of the rocket's own frame that stand on the ground: its feet.
+inline constexpr std::array<glm::vec3, 5> kRocketFeet{{{10.2f, 0.05f, 0.0f},
+                                                       {-10.2f, 0.05f, 0.0f},
+                                                       {0.0f, 0.05f, 10.2f},
+                                                       {0.0f, 0.05f, -10.2f},
+                                                       {0.0f, 1.9f, 0.0f}}};
 
 // The body samples first (a solid block: Body), then the feet (solid or Water: Feet).
 RocketContact rocket_touches_ground(const world::World& world, const saved::Vessel& rocket);

@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "base/num.h"
+#include "game/core/cells.h"
+#include "game/destruction/effect_boxes.h"
 #include "world/biomes/biome_motes.h"
 #include "world/core/block.h"
 #include "world/core/terrain_hash.h"
@@ -29,10 +31,6 @@ float low_unit(uint64_t h, int k) {
 // The top 24 bits of h rotated left by r, as a fraction of 1.
 float top_unit(uint64_t h, int r) {
     return static_cast<float>(std::rotl(h, r) >> 40) * (1.0f / 16777216.0f);
-}
-
-int32_t floor_i(float v) {
-    return base::floor_to<int32_t>(v);
 }
 
 glm::vec3 rgb(float r, float g, float b) {
@@ -114,17 +112,12 @@ BiomeMotes biome_motes(BiomeKind b, float d, float cold) {
 }
 
 models::PosedPart mote_part(const glm::mat4& transform, const glm::vec3& colour) {
-    models::PosedPart p;
-    p.model = transform;
-    p.tint = glm::vec4(colour, 1.0f);
-    p.packed_material = kMoteSurface;
-    p.shape = 0;
-    return p;
+    return effect_box_part(transform, glm::vec4(colour, 1.0f), kMoteSurface);
 }
 
 void ground_glows(const MoteGround& ground, uint64_t seed, const glm::vec3& eye, float t, float night,
                   const Glow& glow, std::vector<models::PosedPart>& out) {
-    const int32_t cx = floor_i(eye.x / 6.0f), cz = floor_i(eye.z / 6.0f);
+    const int32_t cx = block_cell(eye.x / 6.0f), cz = block_cell(eye.z / 6.0f);
     for (int32_t dz = -5; dz <= 5; ++dz) {
         for (int32_t dx = -5; dx <= 5; ++dx) {
             const int32_t ix = cx + dx, iz = cz + dz;
@@ -133,7 +126,7 @@ void ground_glows(const MoteGround& ground, uint64_t seed, const glm::vec3& eye,
             const float px = (static_cast<float>(ix) + 0.2f + 0.6f * low_unit(h, 37)) * 6.0f;
             const float pz = (static_cast<float>(iz) + 0.2f + 0.6f * low_unit(h, 35)) * 6.0f;
             if (std::hypot(px - eye.x, pz - eye.z) > 30.0f) continue;
-            const int32_t gx = floor_i(px), gz = floor_i(pz);
+            const int32_t gx = block_cell(px), gz = block_cell(pz);
             const int32_t H = ground.height_at(gx, gz);
             if (H < 4) continue;
             if (!glowing_ground(ground.block_at(gx, H, gz))) continue;
@@ -205,7 +198,7 @@ void airborne_motes(const glm::vec3& eye, float t, float d, const MoteSource& sr
     glm::vec3 colour = src.colour;
     if (src.kind == MoteKind::Fireflies) colour = rgb(2.6f, 2.8f, 0.6f);
     if (src.kind == MoteKind::Embers) colour = rgb(4.2f, 1.3f, 0.25f);
-    const int32_t cx = floor_i(eye.x / 3.0f), cy = floor_i(eye.y / 3.0f), cz = floor_i(eye.z / 3.0f);
+    const int32_t cx = block_cell(eye.x / 3.0f), cy = block_cell(eye.y / 3.0f), cz = block_cell(eye.z / 3.0f);
     for (int32_t dz = -5; dz <= 5; ++dz) {
         for (int32_t dy = -2; dy <= 3; ++dy) {
             for (int32_t dx = -5; dx <= 5; ++dx) {
@@ -251,7 +244,7 @@ void airborne_motes(const glm::vec3& eye, float t, float d, const MoteSource& sr
 }
 
 int32_t ground_under(const world::World& world, const glm::vec3& p) {
-    return world::world_height_at(world, floor_i(p.x), floor_i(p.z));
+    return world::world_height_at(world, block_cell(p.x), block_cell(p.z));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "models/posed_part.h"
 #include "world/biomes/biome_motes.h"
 #include "world/core/block.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace mf::world {
 class World;
@@ -26,7 +27,7 @@ namespace mf::game {
 enum class MoteKind : uint32_t { None, Fireflies, Sparkles, Spores, Flakes, Embers, Dust };
 
 // The mote parts' surface: light of its own, like Hell's embers.
-inline constexpr uint32_t kMoteSurface = 41;
+inline constexpr uint32_t kMoteSurface = world::kLightTile;
 
 // What the weather reads as for the motes: rain, snow, storm and cold.
 using MoteWeather = std::array<float, 4>;

@@ -60,8 +60,7 @@ uint32_t ladder_steps(const BoardingGeometry& q) {
 }
 
 float forward_leg(const BoardingGeometry& q) {
-    const float drop = std::max(q.seat.y - q.low, 0.0f);
-    return std::min(std::sqrt(std::max(0.36f - drop * drop, 0.04f)), 0.6f);
+    return seated_leg_reach(q.seat, q.low);
 }
 
 // The pace of a stage: getting in and the pull-out are hurried.
@@ -833,26 +832,8 @@ RiderPose open_get_in_pose(const BoardingGeometry& q, float t) {
 }
 
 RiderPose riding_pose(const BoardingGeometry& q, float steer, float speed, float jolt, float ts) {
-    RiderPose p;
-    const auto [right, left] = boarding_hand_points(q, steer);
-    p.right_hand = target(right, 1.0f);
-    p.left_hand = target(left, 1.0f);
-    const glm::vec3 s = q.seat;
-    const bool saddle = q.cls == BoardClass::Saddle;
-    const float fx = saddle ? 0.12f : forward_leg(q), fz = saddle ? 0.228f : 0.12f;
-    p.right_foot = target({s.x + fx, q.low, s.z + fz}, 1.0f);
-    p.left_foot = target({s.x + fx, q.low, s.z - fz}, 1.0f);
-    p.right_thigh = p.left_thigh = 1.45f;
-    p.right_shin = p.left_shin = -1.45f;
-    p.facing = {1.0f, 0.0f, 0.0f};
-    p.seat_point = s;
-    p.seat_blend = 1.0f;
-    const float fast = std::min(std::abs(speed) / 20.0f, 1.0f);
-    p.torso.x = 0.06f + 0.5f * jolt + 0.03f * std::sin(1.7f * ts) + (saddle ? 0.12f * fast + 0.32f : 0.0f);
-    p.torso.z = saddle ? -0.18f * steer * (fast + 0.3f) : -0.08f * steer * fast;
-    p.head.x = -0.04f - 0.45f * jolt + 0.03f * std::sin(1.7f * ts) + (saddle ? 0.25f : 0.0f);
-    p.head.y = saddle ? 0.0f : -0.25f * steer;
-    return p;
+    return settled_rider_pose(q.seat, q.low, q.cls == BoardClass::Saddle, boarding_hand_points(q, steer),
+                              steer, speed, jolt, ts);
 }
 
 RiderPose stand_up_pose(float u, glm::vec3 lying, glm::vec3 f, float g) {

@@ -30,11 +30,6 @@ bool is_riding_spot(const VehicleDoor& d) {
 }
 
 // A seat sits a little higher than the body's low point before the seat (a 0.6 m leg).
-float seated_leg_reach(const SeatFrame& q) {
-    const float drop = std::max(q.seat.y - q.low, 0.0f);
-    return std::min(std::sqrt(std::max(0.36f - drop * drop, 0.04f)), 0.6f);
-}
-
 }  // namespace
 
 uint8_t seat_style_from_keywords(std::string_view name, std::string_view locomotion, std::string_view domain,
@@ -177,20 +172,24 @@ std::pair<glm::vec3, glm::vec3> control_hand_points(const SeatFrame& q, float st
     return {q.grip + turn * half, q.grip - turn * half};
 }
 
-models::RiderPose seated_pose(const SeatFrame& q, float steer, float speed, float jolt, float ts) {
+float seated_leg_reach(glm::vec3 seat, float low) {
+    const float drop = std::max(seat.y - low, 0.0f);
+    return std::min(std::sqrt(std::max(0.36f - drop * drop, 0.04f)), 0.6f);
+}
+
+models::RiderPose settled_rider_pose(glm::vec3 S, float low, bool saddle,
+                                     std::pair<glm::vec3, glm::vec3> hands, float steer, float speed,
+                                     float jolt, float ts) {
     models::RiderPose p;
-    const auto [right, left] = control_hand_points(q, steer);
-    p.right_hand = glm::vec4(right, 1.0f);
-    p.left_hand = glm::vec4(left, 1.0f);
-    const bool saddle = q.style == 2;
-    const glm::vec3 S = q.seat;
+    p.right_hand = glm::vec4(hands.first, 1.0f);
+    p.left_hand = glm::vec4(hands.second, 1.0f);
     if (saddle) {
-        p.right_foot = {S.x + 0.12f, q.low, S.z + 0.228f, 1.0f};
-        p.left_foot = {S.x + 0.12f, q.low, S.z - 0.228f, 1.0f};
+        p.right_foot = {S.x + 0.12f, low, S.z + 0.228f, 1.0f};
+        p.left_foot = {S.x + 0.12f, low, S.z - 0.228f, 1.0f};
     } else {
-        const float x = S.x + seated_leg_reach(q);
-        p.right_foot = {x, q.low, S.z + 0.12f, 1.0f};
-        p.left_foot = {x, q.low, S.z - 0.12f, 1.0f};
+        const float x = S.x + seated_leg_reach(S, low);
+        p.right_foot = {x, low, S.z + 0.12f, 1.0f};
+        p.left_foot = {x, low, S.z - 0.12f, 1.0f};
     }
     p.right_thigh = p.left_thigh = 1.45f;
     p.right_shin = p.left_shin = -1.45f;
@@ -204,6 +203,11 @@ models::RiderPose seated_pose(const SeatFrame& q, float steer, float speed, floa
     p.head.x = -0.04f - 0.45f * jolt + breath + (saddle ? 0.25f : 0.0f);
     p.head.y = saddle ? 0.0f : -0.25f * steer;
     return p;
+}
+
+models::RiderPose seated_pose(const SeatFrame& q, float steer, float speed, float jolt, float ts) {
+    return settled_rider_pose(q.seat, q.low, q.style == 2, control_hand_points(q, steer), steer, speed, jolt,
+                              ts);
 }
 
 std::optional<PlacedRider> vehicle_rider_pose(const VehiclesState& s, const models::Model& model) {

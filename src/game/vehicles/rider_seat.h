@@ -53,8 +53,15 @@ SeatFrame seat_anchor_frame(const VehicleEntry& entry, uint32_t seat, bool plain
 
 // Where the right and left hands hold the controls with the steering at `steer` (−1…1).
 std::pair<glm::vec3, glm::vec3> control_hand_points(const SeatFrame& q, float steer);
-// Riding: hands on the controls, feet down before the seat, the body answering steering, speed
-// (m/s, signed), jolts (0…1) and, by `seated_time`, breathing.
+// How far ahead of a seat at `seat` a seated rider's feet reach the floor at height `low`.
+float seated_leg_reach(glm::vec3 seat, float low);
+// A rider settled in the seat at `seat`: hands where `hands` (right, left) hold the controls, feet
+// on the floor at `low` (in a saddle's stirrups, else the leg reach ahead), the body answering
+// steering, speed (m/s, signed), jolts (0…1) and, by `seated_time`, breathing.
+models::RiderPose settled_rider_pose(glm::vec3 seat, float low, bool saddle,
+                                     std::pair<glm::vec3, glm::vec3> hands, float steer, float speed,
+                                     float jolt, float seated_time);
+// Riding: the settled pose in the seat of `q`.
 models::RiderPose seated_pose(const SeatFrame& q, float steer, float speed, float jolt, float seated_time);
 
 // The player's riding pose and the model's world transform, while the player sits in a vehicle.

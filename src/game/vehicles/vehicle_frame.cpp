@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
+#include "game/core/chase_camera.h"
 #include "game/core/trunk_ray.h"
 #include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/vehicles/vehicles_state.h"
@@ -82,27 +83,15 @@ std::vector<glm::vec3> vehicle_wheel_points(const VehicleEntry& e) {
 glm::vec3 chase_offset(const VehicleEntry& e, float a, float p, float zoom) {
     const float h = std::min(e.height(), 8.0f) * 0.55f + 1.3f;
     const float d = std::max(e.length(), 0.6f * e.width()) * 0.95f + 3.4f;
-    const float el = std::clamp(std::atan2(h, d) - 0.8f * p, 0.02f, 1.3f);
-    const float r = std::max(zoom, 0.4f) * std::hypot(d, h);
-    return {-r * std::cos(el) * std::sin(a), r * std::sin(el), r * std::cos(el) * std::cos(a)};
+    return chase_orbit_offset(d, h, a, p, std::max(zoom, 0.4f), 0.02f, 1.3f);
 }
 
 void update_vehicle_chase_camera(VehicleCamera& cam, const std::vector<Vehicle>& vehicles,
                                  const CameraRide& ride, glm::vec2 look) {
     if (!ride.vehicle || *ride.vehicle >= vehicles.size()) return;
     const Vehicle& v = vehicles[*ride.vehicle];
-    if (look.x * look.x + look.y * look.y > 0.5f) {
-        cam.idle = 0.0f;
-    } else {
-        cam.idle += 1.0f / 60.0f;
-        if (cam.idle > 1.6f && ride.riding && !cam.cockpit) {
-            float d = std::fmod(v.yaw - cam.orbit_yaw + base::kPi, base::kTwoPi);
-            if (d < 0.0f) d += base::kTwoPi;
-            d -= base::kPi;
-            cam.orbit_yaw += std::clamp(d, -0.021666666f, 0.021666666f);
-            cam.orbit_pitch += (-0.1f - cam.orbit_pitch) * 0.024690092f;
-        }
-    }
+    drift_chase_view(cam.idle, cam.orbit_yaw, cam.orbit_pitch, look, v.yaw, ride.riding && !cam.cockpit,
+                     {0.021666666f, -0.1f});
     const glm::vec3 offset = chase_offset(vehicle_entry(v.entry), cam.orbit_yaw, cam.orbit_pitch, ride.zoom);
     if (cam.placed)
         cam.offset += (offset - cam.offset) * 0.07995558f;
@@ -135,7 +124,7 @@ VehicleView vehicle_camera(const VehicleCamera& cam, const std::vector<Vehicle>&
     const glm::vec3 offset =
         cam.placed ? cam.offset : chase_offset(e, cam.orbit_yaw, cam.orbit_pitch, ride.zoom);
     out.eye = clear_camera_eye(world, base, base + offset);
-    out.look_at = base + glm::vec3(4.0f * std::sin(cam.orbit_yaw), 0.0f, -4.0f * std::cos(cam.orbit_yaw));
+    out.look_at = chase_look_at(base, cam.orbit_yaw);
     out.fov = (62.0f + g) * base::kPi / 180.0f;
     return out;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "base/hash.h"
 #include "base/num.h"
 #include "base/panic.h"
 #include "game/core/events.h"
@@ -39,7 +40,7 @@ uint32_t rng_seed(glm::vec3 p) {
 // The next word of the pool's generator.
 uint32_t pool_word(PiecePool& pool) {
     pool.state += 0x9E3779B9ull;
-    return uint32_t(splitmix_final(pool.state + kGolden));
+    return uint32_t(base::splitmix64(pool.state + kGolden));
 }
 
 void push_piece(PiecePool& pool, LoosePiece piece) {
@@ -54,12 +55,6 @@ bool rides(const VehiclesState& s, size_t index) {
 }
 
 }  // namespace
-
-uint64_t splitmix_final(uint64_t z) {
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
 
 bool door_has_panel(const VehicleDoor& door) {
     return door.kind != "opening";
@@ -226,7 +221,7 @@ void push_loose_piece(PiecePool& pool, glm::vec3 position, glm::vec3 velocity, g
 void spawn_explosion_puffs(VehicleSmoke& smoke, glm::vec3 c, float r, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) {
         smoke.random += 0x9E3779B9ull;
-        const uint32_t w = uint32_t(splitmix_final(smoke.random + kGolden));
+        const uint32_t w = uint32_t(base::splitmix64(smoke.random + kGolden));
         const glm::vec3 u = unit3(w);
         // The word's fields read as (w >> 10k) & 1023 over 511.5, less 1.
         VehiclePuff puff;
@@ -354,7 +349,7 @@ std::vector<PlayerHarm> apply_vehicle_events(VehiclesState& state, size_t index,
             case PartEventKind::GlassBroken:
                 push_sound_at(out, "break_glass", p, 0.8f, 1.05f);
                 for (uint32_t i = 0; i < 8; ++i) {
-                    const uint32_t a = uint32_t(splitmix_final(uint64_t(index) * 977u + kGolden + i));
+                    const uint32_t a = uint32_t(base::splitmix64(uint64_t(index) * 977u + kGolden + i));
                     const uint32_t b = pool_word(state.pieces);
                     LoosePiece shard;
                     shard.position = p + 0.2f * unit3(a);
@@ -440,8 +435,8 @@ std::vector<PlayerHarm> apply_vehicle_events(VehiclesState& state, size_t index,
         spawn_explosion_puffs(*state.vehicle_smoke, c, 0.6f * R, 3);
         add_wreck_burst(state.wreck_effects, {c, 0.6f * R, glm::vec3(0.1f), 0, 8, 6});
         for (uint32_t i = 0; i < 14; ++i) {
-            const uint32_t a = uint32_t(splitmix_final(base::saturating_cast<uint64_t>(clock * 10.0f) +
-                                                       uint64_t(index) * 31u + kGolden + i));
+            const uint32_t a = uint32_t(base::splitmix64(base::saturating_cast<uint64_t>(clock * 10.0f) +
+                                                         uint64_t(index) * 31u + kGolden + i));
             const glm::vec3 u = unit3(a);
             const float s = 0.4f * std::fabs(u.y) + 0.2f;
             push_loose_piece(state.pieces, c + 0.3f * R * u, {9.0f * u.x, 9.0f * u.y + 7.0f, 9.0f * u.z},

@@ -36,8 +36,6 @@ glm::vec3 door_normal(const VehicleDoor& door);
 // Where a rider of seat `seat` steps out, in the vehicle frame.
 glm::vec3 door_exit_point(const VehicleEntry& entry, size_t seat);
 
-// The splitmix64 finaliser.
-uint64_t splitmix_final(uint64_t z);
 void push_loose_piece(PiecePool& pool, glm::vec3 position, glm::vec3 velocity, glm::vec3 size,
                       glm::vec3 colour);
 void spawn_explosion_puffs(VehicleSmoke& smoke, glm::vec3 centre, float radius, uint32_t count);

@@ -9,6 +9,7 @@
 #include "game/core/water_probe.h"
 #include "game/core/world_probes.h"
 #include "game/records/catalogues/vehicle_catalogue.h"
+#include "game/records/tick_step.h"
 #include "game/vehicles/vehicle_collision.h"
 #include "game/vehicles/vehicle_frame.h"
 #include "world/core/block.h"
@@ -18,7 +19,6 @@ namespace mf::game {
 namespace {
 
 using world::Block;
-constexpr float kDt = 1.0f / 60.0f;
 
 Block block_of(const world::World& world, int32_t x, int32_t y, int32_t z) {
     return world::block_at(world, {x, y, z});
@@ -145,7 +145,7 @@ struct Step {
 };
 
 void slide(Step& s, float clearance) {
-    move_vehicle_with_collision(s.v, s.world, s.e, s.v.velocity.x * kDt, s.v.velocity.z * kDt, clearance,
+    move_vehicle_with_collision(s.v, s.world, s.e, s.v.velocity.x * kTick, s.v.velocity.z * kTick, clearance,
                                 s.result.impacts);
 }
 
@@ -196,7 +196,7 @@ void ground_model(Step& s) {
         tau_r -= pl.z * f;
     }
     v.grounded = float(contacts) / n;
-    v.velocity.y = std::max(v.velocity.y + (sum_f / m - g) * kDt, -60.0f);
+    v.velocity.y = std::max(v.velocity.y + (sum_f / m - g) * kTick, -60.0f);
     if (bottom > 0.0f) {
         const float a = std::min(bottom, 0.35f);
         v.position.y += a;
@@ -206,12 +206,12 @@ void ground_model(Step& s) {
         v.velocity.z *= keep;
     }
     if (!bike) {
-        v.angular_velocity.x += tau_p / (m * (H * H + L * L) / 12.0f) * kDt;
-        v.angular_velocity.z += tau_r / (m * (H * H + W * W) / 12.0f) * kDt;
+        v.angular_velocity.x += tau_p / (m * (H * H + L * L) / 12.0f) * kTick;
+        v.angular_velocity.z += tau_r / (m * (H * H + W * W) / 12.0f) * kTick;
     }
     if (contacts > 0) {
-        v.angular_velocity.x += (1.0f - v.grounded) * (-2.5f * v.pitch) * kDt;
-        v.angular_velocity.z += (1.0f - v.grounded) * (-2.5f * v.roll) * kDt;
+        v.angular_velocity.x += (1.0f - v.grounded) * (-2.5f * v.pitch) * kTick;
+        v.angular_velocity.z += (1.0f - v.grounded) * (-2.5f * v.roll) * kTick;
         v.angular_velocity.x *= 0.9433355f;
         v.angular_velocity.z *= 0.9433355f;
     } else {
@@ -258,10 +258,10 @@ void ground_model(Step& s) {
         const float lim = 1.1f * g * mu * v.grounded;
         const float cap = std::max(lim, 1.0f);
         const float before = sp.u;
-        sp.u += (std::clamp(D, -cap, cap) - R) * kDt;
+        sp.u += (std::clamp(D, -cap, cap) - R) * kTick;
         if (std::fabs(in.throttle) < 0.05f && (sp.u < 0.0f) != (before < 0.0f)) sp.u = 0.0f;
         const float gamma = drive == DriveKind::Tracks || drive == DriveKind::Legs ? 1.6f : 1.2f;
-        const float delta = std::max(lim * gamma * (handbrake ? 0.3f : 1.0f) * kDt, 0.0f);
+        const float delta = std::max(lim * gamma * (handbrake ? 0.3f : 1.0f) * kTick, 0.0f);
         sp.w = toward_zero(sp.w, delta);
         v.skid = std::fabs(sp.w) + (handbrake && std::fabs(sp.u) > 4.0f ? 3.0f : 0.0f);
     } else {
@@ -285,13 +285,13 @@ void ground_model(Step& s) {
         v.angular_velocity.y =
             ease(v.angular_velocity.y,
                  std::min(std::fabs(sp.u), 20.0f) * float(burst_pos - burst_neg) * 0.06f / 20.0f + target,
-                 std::min(mu * 12.0f * v.grounded * kDt, 1.0f));
+                 std::min(mu * 12.0f * v.grounded * kTick, 1.0f));
     else
         v.angular_velocity.y *= 0.99501246f;
-    v.yaw += v.angular_velocity.y * kDt;
+    v.yaw += v.angular_velocity.y * kTick;
     if (!bike && contacts > 0)
         v.angular_velocity.z +=
-            v.grounded * (1.25f - h) * (H / std::max(W, 0.5f)) * v.angular_velocity.y * sp.u * 0.35f * kDt;
+            v.grounded * (1.25f - h) * (H / std::max(W, 0.5f)) * v.angular_velocity.y * sp.u * 0.35f * kTick;
 
     if (bike) {
         const float lean = std::atan(v.angular_velocity.y * sp.u / g);
@@ -310,8 +310,8 @@ void ground_model(Step& s) {
         }
         if (!s.has_input && std::fabs(sp.u) < 0.5f && !v.flipped) v.roll = ease(v.roll, 0.12f, 0.064493f);
         if (v.flipped && contacts > 0) {
-            sp.u = toward_zero(sp.u, 7.0f * kDt);
-            sp.w = toward_zero(sp.w, 7.0f * kDt);
+            sp.u = toward_zero(sp.u, 7.0f * kTick);
+            sp.w = toward_zero(sp.w, 7.0f * kTick);
         }
     } else {
         if (std::fabs(v.roll) > 1.15f || std::fabs(v.pitch) > 1.2f) v.flipped = true;
@@ -319,13 +319,13 @@ void ground_model(Step& s) {
             const float settle = std::fabs(v.roll) > 2.0f ? base::kPi : base::kHalfPi;
             v.roll = ease(v.roll, std::copysign(settle, v.roll), 0.048770607f);
             if (contacts > 0) {
-                sp.u = toward_zero(sp.u, 7.0f * kDt);
-                sp.w = toward_zero(sp.w, 7.0f * kDt);
+                sp.u = toward_zero(sp.u, 7.0f * kTick);
+                sp.w = toward_zero(sp.w, 7.0f * kTick);
             }
         }
     }
     rebuild(v, sp, yaw0);
-    v.position.y += v.velocity.y * kDt;
+    v.position.y += v.velocity.y * kTick;
     if (v.flipped) {
         const auto top = column_top(s.world, v.position.x, v.position.z, fl(v.position.y + 1.5f),
                                     fl(v.position.y + 1.5f - 4.0f));
@@ -338,11 +338,12 @@ void ground_model(Step& s) {
     }
     if (contacts > 0 && v.velocity.y < -14.0f)
         s.result.impacts.push_back({v.position, {0.0f, 1.0f, 0.0f}, -v.velocity.y});
-    v.pitch = std::clamp(v.pitch + v.angular_velocity.x * kDt, -base::kPi, base::kPi);
-    v.roll = std::clamp(v.roll + v.angular_velocity.z * kDt, -base::kPi, base::kPi);
+    v.pitch = std::clamp(v.pitch + v.angular_velocity.x * kTick, -base::kPi, base::kPi);
+    v.roll = std::clamp(v.roll + v.angular_velocity.z * kTick, -base::kPi, base::kPi);
     slide(s, r);
-    v.wheel_spin = wrap_two_pi(v.wheel_spin + sp.u * kDt / std::clamp(0.18f * H, 0.2f, 0.7f));
-    v.gait_phase = frac(v.gait_phase + std::fabs(sp.u) * kDt / (drive == DriveKind::Legs ? 0.35f * H : 2.2f));
+    v.wheel_spin = wrap_two_pi(v.wheel_spin + sp.u * kTick / std::clamp(0.18f * H, 0.2f, 0.7f));
+    v.gait_phase =
+        frac(v.gait_phase + std::fabs(sp.u) * kTick / (drive == DriveKind::Legs ? 0.35f * H : 2.2f));
 }
 
 // ---- hover (3)
@@ -360,7 +361,7 @@ void hover_model(Step& s) {
     v.in_water = wp.under;
     const float S = wp.under && wp.surface > G ? wp.surface : G;
     const float h = 0.15f * H + 0.6f;
-    v.velocity.y += (-6.0f * v.velocity.y + ((p > 0.0f ? h : 0.05f) + S - y) * 14.0f) * kDt;
+    v.velocity.y += (-6.0f * v.velocity.y + ((p > 0.0f ? h : 0.05f) + S - y) * 14.0f) * kTick;
     if (p == 0.0f && v.position.y < S - 0.2f) {
         v.position.y = S;
         v.velocity.y = std::max(v.velocity.y, 0.0f);
@@ -372,17 +373,17 @@ void hover_model(Step& s) {
     if (near) {
         const float A = e.stats.accel * p * (v.boosting ? 1.6f : 1.0f);
         if (in.throttle > 0.05f) {
-            sp.u += std::max(1.0f - (sp.u / vmax) * (sp.u / vmax), -0.5f) * A * in.throttle * kDt;
+            sp.u += std::max(1.0f - (sp.u / vmax) * (sp.u / vmax), -0.5f) * A * in.throttle * kTick;
         } else if (in.throttle < -0.05f) {
             const float q = sp.u / (0.35f * vmax);
-            sp.u += sp.u > 0.5f ? e.stats.brake * in.throttle * kDt
-                                : std::max(1.0f - q * q, -0.5f) * 0.6f * A * in.throttle * kDt;
+            sp.u += sp.u > 0.5f ? e.stats.brake * in.throttle * kTick
+                                : std::max(1.0f - q * q, -0.5f) * 0.6f * A * in.throttle * kTick;
         }
-        sp.w = toward_zero(sp.w, std::max((in.up_key ? 0.3f : 1.0f) * e.stats.grip * g * 0.5f * kDt, 0.0f));
+        sp.w = toward_zero(sp.w, std::max((in.up_key ? 0.3f : 1.0f) * e.stats.grip * g * 0.5f * kTick, 0.0f));
         sp.u -= (0.0005f * sp.u * std::fabs(sp.u) + 0.15f * (sp.u > 0.0f   ? 1.0f
                                                              : sp.u < 0.0f ? -1.0f
                                                                            : 0.0f)) *
-                kDt;
+                kTick;
     }
     const float yaw0 = v.yaw;
     v.angular_velocity.y =
@@ -390,11 +391,11 @@ void hover_model(Step& s) {
              (std::min(std::fabs(sp.u) / 6.0f, 0.55f) + 0.45f) * (e.stats.handling + 1.0f) * in.steer,
              0.07995558f);
     v.skid = std::fabs(sp.w);
-    v.yaw += v.angular_velocity.y * kDt;
+    v.yaw += v.angular_velocity.y * kTick;
     v.pitch = ease(v.pitch, -0.05f * in.throttle, 0.0487706f);
     v.roll = ease(v.roll, 0.12f * in.steer * std::min(std::fabs(sp.u) / vmax, 1.0f), 0.064493f);
     rebuild(v, sp, yaw0);
-    v.position.y += v.velocity.y * kDt;
+    v.position.y += v.velocity.y * kTick;
     slide(s, 1.9f);
     v.rotor_phase = frac(v.rotor_phase + 0.05f * p);
 }
@@ -414,15 +415,15 @@ void boat_model(Step& s) {
     const float S = wp.surface;
     const bool under = e.medium_kind == MediumKind::Underwater;
     if (under && wp.under) {
-        v.lift = std::max(0.0f, v.lift + float(in.down_key - in.up_key) * 2.5f * kDt);
+        v.lift = std::max(0.0f, v.lift + float(in.down_key - in.up_key) * 2.5f * kTick);
         const float F = column_top(s.world, v.position.x, v.position.z, fl(y0 + 1.0f), fl(y0 + 1.0f - 80.0f))
                             .value_or(y0 - 80.0f);
         v.lift = std::min(v.lift, std::max(S - d - F - 0.3f, 0.0f));
-        v.velocity.y += (-6.0f * v.velocity.y + (S - d - v.lift - y0) * 18.0f) * kDt;
+        v.velocity.y += (-6.0f * v.velocity.y + (S - d - v.lift - y0) * 18.0f) * kTick;
     } else if (wp.under) {
-        v.velocity.y += (-6.0f * v.velocity.y + (S - d - y0) * 18.0f) * kDt;
+        v.velocity.y += (-6.0f * v.velocity.y + (S - d - y0) * 18.0f) * kTick;
     } else {
-        v.velocity.y -= g * kDt;
+        v.velocity.y -= g * kTick;
     }
     v.velocity.y = std::clamp(v.velocity.y, -30.0f, 8.0f);
     const float pi = propeller_factor(v);
@@ -432,12 +433,12 @@ void boat_model(Step& s) {
     if (wp.under) {
         const float A = e.stats.accel * p * pi * (v.boosting ? 1.6f : 1.0f);
         if (in.throttle > 0.05f) {
-            sp.u += std::max(1.0f - (sp.u / vmax) * (sp.u / vmax), -0.5f) * A * in.throttle * kDt;
+            sp.u += std::max(1.0f - (sp.u / vmax) * (sp.u / vmax), -0.5f) * A * in.throttle * kTick;
         } else if (in.throttle < -0.05f) {
             const float q = sp.u / (0.3f * vmax);
-            sp.u += std::max(1.0f - q * q, -0.5f) * 0.5f * A * in.throttle * kDt;
+            sp.u += std::max(1.0f - q * q, -0.5f) * 0.5f * A * in.throttle * kTick;
         }
-        side = std::exp(-(1.5f * e.stats.grip + 0.8f) * kDt);
+        side = std::exp(-(1.5f * e.stats.grip + 0.8f) * kTick);
         sp.u *= 0.995f;
     } else {
         side = 0.9f;
@@ -448,7 +449,7 @@ void boat_model(Step& s) {
     if (sp.u < -0.2f) turn = -turn;
     v.angular_velocity.y = ease(v.angular_velocity.y, turn, 0.064493f);
     if (!wp.under) v.angular_velocity.y *= 0.5f;
-    v.yaw += v.angular_velocity.y * kDt;
+    v.yaw += v.angular_velocity.y * kTick;
     float pitch_t = 0.0f, roll_t = 0.0f;
     const WaterAtPoint above = point_in_water(s.world, {v.position.x, y0 + 0.05f, v.position.z});
     if (above.under && wp.under && !(under && v.lift > 0.5f)) {
@@ -467,10 +468,10 @@ void boat_model(Step& s) {
     rebuild(v, sp, yaw0);
     if (wp.under) {
         const glm::vec2 drift = fluid_push_at(s.world, {v.position.x, y0 + 0.05f, v.position.z});
-        v.velocity.x += 0.5f * drift.x * kDt;
-        v.velocity.z += 0.5f * drift.y * kDt;
+        v.velocity.x += 0.5f * drift.x * kTick;
+        v.velocity.z += 0.5f * drift.y * kTick;
     }
-    v.position.y += v.velocity.y * kDt;
+    v.position.y += v.velocity.y * kTick;
     if (const auto top = column_top(s.world, v.position.x, v.position.z, fl(y0 + 0.6f), fl(y0 + 0.6f - 2.0f));
         top && v.position.y < *top) {
         v.position.y = *top;
@@ -479,7 +480,7 @@ void boat_model(Step& s) {
     v.grounded = wp.under ? 1.0f : 0.0f;
     slide(s, wp.under ? 0.15f * H : 0.6f);
     v.rotor_power = p * std::max(std::fabs(in.throttle), 0.2f);
-    v.rotor_phase = frac(v.rotor_phase + 8.0f * v.rotor_power * kDt);
+    v.rotor_phase = frac(v.rotor_phase + 8.0f * v.rotor_power * kTick);
 }
 
 // ---- rotor (5)
@@ -491,12 +492,12 @@ void rotor_model(Step& s) {
     const float g = s.g, p = s.p;
     const float f = airframe_lift(v.parts.list).first;
     if (p > 0.0f)
-        v.rotor_power = std::min(v.rotor_power + 0.25f * kDt, 1.0f);
+        v.rotor_power = std::min(v.rotor_power + 0.25f * kTick, 1.0f);
     else
-        v.rotor_power = std::max(v.rotor_power - 0.03f * kDt, 0.0f);
+        v.rotor_power = std::max(v.rotor_power - 0.03f * kTick, 0.0f);
     if (p == 0.0f && v.velocity.y < -2.0f)
-        v.rotor_power = std::min(v.rotor_power + 0.05f * kDt, std::max(v.rotor_power, 0.9f));
-    v.rotor_phase = frac(v.rotor_phase + 6.0f * v.rotor_power * kDt);
+        v.rotor_power = std::min(v.rotor_power + 0.05f * kTick, std::max(v.rotor_power, 0.9f));
+    v.rotor_phase = frac(v.rotor_phase + 6.0f * v.rotor_power * kTick);
     const float y = v.position.y;
     const auto top = column_top(s.world, v.position.x, v.position.z, fl(y + 1.2f), fl(y + 1.2f - 6.0f));
     const bool on_ground = top && y <= *top + 0.05f;
@@ -519,8 +520,8 @@ void rotor_model(Step& s) {
     v.roll = ease(v.roll, on_ground ? 0.0f : 0.18f * in.steer, 0.0487706f);
     const float kappa = std::max(e.stats.accel, 2.0f) / std::max(e.stats.top_speed, 5.0f);
     const float T = on_ground ? 0.0f : -std::tan(v.pitch) * g * lambda;
-    v.velocity.x += (std::sin(v.yaw) * T - kappa * v.velocity.x) * kDt;
-    v.velocity.z += (-std::cos(v.yaw) * T - kappa * v.velocity.z) * kDt;
+    v.velocity.x += (std::sin(v.yaw) * T - kappa * v.velocity.x) * kTick;
+    v.velocity.z += (-std::cos(v.yaw) * T - kappa * v.velocity.z) * kTick;
     if (on_ground) {
         v.velocity.x *= 0.935507f;
         v.velocity.z *= 0.935507f;
@@ -529,15 +530,15 @@ void rotor_model(Step& s) {
         return q.kind == VehiclePartKind::Rotor && q.index == 1 && q.health <= 0.0f;
     });
     if (tail_broken && v.rotor_power > 0.2f) {
-        v.angular_velocity.y = std::min(v.angular_velocity.y + 3.0f * v.rotor_power * kDt, 4.5f);
+        v.angular_velocity.y = std::min(v.angular_velocity.y + 3.0f * v.rotor_power * kTick, 4.5f);
     } else {
         const float ee = on_ground ? (lambda >= 0.5f ? 1.0f : 0.0f) : 1.0f;
         v.angular_velocity.y =
             ease(v.angular_velocity.y, ee * in.steer * (e.stats.handling + 0.8f), 0.064493f);
     }
-    v.yaw += v.angular_velocity.y * kDt;
-    v.velocity.y += a * kDt;
-    const float ny = y + v.velocity.y * kDt;
+    v.yaw += v.angular_velocity.y * kTick;
+    v.velocity.y += a * kTick;
+    const float ny = y + v.velocity.y * kTick;
     if (top && ny < *top) {
         if (v.velocity.y < -7.0f) s.result.impacts.push_back({v.position, {0.0f, 1.0f, 0.0f}, -v.velocity.y});
         v.velocity.y = 0.0f;
@@ -545,7 +546,7 @@ void rotor_model(Step& s) {
     } else {
         v.position.y = ny;
     }
-    if (!is_running(v)) v.velocity.y -= 0.2f * g * kDt;
+    if (!is_running(v)) v.velocity.y -= 0.2f * g * kTick;
     slide(s, 0.1f);
 }
 
@@ -556,10 +557,10 @@ void wing_model(Step& s) {
     const VehicleEntry& e = s.e;
     const DriveInput& in = s.in;
     const float g = s.g, p = s.p, ts = e.stats.top_speed;
-    if (s.has_input) v.lift = std::clamp(v.lift + 0.6f * in.throttle * kDt, 0.0f, 1.0f);
+    if (s.has_input) v.lift = std::clamp(v.lift + 0.6f * in.throttle * kTick, 0.0f, 1.0f);
     const float pi = propeller_factor(v);
     v.rotor_power = p > 0.0f ? 0.8f * v.lift + 0.2f : std::max(v.rotor_power - 0.005f, 0.0f);
-    v.rotor_phase = frac(v.rotor_phase + 9.0f * v.rotor_power * kDt);
+    v.rotor_phase = frac(v.rotor_phase + 9.0f * v.rotor_power * kTick);
     const float T = v.lift * e.stats.accel * p * pi * (v.boosting ? 1.5f : 1.0f);
     const auto [f, asym] = airframe_lift(v.parts.list);
     const float y = v.position.y;
@@ -570,37 +571,38 @@ void wing_model(Step& s) {
     const float D = std::max(e.stats.accel, 0.12f * g) * air * air / (ts * ts);
     const float ratio = air / (0.42f * ts);
     const float Lambda = f * ratio * ratio;
-    const float a2 = air + (T - D - std::sin(v.pitch) * g) * kDt;
+    const float a2 = air + (T - D - std::sin(v.pitch) * g) * kTick;
     float sp;
     if (on_ground) {
-        const float phi = in.throttle < 0.0f && v.lift == 0.0f ? (e.stats.brake + 0.3f) * kDt : 0.005f;
+        const float phi = in.throttle < 0.0f && v.lift == 0.0f ? (e.stats.brake + 0.3f) * kTick : 0.005f;
         sp = std::max(a2 - phi, 0.0f);
         if (in.up_key && !in.down_key && sp > 0.92f * 0.42f * ts)
-            v.pitch += (e.stats.handling + 0.5f) * 0.8f * kDt;
+            v.pitch += (e.stats.handling + 0.5f) * 0.8f * kTick;
         v.roll = ease(v.roll, 0.0f, 0.09516257f);
         v.pitch = std::clamp(v.pitch, 0.0f, 0.3f);
         v.angular_velocity.y = std::min(sp / 6.0f, 1.0f) * 0.6f * in.steer;
     } else {
         const float alpha = std::min(2.0f * Lambda, 1.0f), kappa = e.stats.handling + 0.5f;
-        v.pitch += float(in.up_key - in.down_key) * 0.8f * kappa * alpha * kDt;
-        if (Lambda < 0.75f) v.pitch -= 0.7f * kDt;
+        v.pitch += float(in.up_key - in.down_key) * 0.8f * kappa * alpha * kTick;
+        if (Lambda < 0.75f) v.pitch -= 0.7f * kTick;
         v.roll +=
-            (0.8f * asym + 1.6f * in.steer * kappa * alpha - (in.steer == 0.0f ? 0.8f * v.roll : 0.0f)) * kDt;
+            (0.8f * asym + 1.6f * in.steer * kappa * alpha - (in.steer == 0.0f ? 0.8f * v.roll : 0.0f)) *
+            kTick;
         v.pitch = std::clamp(v.pitch, -1.3f, 1.3f);
         v.roll = std::clamp(v.roll, -1.3f, 1.3f);
         sp = std::max(a2, 0.0f);
         v.angular_velocity.y = std::tan(v.roll) * g / std::max(sp, 8.0f) * 0.6f;
     }
-    v.yaw += v.angular_velocity.y * kDt;
+    v.yaw += v.angular_velocity.y * kTick;
     const glm::vec3 n2 = vehicle_forward(v);
     const float tt = std::clamp(v.pitch, -0.3f, 0.4f);
     const float ell = std::clamp(Lambda * (2.0f * tt + 1.0f), 0.0f, 1.8f);
     float sigma = v.velocity.y - n2.y * sp;
-    sigma += (-1.5f * sigma + (std::max(std::cos(v.roll), 0.0f) * ell - 1.0f) * g) * kDt;
+    sigma += (-1.5f * sigma + (std::max(std::cos(v.roll), 0.0f) * ell - 1.0f) * g) * kTick;
     if (on_ground) sigma = std::max(sigma, 0.0f);
-    const float s2 = std::max(sp - g * sigma / std::max(sp, 6.0f) * kDt, 0.0f);
+    const float s2 = std::max(sp - g * sigma / std::max(sp, 6.0f) * kTick, 0.0f);
     v.velocity = s2 * n2 + glm::vec3(0.0f, sigma, 0.0f);
-    const float ny = y + v.velocity.y * kDt;
+    const float ny = y + v.velocity.y * kTick;
     if (top && ny < *top) {
         if (v.velocity.y < -6.0f || (v.pitch < -0.35f && s2 > 10.0f))
             s.result.impacts.push_back({v.position,
@@ -614,7 +616,7 @@ void wing_model(Step& s) {
     }
     v.grounded = on_ground ? 1.0f : 0.0f;
     slide(s, on_ground ? 0.6f : 0.05f);
-    if (on_ground) v.wheel_spin = wrap_two_pi(v.wheel_spin + s2 * kDt / 0.3f);
+    if (on_ground) v.wheel_spin = wrap_two_pi(v.wheel_spin + s2 * kTick / 0.3f);
 }
 
 // ---- balloon (7)
@@ -625,13 +627,14 @@ void balloon_model(Step& s) {
     const DriveInput& in = s.in;
     const float g = s.g, p = s.p;
     const bool burner = p > 0.0f && in.up_key;
-    v.lift = std::clamp(v.lift + ((burner ? 0.22f : 0.0f) - (in.down_key ? 0.3f : 0.0f) - 0.015f) * kDt, 0.0f,
-                        1.0f);
+    v.lift = std::clamp(v.lift + ((burner ? 0.22f : 0.0f) - (in.down_key ? 0.3f : 0.0f) - 0.015f) * kTick,
+                        0.0f, 1.0f);
     v.rotor_power = burner ? 1.0f : 0.0f;
     const float f = airframe_lift(v.parts.list).first;
     const float y = v.position.y;
     const float fade = std::max((y - 3.0f - 700.0f) / 250.0f, 0.0f);
-    v.velocity.y += (-0.9f * v.velocity.y + f * (1.0f - std::min(0.6f, fade)) * 2.0f * v.lift * g - g) * kDt;
+    v.velocity.y +=
+        (-0.9f * v.velocity.y + f * (1.0f - std::min(0.6f, fade)) * 2.0f * v.lift * g - g) * kTick;
     const auto top = column_top(s.world, v.position.x, v.position.z, fl(y + 1.0f), fl(y + 1.0f - 6.0f));
     const bool on_ground = top && y <= *top + 0.05f;
     glm::vec3 wind{0.0f};
@@ -641,9 +644,9 @@ void balloon_model(Step& s) {
         wind = {sp * std::cos(th), 0.0f, sp * std::sin(th)};
     }
     v.velocity.x +=
-        ((wind.x - v.velocity.x) * 0.25f + in.throttle * p * e.stats.accel * std::sin(v.yaw)) * kDt;
+        ((wind.x - v.velocity.x) * 0.25f + in.throttle * p * e.stats.accel * std::sin(v.yaw)) * kTick;
     v.velocity.z +=
-        ((wind.z - v.velocity.z) * 0.25f - in.throttle * p * e.stats.accel * std::cos(v.yaw)) * kDt;
+        ((wind.z - v.velocity.z) * 0.25f - in.throttle * p * e.stats.accel * std::cos(v.yaw)) * kTick;
     if (on_ground) {
         v.velocity.x *= 0.9512294f;
         v.velocity.z *= 0.9512294f;
@@ -656,8 +659,8 @@ void balloon_model(Step& s) {
     }
     v.angular_velocity.y =
         ease(v.angular_velocity.y, (e.stats.handling + 0.3f) * 0.4f * in.steer, 0.032783926f);
-    v.yaw += v.angular_velocity.y * kDt;
-    const float ny = y + v.velocity.y * kDt;
+    v.yaw += v.angular_velocity.y * kTick;
+    const float ny = y + v.velocity.y * kTick;
     if (top && ny < *top) {
         if (v.velocity.y < -8.0f) s.result.impacts.push_back({v.position, {0.0f, 1.0f, 0.0f}, -v.velocity.y});
         v.velocity.y = 0.0f;
@@ -684,7 +687,7 @@ VehicleEvents step_vehicle(Vehicle& v, const world::World& world, const VehicleE
     bool has_input = input.has_value();
 
     if (float* burnt = std::get_if<float>(&v.life)) {
-        *burnt += kDt;
+        *burnt += kTick;
         if (*burnt >= 9.0f) {
             v.life = saved::Wreck{};
             v.health = 0.0f;
@@ -713,7 +716,7 @@ VehicleEvents step_vehicle(Vehicle& v, const world::World& world, const VehicleE
 
     const bool fuel_system = e.stats.fuel > 0.0f && e.stats.consumption > 0.0f;
     if (!has_input) {
-        v.idle_time += kDt;
+        v.idle_time += kTick;
         if (v.idle_time > 1.5f) v.engine_on = false;
     } else {
         v.idle_time = 0.0f;
@@ -723,7 +726,7 @@ VehicleEvents step_vehicle(Vehicle& v, const world::World& world, const VehicleE
     }
     bool running = false;
     if (v.stall_time > 0.0f) {
-        v.stall_time -= kDt;
+        v.stall_time -= kTick;
         v.engine_on = false;
     } else if (v.engine_on) {
         running = true;
@@ -747,7 +750,7 @@ VehicleEvents step_vehicle(Vehicle& v, const world::World& world, const VehicleE
             v.fuel -= e.stats.consumption * ((effort + 1.0f) / 15000.0f +
                                              (0.8f * effort + 0.5f) * glm::length(v.velocity) / 60000.0f);
         const float tank = lowest_health(v, VehiclePartKind::FuelTank);
-        if (tank < 0.5f) v.fuel -= (1.0f - tank) * 0.4f * kDt;
+        if (tank < 0.5f) v.fuel -= (1.0f - tank) * 0.4f * kTick;
         if (v.fuel <= 0.0f) {
             v.fuel = 0.0f;
             if (running) result.out_of_fuel = true;
@@ -763,7 +766,7 @@ VehicleEvents step_vehicle(Vehicle& v, const world::World& world, const VehicleE
     if (in.boost_key == 1 && e.stats.boost > 0.0f) {
         v.boosting = p > 0.0f && v.boost > 0.0f;
         if (v.boosting)
-            v.boost = std::max(v.boost - kDt, 0.0f);
+            v.boost = std::max(v.boost - kTick, 0.0f);
         else if (p <= 0.0f)
             v.boost = std::min(v.boost + 1.0f / 240.0f, e.stats.boost);
     } else {

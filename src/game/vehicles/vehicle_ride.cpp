@@ -9,6 +9,7 @@
 #include "game/core/player.h"
 #include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/records/text.h"
+#include "game/records/tick_step.h"
 #include "game/vehicles/vehicle_frame.h"
 #include "game/vehicles/vehicles_state.h"
 #include "world/core/block.h"
@@ -16,8 +17,6 @@
 
 namespace mf::game {
 namespace {
-
-constexpr float kRideTick = 1.0f / 60.0f;
 
 uint32_t door_count(const VehicleEntry& e) {
     return std::max<uint32_t>(1, static_cast<uint32_t>(e.doors.size()));
@@ -205,7 +204,7 @@ std::optional<PlayerHarm> occupant_step(VehiclesState& s, const Vehicle& v, cons
         return std::nullopt;
     }
     std::optional<PlayerHarm> harm;
-    const BoardingEvents ev = advance_boarding(b, kRideTick);
+    const BoardingEvents ev = advance_boarding(b, kTick);
     const glm::vec3 at = vehicle_point_to_world(v, boarding_stand_point(b.geometry));
     for (BoardingCue c : ev.occupant_cues) {
         const CueSound cue = boarding_cue_sound(c);
@@ -236,7 +235,7 @@ BoardingOutcome boarding_step(VehiclesState& s, Player& player, const world::Wor
     Boarding& b = s.boarding;
     const glm::vec3 occupant =
         vehicle_point_to_world(v, seat < e.seats.size() ? e.seats[seat].pos : glm::vec3(0.0f, 0.5f, 0.0f));
-    const BoardingEvents ev = advance_boarding(b, kRideTick);
+    const BoardingEvents ev = advance_boarding(b, kTick);
     for (BoardingCue c : ev.cues) {
         const CueSound cue = boarding_cue_sound(c);
         push_sound_at(events, cue.name, player.position + glm::vec3(0.0f, 1.0f, 0.0f), cue.volume, 1.0f);
@@ -285,7 +284,7 @@ BoardingOutcome boarding_step(VehiclesState& s, Player& player, const world::Wor
 // One step of the bail-out: the body rolls out along the pose and stands up where it came to rest;
 // a block in the way ends the roll there.
 void tumble_step(VehiclesState& s, Player& player, const world::World& world, Events& events) {
-    const BoardingEvents e = advance_boarding(s.tumble, kRideTick);
+    const BoardingEvents e = advance_boarding(s.tumble, kTick);
     for (BoardingCue c : e.cues) {
         const CueSound cue = boarding_cue_sound(c);
         push_sound_at(events, cue.name, player.position + glm::vec3(0.0f, 0.5f, 0.0f), cue.volume, 1.0f);
@@ -638,7 +637,7 @@ RideStep ride_step(VehiclesState& s, Player& player, const world::World& world, 
         }
         const glm::vec3 door = boarding_stand_world(v, seat);
         const bool held_by_townsperson = seat < v.seats.size() && v.seats[seat].kind == kSeatTownsperson;
-        s.ride_time += kRideTick;
+        s.ride_time += kTick;
         const auto phase = static_cast<RidePhase>(static_cast<int>(s.ride_phase));
         const auto next = [&](RidePhase p) {
             s.ride_phase = float(p);
@@ -690,7 +689,7 @@ RideStep ride_step(VehiclesState& s, Player& player, const world::World& world, 
     player.grounded = 1;
     player.crouched = 0;
     player.submerged = 0;
-    s.seated_time += kRideTick;
+    s.seated_time += kTick;
     if (is_burning(v)) out.harms.push_back({0.5f / 60.0f, player.velocity});
     out.riding = true;
     return out;

@@ -7,10 +7,12 @@
 #include "base/num.h"
 #include "base/panic.h"
 #include "base/switches.h"
+#include "game/core/cells.h"
 #include "game/core/events.h"
 #include "game/core/water_probe.h"
 #include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/records/text.h"
+#include "game/records/tick_step.h"
 #include "game/vehicles/spawn_candidates.h"
 #include "game/vehicles/vehicle_collision.h"
 #include "game/vehicles/vehicle_life.h"
@@ -40,12 +42,16 @@ uint64_t trunc_bits(float v) {
     return uint64_t(base::saturating_cast<int64_t>(v));
 }
 
-int32_t cell_of(float v) {
-    return base::saturating_cast<int32_t>(std::floor(v));
-}
-
 bool solid(const world::World& world, int32_t x, int32_t y, int32_t z) {
     return world::is_solid(world::block_at(world, {x, y, z}));
+}
+
+// The highest solid cell of column (x, z) from `top` down to `bottom`, none when all are open.
+std::optional<int32_t> top_solid_cell(const world::World& world, int32_t x, int32_t z, int32_t top,
+                                      int32_t bottom) {
+    for (int32_t y = top; y >= bottom; --y)
+        if (solid(world, x, y, z)) return y;
+    return std::nullopt;
 }
 
 bool water_vehicle(const VehicleEntry& e) {
@@ -55,7 +61,7 @@ bool water_vehicle(const VehicleEntry& e) {
 // The ground top of a street column scanned from `from` over 5 blocks, when the column has
 // three free cells above a dry floor.
 std::optional<int32_t> street_ground(const world::World& world, int32_t x, int32_t z, float from) {
-    const int32_t a = cell_of(from);
+    const int32_t a = block_cell(from);
     for (int32_t y = a; y >= a - 5; --y) {
         if (!solid(world, x, y, z)) continue;
         const int32_t F = y + 1;
@@ -104,27 +110,39 @@ std::optional<uint16_t> pick_spawn_entry(uint64_t hash, std::string_view word) {
 }
 
 std::optional<float> ground_below(const world::World& world, float x, float z, float y, float d) {
-    const int32_t cx = cell_of(x), cz = cell_of(z);
-    for (int32_t k = cell_of(y); k >= cell_of(y - d); --k)
-        if (solid(world, cx, k, cz)) return float(k + 1);
+    if (const auto k = top_solid_cell(world, block_cell(x), block_cell(z), block_cell(y), block_cell(y - d)))
+        return float(*k + 1);
     return std::nullopt;
 }
+
+namespace {
+
+// Whether each corner of the body (at 0.4 of its length and width about (x, z), turned by `yaw`)
+// has ground within 1.05 of the floor height `A`.
+bool corners_on_ground(const world::World& world, const VehicleEntry& e, float x, float z, float yaw,
+                       float A) {
+    const glm::vec2 f{std::sin(yaw), -std::cos(yaw)}, r{std::cos(yaw), std::sin(yaw)};
+    for (const float a : {0.4f * e.length(), -0.4f * e.length()})
+        for (const float b : {0.4f * e.width(), -0.4f * e.width()}) {
+            const glm::vec2 p = glm::vec2(x, z) + a * f + b * r;
+            const auto top = ground_below(world, p.x, p.y, A + 1.2f, 3.0f);
+            if (!top || std::fabs(*top - A) > 1.05f) return false;
+        }
+    return true;
+}
+
+}  // namespace
 
 std::optional<size_t> spawn_vehicle_at(VehiclesState& state, const world::World& world, uint16_t index,
                                        float x, float z, float yaw) {
     const auto catalogue = vehicle_catalogue();
     if (index >= catalogue.size()) panic("spawn_vehicle_at: no catalogue entry " + std::to_string(index));
     const VehicleEntry& e = catalogue[index];
-    const float L = e.length(), W = e.width(), H = e.height();
+    const float H = e.height();
     const int32_t g =
         world::world_height_at(world, base::saturating_cast<int32_t>(x), base::saturating_cast<int32_t>(z)) +
         24;
-    std::optional<int32_t> k;
-    for (int32_t y = g; y >= g - 60; --y)
-        if (solid(world, cell_of(x), y, cell_of(z))) {
-            k = y;
-            break;
-        }
+    const std::optional<int32_t> k = top_solid_cell(world, block_cell(x), block_cell(z), g, g - 60);
     if (!k) return std::nullopt;
     const float A = float(*k + 1);
     float y;
@@ -134,20 +152,12 @@ std::optional<size_t> spawn_vehicle_at(VehiclesState& state, const world::World&
         if (!wp.under || wp.surface - A < 0.6f * H) return std::nullopt;
         y = wp.surface - 0.3f * H;
     } else {
-        if (world::block_at(world, {cell_of(x), cell_of(A + 0.3f), cell_of(z)}) == Block::Water)
+        if (world::block_at(world, {block_cell(x), block_cell(A + 0.3f), block_cell(z)}) == Block::Water)
             return std::nullopt;
         y = A;
     }
     if (vehicle_clearance_hit(world, e, {x, y, z}, yaw, 0.35f)) return std::nullopt;
-    if (!water_vehicle(e)) {
-        const glm::vec2 f{std::sin(yaw), -std::cos(yaw)}, r{std::cos(yaw), std::sin(yaw)};
-        for (const float a : {0.4f * L, -0.4f * L})
-            for (const float b : {0.4f * W, -0.4f * W}) {
-                const glm::vec2 p = glm::vec2(x, z) + a * f + b * r;
-                const auto top = ground_below(world, p.x, p.y, A + 1.2f, 3.0f);
-                if (!top || std::fabs(*top - A) > 1.05f) return std::nullopt;
-            }
-    }
+    if (!water_vehicle(e) && !corners_on_ground(world, e, x, z, yaw, A)) return std::nullopt;
     Vehicle v = new_vehicle(index, e, {x, y, z}, yaw);
     const uint64_t m =
         spawn_mix((trunc_bits(x) * kMulX) ^ (trunc_bits(z) * kMulZ) ^ world.seed() ^ 0x96AF9CCB49675251ull);
@@ -250,12 +260,8 @@ void spawn_vehicles_on_roads(VehiclesState& state, const world::World& world, in
 
 std::optional<glm::vec3> hand_placed_spot(const world::World& world, const VehicleEntry& e, float x, float z,
                                           float yaw, float feet_y) {
-    std::optional<int32_t> k;
-    for (int32_t y = cell_of(feet_y + 12.0f); y >= cell_of(feet_y - 28.0f); --y)
-        if (solid(world, cell_of(x), y, cell_of(z))) {
-            k = y;
-            break;
-        }
+    const std::optional<int32_t> k = top_solid_cell(world, block_cell(x), block_cell(z),
+                                                    block_cell(feet_y + 12.0f), block_cell(feet_y - 28.0f));
     if (!k) return std::nullopt;
     const float A = float(*k + 1);
     if (water_vehicle(e)) {
@@ -268,13 +274,7 @@ std::optional<glm::vec3> hand_placed_spot(const world::World& world, const Vehic
     }
     const glm::vec3 at{x, A, z};
     if (vehicle_clearance_hit(world, e, at, yaw, 0.35f)) return std::nullopt;
-    const glm::vec2 f{std::sin(yaw), -std::cos(yaw)}, r{std::cos(yaw), std::sin(yaw)};
-    for (const float a : {0.4f * e.length(), -0.4f * e.length()})
-        for (const float b : {0.4f * e.width(), -0.4f * e.width()}) {
-            const glm::vec2 p = glm::vec2(x, z) + a * f + b * r;
-            const auto top = ground_below(world, p.x, p.y, A + 1.2f, 3.0f);
-            if (!top || std::fabs(*top - A) > 1.05f) return std::nullopt;
-        }
+    if (!corners_on_ground(world, e, x, z, yaw, A)) return std::nullopt;
     return at;
 }
 
@@ -322,7 +322,7 @@ std::pair<bool, bool> world_has_settlement(const world::World& world) {
 }
 
 void spawn_traffic(VehiclesState& state, const world::World& world, glm::vec3 player) {
-    state.spawn_timer += 1.0f / 60.0f;
+    state.spawn_timer += kTick;
     if (!(state.spawn_timer >= 0.5f) || state.spawn_paused || state.vehicles.size() >= kMaxVehicles) return;
     if (vehicle_catalogue().empty()) return;
     state.spawn_timer = 0.0f;
@@ -358,8 +358,8 @@ void spawn_traffic(VehiclesState& state, const world::World& world, glm::vec3 pl
 }
 
 std::optional<std::pair<int32_t, int32_t>> next_traffic_cell(VehiclesState& state, glm::vec3 player) {
-    const int32_t pcx = base::floor_div(cell_of(player.x), 192),
-                  pcz = base::floor_div(cell_of(player.z), 192);
+    const int32_t pcx = base::floor_div(block_cell(player.x), 192),
+                  pcz = base::floor_div(block_cell(player.z), 192);
     std::optional<std::pair<int32_t, int32_t>> chosen;
     for (int32_t dz = -1; dz <= 1 && !chosen; ++dz)
         for (int32_t dx = -1; dx <= 1 && !chosen; ++dx)

@@ -8,6 +8,7 @@
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/records/catalogues/vehicle_catalogue.h"
+#include "game/records/tick_step.h"
 #include "game/vehicles/vehicle_frame.h"
 #include "game/vehicles/vehicle_motion.h"
 #include "game/vehicles/vehicles_state.h"
@@ -16,8 +17,6 @@
 
 namespace mf::game {
 namespace {
-
-constexpr float kTick = 1.0f / 60.0f;
 
 float horizontal(glm::vec3 a, glm::vec3 b) {
     return std::hypot(a.x - b.x, a.z - b.z);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/num.h"
+#include "game/destruction/effect_boxes.h"
 #include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/vehicles/rider_seat.h"
 #include "game/vehicles/vehicle_frame.h"
@@ -18,13 +19,12 @@
 #include "models/avatar/rider_animation.h"
 #include "models/creatures/legion_tiles.h"
 #include "models/posing.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace mf::game {
 namespace {
 
-constexpr uint32_t kLampMaterial = 41;
 constexpr uint32_t kEmitterMaterial = 26;
-constexpr uint32_t kSmokeMaterial = 500;
 // The glass tile's surface: windows drawn with it are see-through, so a rider inside shows.
 constexpr uint32_t kGlassMaterial = 14;
 
@@ -83,12 +83,7 @@ struct Pieces {
 
     // A box of `size` centred at `centre` in the frame `m`.
     void box(const glm::mat4& m, glm::vec3 centre, glm::vec3 size, glm::vec4 tint, uint32_t material = 0) {
-        models::PosedPart p;
-        p.model = glm::scale(glm::translate(m, centre), size);
-        p.tint = tint;
-        p.packed_material = material;
-        p.shape = 0;
-        out.push_back(p);
+        out.push_back(effect_box_part(glm::scale(glm::translate(m, centre), size), tint, material));
     }
     void box(glm::vec3 centre, glm::vec3 size, glm::vec4 tint, uint32_t material = 0) {
         box(frame, centre, size, tint, material);
@@ -124,7 +119,7 @@ void box_model(const Vehicle& v, const VehicleEntry& e, bool hide_glass, float r
             for (const float sz : {-1.0f, 1.0f})
                 pc.box({sx * 0.45f * bL, 0.2f * H + 0.5f, sz * 0.45f * bW}, {0.04f, 0.4f * H, 0.04f}, dark);
         if (v.rotor_power > 0.0f)
-            pc.box({0.0f, 2.2f, 0.0f}, {0.3f, 0.9f, 0.3f}, {3.0f, 1.4f, 0.3f, 1.0f}, kLampMaterial);
+            pc.box({0.0f, 2.2f, 0.0f}, {0.3f, 0.9f, 0.3f}, {3.0f, 1.4f, 0.3f, 1.0f}, world::kLightTile);
         return;
     }
     if (drive == "legs") {
@@ -295,7 +290,7 @@ void lamps(const Vehicle& v, const VehicleEntry& e, std::vector<models::PosedPar
     for (const Part& p : v.parts.list) {
         if (p.kind != VehiclePartKind::Light || !(p.health > 0.0f)) continue;
         pc.box(p.local + glm::vec3(0.03f, 0.0f, 0.0f), {0.06f, 0.16f, 0.26f}, {3.0f, 2.8f, 2.2f, 1.0f},
-               kLampMaterial);
+               world::kLightTile);
         any = true;
     }
     if (any)
@@ -448,10 +443,10 @@ void draw_vehicles(const VehiclesState& state, glm::vec3 viewer, std::vector<mod
         const float grow = p.size * (1.0f + 0.6f * p.age);
         const glm::vec4 tint =
             p.flag == 0 ? glm::vec4(2.2f, 1.2f, 0.4f, 1.0f) : glm::vec4(0.25f, 0.24f, 0.23f, 0.7f);
-        pc.box(p.position, glm::vec3(grow), tint, p.flag == 0 ? kLampMaterial : kSmokeMaterial);
+        pc.box(p.position, glm::vec3(grow), tint, p.flag == 0 ? world::kLightTile : kSmokeSurface);
     }
     for (const VehiclePuff& p : state.vehicle_smoke->fire)
-        pc.box(p.position, glm::vec3(p.size * (1.0f - p.age)), {3.0f, 1.4f, 0.3f, 1.0f}, kLampMaterial);
+        pc.box(p.position, glm::vec3(p.size * (1.0f - p.age)), {3.0f, 1.4f, 0.3f, 1.0f}, world::kLightTile);
 }
 
 }  // namespace mf::game

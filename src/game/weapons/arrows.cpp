@@ -19,7 +19,6 @@
 namespace mf::game {
 namespace {
 
-constexpr float kBowStep = kTick;
 constexpr float kArrowGravityStep = 0.16333334f;  // 9.8 × 1/60
 
 world::Block arrow_cell_block(const world::World& world, glm::vec3 p) {
@@ -99,8 +98,7 @@ bool update_bow(WeaponsState& w, Events& events, const Player& player, Pockets& 
     const float t = w.bow_hold_time;
     if (right_held) {
         const ArsenalWeapon* arsenal = arsenal_weapon(held);
-        const float t2 =
-            arsenal && arsenal->draw ? t + kBowStep / std::max(*arsenal->draw, 0.2f) : t + kBowStep;
+        const float t2 = arsenal && arsenal->draw ? t + kTick / std::max(*arsenal->draw, 0.2f) : t + kTick;
         w.bow_hold_time = t2;
         if (t < 0.7f && 0.7f <= t2)
             push_sound_at(events, "bow_creak", hand_point(player), 0.45f, bow_pitch(t2));
@@ -123,7 +121,7 @@ float fallen_arrow_spin(glm::vec3 tip) {
 ArrowStep begin_arrow_step(ShotArrow& a, const world::World& world, const Player& player, Pockets& pack,
                            Events& events) {
     ArrowStep out;
-    a.age += kBowStep;
+    a.age += kTick;
     if (a.stuck) {
         if (a.age >= 600.0f) {
             out.outcome = ArrowOutcome::Gone;

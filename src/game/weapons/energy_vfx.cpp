@@ -50,12 +50,8 @@ struct Pieces {
 
     void piece(glm::vec3 at, const glm::quat& q, glm::vec3 scale, glm::vec4 colour,
                uint32_t material = kEnergyGlowMaterial) {
-        models::PosedPart p;
-        p.model = glm::scale(glm::translate(glm::mat4(1.0f), at) * glm::mat4_cast(q), scale);
-        p.tint = colour;
-        p.packed_material = material;
-        p.shape = 0;
-        out.push_back(p);
+        out.push_back(effect_box_part(
+            glm::scale(glm::translate(glm::mat4(1.0f), at) * glm::mat4_cast(q), scale), colour, material));
     }
     void segment(glm::vec3 a, glm::vec3 b, float thickness, glm::vec4 colour) {
         const float L = std::max(glm::length(b - a), 0.001f);

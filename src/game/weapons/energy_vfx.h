@@ -12,6 +12,7 @@
 #include "game/core/glow.h"
 #include "game/records/items/slot.h"
 #include "models/posed_part.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace mf::world {
 struct ShapeInstance;
@@ -22,7 +23,7 @@ namespace mf::game {
 struct WeaponsState;
 
 // Material of every glowing piece; cooled scorch marks take the plain material 0.
-inline constexpr uint32_t kEnergyGlowMaterial = 41;
+inline constexpr uint32_t kEnergyGlowMaterial = world::kLightTile;
 
 // What the builder reads beside the weapons' state: the game clock, the held item, the player's
 // health and the world position of the held weapon's muzzle.

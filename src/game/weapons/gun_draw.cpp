@@ -60,13 +60,11 @@ void ballistics_draw_instances(const Shot& shot, const GunSpec& gun, std::vector
 void muzzle_light_piece(const WeaponsState& weapons, std::vector<models::PosedPart>& pieces) {
     if (!weapons.shining_muzzle) return;
     const MuzzleLight& m = *weapons.shining_muzzle;
-    models::PosedPart p;
-    p.model = glm::mat4(glm::vec4(0.02f, 0.0f, 0.0f, 0.0f), glm::vec4(0.0f, 0.02f, 0.0f, 0.0f),
-                        glm::vec4(0.0f, 0.0f, 0.02f, 0.0f), glm::vec4(m.position, 1.0f));
     const float glow = 2.0f * m.strength;
-    p.tint = {glow, glow, glow, static_cast<float>(m.kind)};
-    p.packed_material = kGlowParticle;
-    pieces.push_back(p);
+    pieces.push_back(
+        effect_box_part(glm::mat4(glm::vec4(0.02f, 0.0f, 0.0f, 0.0f), glm::vec4(0.0f, 0.02f, 0.0f, 0.0f),
+                                  glm::vec4(0.0f, 0.0f, 0.02f, 0.0f), glm::vec4(m.position, 1.0f)),
+                        {glow, glow, glow, static_cast<float>(m.kind)}, kGlowParticle));
 }
 
 void bullet_decal_parts(std::span<const BulletDecal> decals, std::vector<models::PosedPart>& parts) {

@@ -11,31 +11,6 @@ namespace {
 
 using world::Block;
 
-// Blocks that never make a cave ceiling: wood, leaves and what people build.
-bool roof_exception(Block b) {
-    switch (b) {
-        case Block::Log:
-        case Block::Leaves:
-        case Block::Brick:
-        case Block::Planks:
-        case Block::Plaster:
-        case Block::Tiles:
-        case Block::Glass:
-        case Block::GoldLeaves:
-        case Block::Timber:
-        case Block::Birch:
-        case Block::Branch:
-        case Block::BirchBranch:
-        case Block::Twig:
-        case Block::Terracotta:
-        case Block::Furnace:
-        case Block::Workbench:
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool tree_block(Block b) {
     switch (b) {
         case Block::Log:
@@ -66,6 +41,11 @@ bool built_block(Block b) {
         default:
             return false;
     }
+}
+
+// Blocks that never make a cave ceiling: wood, leaves and what people build.
+bool roof_exception(Block b) {
+    return tree_block(b) || built_block(b);
 }
 
 }  // namespace

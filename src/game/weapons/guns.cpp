@@ -30,7 +30,6 @@
 namespace mf::game {
 namespace {
 
-constexpr float kGunDt = kTick;
 // Each shot warms the barrel; from 0.6 it smokes, and it cools by 0.6 a second.
 constexpr float kBarrelHeatPerShot = 0.1f;
 constexpr float kBarrelHeatMax = 3.0f;
@@ -139,7 +138,7 @@ float aim_time(const GunSpec& gun) {
 
 void update_spread(GunState& g, const Player& player, bool on_deck, const GunSpec& gun, float s) {
     g.bloom = std::max(0.0f, g.bloom - (3.0f * g.bloom + 2.5f) / 60.0f);
-    g.unsupported_time = player.grounded || on_deck ? 0.0f : g.unsupported_time + kGunDt;
+    g.unsupported_time = player.grounded || on_deck ? 0.0f : g.unsupported_time + kTick;
     const float target_factor = g.unsupported_time > 0.15f ? 2.0f : player.crouched ? 0.7f : 1.0f;
     const float speed = std::hypot(player.velocity.x, player.velocity.z);
     if (!g.spread_started) {
@@ -203,7 +202,7 @@ void advance_reload(GunStep& st, const GunSpec& gun, bool use_key, ReloadStyle s
                     std::optional<uint16_t> available) {
     GunState& g = st.weapons.gun;
     ReloadState& reload = *g.reload;
-    reload.elapsed += kGunDt;
+    reload.elapsed += kTick;
     const ReloadPlan plan = reload_sequence(reload, gun);
     GunRounds& r = rounds_entry(g, st.player.mode, gun);
     const bool per_round = plan.repeats != 0;
@@ -227,8 +226,7 @@ void advance_reload(GunStep& st, const GunSpec& gun, bool use_key, ReloadStyle s
             reload.next_event = 0;
             return;
         }
-        if (reload.empty && gun.cycle)
-            g.pending_sounds.push_back({intern_sound_name(*gun.cycle), 0.05f, 1.0f});
+        if (reload.empty && gun.cycle) g.pending_sounds.push_back({intern_text(*gun.cycle), 0.05f, 1.0f});
         g.reload.reset();
         return;
     }
@@ -238,7 +236,7 @@ void advance_reload(GunStep& st, const GunSpec& gun, bool use_key, ReloadStyle s
 }
 
 void apply_recoil(GunState& g, Player& player) {
-    g.string_time += kGunDt;
+    g.string_time += kTick;
     g.kick = std::max(0.0f, g.kick - 0.15f);
     float* angles[2] = {&player.pitch, &player.yaw};
     for (size_t i = 0; i < 2; ++i) {
@@ -523,7 +521,7 @@ void fire_shot(GunStep& st, const GunSpec& gun, FireMode mode) {
         g.eject_pending = true;
         g.eject_delay = mode == FireMode::Pump ? 0.2475f : mode == FireMode::Bolt ? 0.3825f : 0.189f;
         if (gun.cycle)
-            g.pending_sounds.push_back({intern_sound_name(*gun.cycle),
+            g.pending_sounds.push_back({intern_text(*gun.cycle),
                                         mode == FireMode::Pump   ? 0.165f
                                         : mode == FireMode::Bolt ? 0.255f
                                                                  : 0.126f,
@@ -589,16 +587,16 @@ void step_held_gun(WeaponsState& weapons, Player& player, Events& events, Pocket
     const bool allowed = !player.submerged && !(footing.swim_weight > 0.5f) && !fast && !g.reload;
     g.aiming = aim_held && allowed;
     const float T = aim_time(gun);
-    gun_aim = g.aiming ? std::min(1.0f, gun_aim + kGunDt / T) : std::max(0.0f, gun_aim - 1.4f * kGunDt / T);
+    gun_aim = g.aiming ? std::min(1.0f, gun_aim + kTick / T) : std::max(0.0f, gun_aim - 1.4f * kTick / T);
     const float s = aim_smoothstep(gun_aim);
     // 4. Spread.
     update_spread(g, player, footing.on_deck, gun, s);
     // 5–8. Clocks.
-    g.fire_cooldown = std::max(g.fire_cooldown - kGunDt, trigger_held ? -kGunDt : 0.0f);
-    g.time_since_shot += kGunDt;
-    if (g.action_cycle_time > 0.0f) g.action_cycle_time = std::max(0.0f, g.action_cycle_time - kGunDt);
+    g.fire_cooldown = std::max(g.fire_cooldown - kTick, trigger_held ? -kTick : 0.0f);
+    g.time_since_shot += kTick;
+    if (g.action_cycle_time > 0.0f) count_down(g.action_cycle_time);
     if (g.eject_pending) {
-        g.eject_delay -= kGunDt;
+        g.eject_delay -= kTick;
         if (g.eject_delay <= 0.0f) {
             g.eject_pending = false;
             eject_casing(weapons.gun_effects.list, gun, step_gun_pose(st, gun), player.velocity);
@@ -607,7 +605,7 @@ void step_held_gun(WeaponsState& weapons, Player& player, Events& events, Pocket
     // 9. Pending sounds.
     const glm::vec3 ear = player.position + glm::vec3(0.0f, 1.3f, 0.0f);
     std::erase_if(g.pending_sounds, [&](PendingGunSound& p) {
-        p.delay -= kGunDt;
+        p.delay -= kTick;
         if (p.delay > 0.0f) return false;
         push_sound_at(events, p.name, ear, 0.55f, gun_cue_pitch(p.pitch));
         return true;
@@ -654,14 +652,14 @@ void step_held_gun(WeaponsState& weapons, Player& player, Events& events, Pocket
     // 14. Trigger.
     if (gun.spin_up > 0.0f) {
         const float before = g.barrel_spin;
-        g.barrel_spin = trigger_held ? std::min(1.0f, g.barrel_spin + kGunDt / gun.spin_up)
-                                     : std::max(0.0f, g.barrel_spin - kGunDt / (2.0f * gun.spin_up));
+        g.barrel_spin = trigger_held ? std::min(1.0f, g.barrel_spin + kTick / gun.spin_up)
+                                     : std::max(0.0f, g.barrel_spin - kTick / (2.0f * gun.spin_up));
         if (before == 0.0f && g.barrel_spin > 0.0f)
             push_sound_at(events, "gun_spin", hand_point(player), 0.5f, 1.0f);
     } else {
         g.barrel_spin = 0.0f;
     }
-    gun_spin += kGunDt * g.barrel_spin * 40.0f;
+    gun_spin += kTick * g.barrel_spin * 40.0f;
     const bool may_fire = g.fire_cooldown <= 0.0001f && g.action_cycle_time == 0.0f && !g.reload;
     bool pulled = false;
     if (mode == FireMode::Burst) {

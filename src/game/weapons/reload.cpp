@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/records/catalogues/weapon_catalogue.h"
+#include "game/records/text.h"
 #include "game/weapons/weapons_state.h"
 
 namespace mf::game {
@@ -41,8 +42,7 @@ void magazine_plan(ReloadPlan& plan, const GunSpec& gun, bool chambered, ReloadS
     plan.duration = chambered ? gun.reload * 0.78f : gun.reload;
     plan_sound(plan, 0.10f * e, "gun_r_mag_out", 1.0f);
     plan_action(plan, 0.15f * e, ReloadAction::MagazineOut);
-    if (style == ReloadStyle::SteamMagazine)
-        plan_sound(plan, 0.42f * e, intern_sound_name(gun.reload_sound), 1.0f);
+    if (style == ReloadStyle::SteamMagazine) plan_sound(plan, 0.42f * e, intern_text(gun.reload_sound), 1.0f);
     plan_sound(plan, 0.62f * e, "gun_r_mag_in", 1.0f);
     plan_action(plan, 0.64f * e, ReloadAction::Load);
     if (!chambered) {
@@ -191,7 +191,7 @@ ReloadPlan reload_sequence(const ReloadState& reload, const GunSpec& gun) {
         case ReloadStyle::Rocket:
             plan_sound(plan, 0.30f, "gun_r_rocket_load", 1.0f);
             plan_action(plan, 0.74f, ReloadAction::Load);
-            plan_sound(plan, 0.78f, intern_sound_name(gun.reload_sound), 1.0f);
+            plan_sound(plan, 0.78f, intern_text(gun.reload_sound), 1.0f);
             add_keys(plan, {{0.0f, 0, 0, 0, 0, 0, H::Grip},
                             {0.15f, -0.30f, 0.20f, -0.03f, -0.10f, 0.08f, H::Pouch},
                             {0.30f, -0.35f, 0.22f, -0.03f, -0.11f, 0.08f, H::Barrel},
@@ -200,7 +200,7 @@ ReloadPlan reload_sequence(const ReloadState& reload, const GunSpec& gun) {
                             {1.0f, 0, 0, 0, 0, 0, H::Grip}});
             break;
         case ReloadStyle::MuzzleLoad:
-            plan_sound(plan, 0.02f, intern_sound_name(gun.reload_sound), 1.0f);
+            plan_sound(plan, 0.02f, intern_text(gun.reload_sound), 1.0f);
             plan_action(plan, 0.96f, ReloadAction::Load);
             add_keys(plan, {{0.0f, 0, 0, 0, 0, 0, H::Grip},
                             {0.15f, 1.0f, 0.10f, -0.05f, -0.12f, 0.10f, H::Muzzle},

@@ -7,6 +7,7 @@
 
 #include "embedded/guns.h"
 #include "game/records/catalogues/weapon_catalogue.h"
+#include "game/records/text.h"
 
 namespace mf::game {
 namespace {
@@ -340,9 +341,9 @@ TEST(GunCatalog, NamesPairsAndSounds) {
     EXPECT_EQ(pairs.back(), (std::pair<Slot, Slot>{241, 249}));
 
     const std::string name = "gun_pump";
-    const std::string_view kept = intern_sound_name(name);
+    const std::string_view kept = intern_text(name);
     EXPECT_EQ(kept, "gun_pump");
-    EXPECT_EQ(intern_sound_name(std::string("gun_pump")).data(), kept.data());
+    EXPECT_EQ(intern_text(std::string("gun_pump")).data(), kept.data());
 }
 
 // The embedded document with its first gun's text replaced.

@@ -265,7 +265,7 @@ void step_punch(HandsState& h, Player& player, Events& events,
     if (h.punch_state == 2) {
         h.fist_raise += ((h.punch_cooldown > 0.0f ? 1.0f : 0.0f) - h.fist_raise) * 0.2f;
         if (h.fist_raise < 0.02f) h.fist_raise = 0.0f;
-        h.punch_cooldown = std::max(0.0f, h.punch_cooldown - kTick);
+        count_down(h.punch_cooldown);
         return;
     }
     h.fist_raise += (1.0f - h.fist_raise) * 0.2f;

@@ -123,7 +123,6 @@ BlockPos aimed_cell(const AimRecord& aim) {
     return {aim.cell[0], aim.cell[1], aim.cell[2]};
 }
 
-constexpr float kFoliageReach = 5.4f;
 constexpr float kRustleSpeed = 0.9f;
 constexpr float kRustleProps = 1.3f;
 
@@ -281,7 +280,7 @@ void break_foliage_around(HandsState& hands, const Player& player, Events& event
     hands.strike_flag = 0;
     if (!struck || !(player.health > 0.0f)) return;
     const glm::vec3 d = look;
-    float reach = kFoliageReach;
+    float reach = kReach;
     if (const BlockRayHit block = cast_block_ray(world, eye, d, reach); block.hit)
         reach = std::min(reach, block.distance);
     if (const auto trunk = tree_trunk_hit(world, eye, d, reach)) reach = std::min(reach, trunk->distance);

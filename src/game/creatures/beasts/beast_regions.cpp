@@ -7,16 +7,13 @@
 #include "base/hash.h"
 #include "base/num.h"
 #include "game/core/body_box.h"
+#include "game/core/cells.h"
 #include "game/creatures/creatures_state.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
 namespace {
-
-int32_t beast_cell(float v) {
-    return base::floor_to<int32_t>(v);
-}
 
 int32_t beast_floor_div(int32_t a, int32_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
@@ -48,21 +45,21 @@ void forget_beasts(CreaturesState& creatures) {
 
 void put_back_beast(CreaturesState& creatures, uint64_t id, CreatureKind kind, glm::vec3 at, float yaw,
                     uint16_t health) {
-    const int32_t cx = beast_floor_div(beast_cell(at.x), 48);
-    const int32_t cz = beast_floor_div(beast_cell(at.z), 48);
+    const int32_t cx = beast_floor_div(block_cell(at.x), 48);
+    const int32_t cz = beast_floor_div(block_cell(at.z), 48);
     add_beast(creatures, id, kind, cx, cz, at, yaw, 1.0f);
     creatures.hostiles.back().health = health;
 }
 
 void populate_beasts_around(CreaturesState& creatures, const world::World& world, glm::vec3 player_position,
                             bool wait_for_chunks) {
-    const int32_t cx = beast_floor_div(beast_cell(player_position.x), 48);
-    const int32_t cz = beast_floor_div(beast_cell(player_position.z), 48);
+    const int32_t cx = beast_floor_div(block_cell(player_position.x), 48);
+    const int32_t cz = beast_floor_div(block_cell(player_position.z), 48);
     if (creatures.populated_cell_set && creatures.populated_cell_x == cx && creatures.populated_cell_z == cz)
         return;
     const bool home = beast_home_world(world.kind());
     if (wait_for_chunks && home) {
-        if (!world.is_chunk_loaded(beast_cell(player_position.x), beast_cell(player_position.z))) return;
+        if (!world.is_chunk_loaded(block_cell(player_position.x), block_cell(player_position.z))) return;
     }
     creatures.populated_cell_set = true;
     creatures.populated_cell_x = cx;
@@ -75,8 +72,8 @@ void populate_beasts_around(CreaturesState& creatures, const world::World& world
         return;
     }
     const glm::vec3 spawn{world.spawn_point()[0], world.spawn_point()[1], world.spawn_point()[2]};
-    const int32_t scx = beast_floor_div(beast_cell(spawn.x), 48);
-    const int32_t scz = beast_floor_div(beast_cell(spawn.z), 48);
+    const int32_t scx = beast_floor_div(block_cell(spawn.x), 48);
+    const int32_t scz = beast_floor_div(block_cell(spawn.z), 48);
     if (std::max(std::abs(cx - scx), std::abs(cz - scz)) <= 1) {
         struct SpawnBeast {
             uint64_t id;
@@ -88,7 +85,7 @@ void populate_beasts_around(CreaturesState& creatures, const world::World& world
                                     SpawnBeast{2, CreatureKind::Thornhound, 11, 9, -2.2f}}) {
             if (creatures.defeated.contains(s.id) || has_beast(creatures, s.id)) continue;
             const auto at = find_free_cell_near(world, creature_half_width(s.kind), creature_height(s.kind),
-                                                beast_cell(spawn.x) + s.dx, beast_cell(spawn.z) + s.dz);
+                                                block_cell(spawn.x) + s.dx, block_cell(spawn.z) + s.dz);
             if (at) add_beast(creatures, s.id, s.kind, scx, scz, *at, s.heading, 1.0f);
         }
     }

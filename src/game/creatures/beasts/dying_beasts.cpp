@@ -35,8 +35,8 @@ void step_beast(HostileCreature& beast, const world::World& world, float player_
                          beast.position)) {
         beast.engaged = 0;
         beast.gait *= 0.78f;
-        beast.stun = std::max(0.0f, beast.stun - kTick);
-        beast.hurt_flash = std::max(0.0f, beast.hurt_flash - kTick);
+        count_down(beast.stun);
+        count_down(beast.hurt_flash);
         if (q > 0.04f)
             beast.yaw += std::clamp(wrap_beast_turn(std::atan2(dx, -dz) - beast.yaw), -0.0275f, 0.0275f);
         return;

@@ -46,7 +46,6 @@ constexpr float kLeashSquared = 484.0f;
 constexpr float kTurnRate = 1.0f / 6.0f;
 constexpr float kGravityStep = 0.28333336f;
 constexpr float kFallFloor = -16.0f;
-constexpr float kPlayerRadius = 0.28f;
 // Horizontal speed in water by swim class, aquatic to nonswimmer.
 constexpr float kBeastSwimFactor[5] = {1.0f, 0.85f, 0.68f, 0.55f, 0.35f};
 
@@ -215,9 +214,9 @@ MotionResult update_creature_motion(HostileCreature& c, const world::World& worl
         }
     }
     // 2. Timers.
-    c.hurt_flash = std::max(0.0f, c.hurt_flash - kTick);
-    c.stun = std::max(0.0f, c.stun - kTick);
-    c.cooldown = std::max(0.0f, c.cooldown - kTick);
+    count_down(c.hurt_flash);
+    count_down(c.stun);
+    count_down(c.cooldown);
     c.age += kTick;
 
     // 3. Sight.
@@ -372,7 +371,7 @@ MotionResult update_creature_motion(HostileCreature& c, const world::World& worl
     const glm::vec3 new_point = strike_point(c.kind, c.attack, c.position, c.yaw);
     if (!target.present) return {};
     if (!line_is_clear(world, c.position + glm::vec3(0.0f, row.chest, 0.0f), new_point)) return {};
-    if (!strike_reaches_player(world, old_point, new_point, kPlayerRadius, viewer_height, target.point,
+    if (!strike_reaches_player(world, old_point, new_point, kPlayerHalfWidth, viewer_height, target.point,
                                c.kind))
         return {};
     c.attack.state = 1;

@@ -44,16 +44,6 @@ std::optional<glm::vec3> perch_cell_scan(const world::World& world, int32_t x, i
     return std::nullopt;
 }
 
-void advance_flier_clips(Creature& c) {
-    c.clip_time += kTick;
-    c.prev_clip_time += kTick;
-    c.blend = std::min(c.blend + 1.0f / 12.0f, 1.0f);
-}
-
-bool flier_clip_ended(const Creature& c, const CreatureRig& rig) {
-    return !rig.loops(c.clip) && c.clip_time >= rig.length(c.clip);
-}
-
 void start_take_off(Creature& c, const CreatureRig& rig) {
     if (rig.takeoff) cross_fade(c, *rig.takeoff);
     c.state = kTakeOff;
@@ -94,7 +84,7 @@ void bird_step(Creature& c, const world::World& world, float now, glm::vec3 play
                 voice0();
                 break;
             }
-            const bool can_change = rig.loops(c.clip) || flier_clip_ended(c, rig);
+            const bool can_change = rig.loops(c.clip) || clip_ended(c, rig);
             if (can_change && rng_draw(c.rng) < 0.0055556f) {
                 if (!rig.idle_variants.empty() && rng_draw(c.rng) < 0.7f) {
                     const size_t n = rig.idle_variants.size();
@@ -114,7 +104,7 @@ void bird_step(Creature& c, const world::World& world, float now, glm::vec3 play
                 } else {
                     cross_fade(c, rig.idle);
                 }
-            } else if (c.clip != rig.idle && flier_clip_ended(c, rig)) {
+            } else if (c.clip != rig.idle && clip_ended(c, rig)) {
                 cross_fade(c, rig.idle);
             }
             c.velocity = glm::vec3(0.0f);
@@ -125,7 +115,7 @@ void bird_step(Creature& c, const world::World& world, float now, glm::vec3 play
             const float f = startled ? 2.2f : 1.0f;
             c.velocity = glm::vec3(std::sin(c.yaw) * 1.6f, 2.4f, -std::cos(c.yaw) * 1.6f) * f;
             c.position += c.velocity / 60.0f;
-            if (c.state_time > 1.2f || (rig.takeoff && c.clip == *rig.takeoff && flier_clip_ended(c, rig))) {
+            if (c.state_time > 1.2f || (rig.takeoff && c.clip == *rig.takeoff && clip_ended(c, rig))) {
                 c.state = kCruise;
                 c.state_time = now + 8.0f + 18.0f * rng_draw(c.rng);
                 if (rig.fly) cross_fade(c, *rig.fly);
@@ -213,7 +203,7 @@ void bird_step(Creature& c, const world::World& world, float now, glm::vec3 play
             c.state = kPerched;
             break;
     }
-    advance_flier_clips(c);
+    advance_clips(c);
     c.speed = glm::length(c.velocity);
 }
 
@@ -227,7 +217,7 @@ void fish_step(Creature& c, const world::World& world, float now, glm::vec3 play
     };
     if (c.state == kDying) {
         c.state_time += kTick;
-        advance_flier_clips(c);
+        advance_clips(c);
         const WaterAtPoint w = point_in_water(world, c.position);
         const float top = w.under ? w.surface - 0.12f : 2.88f;
         if (c.position.y < top) c.position.y += 0.35f / 60.0f;
@@ -302,7 +292,7 @@ void fish_step(Creature& c, const world::World& world, float now, glm::vec3 play
     c.position.y = std::clamp(c.position.y, floor_y, top);
     c.speed = glm::length(c.velocity);
     if (octopus) {
-        if (rig.loops(c.clip) || flier_clip_ended(c, rig)) {
+        if (rig.loops(c.clip) || clip_ended(c, rig)) {
             if (c.speed > 1.5f * s.walk)
                 cross_fade(c, rig.swim.value_or(rig.run));
             else if (c.speed > 0.05f)
@@ -310,12 +300,10 @@ void fish_step(Creature& c, const world::World& world, float now, glm::vec3 play
             else
                 cross_fade(c, rig.idle);
         }
-        advance_flier_clips(c);
+        advance_clips(c);
     } else {
         cross_fade(c, c.speed > 1.4f * s.walk ? rig.run : rig.walk);
-        c.clip_time += std::clamp(c.speed / std::max(s.walk, 0.1f), 0.6f, 2.2f) / 60.0f;
-        c.prev_clip_time += kTick;
-        c.blend = std::min(c.blend + 1.0f / 12.0f, 1.0f);
+        advance_clips(c, std::clamp(c.speed / std::max(s.walk, 0.1f), 0.6f, 2.2f) / 60.0f);
     }
 }
 

@@ -6,8 +6,8 @@
 
 #include "base/hash.h"
 #include "game/creatures/living/rig.h"
-#include "game/creatures/species.h"
 #include "game/creatures/living/steering.h"
+#include "game/creatures/species.h"
 
 namespace mf::game {
 namespace {
@@ -23,9 +23,18 @@ struct DeathStyleRow {
     float impulse, turn, fall, delay;
 };
 constexpr DeathStyleRow kDeathStyles[6] = {
-    {1.0f, 1.0f, 1.3f, 0.0f},  {1.8f, 0.75f, 1.05f, 0.0f}, {0.35f, 0.5f, 1.15f, 0.34f},
-    {0.0f, 0.0f, 0.8f, 0.0f},  {0.2f, 0.0f, 1.0f, 0.0f},   {0.3f, 0.0f, 1.3f, 0.75f},
+    {1.0f, 1.0f, 1.3f, 0.0f}, {1.8f, 0.75f, 1.05f, 0.0f}, {0.35f, 0.5f, 1.15f, 0.34f},
+    {0.0f, 0.0f, 0.8f, 0.0f}, {0.2f, 0.0f, 1.0f, 0.0f},   {0.3f, 0.0f, 1.3f, 0.75f},
 };
+
+// The clip starts over from its beginning, fading in from the one playing (even when the same).
+void start_fade(Creature& c, uint16_t clip) {
+    c.prev_clip = c.clip;
+    c.prev_clip_time = c.clip_time;
+    c.clip = clip;
+    c.clip_time = 0.0f;
+    c.blend = 0.0f;
+}
 
 }  // namespace
 
@@ -97,8 +106,9 @@ void weigh_spawn_candidates(SpawnList& candidates, int32_t depth, const std::vec
     for (SpawnEntry e : candidates) {
         int32_t need = e.kind == 64 ? 2 : e.kind == 69 ? 5 : roster_fish_depth(e.kind);
         if (need > 0 && need > depth) continue;
-        const auto count = std::count_if(creatures.begin(), creatures.end(),
-                                         [&](const Creature& c) { return c.kind == e.kind && c.health != 0; });
+        const auto count = std::count_if(creatures.begin(), creatures.end(), [&](const Creature& c) {
+            return c.kind == e.kind && c.health != 0;
+        });
         e.weight = count <= 2 ? e.weight * 2 : (e.weight + 3) / 4;
         kept.push_back(e);
     }
@@ -107,11 +117,7 @@ void weigh_spawn_candidates(SpawnList& candidates, int32_t depth, const std::vec
 
 void cross_fade(Creature& c, uint16_t clip) {
     if (clip == c.clip) return;
-    c.prev_clip = c.clip;
-    c.prev_clip_time = c.clip_time;
-    c.clip = clip;
-    c.clip_time = 0.0f;
-    c.blend = 0.0f;
+    start_fade(c, clip);
 }
 
 void creature_death_pose(Creature& c, uint8_t style, glm::vec3& impulse) {
@@ -130,16 +136,9 @@ void creature_death_pose(Creature& c, uint8_t style, glm::vec3& impulse) {
     glm::vec2 d = std::isnormal(inv) && inv > 0.0f ? glm::vec2(impulse.x, impulse.z) * inv
                                                    : glm::vec2(-std::sin(c.yaw), std::cos(c.yaw));
     const bool front = std::cos(c.yaw) * d.y > std::sin(c.yaw) * d.x;
-    auto fade_in = [&](uint16_t clip) {
-        c.prev_clip = c.clip;
-        c.prev_clip_time = c.clip_time;
-        c.clip = clip;
-        c.clip_time = 0.0f;
-        c.blend = 0.0f;
-    };
     if (s.family == 5 || s.family == 6) {
         const auto& list = front ? rig.back_deaths : rig.front_deaths;
-        fade_in(list.empty() ? rig.hurt : list.front());
+        start_fade(c, list.empty() ? rig.hurt : list.front());
         c.push = impulse;
         c.death_motion.tag = 2;
         return;
@@ -204,7 +203,7 @@ void creature_death_pose(Creature& c, uint8_t style, glm::vec3& impulse) {
             break;
         }
     }
-    fade_in(style == 2 || style == 4 ? rig.hurt : style == 5 ? rig.heavy_hurt : D);
+    start_fade(c, style == 2 || style == 4 ? rig.hurt : style == 5 ? rig.heavy_hurt : D);
     c.push = impulse;
     m.turn = turn;
     m.fall_sign = fall_sign;

@@ -15,8 +15,11 @@
 #include "game/creatures/living/water_state.h"
 #include "game/creatures/remains/corpses.h"
 #include "game/creatures/species.h"
+#include "game/destruction/effect_boxes.h"
 #include "models/bones.h"
 #include "models/held/arrow.h"
+#include "world/core/terrain_hash.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace mf::game {
 
@@ -24,11 +27,6 @@ namespace {
 
 constexpr uint8_t kBirdFamily = 5;
 constexpr uint8_t kFishFamily = 6;
-
-float smoothstep01(float x) {
-    x = std::clamp(x, 0.0f, 1.0f);
-    return x * x * (3.0f - 2.0f * x);
-}
 
 glm::quat axis_turn(float angle, const glm::vec3& axis) {
     const float h = 0.5f * angle;
@@ -83,14 +81,14 @@ glm::mat4 creature_root_transform(const Creature& c) {
         const float t = c.state_time;
         if (r.tag != 2) {
             if (r.style == 4) {
-                const float g = smoothstep01(t / 2.6f);
+                const float g = world::smooth01(t / 2.6f);
                 const float side = g * (0.9f + 0.08f * std::sin(1.3f * t));
                 roll += (c.id & 1) ? -side : side;
                 pitch += -0.55f * g;
             } else {
                 const float d = std::max(r.stop / r.speed, 0.2f);
-                heading += smoothstep01(t / 0.4f) * r.turn;
-                pitch += r.lean * r.fall_sign * smoothstep01((t - r.delay) / d);
+                heading += world::smooth01(t / 0.4f) * r.turn;
+                pitch += r.lean * r.fall_sign * world::smooth01((t - r.delay) / d);
             }
         }
         at.y -= death_sink(c, t);
@@ -168,13 +166,9 @@ void draw_breath_bar(const glm::vec3& p, const glm::vec3& v, float fraction,
     const glm::vec3 up{0.0f, 1.0f, 0.0f};
     const glm::vec3 front{std::sin(a), 0.0f, std::cos(a)};
     auto bar = [&](float w, float h, float d, const glm::vec3& at, const glm::vec4& colour) {
-        models::PosedPart part;
-        part.model = glm::mat4(glm::vec4(w * right, 0.0f), glm::vec4(h * up, 0.0f),
-                               glm::vec4(d * front, 0.0f), glm::vec4(at, 1.0f));
-        part.tint = colour;
-        part.packed_material = 41;
-        part.shape = 0;
-        parts.push_back(part);
+        parts.push_back(effect_box_part(glm::mat4(glm::vec4(w * right, 0.0f), glm::vec4(h * up, 0.0f),
+                                                  glm::vec4(d * front, 0.0f), glm::vec4(at, 1.0f)),
+                                        colour, world::kLightTile));
     };
     bar(0.67f, 0.12f, 0.012f, p, {0.015f, 0.025f, 0.035f, 1.0f});
     const float w = std::clamp(fraction, 0.0f, 1.0f) * 0.62f;

@@ -9,6 +9,7 @@
 #include "game/creatures/living/creature.h"
 #include "game/creatures/living/rig.h"
 #include "game/creatures/species.h"
+#include "world/core/terrain_hash.h"
 
 namespace mf::game {
 namespace {
@@ -23,11 +24,6 @@ uint64_t life_mix(uint64_t z) {
     return z;
 }
 
-float life_smooth(float x) {
-    x = std::clamp(x, 0.0f, 1.0f);
-    return x * x * (3.0f - 2.0f * x);
-}
-
 // A 0.05 s close and a 0.1 s open.
 float blink_shape(float h) {
     if (h >= 0.0f && h < 0.05f) return h / 0.05f;
@@ -40,12 +36,12 @@ float attention(const Creature& c, float dist, float t) {
     const bool busy = s == kFlee || s == kAttack || s == kHurt || (s >= kTakeOff && s <= kHeld);
     if (busy) return 0.0f;
     const bool glancing = !c.engaged && !(s == kChase || s == kShoot || s == kThreat);
-    if (!glancing) return 1.0f - life_smooth((dist - 16.0f) / 6.0f);
+    if (!glancing) return 1.0f - world::smooth01((dist - 16.0f) / 6.0f);
     const float period = 7.0f + 5.0f * life_hash(c.id, 11);
     const float raw = life_hash(c.id, 12) + t / period;
     const float x = raw - std::floor(raw);
-    return life_smooth(x / 0.08f) * (1.0f - life_smooth((x - 0.58f) / 0.1f)) *
-           (1.0f - life_smooth((dist - 8.0f) / 4.0f));
+    return world::smooth01(x / 0.08f) * (1.0f - world::smooth01((x - 0.58f) / 0.1f)) *
+           (1.0f - world::smooth01((dist - 8.0f) / 4.0f));
 }
 
 glm::quat turn_about(float angle, const glm::vec3& axis) {

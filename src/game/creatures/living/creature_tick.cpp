@@ -203,9 +203,7 @@ CreatureTick step_creatures(CreaturesState& cs, Events& events, const world::Wor
     for (Creature& c : cs.creatures) {
         const glm::vec3 to = c.position - V;
         if (glm::dot(to, to) > 2304.0f && !c.engaged && c.state != kTakeOff && c.state != kCruise) {
-            c.clip_time += kTick;
-            c.prev_clip_time += kTick;
-            c.blend = std::min(c.blend + 1.0f / 12.0f, 1.0f);
+            advance_clips(c);
             continue;
         }
         c.flinch = std::max(c.flinch - kTick, 0.0f);

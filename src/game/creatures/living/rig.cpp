@@ -5,13 +5,12 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "base/panic.h"
+#include "base/published.h"
 #include "game/core/collection_steps.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"
@@ -229,16 +228,24 @@ const CreatureRig& rig_of_kind(uint16_t kind) {
         return rig_clip_tables_for_kinds(kinds, [](uint16_t k) { return build_rig_clip_table(k); });
     }();
     if (kind < kBuiltinSpecies) return builtin[kind];
-    struct Cell {
-        std::once_flag once;
-        std::unique_ptr<CreatureRig> rig;
-    };
-    static std::vector<Cell> roster(roster_species().size());
+    static base::OnceSlots<CreatureRig> roster(roster_species().size());
     const size_t i = size_t(kind) - kBuiltinSpecies;
     if (i >= roster.size()) mf::panic("a creature kind past the roster");
-    Cell& cell = roster[i];
-    std::call_once(cell.once, [&] { cell.rig = std::make_unique<CreatureRig>(build_rig_clip_table(kind)); });
-    return *cell.rig;
+    return roster.get(i, [&] { return build_rig_clip_table(kind); });
+}
+
+void advance_fade(Creature& c) {
+    c.prev_clip_time += kTick;
+    c.blend = std::min(c.blend + 1.0f / 12.0f, 1.0f);
+}
+
+void advance_clips(Creature& c, float clip_step) {
+    c.clip_time += clip_step;
+    advance_fade(c);
+}
+
+bool clip_ended(const Creature& c, const CreatureRig& rig) {
+    return !rig.loops(c.clip) && c.clip_time >= rig.length(c.clip);
 }
 
 models::Pose rig_pose(const Creature& c, const CreatureRig& rig) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "game/records/tick_step.h"
 #include "models/animated.h"
 
 namespace mf::game {
@@ -75,6 +76,12 @@ const CreatureRig& rig_of_kind(uint16_t kind);
 std::vector<float> attack_hit_times(const models::Model& model, uint16_t clip);
 // Distance covered by one cycle of a clip for a species moving at `speed`.
 float rig_stride(const models::Model& model, uint16_t kind, uint16_t clip, float speed);
+// One step of the cross-fade: the previous clip plays on and the blend moves 1/12 of the way.
+void advance_fade(Creature& creature);
+// One step of both clips: the clip by `clip_step` seconds of its time, the fade as above.
+void advance_clips(Creature& creature, float clip_step = kTick);
+// Whether the clip has played to its end (a looping clip never does).
+bool clip_ended(const Creature& creature, const CreatureRig& rig);
 // The creature's pose: its clip, cross-faded from the previous one while `blend` < 1.
 models::Pose rig_pose(const Creature& creature, const CreatureRig& rig);
 // A bone's world position in a posed creature.

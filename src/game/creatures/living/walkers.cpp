@@ -28,16 +28,6 @@ void steer_toward(Creature& c, glm::vec2 dir, float limit) {
     c.yaw += std::clamp(wrap_pi(want - c.yaw), -limit, limit);
 }
 
-void advance_walker_clips(Creature& c) {
-    c.clip_time += kTick;
-    c.prev_clip_time += kTick;
-    c.blend = std::min(c.blend + 1.0f / 12.0f, 1.0f);
-}
-
-bool walker_clip_ended(const Creature& c, const CreatureRig& rig) {
-    return !rig.loops(c.clip) && c.clip_time >= rig.length(c.clip);
-}
-
 bool walker_segment_clear(const world::World& world, glm::vec3 a, glm::vec3 b) {
     const glm::vec3 d = b - a;
     return glm::dot(d, d) < 0.0005f * 0.0005f || line_is_clear(world, a, b);
@@ -64,27 +54,24 @@ void walker_dying_step(Creature& c, CreatureEvents& ev, const world::World& worl
             creature_death_pose(c, 4, impulse);
             c.state_time = t1;
         } else {
-            advance_walker_clips(c);
+            advance_clips(c);
             c.push *= 0.9f;
             move_creature_body(c, world, {c.push.x, 0.0f, c.push.z}, now);
             return;
         }
     }
     if (m.tag == 2) {
-        advance_walker_clips(c);
+        advance_clips(c);
         c.push *= 0.9f;
         move_creature_body(c, world, {c.push.x, 0.0f, c.push.z}, now);
         return;
     }
     if (m.delay > 0.0f && t < m.delay && m.delay <= t1) cross_fade(c, m.death_clip);
     if (t1 < m.delay) {
-        c.clip_time += kTick;
-        if (walker_clip_ended(c, rig)) c.clip_time = 0.0f;
-        c.prev_clip_time += kTick;
-        c.blend = std::min(c.blend + 1.0f / 12.0f, 1.0f);
+        advance_clips(c);
+        if (clip_ended(c, rig)) c.clip_time = 0.0f;
     } else {
-        c.prev_clip_time += kTick;
-        c.blend = std::min(c.blend + 1.0f / 12.0f, 1.0f);
+        advance_fade(c);
         c.clip_time = std::min(c.clip_time + m.speed / 60.0f, m.stop);
     }
     const bool impact = m.style != 4 && t < m.impact_time && m.impact_time <= t1;
@@ -121,7 +108,7 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
     const float now = in.now;
     c.attack_cooldown = std::max(c.attack_cooldown - kTick, 0.0f);
     if (c.state == kHeld) {
-        advance_walker_clips(c);
+        advance_clips(c);
         return;
     }
     if (c.state == kDying) {
@@ -180,9 +167,7 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
             std::hypot(shore.point.x - c.position.x, shore.point.z - c.position.z) < s.half + 1.6f)
             c.velocity.y = 5.0f;
         if (c.clip != rig.run) cross_fade(c, rig.run);
-        c.clip_time += 2.2f / 60.0f;
-        c.prev_clip_time += kTick;
-        c.blend = std::min(c.blend + 1.0f / 12.0f, 1.0f);
+        advance_clips(c, 2.2f / 60.0f);
         if (now >= c.water.next_splash) {
             uint32_t bits;
             std::memcpy(&bits, &now, 4);
@@ -402,7 +387,7 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
                     walker_segment_clear(world, C, in.player + glm::vec3(0.0f, 1.0f, 0.0f)))
                     ev.blows.push_back({c.id, s.damage * (A.hit_times.size() == 1 ? 1.0f : 0.6f)});
             }
-            if (walker_clip_ended(c, rig) || t1 > rig.length(c.clip) + 0.1f) {
+            if (clip_ended(c, rig) || t1 > rig.length(c.clip) + 0.1f) {
                 c.attack_cooldown = 0.6f + 0.7f * rng_draw(c.rng);
                 c.state = kChase;
             }
@@ -440,7 +425,7 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
                     cs.arrows.push_back({c.id, origin, v, 0.0f, c.kind == 6 ? 0.06f : 0.13f, 0});
                 }
             }
-            if (c.kind == 4 && (t1 > std::min(length, 3.0f) || walker_clip_ended(c, rig))) {
+            if (c.kind == 4 && (t1 > std::min(length, 3.0f) || clip_ended(c, rig))) {
                 c.attack_cooldown = 1.4f + 1.2f * rng_draw(c.rng);
                 if (rig.aim) cross_fade(c, *rig.aim);
                 c.state = kChase;
@@ -469,7 +454,7 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
             c.state_time += kTick;
             turn_limit = 0.0833f;
             D = dir;
-            if (c.state_time >= 2.5f || walker_clip_ended(c, rig)) c.state = kChase;
+            if (c.state_time >= 2.5f || clip_ended(c, rig)) c.state = kChase;
             break;
         }
         default:
@@ -540,9 +525,7 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
             cross_fade(c, loco);
             const float stride = running ? rig.run_stride : rig.walk_stride;
             const float n = m / std::max(stride * c.size, 0.05f);
-            c.clip_time += n * rig.length(loco);
-            c.prev_clip_time += kTick;
-            c.blend = std::min(c.blend + 1.0f / 12.0f, 1.0f);
+            advance_clips(c, n * rig.length(loco));
             const float before = c.stride_phase;
             const float after = before + n;
             c.stride_phase = after - std::floor(after);
@@ -557,7 +540,7 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
             cross_fade(c, rest);
         }
     }
-    advance_walker_clips(c);
+    advance_clips(c);
 }
 
 }  // namespace mf::game

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "game/creatures/remains/remains.h"
+#include "game/destruction/effect_boxes.h"
 #include "models/animated.h"
 #include "models/shapes.h"
 
@@ -42,14 +43,11 @@ struct BoxPen {
     std::vector<models::PosedPart>& parts;
 
     void box(const glm::vec3& centre, glm::vec3 size, const glm::vec4& colour) const {
-        models::PosedPart p;
+        glm::mat4 model(1.0f);
         for (int i = 0; i < 3; ++i)
-            p.model[i] = std::max(size[i], 0.01f) * m[i];
-        p.model[3] = m * glm::vec4(centre, 1.0f);
-        p.tint = colour;
-        p.packed_material = 0;
-        p.shape = 0;
-        parts.push_back(p);
+            model[i] = std::max(size[i], 0.01f) * m[i];
+        model[3] = m * glm::vec4(centre, 1.0f);
+        parts.push_back(effect_box_part(model, colour, kPlainSurface));
     }
 };
 

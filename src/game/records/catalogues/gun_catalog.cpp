@@ -3,9 +3,6 @@
 #include <fmt/format.h>
 
 #include <charconv>
-#include <map>
-#include <memory>
-#include <mutex>
 
 #include "base/json.h"
 #include "base/panic.h"
@@ -172,16 +169,6 @@ std::vector<std::pair<Slot, Slot>> cartridge_gun_pairs(std::span<const Slot> ite
         if (ammo != kEmptyHand && g->ammo != "PowderShot") out.emplace_back(item, ammo);
     }
     return out;
-}
-
-std::string_view intern_sound_name(std::string_view name) {
-    static std::mutex lock;
-    static std::map<std::string, std::unique_ptr<const std::string>, std::less<>> kept;
-    const std::lock_guard guard(lock);
-    auto it = kept.find(name);
-    if (it == kept.end())
-        it = kept.emplace(std::string(name), std::make_unique<const std::string>(name)).first;
-    return *it->second;
 }
 
 }  // namespace mf::game

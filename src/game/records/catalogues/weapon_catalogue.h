@@ -105,8 +105,6 @@ std::optional<std::string_view> ammo_name(Slot item);
 std::optional<Slot> find_gun(std::string_view query);
 // The guns among `items` that fire cartridges, each with its ammunition item, in order.
 std::vector<std::pair<Slot, Slot>> cartridge_gun_pairs(std::span<const Slot> items);
-// A copy of a sound name that lives until the process ends; equal texts give the same copy.
-std::string_view intern_sound_name(std::string_view name);
 
 enum class Rig : uint8_t { Sword = 0, Spear = 1, Bow = 2, Shield = 3 };
 enum class Style : uint8_t {
