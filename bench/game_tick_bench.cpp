@@ -11,7 +11,7 @@
 #include <memory>
 #include <thread>
 
-#include "game/avatar/placement.h"
+#include "game/avatar/travel/placement.h"
 #include "game/creatures/living/creature.h"
 #include "game/game.h"
 #include "game/new_game.h"

@@ -10,7 +10,7 @@
 #include "game/items/item_sprites.h"
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/catalogues/weapon_catalogue.h"
-#include "game/ships/hull.h"
+#include "game/ships/sailing/hull.h"
 #include "models/trees/tree_physics.h"
 #include "ui/pictures/item_icons.h"
 #include "world/biomes/decor_catalogues.h"

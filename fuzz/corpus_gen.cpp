@@ -46,7 +46,7 @@
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/saved/player_record.h"
-#include "game/ships/hull.h"
+#include "game/ships/sailing/hull.h"
 #include "game/snapshot.h"
 #include "gpu/texgen/texgen.h"
 #include "launcher/service/records.h"

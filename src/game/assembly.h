@@ -25,7 +25,7 @@
 #include "game/records/saved/player_values.h"
 #include "game/records/saved/world_objects.h"
 #include "game/records/sound_cues.h"
-#include "game/spacecraft/rocket_cabin.h"
+#include "game/spacecraft/play/rocket_cabin.h"
 #include "game/vehicles/vehicle_frame.h"
 #include "game/weapons/gun_carry.h"
 #include "game/weapons/weapons_camera.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/avatar/travel.h"
+#include "game/avatar/travel/travel.h"
 #include "game/core/aim.h"
 #include "game/core/events.h"
 #include "game/core/input.h"

@@ -8,7 +8,7 @@
 #include "game/actions/trees/axe_help.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/placement.h"
+#include "game/avatar/travel/placement.h"
 #include "game/core/world_probes.h"
 #include "game/game.h"
 #include "game/items/items.h"

@@ -11,7 +11,7 @@
 #include "diag/timing.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/decks.h"
+#include "game/avatar/motion/decks.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/tick_rows.h"

@@ -10,7 +10,7 @@
 
 #include "../gpu/offscreen_picture.h"
 #include "game/records/saved/world_objects.h"
-#include "game/spacecraft/spacecraft_draw.h"
+#include "game/spacecraft/draw/spacecraft_draw.h"
 #include "game/spacecraft/spacecraft_state.h"
 #include "gpu/frame/renderer.h"
 #include "probe/shared/shots.h"

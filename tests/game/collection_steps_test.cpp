@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "game/creatures/species.h"
-#include "game/ships/hull.h"
+#include "game/ships/sailing/hull.h"
 #include "models/creatures/legion.h"
 
 namespace mf::game {

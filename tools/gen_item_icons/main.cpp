@@ -24,7 +24,7 @@
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/items/item_names.h"
 #include "game/records/items/slot.h"
-#include "game/spacecraft/craft_layout.h"
+#include "game/spacecraft/layout/craft_layout.h"
 #include "gpu/texgen/texgen.h"
 #include "model_render.h"
 #include "world/core/block.h"

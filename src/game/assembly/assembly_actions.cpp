@@ -30,7 +30,7 @@
 #include "game/items/furnaces.h"
 #include "game/items/items_state.h"
 #include "game/items/pack.h"
-#include "game/spacecraft/rocket_cabin.h"
+#include "game/spacecraft/play/rocket_cabin.h"
 #include "game/tick_rows.h"
 #include "world/stream/world.h"
 

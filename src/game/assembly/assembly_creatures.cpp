@@ -12,7 +12,7 @@
 #include "game/actions/shape_pick.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/fallen_body.h"
+#include "game/avatar/fall/fallen_body.h"
 #include "game/core/body_box.h"
 #include "game/core/world_probes.h"
 #include "game/creatures/beasts/beast_parts.h"

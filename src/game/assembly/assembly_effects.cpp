@@ -1,6 +1,6 @@
 // The effects' rows of the tick.
 #include "game/assembly.h"
-#include "game/avatar/condition.h"
+#include "game/avatar/condition/condition.h"
 #include "game/effects/effects.h"
 #include "game/game.h"
 #include "game/items/pack.h"

@@ -8,9 +8,9 @@
 
 #include "base/num.h"
 #include "cosmetics/parts.h"
-#include "game/avatar/arms_pose.h"
+#include "game/avatar/figure/arms_pose.h"
 #include "game/avatar/avatar_state.h"
-#include "game/avatar/figure.h"
+#include "game/avatar/figure/figure.h"
 #include "game/core/body_box.h"
 #include "game/core/events.h"
 #include "game/core/player.h"

@@ -5,8 +5,8 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
-#include "game/avatar/arms_pose.h"
-#include "game/avatar/figure.h"
+#include "game/avatar/figure/arms_pose.h"
+#include "game/avatar/figure/figure.h"
 #include "game/core/player_pose.h"
 #include "world/core/block.h"
 

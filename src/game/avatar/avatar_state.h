@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/avatar/motion_state.h"
-#include "game/avatar/pose_memory.h"
+#include "game/avatar/figure/pose_memory.h"
+#include "game/avatar/motion/motion_state.h"
 #include "game/records/saved/player_values.h"
 
 namespace mf::game {

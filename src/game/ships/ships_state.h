@@ -11,8 +11,8 @@
 
 #include "game/records/saved/world_objects.h"
 #include "game/records/wreck_effects.h"
-#include "game/ships/ship_debris.h"
-#include "game/ships/ship_effects.h"
+#include "game/ships/trouble/ship_debris.h"
+#include "game/ships/trouble/ship_effects.h"
 #include "world/core/block.h"
 
 namespace mf::game {

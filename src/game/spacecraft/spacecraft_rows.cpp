@@ -2,7 +2,7 @@
 #include <span>
 
 #include "game/core/stage.h"
-#include "game/spacecraft/craft_edits.h"
+#include "game/spacecraft/flight/craft_edits.h"
 #include "game/spacecraft/spacecraft_state.h"
 
 namespace mf::game {

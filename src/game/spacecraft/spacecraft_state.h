@@ -9,11 +9,11 @@
 
 #include "game/records/saved/world_objects.h"
 #include "game/records/wreck_effects.h"
-#include "game/spacecraft/craft.h"
-#include "game/spacecraft/craft_edits.h"
-#include "game/spacecraft/craft_solid_cells.h"
-#include "game/spacecraft/craft_wreckage.h"
-#include "game/spacecraft/rocket_state.h"
+#include "game/spacecraft/flight/craft.h"
+#include "game/spacecraft/flight/craft_edits.h"
+#include "game/spacecraft/flight/craft_solid_cells.h"
+#include "game/spacecraft/flight/craft_wreckage.h"
+#include "game/spacecraft/flight/rocket_state.h"
 
 namespace mf::game {
 

@@ -1,13 +1,13 @@
 // Both hands placed on their targets with the arms kept out of the trunk: the elbow plane search,
 // the cost of a fitted pose and the torso lean.
-#include "game/avatar/arm_clearance.h"
+#include "game/avatar/figure/arm_clearance.h"
 
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "game/avatar/limb_clearance.h"
+#include "game/avatar/figure/limb_clearance.h"
 #include "models/avatar/player_pose.h"
 #include "models/posing.h"
 

@@ -1,4 +1,4 @@
-#include "game/avatar/arms_pose.h"
+#include "game/avatar/figure/arms_pose.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The worn emote on the avatar: asked for by the chat command, played from the avatar's clips
 // while the player stands still, blended in and out.
-#include "game/avatar/emote.h"
+#include "game/avatar/figure/emote.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 
 #include "cosmetics/catalogue.h"
 #include "cosmetics/worn.h"
-#include "game/avatar/arms_pose.h"
 #include "game/avatar/avatar_state.h"
-#include "game/avatar/figure.h"
+#include "game/avatar/figure/arms_pose.h"
+#include "game/avatar/figure/figure.h"
 #include "game/core/player.h"
 #include "models/posing.h"
 

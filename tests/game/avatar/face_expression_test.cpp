@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "game/avatar/arms_pose.h"
+#include "game/avatar/figure/arms_pose.h"
 #include "game/avatar/avatar_state.h"
-#include "game/avatar/figure.h"
+#include "game/avatar/figure/figure.h"
 #include "game/core/player.h"
 #include "models/posing.h"
 

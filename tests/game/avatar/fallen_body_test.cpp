@@ -1,4 +1,4 @@
-#include "game/avatar/fallen_body.h"
+#include "game/avatar/fall/fallen_body.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "base/num.h"
 #include "game/avatar/avatar_state.h"
-#include "game/avatar/figure.h"
+#include "game/avatar/figure/figure.h"
 #include "game/core/player.h"
 #include "game/records/saved/player_values.h"
 #include "models/posing.h"

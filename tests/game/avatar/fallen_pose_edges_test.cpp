@@ -9,7 +9,7 @@
 
 #include "base/num.h"
 #include "game/avatar/avatar_state.h"
-#include "game/avatar/fallen_body.h"
+#include "game/avatar/fall/fallen_body.h"
 #include "game/core/player.h"
 #include "game/records/saved/player_values.h"
 #include "models/posing.h"

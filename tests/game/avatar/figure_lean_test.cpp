@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "game/avatar/arms_pose.h"
+#include "game/avatar/figure/arms_pose.h"
 #include "game/avatar/avatar_state.h"
-#include "game/avatar/figure.h"
-#include "game/avatar/gun_body.h"
+#include "game/avatar/figure/figure.h"
+#include "game/avatar/figure/gun_body.h"
 #include "game/core/player.h"
 #include "models/posing.h"
 

@@ -1,11 +1,11 @@
 // The avatar's limbs kept out of its own trunk when a clip swings them into it.
-#include "game/avatar/limb_clearance.h"
+#include "game/avatar/figure/limb_clearance.h"
 
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "game/avatar/gun_body.h"
+#include "game/avatar/figure/gun_body.h"
 #include "models/posing.h"
 
 namespace mf::game {

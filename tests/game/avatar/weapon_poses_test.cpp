@@ -1,6 +1,6 @@
 // The weapon layers of the arms' pose (bow, energy weapon, spear, throw), the two-handed hold
 // weight, and the hang from a ledge, by the hand points they reach at key times.
-#include "game/avatar/weapon_poses.h"
+#include "game/avatar/figure/weapon_poses.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <glm/geometric.hpp>
 
-#include "game/avatar/arms_pose.h"
-#include "game/avatar/figure.h"
+#include "game/avatar/figure/arms_pose.h"
+#include "game/avatar/figure/figure.h"
 #include "game/records/items/slot.h"
 #include "models/avatar/finisher.h"
 #include "models/posing.h"

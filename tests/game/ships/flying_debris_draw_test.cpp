@@ -8,7 +8,7 @@
 
 #include "game/destruction/effect_boxes.h"
 #include "game/records/effects_state.h"
-#include "game/ships/ships_draw.h"
+#include "game/ships/draw/ships_draw.h"
 
 namespace mf::game {
 namespace {

@@ -1,6 +1,6 @@
 // The pieces ships and boats come apart into: what each way of making them gives every field, and
 // how hinged masts fall and free pieces float.
-#include "game/ships/ship_debris.h"
+#include "game/ships/trouble/ship_debris.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "base/hash.h"
 #include "game/core/water_probe.h"
-#include "game/ships/hull.h"
+#include "game/ships/sailing/hull.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
 #include "test_world.h"

@@ -4,9 +4,9 @@
 
 #include <glm/geometric.hpp>
 
-#include "game/ships/hull.h"
+#include "game/ships/sailing/hull.h"
 #include "game/ships/ships.h"
-#include "game/ships/ships_draw.h"
+#include "game/ships/draw/ships_draw.h"
 #include "game/ships/ships_state.h"
 #include "models/props/named_props.h"
 #include "models/posed_part.h"

@@ -1,6 +1,6 @@
 // The ship step's edges: buoyancy only below the surface, the wind's heel, the yaw damping of a
 // hull aground, the cooldown of impact events and a burning hull settling into a wreck.
-#include "game/ships/ship_dynamics.h"
+#include "game/ships/sailing/ship_dynamics.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
-#include "game/ships/hull.h"
-#include "game/ships/ship_hazards.h"
+#include "game/ships/sailing/hull.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
+#include "game/ships/trouble/ship_hazards.h"
 #include "test_world.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"

@@ -1,6 +1,6 @@
 // What ships leave on the water and in the air, draw by draw: the plunge's splash ring, leak
 // marks, the wake, hull smoke, and how the marks and particles age.
-#include "game/ships/ship_effects.h"
+#include "game/ships/trouble/ship_effects.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "base/hash.h"
 #include "game/core/water_probe.h"
-#include "game/ships/hull.h"
+#include "game/ships/sailing/hull.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
 #include "test_world.h"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/ships/fleet.h"
-#include "game/ships/hull.h"
+#include "game/ships/sailing/fleet.h"
+#include "game/ships/sailing/hull.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
 #include "test_world.h"

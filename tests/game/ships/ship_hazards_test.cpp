@@ -1,6 +1,6 @@
 // The hazard pass in detail: the plough's channel and the soil it throws up, a burning hull's
 // flames draw by draw, its crackle, and the sounds and guards of the damage rule.
-#include "game/ships/ship_hazards.h"
+#include "game/ships/trouble/ship_hazards.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +17,11 @@
 #include "game/core/player.h"
 #include "game/core/water_probe.h"
 #include "game/records/effects_state.h"
-#include "game/ships/hull.h"
-#include "game/ships/ship_dynamics.h"
-#include "game/ships/ship_effects.h"
+#include "game/ships/sailing/hull.h"
+#include "game/ships/sailing/ship_dynamics.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
+#include "game/ships/trouble/ship_effects.h"
 #include "test_world.h"
 #include "world/stream/world.h"
 

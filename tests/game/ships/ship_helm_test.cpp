@@ -1,6 +1,6 @@
 // Launching, picking, boarding and the helm in detail: the reach of a picked hull, the launch's
 // splash, a foothold at the hull's edge, and the helm's cues, anchor and idle view.
-#include "game/ships/ship_helm.h"
+#include "game/ships/aboard/ship_helm.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "game/core/player.h"
 #include "game/records/effects_state.h"
 #include "game/records/text.h"
-#include "game/ships/hull.h"
+#include "game/ships/sailing/hull.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
 #include "test_world.h"

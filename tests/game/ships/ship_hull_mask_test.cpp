@@ -7,9 +7,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "game/ships/hull.h"
+#include "game/ships/draw/ships_draw.h"
+#include "game/ships/sailing/hull.h"
 #include "game/ships/ships.h"
-#include "game/ships/ships_draw.h"
 #include "game/ships/ships_state.h"
 #include "models/shared/hull_water_masks.h"
 

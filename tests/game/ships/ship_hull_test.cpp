@@ -6,8 +6,8 @@
 
 #include "base/json.h"
 #include "base/panic.h"
-#include "game/ships/hull.h"
-#include "game/ships/survey.h"
+#include "game/ships/sailing/hull.h"
+#include "game/ships/survey/survey.h"
 
 namespace mf::game {
 namespace {

@@ -2,7 +2,7 @@
 // loose parts, hidden hull bones, broken documents), the embedded layouts and part models, the
 // hull and parts drawn from them, the debris that comes off as part models, and the rowboat drawn
 // from its own models with its oars shipped or out.
-#include "game/ships/ship_layout.h"
+#include "game/ships/sailing/ship_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <set>
 #include <string>
 
-#include "game/ships/hull.h"
-#include "game/ships/ship_debris.h"
+#include "game/ships/draw/ships_draw.h"
+#include "game/ships/sailing/hull.h"
 #include "game/ships/ships.h"
-#include "game/ships/ships_draw.h"
 #include "game/ships/ships_state.h"
+#include "game/ships/trouble/ship_debris.h"
 #include "models/animated.h"
 #include "models/props/named_props.h"
 

@@ -1,6 +1,6 @@
 // The ships' and rowboats' loop requests: volumes by state, distance and who is aboard, and the
 // merging of requests by name.
-#include "game/ships/ship_sounds.h"
+#include "game/ships/draw/ship_sounds.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "game/ships/hull.h"
-#include "game/ships/ship_dynamics.h"
+#include "game/ships/sailing/hull.h"
+#include "game/ships/sailing/ship_dynamics.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
 #include "test_world.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/json.h"
-#include "game/ships/survey_scenes.h"
+#include "game/ships/survey/survey_scenes.h"
 #include "test_world.h"
 #include "world/gen/column/column_cache.h"
 #include "world/stream/world.h"

@@ -1,7 +1,7 @@
 // The craft layouts: the box operations the build is written in, the procedural hulls, engines and
 // surface detail, the interiors, the landing gear and the finished record with its grid, and the
 // shared per-type cache.
-#include "game/spacecraft/craft_build.h"
+#include "game/spacecraft/layout/craft_build.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include "base/hash.h"
 #include "diag/timing.h"
 #include "game/records/catalogues/craft_catalog.h"
-#include "game/spacecraft/craft_layout.h"
+#include "game/spacecraft/layout/craft_layout.h"
 
 namespace mf::game {
 namespace {

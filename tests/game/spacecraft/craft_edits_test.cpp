@@ -1,7 +1,7 @@
 // The crafts' block edits wait for the world's hint thread to work out the generated blocks of the
 // cells they touch, then reach the world under a time budget; the hints answer the world's block
 // queries for chunks that are not loaded.
-#include "game/spacecraft/craft_edits.h"
+#include "game/spacecraft/flight/craft_edits.h"
 
 #include <gtest/gtest.h>
 

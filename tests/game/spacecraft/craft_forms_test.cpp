@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "game/records/catalogues/craft_catalog.h"
-#include "game/spacecraft/craft_build.h"
-#include "game/spacecraft/craft_layout.h"
+#include "game/spacecraft/layout/craft_build.h"
+#include "game/spacecraft/layout/craft_layout.h"
 
 namespace mf::game {
 namespace {

@@ -1,6 +1,6 @@
 // A craft's frame: heading, frame points, the class's flight figures, hull instances from model
 // matrices, and the first clear spot around a craft.
-#include "game/spacecraft/craft_frame.h"
+#include "game/spacecraft/layout/craft_frame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The fittings the craft layout builder cuts and furnishes: the windscreen opening with its plate
 // and bars, and the seven kinds of room furnishing against the wall farther from the centre line.
-#include "game/spacecraft/craft_layout.h"
+#include "game/spacecraft/layout/craft_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "game/spacecraft/craft.h"
-#include "game/spacecraft/craft_layout.h"
-#include "game/spacecraft/craft_solid_cells.h"
+#include "game/spacecraft/flight/craft.h"
+#include "game/spacecraft/flight/craft_solid_cells.h"
+#include "game/spacecraft/layout/craft_layout.h"
 #include "test_world.h"
 
 namespace mf::game {

@@ -1,6 +1,6 @@
 // A rocket's effects instance by instance: the two engine flames, the hull fire's tongues, and the
 // parachute's panels and stripes, each where and as large as their recipe makes them.
-#include "game/spacecraft/rocket_effects.h"
+#include "game/spacecraft/draw/rocket_effects.h"
 
 #include <gtest/gtest.h>
 

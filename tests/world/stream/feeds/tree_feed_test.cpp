@@ -12,8 +12,8 @@
 #include <set>
 
 #include "base/num.h"
-#include "world/no_chunk_cache.h"
 #include "world/stream/edits/game_edits.h"
+#include "world/stream/no_chunk_cache.h"
 #include "world/stream/sim/world_sim.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"

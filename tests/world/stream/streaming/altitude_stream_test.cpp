@@ -7,7 +7,7 @@
 #include <limits>
 #include <thread>
 
-#include "world/no_chunk_cache.h"
+#include "world/stream/no_chunk_cache.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
 

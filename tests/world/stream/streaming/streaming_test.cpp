@@ -17,7 +17,7 @@
 #include "base/num.h"
 #include "base/switches.h"
 #include "world/lod/voxel_lod.h"
-#include "world/no_chunk_cache.h"
+#include "world/stream/no_chunk_cache.h"
 #include "world/stream/streaming/far_radius.h"
 #include "world/stream/streaming/readiness.h"
 #include "world/stream/world.h"

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "base/panic.h"
-#include "world/no_chunk_cache.h"
+#include "world/stream/no_chunk_cache.h"
 #include "world/stream/streaming/readiness.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"

@@ -1,0 +1,288 @@
+// The rockets and crafts in a game: what a rocket's blast does to the player, the decks the
+// avatar walks on, a teleport with a rocket in hand, the crafts' chat words, and using a craft.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/assembly.h"
+#include "game/avatar/avatar_state.h"
+#include "game/avatar/travel/placement.h"
+#include "game/core/input.h"
+#include "game/game.h"
+#include "game/records/catalogues/craft_catalog.h"
+#include "game/spacecraft/flight/craft.h"
+#include "game/spacecraft/flight/rocket_flight.h"
+#include "game/spacecraft/layout/craft_layout.h"
+#include "game/spacecraft/layout/rocket_pick.h"
+#include "game/spacecraft/play/rocket_place.h"
+#include "game/tick.h"
+#include "game/tick_rows.h"
+#include "game_test_world.h"
+#include "stage_run.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+
+using testing::kAreaX;
+using testing::kAreaY;
+using testing::kAreaZ;
+
+size_t decks_of(const Game& g, DeckKind kind) {
+    return static_cast<size_t>(std::count_if(g.avatar.decks.begin(), g.avatar.decks.end(),
+                                             [&](const MovingDeck& d) { return d.kind == kind; }));
+}
+
+bool craft_chat_has(const Game& g, std::string_view line) {
+    return std::find(g.events.chat.begin(), g.events.chat.end(), line) != g.events.chat.end();
+}
+
+struct CraftMeet : ::testing::Test {
+    world::World w = testing::make_test_world();
+    Game g;
+    void SetUp() override { reset(); }
+    void reset() { g = testing::player_on_floor(w, kAreaX - 40, kAreaX + 60, kAreaZ - 30, kAreaZ + 30); }
+    // A rocket falling fast onto the floor 20 m east of the player: it blows up this tick.
+    void crashing_rocket() {
+        saved::Vessel v;
+        v.position = {kAreaX + 20.5f, kAreaY + 1.2f, kAreaZ + 0.5f};
+        v.velocity = {0.0f, -40.0f, 0.0f};
+        v.flying = true;
+        v.fuel = 30.0f;
+        g.spacecraft.rockets = {v};
+    }
+};
+
+// A rocket's blast throws and hurts a player in the Normal mode within 34 m of its centre, by
+// 1.1 × (1 − d / 34), away from it and 4 m/s up; it kills a player aboard at once, and whoever is
+// aboard, dead or dreaming, is thrown 6 m/s up.
+TEST_F(CraftMeet, ARocketsBlastHurtsByDistanceAndKillsWhoeverIsAboard) {
+    struct Case {
+        const char* what;
+        GameMode mode;
+        bool aboard;
+        float health;  // before
+        float x;       // the player's feet east of the area's middle
+    };
+    const Case cases[] = {
+        {"near, outside", GameMode::Normal, false, 1.0f, 0.0f},
+        {"beyond 34 m", GameMode::Normal, false, 1.0f, -20.0f},
+        {"a dreamer outside", GameMode::Dreamer, false, 1.0f, 0.0f},
+        {"aboard, alive", GameMode::Normal, true, 1.0f, 0.0f},
+        {"aboard, already dead", GameMode::Normal, true, 0.0f, 0.0f},
+        {"aboard, dreaming", GameMode::Dreamer, true, 1.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        crashing_rocket();
+        g.player.mode = c.mode;
+        g.player.health = c.health;
+        g.player.position.x += c.x;
+        if (c.aboard) g.spacecraft.rocket = 0;
+        const glm::vec3 feet = g.player.position;
+        testing::run_tick_stage(g, w, "advance_rockets");
+        ASSERT_TRUE(g.spacecraft.rockets.empty());
+        ASSERT_EQ(g.spacecraft.rocket_blasts.size(), 1u);
+        if (c.aboard) {
+            EXPECT_EQ(g.player.velocity, glm::vec3(0.0f, 6.0f, 0.0f));
+            EXPECT_EQ(g.player.health, c.mode == GameMode::Dreamer ? c.health : 0.0f);
+            EXPECT_EQ(craft_chat_has(g, "chat.rocket.aboard_blew_up"),
+                      c.mode == GameMode::Normal && c.health > 0.0f);
+            continue;
+        }
+        const glm::vec3 off = feet - g.spacecraft.rocket_blasts[0].position;
+        const float d = glm::length(off);
+        if (c.mode == GameMode::Normal && d < 34.0f) {
+            ASSERT_GT(d, 15.0f);
+            EXPECT_NEAR(g.player.health, 1.0f - 1.1f * (1.0f - d / 34.0f), 1e-4f);
+            const glm::vec3 knock = off / d * 8.0f + glm::vec3(0.0f, 4.0f, 0.0f);
+            EXPECT_NEAR(g.player.velocity.x, knock.x, 1e-4f);
+            EXPECT_NEAR(g.player.velocity.y, knock.y, 1e-4f);
+            EXPECT_NEAR(g.player.velocity.z, knock.z, 1e-4f);
+        } else {
+            if (c.mode == GameMode::Normal) {
+                EXPECT_GE(d, 34.0f);
+            }
+            EXPECT_EQ(g.player.health, 1.0f);
+            EXPECT_EQ(g.player.velocity, glm::vec3(0.0f));
+        }
+    }
+}
+
+// The rockets publish one deck each, tick after tick, whatever count of them the last tick left
+// (a list of decks emptied meanwhile does not throw the count off).
+TEST_F(CraftMeet, EachRocketKeepsOneDeckEvenAfterTheDecksWereEmptied) {
+    saved::Vessel v;
+    v.position = {kAreaX + 20.5f, kAreaY + 1.0f, kAreaZ + 0.5f};
+    g.spacecraft.rockets = {v, v};
+    g.spacecraft.rockets[1].position.x += 20.0f;
+    for (int t = 0; t < 3; ++t) {
+        testing::run_tick_stage(g, w, "advance_rockets");
+        ASSERT_EQ(decks_of(g, DeckKind::Rocket), 2u) << t;
+    }
+    g.avatar.decks.clear();
+    g.avatar.deck_aboard.reset();
+    testing::run_tick_stage(g, w, "advance_rockets");
+    EXPECT_EQ(decks_of(g, DeckKind::Rocket), 2u);
+    EXPECT_EQ(g.avatar.decks.size(), 2u);
+}
+
+// A craft publishes a deck while it is near and not flown by the player.
+TEST_F(CraftMeet, ACraftIsADeckWhileNearAndNotPiloted) {
+    struct Case {
+        const char* what;
+        float east;
+        bool piloted;
+        size_t decks;
+    };
+    const Case cases[] = {
+        {"near", 20.0f, false, 1},
+        {"near, piloted", 20.0f, true, 0},
+        {"far", 600.0f, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        g.spacecraft.crafts = {
+            new_craft(0, {kAreaX + c.east, kAreaY + 3.0f, kAreaZ + 0.5f}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f))};
+        if (c.piloted) g.spacecraft.craft_piloted = 0;
+        testing::run_tick_stage(g, w, "advance_crafts");
+        EXPECT_EQ(decks_of(g, DeckKind::Craft), c.decks);
+    }
+}
+
+// Walking into a craft or taking its controls, the player leaves the deck underfoot: the craft
+// carries them now.
+TEST_F(CraftMeet, EnteringACraftLeavesTheDeckUnderfoot) {
+    const auto& catalog = load_spacecraft_catalog();
+    const auto walk_in = std::find_if(catalog.begin(), catalog.end(), [](const CraftEntry& e) {
+        return e.interior != InteriorKind::Cockpit;
+    });
+    ASSERT_NE(walk_in, catalog.end());
+    ASSERT_EQ(catalog[0].interior, InteriorKind::Cockpit);
+    for (const uint64_t kind : {uint64_t{0}, static_cast<uint64_t>(walk_in - catalog.begin())}) {
+        SCOPED_TRACE(kind);
+        reset();
+        g.spacecraft.crafts = {new_craft(kind, {kAreaX + 20.0f, kAreaY + 3.0f, kAreaZ + 0.5f},
+                                         glm::quat(1.0f, 0.0f, 0.0f, 0.0f))};
+        g.avatar.decks.resize(1);
+        g.avatar.deck_aboard = 0;
+        enter_craft(g, 0);
+        ASSERT_EQ(g.spacecraft.craft_aboard, std::optional<uint32_t>(0));
+        hand_notices(g);
+        EXPECT_FALSE(g.avatar.deck_aboard);
+    }
+}
+
+// A teleport drops the player free of the ground and, past a drop of 2 m, starts the slowed
+// descent of drop / 3.5 + 4 seconds.
+TEST_F(CraftMeet, ATeleportLeavesTheGroundAndSlowsOnlyADropOverTwoMetres) {
+    struct Case {
+        float drop, descent;
+    };
+    for (const Case& c : {Case{0.0f, 0.0f}, Case{2.0f, 0.0f}, Case{2.1f, 4.6f}, Case{7.0f, 6.0f}}) {
+        SCOPED_TRACE(c.drop);
+        reset();
+        g.player.grounded = 1;
+        const glm::vec3 to{kAreaX + 3.5f, kAreaY + 1.0f + c.drop, kAreaZ + 0.5f};
+        teleport_player(g, w, to, c.drop);
+        EXPECT_EQ(g.player.position, to);
+        EXPECT_EQ(g.player.grounded, 0);
+        EXPECT_NEAR(g.avatar.descent_time, c.descent, 1e-5f);
+        EXPECT_FLOAT_EQ(g.avatar.descent_floor, kAreaY + 1.0f);
+    }
+}
+
+// A teleport at a rocket's helm takes the rocket along, upright and 2 m over the place, with the
+// player in its seat; a rocket the player does not hold stays where it stands.
+TEST_F(CraftMeet, ATeleportTakesOnlyTheHeldRocketAlong) {
+    saved::Vessel v;
+    v.position = {kAreaX + 20.5f, kAreaY + 1.0f, kAreaZ + 0.5f};
+    v.tilt = {0.2f, 0.1f};
+    g.spacecraft.rockets = {v};
+    // Once at the helm, the helm since left.
+    g.spacecraft.rocket = 0;
+    ASSERT_EQ(*g.spacecraft.rocket, 0u);
+    g.spacecraft.rocket.reset();
+    const glm::vec3 to{kAreaX + 3.5f, kAreaY + 1.0f, kAreaZ + 0.5f};
+    teleport_player(g, w, to, 0.0f);
+    EXPECT_EQ(g.spacecraft.rockets[0].position, v.position);
+    EXPECT_EQ(g.spacecraft.rockets[0].tilt, v.tilt);
+    EXPECT_EQ(g.player.position, to);
+
+    g.spacecraft.rocket = 0;
+    g.spacecraft.rockets[0].velocity = {1.0f, 2.0f, 3.0f};
+    teleport_player(g, w, to, 0.0f);
+    const saved::Vessel& r = g.spacecraft.rockets[0];
+    EXPECT_EQ(r.position, to + glm::vec3(0.0f, 2.0f, 0.0f));
+    EXPECT_EQ(r.tilt, glm::vec2(0.0f));
+    EXPECT_EQ(r.velocity, glm::vec3(0.0f));
+    EXPECT_TRUE(r.flying);
+    EXPECT_NEAR(glm::length(g.player.position - (rocket_local_to_world(r, kRocketSeat) -
+                                                 glm::vec3(0.0f, seat_hip_height(), 0.0f))),
+                0.0f, 1e-4f);
+    EXPECT_EQ(g.player.yaw, r.yaw);
+}
+
+// The crafts' chat word is read without the blanks around it and in any case.
+TEST_F(CraftMeet, TheCraftWordIsTrimmedAndReadInAnyCase) {
+    spacecraft_chat_command(g, w, "list");
+    const std::vector<std::string> listed = g.events.chat;
+    ASSERT_FALSE(listed.empty());
+    for (const std::string_view spelling : {"list ", " LIST\t", "\tList\r\n", "", "   "}) {
+        SCOPED_TRACE(spelling);
+        g.events.chat.clear();
+        spacecraft_chat_command(g, w, spelling);
+        EXPECT_EQ(g.events.chat, listed);
+    }
+    g.events.chat.clear();
+    spacecraft_chat_command(g, w, " lists ");
+    ASSERT_EQ(g.events.chat.size(), 1u);
+    EXPECT_NE(g.events.chat[0], listed[0]);
+}
+
+// Using a craft in reach: an intact craft is boarded, a wreck not yet looted is stripped of its
+// goods, and a looted wreck is only entered.
+TEST_F(CraftMeet, UsingACraftBoardsItAndOnlyAnUnlootedWreckIsSalvaged) {
+    struct Case {
+        const char* what;
+        bool wreck, looted;
+    };
+    const Case cases[] = {
+        {"intact", false, false},
+        {"a wreck", true, false},
+        {"a looted wreck", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        Craft craft = new_craft(0, {}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+        // A hull part's middle 1.5 m ahead of the eye.
+        const PartState state{craft.door_open, craft.ramp_deploy};
+        const auto& parts = craft_layout(craft).parts;
+        const auto part = std::find_if(parts.begin(), parts.end(), [&](const LayoutPart& p) {
+            return part_in_the_way(p, state) && p.max.x - p.min.x > 0.3f && p.max.y - p.min.y > 0.3f;
+        });
+        ASSERT_NE(part, parts.end());
+        const glm::vec3 eye = eye_position(g);
+        const glm::vec3 face{(part->min.x + part->max.x) / 2, (part->min.y + part->max.y) / 2, part->max.z};
+        craft.position = eye + glm::vec3(0.0f, 0.0f, -1.5f) - face;
+        if (c.wreck) craft.state = CraftFlight::Wreck;
+        craft.looted = c.looted;
+        g.spacecraft.crafts = {craft};
+        EXPECT_TRUE(use_on_craft(g, w));
+        EXPECT_TRUE(g.spacecraft.crafts[0].looted || !c.wreck) << "an unlooted wreck is stripped";
+        if (!c.wreck) {
+            EXPECT_FALSE(g.spacecraft.crafts[0].looted);
+            EXPECT_EQ(g.spacecraft.craft_aboard, std::optional<uint32_t>(0));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mf::game
