@@ -469,14 +469,19 @@ TEST(CraftLayout, TheGridFilesSolidPartsBy8mCells) {
 
 TEST(CraftLayout, SharedLayoutsAreBuiltOnceAndTimed) {
     diag::start_frame_timing();
-    const CraftLayout& a = layout_of(3);
+    const std::vector<CraftLayout> built = timed_craft_layouts();
     const auto timings = diag::frame_timings();
     diag::stop_frame_timing();
     ASSERT_TRUE(timings);
     EXPECT_TRUE(timings->contains("ms_layout_build"));
+    const CraftLayout& a = layout_of(3);
     EXPECT_EQ(&layout_of(3), &a);
     EXPECT_EQ(&layout_of(5000), &layout_of(111));
     EXPECT_EQ(layout_hash(a), layout_hash(build_craft_layout(3)));
+    // The shared table holds every type in catalogue order.
+    ASSERT_EQ(built.size(), 112u);
+    for (uint64_t kind = 0; kind < built.size(); ++kind)
+        EXPECT_EQ(layout_hash(layout_of(kind)), layout_hash(built[kind])) << kind;
 }
 
 }  // namespace craft_build_cases

@@ -228,6 +228,9 @@ const CreatureRig& rig_of_kind(uint16_t kind) {
         return rig_clip_tables_for_kinds(kinds, [](uint16_t k) { return build_rig_clip_table(k); });
     }();
     if (kind < kBuiltinSpecies) return builtin[kind];
+    // The roster's rigs are built one kind at a time as they are first asked for: its more than
+    // a thousand kinds at once would hold up the first creature for many frames. Each is a
+    // function of the embedded archive and the species tables alone and never changes once built.
     static base::OnceSlots<CreatureRig> roster(roster_species().size());
     const size_t i = size_t(kind) - kBuiltinSpecies;
     if (i >= roster.size()) mf::panic("a creature kind past the roster");

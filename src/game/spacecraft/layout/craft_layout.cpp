@@ -12,7 +12,6 @@
 #include "base/log.h"
 #include "base/num.h"
 #include "base/panic.h"
-#include "base/published.h"
 #include "diag/timing.h"
 #include "game/records/catalogues/craft_catalog.h"
 #include "game/spacecraft/layout/craft_build.h"
@@ -376,25 +375,33 @@ CraftLayout build_craft_layout(uint64_t kind) {
     return build_craft_layout(entry, load_craft_colliders()[kind]);
 }
 
-CraftLayout timed_craft_layout(uint64_t kind) {
+std::vector<CraftLayout> timed_craft_layouts() {
+    const size_t types = load_spacecraft_catalog().size();
+    if (types == 0) mf::panic("the spacecraft catalog is empty");
     const auto start = std::chrono::system_clock::now();
-    CraftLayout layout = build_craft_layout(kind);
+    std::vector<CraftLayout> layouts;
+    layouts.reserve(types);
+    size_t parts = 0;
+    for (uint64_t kind = 0; kind < types; ++kind) {
+        layouts.push_back(build_craft_layout(kind));
+        parts += layouts.back().parts.size();
+    }
     const auto spent = std::chrono::system_clock::now() - start;
     const auto ms =
         spent.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::milliseconds>(spent).count();
     const bool survey = base::thread_label() == "morrowfen-port-survey";
     diag::add_frame_timing(survey ? "ms_layout_build_survey" : "ms_layout_build", static_cast<uint64_t>(ms));
-    // The log keeps the fraction too: most types build in well under a millisecond.
-    base::log("[spacecraft] layout of {} built in {} ms ({:.3f} ms): {} parts", spacecraft_entry(kind).id, ms,
-              std::chrono::duration<double, std::milli>(spent).count(), layout.parts.size());
-    return layout;
+    // The log keeps the fraction too: the whole catalogue builds in a few milliseconds.
+    base::log("[spacecraft] layouts of {} types built in {} ms ({:.3f} ms): {} parts", types, ms,
+              std::chrono::duration<double, std::milli>(spent).count(), parts);
+    return layouts;
 }
 
 const CraftLayout& layout_of(uint64_t index) {
-    static base::OnceSlots<CraftLayout> slots(load_spacecraft_catalog().size());
-    if (slots.size() == 0) mf::panic("the spacecraft catalog is empty");
-    const size_t i = std::min<uint64_t>(index, slots.size() - 1);
-    return slots.get(i, [&] { return timed_craft_layout(i); });
+    // Every type's layout is a function of the catalogue and its collider models alone, so the
+    // table is built whole on first use and never changes after.
+    static const std::vector<CraftLayout> table = timed_craft_layouts();
+    return table[std::min<uint64_t>(index, table.size() - 1)];
 }
 
 }  // namespace mf::game

@@ -136,10 +136,12 @@ void index_layout_parts(CraftLayout& layout);
 CraftLayout build_craft_layout(const CraftEntry& entry, const CraftModel* model);
 // The layout of catalogue type `kind` (a kind past the end is a broken invariant).
 CraftLayout build_craft_layout(uint64_t kind);
-// The shared layout of type `index` (clamped to the last type), built and timed on first use.
+// The shared layout of type `index` (clamped to the last type), from one table of every type's
+// layout built on first use and never changed after.
 const CraftLayout& layout_of(uint64_t index);
-// Builds the layout of `kind` and adds its milliseconds to the frame timings ("ms_layout_build",
-// or "ms_layout_build_survey" on the survey thread) and the log.
-CraftLayout timed_craft_layout(uint64_t kind);
+// Builds the layout of every catalogue type, in catalogue order, and adds the milliseconds the
+// whole took to the frame timings ("ms_layout_build", or "ms_layout_build_survey" on the survey
+// thread) and the log.
+std::vector<CraftLayout> timed_craft_layouts();
 
 }  // namespace mf::game
