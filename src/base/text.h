@@ -1,9 +1,17 @@
 #pragma once
 // Small text helpers every layer shares.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace mf::base {
+
+// The text with ASCII letters in upper case; other bytes as they are.
+inline std::string ascii_upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return text;
+}
 
 // The C locale's white space: space, tab, line feed, carriage return, form feed, vertical tab.
 constexpr bool is_blank(char c) {

@@ -1,9 +1,11 @@
-// The shared text helpers: the blank trim and the file-name readers.
+// The shared text helpers: the blank trim, the ASCII upper case and the file-name readers.
 #include "base/text.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace mf::base {
 namespace {
@@ -15,6 +17,18 @@ TEST(Text, TrimBlankTakesTheCLocaleWhiteSpaceAtBothEnds) {
     EXPECT_EQ(trim_blank(""), "");
     EXPECT_FALSE(is_blank('\0'));
     EXPECT_FALSE(is_blank('x'));
+}
+
+// Only the 26 ASCII letters change: the bytes of other letters and the neighbours of 'a' and 'z'
+// stay as they are.
+TEST(Text, AsciiUpperTurnsOnlyTheAsciiLetters) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"news", "NEWS"}, {"Already UP", "ALREADY UP"},
+        {"`az{", "`AZ{"}, {"caf\xc3\xa9 d\xc3\xa9j\xc3\xa0", "CAF\xc3\xa9 D\xc3\xa9J\xc3\xa0"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(ascii_upper(in), out) << in;
 }
 
 // Each reader takes its piece off the front and leaves the rest, or leaves `s` whole and says no.
@@ -32,8 +46,8 @@ TEST(Text, FileNameReadersTakeTheirPieceOrLeaveTheNameWhole) {
         {Int, "-", false, "-"},
         {Int, "_3", false, "_3"},
         {Int, "", false, ""},
-        {Int, "12345678901_", true, "_"},    // eleven digits
-        {Int, "-12345678901_", true, "_"},   // eleven after the sign
+        {Int, "12345678901_", true, "_"},                // eleven digits
+        {Int, "-12345678901_", true, "_"},               // eleven after the sign
         {Int, "123456789012_", false, "123456789012_"},  // twelve
         {Int, "--1", false, "--1"},
         {Digits, "00420.x", true, ".x"},
