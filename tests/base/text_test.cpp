@@ -1,4 +1,5 @@
-// The shared text helpers: the blank trim, the ASCII upper case and the file-name readers.
+// The shared text helpers: the blank trim, the ASCII upper case, UTF-8 encoding and the file-name
+// readers.
 #include "base/text.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,25 @@ TEST(Text, AsciiUpperTurnsOnlyTheAsciiLetters) {
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(ascii_upper(in), out) << in;
+}
+
+// The first and last code points of each UTF-8 length take one to four bytes.
+TEST(Text, AppendUtf8WritesEachLengthUpToItsLastCodePoint) {
+    const std::pair<char32_t, std::string> cases[] = {
+        {0x00, std::string(1, '\0')},
+        {0x7F, "\x7f"},
+        {0x80, "\xc2\x80"},
+        {0x7FF, "\xdf\xbf"},
+        {0x800, "\xe0\xa0\x80"},
+        {0xFFFF, "\xef\xbf\xbf"},
+        {0x10000, "\xf0\x90\x80\x80"},
+        {0x10FFFF, "\xf4\x8f\xbf\xbf"},
+    };
+    for (const auto& [c, bytes] : cases) {
+        std::string out = "a";
+        append_utf8(out, c);
+        EXPECT_EQ(out, "a" + bytes) << uint32_t(c);
+    }
 }
 
 // Each reader takes its piece off the front and leaves the rest, or leaves `s` whole and says no.
