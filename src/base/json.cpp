@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/text.h"
+
 namespace mf::base::json {
 namespace {
 
@@ -156,24 +158,6 @@ bool valid_utf8(std::string_view s) {
 }
 
 namespace {
-
-void push_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -623,28 +607,31 @@ bool TreeReader::read_signed(const Value& v, int64_t min, int64_t max, std::stri
     return invalid_type(v, type);
 }
 
-bool TreeReader::read_f32(const Value& v, float& out) {
+namespace {
+
+// Any JSON number converts to a float: integers straight to the float's type, others narrowed
+// from f64.
+template <class F>
+bool tree_float(TreeReader& t, const Value& v, std::string_view type, F& out) {
     if (const auto* u = std::get_if<uint64_t>(&v.data))
-        out = static_cast<float>(*u);
+        out = static_cast<F>(*u);
     else if (const auto* i = std::get_if<int64_t>(&v.data))
-        out = static_cast<float>(*i);
+        out = static_cast<F>(*i);
     else if (const auto* d = std::get_if<double>(&v.data))
-        out = static_cast<float>(*d);
+        out = static_cast<F>(*d);
     else
-        return invalid_type(v, "f32");
+        return t.invalid_type(v, type);
     return true;
 }
 
+}  // namespace
+
+bool TreeReader::read_f32(const Value& v, float& out) {
+    return tree_float(*this, v, "f32", out);
+}
+
 bool TreeReader::read_f64(const Value& v, double& out) {
-    if (const auto* u = std::get_if<uint64_t>(&v.data))
-        out = static_cast<double>(*u);
-    else if (const auto* i = std::get_if<int64_t>(&v.data))
-        out = static_cast<double>(*i);
-    else if (const auto* d = std::get_if<double>(&v.data))
-        out = *d;
-    else
-        return invalid_type(v, "f64");
-    return true;
+    return tree_float(*this, v, "f64", out);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -956,7 +943,7 @@ bool TextReader::parse_escape() {
     if (!hex4(n)) return false;
     if (n >= 0xDC00 && n <= 0xDFFF) return fail_here("lone leading surrogate in hex escape");
     if (n < 0xD800 || n > 0xDBFF) {
-        push_utf8(scratch_, n);
+        append_utf8(scratch_, n);
         return true;
     }
     // A leading surrogate needs its trailing half as a second escape.
@@ -967,7 +954,7 @@ bool TextReader::parse_escape() {
     uint32_t n2;
     if (!hex4(n2)) return false;
     if (n2 < 0xDC00 || n2 > 0xDFFF) return fail_here("lone leading surrogate in hex escape");
-    push_utf8(scratch_, (((n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
+    append_utf8(scratch_, (((n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
     return true;
 }
 
@@ -1124,12 +1111,16 @@ bool TextReader::read_bool(bool& out) {
     return invalid_type("a boolean");
 }
 
-bool TextReader::read_unsigned(uint64_t max, std::string_view type, uint64_t& out) {
+bool TextReader::number_at(std::string_view type, Number& n) {
     const int c = peek_ws();
     if (c < 0) return eof_value();
     if (c != '-' && !(c >= '0' && c <= '9')) return invalid_type(type);
+    return parse_number(n);
+}
+
+bool TextReader::read_unsigned(uint64_t max, std::string_view type, uint64_t& out) {
     Number n;
-    if (!parse_number(n)) return false;
+    if (!number_at(type, n)) return false;
     switch (n.kind) {
         case Number::U:
             if (n.u > max) return fail_here(invalid_value_message(integer_text(n.u), type));
@@ -1143,11 +1134,8 @@ bool TextReader::read_unsigned(uint64_t max, std::string_view type, uint64_t& ou
 }
 
 bool TextReader::read_signed(int64_t min, int64_t max, std::string_view type, int64_t& out) {
-    const int c = peek_ws();
-    if (c < 0) return eof_value();
-    if (c != '-' && !(c >= '0' && c <= '9')) return invalid_type(type);
     Number n;
-    if (!parse_number(n)) return false;
+    if (!number_at(type, n)) return false;
     switch (n.kind) {
         case Number::U:
             if (n.u > static_cast<uint64_t>(max))
@@ -1164,11 +1152,8 @@ bool TextReader::read_signed(int64_t min, int64_t max, std::string_view type, in
 }
 
 bool TextReader::read_f32(float& out) {
-    const int c = peek_ws();
-    if (c < 0) return eof_value();
-    if (c != '-' && !(c >= '0' && c <= '9')) return invalid_type("f32");
     Number n;
-    if (!parse_number(n)) return false;
+    if (!number_at("f32", n)) return false;
     // Integers convert straight to f32; other numbers are read as f64 and narrowed.
     out = n.kind == Number::U   ? static_cast<float>(n.u)
           : n.kind == Number::I ? static_cast<float>(n.i)
@@ -1177,11 +1162,8 @@ bool TextReader::read_f32(float& out) {
 }
 
 bool TextReader::read_f64(double& out) {
-    const int c = peek_ws();
-    if (c < 0) return eof_value();
-    if (c != '-' && !(c >= '0' && c <= '9')) return invalid_type("f64");
     Number n;
-    if (!parse_number(n)) return false;
+    if (!number_at("f64", n)) return false;
     out = n.kind == Number::U   ? static_cast<double>(n.u)
           : n.kind == Number::I ? static_cast<double>(n.i)
                                 : n.f;

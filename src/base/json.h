@@ -252,6 +252,8 @@ private:
         double f;
     };
     bool parse_number(Number& out);
+    // A number at the cursor (whitespace first), else the error naming `type`.
+    bool number_at(std::string_view type, Number& n);
     bool scan_number(bool convert, Number& out);
     bool parse_ident(const char* rest);
     bool parse_str(std::string_view& out, bool owned);
@@ -272,6 +274,35 @@ private:
     bool failed_ = false;
     bool refuse_doubled_keys_ = false;
 };
+
+// A map at the cursor: `entry(key)` reads each member's value, after its colon, and returns false
+// to stop on the reader's error.
+template <class Entry>
+bool read_map_entries(TextReader& r, Entry&& entry) {
+    const int c = r.peek_ws();
+    if (c < 0) return r.eof_value();
+    if (c != '{') return r.invalid_type("a map");
+    if (!r.enter()) return false;
+    bool ok = true;
+    bool first = true;
+    for (;;) {
+        std::string_view key;
+        const int st = r.next_key(first, key);
+        if (st < 0) {
+            ok = false;
+            break;
+        }
+        if (st == 0) break;
+        // The key's view lasts only until the next read.
+        std::string owned(key);
+        if (!r.colon() || !entry(std::move(owned))) {
+            ok = false;
+            break;
+        }
+    }
+    r.leave();
+    return r.end_map(ok);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Reading from a value tree

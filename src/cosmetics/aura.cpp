@@ -86,10 +86,7 @@ size_t emit_aura(const Fx& fx, const AvatarSample& sample, const glm::vec3& came
     const float V = fx.vitesse > 0.0f ? fx.vitesse : 1.0f;
     const float S = fx.taille > 0.0f ? fx.taille : 0.05f;
     const float G = fx.lueur > 0.0f ? fx.lueur : 2.0f;
-    std::vector<glm::vec3> colours;
-    for (const std::string& c : fx.couleurs)
-        colours.push_back(cube_colour(c));
-    if (colours.empty()) colours.emplace_back(1.0f);
+    const std::vector<glm::vec3> colours = cube_colours(fx.couleurs);
     const float t = sample.t, au = V * t;
     const glm::vec3 p = sample.position;
     const bool spinning = fx.motif == "feuille" || fx.motif == "cube";

@@ -50,6 +50,14 @@ glm::vec3 cube_colour(std::string_view text) {
     return {lin(v >> 16), lin(v >> 8), lin(v)};
 }
 
+std::vector<glm::vec3> cube_colours(std::span<const std::string> texts) {
+    std::vector<glm::vec3> out;
+    for (const std::string& text : texts)
+        out.push_back(cube_colour(text));
+    if (out.empty()) out.emplace_back(1.0f);
+    return out;
+}
+
 glm::mat4 part_space(const glm::mat4& bone, bool head, const std::array<float, 3>& c,
                      const std::array<float, 3>& h) {
     const glm::vec3 anchor =

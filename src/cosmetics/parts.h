@@ -6,6 +6,8 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +40,8 @@ PartMotion part_motion(float t, float speed);
 
 // A "#rrggbb" colour, linearised; an unreadable text is white.
 glm::vec3 cube_colour(std::string_view text);
+// Each text of a colour list linearised; plain white for an empty list.
+std::vector<glm::vec3> cube_colours(std::span<const std::string> texts);
 
 // Material word of a glowing box.
 inline constexpr uint32_t kGlowMaterial = 41;

@@ -111,10 +111,7 @@ size_t emit_trail(const TrailHistory& history, const Fx& look, float t, const gl
     const float D = trail_lifetime(look);
     const float G = look.lueur > 0.0f ? look.lueur : 2.0f;
     const float w = look.largeur > 0.0f ? look.largeur : 0.2f;
-    std::vector<glm::vec3> c;
-    for (const std::string& text : look.couleurs)
-        c.push_back(cube_colour(text));
-    if (c.empty()) c.emplace_back(1.0f);
+    const std::vector<glm::vec3> c = cube_colours(look.couleurs);
     const size_t k = c.size();
     const auto seed = [](const TrailPoint& p) { return p.sequence * 0x9E3779B1u; };
     const auto full = [&] { return out.size() - before > kTrailBoxLimit; };

@@ -3,10 +3,9 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include <mutex>
-
 #include "base/files.h"
 #include "base/json.h"
+#include "base/published.h"
 #include "base/text.h"
 #include "diag/log.h"
 #include "diag/scrub.h"
@@ -18,13 +17,8 @@ namespace {
 constexpr uint64_t body_log_tail_bytes = 40960;
 constexpr std::size_t body_summary_chars = 2000;
 
-struct GpuSlot {
-    std::mutex mutex;
-    std::optional<GpuInfo> info;
-};
-
-GpuSlot& gpu_slot() {
-    static GpuSlot slot;
+base::Published<std::optional<GpuInfo>>& gpu_slot() {
+    static base::Published<std::optional<GpuInfo>> slot;
     return slot;
 }
 
@@ -101,15 +95,11 @@ SystemDescription windows_version() {
 }
 
 void record_gpu_info(const GpuInfo& info) {
-    GpuSlot& slot = gpu_slot();
-    std::lock_guard lock(slot.mutex);
-    slot.info = info;
+    gpu_slot().publish(info);
 }
 
 std::optional<GpuInfo> gpu_info_snapshot() {
-    GpuSlot& slot = gpu_slot();
-    std::lock_guard lock(slot.mutex);
-    return slot.info;
+    return gpu_slot().snapshot();
 }
 
 std::string crash_report_body(const Record& record, bool attach_account) {

@@ -4,21 +4,16 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 
+#include "base/published.h"
 #include "diag/alloc.h"
 #include "platform/memory.h"
 
 namespace mf::diag {
 namespace {
 
-struct VramSlot {
-    std::mutex mutex;
-    std::optional<VramSample> sample;
-};
-
-VramSlot& vram_slot() {
-    static VramSlot slot;
+base::Published<std::optional<VramSample>>& vram_slot() {
+    static base::Published<std::optional<VramSample>> slot;
     return slot;
 }
 
@@ -52,15 +47,11 @@ constexpr std::string_view cache_gauge_exclusions[] = {"chunks", "chunks_pending
 }  // namespace
 
 void publish_vram_sample(const VramSample& sample) {
-    VramSlot& slot = vram_slot();
-    std::lock_guard lock(slot.mutex);
-    slot.sample = sample;
+    vram_slot().publish(sample);
 }
 
 std::optional<VramSample> vram_sample() {
-    VramSlot& slot = vram_slot();
-    std::lock_guard lock(slot.mutex);
-    return slot.sample;
+    return vram_slot().snapshot();
 }
 
 void set_gpu_memory_source(GpuMemorySource source) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "base/switches.h"
+#include "base/text.h"
 #include "diag/log.h"
 
 namespace mf::diag {
@@ -39,24 +40,6 @@ Char decode_at(std::string_view s, std::size_t i) {
     return {cp, len};
 }
 
-void encode(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 std::size_t code_points(std::string_view s) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < s.size(); i += decode_at(s, i).len)
@@ -84,7 +67,7 @@ std::string lower(std::string_view s, bool& length_changed) {
         if (c.cp == 0x0130) {
             // The one unconditional multi-character lower case: "i" + combining dot above.
             out += 'i';
-            encode(0x0307, out);
+            base::append_utf8(out, 0x0307);
         } else if (c.cp == 0xFFFD && c.len == 1 && static_cast<unsigned char>(s[i]) >= 0x80) {
             out += s[i];
         } else {
@@ -94,7 +77,7 @@ std::string lower(std::string_view s, bool& length_changed) {
             } else if (locale_t loc = unicode_locale()) {
                 l = static_cast<char32_t>(towlower_l(static_cast<wint_t>(c.cp), loc));
             }
-            encode(l, out);
+            base::append_utf8(out, l);
         }
         if (out.size() - before != c.len) length_changed = true;
         i += c.len;

@@ -49,20 +49,6 @@ void paint_backdrop(const ui::Painter& p, const ui::Rect& screen, float s, doubl
     }
 }
 
-void paint_centered(const ui::Painter& p, ImVec2 centre, ui::Font font, ui::Rgba color,
-                    const std::string& text) {
-    const ImVec2 size = ui::text_size(p.ctx(), font, text);
-    p.text({centre.x - size.x / 2, centre.y - size.y / 2}, font, color, text);
-}
-
-void paint_version(const ui::Painter& p, const ui::Rect& screen, float s, const std::string& label,
-                   bool right, ui::Rgba color) {
-    const ui::Font small = body_font(12 * s);
-    const ImVec2 size = ui::text_size(p.ctx(), small, label);
-    const float x = right ? screen.x1 - 18 * s - size.x : screen.x0 + 18 * s;
-    p.text({x, screen.y1 - 14 * s - size.y}, small, color, label);
-}
-
 void splash(LauncherState& state, ui::UiContext& ctx, const ui::Rect& screen, float s, double elapsed,
             bool preparing, float progress) {
     const ui::Painter p = ui::Painter::root(ctx);
@@ -119,8 +105,9 @@ void splash(LauncherState& state, ui::UiContext& ctx, const ui::Rect& screen, fl
     static constexpr const char* kTips[] = {"launcher.tip.gems", "launcher.tip.cosmetics", "launcher.tip.f3",
                                             "launcher.tip.nickname"};
     const std::string tip = ui::tr_args(kTips[int64_t(std::floor(elapsed / 4)) % 4], {{"host", site_name()}});
-    paint_centered(p, {c.x, screen.y1 - 34 * s}, body_font(14 * s), alpha_of(kInk, 204.0f / 255.0f), tip);
-    paint_version(p, screen, s, "v" + std::string(kReleaseVersion), true, alpha_of(kInk, 153.0f / 255.0f));
+    centered_text(p, {c.x, screen.y1 - 34 * s}, body_font(14 * s), alpha_of(kInk, 204.0f / 255.0f), tip);
+    paint_corner_label(p, screen, s, "v" + std::string(kReleaseVersion), true,
+                       alpha_of(kInk, 153.0f / 255.0f));
 
     if (splash_over(elapsed, std::holds_alternative<account::Checking>(state.account), preparing, progress))
         state.phase = state.link.account.token ? Phase::Home : Phase::SignIn;

@@ -1,6 +1,7 @@
 #include "models/shapes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -211,6 +212,24 @@ ShapeAtlas& process_atlas() {
 }
 
 }  // namespace
+
+void shape_reach(const ShapeAtlas& atlas, uint16_t shape, float& half_x, float& half_z, float& top) {
+    constexpr float kMax = std::numeric_limits<float>::max();
+    const std::size_t at = shape >= 1 ? shape - 1u : atlas.shapes.size();
+    if (at >= atlas.shapes.size() || atlas.shapes[at].vertex_count() == 0) {
+        half_x = half_z = kMax;
+        top = -kMax;
+        return;
+    }
+    half_x = half_z = 0.0f;
+    top = -kMax;
+    for (size_t vi = 0; vi < atlas.shapes[at].vertex_count(); ++vi) {
+        const std::array<float, 3>& pos = atlas.shapes[at].place(vi);
+        half_x = std::max(half_x, std::fabs(pos[0]));
+        half_z = std::max(half_z, std::fabs(pos[2]));
+        top = std::max(top, pos[1]);
+    }
+}
 
 const ShapeAtlas& shape_atlas() {
     return process_atlas();

@@ -86,6 +86,11 @@ AtlasSources embedded_atlas_sources();
 
 // The process-wide atlas, built on first use from the embedded sources.
 const ShapeAtlas& shape_atlas();
+
+// How far a shape of the atlas reaches from its origin, written into `half_x` and `half_z` (the
+// largest |x| and |z| of its vertices) and `top` (its highest y). A missing or empty shape reaches
+// everywhere: half widths at the float maximum, the top at its negative.
+void shape_reach(const ShapeAtlas& atlas, uint16_t shape, float& half_x, float& half_z, float& top);
 const FirstShapeIds& first_shape_ids();
 
 // Lets go of what only the model geometry pack and the box table read. The baked tree shapes and

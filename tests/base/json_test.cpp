@@ -604,6 +604,43 @@ TEST(JsonRead, AFaultInAKeyKeepsItsOwnMessage) {
               "invalid unicode code point at line 1 column 8");
 }
 
+// A map's members reach the entry reader in text order, duplicates too, each with a key of its own:
+// an escaped key is unescaped into scratch space that an escaped value overwrites. The first fault
+// ends the map with its own message.
+TEST(JsonRead, MapEntriesComeInTextOrderAndStopAtTheFirstFault) {
+    using Members = std::vector<std::pair<std::string, std::string>>;
+    const auto read = [](std::string_view text, Members& out) -> std::string {
+        j::TextReader r(text);
+        const bool ok = j::read_map_entries(r,
+                                            [&](std::string key) {
+                                                std::string value;
+                                                if (!r.read_string(value)) return false;
+                                                out.emplace_back(std::move(key), std::move(value));
+                                                return true;
+                                            }) &&
+                        r.finish();
+        return ok ? "<ok>" : r.error().message();
+    };
+    Members members;
+    EXPECT_EQ(read(R"({"ba": "xy", "ab": "z", "ba": ""})", members), "<ok>");
+    EXPECT_EQ(members, (Members{{"ba", "xy"}, {"ab", "z"}, {"ba", ""}}));
+    members.clear();
+    EXPECT_EQ(read(" {} ", members), "<ok>");
+    EXPECT_TRUE(members.empty());
+    const std::pair<std::string_view, std::string_view> faults[] = {
+        {"", "EOF while parsing a value at line 1 column 0"},
+        {R"(["a"])", "invalid type: sequence, expected a map at line 1 column 0"},
+        {R"({"a": "x",})", "trailing comma at line 1 column 11"},
+        {R"({"a" "x"})", "expected `:` at line 1 column 6"},
+        {R"({"a": 1})", "invalid type: integer `1`, expected a string at line 1 column 7"},
+        {R"({"a": "x")", "EOF while parsing an object at line 1 column 9"},
+    };
+    for (const auto& [text, message] : faults) {
+        Members ignored;
+        EXPECT_EQ(read(text, ignored), message) << text;
+    }
+}
+
 TEST(JsonRead, WideUnsignedTypesAreNamedU64) {
     EXPECT_EQ(err_of(j::from_text<unsigned long long>("-1")),
               "invalid value: integer `-1`, expected u64 at line 1 column 2");

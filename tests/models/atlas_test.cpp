@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <limits>
+
 #include "helpers.h"
 #include "models/instances.h"
 #include "models/shapes.h"
@@ -185,6 +188,29 @@ TEST(ShapeAtlas, SixtyFiveThousandFiveHundredThirtyFourShapesFitOneMoreDoesNot) 
         const std::string message = panic_message([&] { (void)assemble_shape_atlas(src.view(), {}); });
         EXPECT_EQ(message, extra ? "the shape atlas overflows 16-bit shape ids" : "") << extra;
     }
+}
+
+// A shape reaches as far as its farthest vertex on each side, whichever list holds its places; a
+// shape id of 0, past the atlas or of an empty shape reaches everywhere.
+TEST(ShapeAtlas, ShapeReachIsTheFarthestVertexOrEverywhere) {
+    ShapeAtlas atlas;
+    OrganicShape held;
+    for (const std::array<float, 3>& p :
+         {std::array{0.5f, -2.0f, -0.25f}, std::array{-1.5f, 0.75f, 0.125f}, std::array{0.25f, -0.5f, 1.0f}})
+        held.vertices.push_back(ShapeVertex{p});
+    OrganicShape released;
+    released.places = {{-0.125f, -3.0f, 0.0f}, {0.0f, -1.0f, -0.5f}};
+    atlas.shapes = {held, released, OrganicShape{}};
+    const auto reach = [&](uint16_t id) {
+        std::array<float, 3> r{};
+        shape_reach(atlas, id, r[0], r[1], r[2]);
+        return r;
+    };
+    constexpr float kMax = std::numeric_limits<float>::max();
+    EXPECT_EQ(reach(1), (std::array{1.5f, 1.0f, 0.75f}));
+    EXPECT_EQ(reach(2), (std::array{0.125f, 0.5f, -1.0f}));
+    for (uint16_t id : {0, 3, 4})
+        EXPECT_EQ(reach(id), (std::array{kMax, kMax, -kMax})) << id;
 }
 
 TEST(ShapeArchive, BrokenArchivesStopTheBuild) {

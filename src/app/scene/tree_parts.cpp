@@ -13,10 +13,7 @@ void gather_falling_leaf_parts(const game::HandsState& hands, float t,
 }
 
 void hand_tree_crowns(const world::World& world, const glm::vec3& eye, gpu::LightFieldRequest& occluders) {
-    std::vector<std::array<float, 5>> crowns;
-    for (const world::TreeCrown& c : world::trees_within_radius(world, {eye.x, eye.y, eye.z}, 36.0f))
-        crowns.push_back({c.x, c.bottom, c.z, c.top, c.radius});
-    gpu::light_field_key(occluders, std::move(crowns));
+    gpu::light_field_key(occluders, world::crown_rows_within_radius(world, {eye.x, eye.y, eye.z}, 36.0f));
 }
 
 void gather_felled_tree_parts(const game::HandsState& hands, glm::vec3 eye,

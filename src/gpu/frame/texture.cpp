@@ -19,6 +19,7 @@
 #include "base/switches.h"
 #include "gpu/frame/passes.h"
 #include "gpu/frame/surface_codes.h"
+#include "gpu/terrain/geometry.h"
 #include "gpu/texgen/texgen.h"
 #include "rendu/bc7.h"
 #include "rendu/contexte.h"
@@ -605,17 +606,18 @@ rendu::Result<std::vector<FigureLayerSource>> program_figure_plan() {
     return figure_layer_plan(counts);
 }
 
-PageWriter program_figure_writer(std::vector<FigureLayerSource> plan, uint32_t edge, texgen::FigureSheet sheet) {
+PageWriter program_figure_writer(std::vector<FigureLayerSource> plan, uint32_t edge,
+                                 texgen::FigureSheet sheet) {
     return [plan = std::move(plan), edge, sheet](uint32_t layer, uint8_t* out) {
         const FigureLayerSource& source = plan[layer];
-        texgen::paint_figure_page(static_cast<texgen::FigurePiece>(source.piece), source.page, edge, sheet, out);
+        texgen::paint_figure_page(static_cast<texgen::FigurePiece>(source.piece), source.page, edge, sheet,
+                                  out);
     };
 }
 
 rendu::Result<SampledArray> load_program_figure_material(const rendu::Contexte& contexte, uint32_t edge,
                                                          texgen::FigureSheet sheet, VkFormat compressed,
-                                                         VkFormat plain,
-                                                         bool keep_on_software) {
+                                                         VkFormat plain, bool keep_on_software) {
     auto plan = program_figure_plan();
     if (!plan) return rendu::fail(plan.error());
     const auto layers = uint32_t(plan->size());
@@ -632,14 +634,8 @@ rendu::Result<SampledArray> create_sampled_array(const rendu::Contexte& contexte
     if (!made) return rendu::fail(made.error());
     SampledArray out{made->image, made->view, made->memory, VK_NULL_HANDLE};
 
-    auto staging =
-        rendu::create_buffer(contexte, bytes.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-                             VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    auto staging = staging_buffer_with_bytes(contexte, bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
     if (!staging) return rendu::fail(staging.error());
-    if (auto w = rendu::write_buffer_bytes(*staging, contexte, bytes); !w) {
-        rendu::destroy_buffer(*staging, contexte);
-        return rendu::fail(w.error());
-    }
     auto ran = rendu::run_one_time_commands(contexte, [&](VkCommandBuffer cmd) {
         record_upload(cmd, staging->buffer, out.image, regions, VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT);
     });

@@ -7,7 +7,15 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "ui/toolkit/fonts.h"
+
 namespace mf::launcher {
+
+void centered_text(const ui::Painter& p, ImVec2 centre, ui::Font font, ui::Rgba color,
+                   const std::string& text, float wrap) {
+    const ImVec2 size = ui::text_size(p.ctx(), font, text, wrap);
+    p.text({centre.x - size.x / 2, centre.y - size.y / 2}, font, color, text, wrap);
+}
 
 void fade_rect(const ui::Painter& p, const ui::Rect& rect, ui::Rgba color) {
     ImDrawList* list = p.list();

@@ -33,6 +33,10 @@ struct TextLayout {
 void shadowed_text(const ui::Painter& p, float x, float y, const TextLayout& main, const TextLayout& shadow,
                    float s);
 
+// `text` centred on `centre`, wrapped at `wrap` when above 0.
+void centered_text(const ui::Painter& p, ImVec2 centre, ui::Font font, ui::Rgba color,
+                   const std::string& text, float wrap = 0.0f);
+
 // "news_" + the first 40 of the id's ASCII letters, digits, "_" and "-" + "_" + the 32-bit FNV-1a
 // of the image address as 8 lower-case hex digits.
 std::string news_image_key(std::string_view id, std::string_view address);

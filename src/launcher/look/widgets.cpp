@@ -126,6 +126,20 @@ float button_face_drop(bool pressed, bool highlighted, float s) {
     return 5 * s - d;
 }
 
+bool quit_button(ui::UiContext& ctx, const ui::Rect& screen, float s) {
+    return launcher_button(ctx, ui::Rect::from_size(screen.x1 - 124 * s, screen.y1 - 58 * s, 108 * s, 42 * s),
+                           ui::translate("launcher.quit"), ButtonStyle::Dark, true, s)
+        .clicked;
+}
+
+void paint_corner_label(const ui::Painter& p, const ui::Rect& screen, float s, const std::string& label,
+                        bool right, ui::Rgba color) {
+    const ui::Font small = body_font(12 * s);
+    const ImVec2 size = ui::text_size(p.ctx(), small, label);
+    const float x = right ? screen.x1 - 18 * s - size.x : screen.x0 + 18 * s;
+    p.text({x, screen.y1 - 14 * s - size.y}, small, color, label);
+}
+
 ui::Response launcher_button(ui::UiContext& ctx, const ui::Rect& rect, std::string_view label,
                              ButtonStyle style, bool enabled, float s) {
     const ui::Id id = ui::id_with(

@@ -53,6 +53,12 @@ float button_face_drop(bool pressed, bool highlighted, float s);
 // A button; a disabled one senses hovering only and never clicks.
 ui::Response launcher_button(ui::UiContext& ctx, const ui::Rect& rect, std::string_view label,
                              ButtonStyle style, bool enabled, float s);
+// The dark Quit button in the screen's bottom-right corner: whether it was clicked.
+bool quit_button(ui::UiContext& ctx, const ui::Rect& screen, float s);
+// A small label in a bottom corner of the screen (the right one when `right`), 18s in from the side
+// and 14s up from the bottom.
+void paint_corner_label(const ui::Painter& p, const ui::Rect& screen, float s, const std::string& label,
+                        bool right, ui::Rgba color);
 // A Sky text link, Cream and underlined while hovered.
 ui::Response launcher_link(ui::UiContext& ctx, ImVec2 position, std::string_view label, float s);
 

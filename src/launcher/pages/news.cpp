@@ -7,6 +7,7 @@
 
 #include "base/files.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "launcher/look/paint.h"
 #include "launcher/look/widgets.h"
 #include "launcher/pages/home.h"
@@ -23,17 +24,6 @@ namespace {
 
 ui::Radii news_round(float r) {
     return ui::Radii::all(std::clamp(std::round(r), 0.0f, 255.0f));
-}
-
-std::string upper_ascii(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return text;
-}
-
-void news_centered(const ui::Painter& p, ImVec2 c, ui::Font font, ui::Rgba color, const std::string& text) {
-    const ImVec2 size = ui::text_size(p.ctx(), font, text);
-    p.text({c.x - size.x / 2, c.y - size.y / 2}, font, color, text);
 }
 
 // A dot with a lighter spot up and left, as a small shaded ball.
@@ -71,7 +61,7 @@ void news_card(LauncherState& state, ui::UiContext& ctx, const ui::Rect& card, f
     const auto& news = state.link.account.news;
     if (news.empty()) {
         paint_card(p, card, kRainbow[4], kRainbow[5], s);
-        news_centered(
+        centered_text(
             p, card.center(), display_font(26 * s), kNight,
             ui::translate(state.link.account.offline ? "launcher.news_offline" : "launcher.news_loading"));
         return;
@@ -118,7 +108,7 @@ void news_card(LauncherState& state, ui::UiContext& ctx, const ui::Rect& card, f
     p.text({x + ui::text_size(ctx, small_strong, label).x + 10 * s, card.y0 + 26 * s}, body_font(13 * s),
            small_color, news_date_text(item.date));
     const ui::Font title_font = display_font(38 * s);
-    const std::string title = upper_ascii(item.titre);
+    const std::string title = base::ascii_upper(item.titre);
     const float title_wrap = 0.66f * w;
     const float title_h = ui::text_size(ctx, title_font, title, title_wrap).y;
     const ui::Font body = strong_font(16 * s);
@@ -160,7 +150,7 @@ void news_card(LauncherState& state, ui::UiContext& ctx, const ui::Rect& card, f
                 .response;
         p.fill_rect(arrow, news_round(10 * s),
                     r.hovered ? ui::Rgba{10, 17, 61, 242} : ui::Rgba{8, 13, 45, 178});
-        news_centered(p, arrow.center(), display_font(34 * s), kCream,
+        centered_text(p, arrow.center(), display_font(34 * s), kCream,
                       d < 0 ? "\xE2\x80\xB9" : "\xE2\x80\xBA");
         if (r.clicked) step_news(state, d, now);
     }

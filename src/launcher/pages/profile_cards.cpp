@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "base/log.h"
+#include "base/text.h"
+#include "launcher/look/paint.h"
 #include "launcher/look/widgets.h"
 #include "launcher/pages/home.h"
 #include "launcher/service/messages.h"
@@ -23,18 +25,6 @@ ui::Radii card_round(float r) {
 
 const std::string kDash = "\xE2\x80\x93";
 
-void card_text_centered(const ui::Painter& p, ImVec2 c, ui::Font font, ui::Rgba color,
-                        const std::string& text, float wrap = 0) {
-    const ImVec2 size = ui::text_size(p.ctx(), font, text, wrap);
-    p.text({c.x - size.x / 2, c.y - size.y / 2}, font, color, text, wrap);
-}
-
-std::string upper_text(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return text;
-}
-
 void open_account_page() {
     if (auto opened = open_in_browser(site_base() + "/account"); !opened)
         base::log("Tovalin: {}", opened.error());
@@ -44,8 +34,8 @@ void no_profile_card(LauncherState& state, ui::UiContext& ctx, const ui::Rect& c
     const ui::Painter p = ui::Painter::root(ctx);
     const ui::Rect card = ui::Rect::centered(content.center(), 480 * s, 220 * s);
     paint_panel(p, card, s);
-    card_text_centered(p, {card.center().x, card.center().y - 40 * s}, display_font(30 * s), kCream,
-                       ui::translate("launcher.no_profile"));
+    centered_text(p, {card.center().x, card.center().y - 40 * s}, display_font(30 * s), kCream,
+                  ui::translate("launcher.no_profile"));
     const ui::Rect b =
         ui::Rect::centered({card.center().x, card.center().y + 34 * s + 26 * s}, 240 * s, 52 * s);
     if (launcher_button(ctx, b, ui::translate("launcher.sign_in"), ButtonStyle::Orange, true, s).clicked)
@@ -58,7 +48,8 @@ void slot_tile(LauncherState& state, ui::UiContext& ctx, const ui::Rect& tile, s
     const ui::Response r =
         ui::hot_response(ctx, tile, ui::id_with(ui::make_id("tovalin.slot"), key), true).response;
     p.fill_rect(tile, card_round(10 * s), r.hovered ? kIndigo : kNight);
-    p.text({tile.x0 + 12 * s, tile.y0 + 12 * s}, strong_font(12 * s), kMist, upper_text(slot_label(key)));
+    p.text({tile.x0 + 12 * s, tile.y0 + 12 * s}, strong_font(12 * s), kMist,
+           base::ascii_upper(slot_label(key)));
     const auto& profile = state.link.account.profile;
     const CatalogueItem* item = nullptr;
     if (profile) {
@@ -83,8 +74,8 @@ void slot_tile(LauncherState& state, ui::UiContext& ctx, const ui::Rect& tile, s
     } else {
         const ui::Rect outline = ui::Rect::centered(icon.center(), 0.6f * side, 0.6f * side);
         p.stroke_rect(outline, card_round(6 * s), 2 * s, ui::Rgba{61, 65, 80, 89}, ui::StrokeSide::Middle);
-        card_text_centered(p, {tile.center().x, icon.y1 + 12 * s}, body_font(13 * s),
-                           ui::Rgba{123, 130, 161, 178}, ui::translate("launcher.empty"));
+        centered_text(p, {tile.center().x, icon.y1 + 12 * s}, body_font(13 * s), ui::Rgba{123, 130, 161, 178},
+                      ui::translate("launcher.empty"));
     }
     if (r.clicked) {
         state.tab = 1;
@@ -160,8 +151,8 @@ void profile_tab(LauncherState& state, ui::UiContext& ctx, const ui::Rect& conte
     const ui::Rect badge = ui::Rect::centered({cx, avatar_y + 64 * s}, 86 * s, 30 * s);
     p.fill_rect(badge, card_round(15 * s), kEmber);
     p.stroke_rect(badge, card_round(15 * s), 2.5f * s, kNight, ui::StrokeSide::Middle);
-    card_text_centered(p, badge.center(), display_font(19 * s), kCream,
-                       ui::tr_args("launcher.lvl", {{"n", std::to_string(profile.niveau)}}));
+    centered_text(p, badge.center(), display_font(19 * s), kCream,
+                  ui::tr_args("launcher.lvl", {{"n", std::to_string(profile.niveau)}}));
     const ui::Font name_font = display_font(38 * s);
     const std::string name = pseudo_text(a.profile);
     const float name_wrap = std::max(left.width() - 40 * s, 10.0f);
@@ -226,7 +217,8 @@ void nickname_card(LauncherState& state, ui::UiContext& ctx, const ui::Rect& con
            ui::tr_args("launcher.nickname.text", {{"host", site_name()}}), card.width() - 68 * s);
     const float bw = (card.width() - 80 * s) / 2;
     const ui::Rect open = ui::Rect::from_size(card.x0 + 34 * s, card.y1 - 90 * s, bw, 54 * s);
-    if (launcher_button(ctx, open, ui::tr_args("launcher.nickname.open", {{"host", upper_text(site_name())}}),
+    if (launcher_button(ctx, open,
+                        ui::tr_args("launcher.nickname.open", {{"host", base::ascii_upper(site_name())}}),
                         ButtonStyle::Orange, true, s)
             .clicked)
         open_account_page();

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text.h"
+#include "launcher/look/paint.h"
 #include "launcher/look/widgets.h"
 #include "launcher/pages/home.h"
 #include "launcher/service/messages.h"
@@ -26,17 +28,6 @@ int rarity_hex_digit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-std::string shop_upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return text;
-}
-
-void shop_centered(const ui::Painter& p, ImVec2 c, ui::Font font, ui::Rgba color, const std::string& text) {
-    const ImVec2 size = ui::text_size(p.ctx(), font, text);
-    p.text({c.x - size.x / 2, c.y - size.y / 2}, font, color, text);
 }
 
 // c moved 45 % of the way to Ink.
@@ -130,9 +121,9 @@ void detail_panel(LauncherState& state, ui::UiContext& ctx, const ui::Rect& pane
     const CatalogueItem* item =
         state.selected_item ? find_item(state.link.account.catalogue, *state.selected_item) : nullptr;
     if (!item) {
-        shop_centered(p, {panel.center().x, panel.center().y - 20 * s}, display_font(24 * s), kCream,
+        centered_text(p, {panel.center().x, panel.center().y - 20 * s}, display_font(24 * s), kCream,
                       ui::translate("launcher.pick_item"));
-        shop_centered(p, {panel.center().x, panel.center().y + 12 * s}, body_font(15 * s), kMist,
+        centered_text(p, {panel.center().x, panel.center().y + 12 * s}, body_font(15 * s), kMist,
                       ui::translate("launcher.pick_item_line"));
         return;
     }
@@ -146,7 +137,7 @@ void detail_panel(LauncherState& state, ui::UiContext& ctx, const ui::Rect& pane
     float y = box.y1 + 16 * s;
     const ui::Font kind_font = strong_font(13 * s);
     const std::string kind =
-        shop_upper(item->rarete) + " \xC2\xB7 " + shop_upper(slot_label(item->emplacement));
+        base::ascii_upper(item->rarete) + " \xC2\xB7 " + base::ascii_upper(slot_label(item->emplacement));
     p.text({box.x0, y}, kind_font, c, kind);
     y += ui::row_height(ctx, kind_font) + 22 * s;
     const ui::Font name_font = display_font(28 * s);
@@ -266,7 +257,7 @@ void featured_card(LauncherState& state, ui::UiContext& ctx, const ui::Rect& car
     const std::vector<const CatalogueItem*> items =
         catalogue ? featured_items(*catalogue) : std::vector<const CatalogueItem*>{};
     if (items.empty()) {
-        shop_centered(
+        centered_text(
             p, card.center(), strong_font(15 * s), kMist,
             ui::translate(state.link.account.offline ? "launcher.shop_offline" : "launcher.loading"));
         return;
@@ -332,7 +323,7 @@ void shop_tab(LauncherState& state, ui::UiContext& ctx, const ui::Rect& content,
         const char* key = catalogue                    ? "launcher.shop_empty"
                           : state.link.account.offline ? "launcher.shop_needs_net"
                                                        : "launcher.shop_loading";
-        shop_centered(p, grid.center(), display_font(24 * s), kCream, ui::translate(key));
+        centered_text(p, grid.center(), display_font(24 * s), kCream, ui::translate(key));
     }
     detail_panel(state, ctx, ui::Rect{content.x1 - 330 * s, content.y0 + 56 * s, content.x1, content.y1}, s);
 }

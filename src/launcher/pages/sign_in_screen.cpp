@@ -149,14 +149,9 @@ void sign_in_screen(LauncherState& state, ui::UiContext& ctx, const ui::Rect& sc
             }
         }
     }
-    if (launcher_button(ctx, ui::Rect::from_size(screen.x1 - 124 * s, screen.y1 - 58 * s, 108 * s, 42 * s),
-                        ui::translate("launcher.quit"), ButtonStyle::Dark, true, s)
-            .clicked)
-        state.quit_requested = true;
-    const std::string label = "Tovalin v" + std::string(kReleaseVersion);
-    const ui::Font small = body_font(12 * s);
-    const ImVec2 size = ui::text_size(ctx, small, label);
-    p.text({screen.x0 + 18 * s, screen.y1 - 14 * s - size.y}, small, ui::at_alpha(8, 13, 45, 178), label);
+    if (quit_button(ctx, screen, s)) state.quit_requested = true;
+    paint_corner_label(p, screen, s, "Tovalin v" + std::string(kReleaseVersion), false,
+                       ui::at_alpha(8, 13, 45, 178));
 }
 
 }  // namespace mf::launcher

@@ -104,16 +104,9 @@ UpdateScreenResult update_screen(UpdateState& state, ui::UiContext& ctx, const u
         state.update_declined = true;
         result.play_requested = true;
     }
-    if (launcher_button(ctx, ui::Rect::from_size(screen.x1 - 124 * s, screen.y1 - 58 * s, 108 * s, 42 * s),
-                        ui::translate("launcher.quit"), ButtonStyle::Dark, true, s)
-            .clicked)
-        result.quit_requested = true;
-
-    const std::string label = "Tovalin v" + std::string(kReleaseVersion);
-    const ui::Font small = body_font(12 * s);
-    const ImVec2 label_size = ui::text_size(ctx, small, label);
-    p.text({screen.x0 + 18 * s, screen.y1 - 14 * s - label_size.y}, small, ui::at_alpha(11, 18, 64, 178),
-           label);
+    if (quit_button(ctx, screen, s)) result.quit_requested = true;
+    paint_corner_label(p, screen, s, "Tovalin v" + std::string(kReleaseVersion), false,
+                       ui::at_alpha(11, 18, 64, 178));
 
     if (!state.update_declined && update_restart_step(state, now, start)) result.quit_requested = true;
     return result;

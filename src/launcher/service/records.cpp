@@ -78,39 +78,18 @@ namespace mf::base::json {
 template <>
 struct Codec<mf::launcher::records_wire::SlotMap> {
     static bool read(TextReader& r, mf::launcher::records_wire::SlotMap& out) {
-        const int c = r.peek_ws();
-        if (c < 0) return r.eof_value();
-        if (c != '{') return r.invalid_type("a map");
-        if (!r.enter()) return false;
-        bool ok = true;
-        bool first = true;
-        for (;;) {
-            std::string_view key;
-            const int st = r.next_key(first, key);
-            if (st < 0) {
-                ok = false;
-                break;
-            }
-            if (st == 0) break;
-            std::string slot(key);
+        return read_map_entries(r, [&](std::string slot) {
             bool is_null = false;
-            if (!r.colon() || !r.peek_null(is_null)) {
-                ok = false;
-                break;
-            }
+            if (!r.peek_null(is_null)) return false;
             if (is_null) {
                 out.slots.erase(slot);
-                continue;
+                return true;
             }
             std::string id;
-            if (!r.read_string(id)) {
-                ok = false;
-                break;
-            }
+            if (!r.read_string(id)) return false;
             out.slots.insert_or_assign(std::move(slot), std::move(id));
-        }
-        r.leave();
-        return r.end_map(ok);
+            return true;
+        });
     }
 };
 

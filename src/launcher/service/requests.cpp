@@ -62,6 +62,21 @@ void profile_failed(AccountLink& a, const ServiceError& error, bool equip) {
     }
 }
 
+// A reply that fills a list of the account (the news, the catalogue): taken when it came, else
+// logged, and an unreachable service marks the account offline.
+template <class T, class Into>
+void take_listing(AccountLink& a, ServiceResult<T>& result, Into& into) {
+    if (result) {
+        a.account.offline = false;
+        into = std::move(*result);
+    } else if (const auto* u = std::get_if<Unreachable>(&result.error())) {
+        a.account.offline = true;
+        base::log("Tovalin: {}", u->text);
+    } else {
+        base::log("Tovalin: {}", describe_service_error(result.error()));
+    }
+}
+
 }  // namespace
 
 void fetch_profile(base::Sender<ServiceMessage> tx, const std::string& token) {
@@ -211,25 +226,9 @@ void apply_service_message(AccountLink& a, ServiceMessage&& message) {
             profile_failed(a, e->result.error(), true);
         }
     } else if (auto* n = std::get_if<NewsReply>(&message)) {
-        if (n->result) {
-            a.account.offline = false;
-            a.account.news = std::move(*n->result);
-        } else if (const auto* u = std::get_if<Unreachable>(&n->result.error())) {
-            a.account.offline = true;
-            base::log("Tovalin: {}", u->text);
-        } else {
-            base::log("Tovalin: {}", describe_service_error(n->result.error()));
-        }
+        take_listing(a, n->result, a.account.news);
     } else if (auto* k = std::get_if<CatalogueReply>(&message)) {
-        if (k->result) {
-            a.account.offline = false;
-            a.account.catalogue = std::move(*k->result);
-        } else if (const auto* u = std::get_if<Unreachable>(&k->result.error())) {
-            a.account.offline = true;
-            base::log("Tovalin: {}", u->text);
-        } else {
-            base::log("Tovalin: {}", describe_service_error(k->result.error()));
-        }
+        take_listing(a, k->result, a.account.catalogue);
     } else if (auto* v = std::get_if<VersionReply>(&message)) {
         handle_version_reply(a.update, a.account.offline, v->result);
     } else if (auto* c = std::get_if<CrashReportSent>(&message)) {

@@ -73,6 +73,16 @@ Figure draw_figure(const game::Game& game, const world::World& world, PlayerActo
     return f;
 }
 
+// A figure seen through the camera the drawn scene itself chose.
+Figure own_camera_figure(const game::Game& game, const world::World& world, PlayerActorsFn draw,
+                         std::string name) {
+    Figure f;
+    f.name = std::move(name);
+    if (draw) f.actors = draw(game, world);
+    f.camera = f.actors.camera;
+    return f;
+}
+
 struct HeldToolRow {
     const char* name;
     uint16_t kind;  // the sea creature drawn for an item without a tool model
@@ -256,10 +266,7 @@ std::vector<Figure> held_tool_figures(world::World& world, PlayerActorsFn draw) 
         game::Game& game = *handle;
         clear_creatures(game);
         player_of(game).camera_mode = row.view;
-        Figure f;
-        f.name = row.name;
-        if (draw) f.actors = draw(game, world);
-        f.camera = f.actors.camera;
+        Figure f = own_camera_figure(game, world, draw, row.name);
         f.surface = held_model_material(row.item, row.kind);
         out.push_back(std::move(f));
     }
@@ -289,11 +296,8 @@ std::vector<Figure> sword_stance_figures(world::World& world, PlayerActorsFn dra
             s.hit = 1;
             s.chained = 0;
             hands_of(game).combo_step = 0;
-            Figure f;
-            f.name = std::string("sword-") + stance.name + "-" + view;
-            if (draw) f.actors = draw(game, world);
-            f.camera = f.actors.camera;
-            out.push_back(std::move(f));
+            out.push_back(
+                own_camera_figure(game, world, draw, std::string("sword-") + stance.name + "-" + view));
         }
     }
     return out;
@@ -354,11 +358,8 @@ std::vector<Figure> grip_figures(world::World& world, PlayerActorsFn draw) {
             s.hit = phase.time >= 0.18f ? 1 : 0;
             s.chained = 0;
             hands_of(game).combo_step = 0;
-            Figure f;
-            f.name = std::string("cut-") + phase.name + "-" + view;
-            if (draw) f.actors = draw(game, world);
-            f.camera = f.actors.camera;
-            out.push_back(std::move(f));
+            out.push_back(
+                own_camera_figure(game, world, draw, std::string("cut-") + phase.name + "-" + view));
         }
     }
     return out;

@@ -71,14 +71,6 @@ ProbeCamera camera_at(const std::array<float, 3>& p, const std::array<float, 3>&
     return {p, {p[0] + look[0], p[1] + look[1], p[2] + look[2]}, kFov};
 }
 
-std::vector<std::array<float, 5>> crown_list(const world::World& world, const std::array<float, 3>& p,
-                                             float radius) {
-    std::vector<std::array<float, 5>> out;
-    for (const world::TreeCrown& c : world::trees_within_radius(world, p, radius))
-        out.push_back({c.x, c.bottom, c.z, c.top, c.radius});
-    return out;
-}
-
 Value light_report(const ProbeContext& ctx, const std::array<float, 3>& p) {
     auto report = base::json::parse(gpu::renderer_light_report(*ctx.renderer, {p[0], p[1], p[2]}));
     return report ? std::move(*report) : Value(nullptr);
@@ -125,7 +117,8 @@ Result<void> settle_place(ProbeContext& ctx, const std::array<float, 3>& p) {
                                     gpu::streaming_update_from(world::stream_world(world, p[0], p[1], p[2])));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    gpu::light_field_key(ctx.renderer->light_field.occluders, crown_list(world, p, kCrownReach));
+    gpu::light_field_key(ctx.renderer->light_field.occluders,
+                         world::crown_rows_within_radius(world, p, kCrownReach));
     const size_t meshes_first = record.meshes.size();
     auto frame = lumiere_frame(ctx, settle, record);
     if (!frame) return fail(std::move(frame.error()));
@@ -190,7 +183,7 @@ Result<Value> compare_light_field_views(ProbeContext& ctx, const std::array<floa
     std::vector<models::PosedPart> trees;
     gpu::gather_tree_parts(world::scene_view_of(*ctx.world), eye, target, kFov, ctx.width, ctx.height,
                            kSkyTime, trees);
-    const std::vector<std::array<float, 5>> crowns = crown_list(*ctx.world, p, 200.0f);
+    const std::vector<std::array<float, 5>> crowns = world::crown_rows_within_radius(*ctx.world, p, 200.0f);
     gpu::LightField& field = ctx.renderer->light_field;
     std::vector<std::vector<uint8_t>> frames;
     Value::Object tints;
@@ -199,8 +192,9 @@ Result<Value> compare_light_field_views(ProbeContext& ctx, const std::array<floa
         ctx.renderer->fallback_tints = 0;
     };
     for (const LightingCase& c : kCases) {
-        gpu::light_field_key(field.occluders, c.crowns ? crown_list(*ctx.world, p, kCrownReach)
-                                                       : std::vector<std::array<float, 5>>{});
+        gpu::light_field_key(field.occluders,
+                             c.crowns ? world::crown_rows_within_radius(*ctx.world, p, kCrownReach)
+                                      : std::vector<std::array<float, 5>>{});
         field.blend_override = c.blend;
         ctx.renderer->fallback_tints = c.fallback_tints;
         for (int i = 0; i < 7; ++i) {
@@ -221,7 +215,7 @@ Result<Value> compare_light_field_views(ProbeContext& ctx, const std::array<floa
         tints.emplace(c.name, Value(uint64_t{ctx.renderer->fallback_tints}));
     }
     put_back();
-    gpu::light_field_key(field.occluders, crown_list(*ctx.world, p, kCrownReach));
+    gpu::light_field_key(field.occluders, world::crown_rows_within_radius(*ctx.world, p, kCrownReach));
     gpu::StreamingUpdate none;
     if (auto f = lumiere_frame(ctx, view, none); !f) return fail(std::move(f.error()));
     auto ground = read_back(ctx, true);

@@ -59,14 +59,6 @@ ProbeCamera vert_camera(const std::array<float, 3>& p, const std::array<float, 3
     return {p, {p[0] + 4.0f * look[0], p[1] + 4.0f * look[1], p[2] + 4.0f * look[2]}, kVertFov};
 }
 
-std::vector<std::array<float, 5>> vert_crowns(const world::World& world, const std::array<float, 3>& p,
-                                              float radius) {
-    std::vector<std::array<float, 5>> out;
-    for (const world::TreeCrown& c : world::trees_within_radius(world, p, radius))
-        out.push_back({c.x, c.bottom, c.z, c.top, c.radius});
-    return out;
-}
-
 bool vert_in_water(const world::World& world, const std::array<float, 3>& p) {
     const auto level = game::water_surface_above(world, {p[0], p[1], p[2]});
     if (!level) return false;
@@ -104,7 +96,8 @@ Result<void> settle_vert_view(ProbeContext& ctx, const ProbeCamera& camera, floa
     if (!settled) return fail(std::move(settled.error()));
     gpu::StreamingUpdate upload = earlier ? std::move(*earlier) : gpu::StreamingUpdate{};
     gpu::merge_streaming_update(upload, std::move(*settled));
-    gpu::light_field_key(ctx.renderer->light_field.occluders, vert_crowns(*ctx.world, camera.eye, 36.0f));
+    gpu::light_field_key(ctx.renderer->light_field.occluders,
+                         world::crown_rows_within_radius(*ctx.world, camera.eye, 36.0f));
     const bool in_water = vert_in_water(*ctx.world, camera.eye);
     for (int frame = 0; frame < 600; ++frame) {
         auto stats = render_probe_frame(ctx, camera, clock, upload, {}, {}, in_water);
@@ -166,7 +159,8 @@ Result<Value> run_vert_walk(ProbeContext& ctx, const VertScenario& walk,
         clock += 0.05f;
         gpu::StreamingUpdate update =
             gpu::streaming_update_from(world::stream_world(*ctx.world, p[0], p[1], p[2]));
-        gpu::light_field_key(ctx.renderer->light_field.occluders, vert_crowns(*ctx.world, p, 36.0f));
+        gpu::light_field_key(ctx.renderer->light_field.occluders,
+                             world::crown_rows_within_radius(*ctx.world, p, 36.0f));
         const bool in_water = vert_in_water(*ctx.world, p);
         auto stats = render_probe_frame(ctx, vert_camera(p, walk.look), clock, update, {}, {}, in_water);
         if (!stats) return fail(std::move(stats.error()));

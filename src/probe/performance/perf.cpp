@@ -505,10 +505,8 @@ Result<Value> run_perf_probe(ProbeContext& ctx) {
             laps.lap("parts_ground_props");
             gpu::gather_tree_parts(view, e, {spot.target[0], spot.target[1], spot.target[2]}, kPerfFov,
                                    ctx.width, ctx.height, t, parts);
-            std::vector<std::array<float, 5>> crowns;
-            for (const world::TreeCrown& c : world::trees_within_radius(world, eye, 36.0f))
-                crowns.push_back({c.x, c.bottom, c.z, c.top, c.radius});
-            gpu::light_field_key(ctx.renderer->light_field.occluders, std::move(crowns));
+            gpu::light_field_key(ctx.renderer->light_field.occluders,
+                                 world::crown_rows_within_radius(world, eye, 36.0f));
             laps.lap("parts_tree_models");
             world::SceneView seaside = view;
             seaside.ground_decor = nullptr;

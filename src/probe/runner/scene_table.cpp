@@ -90,29 +90,18 @@ Result<Value> tovalin_scene(ProbeContext& ctx) {
     return biome_creature_probe(*ctx.world);
 }
 
-Result<Value> torch_tunnel_scene(ProbeContext& ctx) {
-    if (!ctx.has_gpu()) return run_torch_light_probe(ctx);
+// A scene run with the renderer's chunks set aside, and put back when it ends.
+template <SceneFn Run>
+Result<Value> chunks_aside_scene(ProbeContext& ctx) {
+    if (!ctx.has_gpu()) return Run(ctx);
     const ChunksSetAside aside(*ctx.renderer);
-    return run_torch_light_probe(ctx);
+    return Run(ctx);
 }
 
-Result<Value> far_lights_scene(ProbeContext& ctx) {
-    if (!ctx.has_gpu()) return run_far_lights_probe(ctx);
-    const ChunksSetAside aside(*ctx.renderer);
-    return run_far_lights_probe(ctx);
-}
-
-Result<Value> fire_lava_scene(ProbeContext& ctx) {
-    if (!ctx.has_gpu()) return run_fire_lava_probe(ctx);
-    const ChunksSetAside aside(*ctx.renderer);
-    return run_fire_lava_probe(ctx);
-}
-
-Result<Value> furnace_scene(ProbeContext& ctx) {
-    if (!ctx.has_gpu()) return run_furnace_probe(ctx);
-    const ChunksSetAside aside(*ctx.renderer);
-    return run_furnace_probe(ctx);
-}
+constexpr SceneFn torch_tunnel_scene = chunks_aside_scene<run_torch_light_probe>;
+constexpr SceneFn far_lights_scene = chunks_aside_scene<run_far_lights_probe>;
+constexpr SceneFn fire_lava_scene = chunks_aside_scene<run_fire_lava_probe>;
+constexpr SceneFn furnace_scene = chunks_aside_scene<run_furnace_probe>;
 
 // The worlds scene lives in the shell, which hands it down with the options.
 Result<Value> worlds_scene(ProbeContext& ctx) {

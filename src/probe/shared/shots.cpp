@@ -186,4 +186,23 @@ Result<gpu::RenderStats> render_probe_frame(ProbeContext& ctx, const ProbeCamera
     return *stats;
 }
 
+Result<gpu::RenderStats> render_until_uploaded(ProbeContext& ctx, const ProbeCamera& camera, float time,
+                                               gpu::StreamingUpdate& update,
+                                               std::span<const world::ShapeInstance> instances,
+                                               bool under_water) {
+    auto stats = render_probe_frame(ctx, camera, time, update, {}, instances, under_water);
+    while (stats && stats->upload.queued != 0) {
+        gpu::StreamingUpdate none;
+        stats = render_probe_frame(ctx, camera, time, none, {}, instances, under_water);
+    }
+    return stats;
+}
+
+Result<gpu::RenderStats> render_settled_frame(ProbeContext& ctx, const ProbeCamera& camera, float time,
+                                              gpu::StreamingUpdate& update) {
+    if (auto stats = render_until_uploaded(ctx, camera, time, update); !stats) return stats;
+    gpu::StreamingUpdate none;
+    return render_probe_frame(ctx, camera, time, none);
+}
+
 }  // namespace mf::probe

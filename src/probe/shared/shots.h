@@ -56,6 +56,16 @@ Result<gpu::RenderStats> render_probe_frame(ProbeContext& ctx, const ProbeCamera
                                             bool under_water = false, std::optional<double> now = {},
                                             std::optional<std::array<float, 3>> push = {});
 
+// Renders `update`, then frames with nothing new to upload until the renderer's upload queue is
+// empty: the last frame's figures, or the first error.
+Result<gpu::RenderStats> render_until_uploaded(ProbeContext& ctx, const ProbeCamera& camera, float time,
+                                               gpu::StreamingUpdate& update,
+                                               std::span<const world::ShapeInstance> instances = {},
+                                               bool under_water = false);
+// The same, then one frame more.
+Result<gpu::RenderStats> render_settled_frame(ProbeContext& ctx, const ProbeCamera& camera, float time,
+                                              gpu::StreamingUpdate& update);
+
 // A GPU error as the game's error.
 Error gpu_error(const rendu::Error& error);
 

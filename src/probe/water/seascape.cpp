@@ -208,11 +208,7 @@ Result<Value> run_seascape_probe(ProbeContext& ctx, const std::array<float, 3>& 
     Value::Object views;
     for (const SeascapeView& view : kSeascapeViews) {
         gpu::set_sky_override(*ctx.renderer, view.sky_time, view.weather);
-        auto stats = render_probe_frame(ctx, camera, view.sky_time, first);
-        while (stats && stats->upload.queued != 0) {
-            gpu::StreamingUpdate none;
-            stats = render_probe_frame(ctx, camera, view.sky_time, none);
-        }
+        auto stats = render_until_uploaded(ctx, camera, view.sky_time, first);
         if (!stats) return fail(std::move(stats.error()));
         if (auto s = save_probe_shot(ctx, view.name); !s) return fail(std::move(s.error()));
         auto bytes = read_back(ctx, true);

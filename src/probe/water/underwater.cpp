@@ -112,11 +112,7 @@ Result<Value> run_underwater_probe(ProbeContext& ctx, const std::array<float, 3>
         const std::span<const world::ShapeInstance> lit =
             v.lit ? std::span<const world::ShapeInstance>(lantern) : std::span<const world::ShapeInstance>();
         gpu::StreamingUpdate update = std::move(*settled);
-        auto stats = render_probe_frame(ctx, camera, kUnderwaterClock, update, {}, lit, true);
-        while (stats && stats->upload.queued != 0) {
-            gpu::StreamingUpdate none;
-            stats = render_probe_frame(ctx, camera, kUnderwaterClock, none, {}, lit, true);
-        }
+        auto stats = render_until_uploaded(ctx, camera, kUnderwaterClock, update, lit, true);
         if (!stats) return fail(std::move(stats.error()));
         if (auto s = save_probe_shot(ctx, v.name); !s) return fail(std::move(s.error()));
         auto colour = read_back(ctx, false);

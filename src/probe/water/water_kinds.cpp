@@ -32,20 +32,6 @@ double kinds_rounded(double v, double per_unit) {
     return std::round(v * per_unit) / per_unit;
 }
 
-// Renders until nothing is left queued, then once more.
-Result<void> kinds_settled_frame(ProbeContext& ctx, const ProbeCamera& camera, gpu::StreamingUpdate& first) {
-    auto stats = render_probe_frame(ctx, camera, kKindsFrameTime, first);
-    while (stats && stats->upload.queued != 0) {
-        gpu::StreamingUpdate none;
-        stats = render_probe_frame(ctx, camera, kKindsFrameTime, none);
-    }
-    if (!stats) return fail(std::move(stats.error()));
-    gpu::StreamingUpdate none;
-    if (auto last = render_probe_frame(ctx, camera, kKindsFrameTime, none); !last)
-        return fail(std::move(last.error()));
-    return {};
-}
-
 }  // namespace
 
 int32_t clamped_water_level(int32_t water_level) {
@@ -179,7 +165,8 @@ Result<Value> run_water_kinds_probe(ProbeContext& ctx) {
         if (!settled) return fail(std::move(settled.error()));
         gpu::StreamingUpdate first = std::move(*settled);
         ctx.renderer->wave_mode = kKindsCodedWaves;
-        if (auto f = kinds_settled_frame(ctx, camera, first); !f) return fail(std::move(f.error()));
+        if (auto f = render_settled_frame(ctx, camera, kKindsFrameTime, first); !f)
+            return fail(std::move(f.error()));
         auto coded = read_back(ctx, false);
         if (!coded) return fail(std::move(coded.error()));
         const std::vector<bool> mask =

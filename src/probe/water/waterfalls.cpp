@@ -53,18 +53,6 @@ std::optional<std::pair<int32_t, world::Block>> falls_first_below(const BlockLoo
     return std::nullopt;
 }
 
-Result<gpu::RenderStats> falls_settled_frame(ProbeContext& ctx, const ProbeCamera& camera,
-                                             gpu::StreamingUpdate& first) {
-    auto stats = render_probe_frame(ctx, camera, kFallsFrameTime, first);
-    while (stats && stats->upload.queued != 0) {
-        gpu::StreamingUpdate none;
-        stats = render_probe_frame(ctx, camera, kFallsFrameTime, none);
-    }
-    if (!stats) return fail(std::move(stats.error()));
-    gpu::StreamingUpdate none;
-    return render_probe_frame(ctx, camera, kFallsFrameTime, none);
-}
-
 Value falls_fall_summary(const world::FallSighting& f) {
     Value::Object o;
     o.emplace("brink", falls_triple(falls_brink_of(f)));
@@ -342,7 +330,7 @@ Result<Value> shoot_waterfall_view(ProbeContext& ctx, std::string_view name, con
     if (auto s = settle_view_streaming(*ctx.world, camera.eye, record); !s) return fail(std::move(s.error()));
     const float saved_mode = ctx.renderer->wave_mode;
     ctx.renderer->wave_mode = 1.0f;
-    auto coded_frame = falls_settled_frame(ctx, camera, record);
+    auto coded_frame = render_settled_frame(ctx, camera, kFallsFrameTime, record);
     if (!coded_frame) {
         ctx.renderer->wave_mode = saved_mode;
         return fail(std::move(coded_frame.error()));
@@ -353,7 +341,8 @@ Result<Value> shoot_waterfall_view(ProbeContext& ctx, std::string_view name, con
     const std::size_t bytes = std::min<std::size_t>(coded->size(), std::size_t(ctx.width) * ctx.height * 4);
     const std::vector<uint8_t> classes = classify_water_pixels(std::span<const uint8_t>(*coded).first(bytes));
     gpu::StreamingUpdate none;
-    if (auto f = falls_settled_frame(ctx, camera, none); !f) return fail(std::move(f.error()));
+    if (auto f = render_settled_frame(ctx, camera, kFallsFrameTime, none); !f)
+        return fail(std::move(f.error()));
     if (auto s = save_probe_shot(ctx, name); !s) return fail(std::move(s.error()));
     auto shown = read_back(ctx, false);
     if (!shown) return fail(std::move(shown.error()));

@@ -50,20 +50,6 @@ Value waves_number(float v) {
     return number_or_null(double(v));
 }
 
-// Renders until nothing is left queued for upload, then once more.
-Result<void> settled_waves_frame(ProbeContext& ctx, const ProbeCamera& camera, float time,
-                                 gpu::StreamingUpdate& first) {
-    auto stats = render_probe_frame(ctx, camera, time, first);
-    while (stats && stats->upload.queued != 0) {
-        gpu::StreamingUpdate none;
-        stats = render_probe_frame(ctx, camera, time, none);
-    }
-    if (!stats) return fail(std::move(stats.error()));
-    gpu::StreamingUpdate none;
-    if (auto last = render_probe_frame(ctx, camera, time, none); !last) return fail(std::move(last.error()));
-    return {};
-}
-
 }  // namespace
 
 float sea_state_strength(const std::array<float, 4>& w) {
@@ -245,7 +231,7 @@ Result<Value> run_waves_probe(ProbeContext& ctx, const std::array<float, 3>& spo
         gpu::set_sky_override(*ctx.renderer, state.sky_time, levels);
         world::set_world_waves(world, state.frame_time, strength);
         ctx.renderer->wave_mode = kCodedWaves;
-        if (auto f = settled_waves_frame(ctx, camera, state.frame_time, first); !f)
+        if (auto f = render_settled_frame(ctx, camera, state.frame_time, first); !f)
             return fail(std::move(f.error()));
         auto pixels = read_back(ctx, true);
         if (!pixels) return fail(std::move(pixels.error()));

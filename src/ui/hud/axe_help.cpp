@@ -238,14 +238,7 @@ void draw_hatchet_objective(UiContext& ctx, const Rect& screen, float s, const H
     const float r = 13 * s;
     p.circle_stroke(c, r, 2.0f * s, kHudAmber);
     p.circle(c, 0.3f * r, kHudAmber);
-    if (at.arrow) {
-        const ImVec2 a = *at.arrow;
-        const ImVec2 tip{c.x + 1.9f * r * a.x, c.y + 1.9f * r * a.y};
-        const ImVec2 base{tip.x - 9 * s * a.x, tip.y - 9 * s * a.y};
-        const std::array<ImVec2, 3> tri = {tip, ImVec2{base.x - 6 * s * a.y, base.y + 6 * s * a.x},
-                                           ImVec2{base.x + 6 * s * a.y, base.y - 6 * s * a.x}};
-        p.convex(tri, kHudAmber);
-    }
+    if (at.arrow) paint_waypoint_arrow(p, c, *at.arrow, 1.9f * r, 9 * s, 6 * s, kHudAmber);
     const std::string d = distance_text(view.nearest->distance);
     const Font f = hud_font(Family::MorrowfenBody, 12, s);
     const ImVec2 ds = text_size(ctx, f, d);

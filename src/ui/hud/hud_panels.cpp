@@ -644,6 +644,15 @@ std::array<float, 2> nearest_copy(std::array<float, 2> target, std::array<float,
     return target;
 }
 
+void paint_waypoint_arrow(const Painter& p, ImVec2 centre, ImVec2 dir, float reach, float length,
+                          float half_width, Rgba colour) {
+    const ImVec2 tip{centre.x + reach * dir.x, centre.y + reach * dir.y};
+    const ImVec2 base{tip.x - length * dir.x, tip.y - length * dir.y};
+    const std::array<ImVec2, 3> tri = {tip, ImVec2{base.x - half_width * dir.y, base.y + half_width * dir.x},
+                                       ImVec2{base.x + half_width * dir.y, base.y - half_width * dir.x}};
+    p.convex(tri, colour);
+}
+
 WaypointPlacement waypoint_placement(const Rect& screen, float s, ImVec2 p, bool in_front) {
     const Rect inset = screen.shrunk(60 * s, 70 * s);
     const ImVec2 E = inset.center();
@@ -679,14 +688,7 @@ void draw_navigation_waypoint(const UiState& ui, UiContext& ctx, const WaypointV
         p.image(icon->second, Rect::centered(D, G, G), {}, {0, 0}, {1, 1}, kWhite);
     else
         p.circle(D, 0.22f * G, kHudWarn);
-    if (at.arrow) {
-        const ImVec2 a = *at.arrow;
-        const ImVec2 tip{D.x + 1.05f * G * a.x, D.y + 1.05f * G * a.y};
-        const ImVec2 base{tip.x - 11 * s * a.x, tip.y - 11 * s * a.y};
-        const std::array<ImVec2, 3> tri = {tip, ImVec2{base.x - 7 * s * a.y, base.y + 7 * s * a.x},
-                                           ImVec2{base.x + 7 * s * a.y, base.y - 7 * s * a.x}};
-        p.convex(tri, kHudWarn);
-    }
+    if (at.arrow) paint_waypoint_arrow(p, D, *at.arrow, 1.05f * G, 11 * s, 7 * s, kHudWarn);
     const std::string text = waypoint_text(w);
     const Font f{Family::MorrowfenBody, std::max(13 * s, 9.0f)};
     const ImVec2 size = text_size(ctx, f, text);

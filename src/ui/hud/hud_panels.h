@@ -194,6 +194,10 @@ struct WaypointPlacement {
     std::optional<ImVec2> arrow;  // unit direction, when pinned to the edge
 };
 WaypointPlacement waypoint_placement(const Rect& screen, float s, ImVec2 p, bool in_front);
+// The arrowhead of a pinned waypoint: its tip `reach` from the centre along the unit direction,
+// `length` long and `half_width` to each side at its base.
+void paint_waypoint_arrow(const Painter& p, ImVec2 centre, ImVec2 dir, float reach, float length,
+                          float half_width, Rgba colour);
 // The target moved to its copy nearest the player in a world repeating every 16,384 blocks.
 std::array<float, 2> nearest_copy(std::array<float, 2> target, std::array<float, 2> player);
 

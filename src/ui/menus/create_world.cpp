@@ -84,12 +84,6 @@ GeneratorOptions default_options() {
     return preset_options(kPresets[0]);
 }
 
-std::string upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return text;
-}
-
 size_t utf8_length(std::string_view s) {
     return size_t(std::count_if(s.begin(), s.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
 }
@@ -541,7 +535,7 @@ void create_world_menu(UiState& ui, UiContext& ctx, const Rect& R, float s, bool
     const float W = std::min(0.34f * I.width(), 380 * s);
     // Left column: name, seed, mode.
     auto field_label = [&](float y, std::string_view key) {
-        p.text({I.x0, y}, display(15, s), opaque(254, 163, 54), upper(translate(key)));
+        p.text({I.x0, y}, display(15, s), opaque(254, 163, 54), base::ascii_upper(translate(key)));
     };
     auto field_box = [&](const Rect& r, std::string_view id, std::string& text, size_t limit,
                          std::string_view hint) {
@@ -588,7 +582,8 @@ void create_world_menu(UiState& ui, UiContext& ctx, const Rect& R, float s, bool
 
     // Right part: presets, tabs, option page.
     const float rx0 = I.x0 + W + 22 * s, rw = I.x1 - rx0;
-    p.text({rx0, ctop}, display(15, s), opaque(254, 163, 54), upper(translate("menu.create.presets")));
+    p.text({rx0, ctop}, display(15, s), opaque(254, 163, 54),
+           base::ascii_upper(translate("menu.create.presets")));
     const std::optional<size_t> selected_preset = matching_preset(form);
     const float pw = (rw - 40 * s) / 6;
     for (size_t i = 0; i < kPresets.size(); ++i) {

@@ -146,6 +146,14 @@ void audio_tab(UiContext& ctx, const TabArea& a, save::Settings& settings, std::
 
 // ---- Graphics ----
 
+// Chip i of a row of preset chips `width` wide, `y` below the tab's top.
+Response preset_chip(UiContext& ctx, const TabArea& a, size_t i, float width, float y, std::string_view id,
+                     std::string_view key, bool chosen) {
+    const Rect r = Rect::from_size(a.left + float(i) * (width + 6 * a.s), a.top + y * a.s, width, 40 * a.s);
+    return brand_chip(ctx, r, key_id(id, int64_t(i)), translate("settings.preset." + std::string(key)),
+                      chosen, a.s);
+}
+
 void graphics_tab(UiContext& ctx, const TabArea& a, save::Settings& settings,
                   std::vector<UiAction>& actions) {
     const float s = a.s, left = a.left, top = a.top, W = a.width;
@@ -160,10 +168,7 @@ void graphics_tab(UiContext& ctx, const TabArea& a, save::Settings& settings,
     const float cw = (W - 216 * s) / 8;
     for (size_t i = 0; i < world::kViewPresets.size(); ++i) {
         const world::ViewPreset& preset = world::kViewPresets[i];
-        const Rect r = Rect::from_size(left + float(i) * (cw + 6 * s), top + 58 * s, cw, 40 * s);
-        const Response resp =
-            brand_chip(ctx, r, key_id("view", int64_t(i)),
-                       translate("settings.preset." + std::string(preset.key)), i == view, s);
+        const Response resp = preset_chip(ctx, a, i, cw, 58, "view", preset.key, i == view);
         const std::string note = view_memory_note(preset.radius);
         hover_text(resp, note.empty() ? view_metres_text(preset.radius)
                                       : view_metres_text(preset.radius) + " · " + note);
@@ -183,10 +188,7 @@ void graphics_tab(UiContext& ctx, const TabArea& a, save::Settings& settings,
     const float dw = (W - 204 * s) / 6;
     for (size_t i = 0; i < world::kDetailPresets.size(); ++i) {
         const world::DetailPreset& preset = world::kDetailPresets[i];
-        const Rect r = Rect::from_size(left + float(i) * (dw + 6 * s), top + 198 * s, dw, 40 * s);
-        const Response resp =
-            brand_chip(ctx, r, key_id("detail", int64_t(i)),
-                       translate("settings.preset." + std::string(preset.key)), i == detail, s);
+        const Response resp = preset_chip(ctx, a, i, dw, 198, "detail", preset.key, i == detail);
         hover_text(resp, fmt::format("×{:.1f}", preset.factor));
         if (resp.clicked && i != detail) {
             settings.detail_distance = uint8_t(i);

@@ -10,6 +10,7 @@
 #include "base/panic.h"
 #include "embedded/item_icons_0.h"
 #include "embedded/item_icons_1.h"
+#include "ui/pictures/menu_art.h"
 
 namespace mf::ui {
 
@@ -74,13 +75,18 @@ std::vector<uint8_t> build_item_icon_image(std::span<const uint8_t> sheet) {
 
 namespace {
 
-// Straight alpha to the premultiplied pixels the interface samples.
-void premultiply(std::span<uint8_t> pixels) {
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        const uint32_t a = pixels[i + 3];
-        for (int c = 0; c < 3; ++c)
-            pixels[i + c] = uint8_t((pixels[i + c] * a + 127) / 255);
-    }
+// The sheet with its half-size copy below it. The embedded pieces go straight into the image's
+// first rows (no second copy of the sheet), and their pages are let go: they are read again only
+// when a band goes up.
+std::vector<uint8_t> icon_image_from_pages() {
+    std::vector<uint8_t> image(size_t(kIconSheetWidth) * kIconImageHeight * 4, 0);
+    const auto [first, second] = sheet_pieces();
+    std::memcpy(image.data(), first.data(), first.size());
+    std::memcpy(image.data() + first.size(), second.data(), second.size());
+    base::release_embedded_pages(first);
+    base::release_embedded_pages(second);
+    fill_half_size(image);
+    return image;
 }
 
 constexpr size_t kBandBytes = size_t(kIconSheetWidth) * kIconBandCellRows * kIconCell * 4;
@@ -89,14 +95,7 @@ static_assert(kIconBandCount * kIconBandCellRows * kIconCell == kIconSheetHeight
 }  // namespace
 
 Texture upload_half_size_item_icons(UiContext& ctx) {
-    std::vector<uint8_t> image(size_t(kIconSheetWidth) * kIconImageHeight * 4, 0);
-    const auto [first, second] = sheet_pieces();
-    std::memcpy(image.data(), first.data(), first.size());
-    std::memcpy(image.data() + first.size(), second.data(), second.size());
-    // The embedded pages are read again only when a band goes up.
-    base::release_embedded_pages(first);
-    base::release_embedded_pages(second);
-    fill_half_size(image);
+    std::vector<uint8_t> image = icon_image_from_pages();
     const size_t split = size_t(kIconSheetWidth) * kIconSheetHeight * 4;
     const std::span<uint8_t> half = std::span<uint8_t>(image).subspan(split);
     premultiply(half);
@@ -143,20 +142,8 @@ void release_idle_icon_bands(UiContext& ctx, LargeIconBands& bands, double now) 
 }
 
 ItemIconTextures upload_item_icons(UiContext& ctx) {
-    // The embedded pieces go straight into the image's first rows: no second copy of the sheet.
-    std::vector<uint8_t> image(size_t(kIconSheetWidth) * kIconImageHeight * 4, 0);
-    const auto [first, second] = sheet_pieces();
-    std::memcpy(image.data(), first.data(), first.size());
-    std::memcpy(image.data() + first.size(), second.data(), second.size());
-    // The textures are the sheet's only use in the game.
-    base::release_embedded_pages(first);
-    base::release_embedded_pages(second);
-    fill_half_size(image);
-    for (size_t i = 0; i < image.size(); i += 4) {
-        const uint32_t a = image[i + 3];
-        for (int c = 0; c < 3; ++c)
-            image[i + c] = uint8_t((image[i + c] * a + 127) / 255);
-    }
+    std::vector<uint8_t> image = icon_image_from_pages();
+    premultiply(image);
     const size_t split = size_t(kIconSheetWidth) * kIconSheetHeight * 4;
     ItemIconTextures t;
     t.large = ctx.upload("Survival inventory", kIconSheetWidth, kIconSheetHeight,

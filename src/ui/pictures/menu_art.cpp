@@ -57,7 +57,7 @@ Texture upload_image(UiContext& ctx, std::string_view name, const RgbaImage& ima
 
 }  // namespace
 
-void premultiply(std::vector<uint8_t>& px) {
+void premultiply(std::span<uint8_t> px) {
     for (size_t i = 0; i + 3 < px.size(); i += 4) {
         const uint32_t a = px[i + 3];
         for (int c = 0; c < 3; ++c)

@@ -22,7 +22,7 @@ struct RgbaImage {
     std::vector<uint8_t> pixels;
 };
 // Unmultiplied RGBA bytes to premultiplied, in place.
-void premultiply(std::vector<uint8_t>& px);
+void premultiply(std::span<uint8_t> px);
 
 struct MenuArt {
     Texture bg_play;

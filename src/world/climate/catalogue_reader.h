@@ -86,32 +86,12 @@ struct Codec<world::WeightMap> {
         return o;
     }
     static bool read(TextReader& r, world::WeightMap& out) {
-        const int c = r.peek_ws();
-        if (c != '{') {
-            if (c < 0) return r.eof_value();
-            return r.invalid_type("a map");
-        }
-        if (!r.enter()) return false;
-        bool ok = true;
-        bool first = true;
-        for (;;) {
-            std::string_view key;
-            const int st = r.next_key(first, key);
-            if (st < 0) {
-                ok = false;
-                break;
-            }
-            if (st == 0) break;
-            std::string name(key);
+        return read_map_entries(r, [&](std::string name) {
             uint32_t weight = 0;
-            if (!r.colon() || !Codec<uint32_t>::read(r, weight)) {
-                ok = false;
-                break;
-            }
+            if (!Codec<uint32_t>::read(r, weight)) return false;
             out.entries.insert_or_assign(std::move(name), weight);
-        }
-        r.leave();
-        return r.end_map(ok);
+            return true;
+        });
     }
     static bool from_value(TreeReader& t, Value& v, world::WeightMap& out) {
         Value::Object* o = v.as_object();

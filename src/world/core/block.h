@@ -1,6 +1,7 @@
 #pragma once
 // The voxel kinds and their fixed property tables. Every table is a pure selection on the
 // block byte; none depends on the world or on the auxiliary byte.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -158,6 +159,17 @@ inline constexpr std::size_t kBlockCount = 133;
 
 constexpr uint8_t block_id(Block b) {
     return static_cast<uint8_t>(b);
+}
+
+// A table over every byte a block id may hold: `of` gives the value of each block, the bytes past
+// the last block hold `rest`.
+template <class T, class Of>
+constexpr std::array<T, 256> block_table(Of of, T rest = T{}) {
+    std::array<T, 256> t{};
+    t.fill(rest);
+    for (std::size_t i = 0; i < kBlockCount; ++i)
+        t[i] = of(static_cast<Block>(i));
+    return t;
 }
 
 // Whether the block stops movement, supports a body and counts as ground.

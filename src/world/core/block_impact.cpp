@@ -153,14 +153,7 @@ constexpr BlockImpactProps props_of(Block b) {
     }
 }
 
-constexpr std::array<BlockImpactProps, 256> make_table() {
-    std::array<BlockImpactProps, 256> t{};
-    for (size_t i = 0; i < kBlockCount; ++i)
-        t[i] = props_of(static_cast<Block>(i));
-    return t;
-}
-
-constexpr std::array<BlockImpactProps, 256> kTable = make_table();
+constexpr std::array<BlockImpactProps, 256> kTable = block_table<BlockImpactProps>(props_of);
 
 }  // namespace
 

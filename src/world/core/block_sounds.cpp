@@ -70,15 +70,7 @@ constexpr SoundClass sound_class_of(Block b) {
     }
 }
 
-constexpr std::array<SoundClass, 256> make_sound_table() {
-    std::array<SoundClass, 256> t{};
-    t.fill(SC::Stone);
-    for (size_t i = 0; i < kBlockCount; ++i)
-        t[i] = sound_class_of(static_cast<Block>(i));
-    return t;
-}
-
-constexpr std::array<SoundClass, 256> kSoundTable = make_sound_table();
+constexpr std::array<SoundClass, 256> kSoundTable = block_table(sound_class_of, SC::Stone);
 
 }  // namespace
 

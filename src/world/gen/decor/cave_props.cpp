@@ -100,21 +100,7 @@ const std::vector<CavePropEntry>& cave_prop_catalogue() {
                             0.0f,       0.0f,       0.0f,
                             s.habitats, s.material, s.mount == "ceiling",
                             s.glow};
-            const std::size_t at = e.shape >= 1 ? e.shape - 1u : atlas.shapes.size();
-            const bool empty = at >= atlas.shapes.size() || atlas.shapes[at].vertex_count() == 0;
-            if (empty) {
-                e.half_x = e.half_z = std::numeric_limits<float>::max();
-                e.height = -std::numeric_limits<float>::max();
-            } else {
-                float hy = -std::numeric_limits<float>::max();
-                for (size_t vi = 0; vi < atlas.shapes[at].vertex_count(); ++vi) {
-                    const std::array<float, 3>& pos = atlas.shapes[at].place(vi);
-                    e.half_x = std::max(e.half_x, std::fabs(pos[0]));
-                    e.half_z = std::max(e.half_z, std::fabs(pos[2]));
-                    hy = std::max(hy, pos[1]);
-                }
-                e.height = hy;
-            }
+            models::shape_reach(atlas, e.shape, e.half_x, e.half_z, e.height);
             out.push_back(std::move(e));
         }
         return out;

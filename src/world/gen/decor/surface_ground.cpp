@@ -72,14 +72,7 @@ constexpr SurfaceGround surface_ground_of(Block b) {
     }
 }
 
-constexpr std::array<SurfaceGround, 256> make_surface_ground_table() {
-    std::array<SurfaceGround, 256> t{};
-    for (size_t i = 0; i < kBlockCount; ++i)
-        t[i] = surface_ground_of(static_cast<Block>(i));
-    return t;
-}
-
-constexpr std::array<SurfaceGround, 256> kSurfaceGround = make_surface_ground_table();
+constexpr std::array<SurfaceGround, 256> kSurfaceGround = block_table<SurfaceGround>(surface_ground_of);
 
 }  // namespace
 

@@ -54,19 +54,7 @@ const std::vector<SeaDecorEntry>& sea_decor_catalogue() {
             e.habitats = specs[i].habitats;
             e.material = specs[i].material;
             e.shape = static_cast<uint16_t>(first + i);
-            const std::size_t at = e.shape >= 1 ? e.shape - 1u : atlas.shapes.size();
-            if (at >= atlas.shapes.size() || atlas.shapes[at].vertex_count() == 0) {
-                e.half_x = e.half_z = std::numeric_limits<float>::max();
-                e.top = -std::numeric_limits<float>::max();
-            } else {
-                e.top = -std::numeric_limits<float>::max();
-                for (size_t vi = 0; vi < atlas.shapes[at].vertex_count(); ++vi) {
-                    const std::array<float, 3>& pos = atlas.shapes[at].place(vi);
-                    e.half_x = std::max(e.half_x, std::fabs(pos[0]));
-                    e.half_z = std::max(e.half_z, std::fabs(pos[2]));
-                    e.top = std::max(e.top, pos[1]);
-                }
-            }
+            models::shape_reach(atlas, e.shape, e.half_x, e.half_z, e.top);
             out.push_back(std::move(e));
         }
         return out;

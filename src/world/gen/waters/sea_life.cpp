@@ -63,19 +63,7 @@ const std::vector<SeaLifeKind>& sea_life_catalogue() {
             k.glow = specs[i].glow;
             k.cover = specs[i].cover;
             k.shape = static_cast<uint16_t>(first + i);
-            const std::size_t at = k.shape >= 1 ? k.shape - 1u : atlas.shapes.size();
-            if (at >= atlas.shapes.size() || atlas.shapes[at].vertex_count() == 0) {
-                k.half_x = k.half_z = std::numeric_limits<float>::max();
-                k.top = -std::numeric_limits<float>::max();
-            } else {
-                k.top = -std::numeric_limits<float>::max();
-                for (size_t vi = 0; vi < atlas.shapes[at].vertex_count(); ++vi) {
-                    const std::array<float, 3>& pos = atlas.shapes[at].place(vi);
-                    k.half_x = std::max(k.half_x, std::fabs(pos[0]));
-                    k.half_z = std::max(k.half_z, std::fabs(pos[2]));
-                    k.top = std::max(k.top, pos[1]);
-                }
-            }
+            models::shape_reach(atlas, k.shape, k.half_x, k.half_z, k.top);
             out.push_back(std::move(k));
         }
         return out;

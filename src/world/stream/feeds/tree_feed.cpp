@@ -314,6 +314,14 @@ std::vector<TreeCrown> trees_within_radius(const World& world, std::array<float,
     return trees_within_radius(state_of(world).trees.standing, point, radius);
 }
 
+std::vector<std::array<float, 5>> crown_rows_within_radius(const World& world, std::array<float, 3> point,
+                                                           float radius) {
+    std::vector<std::array<float, 5>> out;
+    for (const TreeCrown& c : trees_within_radius(world, point, radius))
+        out.push_back({c.x, c.bottom, c.z, c.top, c.radius});
+    return out;
+}
+
 void keep_open_points(const World& world, std::vector<glm::vec3>& points, glm::vec3 origin) {
     std::erase_if(points, [&](const glm::vec3& p) {
         const glm::vec3 at = origin + p;

@@ -103,6 +103,9 @@ std::optional<PlacedTree> take_tree(World& world, int32_t x, int32_t z);
 
 // The crowns of the live trees within `radius` (horizontally) of `point`, nearest first, at most 96.
 std::vector<TreeCrown> trees_within_radius(const World& world, std::array<float, 3> point, float radius);
+// The same crowns as rows (x, bottom, z, top, radius), the form the light field's occluders take.
+std::vector<std::array<float, 5>> crown_rows_within_radius(const World& world, std::array<float, 3> point,
+                                                           float radius);
 
 // Keeps, in order, the offsets from `origin` higher than 1.5 whose cell holds no solid block.
 void keep_open_points(const World& world, std::vector<glm::vec3>& points, glm::vec3 origin);
