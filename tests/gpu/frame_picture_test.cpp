@@ -961,11 +961,11 @@ TEST_F(FramePicture, PipelinesBuiltWhenFirstWantedDrawTheSamePicture) {
 // The weather turns beyond a fair cover and back while frames are in flight in both slots, each
 // slot waiting only for its own last frame as the window's do. A renderer that builds its variants
 // when first wanted, and lets those left behind go as soon as no running frame holds them,
-// destroys the quiet, dry model pipelines once the cloudy frames draw through the quiet, wet ones,
-// and those in turn once the fair frames come back; the validation layer reports a pipeline
-// destroyed while a submitted frame still uses it. Each weather's last picture is the one of a
-// renderer that built everything at once, and so is every picture after the turn back, drawn
-// while the pipelines destroyed before are built again.
+// destroys the quiet, dry model pipelines and surface stand-in once the cloudy frames draw through
+// the quiet, wet ones, and the model ones in turn once the fair frames come back; the validation layer
+// reports a pipeline destroyed while a submitted frame still uses it. Each weather's last picture is the one
+// of a renderer that built everything at once, and so is every picture after the turn back, drawn while the
+// pipelines destroyed before are built again.
 TEST_F(FramePicture, VariantsAWeatherLeftBehindGoAndComeBackWithTheSamePictures) {
     constexpr std::array<float, 3> covers{0.25f, 0.8f, 0.25f};
     constexpr uint32_t kTurnFrames = 8;
@@ -1046,8 +1046,9 @@ TEST_F(FramePicture, VariantsAWeatherLeftBehindGoAndComeBackWithTheSamePictures)
         SCOPED_TRACE(turn);
         EXPECT_EQ(built(set.model_pages_still) == 0, cloudy) << "the quiet, dry model pipelines";
         EXPECT_EQ(built(set.model_pages_quiet) == 0, !cloudy) << "the quiet, wet model pipelines";
-        // The surface variants stay once built.
-        EXPECT_NE(set.terrain_variants[surface_variant(true, true)], VK_NULL_HANDLE);
+        // The dry surface stand-in goes while the quiet, wet variant draws for it, and is built again
+        // after the turn back; the quiet, wet one stays, as nothing built draws its frames.
+        EXPECT_EQ(set.terrain_variants[surface_variant(true, true)] == VK_NULL_HANDLE, cloudy);
         if (turn > 0) EXPECT_NE(set.terrain_variants[surface_variant(true, false)], VK_NULL_HANDLE);
     });
     ASSERT_EQ(eager.size(), covers.size() * kTurnFrames);

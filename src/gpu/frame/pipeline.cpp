@@ -566,6 +566,10 @@ struct PipelineVariantBuilds {
         // that stays once built.
         std::vector<size_t> alternates;
         bool retires = false;
+        // For a variant of a family (terrain, plants, grass, sky, display, far voxels): the places in
+        // the set of the family's pipelines that leave out fewer steps. It goes only while one of them
+        // is built, which then draws its frames' pixels until it is built again.
+        std::vector<size_t> fallbacks;
         uint64_t drawn = 0;   // the latest frame that drew with it
         uint64_t wanted = 0;  // the latest frame that asked for it or drew with it
         double wanted_at = 0.0;
@@ -597,7 +601,6 @@ struct PipelineVariantBuilds {
     // A frame asks for variant `i` or draws with it.
     void note_wanted(size_t i) {
         Use& u = uses[i];
-        if (!u.retires) return;
         u.wanted = frame;
         u.wanted_at = now;
     }
@@ -669,6 +672,57 @@ std::vector<const VkPipeline*> retiring_slots(const PipelineSet& set) {
     return out;
 }
 
+// Whether variant `i` of `builds` has a pipeline built to draw its frames once it has gone.
+bool fallback_built(PipelineSet& set, const PipelineVariantBuilds& builds, size_t i) {
+    const std::vector<size_t>& fallbacks = builds.uses[i].fallbacks;
+    return fallbacks.empty() || std::any_of(fallbacks.begin(), fallbacks.end(), [&](size_t offset) {
+               return slot_at(set, offset) != VK_NULL_HANDLE;
+           });
+}
+
+// A pipeline of a family and the steps it leaves out (its variant number; 0 for the whole one).
+struct FamilyMember {
+    const VkPipeline* slot;
+    uint32_t left_out;
+};
+
+// The families whose whole pipeline is left for later, each with its variants.
+std::vector<std::vector<FamilyMember>> pipeline_families(const PipelineSet& set) {
+    std::vector<std::vector<FamilyMember>> out;
+    auto add = [&](const VkPipeline& whole, std::span<const VkPipeline> variants) {
+        std::vector<FamilyMember>& family = out.emplace_back();
+        family.push_back({&whole, 0});
+        for (uint32_t v = 1; v < variants.size(); ++v)
+            family.push_back({&variants[v], v});
+    };
+    add(set.terrain, set.terrain_variants);
+    add(set.plants, set.plants_variants);
+    add(set.grass, set.grass_variants);
+    add(set.sky, set.sky_variants);
+    add(set.display, set.display_variants);
+    out.push_back({{&set.far_voxels, 0}, {&set.far_voxels_dry, 1}});
+    return out;
+}
+
+// Whether a variant leaving out `fewer` steps draws a frame that variant `v` was made for: it leaves
+// out no step that `v` keeps (the steps `v` leaves out add nothing to that frame).
+constexpr bool draws_for(uint32_t fewer, uint32_t v) {
+    return (fewer & ~v) == 0;
+}
+
+// Of a family's built variants in `variants` that leave out steps only among those of `v` (and not
+// `v` itself), the one that leaves out the most; null when none is built.
+VkPipeline built_within(std::span<const VkPipeline> variants, uint32_t v) {
+    VkPipeline best = VK_NULL_HANDLE;
+    int most = -1;
+    for (uint32_t u = 1; u < variants.size(); ++u)
+        if (u != v && draws_for(u, v) && variants[u] != VK_NULL_HANDLE && std::popcount(u) > most) {
+            best = variants[u];
+            most = std::popcount(u);
+        }
+    return best;
+}
+
 // Whether two pipelines draw the same geometry the same way but for the steps a frame's weather
 // and lights let them leave out.
 bool same_draw(const PipelineDesc& a, const PipelineDesc& b) {
@@ -709,8 +763,9 @@ VkPipeline variant_or(PipelineSet& set, const VkPipeline& slot, VkPipeline whole
     // lets it go when none is about to).
     const PipelineVariantBuilds::Use& use = builds->uses[*at];
     job->held = std::any_of(use.alternates.begin(), use.alternates.end(), [&](size_t k) {
-        return slot_at(set, builds->jobs[k].offset) != VK_NULL_HANDLE &&
-               builds->now - builds->uses[k].built_at >= builds->rule.keep_seconds;
+        return builds->uses[k].retires && slot_at(set, builds->jobs[k].offset) != VK_NULL_HANDLE &&
+               builds->now - builds->uses[k].built_at >= builds->rule.keep_seconds &&
+               fallback_built(set, *builds, k);
     });
     if (!builds->thread.joinable()) {
         auto started = spawn_named(
@@ -732,11 +787,17 @@ VkPipeline whole_or(PipelineSet& set, const VkPipeline& whole, VkPipeline stand_
 
 VkPipeline family_pipeline(PipelineSet& set, const VkPipeline& whole, std::span<const VkPipeline> variants,
                            uint32_t v, uint32_t stand_in) {
+    if (const VkPipeline p = variant_or(set, v != 0 ? variants[v] : whole, VK_NULL_HANDLE)) return p;
+    // A built variant that leaves out fewer steps draws the same pixels; the whole one last, as it
+    // runs every step.
     if (v != 0) {
-        if (const VkPipeline p = variant_or(set, variants[v], VK_NULL_HANDLE)) return p;
-        return whole != VK_NULL_HANDLE ? whole : variants[stand_in];
+        if (const VkPipeline p = built_within(variants, v)) return p;
+        if (whole != VK_NULL_HANDLE) return whole;
     }
-    return whole_or(set, whole, variants[stand_in]);
+    // None is: the stand-in, or once it has gone, the built variant that drew its frames in its place.
+    if (variants[stand_in] != VK_NULL_HANDLE) return variants[stand_in];
+    if (const VkPipeline p = built_within(variants, stand_in)) return p;
+    return whole;
 }
 
 size_t take_built_variants(PipelineSet& set, bool wait) {
@@ -766,6 +827,10 @@ size_t begin_variant_frame(PipelineSet& set, uint64_t frame, uint64_t done, doub
                            const VariantRetirement& rule) {
     PipelineVariantBuilds* builds = set.on_demand.get();
     if (!builds) return 0;
+    // The variants built with the set count as built at the first frame.
+    if (builds->frame == 0)
+        for (size_t i = 0; i < builds->jobs.size(); ++i)
+            if (slot_at(set, builds->jobs[i].offset) != VK_NULL_HANDLE) builds->uses[i].built_at = now;
     builds->frame = frame;
     builds->now = now;
     builds->rule = rule;
@@ -784,6 +849,7 @@ size_t begin_variant_frame(PipelineSet& set, uint64_t frame, uint64_t done, doub
         const bool replaced = std::any_of(u.alternates.begin(), u.alternates.end(),
                                           [&](size_t k) { return uses[k].wanted > u.wanted; });
         if (!replaced || now - u.built_at < rule.keep_seconds) continue;
+        if (!fallback_built(set, *builds, i)) continue;
         if (now - u.wanted_at < rule.idle_seconds || u.drawn > done) {
             leaving[i] = true;
             continue;
@@ -814,7 +880,7 @@ size_t begin_variant_frame(PipelineSet& set, uint64_t frame, uint64_t done, doub
 void note_pipeline_drawn(PipelineSet& set, VkPipeline pipeline) {
     PipelineVariantBuilds* builds = set.on_demand.get();
     if (!builds || pipeline == VK_NULL_HANDLE) return;
-    for (const size_t i : builds->retiring)
+    for (size_t i = 0; i < builds->jobs.size(); ++i)
         if (slot_at(set, builds->jobs[i].offset) == pipeline) {
             builds->uses[i].drawn = builds->frame;
             builds->note_wanted(i);
@@ -933,10 +999,14 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
         for (size_t i = 0; i < jobs.size(); ++i) {
             const bool stand_in =
                 std::find(stand_ins.begin(), stand_ins.end(), jobs[i].slot) != stand_ins.end();
-            if (i < graphics_rows.size() ? !row_on_demand(graphics_rows[i].slot) : stand_in)
-                now.push_back(jobs[i]);
-            else
-                builds->jobs.push_back({jobs[i].desc, slot_offset(set, *jobs[i].slot)});
+            const bool row = i < graphics_rows.size();
+            if (row ? !row_on_demand(graphics_rows[i].slot) : stand_in) now.push_back(jobs[i]);
+            if (row && !row_on_demand(graphics_rows[i].slot)) continue;
+            // A stand-in is built now, and may go again once its family has another pipeline that
+            // draws its frames.
+            PipelineVariantBuilds::Job job{jobs[i].desc, slot_offset(set, *jobs[i].slot)};
+            job.wanted = job.done = job.taken = stand_in;
+            builds->jobs.push_back(job);
         }
         jobs = std::move(now);
         builds->uses.resize(builds->jobs.size());
@@ -948,10 +1018,33 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
                 builds->uses[*at].retires = true;
                 builds->retiring.push_back(*at);
             }
-        for (const size_t i : builds->retiring)
+        // A family's variants go like the others, while a pipeline of the family that leaves out
+        // fewer steps is built. Its whole pipeline stays once built: nothing else draws all its steps.
+        std::vector<size_t> wholes;
+        for (const std::vector<FamilyMember>& family : pipeline_families(set))
+            for (const FamilyMember& m : family) {
+                const std::optional<size_t> at = builds->job_of(slot_offset(set, *m.slot));
+                if (!at) continue;
+                if (m.left_out == 0) {
+                    wholes.push_back(*at);
+                    continue;
+                }
+                PipelineVariantBuilds::Use& use = builds->uses[*at];
+                use.retires = true;
+                builds->retiring.push_back(*at);
+                for (const FamilyMember& fewer : family)
+                    if (fewer.left_out != m.left_out && draws_for(fewer.left_out, m.left_out))
+                        use.fallbacks.push_back(slot_offset(set, *fewer.slot));
+            }
+        for (const size_t i : builds->retiring) {
             for (const size_t k : builds->retiring)
                 if (k != i && same_draw(builds->jobs[i].desc, builds->jobs[k].desc))
                     builds->uses[i].alternates.push_back(k);
+            // Frames drawing a family's whole pipeline leave its variants behind too.
+            for (const size_t k : wholes)
+                if (same_draw(builds->jobs[i].desc, builds->jobs[k].desc))
+                    builds->uses[i].alternates.push_back(k);
+        }
         set.on_demand = std::move(builds);
     }
     std::vector<std::optional<rendu::Error>> errors(jobs.size());

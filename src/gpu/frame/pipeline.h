@@ -317,8 +317,10 @@ const VkPipeline* culled_tree_twin(const PipelineSet& set, const VkPipeline& slo
 VkPipeline whole_or(PipelineSet& set, const VkPipeline& whole, VkPipeline stand_in);
 // The pipeline that draws variant `v` of a family: its whole pipeline in `whole` (variant 0) and
 // the variants in `variants` (entry 0 unused), members of `set`. Variant `v` when built (asked for
-// when not), else the whole pipeline; while the whole pipeline is left for later and not built yet
-// (asked for when `v` is 0), the family's `stand_in` variant, built with the set.
+// when not), else a built one that leaves out only steps `v` leaves out (the one leaving out the
+// most, the whole pipeline last): it draws the same pixels. When none is built, the family's
+// `stand_in` variant, built with the set, or once that has gone, the built variant that leaves out
+// the most of its steps.
 VkPipeline family_pipeline(PipelineSet& set, const VkPipeline& whole, std::span<const VkPipeline> variants,
                            uint32_t v, uint32_t stand_in);
 // Puts the variants built since the last call into their slots; with `wait`, first waits until
@@ -327,11 +329,13 @@ VkPipeline family_pipeline(PipelineSet& set, const VkPipeline& whole, std::span<
 // between frames.
 size_t take_built_variants(PipelineSet& set, bool wait = false);
 
-// When a variant built on demand is destroyed again. Only the model pipelines' page paths, their
-// open tree and culling pipelines and the open far-voxel pipelines go: while one is built again
-// its draws go through a pipeline built with the set that draws the same pixels (the whole model
-// pipeline, the two-sided one, the plain far-voxel one). A surface, sky or display variant, whose
-// stand-in leaves out steps the frame may show, stays once built.
+// When a variant built on demand is destroyed again. The model pipelines' page paths, their open
+// tree and culling pipelines and the open far-voxel pipelines go: while one is built again its
+// draws go through a pipeline built with the set that draws the same pixels (the whole model
+// pipeline, the two-sided one, the plain far-voxel one). A variant of the terrain, plant, grass,
+// sky, display or far-voxel family (its stand-in too) goes only while a pipeline of its family that
+// leaves out fewer of the steps is built, which draws its frames until it is built again; so each
+// family keeps the variants no other built one can draw for. Their whole pipelines stay once built.
 //
 // A variant goes once a frame has asked for or drawn with another variant of the same draw (one
 // that differs from it only in the quiet and dry steps: the weather or the lanterns changed) and

@@ -374,7 +374,8 @@ TEST_F(PipelineLavapipe, VariantsOnDemandAreBuiltOnlyWhenAskedFor) {
 // only when it was built the keeping time ago, left for the idle time, and no frame that drew
 // with it may still be running; the variant asked for in its place waits for it to go unless it
 // is too young to. Drawn with alongside its replacement, never replaced, or a surface variant
-// (whose stand-in leaves out steps), it stays. Asked for again once gone, it is built again.
+// no built pipeline of its family can draw for, it stays (the stand-in it drew for goes). Asked
+// for again once gone, it is built again.
 TEST_F(PipelineLavapipe, VariantsLeftBehindGoOnceNoRunningFrameHoldsThem) {
     using mf::gpu::PipelineSet;
     using Slot = VkPipeline& (*)(PipelineSet&);
@@ -392,6 +393,7 @@ TEST_F(PipelineLavapipe, VariantsLeftBehindGoOnceNoRunningFrameHoldsThem) {
         uint64_t done;     // every frame up to it has finished at frame 4
         bool goes;         // at frame 4
         bool taken_built;  // after frame 4 and the builds it let through
+        size_t others = 0;  // variants that go at frame 2 (the stand-in `left` draws for)
     };
     const Case cases[] = {
         {"too young: kept, its replacement built beside it", still, quiet, 10, 11, false, 29.9, 3, false,
@@ -414,7 +416,7 @@ TEST_F(PipelineLavapipe, VariantsLeftBehindGoOnceNoRunningFrameHoldsThem) {
          true},
         {"a surface variant stays", [](PipelineSet& s) -> VkPipeline& { return s.terrain_variants[1]; },
          [](PipelineSet& s) -> VkPipeline& { return s.terrain_variants[2]; }, 40, 40.5, false, 100, 3, false,
-         true},
+         true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -429,7 +431,7 @@ TEST_F(PipelineLavapipe, VariantsLeftBehindGoOnceNoRunningFrameHoldsThem) {
         EXPECT_EQ(mf::gpu::variant_or(set, c.left(set), whole), whole);
         mf::gpu::take_built_variants(set, true);
         ASSERT_NE(c.left(set), VK_NULL_HANDLE);
-        EXPECT_EQ(mf::gpu::begin_variant_frame(set, 2, 0, c.drawn_at, rule), 0u);
+        EXPECT_EQ(mf::gpu::begin_variant_frame(set, 2, 0, c.drawn_at, rule), c.others);
         draw(c.left);
         EXPECT_EQ(mf::gpu::begin_variant_frame(set, 3, 1, c.asked_at, rule), 0u);
         if (c.drawn_too) draw(c.left);
@@ -449,6 +451,125 @@ TEST_F(PipelineLavapipe, VariantsLeftBehindGoOnceNoRunningFrameHoldsThem) {
         }
         mf::gpu::destroy_pipelines(ctx(), set);
     }
+    EXPECT_TRUE(watch_->validation_errors().empty());
+}
+
+// A family's pipeline for a frame's variant, when that variant is not built: a built one that
+// leaves out only steps the frame's variant leaves out (the one leaving out the most, the whole
+// pipeline last), so the frame's pixels are drawn; only when none is, the stand-in, or once it has
+// gone, the built variant that leaves out the most.
+TEST_F(PipelineLavapipe, AFamilyDrawsThroughAVariantLeavingOutFewerSteps) {
+    using mf::gpu::kSurfaceStandIn;
+    using mf::gpu::PipelineSet;
+    using mf::gpu::surface_variant;
+    auto made = mf::gpu::create_pipelines(ctx(), mf::gpu::offscreen_display_format, true);
+    ASSERT_TRUE(made.has_value()) << made.error().chain();
+    PipelineSet set = *made;
+    mf::gpu::variant_or(set, set.terrain, VK_NULL_HANDLE);
+    for (uint32_t v = 1; v < mf::gpu::kSurfaceVariants; ++v)
+        mf::gpu::variant_or(set, set.terrain_variants[v], VK_NULL_HANDLE);
+    mf::gpu::take_built_variants(set, true);
+    // Entry 0 is the whole pipeline; 1 quiet, 2 dry, 3 both (the stand-in).
+    std::array<VkPipeline, 4> all{set.terrain, set.terrain_variants[1], set.terrain_variants[2],
+                                  set.terrain_variants[3]};
+    ASSERT_EQ(surface_variant(true, true), 3u);
+    for (const VkPipeline p : all)
+        ASSERT_NE(p, VK_NULL_HANDLE);
+    constexpr int kNone = -1;
+    struct Case {
+        const char* what;
+        std::array<bool, 4> built;
+        std::array<int, 4> drawn_by;  // for frames of variant 0 (every step) to 3
+    };
+    const Case cases[] = {
+        {"only the stand-in", {false, false, false, true}, {3, 3, 3, 3}},
+        {"the quiet, wet one beside the stand-in", {false, true, false, true}, {3, 1, 3, 3}},
+        {"the stand-in gone, the quiet, wet one draws dry frames", {false, true, false, false}, {1, 1, 1, 1}},
+        {"two that leave out one step each", {false, true, true, false}, {1, 1, 2, 1}},
+        {"the whole one and the quiet, wet one", {true, true, false, false}, {0, 1, 0, 1}},
+        {"the whole one alone", {true, false, false, false}, {0, 0, 0, 0}},
+        {"the whole one beside the stand-in", {true, false, false, true}, {0, 0, 0, 3}},
+        {"every one", {true, true, true, true}, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set.terrain = c.built[0] ? all[0] : VK_NULL_HANDLE;
+        for (uint32_t v = 1; v < 4; ++v)
+            set.terrain_variants[v] = c.built[v] ? all[v] : VK_NULL_HANDLE;
+        for (uint32_t v = 0; v < 4; ++v) {
+            const VkPipeline p =
+                mf::gpu::family_pipeline(set, set.terrain, set.terrain_variants, v, kSurfaceStandIn);
+            const auto at = std::find(all.begin(), all.end(), p);
+            EXPECT_EQ(at == all.end() ? kNone : int(at - all.begin()), c.drawn_by[v])
+                << "frames of variant " << v;
+        }
+    }
+    set.terrain = all[0];
+    for (uint32_t v = 1; v < 4; ++v)
+        set.terrain_variants[v] = all[v];
+    mf::gpu::destroy_pipelines(ctx(), set);
+    EXPECT_TRUE(watch_->validation_errors().empty());
+}
+
+// A family's variant left behind goes only while a built pipeline of the family leaves out fewer
+// of its steps; that one then draws its frames while it is built again. The stand-ins built with
+// the set go the same way once another variant draws their frames; the whole pipelines stay.
+TEST_F(PipelineLavapipe, FamilyVariantsGoOnlyWhileOneDrawsTheirFrames) {
+    using mf::gpu::kSurfaceStandIn;
+    using mf::gpu::PipelineSet;
+    const mf::gpu::VariantRetirement rule{30.0, 2.0};
+    auto made = mf::gpu::create_pipelines(ctx(), mf::gpu::offscreen_display_format, true);
+    ASSERT_TRUE(made.has_value()) << made.error().chain();
+    PipelineSet set = *made;
+    const VkPipeline dry_stand_in = set.terrain_variants[kSurfaceStandIn];
+    // One frame: terrain of variant `v`, the far voxels dry or wet, as the passes pick them.
+    auto frame = [&](uint64_t n, uint64_t done, double now, uint32_t v, bool dry) {
+        const size_t gone = mf::gpu::begin_variant_frame(set, n, done, now, rule);
+        const VkPipeline terrain =
+            mf::gpu::family_pipeline(set, set.terrain, set.terrain_variants, v, kSurfaceStandIn);
+        EXPECT_NE(terrain, VK_NULL_HANDLE);
+        mf::gpu::note_pipeline_drawn(set, terrain);
+        const VkPipeline far = dry ? mf::gpu::variant_or(set, set.far_voxels_dry, set.far_voxels)
+                                   : mf::gpu::whole_or(set, set.far_voxels, set.far_voxels_dry);
+        EXPECT_NE(far, VK_NULL_HANDLE);
+        mf::gpu::note_pipeline_drawn(set, far);
+        mf::gpu::take_built_variants(set, true);
+        return std::pair{gone, terrain};
+    };
+    EXPECT_EQ(frame(1, 0, 0.0, 3, true).second, dry_stand_in);
+    // Rain: the quiet, wet variant and the whole far-voxel pipeline are built.
+    EXPECT_EQ(frame(2, 1, 10.0, 1, false).second, dry_stand_in);
+    EXPECT_EQ(frame(3, 2, 11.0, 1, false).second, set.terrain_variants[1]);
+    ASSERT_NE(set.far_voxels, VK_NULL_HANDLE);
+    // The dry stand-ins, left for the idle time and built the keeping time ago, go.
+    EXPECT_EQ(frame(4, 3, 29.9, 1, false).first, 0u);
+    EXPECT_EQ(frame(5, 4, 30.0, 1, false).first, 2u);
+    EXPECT_EQ(set.terrain_variants[kSurfaceStandIn], VK_NULL_HANDLE);
+    EXPECT_EQ(set.far_voxels_dry, VK_NULL_HANDLE);
+    // Fair again: the wet ones draw the dry frames while the dry ones are built again.
+    EXPECT_EQ(frame(6, 5, 40.0, 3, true).second, set.terrain_variants[1]);
+    EXPECT_NE(set.terrain_variants[kSurfaceStandIn], VK_NULL_HANDLE);
+    EXPECT_NE(set.far_voxels_dry, VK_NULL_HANDLE);
+    EXPECT_EQ(frame(7, 6, 41.0, 3, true).second, set.terrain_variants[kSurfaceStandIn]);
+    // Left behind, the quiet, wet variant stays: nothing built draws its frames. The whole far-voxel
+    // pipeline stays too.
+    EXPECT_EQ(frame(8, 7, 100.0, 3, true).first, 0u);
+    EXPECT_NE(set.terrain_variants[1], VK_NULL_HANDLE);
+    EXPECT_NE(set.far_voxels, VK_NULL_HANDLE);
+    // Night: the whole terrain pipeline is built, and the variants it leaves behind go.
+    EXPECT_EQ(frame(9, 8, 101.0, 0, true).second, set.terrain_variants[kSurfaceStandIn]);
+    ASSERT_NE(set.terrain, VK_NULL_HANDLE);
+    const auto [gone, drawn] = frame(10, 9, 102.0, 0, true);
+    EXPECT_EQ(drawn, set.terrain);
+    EXPECT_EQ(gone, 1u) << "the quiet, wet variant, left behind long before";
+    EXPECT_EQ(set.terrain_variants[1], VK_NULL_HANDLE);
+    EXPECT_EQ(frame(11, 10, 103.0, 0, false).first, 1u) << "the dry stand-in, left for the idle time";
+    EXPECT_EQ(set.terrain_variants[kSurfaceStandIn], VK_NULL_HANDLE);
+    EXPECT_NE(set.far_voxels_dry, VK_NULL_HANDLE) << "drawn with until this frame";
+    EXPECT_EQ(frame(12, 11, 200.0, 0, false).first, 1u);
+    EXPECT_EQ(set.far_voxels_dry, VK_NULL_HANDLE);
+    EXPECT_EQ(frame(13, 12, 201.0, 1, true).second, set.terrain);
+    mf::gpu::destroy_pipelines(ctx(), set);
     EXPECT_TRUE(watch_->validation_errors().empty());
 }
 
