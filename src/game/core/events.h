@@ -28,6 +28,10 @@ struct DeckAboard {
 // The player lets go of what the body holds on to: a ledge hung from and a climb under way.
 struct LetGo {};
 
+// The tick has begun: the clock has moved on and the player's start of the tick is kept, so the
+// systems that follow the player from one tick to the next take their step.
+struct TickBegun {};
+
 // The belt and planet greetings given so far, the bits of the avatar's record of them that the
 // sky's bodies have set (16 the belt, 32 a near planet): the record becomes these.
 struct SpaceGreeted {
@@ -50,7 +54,7 @@ struct SeedsDrop {
 };
 
 // One system's word to the others, handled in the order posted.
-using Notice = std::variant<DeckAboard, LetGo, SpaceGreeted, SeedsDrop>;
+using Notice = std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop>;
 
 struct Events {
     std::vector<SoundCue> sounds;   // at most 128; a cue that does not fit is dropped
