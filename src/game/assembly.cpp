@@ -121,20 +121,6 @@ void advance_weather(Game& game, world::World& world) {
     }
 }
 
-void advance_crops(Game& game, world::World& world) {
-    for (const KnockedLoose& seeds : grow_crops(game.clock, world)) {
-        const glm::vec3 v = loose_drop_velocity(seeds.seed);
-        LooseBlock piece;
-        piece.position = seeds.position;
-        piece.lateral = {v.x, v.z};
-        piece.velocity = v.y;
-        piece.spin = seeds.spin;
-        piece.item = item::WheatSeeds;
-        piece.block = world::block_id(world::Block::Air);
-        add_loose_block(game.hands.loose_blocks, piece);
-    }
-}
-
 void water_cues(Game& game, const world::World& world) {
     std::vector<CreatureSplash> splashes;
     for (Creature& c : game.creatures.creatures) {

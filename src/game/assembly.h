@@ -254,8 +254,6 @@ void touch_asteroid(Game& game, bool use_held);
 // Rain soaks the player and the shelter dries them, cold wetness makes them shiver, and rain
 // puts out torches under the open sky; a lightning strike close by hurts them.
 void advance_weather(Game& game, world::World& world);
-// Every two seconds of game time: wheat off farmland drops its seeds, the rest may grow a stage.
-void advance_crops(Game& game, world::World& world);
 // Creatures' splash events become droplets and cues.
 void water_cues(Game& game, const world::World& world);
 // What the player's surroundings are like, for the flight card.

@@ -9,8 +9,10 @@
 
 #include "base/panic.h"
 #include "diag/timing.h"
+#include "game/actions/mining/loose_blocks.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/condition/condition.h"
 #include "game/avatar/motion/decks.h"
 #include "game/game.h"
 #include "game/items/pack.h"
@@ -58,7 +60,20 @@ size_t stage_index(std::string_view mark) {
 Views views_of(const Game& game) {
     return {.held_item = held_item(game.items, game.player.mode),
             .gait_phase = game.avatar.gait_phase,
-            .chunks_pending = game.wait_for_chunks != 0};
+            .chunks_pending = game.wait_for_chunks != 0,
+            .space_greeted = game.avatar.space_notices};
+}
+
+// What the avatar weighs its poses by, from the player's motion and footing.
+PoseInputs pose_inputs(const Game& game) {
+    PoseInputs in;
+    in.vertical_speed = game.player.velocity.y;
+    in.grounded = game.player.grounded != 0;
+    in.in_water = game.player.submerged != 0;
+    in.softened = game.avatar.gliding != 0;
+    in.on_foot = on_foot(game, carried::ForTheVehicles);
+    in.health = game.player.health;
+    return in;
 }
 
 // Ends the tick before the player's stages: the fallen player's branch (health exactly 0; anything
@@ -189,6 +204,12 @@ void hand_notices(Game& game) {
         Game& game;
         void operator()(const DeckAboard& n) const { take_deck_notice(game.avatar, n); }
         void operator()(const LetGo&) const { let_go(game.avatar); }
+        void operator()(const TickBegun&) const {
+            track_held_item(game.items, game.player.mode);
+            update_pose_weights(game.avatar, pose_inputs(game));
+        }
+        void operator()(const SpaceGreeted& n) const { game.avatar.space_notices = n.given; }
+        void operator()(const SeedsDrop& n) const { drop_seeds(game.hands.loose_blocks, n); }
     };
     // A handler may post in turn; its notices wait for the next handing.
     std::vector<Notice> notices = std::exchange(game.events.notices, {});

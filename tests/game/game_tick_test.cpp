@@ -262,6 +262,31 @@ TEST(GameTick, SystemStagesReadTheOwnersViews) {
     }
 }
 
+// The tick's head moves the clock and keeps the start position, and the systems that follow the
+// player hear of it at once: the hand's item follows the bar slot, and a fast fall readies the
+// landing pose unless a glider softens it.
+TEST(GameTick, TheTicksHeadMovesTheHandsItemAndThePoses) {
+    world::World w = make_test_world();
+    for (const uint8_t gliding : {0, 1}) {
+        Game g = standing_game(w);
+        g.clock = 3.0f;
+        g.items.held_item = kEmptyHand;
+        set_pack_slot(g, static_cast<uint32_t>(g.items.selected), item::Torch, 1);
+        g.player.grounded = 0;
+        g.player.velocity = {0.0f, -6.0f, 0.0f};
+        g.player.position += glm::vec3(0.0f, 4.0f, 0.0f);
+        g.avatar.gliding = gliding;
+        g.avatar.pose_land_timer = 0.0f;
+        testing::run_tick_stage(g, w, "move_effects");
+        EXPECT_FLOAT_EQ(g.clock, 3.0f + 1.0f / 60.0f);
+        EXPECT_EQ(g.player.prev_position, g.player.position);
+        EXPECT_EQ(g.items.held_item, Slot(item::Torch));
+        EXPECT_EQ(g.items.held_swap_time, 0.0f);
+        // The landing pose holds 0.66 s, and this tick's sixtieth of it is already gone.
+        EXPECT_NEAR(g.avatar.pose_land_timer, gliding ? 0.0f : 0.66f - 1.0f / 60.0f, 1e-6f) << int(gliding);
+    }
+}
+
 TEST(GameTick, FluidsStepTwentyTimesASecondAndSpread) {
     world::World w = make_test_world();
     Game g = standing_game(w);

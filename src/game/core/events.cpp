@@ -1,6 +1,7 @@
 #include "game/core/events.h"
 
 #include <cmath>
+#include <utility>
 
 namespace mf::game {
 
@@ -11,7 +12,7 @@ void push_chat_line(Events& events, std::string line) {
 
 void post_notice(Events& events, Notice notice) {
     if (events.notices.size() >= kMaxNotices) events.notices.erase(events.notices.begin());
-    events.notices.push_back(notice);
+    events.notices.push_back(std::move(notice));
 }
 
 void push_sound_at(Events& events, std::string_view name, glm::vec3 position, float volume, float pitch) {

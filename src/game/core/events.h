@@ -28,8 +28,33 @@ struct DeckAboard {
 // The player lets go of what the body holds on to: a ledge hung from and a climb under way.
 struct LetGo {};
 
+// The tick has begun: the clock has moved on and the player's start of the tick is kept, so the
+// systems that follow the player from one tick to the next take their step.
+struct TickBegun {};
+
+// The belt and planet greetings given so far, the bits of the avatar's record of them that the
+// sky's bodies have set (16 the belt, 32 a near planet): the record becomes these.
+struct SpaceGreeted {
+    uint32_t given = 0;
+};
+
+// A piece the surroundings knock loose, for the loose blocks: its centre, its spin and the seed
+// of its toss (a torch put out falls straight, so its seed stays 0).
+struct KnockedLoose {
+    glm::vec3 position{};
+    float spin = 0.0f;
+    uint64_t seed = 0;
+};
+
+// The seeds ripe wheat off its farmland drops in one step of the crops, in order, for the hands to
+// keep among the loose blocks. One notice holds them all, so a large field loses none to the
+// notices' limit.
+struct SeedsDrop {
+    std::vector<KnockedLoose> seeds;
+};
+
 // One system's word to the others, handled in the order posted.
-using Notice = std::variant<DeckAboard, LetGo>;
+using Notice = std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop>;
 
 struct Events {
     std::vector<SoundCue> sounds;   // at most 128; a cue that does not fit is dropped

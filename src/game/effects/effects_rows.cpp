@@ -4,11 +4,22 @@
 #include "game/core/player.h"
 #include "game/core/stage.h"
 #include "game/core/world_probes.h"
+#include "game/effects/effects.h"
 #include "game/effects/water_drops.h"
 #include "game/records/effects_state.h"
+#include "game/records/tick_step.h"
 
 namespace mf::game {
 namespace {
+
+// The tick's head: the clock, the position at the start of the tick and the debris; the hand's item
+// and the avatar's poses follow once the others hear that the tick has begun.
+void move_effects_stage(EffectsState& effects, TickContext& tick) {
+    tick.clock += kTick;
+    tick.player.prev_position = tick.player.position;
+    advance_debris(effects);
+    post_notice(tick.events, TickBegun{});
+}
 
 // The splash droplets fly and the player's droplets and drips move on with the avatar's gait.
 void water_fx_stage(EffectsState& effects, TickContext& tick) {
@@ -17,7 +28,12 @@ void water_fx_stage(EffectsState& effects, TickContext& tick) {
                           tick.player.velocity, tick.views.gait_phase);
 }
 
-constexpr TickRow kEffectsRows[] = {row<water_fx_stage>("water_fx", "blaze")};
+// clang-format off
+constexpr TickRow kEffectsRows[] = {
+    row<move_effects_stage>("move_effects", ""),
+    row<water_fx_stage>("water_fx", "blaze"),
+};
+// clang-format on
 
 }  // namespace
 

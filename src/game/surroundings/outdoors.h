@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "game/core/events.h"
+
 namespace mf::sky {
 struct WeatherSnapshot;
 }
@@ -18,14 +20,6 @@ namespace mf::game {
 struct Events;
 struct Player;
 struct SurroundingsState;
-
-// A piece the surroundings knock loose, for the loose blocks: its centre, its spin and the seed
-// of its toss (a torch put out falls straight, so its seed stays 0).
-struct KnockedLoose {
-    glm::vec3 position{};
-    float spin = 0.0f;
-    uint64_t seed = 0;
-};
 
 // Lanterns and torches near the player's feet flutter and crackle, and so does a torch in the hand.
 void advance_lamp_sounds(SurroundingsState& state, glm::vec3 feet, float clock, bool torch_in_hand,

@@ -15,6 +15,7 @@
 #include "game_test_world.h"
 #include "sky/orbit_band.h"
 #include "sky/planets.h"
+#include "stage_run.h"
 #include "world/core/block.h"
 
 namespace mf::game {
@@ -165,6 +166,21 @@ TEST(BeltAndNearBodies, RocksAndPlanetsPullAPlayerWhoIsNotFlying) {
         const size_t lines = g.events.chat.size();
         belt_and_near_bodies(g.player, g.avatar.space_notices, g.events);
         EXPECT_EQ(g.events.chat.size(), lines);
+    }
+    // Through the tick's stage each greeting comes once: the avatar keeps the record of the lines
+    // given, the belt's beside the planet's, from one tick to the next.
+    {
+        Game g =
+            testing::player_on_floor(w, testing::kAreaX, testing::kAreaX, testing::kAreaZ, testing::kAreaZ);
+        g.avatar.space_notices = 16u;
+        g.player.position = {-9000.0f, 23000.0f, 9000.0f};
+        g.events.chat.clear();
+        testing::run_tick_stage(g, w, "advance_space");
+        EXPECT_EQ(g.avatar.space_notices, 16u | 32u);
+        ASSERT_EQ(g.events.chat.size(), 1u);
+        testing::run_tick_stage(g, w, "advance_space");
+        EXPECT_EQ(g.events.chat.size(), 1u) << "the planet greets the player once";
+        EXPECT_EQ(g.avatar.space_notices, 16u | 32u);
     }
 }
 

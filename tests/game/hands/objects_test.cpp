@@ -31,6 +31,7 @@
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "sky/weather.h"
+#include "stage_run.h"
 #include "world/biomes/ground_props.h"
 #include "world/seeds/world_kind.h"
 #include "world/sim/sim_world.h"
@@ -747,7 +748,7 @@ struct Field : Objects {
         const int ticks = static_cast<int>(std::lround(seconds * 60.0f));
         for (int i = 0; i < ticks; ++i) {
             g.clock += kTick;
-            advance_crops(g, w);
+            testing::run_tick_stage(g, w, "advance_crops");
         }
     }
 };
@@ -774,10 +775,10 @@ TEST_F(Field, WheatOffFarmlandDropsItsSeedsOnTheTwoSecondStep) {
     world::put_block(w, c, Block::WheatGreen, 0);  // on stone
     g.hands.loose_blocks.clear();
     g.clock = 2.5f;
-    advance_crops(g, w);
+    testing::run_tick_stage(g, w, "advance_crops");
     EXPECT_EQ(world::block_at(w, c), Block::WheatGreen);
     g.clock = 2.0f;
-    advance_crops(g, w);
+    testing::run_tick_stage(g, w, "advance_crops");
     EXPECT_EQ(world::block_at(w, c), Block::Air);
     ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
     const LooseBlock& seeds = g.hands.loose_blocks[0];
@@ -786,6 +787,20 @@ TEST_F(Field, WheatOffFarmlandDropsItsSeedsOnTheTwoSecondStep) {
     EXPECT_LE(std::abs(seeds.lateral[0]), 0.825f);
     EXPECT_GE(seeds.velocity, 0.75f * 2.6f);
     EXPECT_LE(seeds.velocity, 0.75f * 3.6f);
+}
+
+// A whole field losing its farmland drops the seeds of every plant in the one step, however many.
+TEST_F(Field, AFieldOffFarmlandDropsEverySeedInOneStep) {
+    for (int32_t dx = 0; dx < kSide; ++dx)
+        for (int32_t dz = 0; dz < kSide; ++dz)
+            world::put_block(w, {X - 5 + dx, Y + 1, Z - 5 + dz}, Block::WheatRipe, 0);  // on stone
+    g.hands.loose_blocks.clear();
+    g.clock = 4.0f;
+    testing::run_tick_stage(g, w, "advance_crops");
+    EXPECT_EQ(stages()[2], 0);
+    ASSERT_EQ(g.hands.loose_blocks.size(), size_t{kSide * kSide});
+    for (const LooseBlock& seeds : g.hands.loose_blocks)
+        EXPECT_EQ(seeds.item, item::WheatSeeds);
 }
 
 // ---- Lamps and weather ----

@@ -65,6 +65,20 @@ void add_loose_block(std::vector<LooseBlock>& list, const LooseBlock& piece) {
     list.push_back(piece);
 }
 
+void drop_seeds(std::vector<LooseBlock>& list, const SeedsDrop& drop) {
+    for (const KnockedLoose& seeds : drop.seeds) {
+        const glm::vec3 v = loose_drop_velocity(seeds.seed);
+        LooseBlock piece;
+        piece.position = seeds.position;
+        piece.lateral = {v.x, v.z};
+        piece.velocity = v.y;
+        piece.spin = seeds.spin;
+        piece.item = item::WheatSeeds;
+        piece.block = world::block_id(world::Block::Air);
+        add_loose_block(list, piece);
+    }
+}
+
 void add_loose_piece(std::vector<LooseBlock>& list, const LooseBlock& piece) {
     if (list.size() < kMaxLooseBlocks) {
         list.push_back(piece);

@@ -20,6 +20,7 @@ namespace mf::game {
 
 struct Events;
 struct Player;
+struct SeedsDrop;
 
 inline constexpr uint64_t kGoldenStep = 0x9e3779b97f4a7c15ull;
 
@@ -34,6 +35,9 @@ void add_loose_block(std::vector<LooseBlock>& list, const LooseBlock& piece);
 // The spawners' narrower cap rule for one-unit pieces: at the cap the first entry of the same
 // kind below 65535 gains 1, else the oldest is forgotten.
 void add_loose_piece(std::vector<LooseBlock>& list, const LooseBlock& piece);
+// Adds each of the seeds ripe wheat drops as a loose wheat-seed item (as `add_loose_block`), in
+// order, each tossed as a drop by its seed.
+void drop_seeds(std::vector<LooseBlock>& list, const SeedsDrop& seeds);
 
 // Drops an item (nothing for the empty hand or amount 0): a block item lies as its block, an
 // item that places none or a slab or stairs item as itself.
