@@ -14,6 +14,7 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/condition/condition.h"
 #include "game/avatar/motion/decks.h"
+#include "game/core/world_probes.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/tick_rows.h"
@@ -57,11 +58,14 @@ size_t stage_index(std::string_view mark) {
 }
 
 // What the systems offer each other to read, each answered by its owner.
-Views views_of(const Game& game) {
+Views views_of(const Game& game, const world::World& world) {
     return {.held_item = held_item(game.items, game.player.mode),
             .gait_phase = game.avatar.gait_phase,
             .chunks_pending = game.wait_for_chunks != 0,
-            .space_greeted = game.avatar.space_notices};
+            .space_greeted = game.avatar.space_notices,
+            .selected_slot = game.items.selected,
+            .gravity = place_gravity(world),
+            .look = view_ray(game, world)};
 }
 
 // What the avatar weighs its poses by, from the player's motion and footing.
@@ -193,7 +197,7 @@ Result<std::vector<Stage>> tick_table(std::span<const SystemRows> systems) {
 
 Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& input) {
     if (!stage.row.step) return Flow::Next;
-    const Views views = views_of(game);
+    const Views views = views_of(game, world);
     TickContext tick{game.player, game.aim, game.events, game.clock, game.clock_minutes, world, input, views};
     return stage.row.step(stage.state ? stage.state(game) : nullptr, tick);
 }
@@ -210,6 +214,16 @@ void hand_notices(Game& game) {
         }
         void operator()(const SpaceGreeted& n) const { game.avatar.space_notices = n.given; }
         void operator()(const SeedsDrop& n) const { drop_seeds(game.hands.loose_blocks, n); }
+        void operator()(const HurtPlayer& n) const { hurt_player(game, n.damage, n.direction); }
+        void operator()(const VehicleAftermath& n) const {
+            for (const auto& step : n.steps)
+                std::visit(*this, step);
+        }
+        void operator()(const DebrisBurst& n) const {
+            spawn_debris_burst(game.effects, n.point, n.seed, n.colour, n.count);
+        }
+        void operator()(const StruckByVehicle& n) const { struck_by_vehicle(game, n); }
+        void operator()(const HeldItemSpent& n) const { spend_held_item(game.items, game.player.mode, n); }
     };
     // A handler may post in turn; its notices wait for the next handing.
     std::vector<Notice> notices = std::exchange(game.events.notices, {});

@@ -336,12 +336,6 @@ Flow craft_stage(Game& game, world::World&, FrameInput& input) {
     return Flow::Next;
 }
 
-Flow vehicle_wheel_stage(Game& game, world::World&, FrameInput& input) {
-    vehicle_wheel(input, !on_foot(game, carried::ForTheVehicles), game.items.selected,
-                  game.vehicles.vehicle_zoom);
-    return Flow::Next;
-}
-
 // A player holding a ledge skips populate and actions; the hang itself is a locomotion step.
 Flow player_stage(Game& game, world::World& world, FrameInput& input) {
     lean_figure(game, world.kind());
@@ -362,7 +356,6 @@ Flow player_stage(Game& game, world::World& world, FrameInput& input) {
 constexpr TickRow kAvatarRows[] = {
     glue_row<orbit_stage>("advance_orbit", "advance_space"),
     glue_row<craft_stage>("craft_input", "helm_input"),
-    glue_row<vehicle_wheel_stage>("vehicle_wheel", "craft_input"),
     glue_row<player_stage>("player", "vehicle_input"),
 };
 // clang-format on

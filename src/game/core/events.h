@@ -3,6 +3,7 @@
 // what they tell each other within a tick, the notices. Every system writes here; the application
 // takes the cues and the lines whole once per frame, and the tick hands the notices to the systems
 // that handle them as each of its steps ends.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <glm/vec3.hpp>
@@ -12,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "game/records/items/slot.h"
 #include "game/records/sound_cues.h"
 
 namespace mf::game {
@@ -53,8 +55,43 @@ struct SeedsDrop {
     std::vector<KnockedLoose> seeds;
 };
 
+// A blow the player takes: `damage` before the shield and the difficulty, pushing along
+// `direction` (a fall goes that way).
+struct HurtPlayer {
+    float damage = 0.0f;
+    glm::vec3 direction{0.0f};
+};
+
+// Small pieces thrown up from a point, `count` of them drawn from `seed`, in `colour`.
+struct DebrisBurst {
+    glm::vec3 point{0.0f};
+    uint64_t seed = 0;
+    std::array<float, 4> colour{};
+    uint32_t count = 0;
+};
+
+// A vehicle at speed runs into the walking player: unless a blow before it in the same step
+// felled them, they are thrown at `thrown`, a crash is heard at their feet and the blow lands.
+struct StruckByVehicle {
+    glm::vec3 thrown{0.0f};
+    HurtPlayer blow;
+};
+
+// What one step of the vehicles does to the player and the effects, in the order it happens. One
+// notice holds the whole step, so a pile-up loses none of it to the notices' limit.
+struct VehicleAftermath {
+    std::vector<std::variant<DebrisBurst, HurtPlayer, StruckByVehicle>> steps;
+};
+
+// One of the held item is used up from the pack in use, and `left` (an empty bucket), unless it
+// is the empty hand, goes into the pack.
+struct HeldItemSpent {
+    Slot left = kEmptyHand;
+};
+
 // One system's word to the others, handled in the order posted.
-using Notice = std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop>;
+using Notice = std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop, HurtPlayer,
+                            VehicleAftermath, HeldItemSpent>;
 
 struct Events {
     std::vector<SoundCue> sounds;   // at most 128; a cue that does not fit is dropped

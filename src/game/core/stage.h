@@ -11,6 +11,7 @@
 #include "game/core/events.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
+#include "game/core/view_ray.h"
 #include "game/records/items/slot.h"
 
 namespace mf::world {
@@ -32,6 +33,9 @@ struct Views {
     float gait_phase = 0.0f;      // the avatar's walk cycle
     bool chunks_pending = false;  // the game waits for the world's chunks round the player
     uint32_t space_greeted = 0;   // the belt and planet greetings given (the avatar's record)
+    uint64_t selected_slot = 0;   // the selected hotbar slot (the items')
+    float gravity = 18.4f;        // the pull of the place on falling bodies (the avatar's)
+    ViewRay look;                 // the player's look ray from the bobbing head (the hands')
 };
 
 // What a stage reaches besides its own system's state.

@@ -81,12 +81,11 @@ TEST(VehicleTick, AVehicleAtFourStrikesAWalker) {
         s.vehicles[0].velocity = {speed, 0.0f, 0.0f};
         Player player;
         player.position = {1.0f, 0.0f, 0.0f};
-        Events events;
-        const auto harm = strike_pedestrian(s, player, events);
-        EXPECT_EQ(harm.has_value(), hit) << speed;
+        const auto struck = strike_pedestrian(s, player);
+        EXPECT_EQ(struck.has_value(), hit) << speed;
         if (hit) {
-            EXPECT_NEAR(harm->damage, 4.0f * 0.035f, 1e-6f);
-            EXPECT_NEAR(glm::distance(player.velocity, glm::vec3(3.2f, 2.6f, 0.0f)), 0.0f, 1e-5f);
+            EXPECT_NEAR(struck->blow.damage, 4.0f * 0.035f, 1e-6f);
+            EXPECT_NEAR(glm::distance(struck->thrown, glm::vec3(3.2f, 2.6f, 0.0f)), 0.0f, 1e-5f);
         }
     }
 }

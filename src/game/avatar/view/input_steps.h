@@ -16,8 +16,6 @@ void helm_input(Player& player, AvatarState& avatar, FrameInput& input, bool at_
                 float& ship_zoom);
 // The wheel on the spacecraft's zoom while piloting a craft ("craft_input").
 void craft_input(FrameInput& input, bool piloting, uint64_t selected, float& craft_zoom);
-// The wheel on the vehicles' zoom while riding a vehicle ("vehicle_wheel").
-void vehicle_wheel(FrameInput& input, bool riding, uint64_t selected, float& vehicle_zoom);
 // Turns the view by mouse movement in pixels (each clamped to ±500): yaw kept in [0, 2π),
 // pitch in -1.43..1.4. The shell applies it once per frame before the ticks.
 void mouse_look(Player& player, float dx, float dy);
