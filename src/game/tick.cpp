@@ -210,6 +210,7 @@ void hand_notices(Game& game) {
         }
         void operator()(const SpaceGreeted& n) const { game.avatar.space_notices = n.given; }
         void operator()(const SeedsDrop& n) const { drop_seeds(game.hands.loose_blocks, n); }
+        void operator()(const DestructionDrained& n) const { take_destruction_drain(game, n); }
     };
     // A handler may post in turn; its notices wait for the next handing.
     std::vector<Notice> notices = std::exchange(game.events.notices, {});

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "game/core/destruction_drain.h"
 #include "game/records/sound_cues.h"
 
 namespace mf::game {
@@ -53,8 +54,17 @@ struct SeedsDrop {
     std::vector<KnockedLoose> seeds;
 };
 
+// What a step of the destruction left for the others, in the order they take it: the cleared
+// cells whose furnace or workbench goes with the block, the rubble settled as loose blocks, and
+// the crush zones, each weighed against the player as it is handed.
+struct DestructionDrained {
+    std::vector<ClearedCell> cleared;
+    std::vector<RubbleDrop> drops;
+    std::vector<CrushZone> crush_zones;
+};
+
 // One system's word to the others, handled in the order posted.
-using Notice = std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop>;
+using Notice = std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop, DestructionDrained>;
 
 struct Events {
     std::vector<SoundCue> sounds;   // at most 128; a cue that does not fit is dropped
