@@ -214,6 +214,7 @@ void hand_notices(Game& game) {
         }
         void operator()(const SpaceGreeted& n) const { game.avatar.space_notices = n.given; }
         void operator()(const SeedsDrop& n) const { drop_seeds(game.hands.loose_blocks, n); }
+        void operator()(const DestructionDrained& n) const { take_destruction_drain(game, n); }
         void operator()(const HurtPlayer& n) const { hurt_player(game, n.damage, n.direction); }
         void operator()(const VehicleAftermath& n) const {
             for (const auto& step : n.steps)

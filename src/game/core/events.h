@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "game/core/destruction_drain.h"
 #include "game/records/items/slot.h"
 #include "game/records/sound_cues.h"
 
@@ -55,6 +56,15 @@ struct SeedsDrop {
     std::vector<KnockedLoose> seeds;
 };
 
+// What a step of the destruction left for the others, in the order they take it: the cleared
+// cells whose furnace or workbench goes with the block, the rubble settled as loose blocks, and
+// the crush zones, each weighed against the player as it is handed.
+struct DestructionDrained {
+    std::vector<ClearedCell> cleared;
+    std::vector<RubbleDrop> drops;
+    std::vector<CrushZone> crush_zones;
+};
+
 // A blow the player takes: `damage` before the shield and the difficulty, pushing along
 // `direction` (a fall goes that way).
 struct HurtPlayer {
@@ -90,8 +100,8 @@ struct HeldItemSpent {
 };
 
 // One system's word to the others, handled in the order posted.
-using Notice = std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop, HurtPlayer,
-                            VehicleAftermath, HeldItemSpent>;
+using Notice = std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop, DestructionDrained,
+                            HurtPlayer, VehicleAftermath, HeldItemSpent>;
 
 struct Events {
     std::vector<SoundCue> sounds;   // at most 128; a cue that does not fit is dropped
