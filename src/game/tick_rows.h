@@ -46,10 +46,9 @@ extern const std::span<const TickRow> no_own_rows;
 // The systems with rows in the glue, each `<system>_glue_rows()` in
 // src/game/assembly/assembly_<system>.cpp.
 // clang-format off
-#define MF_GAME_GLUE(GLUE)                                                      \
-    GLUE(actions) GLUE(avatar) GLUE(creatures) GLUE(destruction)                \
-    GLUE(effects) GLUE(gadgets) GLUE(ships) GLUE(spacecraft) GLUE(surroundings) \
-    GLUE(vehicles) GLUE(weapons)
+#define MF_GAME_GLUE(GLUE)                                       \
+    GLUE(actions) GLUE(avatar) GLUE(creatures) GLUE(destruction) \
+    GLUE(gadgets) GLUE(ships) GLUE(spacecraft) GLUE(vehicles) GLUE(weapons)
 // clang-format on
 #define MF_GAME_GLUE_ROWS(system) std::span<const TickRow> system##_glue_rows();
 MF_GAME_GLUE(MF_GAME_GLUE_ROWS)
