@@ -55,19 +55,12 @@ struct ShotImpact;
 struct CreatureArrow;
 struct FrameInput;
 struct CreatureKill;
-struct EffectsState;
 struct Game;
 struct HostileCreature;
 struct PlayerReadout;
 struct ViewRay;
 struct ThrownItem;
 struct Workbench;
-
-// --- fluids and effects
-
-// Lava, fire and burning around the player's feet under the published rain; the world's block
-// events become sounds and particles, and the fire particles move.
-void blaze(world::World& world, glm::vec3 feet, EffectsState& effects, std::vector<SoundCue>& sounds);
 
 // --- creatures
 
@@ -251,11 +244,6 @@ void teleport_player(Game& game, const world::World& world, glm::vec3 position, 
 // mining. A chip starts a hand swing when the hands are idle; a rock mined out gives its drop to
 // the pack in use when one of it fits, and crumbles into debris.
 void touch_asteroid(Game& game, bool use_held);
-// Rain soaks the player and the shelter dries them, cold wetness makes them shiver, and rain
-// puts out torches under the open sky; a lightning strike close by hurts them.
-void advance_weather(Game& game, world::World& world);
-// Creatures' splash events become droplets and cues.
-void water_cues(Game& game, const world::World& world);
 // What the player's surroundings are like, for the flight card.
 PlayerReadout update_player_climate(const Game& game, world::WorldKind kind);
 

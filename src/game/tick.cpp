@@ -14,8 +14,10 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/condition/condition.h"
 #include "game/avatar/motion/decks.h"
+#include "game/effects/water_drops.h"
 #include "game/game.h"
 #include "game/items/pack.h"
+#include "game/surroundings/outdoors.h"
 #include "game/tick_rows.h"
 #include "world/gen/column/column_cache.h"
 
@@ -61,7 +63,9 @@ Views views_of(const Game& game) {
     return {.held_item = held_item(game.items, game.player.mode),
             .gait_phase = game.avatar.gait_phase,
             .chunks_pending = game.wait_for_chunks != 0,
-            .space_greeted = game.avatar.space_notices};
+            .space_greeted = game.avatar.space_notices,
+            .weather_marks = {game.avatar.body_wetness, game.avatar.chill, game.avatar.shiver_timer,
+                              game.avatar.torch_out_cooldown}};
 }
 
 // What the avatar weighs its poses by, from the player's motion and footing.
@@ -198,10 +202,11 @@ Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& 
     return stage.row.step(stage.state ? stage.state(game) : nullptr, tick);
 }
 
-void hand_notices(Game& game) {
+void hand_notices(Game& game, const world::World& world) {
     // Who handles each kind of notice: one line a subscriber, in the order they hear it.
     struct Subscribers {
         Game& game;
+        const world::World& world;
         void operator()(const DeckAboard& n) const { take_deck_notice(game.avatar, n); }
         void operator()(const LetGo&) const { let_go(game.avatar); }
         void operator()(const TickBegun&) const {
@@ -211,11 +216,22 @@ void hand_notices(Game& game) {
         void operator()(const SpaceGreeted& n) const { game.avatar.space_notices = n.given; }
         void operator()(const SeedsDrop& n) const { drop_seeds(game.hands.loose_blocks, n); }
         void operator()(const DestructionDrained& n) const { take_destruction_drain(game, n); }
+        void operator()(const LeavesFall& n) const { game.hands.leaf_emitters = n.emitters; }
+        void operator()(const SplashesThrown& n) const { throw_splashes(game.effects.splash, world, n); }
+        void operator()(const Weathered& n) const { take_weather_marks(game.avatar, n); }
+        void operator()(const TorchesOut& n) const { drop_doused_torches(game.hands.loose_blocks, n); }
+        // The hurt, then the line that tells of it; a strike after one that felled the player is not
+        // felt.
+        void operator()(const StruckByLightning& n) const {
+            if (!(game.player.health > 0.0f)) return;
+            hurt_player(game, n.damage, n.direction);
+            lightning_notice(game.events);
+        }
     };
     // A handler may post in turn; its notices wait for the next handing.
     std::vector<Notice> notices = std::exchange(game.events.notices, {});
     for (const Notice& n : notices)
-        std::visit(Subscribers{game}, n);
+        std::visit(Subscribers{game, world}, n);
     notices.clear();
     if (game.events.notices.empty()) game.events.notices = std::move(notices);
 }
@@ -228,18 +244,18 @@ void game_tick(Game& game, world::World& world, FrameInput& input) {
     const std::vector<Stage>& table = stages();
     FrameInput worked = input;
     Instant instant = std::chrono::steady_clock::now();
-    hand_notices(game);
+    hand_notices(game, world);
     // The player's stages start at the helm; before them the fallen and the finish branches may end
     // the tick. A stage may skip straight to the aim.
     static const size_t first_player_stage = stage_index("helm_input");
     static const size_t aim_stage = stage_index("update_aim");
     for (size_t i = 0; i < table.size(); ++i) {
         if (i == first_player_stage && player_branch_ends(game, world, worked)) {
-            hand_notices(game);
+            hand_notices(game, world);
             break;
         }
         const Flow flow = run_stage(table[i], game, world, worked);
-        hand_notices(game);
+        hand_notices(game, world);
         mark_section(instant, table[i].row.mark);
         if (flow == Flow::End) break;
         if (flow == Flow::SkipToAim) i = aim_stage - 1;

@@ -32,6 +32,7 @@ struct Views {
     float gait_phase = 0.0f;      // the avatar's walk cycle
     bool chunks_pending = false;  // the game waits for the world's chunks round the player
     uint32_t space_greeted = 0;   // the belt and planet greetings given (the avatar's record)
+    WeatherMarks weather_marks;   // the weather's marks on the player (the avatar's record)
 };
 
 // What a stage reaches besides its own system's state.

@@ -656,7 +656,7 @@ TEST_F(ShipPlay, TheShipsTellTheAvatarWhichDeckCarriesThePlayer) {
         g.avatar.deck_aboard = 1;
         c.act(g, world);
         EXPECT_EQ(g.avatar.deck_aboard, 1u) << "the word waits for the handing";
-        hand_notices(g);
+        hand_notices(g, world);
         EXPECT_EQ(g.avatar.deck_aboard, c.deck);
         EXPECT_TRUE(g.events.notices.empty());
     }
