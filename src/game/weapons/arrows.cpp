@@ -118,7 +118,7 @@ float fallen_arrow_spin(glm::vec3 tip) {
     return spin;
 }
 
-ArrowStep begin_arrow_step(ShotArrow& a, const world::World& world, const Player& player, Pockets& pack,
+ArrowStep begin_arrow_step(ShotArrow& a, const world::World& world, const Player& player, PackTaker& pack,
                            Events& events) {
     ArrowStep out;
     a.age += kTick;
@@ -137,7 +137,7 @@ ArrowStep begin_arrow_step(ShotArrow& a, const world::World& world, const Player
         }
         if (player.health > 0.0f && a.age > 0.6f && player.mode == GameMode::Normal &&
             glm::length(a.position - (player.position + glm::vec3(0.0f, 0.6f, 0.0f))) < 1.55f) {
-            if (add_to_pack(pack, item::Arrow, 1, 0, kPackSlots) != 0) return out;
+            if (pack.take(item::Arrow, 1) == 0) return out;
             push_sound_at(events, "pickup", a.position, 0.5f, 1.15f);
             out.outcome = ArrowOutcome::Gone;
             return out;
@@ -187,8 +187,8 @@ void end_arrow_flight(ShotArrow& a, Events& events, const ArrowStep& step) {
 namespace {
 
 // One tick of one arrow; false when it is gone.
-bool step_arrow(ShotArrow& a, Events& events, const Player& player, Pockets& pack, const world::World& world,
-                const ShotHooks& hooks) {
+bool step_arrow(ShotArrow& a, Events& events, const Player& player, PackTaker& pack,
+                const world::World& world, const ShotHooks& hooks) {
     const ArrowStep step = begin_arrow_step(a, world, player, pack, events);
     if (step.outcome == ArrowOutcome::Falls) hooks.drop_arrow(a.position, fallen_arrow_spin(a.position));
     if (step.outcome != ArrowOutcome::Flies) return step.outcome == ArrowOutcome::Stays;
@@ -216,7 +216,7 @@ bool step_arrow(ShotArrow& a, Events& events, const Player& player, Pockets& pac
 
 }  // namespace
 
-void advance_archery(WeaponsState& w, Events& events, const Player& player, Pockets& pack,
+void advance_archery(WeaponsState& w, Events& events, const Player& player, PackTaker& pack,
                      const world::World& world, const ShotHooks& hooks) {
     w.bow_notice_time += kTick;
     if (w.bow_release) w.bow_release_time += kTick;

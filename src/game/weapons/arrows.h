@@ -50,7 +50,7 @@ struct ArrowStep {
 // when its block goes and is picked up into `pack` (the pack in use) when the living player
 // comes near in the Normal mode; a flying one goes after 6 s, else falls under gravity along the
 // step.
-ArrowStep begin_arrow_step(ShotArrow& arrow, const world::World& world, const Player& player, Pockets& pack,
+ArrowStep begin_arrow_step(ShotArrow& arrow, const world::World& world, const Player& player, PackTaker& pack,
                            Events& events);
 // The end of a flight that struck no creature or beast: the arrow sticks where it met a block, or
 // flies on.
@@ -62,7 +62,7 @@ float fallen_arrow_spin(glm::vec3 tip);
 // arrow when its block goes or is picked up into `pack` (the pack in use) when the player comes
 // near; a flying one strikes the first creature or beast on its step, or sticks in a block.
 // Arrows loosed meanwhile join after those of the tick.
-void advance_archery(WeaponsState& weapons, Events& events, const Player& player, Pockets& pack,
+void advance_archery(WeaponsState& weapons, Events& events, const Player& player, PackTaker& pack,
                      const world::World& world, const ShotHooks& hooks);
 
 }  // namespace mf::game

@@ -24,14 +24,6 @@ struct Player;
 struct ShotImpact;
 struct WeaponsState;
 
-// The gun in hand as the stage reads it: whether one is held, the eye its tail sound is judged
-// from, its muzzle (none without a gun).
-struct GunInHand {
-    bool held = false;
-    glm::vec3 eye{0.0f};
-    std::optional<glm::vec3> muzzle;
-};
-
 // The noise of the tick's loudest shot is taken and cleared; a loud enough one startles the
 // creatures within earshot through `startle`, and the counts are kept.
 void gunshot_noise(GunState& gun, const ShotHooks& hooks);

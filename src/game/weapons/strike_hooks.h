@@ -1,7 +1,8 @@
 #pragma once
 // What the shots, arrows and energy shots strike belongs to the creatures (the creature list and
 // the hunting beasts), and a kill's reward or the player's hurt reaches further systems still.
-// The weapons' steps ask and strike through these hooks, which the assembly fills; each hook runs
+// The weapons' steps ask and strike through these hooks, filled from the services the tick hands
+// the stage (game/core/strike_services.h) or, for the energy shots, by the assembly; each hook runs
 // at the point of the step where it is called, so every sound, chat line and drop keeps its order.
 #include <cstddef>
 #include <cstdint>
@@ -9,33 +10,10 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
+#include "game/core/strike_services.h"
 #include "game/core/world_probes.h"
 
 namespace mf::game {
-
-// The creature of the creature list a shot or an arrow meets first on a segment: its id, the
-// fraction of the segment and the point there.
-struct CreatureRayHit {
-    bool hit = false;
-    uint64_t id = 0;
-    float fraction = 0.0f;
-    glm::vec3 point{0.0f};
-};
-
-// What a segment meets first: the index of the body in its list, the fraction of the segment and
-// the point there.
-struct BodyRayHit {
-    bool hit = false;
-    size_t index = 0;
-    float fraction = 0.0f;
-    glm::vec3 point{0.0f};
-};
-
-// A living body and its centre: `id` a creature's id or a beast's index in the hostile list.
-struct StrikeBody {
-    uint64_t id = 0;
-    glm::vec3 centre{0.0f};
-};
 
 // What a beam meets: tag 0 a creature (target its id), 1 a beast (target its index), 2 nothing
 // (then `block` is the block ray's answer); `end` is where the beam stops.

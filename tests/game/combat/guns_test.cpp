@@ -33,6 +33,7 @@
 #include "game/weapons/reload.h"
 #include "game/weapons/weapons_camera.h"
 #include "game_test_world.h"
+#include "stage_run.h"
 #include "world/core/block_impact.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/seeds/world_kind.h"
@@ -858,14 +859,14 @@ TEST(Bow, ArrowsHitBeastsAndStickInWalls) {
     loose(kAreaX + 2.5f);  // into the beast
     loose(kAreaX + 0.5f);  // into the wall
     for (int i = 0; i < 40; ++i)
-        advance_archery(g, w);
+        testing::run_tick_stage(g, w, "advance_archery");
     EXPECT_EQ(g.creatures.hostiles[0].health, 50 - 12);
     ASSERT_EQ(g.weapons.arrows.size(), 1u);
     EXPECT_EQ(g.weapons.arrows[0].stuck, 1);
     EXPECT_NEAR(g.weapons.arrows[0].position.z, kAreaZ - 11.0f, 0.7f);
     // Its block mined away, the arrow falls out as an item to pick up.
     fill(w, kAreaX - 2, kAreaX + 2, kAreaY + 1, kAreaY + 4, kAreaZ - 12, kAreaZ - 12, Block::Air);
-    advance_archery(g, w);
+    testing::run_tick_stage(g, w, "advance_archery");
     EXPECT_TRUE(g.weapons.arrows.empty());
     ASSERT_FALSE(g.hands.loose_blocks.empty());
     EXPECT_EQ(g.hands.loose_blocks.back().item, item::Arrow);
@@ -903,7 +904,7 @@ TEST(Bow, AnArrowStrikesTheNearerOfABeastAndACreatureOnItsStep) {
         a.velocity = {0.0f, 0.0f, -120.0f};  // 2 m a step: both bodies lie on the first one
         a.damage = 12;
         g.weapons.arrows.push_back(a);
-        advance_archery(g, w);
+        testing::run_tick_stage(g, w, "advance_archery");
         EXPECT_TRUE(g.weapons.arrows.empty());
         EXPECT_EQ(g.creatures.hostiles[0].health, c.beast_struck ? 50 - 12 : 50);
         EXPECT_EQ(g.creatures.creatures[0].health, c.beast_struck ? 50 : 50 - 12);
