@@ -14,9 +14,12 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/condition/condition.h"
 #include "game/avatar/motion/decks.h"
+#include "game/core/strike_services.h"
+#include "game/creatures/creature_strikes.h"
 #include "game/effects/water_drops.h"
 #include "game/game.h"
 #include "game/items/pack.h"
+#include "game/items/pack_service.h"
 #include "game/surroundings/outdoors.h"
 #include "game/tick_rows.h"
 #include "world/gen/column/column_cache.h"
@@ -67,6 +70,46 @@ Views views_of(const Game& game) {
             .weather_marks = {game.avatar.body_wetness, game.avatar.chill, game.avatar.shiver_timer,
                               game.avatar.torch_out_cooldown}};
 }
+
+// What a strike does beyond the creatures: the player's hurt and the destruction's drain reach
+// the avatar, the hands, a rowed boat and the items together.
+struct GameAftermath final : StrikeAftermath {
+    Game& game;
+    explicit GameAftermath(Game& game) : game(game) {}
+    void hurt_player(float damage, glm::vec3 direction) override {
+        mf::game::hurt_player(game, damage, direction);
+    }
+    void drain_destruction() override { apply_queued_damage(game); }
+    void drop_arrow(glm::vec3 at, float spin) override {
+        LooseBlock piece;
+        piece.position = at;
+        piece.velocity = 0.6f;
+        piece.item = item::Arrow;
+        piece.amount = 1;
+        piece.spin = spin;
+        add_loose_block(game.hands.loose_blocks, piece);
+    }
+    GunInHand gun_in_hand() override {
+        const bool held = held_gun(game) != nullptr;
+        return {held, held ? eye_position(game) : glm::vec3(0.0f), held_gun_muzzle(game)};
+    }
+};
+
+// The services a stage's calls are answered by, each by the owner of its state.
+struct GameServices {
+    CreatureStrikeService creatures;
+    PackInUse pack;
+    GameAftermath aftermath;
+    Services services;
+    GameServices(Game& game, const world::World& world)
+        : creatures(game.creatures, game.events, game.effects, game.player, world, game.clock,
+                    game.clock_minutes,
+                    {[&game](const CreatureKill& kill) { apply_creature_kill(game, kill); },
+                     [&game](uint64_t id, CreatureKind kind) { grant_loot(game, id, kind); }}),
+          pack(game.items, game.player.mode),
+          aftermath(game),
+          services{creatures, pack, aftermath, game.destruction} {}
+};
 
 // What the avatar weighs its poses by, from the player's motion and footing.
 PoseInputs pose_inputs(const Game& game) {
@@ -198,7 +241,9 @@ Result<std::vector<Stage>> tick_table(std::span<const SystemRows> systems) {
 Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& input) {
     if (!stage.row.step) return Flow::Next;
     const Views views = views_of(game);
-    TickContext tick{game.player, game.aim, game.events, game.clock, game.clock_minutes, world, input, views};
+    GameServices services(game, world);
+    TickContext tick{game.player, game.aim, game.events, game.clock,       game.clock_minutes,
+                     world,       input,    views,       services.services};
     return stage.row.step(stage.state ? stage.state(game) : nullptr, tick);
 }
 

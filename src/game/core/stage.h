@@ -19,6 +19,8 @@ class World;
 
 namespace mf::game {
 
+struct Services;
+
 // What the tick does after a stage's mark.
 enum class Flow : uint8_t {
     Next,       // the next stage
@@ -45,6 +47,7 @@ struct TickContext {
     world::World& world;
     FrameInput& input;  // the tick's copy of the frame's input
     const Views& views;
+    Services& services;  // what the owners answer at once (game/core/strike_services.h)
 };
 
 // The kind of state a step works on, told apart by address.
