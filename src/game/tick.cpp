@@ -14,6 +14,7 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/condition/condition.h"
 #include "game/avatar/motion/decks.h"
+#include "game/effects/effects.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/tick_rows.h"
@@ -61,7 +62,15 @@ Views views_of(const Game& game) {
     return {.held_item = held_item(game.items, game.player.mode),
             .gait_phase = game.avatar.gait_phase,
             .chunks_pending = game.wait_for_chunks != 0,
-            .space_greeted = game.avatar.space_notices};
+            .space_greeted = game.avatar.space_notices,
+            .ship_deck_aboard = [&]() -> std::optional<uint32_t> {
+                const std::optional<uint32_t> deck = game.avatar.deck_aboard;
+                if (deck && *deck < game.avatar.decks.size() && game.avatar.decks[*deck].footprint) return deck;
+                return std::nullopt;
+            }(),
+            .debris_count = game.effects.debris.size(),
+            .splash_droplets = game.effects.splash.droplets.size(),
+            .splash_counter = game.effects.splash.counter};
 }
 
 // What the avatar weighs its poses by, from the player's motion and footing.
@@ -210,6 +219,9 @@ void hand_notices(Game& game) {
         }
         void operator()(const SpaceGreeted& n) const { game.avatar.space_notices = n.given; }
         void operator()(const SeedsDrop& n) const { drop_seeds(game.hands.loose_blocks, n); }
+        void operator()(const ShipDecks& n) const { take_ship_decks(game.player, game.avatar, n); }
+        void operator()(const ShipDrops& n) const { drop_ship_goods(game.hands.loose_blocks, n); }
+        void operator()(const ShipEffectsThrown& n) const { take_thrown_effects(game.effects, n); }
     };
     // A handler may post in turn; its notices wait for the next handing.
     std::vector<Notice> notices = std::exchange(game.events.notices, {});

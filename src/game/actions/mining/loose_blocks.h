@@ -38,6 +38,9 @@ void add_loose_piece(std::vector<LooseBlock>& list, const LooseBlock& piece);
 // Adds each of the seeds ripe wheat drops as a loose wheat-seed item (as `add_loose_block`), in
 // order, each tossed as a drop by its seed.
 void drop_seeds(std::vector<LooseBlock>& list, const SeedsDrop& seeds);
+struct ShipDrops;
+// Drops what a ship's trouble threw, in order, as `drop_item_in_world`: a block as its own item.
+void drop_ship_goods(std::vector<LooseBlock>& list, const ShipDrops& drops);
 
 // Drops an item (nothing for the empty hand or amount 0): a block item lies as its block, an
 // item that places none or a slab or stairs item as itself.
