@@ -65,7 +65,8 @@ Views views_of(const Game& game) {
             .space_greeted = game.avatar.space_notices,
             .ship_deck_aboard = [&]() -> std::optional<uint32_t> {
                 const std::optional<uint32_t> deck = game.avatar.deck_aboard;
-                if (deck && *deck < game.avatar.decks.size() && game.avatar.decks[*deck].footprint) return deck;
+                if (deck && *deck < game.avatar.decks.size() && game.avatar.decks[*deck].footprint)
+                    return deck;
                 return std::nullopt;
             }(),
             .debris_count = game.effects.debris.size(),

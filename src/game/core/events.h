@@ -87,8 +87,8 @@ struct ShipEffectsThrown {
 };
 
 // One system's word to the others, handled in the order posted.
-using Notice =
-    std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop, ShipDecks, ShipDrops, ShipEffectsThrown>;
+using Notice = std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop, ShipDecks, ShipDrops,
+                            ShipEffectsThrown>;
 
 struct Events {
     std::vector<SoundCue> sounds;   // at most 128; a cue that does not fit is dropped

@@ -20,7 +20,8 @@ void take_thrown_effects(EffectsState& effects, const ShipEffectsThrown& thrown)
     const size_t gone = effects.debris.size() - std::min(thrown.debris_kept, effects.debris.size());
     effects.debris.erase(effects.debris.begin(), effects.debris.begin() + static_cast<std::ptrdiff_t>(gone));
     effects.debris.insert(effects.debris.end(), thrown.debris.begin(), thrown.debris.end());
-    effects.splash.droplets.insert(effects.splash.droplets.end(), thrown.droplets.begin(), thrown.droplets.end());
+    effects.splash.droplets.insert(effects.splash.droplets.end(), thrown.droplets.begin(),
+                                   thrown.droplets.end());
     effects.splash.counter = thrown.splash_counter;
 }
 
