@@ -374,13 +374,13 @@ bool punch_boat(Game& game, const world::World& world);
 // game.
 DestructionAnswer ram_command(Game& game, world::World& world, float mass, float speed);
 DestructionAnswer boom_command(Game& game, world::World& world, float energy_kj);
-// The tick's destruction stage: the player shoves the rubble, one destruction step in the wind of
-// the shots' smoke, then the drain.
-void destruction_tick(Game& game, world::World& world);
-// Empties the destruction state's sounds, cleared cells, drops and crush zones into the game: a
-// cleared workbench or furnace goes, rubble drops become loose blocks in Normal mode, and a crush
-// zone reaching the player hurts them.
+// Empties the destruction state's sounds, cleared cells, drops and crush zones into the game, as
+// `take_destruction_drain` takes them.
 void apply_queued_damage(Game& game);
+// What the destruction drained reaches the game: a cleared workbench or furnace goes, rubble drops
+// become loose blocks in Normal mode, and a crush zone reaching the player hurts them.
+struct DestructionDrained;
+void take_destruction_drain(Game& game, const DestructionDrained& drained);
 // The "/mobs" census of the game's creatures.
 void mobs_chat_command(Game& game);
 // Places one creature of `kind` 5 ahead of the player's view, facing them, and says what it is;

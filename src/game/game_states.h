@@ -28,7 +28,7 @@ namespace mf::game {
     SYSTEM(SpacecraftState, spacecraft, spacecraft_rows)       \
     SYSTEM(WeaponsState, weapons, no_own_rows)                 \
     SYSTEM(GadgetsState, gadgets, no_own_rows)                 \
-    SYSTEM(DestructionState, destruction, no_own_rows)         \
+    SYSTEM(DestructionState, destruction, destruction_rows)    \
     SYSTEM(SurroundingsState, surroundings, surroundings_rows) \
     ROWS(fluids_rows)
 // clang-format on

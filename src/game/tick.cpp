@@ -220,6 +220,7 @@ void hand_notices(Game& game) {
         }
         void operator()(const SpaceGreeted& n) const { game.avatar.space_notices = n.given; }
         void operator()(const SeedsDrop& n) const { drop_seeds(game.hands.loose_blocks, n); }
+        void operator()(const DestructionDrained& n) const { take_destruction_drain(game, n); }
         void operator()(const ShipDecks& n) const { take_ship_decks(game.player, game.avatar, n); }
         void operator()(const ShipDrops& n) const { drop_ship_goods(game.hands.loose_blocks, n); }
         void operator()(const ShipEffectsThrown& n) const { take_thrown_effects(game.effects, n); }

@@ -47,7 +47,7 @@ extern const std::span<const TickRow> no_own_rows;
 // src/game/assembly/assembly_<system>.cpp.
 // clang-format off
 #define MF_GAME_GLUE(GLUE)                                                      \
-    GLUE(actions) GLUE(avatar) GLUE(creatures) GLUE(destruction)                \
+    GLUE(actions) GLUE(avatar) GLUE(creatures)                                  \
     GLUE(effects) GLUE(gadgets) GLUE(ships) GLUE(spacecraft) GLUE(surroundings) \
     GLUE(vehicles) GLUE(weapons)
 // clang-format on

@@ -22,11 +22,9 @@
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/text.h"
-#include "game/records/tick_step.h"
 #include "game/ships/aboard/ship_helm.h"
 #include "game/ships/ships.h"
 #include "game/vehicles/vehicle_spawn.h"
-#include "game/weapons/gun_effects.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -56,19 +54,12 @@ DestructionAnswer boom_command(Game& game, world::World& world, float energy_kj)
     return std::move(c.answer);
 }
 
-void destruction_tick(Game& game, world::World& world) {
-    shove_rubble(game.destruction.rubble, game.player);
-    // Blast smoke drifts with the same wind as the shots' smoke.
-    game.destruction.effects.wind = gun_effects_wind(world::world_wave_strength(world), game.clock);
-    advance_destruction(game.destruction, world, kTick);
-    apply_queued_damage(game);
+void apply_queued_damage(Game& game) {
+    take_destruction_drain(game, drain_destruction(game.destruction, game.events));
 }
 
-void apply_queued_damage(Game& game) {
-    DestructionState& state = game.destruction;
-    for (const SoundRequest& s : std::exchange(state.sounds, {}))
-        push_sound_at(game.events, s.name, s.position, s.volume, s.pitch);
-    for (const ClearedCell& c : std::exchange(state.cleared, {})) {
+void take_destruction_drain(Game& game, const DestructionDrained& drained) {
+    for (const ClearedCell& c : drained.cleared) {
         if (static_cast<uint8_t>(c.block) == 0xFF) break;
         const std::array<int32_t, 3> cell{c.x, c.y, c.z};
         if (c.block == world::Block::Workbench)
@@ -76,9 +67,8 @@ void apply_queued_damage(Game& game) {
         else if (c.block == world::Block::Furnace)
             remove_furnace_at(game, cell);
     }
-    const auto drops = std::exchange(state.drops, {});
     if (game.player.mode == GameMode::Normal) {
-        for (const RubbleDrop& d : drops) {
+        for (const RubbleDrop& d : drained.drops) {
             if (static_cast<uint8_t>(d.block) == 0xFF) break;
             if (item_for_block(d.block) == kEmptyCell) continue;
             LooseBlock piece;
@@ -89,7 +79,7 @@ void apply_queued_damage(Game& game) {
             add_loose_block(game.hands.loose_blocks, piece);
         }
     }
-    for (const CrushZone& zone : std::exchange(state.crush_zones, {}))
+    for (const CrushZone& zone : drained.crush_zones)
         if (const std::optional<float> damage = crush_damage(zone, game.player))
             hurt_player(game, *damage, game.player.velocity);
 }

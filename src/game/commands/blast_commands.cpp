@@ -9,7 +9,6 @@
 #include "base/num.h"
 #include "game/core/player.h"
 #include "game/destruction/blast.h"
-#include "game/destruction/debris.h"
 #include "game/destruction/destruction.h"
 #include "world/stream/world.h"
 
@@ -88,13 +87,6 @@ BlastCommand boom_command(DestructionState& destruction, const Player& player, g
     return {{"chat.destruction.boom",
              {{"energy", fmt::format("{:.0f}", energy_kj)}, {"blocks", fmt::format("{}", r.broken)}}},
             true};
-}
-
-void shove_rubble(std::vector<RubblePiece>& rubble, const Player& player) {
-    if (!(player.health > 0.0f)) return;
-    const glm::vec3 feet = player.position;
-    push_debris_pieces(rubble, feet + glm::vec3(0.0f, 0.45f, 0.0f), 0.4f, player.velocity);
-    push_debris_pieces(rubble, feet + glm::vec3(0.0f, 1.25f, 0.0f), 0.35f, player.velocity);
 }
 
 float rubble_drop_spin(glm::vec3 position) {

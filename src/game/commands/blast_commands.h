@@ -18,7 +18,6 @@ namespace mf::game {
 struct CrushZone;
 struct DestructionState;
 struct Player;
-struct RubblePiece;
 
 struct LookHit {
     glm::vec3 point{0.0f};
@@ -46,8 +45,6 @@ BlastCommand ram_command(DestructionState& destruction, const Player& player, gl
 // A blast of this energy (kJ) where the player looks, or eight blocks ahead (Dreamer only).
 BlastCommand boom_command(DestructionState& destruction, const Player& player, glm::vec3 eye,
                           world::World& world, float energy_kj);
-// The player's body shoves the rubble it is standing among: hips, then chest.
-void shove_rubble(std::vector<RubblePiece>& rubble, const Player& player);
 // The heading a rubble drop's loose block starts spinning at, from where it fell.
 float rubble_drop_spin(glm::vec3 position);
 // The hurt a crush zone deals a living Normal-mode player whose chest it reaches; none otherwise.

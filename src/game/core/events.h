@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/core/decks.h"
+#include "game/core/destruction_drain.h"
 #include "game/records/effects_state.h"
 #include "game/records/sound_cues.h"
 #include "world/core/block.h"
@@ -56,6 +57,15 @@ struct SeedsDrop {
     std::vector<KnockedLoose> seeds;
 };
 
+// What a step of the destruction left for the others, in the order they take it: the cleared
+// cells whose furnace or workbench goes with the block, the rubble settled as loose blocks, and
+// the crush zones, each weighed against the player as it is handed.
+struct DestructionDrained {
+    std::vector<ClearedCell> cleared;
+    std::vector<RubbleDrop> drops;
+    std::vector<CrushZone> crush_zones;
+};
+
 // The ships' hulls as decks for the avatar's list, one a ship in ship order: the avatar lays them
 // at the head of its list, then moves its other frames on, carrying the player aboard one.
 struct ShipDecks {
@@ -87,8 +97,8 @@ struct ShipEffectsThrown {
 };
 
 // One system's word to the others, handled in the order posted.
-using Notice = std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop, ShipDecks, ShipDrops,
-                            ShipEffectsThrown>;
+using Notice = std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop, DestructionDrained,
+                            ShipDecks, ShipDrops, ShipEffectsThrown>;
 
 struct Events {
     std::vector<SoundCue> sounds;   // at most 128; a cue that does not fit is dropped

@@ -8,6 +8,7 @@
 
 #include "base/num.h"
 #include "game/core/cells.h"
+#include "game/core/player.h"
 #include "game/core/world_probes.h"
 #include "game/destruction/turns.h"
 #include "world/stream/world.h"
@@ -73,6 +74,13 @@ size_t push_debris_pieces(std::vector<RubblePiece>& pieces, glm::vec3 centre, fl
         ++pushed;
     }
     return pushed;
+}
+
+void shove_rubble(std::vector<RubblePiece>& rubble, const Player& player) {
+    if (!(player.health > 0.0f)) return;
+    const glm::vec3 feet = player.position;
+    push_debris_pieces(rubble, feet + glm::vec3(0.0f, 0.45f, 0.0f), 0.4f, player.velocity);
+    push_debris_pieces(rubble, feet + glm::vec3(0.0f, 1.25f, 0.0f), 0.35f, player.velocity);
 }
 
 void push_rubble(std::vector<RubblePiece>& rubble, const RubblePiece& piece) {

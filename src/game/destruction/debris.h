@@ -13,6 +13,8 @@ class World;
 
 namespace mf::game {
 
+struct Player;
+
 // A new piece with its orientation and spin from the seed, the half-size clamped to 0.05..0.5.
 RubblePiece make_rubble_piece(glm::vec3 position, glm::vec3 velocity, float half_size, world::Block block,
                               uint64_t seed);
@@ -24,6 +26,8 @@ void push_rubble(std::vector<RubblePiece>& rubble, const RubblePiece& piece);
 // The pushed pieces wake; answers how many were pushed.
 size_t push_debris_pieces(std::vector<RubblePiece>& pieces, glm::vec3 centre, float radius,
                           glm::vec3 pusher_velocity);
+// The player's body shoves the rubble it is standing among: hips, then chest; the dead push none.
+void shove_rubble(std::vector<RubblePiece>& rubble, const Player& player);
 // Whether a cube (shrunk to 92 %) around the centre touches a solid block.
 bool rubble_box_hits_solid(const world::World& world, glm::vec3 centre, float half);
 // One step of a piece; the impact speed of this step (0 when it touched nothing).

@@ -8,8 +8,10 @@
 #include <glm/geometric.hpp>
 #include <map>
 #include <tuple>
+#include <utility>
 
 #include "base/num.h"
+#include "game/core/events.h"
 #include "game/destruction/blast.h"
 #include "game/destruction/debris.h"
 #include "game/destruction/effect_particles.h"
@@ -262,6 +264,13 @@ void advance_destruction(DestructionState& state, world::World& world, float dt)
     step_effect_particles(state.effects, world, dt);
     state.step_micros =
         std::chrono::duration<float, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+DestructionDrained drain_destruction(DestructionState& state, Events& events) {
+    for (const SoundRequest& s : std::exchange(state.sounds, {}))
+        push_sound_at(events, s.name, s.position, s.volume, s.pitch);
+    return {std::exchange(state.cleared, {}), std::exchange(state.drops, {}),
+            std::exchange(state.crush_zones, {})};
 }
 
 }  // namespace mf::game

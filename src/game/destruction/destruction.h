@@ -20,6 +20,9 @@ class World;
 
 namespace mf::game {
 
+struct DestructionDrained;
+struct Events;
+
 struct ChunkCell {
     std::array<int32_t, 3> cell{};
     world::Block block = world::Block::Air;
@@ -33,6 +36,9 @@ struct ChunkStep {
 
 // One destruction step of `dt` seconds.
 void advance_destruction(DestructionState& state, world::World& world, float dt);
+// Empties what the steps queued for the rest of the game: the sounds become positioned cues in
+// `events`; the cleared cells, the rubble drops and the crush zones come back for their takers.
+DestructionDrained drain_destruction(DestructionState& state, Events& events);
 // A rigid chunk of the cells, or none for an empty list.
 // Where a piece of blocks rests: the middle of the bottom face, raised by 0.06, of every block with
 // no block of the piece right under it, relative to `centre`, in the order of `blocks`; `cells`

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/core/destruction_drain.h"
 #include "game/destruction/effect_store.h"
 #include "world/core/block.h"
 #include "world/sim/block_breaking.h"
@@ -74,22 +75,6 @@ struct SoundRequest {
     glm::vec3 position{0.0f};
     float volume = 1.0f;
     float pitch = 1.0f;
-};
-
-struct RubbleDrop {
-    world::Block block = world::Block::Air;
-    glm::vec3 position{0.0f};
-};
-
-struct CrushZone {
-    glm::vec3 centre{0.0f};
-    float radius = 0.0f;
-    float energy = 0.0f;
-};
-
-struct ClearedCell {
-    int32_t x = 0, y = 0, z = 0;
-    world::Block block = world::Block::Air;
 };
 
 struct DestructionState {

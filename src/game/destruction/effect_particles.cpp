@@ -9,6 +9,13 @@
 #include "world/stream/world.h"
 
 namespace mf::game {
+
+glm::vec3 gun_effects_wind(float wave_strength, float clock) {
+    const float k = std::clamp(0.35f * wave_strength, 0.3f, 4.0f);
+    const float w = (1.0f + 0.3f * std::sin(0.7f * clock)) * k;
+    return {-0.702713f * w, 0.05f * w, 0.7114734f * w};
+}
+
 namespace {
 
 constexpr uint64_t kEffectMul = 6364136223846793005ull;

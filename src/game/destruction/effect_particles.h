@@ -14,6 +14,10 @@ class World;
 
 namespace mf::game {
 
+// The wind the lists' smoke drifts with, the shots' and the blasts' alike: one fixed heading with a
+// slight lift, k = clamp(0.35 × wave strength, 0.3, 4), breathing with a period of 2π / 0.7 s.
+glm::vec3 gun_effects_wind(float wave_strength, float clock);
+
 // A number in [0, 1) from the list's random stream, and a signed one in [-1, 1).
 float effect_uniform(EffectStore& store);
 float effect_signed(EffectStore& store);

@@ -12,12 +12,6 @@
 
 namespace mf::game {
 
-glm::vec3 gun_effects_wind(float wave_strength, float clock) {
-    const float k = std::clamp(0.35f * wave_strength, 0.3f, 4.0f);
-    const float w = (1.0f + 0.3f * std::sin(0.7f * clock)) * k;
-    return {-0.702713f * w, 0.05f * w, 0.7114734f * w};
-}
-
 void light_muzzle(WeaponsState& weapons, glm::vec3 position, float loudness, uint8_t kind) {
     const float strength = std::min(0.35f * loudness + 0.25f, 0.8f);
     if (!(strength > 0.0f)) return;  // a silent (or not a number) shot throws no light

@@ -1,7 +1,6 @@
 #pragma once
-// The gun effects list at work each tick: its wind, the smoke of a hot barrel and of the powder
-// haze, the embers of flares and sparks, the particle update and the clink of landing casings and
-// chips.
+// The gun effects list at work each tick: the smoke of a hot barrel and of the powder haze, the
+// embers of flares and sparks, the particle update and the clink of landing casings and chips.
 #include <array>
 #include <glm/vec3.hpp>
 #include <optional>
@@ -17,10 +16,6 @@ struct Events;
 struct GunEffects;
 struct Player;
 struct WeaponsState;
-
-// The wind of the list: one fixed heading with a slight lift, k = clamp(0.35 × wave strength,
-// 0.3, 4), breathing with a period of 2π / 0.7 s.
-glm::vec3 gun_effects_wind(float wave_strength, float clock);
 
 // The barrel smoke of the gun in hand: its heat falls by 0.01 a tick and from 0.6 up the barrel
 // smokes now and then; no gun in hand (or dead, or in a paired finish: no muzzle) cools it at once.

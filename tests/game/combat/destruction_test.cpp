@@ -11,11 +11,12 @@
 #include "game/avatar/avatar.h"
 #include "game/destruction/blast.h"
 #include "game/destruction/debris.h"
+#include "game/destruction/effect_particles.h"
 #include "game/destruction/integrity.h"
 #include "game/game.h"
-#include "game/weapons/gun_effects.h"
 #include "game/weapons/gun_shots.h"
 #include "game_test_world.h"
+#include "stage_run.h"
 #include "world/core/block_impact.h"
 #include "world/stream/sim/world_sim.h"
 #include "world/stream/world.h"
@@ -540,14 +541,14 @@ TEST(Rubble, TheTickPushesRubbleOutOfThePlayersBody) {
     // In the tick: a piece in the chest is pushed out before the destruction step.
     const glm::vec3 chest = g.player.position + glm::vec3(0.05f, 1.25f, 0.0f);
     g.destruction.rubble = {make_rubble_piece(chest, glm::vec3(0.0f), 0.1f, Block::Stone, 5)};
-    destruction_tick(g, w);
+    testing::run_tick_stage(g, w, "advance_destruction");
     ASSERT_EQ(g.destruction.rubble.size(), 1u);
     const glm::vec3 d = g.destruction.rubble[0].position - g.player.position;
     EXPECT_GE(std::hypot(d.x, d.z), 0.44f);
     // A dead player pushes nothing.
     g.player.health = 0.0f;
     g.destruction.rubble = {make_rubble_piece(chest, glm::vec3(0.0f), 0.1f, Block::Stone, 5)};
-    destruction_tick(g, w);
+    testing::run_tick_stage(g, w, "advance_destruction");
     EXPECT_LT(std::abs(g.destruction.rubble[0].position.x - g.player.position.x), 0.1f);
 }
 
@@ -600,7 +601,7 @@ TEST(BoomCommand, BlastSmokeDriftsWithTheWind) {
     dust.wind = 0.0f;
     g.destruction.effects.particles = {smoke, dust};
     for (int i = 0; i < 120; ++i)
-        destruction_tick(g, w);
+        testing::run_tick_stage(g, w, "advance_destruction");
     ASSERT_EQ(g.destruction.effects.particles.size(), 2u);
     const glm::vec3 moved = g.destruction.effects.particles[0].position - smoke.position;
     const glm::vec3 wind = gun_effects_wind(world::world_wave_strength(w), g.clock);
@@ -610,6 +611,57 @@ TEST(BoomCommand, BlastSmokeDriftsWithTheWind) {
         0.99f);
     EXPECT_GT(glm::length(glm::vec2(moved.x, moved.z)), 0.8f * glm::length(glm::vec2(wind.x, wind.z)));
     EXPECT_EQ(g.destruction.effects.particles[1].position, dust.position);
+}
+
+// The tick's destruction stage leaves what it drained to the systems it reaches as the stage ends,
+// each list on its own or all together: the cleared workbench's record goes, the stone drop lies as
+// a loose block (a drop no item answers does not), the crush zone at the chest hurts, and the
+// queued sound plays.
+TEST(Drain, TheDestructionStageHandsItsDrainOn) {
+    enum : unsigned { kCleared = 1, kDrops = 2, kCrush = 4 };
+    const struct {
+        const char* what;
+        unsigned queued;
+    } cases[] = {{"a cleared workbench alone", kCleared},
+                 {"rubble drops alone", kDrops},
+                 {"a crush zone alone", kCrush},
+                 {"all three", kCleared | kDrops | kCrush}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        world::World w = make_test_world();
+        Game g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 4, kAreaZ + 4);
+        g.player.mode = GameMode::Normal;
+        g.player.health = 10.0f;
+        g.avatar.hurt_cooldown = 0.0f;
+        const std::array<int32_t, 3> bench{kAreaX + 2, kAreaY, kAreaZ + 2};
+        const std::array<int32_t, 3> other{kAreaX - 2, kAreaY, kAreaZ - 2};
+        g.items.workbenches = {Workbench{bench}, Workbench{other}};
+        const glm::vec3 dropped{kAreaX + 1.5f, kAreaY + 0.5f, kAreaZ + 0.5f};
+        if (k.queued & kCleared) g.destruction.cleared = {{bench[0], bench[1], bench[2], Block::Workbench}};
+        if (k.queued & kDrops) g.destruction.drops = {{Block::Stone, dropped}, {Block::Air, dropped}};
+        if (k.queued & kCrush)
+            g.destruction.crush_zones = {{g.player.position + glm::vec3(0.0f, 0.9f, 0.0f), 1.5f, 30000.0f}};
+        g.destruction.sounds = {{"destr_stone_crumble", dropped, 1.0f, 1.0f}};
+        const size_t loose_before = g.hands.loose_blocks.size();
+        const size_t sounds_before = g.events.sounds.size();
+
+        testing::run_tick_stage(g, w, "advance_destruction");
+
+        ASSERT_EQ(g.items.workbenches.size(), k.queued & kCleared ? 1u : 2u);
+        EXPECT_EQ(g.items.workbenches[0].cell, k.queued & kCleared ? other : bench);
+        ASSERT_EQ(g.hands.loose_blocks.size(), loose_before + (k.queued & kDrops ? 1 : 0));
+        if (k.queued & kDrops) {
+            const LooseBlock& piece = g.hands.loose_blocks.back();
+            EXPECT_EQ(piece.block, static_cast<uint8_t>(Block::Stone));
+            EXPECT_EQ(piece.position, dropped);
+            EXPECT_FLOAT_EQ(piece.spin, rubble_drop_spin(dropped));
+        }
+        EXPECT_EQ(g.player.health < 10.0f, (k.queued & kCrush) != 0);
+        EXPECT_GT(g.events.sounds.size(), sounds_before);
+        EXPECT_TRUE(g.destruction.cleared.empty() && g.destruction.drops.empty() &&
+                    g.destruction.crush_zones.empty() && g.destruction.sounds.empty());
+        EXPECT_TRUE(g.events.notices.empty());
+    }
 }
 
 TEST(Drain, CrushZonesHurtOnlyWhereTheChestIs) {
