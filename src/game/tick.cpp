@@ -16,6 +16,7 @@
 #include "game/avatar/motion/decks.h"
 #include "game/core/strike_services.h"
 #include "game/creatures/creature_strikes.h"
+#include "game/effects/effects.h"
 #include "game/effects/water_drops.h"
 #include "game/game.h"
 #include "game/items/pack.h"
@@ -68,7 +69,16 @@ Views views_of(const Game& game) {
             .chunks_pending = game.wait_for_chunks != 0,
             .space_greeted = game.avatar.space_notices,
             .weather_marks = {game.avatar.body_wetness, game.avatar.chill, game.avatar.shiver_timer,
-                              game.avatar.torch_out_cooldown}};
+                              game.avatar.torch_out_cooldown},
+            .ship_deck_aboard = [&]() -> std::optional<uint32_t> {
+                const std::optional<uint32_t> deck = game.avatar.deck_aboard;
+                if (deck && *deck < game.avatar.decks.size() && game.avatar.decks[*deck].footprint)
+                    return deck;
+                return std::nullopt;
+            }(),
+            .debris_count = game.effects.debris.size(),
+            .splash_droplets = game.effects.splash.droplets.size(),
+            .splash_counter = game.effects.splash.counter};
 }
 
 // What a strike does beyond the creatures: the player's hurt and the destruction's drain reach
@@ -272,6 +282,9 @@ void hand_notices(Game& game, const world::World& world) {
             hurt_player(game, n.damage, n.direction);
             lightning_notice(game.events);
         }
+        void operator()(const ShipDecks& n) const { take_ship_decks(game.player, game.avatar, n); }
+        void operator()(const ShipDrops& n) const { drop_ship_goods(game.hands.loose_blocks, n); }
+        void operator()(const ShipEffectsThrown& n) const { take_thrown_effects(game.effects, n); }
     };
     // A handler may post in turn; its notices wait for the next handing.
     std::vector<Notice> notices = std::exchange(game.events.notices, {});

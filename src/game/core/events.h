@@ -12,8 +12,11 @@
 #include <variant>
 #include <vector>
 
+#include "game/core/decks.h"
 #include "game/core/destruction_drain.h"
+#include "game/records/effects_state.h"
 #include "game/records/sound_cues.h"
+#include "world/core/block.h"
 
 namespace mf::world {
 struct LeafEmitter;
@@ -121,9 +124,40 @@ struct StruckByLightning {
     glm::vec3 direction{};
 };
 
+// The ships' hulls as decks for the avatar's list, one a ship in ship order: the avatar lays them
+// at the head of its list, then moves its other frames on, carrying the player aboard one.
+struct ShipDecks {
+    std::vector<MovingDeck> decks;
+};
+
+// An item a ship's trouble drops into the world: a block's own item when `block` is set, else
+// `item`.
+struct ShipDrop {
+    std::optional<world::Block> block;
+    uint16_t item = 0;
+    uint16_t amount = 1;
+    glm::vec3 position{0.0f};
+    glm::vec3 velocity{0.0f};
+};
+// What the ships' trouble threw into the world in one step, in order, for the loose blocks.
+struct ShipDrops {
+    std::vector<ShipDrop> drops;
+};
+
+// What a step of the boats or the ships threw into the effects: the debris list keeps its newest
+// `debris_kept` pieces and takes `debris` after them, the splash takes `droplets` and its draws
+// stand at `splash_counter`.
+struct ShipEffectsThrown {
+    size_t debris_kept = 0;
+    std::vector<DebrisPiece> debris;
+    std::vector<SplashDroplet> droplets;
+    uint64_t splash_counter = 0;
+};
+
 // One system's word to the others, handled in the order posted.
-using Notice = std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop, DestructionDrained, LeavesFall,
-                            SplashesThrown, Weathered, TorchesOut, StruckByLightning>;
+using Notice = std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop, DestructionDrained,
+                            LeavesFall, SplashesThrown, Weathered, TorchesOut, StruckByLightning, ShipDecks,
+                            ShipDrops, ShipEffectsThrown>;
 
 struct Events {
     std::vector<SoundCue> sounds;   // at most 128; a cue that does not fit is dropped

@@ -4,7 +4,9 @@
 // context, which holds what every system shares and the views other systems offer. A system lists
 // its rows as `extern constexpr std::span<const TickRow> <system>_rows`, the name its line of the
 // table of systems (game/game_states.h) gives.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "game/core/aim.h"
@@ -35,6 +37,12 @@ struct Views {
     bool chunks_pending = false;  // the game waits for the world's chunks round the player
     uint32_t space_greeted = 0;   // the belt and planet greetings given (the avatar's record)
     WeatherMarks weather_marks;   // the weather's marks on the player (the avatar's record)
+    // The deck the avatar stands aboard when it is one with a deck plan (a ship's), and how full the
+    // effects' lists are with the splash's draws so far, for what the boats and the ships throw.
+    std::optional<uint32_t> ship_deck_aboard;
+    size_t debris_count = 0;
+    size_t splash_droplets = 0;
+    uint64_t splash_counter = 0;
 };
 
 // What a stage reaches besides its own system's state.

@@ -90,6 +90,14 @@ void drop_doused_torches(std::vector<LooseBlock>& list, const TorchesOut& out) {
     }
 }
 
+void drop_ship_goods(std::vector<LooseBlock>& list, const ShipDrops& drops) {
+    for (const ShipDrop& d : drops.drops) {
+        const Slot item = d.block ? item_for_block(*d.block) : d.item;
+        if (item == kEmptyHand || item == kEmptyCell) continue;
+        drop_item_in_world(list, item, d.amount, d.position, d.velocity);
+    }
+}
+
 void add_loose_piece(std::vector<LooseBlock>& list, const LooseBlock& piece) {
     if (list.size() < kMaxLooseBlocks) {
         list.push_back(piece);

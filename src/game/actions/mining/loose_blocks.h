@@ -42,6 +42,9 @@ void drop_seeds(std::vector<LooseBlock>& list, const SeedsDrop& seeds);
 // Adds each torch the rain put out as a loose torch block (as `add_loose_block`), in order,
 // tossed straight up at 1.2 with its spin.
 void drop_doused_torches(std::vector<LooseBlock>& list, const TorchesOut& out);
+struct ShipDrops;
+// Drops what a ship's trouble threw, in order, as `drop_item_in_world`: a block as its own item.
+void drop_ship_goods(std::vector<LooseBlock>& list, const ShipDrops& drops);
 
 // Drops an item (nothing for the empty hand or amount 0): a block item lies as its block, an
 // item that places none or a slab or stairs item as itself.
