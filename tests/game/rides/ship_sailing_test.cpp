@@ -905,7 +905,7 @@ TEST_F(ShipPlay, WhatTheShipsThrowLiesLooseOnceTheNoticesAreHanded) {
                    {std::nullopt, item::Sloop, 1, at + glm::vec3(1.0f, 0.0f, 0.0f), {}}};
     post_notice(game.events, std::move(drops));
     EXPECT_TRUE(game.hands.loose_blocks.empty()) << "the word waits for the handing";
-    hand_notices(game);
+    hand_notices(game, world);
     const std::vector<LooseBlock>& loose = game.hands.loose_blocks;
     ASSERT_EQ(loose.size(), 2u);
     EXPECT_EQ(loose[0].block, world::block_id(Block::Planks));
