@@ -13,9 +13,9 @@
 
 #include "game/avatar/travel/placement.h"
 #include "game/creatures/living/creature.h"
+#include "game/effects/falling_leaves.h"
 #include "game/game.h"
 #include "game/new_game.h"
-#include "game/surroundings/falling_leaves.h"
 #include "game/tick.h"
 #include "world/stream/feeds/tree_feed.h"
 #include "world/stream/streaming/readiness.h"

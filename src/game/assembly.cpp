@@ -18,37 +18,16 @@
 #include "game/avatar/view/view.h"
 #include "game/core/finish_curves.h"
 #include "game/core/world_probes.h"
-#include "game/creatures/beasts/hostile.h"
-#include "game/creatures/living/creature.h"
-#include "game/creatures/species.h"
-#include "game/effects/fire_effects.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/surroundings/asteroids.h"
-#include "game/surroundings/outdoors.h"
 #include "game/surroundings/player_climate.h"
-#include "game/surroundings/water_cues.h"
 #include "game/weapons/guns.h"
-#include "sky/weather.h"
 #include "world/relief/finite_map.h"
 #include "world/seeds/world_kind.h"
-#include "world/sim/sim_world.h"
-#include "world/stream/sim/world_sim.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
-
-// --- fluids and effects
-
-void blaze(world::World& world, glm::vec3 feet, EffectsState& effects, std::vector<SoundCue>& sounds) {
-    const float rain = sky::weather_snapshot().rain;
-    world::advance_fire(world, kTick, {feet.x, feet.y, feet.z}, rain);
-    const glm::vec3 listener = feet + glm::vec3(0.0f, 1.6f, 0.0f);
-    block_event_effects(effects, sounds, listener, world.drain_block_events());
-    flames_and_crackle(effects, sounds, listener, world::fire_points_near(world, {feet.x, feet.y, feet.z}));
-    effects.fire_clock += kTick;
-    advance_fire_particles(effects, rain);
-}
 
 // --- spacecraft
 
@@ -95,50 +74,6 @@ void touch_asteroid(Game& game, bool use_held) {
     spawn_debris_burst(game.effects, touch->point, touch->rock.hash ^ 0x5a5au,
                        asteroid_colour(touch->rock.kind), 8);
     crumble_asteroid(touch->rock, touch->point, game.events);
-}
-
-void advance_weather(Game& game, world::World& world) {
-    const sky::WeatherSnapshot weather = sky::weather_snapshot();
-    AvatarState& a = game.avatar;
-    if (const auto frost = soak_player(a.body_wetness, a.chill, a.shiver_timer, game.player,
-                                       view_bob_offset(game.player), weather, game.events, world))
-        set_frost(a, *frost);
-    for (const KnockedLoose& torch : douse_torches(game.second_count, game.second_timer, a.torch_out_cooldown,
-                                                   game.player.position, weather, game.events, world)) {
-        LooseBlock piece;
-        piece.position = torch.position;
-        piece.block = world::block_id(world::Block::Torch);
-        piece.velocity = 1.2f;
-        piece.spin = torch.spin;
-        add_loose_block(game.hands.loose_blocks, piece);
-    }
-    // Lightning: every strike published since the last tick is taken.
-    for (const glm::vec3& strike : sky::take_strikes()) {
-        const std::optional<float> damage = lightning_damage(game.player, strike);
-        if (!damage) continue;
-        hurt_player(game, *damage, game.player.velocity);
-        lightning_notice(game.events);
-    }
-}
-
-void water_cues(Game& game, const world::World& world) {
-    std::vector<CreatureSplash> splashes;
-    for (Creature& c : game.creatures.creatures) {
-        const float size = species_height(c.kind) * c.size;
-        splashes.reserve(splashes.size() + c.water.events.size());
-        for (const WaterEvent& e : c.water.events)
-            splashes.push_back({e.position, e.kind, e.strength, size});
-        c.water.events.clear();
-    }
-    for (HostileCreature& c : game.creatures.hostiles) {
-        const float size = creature_height(c.kind);
-        splashes.reserve(splashes.size() + c.water.events.size());
-        for (const WaterEvent& e : c.water.events)
-            splashes.push_back({e.position, e.kind, e.strength, size});
-        c.water.events.clear();
-    }
-    for (const SplashBurst& b : water_cues(splashes, game.player.position, game.events))
-        spawn_splash(game.effects.splash, world, b.position, 0.0f, 0.0f, b.intensity, b.count);
 }
 
 PlayerReadout update_player_climate(const Game& game, world::WorldKind kind) {

@@ -56,19 +56,12 @@ struct StruckByVehicle;
 struct CreatureArrow;
 struct FrameInput;
 struct CreatureKill;
-struct EffectsState;
 struct Game;
 struct HostileCreature;
 struct PlayerReadout;
 struct ViewRay;
 struct ThrownItem;
 struct Workbench;
-
-// --- fluids and effects
-
-// Lava, fire and burning around the player's feet under the published rain; the world's block
-// events become sounds and particles, and the fire particles move.
-void blaze(world::World& world, glm::vec3 feet, EffectsState& effects, std::vector<SoundCue>& sounds);
 
 // --- creatures
 
@@ -180,10 +173,6 @@ std::optional<uint16_t> pack_ammo_count(const Game& game, const GunSpec& gun);
 // The "/gun" request: the gun into the selected bar slot (in Normal mode added to the pack with
 // min(max(3 × magazine, 6), 64) rounds when they fit); the reply line and whether it is a refusal.
 std::pair<std::string, bool> give_gun_command(Game& game, Slot item);
-// The archery stage: the bow's clocks, then every arrow in order: a stuck arrow falls as a loose
-// block when its block goes or is picked up when the player comes near; a flying one strikes the
-// first creature or beast on its step, or sticks in a block.
-void advance_archery(Game& game, const world::World& world);
 // Resolves one shot of the held energy weapon: it strikes the first creature on the line of fire
 // or the nearest one in a narrow cone round the aim, jumps on to further creatures as the
 // weapon's chain allows, and leaves short-lived beams and sparks.
@@ -208,7 +197,7 @@ void handle_impact(Game& game, world::World& world, const ShotImpact& impact);
 // The gun stage of the tick: every live shot flies under gravity and is tested against blocks,
 // water, the creatures and the beasts along its step; it hits, sticks, explodes or expires.
 // Explosions hurt what stands near and carve blocks; block hits wear the struck block down until
-// it breaks.
+// it breaks. Runs the tick's gun stage alone, for the probes.
 void tick_shots(Game& game, world::World& world);
 // One tick of the melee swing under way, or the start of the queued one: its clock at the
 // weapon's speed, the swing sound before the strike, the strike on the beasts, creatures and
@@ -252,11 +241,6 @@ void teleport_player(Game& game, const world::World& world, glm::vec3 position, 
 // mining. A chip starts a hand swing when the hands are idle; a rock mined out gives its drop to
 // the pack in use when one of it fits, and crumbles into debris.
 void touch_asteroid(Game& game, bool use_held);
-// Rain soaks the player and the shelter dries them, cold wetness makes them shiver, and rain
-// puts out torches under the open sky; a lightning strike close by hurts them.
-void advance_weather(Game& game, world::World& world);
-// Creatures' splash events become droplets and cues.
-void water_cues(Game& game, const world::World& world);
 // What the player's surroundings are like, for the flight card.
 PlayerReadout update_player_climate(const Game& game, world::WorldKind kind);
 

@@ -38,8 +38,6 @@ struct Game {
     PendingTrip trip;  // the trip between worlds waiting for the sequencer
 
     // Clocks.
-    uint64_t second_count = 0;
-    float second_timer = 0.0f;
     float clock = 0.0f;            // seconds, +1/60 per tick
     uint16_t clock_minutes = 720;  // time of day, written by the application before each tick
 

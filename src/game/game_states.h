@@ -26,7 +26,7 @@ namespace mf::game {
     SYSTEM(ShipsState, ships, ships_rows)                      \
     SYSTEM(VehiclesState, vehicles, vehicles_rows)             \
     SYSTEM(SpacecraftState, spacecraft, spacecraft_rows)       \
-    SYSTEM(WeaponsState, weapons, no_own_rows)                 \
+    SYSTEM(WeaponsState, weapons, weapons_rows)                \
     SYSTEM(GadgetsState, gadgets, no_own_rows)                 \
     SYSTEM(DestructionState, destruction, destruction_rows)    \
     SYSTEM(SurroundingsState, surroundings, surroundings_rows) \

@@ -396,7 +396,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     }
     // The vehicle seat the save names, once the player stands where the save put it.
     take_saved_seat(game.vehicles, game.player);
-    hand_notices(game);
+    hand_notices(game, world);
     stage_done("riding_berths");
 
     update_aim(game, world);

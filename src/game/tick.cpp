@@ -14,9 +14,15 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/condition/condition.h"
 #include "game/avatar/motion/decks.h"
+#include "game/core/strike_services.h"
 #include "game/core/world_probes.h"
+#include "game/creatures/creature_strikes.h"
+#include "game/effects/effects.h"
+#include "game/effects/water_drops.h"
 #include "game/game.h"
 #include "game/items/pack.h"
+#include "game/items/pack_service.h"
+#include "game/surroundings/outdoors.h"
 #include "game/tick_rows.h"
 #include "world/gen/column/column_cache.h"
 
@@ -63,10 +69,61 @@ Views views_of(const Game& game, const world::World& world) {
             .gait_phase = game.avatar.gait_phase,
             .chunks_pending = game.wait_for_chunks != 0,
             .space_greeted = game.avatar.space_notices,
+            .weather_marks = {game.avatar.body_wetness, game.avatar.chill, game.avatar.shiver_timer,
+                              game.avatar.torch_out_cooldown},
+            .ship_deck_aboard = [&]() -> std::optional<uint32_t> {
+                const std::optional<uint32_t> deck = game.avatar.deck_aboard;
+                if (deck && *deck < game.avatar.decks.size() && game.avatar.decks[*deck].footprint)
+                    return deck;
+                return std::nullopt;
+            }(),
+            .debris_count = game.effects.debris.size(),
+            .splash_droplets = game.effects.splash.droplets.size(),
+            .splash_counter = game.effects.splash.counter,
             .selected_slot = game.items.selected,
             .gravity = place_gravity(world),
             .look = view_ray(game, world)};
 }
+
+// What a strike does beyond the creatures: the player's hurt and the destruction's drain reach
+// the avatar, the hands, a rowed boat and the items together.
+struct GameAftermath final : StrikeAftermath {
+    Game& game;
+    explicit GameAftermath(Game& game) : game(game) {}
+    void hurt_player(float damage, glm::vec3 direction) override {
+        mf::game::hurt_player(game, damage, direction);
+    }
+    void drain_destruction() override { apply_queued_damage(game); }
+    void drop_arrow(glm::vec3 at, float spin) override {
+        LooseBlock piece;
+        piece.position = at;
+        piece.velocity = 0.6f;
+        piece.item = item::Arrow;
+        piece.amount = 1;
+        piece.spin = spin;
+        add_loose_block(game.hands.loose_blocks, piece);
+    }
+    GunInHand gun_in_hand() override {
+        const bool held = held_gun(game) != nullptr;
+        return {held, held ? eye_position(game) : glm::vec3(0.0f), held_gun_muzzle(game)};
+    }
+};
+
+// The services a stage's calls are answered by, each by the owner of its state.
+struct GameServices {
+    CreatureStrikeService creatures;
+    PackInUse pack;
+    GameAftermath aftermath;
+    Services services;
+    GameServices(Game& game, const world::World& world)
+        : creatures(game.creatures, game.events, game.effects, game.player, world, game.clock,
+                    game.clock_minutes,
+                    {[&game](const CreatureKill& kill) { apply_creature_kill(game, kill); },
+                     [&game](uint64_t id, CreatureKind kind) { grant_loot(game, id, kind); }}),
+          pack(game.items, game.player.mode),
+          aftermath(game),
+          services{creatures, pack, aftermath, game.destruction} {}
+};
 
 // What the avatar weighs its poses by, from the player's motion and footing.
 PoseInputs pose_inputs(const Game& game) {
@@ -198,14 +255,17 @@ Result<std::vector<Stage>> tick_table(std::span<const SystemRows> systems) {
 Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& input) {
     if (!stage.row.step) return Flow::Next;
     const Views views = views_of(game, world);
-    TickContext tick{game.player, game.aim, game.events, game.clock, game.clock_minutes, world, input, views};
+    GameServices services(game, world);
+    TickContext tick{game.player, game.aim, game.events, game.clock,       game.clock_minutes,
+                     world,       input,    views,       services.services};
     return stage.row.step(stage.state ? stage.state(game) : nullptr, tick);
 }
 
-void hand_notices(Game& game) {
+void hand_notices(Game& game, const world::World& world) {
     // Who handles each kind of notice: one line a subscriber, in the order they hear it.
     struct Subscribers {
         Game& game;
+        const world::World& world;
         void operator()(const DeckAboard& n) const { take_deck_notice(game.avatar, n); }
         void operator()(const LetGo&) const { let_go(game.avatar); }
         void operator()(const TickBegun&) const {
@@ -215,6 +275,20 @@ void hand_notices(Game& game) {
         void operator()(const SpaceGreeted& n) const { game.avatar.space_notices = n.given; }
         void operator()(const SeedsDrop& n) const { drop_seeds(game.hands.loose_blocks, n); }
         void operator()(const DestructionDrained& n) const { take_destruction_drain(game, n); }
+        void operator()(const LeavesFall& n) const { game.hands.leaf_emitters = n.emitters; }
+        void operator()(const SplashesThrown& n) const { throw_splashes(game.effects.splash, world, n); }
+        void operator()(const Weathered& n) const { take_weather_marks(game.avatar, n); }
+        void operator()(const TorchesOut& n) const { drop_doused_torches(game.hands.loose_blocks, n); }
+        // The hurt, then the line that tells of it; a strike after one that felled the player is not
+        // felt.
+        void operator()(const StruckByLightning& n) const {
+            if (!(game.player.health > 0.0f)) return;
+            hurt_player(game, n.damage, n.direction);
+            lightning_notice(game.events);
+        }
+        void operator()(const ShipDecks& n) const { take_ship_decks(game.player, game.avatar, n); }
+        void operator()(const ShipDrops& n) const { drop_ship_goods(game.hands.loose_blocks, n); }
+        void operator()(const ShipEffectsThrown& n) const { take_thrown_effects(game.effects, n); }
         void operator()(const HurtPlayer& n) const { hurt_player(game, n.damage, n.direction); }
         void operator()(const VehicleAftermath& n) const {
             for (const auto& step : n.steps)
@@ -229,7 +303,7 @@ void hand_notices(Game& game) {
     // A handler may post in turn; its notices wait for the next handing.
     std::vector<Notice> notices = std::exchange(game.events.notices, {});
     for (const Notice& n : notices)
-        std::visit(Subscribers{game}, n);
+        std::visit(Subscribers{game, world}, n);
     notices.clear();
     if (game.events.notices.empty()) game.events.notices = std::move(notices);
 }
@@ -242,18 +316,18 @@ void game_tick(Game& game, world::World& world, FrameInput& input) {
     const std::vector<Stage>& table = stages();
     FrameInput worked = input;
     Instant instant = std::chrono::steady_clock::now();
-    hand_notices(game);
+    hand_notices(game, world);
     // The player's stages start at the helm; before them the fallen and the finish branches may end
     // the tick. A stage may skip straight to the aim.
     static const size_t first_player_stage = stage_index("helm_input");
     static const size_t aim_stage = stage_index("update_aim");
     for (size_t i = 0; i < table.size(); ++i) {
         if (i == first_player_stage && player_branch_ends(game, world, worked)) {
-            hand_notices(game);
+            hand_notices(game, world);
             break;
         }
         const Flow flow = run_stage(table[i], game, world, worked);
-        hand_notices(game);
+        hand_notices(game, world);
         mark_section(instant, table[i].row.mark);
         if (flow == Flow::End) break;
         if (flow == Flow::SkipToAim) i = aim_stage - 1;

@@ -20,7 +20,7 @@ void game_tick(Game& game, world::World& world, FrameInput& input);
 // Hands every notice the systems posted to the systems that handle its kind, in the order posted,
 // and empties the queue. The tick does it before its first stage and as each stage ends; a caller
 // that acts on the game outside the tick may do it to see the effect at once.
-void hand_notices(Game& game);
+void hand_notices(Game& game, const world::World& world);
 
 // Hears every section mark of the calling thread's ticks (diagnostics and tests); null stops.
 struct MarkListener {

@@ -1,16 +1,14 @@
-// The ships' rows of the tick and their glue: the view ray and the hand's item handed to the ships,
-// room made for the ships' decks in the avatar's list.
+// The ships' glue: the helm's row of the tick, which runs the avatar's look and the items' hotbar
+// for the rower within the ships' own step, and the view ray and the hand's item handed to the ships.
 #include <algorithm>
 #include <cmath>
 #include <span>
 
 #include "game/actions/aim.h"
-#include "game/actions/mining/block_items.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/motion/decks.h"
 #include "game/avatar/view/input_steps.h"
 #include "game/core/player_pose.h"
 #include "game/core/world_probes.h"
@@ -22,7 +20,6 @@
 #include "game/ships/boats/boat_tick.h"
 #include "game/ships/boats/boats.h"
 #include "game/ships/sailing/hull.h"
-#include "game/ships/sailing/ship_tick.h"
 #include "game/ships/ships.h"
 #include "game/tick_rows.h"
 #include "world/stream/world.h"
@@ -53,36 +50,6 @@ bool may_act_on_ships(const Game& game, const world::World& world) {
            !game.vehicles.vehicle_seat && !game.spacecraft.craft_piloted && !game.ships.helm;
 }
 
-Flow boats_stage(Game& game, world::World& world, FrameInput&) {
-    advance_free_boats(game.ships, game.events, game.effects, game.clock, game.player, world);
-    return Flow::Next;
-}
-
-Flow ships_stage(Game& game, world::World& world, FrameInput&) {
-    ShipsState& s = game.ships;
-    // The avatar's footing says which deck carries the player; the helm keeps its own.
-    if (!s.helm) {
-        const std::optional<uint32_t> deck = game.avatar.deck_aboard;
-        const bool ship_deck = deck && *deck < s.ships.size() && *deck < game.avatar.decks.size() &&
-                               game.avatar.decks[*deck].footprint;
-        s.aboard = ship_deck ? deck : std::nullopt;
-    }
-    tick_ships(s, game.player, game.events, game.effects, game.clock, world);
-    // What the ships' trouble threw into the world, and the player thrown clear of a break-up.
-    for (const ShipDrop& d : s.drops) {
-        const Slot item = d.block ? item_for_block(*d.block) : d.item;
-        if (item == kEmptyHand || item == kEmptyCell) continue;
-        drop_item_in_world(game.hands.loose_blocks, item, d.amount, d.position, d.velocity);
-    }
-    s.drops.clear();
-    // The ships' hulls lead the avatar's deck list, in ship order; the other frames follow.
-    arrange_ship_decks(game.avatar, s.ships.size());
-    fill_ship_decks(s, game.player.position, std::span(game.avatar.decks).first(s.ships.size()));
-    advance_decks(game.player, game.avatar);
-    note_ship_berth(s, game.player.position);
-    return Flow::Next;
-}
-
 // The first of the player's stages: the camera key and the helm's zoom wheel, then the oars or the
 // helm take the keys, and the tick goes on to the aim.
 Flow helm_stage(Game& game, world::World& world, FrameInput& input) {
@@ -94,8 +61,6 @@ Flow helm_stage(Game& game, world::World& world, FrameInput& input) {
 }
 
 constexpr TickRow kShipsRows[] = {
-    glue_row<boats_stage>("advance_boats", "advance_crops"),
-    glue_row<ships_stage>("advance_ships", "advance_boats"),
     glue_row<helm_stage>("helm_input", "water_cues"),
 };
 

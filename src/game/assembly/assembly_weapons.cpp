@@ -3,7 +3,8 @@
 // the player an explosion hurts). Their logic is in game/weapons with narrow parameters; these
 // functions gather the arguments from the Game, fill the hooks through which the steps strike,
 // call, and apply what comes back, in the order the steps always ran. The melee strike itself
-// (beasts, creatures, remains) moves the creatures' own records and stays here.
+// (beasts, creatures, remains) moves the creatures' own records and stays here. The arrows' and
+// the shots' rows are the weapons' own (game/weapons/weapons_rows.cpp).
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
@@ -11,11 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/panic.h"
 #include "game/actions/aim.h"
 #include "game/actions/blows/finish_open.h"
 #include "game/actions/blows/swings.h"
 #include "game/actions/blows/thrown.h"
-#include "game/actions/mining/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/pickups.h"
 #include "game/assembly.h"
@@ -33,7 +34,6 @@
 #include "game/creatures/living/creature_hits.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
-#include "game/creatures/startle.h"
 #include "game/destruction/turns.h"
 #include "game/game.h"
 #include "game/game_states.h"
@@ -165,67 +165,6 @@ bool update_bow(Game& game, bool right_held) {
 }
 
 namespace {
-
-// The hooks of the shots and arrows: what they meet and strike of the creatures and beasts, the
-// player's hurt, the destruction's drain, the startle of a shot's noise and a fallen arrow.
-ShotHooks shot_hooks(Game& game, const world::World& world) {
-    ShotHooks h;
-    h.creature_on_ray = [&game](glm::vec3 a, glm::vec3 b) {
-        const auto hit = raycast_creatures(game.creatures.creatures, a, b);
-        return hit ? CreatureRayHit{true, hit->id, hit->t, hit->point} : CreatureRayHit{};
-    };
-    h.beast_on_ray = [&game](glm::vec3 a, glm::vec3 b) {
-        const BeastRayHit hit = ray_hits_creature(game, a, b);
-        return BodyRayHit{hit.hit, hit.index, hit.fraction, glm::vec3(0.0f)};
-    };
-    h.shoot_creature = [&game](uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy) {
-        return hit_creature(game, id, damage, impulse, heavy, kDeathArrow);
-    };
-    h.blast_creature = [&game](uint64_t id, uint16_t damage, glm::vec3 impulse) {
-        return find_creature(game.creatures.creatures, id) &&
-               hit_creature(game, id, damage, impulse, true, kDeathHeavy);
-    };
-    h.hurt_beast = [&game](size_t index, uint16_t damage) { hurt_creature(game, index, damage); };
-    h.living_creatures = [&game] {
-        std::vector<StrikeBody> out;
-        for (const Creature& c : game.creatures.creatures)
-            if (c.health != 0) out.push_back({c.id, creature_centre(c)});
-        return out;
-    };
-    h.living_beasts = [&game] {
-        std::vector<StrikeBody> out;
-        const auto& beasts = game.creatures.hostiles;
-        for (size_t i = 0; i < beasts.size(); ++i) {
-            const HostileCreature& beast = beasts[i];
-            if (beast.health == 0) continue;
-            out.push_back(
-                {i, beast.position +
-                        glm::vec3(0.0f, beast.kind == CreatureKind::Thornhound ? 0.594f : 1.012f, 0.0f)});
-        }
-        return out;
-    };
-    h.hurt_player = [&game](float damage, glm::vec3 direction) { hurt_player(game, damage, direction); };
-    h.drain_destruction = [&game] { apply_queued_damage(game); };
-    h.startle = [&game](glm::vec3 origin, float radius, float loudness) {
-        return startle_creatures(game.creatures, game.clock, origin, radius, loudness);
-    };
-    h.raise_birds = [&game, &world](glm::vec3 origin, float radius, float loudness,
-                                    uint64_t& serial) -> uint64_t {
-        if (game.creatures.bestiary != 1) return 0;
-        return raise_birds(game.creatures, world, origin, radius, loudness, serial, world.seed(),
-                           game_clock_minutes(game));
-    };
-    h.drop_arrow = [&game](glm::vec3 at, float spin) {
-        LooseBlock piece;
-        piece.position = at;
-        piece.velocity = 0.6f;
-        piece.item = item::Arrow;
-        piece.amount = 1;
-        piece.spin = spin;
-        add_loose_block(game.hands.loose_blocks, piece);
-    };
-    return h;
-}
 
 // The living targets of an energy shot in search order: creatures in list order, then beasts.
 std::vector<ShotTarget> energy_targets(const Game& game) {
@@ -388,11 +327,6 @@ bool melee_strike(Game& game, const world::World& world, const MeleeBlow& blow) 
 
 }  // namespace
 
-void advance_archery(Game& game, const world::World& world) {
-    advance_archery(game.weapons, game.events, game.player, pack_in_use(game.items, game.player.mode), world,
-                    shot_hooks(game, world));
-}
-
 void fire_energy_shot(Game& game, const world::World& world, const EnergyWeapon& weapon) {
     fire_energy_shot(game.weapons, game.events, game.player, world, held_item(game.items, game.player.mode),
                      game.avatar.speed, game.clock, weapon, energy_hooks(game, world));
@@ -469,10 +403,13 @@ void handle_impact(Game& game, world::World& world, const ShotImpact& im) {
 }
 
 void tick_shots(Game& game, world::World& world) {
-    const bool held = held_gun(game) != nullptr;
-    const GunInHand in_hand{held, held ? eye_position(game) : glm::vec3(0.0f), held_gun_muzzle(game)};
-    tick_shots(game.weapons, game.events, game.destruction, world, game.player, game.clock, in_hand,
-               shot_hooks(game, world));
+    static const Stage& guns = []() -> const Stage& {
+        for (const Stage& stage : tick_stages())
+            if (stage.row.mark == "advance_guns") return stage;
+        panic("the tick table has no gun stage");
+    }();
+    FrameInput input;
+    run_stage(guns, game, world, input);
 }
 
 void melee_step(Game& game, const world::World& world) {
@@ -514,19 +451,9 @@ void advance_energy_stage(Game& game, world::World& world) {
     age_energy_effects(w, world);
 }
 
-// The weapons' rows of the tick.
+// The weapons' rows of the tick that still reach the whole game.
 
 namespace {
-
-Flow archery_stage(Game& game, world::World& world, FrameInput&) {
-    advance_archery(game, world);
-    return Flow::Next;
-}
-
-Flow guns_stage(Game& game, world::World& world, FrameInput&) {
-    tick_shots(game, world);
-    return Flow::Next;
-}
 
 Flow energy_stage(Game& game, world::World& world, FrameInput&) {
     advance_energy_stage(game, world);
@@ -534,8 +461,6 @@ Flow energy_stage(Game& game, world::World& world, FrameInput&) {
 }
 
 constexpr TickRow kWeaponsRows[] = {
-    glue_row<archery_stage>("advance_archery", "advance_corpses"),
-    glue_row<guns_stage>("advance_guns", "advance_throw"),
     glue_row<energy_stage>("advance_energy", "advance_destruction"),
 };
 

@@ -45,6 +45,14 @@ void set_frost(AvatarState& avatar, float value) {
     avatar.frost = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
 }
 
+void take_weather_marks(AvatarState& avatar, const Weathered& weathered) {
+    avatar.body_wetness = weathered.marks.wetness;
+    avatar.chill = weathered.marks.chill;
+    avatar.shiver_timer = weathered.marks.shiver_timer;
+    avatar.torch_out_cooldown = weathered.marks.torch_out_cooldown;
+    if (weathered.frost) set_frost(avatar, *weathered.frost);
+}
+
 float place_gravity(const world::World& world) {
     if (world.kind() == world::WorldKind::Moon) return 2.944f;
     if (world::is_planet(world.kind()))

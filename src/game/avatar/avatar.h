@@ -21,6 +21,7 @@ struct Events;
 struct FrameInput;
 struct Player;
 struct PlayerFall;
+struct Weathered;
 
 // The body lets go of a ledge and of a climb under way (getting into a seat, say).
 void let_go(AvatarState& avatar);
@@ -41,6 +42,8 @@ void start_fall(Player& player, AvatarState& avatar, float clock, const ArmsPose
 // Sets the frost over the view (`avatar.frost`) to `value` brought into 0..1 (0 when not finite):
 // the tick sets it from the player's coldness and the respawn clears it.
 void set_frost(AvatarState& avatar, float value);
+// The avatar's record of the weather on the player becomes what the weather left, with its frost.
+void take_weather_marks(AvatarState& avatar, const Weathered& weathered);
 // The avatar's part of bringing the player back at the spawn point: the body whole and idle at
 // a free spot, its water renewed; then, once the creatures are back, the cues.
 void respawn_body(Player& player, AvatarState& avatar, const world::World& world);

@@ -3,7 +3,17 @@
 #include <cmath>
 #include <utility>
 
+#include "world/gen/trees/tree_layout.h"
+
 namespace mf::game {
+
+LeavesFall::LeavesFall() = default;
+LeavesFall::LeavesFall(std::vector<world::LeafEmitter> emitters) : emitters(std::move(emitters)) {}
+LeavesFall::LeavesFall(const LeavesFall&) = default;
+LeavesFall::LeavesFall(LeavesFall&&) noexcept = default;
+LeavesFall& LeavesFall::operator=(const LeavesFall&) = default;
+LeavesFall& LeavesFall::operator=(LeavesFall&&) noexcept = default;
+LeavesFall::~LeavesFall() = default;
 
 void push_chat_line(Events& events, std::string line) {
     if (events.chat.size() >= kMaxChat) events.chat.erase(events.chat.begin());

@@ -13,9 +13,16 @@
 #include <variant>
 #include <vector>
 
+#include "game/core/decks.h"
 #include "game/core/destruction_drain.h"
+#include "game/records/effects_state.h"
 #include "game/records/items/slot.h"
 #include "game/records/sound_cues.h"
+#include "world/core/block.h"
+
+namespace mf::world {
+struct LeafEmitter;
+}
 
 namespace mf::game {
 
@@ -65,6 +72,90 @@ struct DestructionDrained {
     std::vector<CrushZone> crush_zones;
 };
 
+// Where leaves fall near the player this tick, nearest first, at most 64, for the hands that draw
+// them. Its members are built where the emitter's type is whole, so this header stays light.
+struct LeavesFall {
+    std::vector<world::LeafEmitter> emitters;
+    LeavesFall();
+    explicit LeavesFall(std::vector<world::LeafEmitter> emitters);
+    LeavesFall(const LeavesFall&);
+    LeavesFall(LeavesFall&&) noexcept;
+    LeavesFall& operator=(const LeavesFall&);
+    LeavesFall& operator=(LeavesFall&&) noexcept;
+    ~LeavesFall();
+};
+
+// The droplets a splash throws up: where, how hard and how many.
+struct SplashBurst {
+    glm::vec3 position{};
+    float intensity = 0.0f;
+    uint64_t count = 0;
+};
+
+// The creatures' splashes of one tick, in order, for the effects to throw their droplets.
+struct SplashesThrown {
+    std::vector<SplashBurst> bursts;
+};
+
+// The weather's marks on the player, as the avatar keeps them: the body's wetness, the chill it
+// brings, the time to the next shiver, and the time before another torch put out is told.
+struct WeatherMarks {
+    float wetness = 0.0f;
+    float chill = 0.0f;
+    float shiver_timer = 0.0f;
+    float torch_out_cooldown = 0.0f;
+    bool operator==(const WeatherMarks&) const = default;
+};
+
+// The weather has left its marks on the player: the avatar's record becomes these, and shows the
+// frost while the cold bites.
+struct Weathered {
+    WeatherMarks marks;
+    std::optional<float> frost;
+};
+
+// The torches heavy rain put out, in order, for the hands to keep among the loose blocks.
+struct TorchesOut {
+    std::vector<KnockedLoose> torches;
+};
+
+// A lightning strike fell beside a living player: the hurt (`damage` towards `direction`), and
+// the line that tells of it. A player an earlier strike of the same tick felled takes neither.
+struct StruckByLightning {
+    float damage = 0.0f;
+    glm::vec3 direction{};
+};
+
+// The ships' hulls as decks for the avatar's list, one a ship in ship order: the avatar lays them
+// at the head of its list, then moves its other frames on, carrying the player aboard one.
+struct ShipDecks {
+    std::vector<MovingDeck> decks;
+};
+
+// An item a ship's trouble drops into the world: a block's own item when `block` is set, else
+// `item`.
+struct ShipDrop {
+    std::optional<world::Block> block;
+    uint16_t item = 0;
+    uint16_t amount = 1;
+    glm::vec3 position{0.0f};
+    glm::vec3 velocity{0.0f};
+};
+// What the ships' trouble threw into the world in one step, in order, for the loose blocks.
+struct ShipDrops {
+    std::vector<ShipDrop> drops;
+};
+
+// What a step of the boats or the ships threw into the effects: the debris list keeps its newest
+// `debris_kept` pieces and takes `debris` after them, the splash takes `droplets` and its draws
+// stand at `splash_counter`.
+struct ShipEffectsThrown {
+    size_t debris_kept = 0;
+    std::vector<DebrisPiece> debris;
+    std::vector<SplashDroplet> droplets;
+    uint64_t splash_counter = 0;
+};
+
 // A blow the player takes: `damage` before the shield and the difficulty, pushing along
 // `direction` (a fall goes that way).
 struct HurtPlayer {
@@ -101,7 +192,8 @@ struct HeldItemSpent {
 
 // One system's word to the others, handled in the order posted.
 using Notice = std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop, DestructionDrained,
-                            HurtPlayer, VehicleAftermath, HeldItemSpent>;
+                            LeavesFall, SplashesThrown, Weathered, TorchesOut, StruckByLightning, ShipDecks,
+                            ShipDrops, ShipEffectsThrown, HurtPlayer, VehicleAftermath, HeldItemSpent>;
 
 struct Events {
     std::vector<SoundCue> sounds;   // at most 128; a cue that does not fit is dropped

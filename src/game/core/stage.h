@@ -4,7 +4,9 @@
 // context, which holds what every system shares and the views other systems offer. A system lists
 // its rows as `extern constexpr std::span<const TickRow> <system>_rows`, the name its line of the
 // table of systems (game/game_states.h) gives.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "game/core/aim.h"
@@ -20,6 +22,8 @@ class World;
 
 namespace mf::game {
 
+struct Services;
+
 // What the tick does after a stage's mark.
 enum class Flow : uint8_t {
     Next,       // the next stage
@@ -33,9 +37,16 @@ struct Views {
     float gait_phase = 0.0f;      // the avatar's walk cycle
     bool chunks_pending = false;  // the game waits for the world's chunks round the player
     uint32_t space_greeted = 0;   // the belt and planet greetings given (the avatar's record)
-    uint64_t selected_slot = 0;   // the selected hotbar slot (the items')
-    float gravity = 18.4f;        // the pull of the place on falling bodies (the avatar's)
-    ViewRay look;                 // the player's look ray from the bobbing head (the hands')
+    WeatherMarks weather_marks;   // the weather's marks on the player (the avatar's record)
+    // The deck the avatar stands aboard when it is one with a deck plan (a ship's), and how full the
+    // effects' lists are with the splash's draws so far, for what the boats and the ships throw.
+    std::optional<uint32_t> ship_deck_aboard;
+    size_t debris_count = 0;
+    size_t splash_droplets = 0;
+    uint64_t splash_counter = 0;
+    uint64_t selected_slot = 0;  // the selected hotbar slot (the items')
+    float gravity = 18.4f;       // the pull of the place on falling bodies (the avatar's)
+    ViewRay look;                // the player's look ray from the bobbing head (the hands')
 };
 
 // What a stage reaches besides its own system's state.
@@ -48,6 +59,7 @@ struct TickContext {
     world::World& world;
     FrameInput& input;  // the tick's copy of the frame's input
     const Views& views;
+    Services& services;  // what the owners answer at once (game/core/strike_services.h)
 };
 
 // The kind of state a step works on, told apart by address.

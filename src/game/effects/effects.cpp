@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/core/events.h"
 #include "game/records/tick_step.h"
 
 namespace mf::game {
@@ -13,6 +14,15 @@ void advance_debris(EffectsState& effects) {
         piece.life -= kTick;
     }
     std::erase_if(effects.debris, [](const DebrisPiece& p) { return p.life <= 0.0f; });
+}
+
+void take_thrown_effects(EffectsState& effects, const ShipEffectsThrown& thrown) {
+    const size_t gone = effects.debris.size() - std::min(thrown.debris_kept, effects.debris.size());
+    effects.debris.erase(effects.debris.begin(), effects.debris.begin() + static_cast<std::ptrdiff_t>(gone));
+    effects.debris.insert(effects.debris.end(), thrown.debris.begin(), thrown.debris.end());
+    effects.splash.droplets.insert(effects.splash.droplets.end(), thrown.droplets.begin(),
+                                   thrown.droplets.end());
+    effects.splash.counter = thrown.splash_counter;
 }
 
 }  // namespace mf::game

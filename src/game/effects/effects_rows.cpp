@@ -1,10 +1,13 @@
 // The effects' rows of the tick.
 #include <span>
+#include <vector>
 
 #include "game/core/player.h"
 #include "game/core/stage.h"
 #include "game/core/world_probes.h"
 #include "game/effects/effects.h"
+#include "game/effects/falling_leaves.h"
+#include "game/effects/fire_effects.h"
 #include "game/effects/water_drops.h"
 #include "game/records/effects_state.h"
 #include "game/records/tick_step.h"
@@ -21,6 +24,12 @@ void move_effects_stage(EffectsState& effects, TickContext& tick) {
     post_notice(tick.events, TickBegun{});
 }
 
+// The fire round the player's feet, then where leaves fall near them, for the hands that draw them.
+void blaze_stage(EffectsState& effects, TickContext& tick) {
+    blaze(tick.world, tick.player.position, effects, tick.events.sounds);
+    post_notice(tick.events, LeavesFall{gather_leaf_emitters(tick.player.position, tick.world)});
+}
+
 // The splash droplets fly and the player's droplets and drips move on with the avatar's gait.
 void water_fx_stage(EffectsState& effects, TickContext& tick) {
     advance_splashes(effects.splash, tick.world);
@@ -31,6 +40,7 @@ void water_fx_stage(EffectsState& effects, TickContext& tick) {
 // clang-format off
 constexpr TickRow kEffectsRows[] = {
     row<move_effects_stage>("move_effects", ""),
+    row<blaze_stage>("blaze", "advance_fluids"),
     row<water_fx_stage>("water_fx", "blaze"),
 };
 // clang-format on

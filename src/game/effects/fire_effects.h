@@ -9,8 +9,9 @@
 #include "game/records/sound_cues.h"
 
 namespace mf::world {
+class World;
 struct BlockEvent;
-}
+}  // namespace mf::world
 
 namespace mf::game {
 
@@ -28,5 +29,10 @@ void flames_and_crackle(EffectsState& effects, std::vector<SoundCue>& sounds, gl
                         std::vector<world::FirePoint> points);
 // One tick of the fire particles; rain above 0.3 shortens the flames.
 void advance_fire_particles(EffectsState& effects, float rain);
+
+// The tick's fire round the player's feet under the sky's rain: the world's fire spreads and
+// burns, its block events and flames become cues heard at the head (1.6 above the feet) and
+// particles, the fire clock moves on and so do the particles.
+void blaze(world::World& world, glm::vec3 feet, EffectsState& effects, std::vector<SoundCue>& sounds);
 
 }  // namespace mf::game

@@ -82,6 +82,11 @@ WaterDraw water_draw(WaterEffects& effects) {
     return {drop_signed(u, 0), drop_signed(u, 10), drop_signed(u, 20)};
 }
 
+void throw_splashes(SplashState& splash, const world::World& world, const SplashesThrown& thrown) {
+    for (const SplashBurst& b : thrown.bursts)
+        spawn_splash(splash, world, b.position, 0.0f, 0.0f, b.intensity, b.count);
+}
+
 void hull_block_contacts(WaterEffects& effects, const world::World& world, glm::vec3 point, float vx,
                          float vz, float strength, uint32_t count) {
     // The splash ring every splash throws, on this record's draws and into its particles.

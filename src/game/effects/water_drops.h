@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "game/core/events.h"
 #include "game/core/world_probes.h"
 #include "game/records/effects_state.h"
 #include "models/posed_part.h"
@@ -26,6 +27,9 @@ WaterDraw water_draw(WaterEffects& effects);
 // carrying 0.31 of the horizontal velocity; none from a solid cell, none while 80 are live.
 void hull_block_contacts(WaterEffects& effects, const world::World& world, glm::vec3 point, float vx,
                          float vz, float strength, uint32_t count);
+
+// The droplets of the creatures' splashes, each burst a ring as `spawn_splash` throws it, in order.
+void throw_splashes(SplashState& splash, const world::World& world, const SplashesThrown& thrown);
 
 // One drip on the body at a zone picked by the soak depth and the index.
 void spawn_drip(WaterEffects& effects, glm::vec3 feet, float yaw, float horizontal_speed, float walk_phase,

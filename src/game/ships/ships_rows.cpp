@@ -1,21 +1,98 @@
 // The ships' rows of the tick.
+#include <algorithm>
+#include <iterator>
 #include <span>
 #include <utility>
+#include <vector>
 
+#include "game/core/decks.h"
 #include "game/core/stage.h"
+#include "game/records/effects_state.h"
+#include "game/ships/boats/boat_tick.h"
+#include "game/ships/sailing/ship_tick.h"
+#include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
 #include "world/stream/edits/game_edits.h"
 
 namespace mf::game {
 namespace {
 
-// The blocks the ships' trouble changed go into the world.
+// A stand-in's debris piece, which no real piece matches: a real one always has a life to live.
+constexpr float kStandInLife = -1.0f;
+
+// The effects' lists as long as the effects hold them, and the splash's draws so far: a step of the
+// boats or the ships throws into these as into the effects' own (a piece's spin and the splash's
+// room go by the lists' lengths), and what it threw goes to the effects in one notice.
+EffectsState effects_stand_in(const Views& views) {
+    EffectsState fx;
+    DebrisPiece held;
+    held.initial_life = kStandInLife;
+    fx.debris.assign(views.debris_count, held);
+    fx.splash.droplets.resize(views.splash_droplets);
+    fx.splash.counter = views.splash_counter;
+    return fx;
+}
+
+void post_thrown_effects(Events& events, EffectsState& fx, const Views& views) {
+    const auto first_new = std::find_if(fx.debris.begin(), fx.debris.end(),
+                                        [](const DebrisPiece& p) { return p.initial_life != kStandInLife; });
+    ShipEffectsThrown thrown;
+    thrown.debris_kept = static_cast<size_t>(first_new - fx.debris.begin());
+    thrown.debris.assign(first_new, fx.debris.end());
+    thrown.droplets.assign(fx.splash.droplets.begin() + static_cast<std::ptrdiff_t>(views.splash_droplets),
+                           fx.splash.droplets.end());
+    thrown.splash_counter = fx.splash.counter;
+    if (thrown.debris_kept == views.debris_count && thrown.debris.empty() && thrown.droplets.empty() &&
+        thrown.splash_counter == views.splash_counter)
+        return;
+    post_notice(events, std::move(thrown));
+}
+
+void boats_stage(ShipsState& ships, TickContext& tick) {
+    EffectsState fx = effects_stand_in(tick.views);
+    advance_free_boats(ships, tick.events, fx, tick.clock, tick.player, tick.world);
+    post_thrown_effects(tick.events, fx, tick.views);
+}
+
+// The ships step, then their hulls go to the avatar as the decks that lead its list, in ship order,
+// with what their trouble threw into the world and the effects.
+void ships_stage(ShipsState& ships, TickContext& tick) {
+    // The avatar's footing says which deck carries the player; the helm keeps its own.
+    if (!ships.helm) {
+        const std::optional<uint32_t> deck = tick.views.ship_deck_aboard;
+        ships.aboard = deck && *deck < ships.ships.size() ? deck : std::nullopt;
+    }
+    EffectsState fx = effects_stand_in(tick.views);
+    std::vector<Notice>& notices = tick.events.notices;
+    const size_t queued = notices.size();
+    tick_ships(ships, tick.player, tick.events, fx, tick.clock, tick.world);
+    // The decks are laid out before the avatar hears the footing the step told, as the frame the
+    // player stood in keeps its place in the list first.
+    std::vector<Notice> told(std::make_move_iterator(notices.begin() + static_cast<std::ptrdiff_t>(queued)),
+                             std::make_move_iterator(notices.end()));
+    notices.resize(queued);
+    std::vector<MovingDeck> decks(ships.ships.size());
+    fill_ship_decks(ships, tick.player.position, decks);
+    post_notice(tick.events, ShipDecks{std::move(decks)});
+    for (Notice& n : told)
+        post_notice(tick.events, std::move(n));
+    if (!ships.drops.empty()) post_notice(tick.events, ShipDrops{std::exchange(ships.drops, {})});
+    post_thrown_effects(tick.events, fx, tick.views);
+}
+
+// Once the avatar has carried the player with its other frames, the ship aboard keeps the player's
+// place on it; then the blocks the ships' trouble changed go into the world.
 void ship_edits_stage(ShipsState& ships, TickContext& tick) {
+    note_ship_berth(ships, tick.player.position);
     for (const auto& [cell, block] : std::exchange(ships.ship_edits, {}))
         world::set_block_by_game(tick.world, {cell.x, cell.y, cell.z}, block);
 }
 
-constexpr TickRow kShipsRows[] = {row<ship_edits_stage>("apply_ship_edits", "advance_ships")};
+constexpr TickRow kShipsRows[] = {
+    row<boats_stage>("advance_boats", "advance_crops"),
+    row<ships_stage>("advance_ships", "advance_boats"),
+    row<ship_edits_stage>("apply_ship_edits", "advance_ships"),
+};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/events.h"
 #include "game/records/saved/world_objects.h"
 #include "game/records/wreck_effects.h"
 #include "game/ships/trouble/ship_debris.h"
@@ -16,16 +17,6 @@
 #include "world/core/block.h"
 
 namespace mf::game {
-
-// An item a ship's trouble drops into the world: a block's own item when `block` is set, else
-// `item`.
-struct ShipDrop {
-    std::optional<world::Block> block;
-    uint16_t item = 0;
-    uint16_t amount = 1;
-    glm::vec3 position{0.0f};
-    glm::vec3 velocity{0.0f};
-};
 
 // What the fleet placed, and where.
 struct FleetEntry {

@@ -1,5 +1,6 @@
 #pragma once
-// The surroundings' state: the belt rock being touched and the lamps near the player that sound.
+// The surroundings' state: the belt rock being touched, the lamps near the player that sound and
+// the second clock the rain puts torches out by.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -28,6 +29,8 @@ struct SurroundingsState {
     std::vector<LampVoice> lamp_sounds;  // the nearest four lamps, nearest first
     float lamp_rescan = 0.0f;            // seconds to the next search for lamps
     float torch_countdown = 0.0f;        // seconds to the next crackle of a torch in hand
+    uint64_t second_count = 0;           // whole seconds of weather counted
+    float second_timer = 0.0f;           // seconds to the next one
 };
 
 }  // namespace mf::game

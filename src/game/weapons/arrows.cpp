@@ -118,7 +118,7 @@ float fallen_arrow_spin(glm::vec3 tip) {
     return spin;
 }
 
-ArrowStep begin_arrow_step(ShotArrow& a, const world::World& world, const Player& player, Pockets& pack,
+ArrowStep begin_arrow_step(ShotArrow& a, const world::World& world, const Player& player, PackTaker& pack,
                            Events& events) {
     ArrowStep out;
     a.age += kTick;
@@ -137,7 +137,7 @@ ArrowStep begin_arrow_step(ShotArrow& a, const world::World& world, const Player
         }
         if (player.health > 0.0f && a.age > 0.6f && player.mode == GameMode::Normal &&
             glm::length(a.position - (player.position + glm::vec3(0.0f, 0.6f, 0.0f))) < 1.55f) {
-            if (add_to_pack(pack, item::Arrow, 1, 0, kPackSlots) != 0) return out;
+            if (pack.take(item::Arrow, 1) == 0) return out;
             push_sound_at(events, "pickup", a.position, 0.5f, 1.15f);
             out.outcome = ArrowOutcome::Gone;
             return out;
@@ -187,27 +187,29 @@ void end_arrow_flight(ShotArrow& a, Events& events, const ArrowStep& step) {
 namespace {
 
 // One tick of one arrow; false when it is gone.
-bool step_arrow(ShotArrow& a, Events& events, const Player& player, Pockets& pack, const world::World& world,
-                const ShotHooks& hooks) {
-    const ArrowStep step = begin_arrow_step(a, world, player, pack, events);
-    if (step.outcome == ArrowOutcome::Falls) hooks.drop_arrow(a.position, fallen_arrow_spin(a.position));
+bool step_arrow(ShotArrow& a, Events& events, const Player& player, const world::World& world,
+                Services& services) {
+    CreatureStrikes& creatures = services.creatures;
+    const ArrowStep step = begin_arrow_step(a, world, player, services.pack, events);
+    if (step.outcome == ArrowOutcome::Falls)
+        services.aftermath.drop_arrow(a.position, fallen_arrow_spin(a.position));
     if (step.outcome != ArrowOutcome::Flies) return step.outcome == ArrowOutcome::Stays;
     const float fb = step.block_at;
-    const CreatureRayHit creature = hooks.creature_on_ray(step.from, step.to);
-    const BodyRayHit beast = hooks.beast_on_ray(step.from, step.to);
+    const CreatureRayHit creature = creatures.creature_on_ray(step.from, step.to);
+    const BodyRayHit beast = creatures.beast_on_ray(step.from, step.to);
     const bool creature_counts = creature.hit && creature.fraction < fb;
     const bool beast_counts = beast.hit && beast.fraction < fb;
     if (creature_counts) {
         if (beast_counts && beast.fraction < creature.fraction) {
-            hooks.hurt_beast(beast.index, a.damage);
+            creatures.hurt_beast(beast.index, a.damage);
             return false;
         }
-        if (hooks.shoot_creature(creature.id, a.damage, step.knock, false)) {
+        if (creatures.shoot_creature(creature.id, a.damage, step.knock, false)) {
             push_sound_at(events, "sword_hit_flesh", creature.point, 0.62f, 1.3f);
             return false;
         }
     } else if (beast_counts) {
-        hooks.hurt_beast(beast.index, a.damage);
+        creatures.hurt_beast(beast.index, a.damage);
         return false;
     }
     end_arrow_flight(a, events, step);
@@ -216,15 +218,15 @@ bool step_arrow(ShotArrow& a, Events& events, const Player& player, Pockets& pac
 
 }  // namespace
 
-void advance_archery(WeaponsState& w, Events& events, const Player& player, Pockets& pack,
-                     const world::World& world, const ShotHooks& hooks) {
+void advance_archery(WeaponsState& w, Events& events, const Player& player, const world::World& world,
+                     Services& services) {
     w.bow_notice_time += kTick;
     if (w.bow_release) w.bow_release_time += kTick;
     std::vector<ShotArrow> arrows = std::move(w.arrows);
     w.arrows.clear();
     std::vector<ShotArrow> kept;
     for (ShotArrow& a : arrows)
-        if (step_arrow(a, events, player, pack, world, hooks)) kept.push_back(a);
+        if (step_arrow(a, events, player, world, services)) kept.push_back(a);
     for (ShotArrow& later : w.arrows)
         kept.push_back(later);
     w.arrows = std::move(kept);

@@ -2,13 +2,13 @@
 // The bow and crossbow in hand: drawing the string and loosing an arrow whose speed and damage
 // grow with the draw; and the loosed arrows' own side of their flight: falling, sticking in a
 // block until they are picked up or their block goes, or striking the first creature or beast on
-// their step (reached through the assembly's hooks).
+// their step (answered at once through the services the tick hands the stage).
 #include <cstdint>
 #include <glm/vec3.hpp>
 
+#include "game/core/strike_services.h"
 #include "game/records/items/pockets.h"
 #include "game/records/items/slot.h"
-#include "game/weapons/strike_hooks.h"
 
 namespace mf::world {
 class World;
@@ -50,7 +50,7 @@ struct ArrowStep {
 // when its block goes and is picked up into `pack` (the pack in use) when the living player
 // comes near in the Normal mode; a flying one goes after 6 s, else falls under gravity along the
 // step.
-ArrowStep begin_arrow_step(ShotArrow& arrow, const world::World& world, const Player& player, Pockets& pack,
+ArrowStep begin_arrow_step(ShotArrow& arrow, const world::World& world, const Player& player, PackTaker& pack,
                            Events& events);
 // The end of a flight that struck no creature or beast: the arrow sticks where it met a block, or
 // flies on.
@@ -62,7 +62,7 @@ float fallen_arrow_spin(glm::vec3 tip);
 // arrow when its block goes or is picked up into `pack` (the pack in use) when the player comes
 // near; a flying one strikes the first creature or beast on its step, or sticks in a block.
 // Arrows loosed meanwhile join after those of the tick.
-void advance_archery(WeaponsState& weapons, Events& events, const Player& player, Pockets& pack,
-                     const world::World& world, const ShotHooks& hooks);
+void advance_archery(WeaponsState& weapons, Events& events, const Player& player, const world::World& world,
+                     Services& services);
 
 }  // namespace mf::game

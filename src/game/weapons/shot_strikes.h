@@ -2,14 +2,14 @@
 // The gun stage of the tick: the shots' flight meets the creatures and beasts along each step
 // before the blocks, explosions hurt what stands near and carve blocks, block hits wear their
 // block down, and the tick's loudest shot startles the creatures within earshot. What is struck
-// is reached through the assembly's hooks.
+// answers at once through the services the tick hands the stage (game/core/strike_services.h).
 #include <cstdint>
 #include <functional>
 #include <glm/vec3.hpp>
 #include <optional>
 #include <vector>
 
-#include "game/weapons/strike_hooks.h"
+#include "game/core/strike_services.h"
 
 namespace mf::world {
 class World;
@@ -24,17 +24,9 @@ struct Player;
 struct ShotImpact;
 struct WeaponsState;
 
-// The gun in hand as the stage reads it: whether one is held, the eye its tail sound is judged
-// from, its muzzle (none without a gun).
-struct GunInHand {
-    bool held = false;
-    glm::vec3 eye{0.0f};
-    std::optional<glm::vec3> muzzle;
-};
-
 // The noise of the tick's loudest shot is taken and cleared; a loud enough one startles the
-// creatures within earshot through `startle`, and the counts are kept.
-void gunshot_noise(GunState& gun, const ShotHooks& hooks);
+// creatures within earshot and raises birds, and the counts are kept.
+void gunshot_noise(GunState& gun, CreatureStrikes& creatures);
 
 // Everything one impact does, in order: burst and sound, the block's wear (then the drain of
 // what the destruction queued), the marks.
@@ -43,8 +35,9 @@ void handle_impact(WeaponsState& weapons, Events& events, DestructionState& dest
 
 // One tick of the gun stage (the clock the game's): the tail sound's class, the noise, the
 // effects' wind and smoke, every live shot in order, then the explosions and the impacts the
-// step asked for, the hit marker and the effects.
-void tick_shots(WeaponsState& weapons, Events& events, DestructionState& destruction, world::World& world,
-                const Player& player, float clock, const GunInHand& in_hand, const ShotHooks& hooks);
+// step asked for, the hit marker and the effects. The blocks worn and blasted are the services'
+// destruction state.
+void tick_shots(WeaponsState& weapons, Events& events, world::World& world, const Player& player, float clock,
+                const GunInHand& in_hand, Services& services);
 
 }  // namespace mf::game

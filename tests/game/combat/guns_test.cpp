@@ -33,6 +33,7 @@
 #include "game/weapons/reload.h"
 #include "game/weapons/weapons_camera.h"
 #include "game_test_world.h"
+#include "stage_run.h"
 #include "world/core/block_impact.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/seeds/world_kind.h"
@@ -544,6 +545,31 @@ TEST(Shots, HitsABeastAndMarksIt) {
     EXPECT_NEAR(g.weapons.gun.hit_marker, 0.22f - kTick, 1e-6f);
 }
 
+// Two pellets of one coach-gun blast (6 each at the muzzle) fly the same line through a zombie of
+// 6 health and on to one of 20 behind it: the first pellet kills the near one and is counted and
+// rewarded at once, so the second, in the same tick, flies past the body and strikes the far one.
+TEST(Shots, ALaterPelletFliesPastACreatureAnEarlierOneKilled) {
+    world::World w = testing::make_test_world();
+    Game g = testing::player_on_floor(w, kAreaX - 8, kAreaX + 8, kAreaZ - 20, kAreaZ + 8);
+    const uint16_t zombie = *builtin_kind_of_key("zombie");
+    auto add = [&](uint64_t id, float north, uint16_t health) {
+        Creature c = new_creature(id, zombie, {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f - north}, 0.0f);
+        c.size = 1.0f;
+        c.health = health;
+        g.creatures.creatures.push_back(c);
+    };
+    add(21, 2.0f, 6);
+    add(22, 4.5f, 20);
+    const GunSpec& gun = gun_named("coach-gun");
+    g.weapons.gun.shots = {northward_shot(gun, 2.0f), northward_shot(gun, 2.0f)};
+    for (int i = 0; i < 10 && !g.weapons.gun.shots.empty(); ++i)
+        tick_shots(g, w);
+    EXPECT_TRUE(g.weapons.gun.shots.empty());
+    EXPECT_EQ(g.creatures.creatures[0].health, 0);
+    EXPECT_EQ(g.creatures.creatures[1].health, 20 - 6);
+    EXPECT_EQ(g.hands.kills, 1u);
+}
+
 // Shots into one block until it breaks: each brings 6 × damage² of wear against its toughness.
 TEST(Shots, BlocksWearDownByToughness) {
     struct Case {
@@ -858,17 +884,40 @@ TEST(Bow, ArrowsHitBeastsAndStickInWalls) {
     loose(kAreaX + 2.5f);  // into the beast
     loose(kAreaX + 0.5f);  // into the wall
     for (int i = 0; i < 40; ++i)
-        advance_archery(g, w);
+        testing::run_tick_stage(g, w, "advance_archery");
     EXPECT_EQ(g.creatures.hostiles[0].health, 50 - 12);
     ASSERT_EQ(g.weapons.arrows.size(), 1u);
     EXPECT_EQ(g.weapons.arrows[0].stuck, 1);
     EXPECT_NEAR(g.weapons.arrows[0].position.z, kAreaZ - 11.0f, 0.7f);
     // Its block mined away, the arrow falls out as an item to pick up.
     fill(w, kAreaX - 2, kAreaX + 2, kAreaY + 1, kAreaY + 4, kAreaZ - 12, kAreaZ - 12, Block::Air);
-    advance_archery(g, w);
+    testing::run_tick_stage(g, w, "advance_archery");
     EXPECT_TRUE(g.weapons.arrows.empty());
     ASSERT_FALSE(g.hands.loose_blocks.empty());
     EXPECT_EQ(g.hands.loose_blocks.back().item, item::Arrow);
+}
+
+// Two arrows stuck in the floor at the player's feet, and a pack with room for one more arrow: the
+// first is picked up, and the pack it filled refuses the second within the same stage.
+TEST(Bow, AStuckArrowWaitsWhenTheArrowBeforeItFilledThePack) {
+    world::World w = testing::make_test_world();
+    Game g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 4, kAreaZ + 4);
+    set_pack_slot(g, 0, item::Arrow, 63);
+    for (uint32_t s = 1; s < kPackSlots; ++s)
+        set_pack_slot(g, s, item::Stone, 64);
+    for (float x : {0.3f, -0.3f}) {
+        ShotArrow a;
+        a.position = g.player.position + glm::vec3(x, -0.05f, 0.0f);  // in the floor block
+        a.velocity = {0.0f, -30.0f, 0.0f};
+        a.stuck = 1;
+        a.age = 1.0f;
+        g.weapons.arrows.push_back(a);
+    }
+    testing::run_tick_stage(g, w, "advance_archery");
+    EXPECT_EQ(pack_stock(g, item::Arrow), 64u);
+    ASSERT_EQ(g.weapons.arrows.size(), 1u);
+    EXPECT_FLOAT_EQ(g.weapons.arrows[0].position.x, g.player.position.x - 0.3f);
+    EXPECT_EQ(g.weapons.arrows[0].stuck, 1);
 }
 
 // An arrow whose one step passes a beast and a species creature strikes the one it meets first,
@@ -903,7 +952,7 @@ TEST(Bow, AnArrowStrikesTheNearerOfABeastAndACreatureOnItsStep) {
         a.velocity = {0.0f, 0.0f, -120.0f};  // 2 m a step: both bodies lie on the first one
         a.damage = 12;
         g.weapons.arrows.push_back(a);
-        advance_archery(g, w);
+        testing::run_tick_stage(g, w, "advance_archery");
         EXPECT_TRUE(g.weapons.arrows.empty());
         EXPECT_EQ(g.creatures.hostiles[0].health, c.beast_struck ? 50 - 12 : 50);
         EXPECT_EQ(g.creatures.creatures[0].health, c.beast_struck ? 50 : 50 - 12);

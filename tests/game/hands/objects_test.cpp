@@ -850,10 +850,60 @@ TEST_F(Rain, LightningHurtsThePlayerItFallsBeside) {
         g.avatar.hurt_cooldown = 0.0f;
         g.events.chat.clear();
         sky::publish_strike(g.player.position + glm::vec3(c.dx, 1.0f, 0.0f));
-        advance_weather(g, w);
+        testing::run_tick_stage(g, w, "advance_weather");
         EXPECT_NEAR(1.0f - g.player.health, c.damage * world::player_damage_scale(), 1e-5f);
         EXPECT_EQ(chat_has(translate_key("chat.weather.struck")), c.damage > 0.0f);
         EXPECT_TRUE(sky::take_strikes().empty());
+    }
+}
+
+// Two strikes of one tick beside the player: the first fells them, and the second is neither felt
+// nor told.
+TEST_F(Rain, AStrikeAfterTheFellingOneIsNotTold) {
+    g.player.mode = GameMode::Normal;
+    g.player.health = 0.01f;
+    g.avatar.hurt_cooldown = 0.0f;
+    g.events.chat.clear();
+    for (int i = 0; i < 2; ++i)
+        sky::publish_strike(g.player.position + glm::vec3(0.0f, 1.0f, 0.0f));
+    testing::run_tick_stage(g, w, "advance_weather");
+    EXPECT_EQ(g.player.health, 0.0f);
+    const auto& chat = g.events.chat;
+    EXPECT_EQ(std::count(chat.begin(), chat.end(), translate_key("chat.weather.struck")), 1);
+}
+
+// One step of the weather in the open, from the avatar's marks: wet through under a cold rain the
+// chill climbs 1/1200 towards 0.9 of the cold (0.55 over 0.45 wet, held to 0.45) and the frost shows
+// it; a shiver due is heard and waits 5 − 2.5 · 0.55 s; the line of a torch put out waits on. A warm
+// rain chills no one and leaves the frost alone.
+TEST_F(Rain, TheWeatherStepKeepsItsMarksOnTheAvatar) {
+    struct Case {
+        const char* what;
+        float cold;
+        float chill, shiver_timer, frost;  // after the step
+    };
+    constexpr float dt = 1.0f / 60.0f;
+    const Case cases[] = {
+        {"cold", 1.0f, 0.1f + 0.0008333334f, 5.0f - 2.5f * 0.55f, 0.1f + 0.0008333334f},
+        {"warm", 0.0f, 0.1f, 0.01f, 0.3f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sky::publish_weather({1.0f, 0.0f, 0.0f, c.cold});
+        g.player.mode = GameMode::Normal;
+        g.avatar.body_wetness = 1.0f;
+        g.avatar.chill = 0.1f;
+        g.avatar.shiver_timer = 0.01f;
+        g.avatar.torch_out_cooldown = 5.0f;
+        g.avatar.frost = 0.3f;
+        g.events.sounds.clear();
+        testing::run_tick_stage(g, w, "advance_weather");
+        EXPECT_EQ(g.avatar.body_wetness, 1.0f);
+        EXPECT_NEAR(g.avatar.chill, c.chill, 1e-6f);
+        EXPECT_NEAR(g.avatar.shiver_timer, c.shiver_timer, 1e-6f);
+        EXPECT_NEAR(g.avatar.frost, c.frost, 1e-6f);
+        EXPECT_NEAR(g.avatar.torch_out_cooldown, 5.0f - dt, 1e-6f);
+        EXPECT_EQ(cue("cold_shiver") != nullptr, c.cold > 0.0f);
     }
 }
 
@@ -861,11 +911,11 @@ TEST_F(Rain, RainSoaksInTheOpenAndTheRoofDries) {
     sky::publish_weather({1.0f, 0.0f, 0.0f, 0.0f});
     fill(w, X - 1, X + 1, Y + 6, Y + 6, Z - 1, Z + 1, Block::Leaves);  // leaves keep no rain off
     for (int i = 0; i < 60 * 60; ++i)
-        advance_weather(g, w);
+        testing::run_tick_stage(g, w, "advance_weather");
     EXPECT_NEAR(g.avatar.body_wetness, 1.0f, 1e-3f);
     fill(w, X - 1, X + 1, Y + 7, Y + 7, Z - 1, Z + 1, Block::Stone);
     for (int i = 0; i < 60 * 60; ++i)
-        advance_weather(g, w);
+        testing::run_tick_stage(g, w, "advance_weather");
     EXPECT_NEAR(g.avatar.body_wetness, 0.5f, 2e-3f);  // 1/120 a second
 }
 
@@ -877,7 +927,7 @@ TEST_F(Rain, HeavyRainPutsOutExposedTorches) {
     world::put_block(w, {roofed.x, roofed.y + 3, roofed.z}, Block::Stone, 0);
     g.hands.loose_blocks.clear();
     for (int i = 0; i < 60 * 60 && world::block_at(w, open) == Block::Torch; ++i)
-        advance_weather(g, w);
+        testing::run_tick_stage(g, w, "advance_weather");
     EXPECT_EQ(world::block_at(w, open), Block::Air);
     EXPECT_EQ(world::block_at(w, roofed), Block::Torch);
     ASSERT_EQ(g.hands.loose_blocks.size(), 1u);

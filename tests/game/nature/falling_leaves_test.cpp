@@ -1,6 +1,6 @@
 // The tick's leaf pass: where leaves fall near the player, from the crowns of the trees close by
 // and the leaf blocks around, the 64 nearest kept.
-#include "game/surroundings/falling_leaves.h"
+#include "game/effects/falling_leaves.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "game/game.h"
 #include "game_test_world.h"
+#include "stage_run.h"
 #include "world/core/block.h"
 #include "world/stream/world_state.h"
 #include "world/trees/tree_size.h"
@@ -75,7 +76,7 @@ TEST(FallingLeaves, TheTickGathersTheCrownsCloseByAndTheLeafBlocksAroundThePlaye
         oak.z = float(kAreaZ) + 0.5f;
         world::state_of(w).trees.standing.push_back(oak);
     }
-    g.hands.leaf_emitters = gather_leaf_emitters(g.player.position, w);
+    testing::run_tick_stage(g, w, "blaze");
     const auto& out = g.hands.leaf_emitters;
     size_t blocks = 0, near_tree = 0;
     for (const world::LeafEmitter& e : out) {

@@ -16,9 +16,9 @@
 #include "game/new_game.h"
 #include "game/records/saved/record_helpers.h"
 #include "game/snapshot.h"
-#include "game/surroundings/water_cues.h"
 #include "game/tick.h"
 #include "game_test_world.h"
+#include "stage_run.h"
 
 namespace mf::game {
 namespace {
@@ -194,7 +194,7 @@ TEST_F(Fixture, WaterCuesTurnSplashesIntoDropletsAndNearCues) {
                         {1, 0.0f, feet() + glm::vec3(40.0f, 0.0f, 0.0f)},
                         {2, 0.0f, feet() + glm::vec3(0.0f, 0.0f, 3.0f)}};
     g.creatures.hostiles = {big};
-    water_cues(g, w);
+    testing::run_tick_stage(g, w, "water_cues");
     EXPECT_TRUE(g.creatures.hostiles[0].water.events.empty());
     ASSERT_EQ(g.events.sounds.size(), 2u);  // the panic splash 40 away stays silent
     EXPECT_EQ(g.events.sounds[0].name, "creature_splash_fall");

@@ -174,7 +174,7 @@ TEST_F(CraftMeet, EnteringACraftLeavesTheDeckUnderfoot) {
         g.avatar.deck_aboard = 0;
         enter_craft(g, 0);
         ASSERT_EQ(g.spacecraft.craft_aboard, std::optional<uint32_t>(0));
-        hand_notices(g);
+        hand_notices(g, w);
         EXPECT_FALSE(g.avatar.deck_aboard);
     }
 }

@@ -23,8 +23,12 @@
 #include "game/ships/sailing/ship_tick.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
+#include "game/ships/trouble/ship_debris.h"
 #include "game/tick.h"
 #include "game_test_world.h"
+#include "stage_run.h"
+#include "game/actions/mining/loose_blocks.h"
+#include "game/core/world_probes.h"
 #include "world/stream/world_state.h"
 #include "game/actions/aim.h"
 #include "game/avatar/avatar.h"
@@ -656,7 +660,7 @@ TEST_F(ShipPlay, TheShipsTellTheAvatarWhichDeckCarriesThePlayer) {
         g.avatar.deck_aboard = 1;
         c.act(g, world);
         EXPECT_EQ(g.avatar.deck_aboard, 1u) << "the word waits for the handing";
-        hand_notices(g);
+        hand_notices(g, world);
         EXPECT_EQ(g.avatar.deck_aboard, c.deck);
         EXPECT_TRUE(g.events.notices.empty());
     }
@@ -792,6 +796,125 @@ TEST(ShipHelm, ZoomStepsElevationClampsAndTheHullsInside) {
     EXPECT_FALSE(point_in_hull(s, ship_local_to_world(s, {0.0f, 0.0f, 0.0f}))) << "at the origin's height";
     EXPECT_FALSE(point_in_hull(s, ship_local_to_world(s, {h.bounds_max.x - 0.2f, h.deck * 0.5f, 0.0f})))
         << "its neighbour across the side is outside";
+}
+
+// The effects' lists after a step threw into them, field by field.
+void expect_same_effects(const EffectsState& got, const EffectsState& want) {
+    ASSERT_EQ(got.debris.size(), want.debris.size());
+    for (size_t i = 0; i < got.debris.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got.debris[i].position, want.debris[i].position);
+        EXPECT_EQ(got.debris[i].velocity, want.debris[i].velocity);
+        EXPECT_EQ(got.debris[i].spin, want.debris[i].spin);
+        EXPECT_EQ(got.debris[i].size, want.debris[i].size);
+        EXPECT_EQ(got.debris[i].life, want.debris[i].life);
+        EXPECT_EQ(got.debris[i].color, want.debris[i].color);
+    }
+    ASSERT_EQ(got.splash.droplets.size(), want.splash.droplets.size());
+    for (size_t i = 0; i < got.splash.droplets.size(); ++i) {
+        EXPECT_EQ(got.splash.droplets[i].position, want.splash.droplets[i].position) << i;
+        EXPECT_EQ(got.splash.droplets[i].velocity, want.splash.droplets[i].velocity) << i;
+        EXPECT_EQ(got.splash.droplets[i].life, want.splash.droplets[i].life) << i;
+    }
+    EXPECT_EQ(got.splash.counter, want.splash.counter);
+}
+
+// Lists filled to a given length, each piece and droplet told apart by its place.
+void fill_effects(EffectsState& fx, size_t debris, size_t droplets) {
+    for (size_t i = 0; i < debris; ++i)
+        spawn_debris_piece(fx, {static_cast<float>(i), 0.0f, 0.0f}, {}, glm::vec3(0.1f), {1.0f, 1.0f, 1.0f, 1.0f},
+                           1, 2.0f);
+    for (size_t i = 0; i < droplets; ++i) {
+        SplashDroplet d;
+        d.position = {static_cast<float>(i), 0.0f, 0.0f};
+        d.life = 1.0f;
+        fx.splash.droplets.push_back(d);
+    }
+    fx.splash.counter = 77;
+}
+
+struct EffectsCase {
+    const char* what;
+    size_t debris;
+    size_t droplets;
+};
+// Empty lists, room for two of the chips (the oldest pieces go at 144), a full debris list and
+// room for one droplet of 80.
+const EffectsCase kEffectsCases[] = {
+    {"empty lists", 0, 0},
+    {"room for two pieces", 142, 0},
+    {"a full debris list", 144, 0},
+    {"room for one droplet", 0, 79},
+};
+
+TEST_F(ShipPlay, TheBoatsStepThrowsIntoTheEffectsAsIntoTheirOwnLists) {
+    // A boat driven at a sand wall cracks and throws its chips; another under way throws its bow wave.
+    const int32_t wall = kAreaZ - 42;
+    fill(world, kAreaX - 3, kAreaX + 3, kAreaY - 8, kAreaY + 3, wall, wall, Block::Sand);
+    const float rest = static_cast<float>(kAreaY + 1) - 0.0715f;
+    Boat cracking;
+    cracking.position = {kAreaX + 0.5f, rest, wall + 1.0f + 1.6614f + 0.03f};
+    cracking.speed = 4.8f;
+    Boat rowing;
+    rowing.position = {kAreaX + 12.5f, rest, kAreaZ - 30.0f};
+    rowing.speed = 3.0f;
+    game.ships.boats = {cracking, rowing};
+    for (const EffectsCase& c : kEffectsCases) {
+        SCOPED_TRACE(c.what);
+        Game g = game;
+        fill_effects(g.effects, c.debris, c.droplets);
+        Game direct = g;
+        advance_free_boats(direct.ships, direct.events, direct.effects, direct.clock, direct.player, world);
+        ASSERT_LT(direct.ships.boats[0].health, 1.0f) << "the hull cracks";
+        ASSERT_GT(direct.effects.splash.counter, 77u) << "the bow wave";
+        testing::run_tick_stage(g, world, "advance_boats");
+        expect_same_effects(g.effects, direct.effects);
+    }
+}
+
+TEST_F(ShipPlay, TheShipsStepThrowsIntoTheEffectsAsIntoTheirOwnLists) {
+    // A plank shed by a ship falls onto the sea at 4 m/s and splashes.
+    const glm::vec3 sea{kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ - 40.0f};
+    game.ships.ships = {new_ship(saved::ShipKind::Sloop, sea, 0.0f)};
+    shed_plank(game.ships.debris, game.ships.ships[0]);
+    ShipDebrisPiece& plank = game.ships.debris.pieces[0];
+    plank.position = sea + glm::vec3(8.0f, 0.05f, 0.0f);
+    plank.rotation = {1.0f, 0.0f, 0.0f, 0.0f};
+    plank.velocity = {0.0f, -4.0f, 0.0f};
+    plank.spin = glm::vec3(0.0f);
+    for (const EffectsCase& c : kEffectsCases) {
+        SCOPED_TRACE(c.what);
+        Game g = game;
+        fill_effects(g.effects, c.debris, c.droplets);
+        Game direct = g;
+        tick_ships(direct.ships, direct.player, direct.events, direct.effects, direct.clock, world);
+        ASSERT_GT(direct.effects.splash.droplets.size(), c.droplets) << "the crash splashes";
+        testing::run_tick_stage(g, world, "advance_ships");
+        expect_same_effects(g.effects, direct.effects);
+    }
+}
+
+// What a ship's trouble threw lies loose once the notices are handed: a block as its own item,
+// lying as that block, an item as itself, nothing for the empty hand.
+TEST_F(ShipPlay, WhatTheShipsThrowLiesLooseOnceTheNoticesAreHanded) {
+    game.hands.loose_blocks.clear();
+    const glm::vec3 at{kAreaX + 0.5f, kAreaY + 2.0f, kAreaZ - 20.0f};
+    ShipDrops drops;
+    drops.drops = {{Block::Planks, 0, 3, at, {0.0f, 1.5f, 0.0f}},
+                   {std::nullopt, kEmptyHand, 1, at, {}},
+                   {std::nullopt, item::Sloop, 1, at + glm::vec3(1.0f, 0.0f, 0.0f), {}}};
+    post_notice(game.events, std::move(drops));
+    EXPECT_TRUE(game.hands.loose_blocks.empty()) << "the word waits for the handing";
+    hand_notices(game, world);
+    const std::vector<LooseBlock>& loose = game.hands.loose_blocks;
+    ASSERT_EQ(loose.size(), 2u);
+    EXPECT_EQ(loose[0].block, world::block_id(Block::Planks));
+    EXPECT_EQ(loose[0].item, kNoItem);
+    EXPECT_EQ(loose[0].amount, 3);
+    EXPECT_EQ(loose[0].position, at);
+    EXPECT_EQ(loose[0].velocity, 1.5f);
+    EXPECT_EQ(loose[1].item, item::Sloop);
+    EXPECT_EQ(loose[1].position, at + glm::vec3(1.0f, 0.0f, 0.0f));
 }
 
 }  // namespace

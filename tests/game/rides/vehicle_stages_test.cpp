@@ -97,7 +97,7 @@ TEST_F(VehicleStages, AStepsStrikeThrowsAndHurtsTheWalkerAndItsDebrisFlies) {
 
     const size_t debris = g.effects.debris.size();
     post_notice(g.events, VehicleAftermath{{DebrisBurst{car.position, 7, {0.5f, 0.45f, 0.4f, 1.0f}, 6}}});
-    hand_notices(g);
+    hand_notices(g, w);
     EXPECT_EQ(g.effects.debris.size(), debris + 6);
 }
 
@@ -113,7 +113,7 @@ TEST_F(VehicleStages, AStrikeAfterAFellingBlowOfTheSameStepDoesNotLand) {
         if (felled_first) aftermath.steps.emplace_back(HurtPlayer{5.0f, {0.0f, 0.0f, 1.0f}});
         aftermath.steps.emplace_back(strike);
         post_notice(game.events, aftermath);
-        hand_notices(game);
+        hand_notices(game, w);
         const bool crash = std::any_of(game.events.sounds.begin(), game.events.sounds.end(),
                                        [](const SoundCue& c) { return c.name == "veh_crash"; });
         EXPECT_EQ(crash, !felled_first) << felled_first;

@@ -18,7 +18,7 @@ inline void run_tick_stage(Game& g, world::World& w, std::string_view mark, Fram
     for (const Stage& stage : tick_stages())
         if (stage.row.mark == mark && stage.row.step) {
             run_stage(stage, g, w, input);
-            hand_notices(g);
+            hand_notices(g, w);
             return;
         }
     ADD_FAILURE() << "no stage " << mark;

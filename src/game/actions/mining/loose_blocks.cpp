@@ -79,6 +79,25 @@ void drop_seeds(std::vector<LooseBlock>& list, const SeedsDrop& drop) {
     }
 }
 
+void drop_doused_torches(std::vector<LooseBlock>& list, const TorchesOut& out) {
+    for (const KnockedLoose& torch : out.torches) {
+        LooseBlock piece;
+        piece.position = torch.position;
+        piece.block = world::block_id(world::Block::Torch);
+        piece.velocity = 1.2f;
+        piece.spin = torch.spin;
+        add_loose_block(list, piece);
+    }
+}
+
+void drop_ship_goods(std::vector<LooseBlock>& list, const ShipDrops& drops) {
+    for (const ShipDrop& d : drops.drops) {
+        const Slot item = d.block ? item_for_block(*d.block) : d.item;
+        if (item == kEmptyHand || item == kEmptyCell) continue;
+        drop_item_in_world(list, item, d.amount, d.position, d.velocity);
+    }
+}
+
 void add_loose_piece(std::vector<LooseBlock>& list, const LooseBlock& piece) {
     if (list.size() < kMaxLooseBlocks) {
         list.push_back(piece);

@@ -21,6 +21,7 @@ namespace mf::game {
 struct Events;
 struct Player;
 struct SeedsDrop;
+struct TorchesOut;
 
 inline constexpr uint64_t kGoldenStep = 0x9e3779b97f4a7c15ull;
 
@@ -38,6 +39,12 @@ void add_loose_piece(std::vector<LooseBlock>& list, const LooseBlock& piece);
 // Adds each of the seeds ripe wheat drops as a loose wheat-seed item (as `add_loose_block`), in
 // order, each tossed as a drop by its seed.
 void drop_seeds(std::vector<LooseBlock>& list, const SeedsDrop& seeds);
+// Adds each torch the rain put out as a loose torch block (as `add_loose_block`), in order,
+// tossed straight up at 1.2 with its spin.
+void drop_doused_torches(std::vector<LooseBlock>& list, const TorchesOut& out);
+struct ShipDrops;
+// Drops what a ship's trouble threw, in order, as `drop_item_in_world`: a block as its own item.
+void drop_ship_goods(std::vector<LooseBlock>& list, const ShipDrops& drops);
 
 // Drops an item (nothing for the empty hand or amount 0): a block item lies as its block, an
 // item that places none or a slab or stairs item as itself.

@@ -1,5 +1,6 @@
 #include "game/avatar/motion/decks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
@@ -241,6 +242,12 @@ void advance_decks(Player& player, AvatarState& avatar) {
         if (avatar.deck_aboard == i && player.health > 0.0f)
             player.position = deck_world(deck, deck_local(before, player.position));
     }
+}
+
+void take_ship_decks(Player& player, AvatarState& avatar, const ShipDecks& notice) {
+    arrange_ship_decks(avatar, notice.decks.size());
+    std::copy(notice.decks.begin(), notice.decks.end(), avatar.decks.begin());
+    advance_decks(player, avatar);
 }
 
 }  // namespace mf::game

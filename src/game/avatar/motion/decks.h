@@ -65,5 +65,9 @@ void add_decks(AvatarState& avatar, std::vector<MovingDeck> decks, std::optional
 // Every deck without a deck plan (the scripted frames) moves by its velocity, carrying the player
 // aboard; ships move their own.
 void advance_decks(Player& player, AvatarState& avatar);
+struct ShipDecks;
+// The ships' word on their decks this tick: room is made for them at the head of the list
+// (`arrange_ship_decks`), they take their places there, and the other frames move on.
+void take_ship_decks(Player& player, AvatarState& avatar, const ShipDecks& notice);
 
 }  // namespace mf::game

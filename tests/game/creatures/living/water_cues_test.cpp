@@ -1,5 +1,5 @@
 // The creatures' splashes: their droplets and the cues heard within 40 of the listener.
-#include "game/surroundings/water_cues.h"
+#include "game/creatures/living/water_cues.h"
 
 #include <gtest/gtest.h>
 

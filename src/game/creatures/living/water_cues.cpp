@@ -1,4 +1,4 @@
-#include "game/surroundings/water_cues.h"
+#include "game/creatures/living/water_cues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "game/core/events.h"
+#include "game/creatures/creatures_state.h"
+#include "game/creatures/species.h"
 
 namespace mf::game {
 namespace {
@@ -55,6 +57,22 @@ std::vector<SplashBurst> water_cues(std::span<const CreatureSplash> splashes, gl
         if (cue && d2 < 1600.0f) push_sound_at(events, cue, p.position, volume, pitch);
     }
     return bursts;
+}
+
+std::vector<SplashBurst> hear_creature_splashes(CreaturesState& creatures, glm::vec3 listener,
+                                                Events& events) {
+    std::vector<CreatureSplash> splashes;
+    const auto take = [&](WaterState& water, float size) {
+        splashes.reserve(splashes.size() + water.events.size());
+        for (const WaterEvent& e : water.events)
+            splashes.push_back({e.position, e.kind, e.strength, size});
+        water.events.clear();
+    };
+    for (Creature& c : creatures.creatures)
+        take(c.water, species_height(c.kind) * c.size);
+    for (HostileCreature& c : creatures.hostiles)
+        take(c.water, creature_height(c.kind));
+    return water_cues(splashes, listener, events);
 }
 
 }  // namespace mf::game

@@ -1,4 +1,4 @@
-#include "game/surroundings/falling_leaves.h"
+#include "game/effects/falling_leaves.h"
 
 #include <algorithm>
 #include <cmath>

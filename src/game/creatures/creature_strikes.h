@@ -1,0 +1,56 @@
+#pragma once
+// The creatures' answers to the shots and arrows that strike them (game/core/strike_services.h):
+// the creature or beast on a segment, the hit and its death, the living bodies an explosion
+// reaches, and the noise that startles them. A kill's reward is the game's: it is handed on within
+// the call, so a later strike of the same stage finds the rewarded state.
+#include <cstdint>
+#include <functional>
+
+#include "game/core/strike_services.h"
+#include "game/records/catalogues/creature_kind.h"
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::game {
+
+struct CreatureKill;
+struct CreaturesState;
+struct EffectsState;
+struct Events;
+struct Player;
+
+// Where a kill's reward goes: a creature's kill (its drops, chat line and count), a beast's defeat
+// (its loot, once).
+struct KillRewards {
+    std::function<void(const CreatureKill& kill)> creature;
+    std::function<void(uint64_t beast_id, CreatureKind kind)> beast;
+};
+
+struct CreatureStrikeService final : CreatureStrikes {
+    CreaturesState& creatures;
+    Events& events;
+    EffectsState& effects;
+    const Player& player;
+    const world::World& world;
+    const float& clock;             // seconds of play
+    const uint16_t& clock_minutes;  // the time of day
+    KillRewards rewards;
+
+    CreatureStrikeService(CreaturesState& creatures, Events& events, EffectsState& effects,
+                          const Player& player, const world::World& world, const float& clock,
+                          const uint16_t& clock_minutes, KillRewards rewards);
+
+    CreatureRayHit creature_on_ray(glm::vec3 start, glm::vec3 end) override;
+    BodyRayHit beast_on_ray(glm::vec3 start, glm::vec3 end) override;
+    bool shoot_creature(uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy) override;
+    bool blast_creature(uint64_t id, uint16_t damage, glm::vec3 impulse) override;
+    bool hurt_beast(size_t index, uint16_t damage) override;
+    std::vector<StrikeBody> living_creatures() override;
+    std::vector<StrikeBody> living_beasts() override;
+    uint64_t startle(glm::vec3 origin, float radius, float loudness) override;
+    uint64_t raise_birds(glm::vec3 origin, float radius, float loudness, uint64_t& serial) override;
+};
+
+}  // namespace mf::game
