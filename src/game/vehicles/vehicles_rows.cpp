@@ -1,6 +1,7 @@
 // The vehicles' rows of the tick: the wheel on the chase camera's zoom, the keys of getting in and
-// out and of the seat, and moving every vehicle (traffic, the player's controls, sleep, despawning,
-// doors). What they do to the player, the pack and the effects goes out as notices.
+// out and of the seat, moving every vehicle (traffic, the player's controls, sleep, despawning,
+// doors), and the block impacts and blasts they left. What they do to the player, the pack and the
+// effects goes out as notices; the blocks they ram answer at once.
 #include <algorithm>
 #include <span>
 #include <utility>
@@ -8,6 +9,9 @@
 #include "game/core/aim.h"
 #include "game/core/events.h"
 #include "game/core/stage.h"
+#include "game/core/strike_services.h"
+#include "game/destruction/blast.h"
+#include "game/destruction/destruction_state.h"
 #include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/records/items/slot.h"
 #include "game/records/wreck_effects.h"
@@ -79,6 +83,24 @@ void advance_vehicles_stage(VehiclesState& s, TickContext& tick) {
     if (!aftermath.steps.empty()) post_notice(tick.events, std::move(aftermath));
 }
 
+// Each ram's answer slows its vehicle at once, and what it broke is handed on before the next ram.
+void apply_vehicle_impacts_stage(VehiclesState& s, TickContext& tick) {
+    DestructionState& destruction = tick.services.destruction;
+    for (const VehicleHit& hit : std::exchange(s.vehicle_impacts, {})) {
+        if (!impact_rams_blocks(hit)) continue;
+        const RamResult ram = ram_blocks(destruction, tick.world, hit.point, hit.normal, hit.energy,
+                                         hit.radius, RamKind::Impact);
+        tick.services.aftermath.drain_destruction();
+        take_ram(s, hit, ram);
+    }
+    for (const VehicleBlast& blast : std::exchange(s.blast_requests, {})) {
+        explode_blocks(destruction, tick.world, blast.centre, blast.strength, false);
+        tick.services.aftermath.drain_destruction();
+    }
+    for (const MovingSphere& m : moving_vehicle_spheres(s.vehicles, tick.player.position))
+        push_rubble_from_sphere(destruction.rubble, m.centre, m.radius, m.velocity);
+}
+
 // Fuel (coal, charcoal, a lava bucket) or the repair hammer used on the vehicle in reach.
 bool use_item_on_vehicle(VehiclesState& s, TickContext& tick) {
     FrameInput& input = tick.input;
@@ -146,6 +168,7 @@ void vehicle_input_stage(VehiclesState& s, TickContext& tick) {
 
 constexpr TickRow kVehiclesRows[] = {
     row<advance_vehicles_stage>("advance_vehicles", "apply_craft_edits"),
+    row<apply_vehicle_impacts_stage>("apply_vehicle_impacts", "advance_vehicles"),
     row<vehicle_wheel_stage>("vehicle_wheel", "craft_input"),
     row<vehicle_input_stage>("vehicle_input", "vehicle_wheel"),
 };
