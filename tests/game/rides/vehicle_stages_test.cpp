@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "game/core/events.h"
+#include "game/destruction/destruction_state.h"
 #include "game/game.h"
 #include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/tick.h"
@@ -140,6 +141,29 @@ TEST_F(VehicleStages, ABailOutFromTheKeysHurtsThePlayer) {
     testing::run_tick_stage(g, w, "vehicle_input", input);
     EXPECT_FALSE(g.vehicles.vehicle_seat);
     EXPECT_NEAR(g.player.health, 1.0f - 0.06f * world::player_damage_scale(), 1e-5f);
+}
+
+// A vehicle's blast breaks the blocks round it and is handed on within the stage: nothing it
+// queued waits in the destruction for its own stage. A moving vehicle shoves the rubble out of
+// its way.
+TEST_F(VehicleStages, ABlastOfTheImpactsIsHandedOnAtOnceAndMovingVehiclesShoveTheRubble) {
+    const world::BlockPos floor{kAreaX + 6, testing::kAreaY, kAreaZ + 6};
+    g.vehicles.blast_requests.push_back({glm::vec3(floor.x + 0.5f, floor.y + 0.5f, floor.z + 0.5f), 2.0e6f});
+    Vehicle& car = g.vehicles.vehicles[0];
+    car.velocity = {6.0f, 0.0f, 0.0f};
+    car.at_rest = false;
+    RubblePiece piece;
+    // Just ahead of the middle of its body, where it drives.
+    piece.position = vehicle_point_to_world(car, {0.0f, 0.4f * vehicle_entry(car.entry).height(), 0.0f}) +
+                     glm::vec3(0.5f, 0.0f, 0.0f);
+    g.destruction.rubble.push_back(piece);
+    testing::run_tick_stage(g, w, "apply_vehicle_impacts");
+    EXPECT_EQ(world::block_at(w, floor), world::Block::Air);
+    EXPECT_TRUE(g.destruction.sounds.empty());
+    EXPECT_FALSE(g.events.sounds.empty());
+    ASSERT_FALSE(g.destruction.rubble.empty());
+    EXPECT_NEAR(g.destruction.rubble.front().velocity.x, 6.0f * 1.15f, 1e-4f)
+        << "shoved on at 1.15 times its speed";
 }
 
 }  // namespace
