@@ -166,5 +166,24 @@ TEST_F(VehicleStages, ABlastOfTheImpactsIsHandedOnAtOnceAndMovingVehiclesShoveTh
         << "shoved on at 1.15 times its speed";
 }
 
+// A vehicle's knock into a stone wall at 10 m/s rams the wall within the stage, and the wall's
+// answer changes the vehicle's motion at once.
+TEST_F(VehicleStages, AKnockIntoAWallIsAnsweredWithinTheStage) {
+    Vehicle& car = g.vehicles.vehicles[0];
+    const world::BlockPos wall{kAreaX + 8, testing::kAreaY + 1, kAreaZ};
+    testing::fill(w, wall.x, wall.x, wall.y, wall.y + 2, wall.z - 2, wall.z + 2, world::Block::Stone);
+    car.velocity = {10.0f, 0.0f, 0.0f};
+    g.vehicles.vehicle_impacts.push_back({0,
+                                          10.0f,
+                                          car.entry,
+                                          glm::vec3(wall.x, wall.y + 0.5f, wall.z + 0.5f),
+                                          {-1.0f, 0.0f, 0.0f},
+                                          0.5f * vehicle_entry(car.entry).mass * 100.0f,
+                                          1.0f});
+    testing::run_tick_stage(g, w, "apply_vehicle_impacts");
+    EXPECT_TRUE(g.vehicles.vehicle_impacts.empty());
+    EXPECT_NE(car.velocity, glm::vec3(10.0f, 0.0f, 0.0f));
+}
+
 }  // namespace
 }  // namespace mf::game
