@@ -14,9 +14,12 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/condition/condition.h"
 #include "game/avatar/motion/decks.h"
+#include "game/core/world_probes.h"
 #include "game/game.h"
+#include "game/items/crafting.h"
 #include "game/items/pack.h"
 #include "game/tick_rows.h"
+#include "game/vehicles/smoke_puffs.h"
 #include "world/gen/column/column_cache.h"
 
 namespace mf::game {
@@ -61,7 +64,11 @@ Views views_of(const Game& game) {
     return {.held_item = held_item(game.items, game.player.mode),
             .gait_phase = game.avatar.gait_phase,
             .chunks_pending = game.wait_for_chunks != 0,
-            .space_greeted = game.avatar.space_notices};
+            .space_greeted = game.avatar.space_notices,
+            .selected_slot = game.items.selected,
+            .in_vehicle_seat = game.vehicles.vehicle_seat.has_value(),
+            .air_supply = game.avatar.air_supply,
+            .craft_deck_aboard = deck_place_aboard(game.avatar, DeckKind::Craft)};
 }
 
 // What the avatar weighs its poses by, from the player's motion and footing.
@@ -210,6 +217,17 @@ void hand_notices(Game& game) {
         }
         void operator()(const SpaceGreeted& n) const { game.avatar.space_notices = n.given; }
         void operator()(const SeedsDrop& n) const { drop_seeds(game.hands.loose_blocks, n); }
+        void operator()(const DebrisBursts& n) const {
+            for (const DebrisBurst& b : n.bursts)
+                spawn_debris_burst(game.effects, b.at, b.seed, b.colour, b.count);
+        }
+        void operator()(const SmokePuffs& n) const { take_smoke_puffs(game.vehicles, n); }
+        void operator()(const AirSupply& n) const { game.avatar.air_supply = n.air; }
+        void operator()(const DecksPublished& n) const {
+            take_decks(game.avatar, n.kind);
+            add_decks(game.avatar, n.decks, n.aboard);
+        }
+        void operator()(const CraftKey&) const { press_craft_key(game.items, game.player, game.events); }
     };
     // A handler may post in turn; its notices wait for the next handing.
     std::vector<Notice> notices = std::exchange(game.events.notices, {});

@@ -5,6 +5,7 @@
 // its rows as `extern constexpr std::span<const TickRow> <system>_rows`, the name its line of the
 // table of systems (game/game_states.h) gives.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "game/core/aim.h"
@@ -32,6 +33,12 @@ struct Views {
     float gait_phase = 0.0f;      // the avatar's walk cycle
     bool chunks_pending = false;  // the game waits for the world's chunks round the player
     uint32_t space_greeted = 0;   // the belt and planet greetings given (the avatar's record)
+
+    uint64_t selected_slot = 0;    // the hotbar slot selected (the items')
+    bool in_vehicle_seat = false;  // the player sits in a vehicle's seat (the vehicles')
+    float air_supply = 1.0f;       // the player's air, 0..1 (the avatar's)
+    // The place among the crafts' decks of the deck the player stands on (the avatar's).
+    std::optional<uint32_t> craft_deck_aboard;
 };
 
 // What a stage reaches besides its own system's state.

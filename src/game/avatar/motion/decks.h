@@ -65,5 +65,8 @@ void add_decks(AvatarState& avatar, std::vector<MovingDeck> decks, std::optional
 // Every deck without a deck plan (the scripted frames) moves by its velocity, carrying the player
 // aboard; ships move their own.
 void advance_decks(Player& player, AvatarState& avatar);
+// The place among the decks of `kind`, in list order, of the deck the player is aboard; none when
+// aboard none or a deck of another kind (what `take_decks` of all that kind's decks would give).
+std::optional<uint32_t> deck_place_aboard(const AvatarState& avatar, DeckKind kind);
 
 }  // namespace mf::game
