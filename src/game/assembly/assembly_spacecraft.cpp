@@ -29,7 +29,6 @@
 #include "game/spacecraft/play/spacecraft_decks.h"
 #include "game/tick_rows.h"
 #include "game/vehicles/vehicle_life.h"
-#include "sky/planets.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/streaming/readiness.h"
 #include "world/stream/world.h"
@@ -58,19 +57,6 @@ void puff(Game& game, glm::vec3 centre, float radius) {
 void break_up(Game& game, const world::World& world, uint64_t index) {
     if (const auto broke = break_up_craft(game.spacecraft, world, game.player, game.events, index))
         puff(game, broke->centre, broke->radius);
-}
-
-RocketSky rocket_sky(const world::World& world) {
-    const world::WorldKind kind = world.kind();
-    RocketSky sky;
-    sky.hell = kind == world::WorldKind::Hell;
-    sky.home = kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes;
-    sky.airless = kind == world::WorldKind::Moon;
-    if (world::is_planet(kind))
-        sky.place_gravity = sky::PLANETS[static_cast<uint8_t>(kind)].gravity * kRocketGravity;
-    else if (!sky.home)
-        sky.place_gravity = 2.944f;
-    return sky;
 }
 
 // The rockets as decks the avatar walks on, after every other frame and in rocket order. The
@@ -123,7 +109,7 @@ Flow rockets_stage(Game& game, world::World& world, FrameInput&) {
         [&game] { apply_queued_damage(game); },
         [&game](glm::vec3 centre, bool inside) { rocket_blast_on_player(game, centre, inside); }};
     advance_rockets(game.spacecraft, game.player, game.events, game.destruction, game.clock, world,
-                    rocket_sky(world), hooks);
+                    rocket_sky(world.kind()), hooks);
     publish_rocket_decks(game);
     return Flow::Next;
 }
