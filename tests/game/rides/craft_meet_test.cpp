@@ -20,6 +20,7 @@
 #include "game/records/items/slot.h"
 #include "game/spacecraft/flight/craft.h"
 #include "game/spacecraft/flight/rocket_flight.h"
+#include "game/spacecraft/layout/craft_frame.h"
 #include "game/spacecraft/layout/craft_layout.h"
 #include "game/spacecraft/layout/rocket_pick.h"
 #include "game/spacecraft/play/rocket_place.h"
@@ -28,7 +29,9 @@
 #include "game/vehicles/vehicle.h"
 #include "game_test_world.h"
 #include "stage_run.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
+#include "world/stream/world_state.h"
 
 namespace mf::game {
 namespace {
@@ -418,6 +421,53 @@ TEST_F(CraftMeet, ThePlayerOnACraftsDeckStaysAboardIt) {
     EXPECT_EQ(g.avatar.deck_aboard, std::optional<uint32_t>(2u));
     EXPECT_EQ(g.avatar.decks[2].position, g.spacecraft.crafts[1].position);
     EXPECT_EQ(g.spacecraft.craft_aboard, std::optional<uint32_t>(1u));
+}
+
+// Standing in a walk-in craft's room the player is in that craft; flying through it, in none.
+TEST_F(CraftMeet, AFlyingPlayerIsInNoCraft) {
+    const auto& catalog = load_spacecraft_catalog();
+    const auto walk_in = std::find_if(catalog.begin(), catalog.end(), [](const CraftEntry& e) {
+        return e.interior != InteriorKind::Cockpit;
+    });
+    ASSERT_NE(walk_in, catalog.end());
+    const uint64_t kind = static_cast<uint64_t>(walk_in - catalog.begin());
+    for (const bool flying : {false, true}) {
+        SCOPED_TRACE(flying ? "flying" : "standing");
+        reset();
+        g.spacecraft.crafts = {new_craft(kind, {kAreaX + 20.5f, kAreaY + 30.0f, kAreaZ + 0.5f}, kLevel)};
+        const Craft& c = g.spacecraft.crafts[0];
+        const LayoutBox& room = craft_layout(c).walk_boxes.at(0);
+        g.player.position = craft_point_to_world(c.position, c.rotation, (room.min + room.max) * 0.5f);
+        g.player.flying = flying ? 1 : 0;
+        testing::run_tick_stage(g, w, "advance_crafts");
+        EXPECT_EQ(g.spacecraft.craft_aboard, flying ? std::nullopt : std::optional<uint32_t>(0u));
+    }
+}
+
+// A burning craft falls by its world's pull: 18.4 at home, the Moon's 2.944 without air there.
+TEST_F(CraftMeet, ACraftFallsByItsWorldsPull) {
+    for (const world::WorldKind kind : {world::WorldKind::Biomes, world::WorldKind::Moon}) {
+        const bool moon = kind == world::WorldKind::Moon;
+        SCOPED_TRACE(moon ? "the Moon" : "home");
+        world::World place = world::World::create(7001, world::ForestGenerator::Models, kind, 1, 1);
+        // The test area's chunks loaded empty, as in the test world.
+        const world::ChunkKey lo = world::chunk_key_of(kAreaX - 48, kAreaZ - 48);
+        const world::ChunkKey hi = world::chunk_key_of(kAreaX + 96, kAreaZ + 48);
+        for (int32_t cx = lo.cx; cx <= hi.cx; ++cx)
+            for (int32_t cz = lo.cz; cz <= hi.cz; ++cz)
+                state_of(place).loaded.try_emplace(world::ChunkKey{cx, cz}, world::ChunkKey{cx, cz});
+        Game game = testing::player_on_floor(place, kAreaX - 4, kAreaX + 4, kAreaZ - 4, kAreaZ + 4);
+        Craft craft = new_craft(0, {kAreaX + 20.5f, kAreaY + 30.0f, kAreaZ + 0.5f}, kLevel);
+        craft.state = CraftFlight::Burning;
+        game.spacecraft.crafts = {craft};
+        testing::run_tick_stage(game, place, "advance_crafts");
+        const float fall = game.spacecraft.crafts[0].velocity.y;
+        if (moon) {
+            EXPECT_NEAR(fall, -2.944f / 60.0f, 1e-6f);
+        } else {
+            EXPECT_NEAR(fall, -18.4f / 60.0f, 0.01f);
+        }
+    }
 }
 
 }  // namespace craft_stage_cases
