@@ -15,14 +15,17 @@
 #include "game/avatar/condition/condition.h"
 #include "game/avatar/motion/decks.h"
 #include "game/core/strike_services.h"
+#include "game/core/world_probes.h"
 #include "game/creatures/creature_strikes.h"
 #include "game/effects/effects.h"
 #include "game/effects/water_drops.h"
 #include "game/game.h"
+#include "game/items/crafting.h"
 #include "game/items/pack.h"
 #include "game/items/pack_service.h"
 #include "game/surroundings/outdoors.h"
 #include "game/tick_rows.h"
+#include "game/vehicles/smoke_puffs.h"
 #include "world/gen/column/column_cache.h"
 
 namespace mf::game {
@@ -78,7 +81,11 @@ Views views_of(const Game& game) {
             }(),
             .debris_count = game.effects.debris.size(),
             .splash_droplets = game.effects.splash.droplets.size(),
-            .splash_counter = game.effects.splash.counter};
+            .splash_counter = game.effects.splash.counter,
+            .selected_slot = game.items.selected,
+            .in_vehicle_seat = game.vehicles.vehicle_seat.has_value(),
+            .air_supply = game.avatar.air_supply,
+            .craft_deck_aboard = deck_place_aboard(game.avatar, DeckKind::Craft)};
 }
 
 // What a strike does beyond the creatures: the player's hurt and the destruction's drain reach
@@ -285,6 +292,17 @@ void hand_notices(Game& game, const world::World& world) {
         void operator()(const ShipDecks& n) const { take_ship_decks(game.player, game.avatar, n); }
         void operator()(const ShipDrops& n) const { drop_ship_goods(game.hands.loose_blocks, n); }
         void operator()(const ShipEffectsThrown& n) const { take_thrown_effects(game.effects, n); }
+        void operator()(const DebrisBursts& n) const {
+            for (const DebrisBurst& b : n.bursts)
+                spawn_debris_burst(game.effects, b.at, b.seed, b.colour, b.count);
+        }
+        void operator()(const SmokePuffs& n) const { take_smoke_puffs(game.vehicles, n); }
+        void operator()(const AirSupply& n) const { game.avatar.air_supply = n.air; }
+        void operator()(const DecksPublished& n) const {
+            take_decks(game.avatar, n.kind);
+            add_decks(game.avatar, n.decks, n.aboard);
+        }
+        void operator()(const CraftKey&) const { press_craft_key(game.items, game.player, game.events); }
     };
     // A handler may post in turn; its notices wait for the next handing.
     std::vector<Notice> notices = std::exchange(game.events.notices, {});

@@ -3,6 +3,7 @@
 // what they tell each other within a tick, the notices. Every system writes here; the application
 // takes the cues and the lines whole once per frame, and the tick hands the notices to the systems
 // that handle them as each of its steps ends.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <glm/vec3.hpp>
@@ -154,10 +155,51 @@ struct ShipEffectsThrown {
     uint64_t splash_counter = 0;
 };
 
+// Bursts of small pieces for the effects to throw, in order: where, the seed of the throw, the
+// colour and how many pieces.
+struct DebrisBurst {
+    glm::vec3 at{};
+    uint64_t seed = 0;
+    std::array<float, 4> colour{};
+    uint32_t count = 0;
+};
+struct DebrisBursts {
+    std::vector<DebrisBurst> bursts;
+};
+
+// Explosion puffs for the smoke the vehicles keep (wrecks of every kind share it): centre, radius
+// and how many puffs.
+struct SmokePuff {
+    glm::vec3 centre{};
+    float radius = 0.0f;
+    uint32_t count = 0;
+};
+struct SmokePuffs {
+    std::vector<SmokePuff> puffs;
+};
+
+// The player's air supply as the crafts' air left it: the avatar's becomes this.
+struct AirSupply {
+    float air = 0.0f;
+};
+
+// An owner's moving frames for the avatar to walk in: the decks of `kind` in the avatar's list go,
+// these come at its end, and the player is aboard the `aboard`-th of them when it names one.
+struct DecksPublished {
+    DeckKind kind = DeckKind::Craft;
+    std::vector<MovingDeck> decks;
+    std::optional<uint32_t> aboard;
+};
+
+// The craft key, pressed while not seated in a vehicle: the items make the tutorial's hatchet, or
+// else a quick craft of the item in hand.
+struct CraftKey {};
+
 // One system's word to the others, handled in the order posted.
 using Notice = std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop, DestructionDrained,
                             LeavesFall, SplashesThrown, Weathered, TorchesOut, StruckByLightning, ShipDecks,
-                            ShipDrops, ShipEffectsThrown>;
+                            ShipDrops, ShipEffectsThrown, DebrisBursts, SmokePuffs, AirSupply, DecksPublished,
+                            CraftKey>;
 
 struct Events {
     std::vector<SoundCue> sounds;   // at most 128; a cue that does not fit is dropped

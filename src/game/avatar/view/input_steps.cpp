@@ -8,26 +8,9 @@
 #include "game/core/events.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
+#include "game/core/zoom_wheel.h"
 
 namespace mf::game {
-namespace {
-
-// The wheel as a zoom control: a step to a neighbouring slot scales the zoom and is consumed;
-// any other selection goes back to the hotbar.
-void zoom_wheel(uint64_t selected, FrameInput& input, float& zoom, float lo, float hi) {
-    const HotbarSelect event = input.select;
-    input.select.kind = 0;
-    if (event.kind != 1) return;
-    if (event.index == (selected + 1) % 9) {
-        zoom = std::min(zoom * 1.15f, hi);
-    } else if (event.index == (selected + 8) % 9) {
-        zoom = std::max(zoom / 1.15f, lo);
-    } else {
-        input.select = event;
-    }
-}
-
-}  // namespace
 
 void helm_input(Player& player, AvatarState& avatar, FrameInput& input, bool at_helm, uint64_t selected,
                 float& ship_zoom) {
@@ -37,10 +20,6 @@ void helm_input(Player& player, AvatarState& avatar, FrameInput& input, bool at_
             avatar.body_layer_timers[0] = std::max(avatar.body_layer_timers[0], 1.75f);
     }
     if (at_helm) zoom_wheel(selected, input, ship_zoom, 0.45f, 2.4f);
-}
-
-void craft_input(FrameInput& input, bool piloting, uint64_t selected, float& craft_zoom) {
-    if (piloting) zoom_wheel(selected, input, craft_zoom, 0.35f, 3.0f);
 }
 
 void vehicle_wheel(FrameInput& input, bool riding, uint64_t selected, float& vehicle_zoom) {
