@@ -299,7 +299,7 @@ void run_on(Game& g, world::World& w, std::string_view mark, FrameInput& input) 
     for (const Stage& stage : tick_stages())
         if (stage.row.mark == mark) {
             run_stage(stage, g, w, input);
-            hand_notices(g);
+            hand_notices(g, w);
             return;
         }
     ADD_FAILURE() << "no stage " << mark;
