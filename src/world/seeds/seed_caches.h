@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,27 @@ uint64_t registry_generation();
 // Adds a cache to those reset_seed_registry() empties. `entries` counts what it holds.
 void register_seed_cache(std::string_view name, std::function<void()> clear,
                          std::function<std::size_t()> entries);
+
+// Registers a container kept behind `mutex`: emptied and counted under it (counted under a shared
+// lock where the mutex has one). Both must outlive the registry's use of them.
+template <class Mutex, class Container>
+void register_locked_seed_cache(std::string_view name, Mutex& mutex, Container& container) {
+    register_seed_cache(
+        name,
+        [&mutex, &container] {
+            std::unique_lock guard(mutex);
+            container.clear();
+        },
+        [&mutex, &container] {
+            if constexpr (requires { mutex.lock_shared(); }) {
+                std::shared_lock guard(mutex);
+                return container.size();
+            } else {
+                std::unique_lock guard(mutex);
+                return container.size();
+            }
+        });
+}
 
 // What each registered cache holds, by name, in the order they registered.
 std::vector<std::pair<std::string, std::size_t>> seed_cache_entries();

@@ -23,18 +23,7 @@ struct TileCache {
     std::mutex mutex;
     absl::flat_hash_map<TileCacheKey, FloraTileList> tiles;
 
-    TileCache() {
-        register_seed_cache(
-            "flora tiles",
-            [this] {
-                std::lock_guard lock(mutex);
-                tiles.clear();
-            },
-            [this] {
-                std::lock_guard lock(mutex);
-                return tiles.size();
-            });
-    }
+    TileCache() { register_locked_seed_cache("flora tiles", mutex, tiles); }
 };
 
 TileCache& tile_cache() {

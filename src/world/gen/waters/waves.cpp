@@ -31,18 +31,7 @@ struct OpennessCache {
     std::mutex lock;
     absl::flat_hash_map<OpennessKey, float> map;
 
-    OpennessCache() {
-        register_seed_cache(
-            "wave openness",
-            [this] {
-                std::lock_guard guard(lock);
-                map.clear();
-            },
-            [this] {
-                std::lock_guard guard(lock);
-                return map.size();
-            });
-    }
+    OpennessCache() { register_locked_seed_cache("wave openness", lock, map); }
 };
 
 OpennessCache& openness_cache() {
