@@ -267,18 +267,7 @@ Result<Value> run_moon_probe(ProbeContext& ctx) {
     gpu::offer_planet_bake(renderer.planet_images,
                            std::make_shared<const world::PlanetBake>(world::bake_planet_texture(home_seed)));
     gpu::set_sky_override(renderer, 330.0f, {0.0f, 0.0f, 0.0f, 0.0f});
-    ProbeContext mc;
-    mc.out_dir = ctx.out_dir;
-    mc.gpu = ctx.gpu;
-    mc.renderer = ctx.renderer;
-    mc.target = ctx.target;
-    mc.readback = ctx.readback;
-    mc.world = moon.get();
-    mc.options = ctx.options;
-    mc.seed = seed;
-    mc.width = ctx.width;
-    mc.height = ctx.height;
-    mc.last_view = ctx.last_view;
+    ProbeContext mc = drawing_context(ctx, *moon);
     const auto restore_renderer = [&] {
         gpu::clear_sky_override(renderer);
         gpu::reset_render_scratch(renderer);
