@@ -86,18 +86,10 @@ Result<HellRelief> load_hell_relief(std::string_view manifest_json, std::span<co
     for (std::size_t k = 0; k < manifest->tiles.size(); ++k) {
         const auto a = archetype_of(manifest->tiles[k].archetype);
         if (!a) continue;
-        const uint64_t col = k % manifest->columns;
-        const uint64_t row = k / manifest->columns;
-        std::vector<uint8_t> pixels(tile * tile);
-        for (uint64_t v = 0; v < tile; ++v) {
-            const uint64_t start = (row * tile + v) * image->width + col * tile;
-            if (start + tile > image->pixels.size())
-                return fail(std::string(kHellTexts.atlas) + " too small");
-            std::copy_n(image->pixels.begin() + static_cast<std::ptrdiff_t>(start), tile,
-                        pixels.begin() + static_cast<std::ptrdiff_t>(v * tile));
-        }
+        auto pixels = relief_atlas_tile(*image, tile, manifest->columns, k, kHellTexts);
+        if (!pixels) return fail(pixels.error());
         relief.groups[*a].push_back(static_cast<uint16_t>(relief.tiles.size()));
-        relief.tiles.push_back(std::move(pixels));
+        relief.tiles.push_back(std::move(*pixels));
     }
     relief.tile = tile;
     relief.texel_m = manifest->texel_m;

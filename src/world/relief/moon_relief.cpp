@@ -212,19 +212,11 @@ Result<MoonReliefAtlas> load_moon_relief_atlas(std::string_view manifest_json,
         const auto* name =
             std::find(std::begin(kClassNames), std::end(kClassNames), manifest->tiles[k].archetype);
         if (name == std::end(kClassNames)) continue;
-        const uint64_t col = k % manifest->columns;
-        const uint64_t row = k / manifest->columns;
-        std::vector<uint8_t> pixels(tile * tile);
-        for (uint64_t i = 0; i < tile; ++i) {
-            const uint64_t start = tile * col + (tile * row + i) * image->width;
-            if (start + tile > image->pixels.size())
-                return fail(std::string(kMoonTexts.atlas) + " too small");
-            std::copy_n(image->pixels.begin() + static_cast<std::ptrdiff_t>(start), tile,
-                        pixels.begin() + static_cast<std::ptrdiff_t>(i * tile));
-        }
+        auto pixels = relief_atlas_tile(*image, tile, manifest->columns, k, kMoonTexts);
+        if (!pixels) return fail(pixels.error());
         atlas.lists[static_cast<std::size_t>(name - std::begin(kClassNames))].push_back(
             static_cast<uint16_t>(atlas.tiles.size()));
-        atlas.tiles.push_back(std::move(pixels));
+        atlas.tiles.push_back(std::move(*pixels));
     }
     atlas.tile = tile;
     atlas.texel_m = manifest->texel_m;

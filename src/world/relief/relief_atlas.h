@@ -106,6 +106,9 @@ struct GreyImage {
 // `columns`. Failures carry the texts above ("… too small" for a short or narrow image).
 Result<GreyImage> decode_relief_atlas(std::span<const std::byte> png, uint64_t memory_limit, uint64_t tile,
                                       uint64_t columns, uint64_t tile_count, const ReliefLoadTexts& texts);
+// Tile `k` of such an image (tiles in rows of `columns`): `tile`² texels, row by row.
+Result<std::vector<uint8_t>> relief_atlas_tile(const GreyImage& image, uint64_t tile, uint64_t columns,
+                                               uint64_t k, const ReliefLoadTexts& texts);
 
 // The overworld relief state. The texels (about 100 MB as plain bytes) are held packed, each
 // tile on its own: every row after the first as its difference from the row above, then
