@@ -34,7 +34,6 @@ namespace {
 using base::json::Value;
 using Clock = std::chrono::steady_clock;
 
-constexpr float kDistanceFov = 1.2217305f;
 constexpr uint32_t kWarmLimit = 400;
 constexpr size_t kShortViewPresets = 5;  // Short to Ultra
 constexpr std::array<uint8_t, 3> kUnrevealed{224, 207, 166};
@@ -280,7 +279,7 @@ Result<Value> run_distance_probe(ProbeContext& ctx, const ProbeWorldReport& plac
     const float g = static_cast<float>(world::world_height_at(world, wood[0], wood[2]));
     const std::array<float, 3> eye{static_cast<float>(wood[0]) + 0.5f, g + 9.0f,
                                    static_cast<float>(wood[2]) + 0.5f};
-    const ProbeCamera camera{eye, {eye[0] + 60.0f, eye[1] - 7.2f, eye[2] + 21.0f}, kDistanceFov};
+    const ProbeCamera camera{eye, {eye[0] + 60.0f, eye[1] - 7.2f, eye[2] + 21.0f}, kProbeFov};
 
     const world::ViewRange before_view = ctx.renderer->view;
     const uint8_t before_detail = world::detail_level();

@@ -37,7 +37,6 @@ namespace {
 using base::json::Value;
 using MoonClock = std::chrono::steady_clock;
 
-constexpr float kMoonFov = 1.2217305f;
 constexpr float kMoonFrameTime = 2.0f;
 constexpr glm::vec3 kMoonDrop{-72.973984f, 99.52661f, 109.460976f};
 constexpr int32_t kMoonSide = 6288;
@@ -274,7 +273,7 @@ Result<Value> run_moon_probe(ProbeContext& ctx) {
     };
 
     const ProbeCamera low_camera{
-        {feet.x, feet.y + 1.7f, feet.z}, {feet.x + 0.38f, feet.y + 2.0f, feet.z - 0.74f}, kMoonFov};
+        {feet.x, feet.y + 1.7f, feet.z}, {feet.x + 0.38f, feet.y + 2.0f, feet.z - 0.74f}, kProbeFov};
     if (auto ready = settle_moon_view(mc, *moon, low_camera, true, "Moon chunks timed out", std::move(early));
         !ready)
         return fail(std::move(ready.error()));
@@ -307,7 +306,7 @@ Result<Value> run_moon_probe(ProbeContext& ctx) {
     for (const auto& [mode, side] : {std::pair{"flat", 0}, std::pair{"round", kMoonSide}}) {
         world::register_world_circumferences({moon_round.overworld, side});
         const ProbeCamera camera{
-            {feet.x, feet.y + 120.0f, feet.z}, {feet.x, feet.y + 120.0f, feet.z - 1.0f}, kMoonFov};
+            {feet.x, feet.y + 120.0f, feet.z}, {feet.x, feet.y + 120.0f, feet.z - 1.0f}, kProbeFov};
         if (auto ready = settle_moon_view(mc, *moon, camera, false, "Moon chunks timed out (high view)");
             !ready)
             return fail(std::move(ready.error()));

@@ -29,7 +29,6 @@ namespace {
 
 using base::json::Value;
 
-constexpr float kSkyFov = 1.2217305f;
 constexpr std::array<float, 4> kSkyWeather{0.25f, 0.0f, 0.0f, 0.0f};
 constexpr float kFrameTime = 30.0f;
 
@@ -85,7 +84,7 @@ ProbeCamera camera_along(Vec3f eye, Vec3f direction) {
     return ProbeCamera{
         eye,
         {eye[0] + direction[0] / len, eye[1] + direction[1] / len, eye[2] + direction[2] / len},
-        kSkyFov};
+        kProbeFov};
 }
 
 // One render of the camera with the sky forced to `time`; the colour image and the depth floats.
@@ -237,9 +236,9 @@ Result<Value> run_space_probe(ProbeContext& ctx) {
         if (!image) return fail(std::move(image.error()));
         if (auto shot = save_probe_shot(ctx, v.name); !shot) return fail(std::move(shot.error()));
         const float radius = view_planet_radius(v.eye[1], endless);
-        const DiscCoverage cover = disc_coverage(camera.eye, camera.target, kSkyFov, aspect, 96, radius);
+        const DiscCoverage cover = disc_coverage(camera.eye, camera.target, kProbeFov, aspect, 96, radius);
         const auto classes =
-            classify_view_rays(camera.eye, camera.target, kSkyFov, ctx.width, ctx.height, radius);
+            classify_view_rays(camera.eye, camera.target, kProbeFov, ctx.width, ctx.height, radius);
         const ViewMeasures m = measure_view(image->rgba, image->depth, ctx.width, ctx.height, classes);
         Value::Object r;
         r["eye"] = vec_value(v.eye);

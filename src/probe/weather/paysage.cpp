@@ -29,7 +29,6 @@ namespace {
 
 using base::json::Value;
 
-constexpr float kPaysageFov = 1.2217305f;
 constexpr int32_t kPaysageViewRadius = 6;
 constexpr float kPaysageCumulusBase = 560.0f;
 
@@ -43,7 +42,7 @@ constexpr PaysageClock kPaysageDay[] = {
 constexpr float kPaysageClimb[] = {190, 300, 360, 430, 530, 610, 660, 720, 820, 900, 980, 1100, 1500};
 
 ProbeCamera paysage_camera(std::array<float, 3> eye, std::array<float, 3> target) {
-    return {eye, target, kPaysageFov};
+    return {eye, target, kProbeFov};
 }
 
 void paysage_override(gpu::Renderer& r, float clock, float cover) {
