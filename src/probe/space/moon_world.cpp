@@ -22,6 +22,7 @@
 #include "probe/shared/context.h"
 #include "probe/shared/fixture_world.h"
 #include "probe/shared/shots.h"
+#include "probe/shared/stopwatch.h"
 #include "probe/space/space_views.h"
 #include "world/gen/maps/planet_bake.h"
 #include "world/planets/moon.h"
@@ -61,10 +62,6 @@ std::optional<double> member_number(const Value& v, std::string_view a, std::str
     return y ? y->as_number() : std::nullopt;
 }
 
-double seconds_since(MoonClock::time_point t0) {
-    return std::chrono::duration<double>(MoonClock::now() - t0).count();
-}
-
 // Streams around the eye and renders until the world is idle and the renderer has nothing queued
 // (and, when asked, something is loaded); fails with `timeout` after 120 s.
 Result<gpu::RenderStats> settle_moon_view(ProbeContext& mc, world::World& moon, const ProbeCamera& camera,
@@ -94,10 +91,10 @@ Result<gpu::RenderStats> settle_moon_view(ProbeContext& mc, world::World& moon, 
         const bool far_pending = far.building + far.queued + far.staged > 0;
         const bool far_ready =
             far.wanted == 0 || far.complete ||
-            (far.regions > 0 && (!far_pending || seconds_since(far_still_since) >= kFarStillSeconds)) ||
-            seconds_since(t0) >= kFarWaitSeconds;
+            (far.regions > 0 && (!far_pending || elapsed_seconds(far_still_since) >= kFarStillSeconds)) ||
+            elapsed_seconds(t0) >= kFarWaitSeconds;
         if (idle && stats->upload.queued == 0 && far_ready && (!need_loaded || c.loaded > 0)) return *stats;
-        if (seconds_since(t0) >= 120.0) return fail(std::string(timeout));
+        if (elapsed_seconds(t0) >= 120.0) return fail(std::string(timeout));
     }
 }
 
@@ -230,7 +227,7 @@ Result<Value> run_moon_probe(ProbeContext& ctx) {
             const auto [ready, wanted] =
                 world::chunks_ready_around(*moon, kMoonDrop.x, kMoonDrop.y, kMoonDrop.z, 2);
             if (ready >= wanted) break;
-            if (seconds_since(t0) >= 120.0) return fail("Moon chunks timed out");
+            if (elapsed_seconds(t0) >= 120.0) return fail("Moon chunks timed out");
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }

@@ -16,6 +16,7 @@
 #include "probe/shared/context.h"
 #include "probe/shared/report_values.h"
 #include "probe/shared/shots.h"
+#include "probe/shared/stopwatch.h"
 #include "probe/space/space_views.h"
 #include "sky/sky_moon.h"
 #include "world/gen/maps/planet_bake.h"
@@ -172,8 +173,7 @@ Result<Value> run_space_probe(ProbeContext& ctx) {
     world.apply_kind_settings();
     const auto t0 = std::chrono::steady_clock::now();
     auto bake = std::make_shared<const world::PlanetBake>(world::bake_planet_texture(world.seed()));
-    const double bake_ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double bake_ms = elapsed_ms(t0);
     gpu::offer_planet_bake(ctx.renderer->planet_images, bake);
 
     // Land: every class cell but deep and shallow water.
