@@ -10,7 +10,7 @@ packages=(
   # libraries
   libfmt-dev libcli11-dev libsdl2-dev libvulkan-dev libimgui-dev
   libpng-dev libwebp-dev libzstd-dev libsodium-dev libcurl4-openssl-dev
-  libabsl-dev libglm-dev libstb-dev
+  libabsl-dev libglm-dev libstb-dev libmeshoptimizer-dev
   # interface fonts (embedded at build time)
   fonts-inter fonts-lato fonts-dejavu-core
   # shaders, software GPU, validation

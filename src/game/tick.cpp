@@ -20,10 +20,12 @@
 #include "game/effects/effects.h"
 #include "game/effects/water_drops.h"
 #include "game/game.h"
+#include "game/items/crafting.h"
 #include "game/items/pack.h"
 #include "game/items/pack_service.h"
 #include "game/surroundings/outdoors.h"
 #include "game/tick_rows.h"
+#include "game/vehicles/smoke_puffs.h"
 #include "world/gen/column/column_cache.h"
 
 namespace mf::game {
@@ -81,6 +83,9 @@ Views views_of(const Game& game, const world::World& world) {
             .splash_droplets = game.effects.splash.droplets.size(),
             .splash_counter = game.effects.splash.counter,
             .selected_slot = game.items.selected,
+            .in_vehicle_seat = game.vehicles.vehicle_seat.has_value(),
+            .air_supply = game.avatar.air_supply,
+            .craft_deck_aboard = deck_place_aboard(game.avatar, DeckKind::Craft),
             .gravity = place_gravity(world),
             .look = view_ray(game, world)};
 }
@@ -289,13 +294,24 @@ void hand_notices(Game& game, const world::World& world) {
         void operator()(const ShipDecks& n) const { take_ship_decks(game.player, game.avatar, n); }
         void operator()(const ShipDrops& n) const { drop_ship_goods(game.hands.loose_blocks, n); }
         void operator()(const ShipEffectsThrown& n) const { take_thrown_effects(game.effects, n); }
+        void operator()(const DebrisBursts& n) const {
+            for (const DebrisBurst& b : n.bursts)
+                spawn_debris_burst(game.effects, b.at, b.seed, b.colour, b.count);
+        }
+        void operator()(const SmokePuffs& n) const { take_smoke_puffs(game.vehicles, n); }
+        void operator()(const AirSupply& n) const { game.avatar.air_supply = n.air; }
+        void operator()(const DecksPublished& n) const {
+            take_decks(game.avatar, n.kind);
+            add_decks(game.avatar, n.decks, n.aboard);
+        }
+        void operator()(const CraftKey&) const { press_craft_key(game.items, game.player, game.events); }
         void operator()(const HurtPlayer& n) const { hurt_player(game, n.damage, n.direction); }
         void operator()(const VehicleAftermath& n) const {
             for (const auto& step : n.steps)
                 std::visit(*this, step);
         }
         void operator()(const DebrisBurst& n) const {
-            spawn_debris_burst(game.effects, n.point, n.seed, n.colour, n.count);
+            spawn_debris_burst(game.effects, n.at, n.seed, n.colour, n.count);
         }
         void operator()(const StruckByVehicle& n) const { struck_by_vehicle(game, n); }
         void operator()(const HeldItemSpent& n) const { spend_held_item(game.items, game.player.mode, n); }

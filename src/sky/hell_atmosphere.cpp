@@ -11,6 +11,7 @@
 #include "base/num.h"
 #include "world/hell/hell.h"
 #include "world/hell/hell_fire.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace mf::sky {
 
@@ -96,7 +97,7 @@ void hell_motes(const glm::vec3& e, float t, std::vector<models::PosedPart>& out
                 models::PosedPart part;
                 part.model = glm::translate(glm::mat4(1.0f), pos) * glm::mat4_cast(q) * glm::scale(glm::mat4(1.0f), scale);
                 part.tint = glm::vec4(colour, 1.0f);
-                part.packed_material = 41;
+                part.packed_material = world::kLightTile;
                 part.shape = 0;
                 out.push_back(part);
             }

@@ -7,11 +7,11 @@
 #include "base/num.h"
 #include "models/posed_part.h"
 #include "sky/weather.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace mf::sky {
 namespace {
 
-constexpr uint32_t kDripGlowMaterial = 41;
 constexpr float kGravity = 9.81f;
 
 float fract01(float v) {
@@ -22,7 +22,7 @@ void push_drip_box(std::vector<models::PosedPart>& out, glm::vec3 at, glm::vec3 
     models::PosedPart part;
     part.model = glm::scale(glm::translate(glm::mat4(1.0f), at), scale);
     part.tint = colour;
-    part.packed_material = kDripGlowMaterial;
+    part.packed_material = world::kLightTile;
     part.shape = 0;
     out.push_back(part);
 }
@@ -48,7 +48,7 @@ void append_embers(const std::vector<WeatherState::EmberSource>& embers, float c
                 glm::scale(glm::rotate(glm::translate(glm::mat4(1.0f), at), u + clock, {0.0f, 1.0f, 0.0f}),
                            {size, 1.6f * size, size});
             part.tint = {1.4f + 5.5f * f, 0.3f + 1.9f * f, 0.3f * f, 1.0f};
-            part.packed_material = kDripGlowMaterial;
+            part.packed_material = world::kLightTile;
             out.push_back(part);
         }
     }

@@ -134,6 +134,7 @@ protected:
 void set_culling(gpu::Renderer& r, bool on) {
     r.hide_floors = on;
     r.hide_behind_land = on;
+    r.hide_turned_away = on;
 }
 
 // One instant drawn with the switches on and off: the pixels that differ, by more than 16 levels in

@@ -9,6 +9,7 @@
 
 #include "base/json.h"
 #include "gun_models.h"
+#include "solids.h"
 
 namespace mf::modelgen {
 namespace {
@@ -17,8 +18,6 @@ using base::json::Value;
 using glm::vec2;
 using glm::vec3;
 using Rgb = glm::vec3;
-
-constexpr float kArPi = 3.14159265f;
 
 const Rgb kArSteel(0.66f, 0.68f, 0.71f), kArDark(0.3f, 0.31f, 0.33f), kArWood(0.5f, 0.33f, 0.18f),
     kArDarkWood(0.33f, 0.21f, 0.11f), kArLeather(0.32f, 0.19f, 0.1f), kArBrass(0.72f, 0.55f, 0.24f),
@@ -79,7 +78,7 @@ void ar_prism(Mesh& m, vec3 a, vec3 b, float r0, float r1, int sides, Rgb shade)
     ar_across(d / len, u, v);
     const vec3 mid = 0.5f * (a + b);
     const auto ring = [&](vec3 c, float r, int k) {
-        const float t = 2.0f * kArPi * float(k) / float(sides) + kArPi / float(sides);
+        const float t = 2.0f * kPi * float(k) / float(sides) + kPi / float(sides);
         return c + r * (std::cos(t) * u + std::sin(t) * v);
     };
     for (int k = 0; k < sides; ++k) {
@@ -93,8 +92,7 @@ void ar_prism(Mesh& m, vec3 a, vec3 b, float r0, float r1, int sides, Rgb shade)
 void ar_ball(Mesh& m, vec3 c, vec3 r, Rgb shade) {
     const int around = 6, bands = 4;
     const auto at = [&](int i, int j) {
-        const float lat = kArPi * (float(j) / float(bands) - 0.5f),
-                    lon = 2.0f * kArPi * float(i) / float(around);
+        const float lat = kPi * (float(j) / float(bands) - 0.5f), lon = 2.0f * kPi * float(i) / float(around);
         return c + r * vec3(std::cos(lat) * std::cos(lon), std::sin(lat), std::cos(lat) * std::sin(lon));
     };
     for (int j = 0; j < bands; ++j)
@@ -262,7 +260,7 @@ void ar_sword(Mesh& m, const ArWeapon& w, float P, float U) {
         const float Ry = U - guard_y - 0.02f, Rx = 0.6f * Ry;
         const vec3 c(-Rx, guard_y, 0.0f);
         for (int k = 0; k <= 9; ++k) {
-            const float a = kArPi * float(k) / 10.0f;
+            const float a = kPi * float(k) / 10.0f;
             const vec3 d(std::cos(a), std::sin(a), 0.0f);
             const float w = 0.035f * (1.0f - float(k) / 10.0f) + 0.004f;
             s.push_back({c + vec3(Rx * d.x, Ry * d.y, 0.0f) + 0.5f * w * d, 0.5f * w * d, {0, 0, 0.004f}});
@@ -322,7 +320,7 @@ void ar_sword(Mesh& m, const ArWeapon& w, float P, float U) {
         for (const float s : {-1.0f, 1.0f})
             ar_prism(m, {0, guard_y, s * 0.04f}, {0, guard_y + 0.06f, 0}, 0.005f, 0.005f, 4, kArDark);
         for (int k = 0; k < 6; ++k) {
-            const float a0 = 2.0f * kArPi * float(k) / 6.0f, a1 = 2.0f * kArPi * float(k + 1) / 6.0f;
+            const float a0 = 2.0f * kPi * float(k) / 6.0f, a1 = 2.0f * kPi * float(k + 1) / 6.0f;
             ar_prism(m, {0.05f * std::cos(a0), guard_y + 0.01f, 0.05f * std::sin(a0)},
                      {0.05f * std::cos(a1), guard_y + 0.01f, 0.05f * std::sin(a1)}, 0.004f, 0.004f, 4,
                      kArDark);
@@ -332,7 +330,7 @@ void ar_sword(Mesh& m, const ArWeapon& w, float P, float U) {
         ar_prism(m, {-0.055f, guard_y, 0}, {-0.03f, P + 0.02f, 0}, 0.007f, 0.007f, 4, kArBrass);
     if (id == "broadsword")
         for (int k = 0; k < 5; ++k) {
-            const float a = kArPi * (0.15f + 0.7f * float(k) / 4.0f);
+            const float a = kPi * (0.15f + 0.7f * float(k) / 4.0f);
             ar_prism(m, {0.07f * std::cos(a), guard_y, 0.07f * std::sin(a) - 0.035f},
                      {0.03f * std::cos(a), P + 0.03f, 0.03f * std::sin(a) - 0.015f}, 0.005f, 0.005f, 4,
                      kArDark);
@@ -375,9 +373,9 @@ void ar_sword(Mesh& m, const ArWeapon& w, float P, float U) {
         std::vector<ArSection> s;
         const float R = 0.3f * (y1 - mid), H = y1 - mid;
         for (int k = 0; k <= 8; ++k) {
-            const float a = 0.75f * kArPi * float(k) / 8.0f;
+            const float a = 0.75f * kPi * float(k) / 8.0f;
             const vec3 d(std::cos(a), std::sin(a), 0.0f);
-            const float width = 0.05f * std::sin(kArPi * (0.15f + 0.7f * float(k) / 8.0f)) + 0.006f;
+            const float width = 0.05f * std::sin(kPi * (0.15f + 0.7f * float(k) / 8.0f)) + 0.006f;
             s.push_back(
                 {vec3(R * std::cos(a) - R, mid + H * std::sin(a), 0.0f), 0.5f * width * d, {0, 0, 0.004f}});
         }
@@ -387,7 +385,7 @@ void ar_sword(Mesh& m, const ArWeapon& w, float P, float U) {
     if (id == "flamberge") {
         ar_blade(
             m, y0, y1, ar_pointed(0.055f, 0.04f, 0.1f),
-            [](float t) { return 0.012f * std::sin(t * 9.0f * kArPi) * (1.0f - t); }, 0.01f, kArDiamond,
+            [](float t) { return 0.012f * std::sin(t * 9.0f * kPi) * (1.0f - t); }, 0.01f, kArDiamond,
             kArSteel, 18);
         return;
     }
@@ -530,7 +528,7 @@ void ar_blunt(Mesh& m, const ArWeapon& w, float P, float U) {
         ar_haft(m, head.y - 0.06f, head.y + 0.05f, 0.02f, kArDark);
         const int flanges = id == "knight-mace" ? 8 : 6;
         for (int k = 0; k < flanges; ++k) {
-            const float a = 2.0f * kArPi * float(k) / float(flanges);
+            const float a = 2.0f * kPi * float(k) / float(flanges);
             const vec3 d(std::cos(a), 0, std::sin(a)), t(-std::sin(a), 0, std::cos(a));
             ar_frame_box(m, head + 0.035f * d, 0.02f * d, {0, 0.055f, 0}, 0.003f * t, kArSteel);
         }
@@ -544,7 +542,7 @@ void ar_blunt(Mesh& m, const ArWeapon& w, float P, float U) {
                   kArSteel);
     else
         for (int k = 0; k < 4; ++k) {
-            const float a = kArPi * 0.5f * float(k);
+            const float a = kPi * 0.5f * float(k);
             ar_box(m, head + vec3(ball_r * std::cos(a), 0, ball_r * std::sin(a)) - vec3(0.012f),
                    head + vec3(ball_r * std::cos(a), 0, ball_r * std::sin(a)) + vec3(0.012f), kArBronze);
         }
@@ -669,7 +667,7 @@ void ar_throwing(Mesh& m, const ArWeapon& w, float P, float U) {
         const vec3 c(0, 0.5f * (P + U), 0);
         std::vector<ArSection> s;
         for (int k = 0; k <= 12; ++k) {
-            const float a = 2.0f * kArPi * float(k) / 12.0f;
+            const float a = 2.0f * kPi * float(k) / 12.0f;
             const vec3 d(std::cos(a), std::sin(a), 0.0f);
             s.push_back({c + (R - 0.015f) * d, 0.015f * d, {0, 0, 0.003f}});
         }
@@ -680,7 +678,7 @@ void ar_throwing(Mesh& m, const ArWeapon& w, float P, float U) {
         const float R = 0.5f * w.length;
         const vec3 c(0, 0.5f * (P + U), 0);
         for (int k = 0; k < 4; ++k) {
-            const float a = 0.5f * kArPi * float(k);
+            const float a = 0.5f * kPi * float(k);
             const vec2 d(std::cos(a), std::sin(a)), n(-d.y, d.x);
             const vec2 o(c.x, c.y);
             ar_plate(m, {o + R * d, o + 0.25f * R * n, o - 0.25f * R * n}, 0.004f, kArDark);
@@ -692,7 +690,7 @@ void ar_throwing(Mesh& m, const ArWeapon& w, float P, float U) {
         // Three weighted cords knotted at the hand.
         const vec3 knot(0, 0, 0);
         for (int k = 0; k < 3; ++k) {
-            const float a = kArPi * (0.5f + 0.12f * float(k - 1));
+            const float a = kPi * (0.5f + 0.12f * float(k - 1));
             const vec3 end = knot + (k == 1 ? U : 0.7f * U) * vec3(std::cos(a), std::sin(a), 0.0f);
             ar_prism(m, knot, end, 0.004f, 0.004f, 4, kArRope);
             ar_ball(m, end, vec3(0.035f), kArDark);
@@ -712,7 +710,7 @@ void ar_throwing(Mesh& m, const ArWeapon& w, float P, float U) {
         ar_ball(m, {0, U - 0.13f, 0}, vec3(0.02f, 0.035f, 0.02f), kArDark);
         ar_prism(m, {0, U - 0.1f, 0}, {0, U, 0}, 0.012f, 0.0f, 4, kArSteel);
         for (int k = 0; k < 3; ++k) {
-            const float a = 2.0f * kArPi * float(k) / 3.0f;
+            const float a = 2.0f * kPi * float(k) / 3.0f;
             ar_frame_box(m, {0.015f * std::cos(a), P + 0.05f, 0.015f * std::sin(a)},
                          {0.012f * std::cos(a), 0, 0.012f * std::sin(a)}, {0, 0.045f, 0},
                          {-0.001f * std::sin(a), 0, 0.001f * std::cos(a)}, kArBone);
@@ -762,7 +760,7 @@ void ar_shield(Mesh& m, const ArWeapon& w) {
     } else {
         const float r = id == "targe" ? 0.3f * L : 0.5f * L;
         for (int k = 0; k < 12; ++k) {
-            const float a = 2.0f * kArPi * float(k) / 12.0f;
+            const float a = 2.0f * kPi * float(k) / 12.0f;
             outline.push_back({r * std::cos(a), r * std::sin(a)});
         }
     }
@@ -799,7 +797,7 @@ void ar_shield(Mesh& m, const ArWeapon& w) {
                {0.15f * half_w, y + 0.5f * thick + 0.004f, 0.95f * half_h}, kArBrass);
     if (id == "targe")
         for (int k = 0; k < 8; ++k) {
-            const float a = 2.0f * kArPi * float(k) / 8.0f, r = 0.2f * L;
+            const float a = 2.0f * kPi * float(k) / 8.0f, r = 0.2f * L;
             ar_ball(m, {r * std::cos(a), y + 0.5f * thick, r * std::sin(a)}, vec3(0.012f), kArBrass);
         }
     // The grip across the back.

@@ -9,6 +9,7 @@
 #include "base/json.h"
 #include "embedded/bow_shapes.h"
 #include "embedded/gun_shapes.h"
+#include "solids.h"
 
 namespace mf::modelgen {
 namespace {
@@ -16,58 +17,10 @@ namespace {
 using base::json::Value;
 using Rgb = glm::vec3;
 
-constexpr float kPi = 3.14159265f;
-
-void gm_quad(Mesh& m, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, Rgb shade) {
-    glm::vec3 n = glm::cross(b - a, c - a);
-    const float l = glm::length(n);
-    n = l > 0.0f ? n / l : glm::vec3(0.0f, 1.0f, 0.0f);
-    const uint32_t base = uint32_t(m.v.size());
-    const glm::vec3 ps[4] = {a, b, c, d};
-    for (int k = 0; k < 4; ++k)
-        m.v.push_back({ps[k], n, {k == 1 || k == 2 ? 1.0f : 0.0f, k >= 2 ? 1.0f : 0.0f}, shade});
-    m.i.insert(m.i.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-}
-
-// A box through the frame (o, x, y, z): corners o ± x ± y ± z.
-void gm_frame_box(Mesh& m, glm::vec3 o, glm::vec3 x, glm::vec3 y, glm::vec3 z, Rgb shade) {
-    const auto p = [&](float a, float b, float c) { return o + a * x + b * y + c * z; };
-    gm_quad(m, p(-1, -1, -1), p(-1, 1, -1), p(1, 1, -1), p(1, -1, -1), shade);  // −z
-    gm_quad(m, p(-1, -1, 1), p(1, -1, 1), p(1, 1, 1), p(-1, 1, 1), shade);      // +z
-    gm_quad(m, p(-1, -1, -1), p(-1, -1, 1), p(-1, 1, 1), p(-1, 1, -1), shade);  // −x
-    gm_quad(m, p(1, -1, -1), p(1, 1, -1), p(1, 1, 1), p(1, -1, 1), shade);      // +x
-    gm_quad(m, p(-1, 1, -1), p(-1, 1, 1), p(1, 1, 1), p(1, 1, -1), shade);      // +y
-    gm_quad(m, p(-1, -1, -1), p(1, -1, -1), p(1, -1, 1), p(-1, -1, 1), shade);  // −y
-}
-
-void gm_box(Mesh& m, glm::vec3 lo, glm::vec3 hi, Rgb shade) {
-    const glm::vec3 c = 0.5f * (lo + hi), h = 0.5f * (hi - lo);
-    gm_frame_box(m, c, {h.x, 0, 0}, {0, h.y, 0}, {0, 0, h.z}, shade);
-}
-
 // A box of half sizes h centred at c, turned by `angle` about the x axis.
 void gm_tilted_box(Mesh& m, glm::vec3 c, glm::vec3 h, float angle, Rgb shade) {
     const float co = std::cos(angle), si = std::sin(angle);
-    gm_frame_box(m, c, {h.x, 0, 0}, {0, h.y * co, h.y * si}, {0, -h.z * si, h.z * co}, shade);
-}
-
-// A closed prism of `sides` from a to b, radius r0 at a and r1 at b.
-void gm_tube(Mesh& m, glm::vec3 a, glm::vec3 b, float r0, float r1, int sides, Rgb shade) {
-    const glm::vec3 d = b - a;
-    const float len = glm::length(d);
-    if (len <= 0.0f) return;
-    const glm::vec3 w = d / len;
-    const glm::vec3 helper = std::abs(w.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
-    const glm::vec3 u = glm::normalize(glm::cross(helper, w)), v = glm::cross(w, u);
-    const auto ring = [&](glm::vec3 c, float r, int k) {
-        const float t = 2.0f * kPi * float(k) / float(sides) + kPi / float(sides);
-        return c + r * (std::cos(t) * u + std::sin(t) * v);
-    };
-    for (int k = 0; k < sides; ++k) {
-        gm_quad(m, ring(a, r0, k), ring(a, r0, k + 1), ring(b, r1, k + 1), ring(b, r1, k), shade);
-        gm_quad(m, a, a, ring(a, r0, k + 1), ring(a, r0, k), shade);
-        gm_quad(m, b, b, ring(b, r1, k), ring(b, r1, k + 1), shade);
-    }
+    frame_box(m, c, {h.x, 0, 0}, {0, h.y * co, h.y * si}, {0, -h.z * si, h.z * co}, shade);
 }
 
 std::string text_of(const Value& e, std::string_view key) {
@@ -154,23 +107,22 @@ Rig gun_model(const Value& e) {
     const float front = pistol ? mz + 0.01f : std::max(mz * 0.45f, -0.3f);
     const float back = pistol ? rear : std::min(0.06f + 0.05f * L, rear);
     if (tube_launcher) {
-        gm_tube(x, {ax, ay, mz}, {ax, ay, rear}, r, r, 12, pal.body);
-        gm_tube(x, {ax, ay, mz}, {ax, ay, mz + 0.06f}, r * 1.15f, r * 1.15f, 12, pal.trim);
+        tube(x, {ax, ay, mz}, {ax, ay, rear}, r, r, 12, pal.body);
+        tube(x, {ax, ay, mz}, {ax, ay, mz + 0.06f}, r * 1.15f, r * 1.15f, 12, pal.trim);
         if (id == "bazooka" || id == "recoilless" || id == "rocket-launcher")
-            gm_tube(x, {ax, ay, rear - 0.08f}, {ax, ay, rear}, r * 1.1f, r * 1.35f, 12, pal.trim);
+            tube(x, {ax, ay, rear - 0.08f}, {ax, ay, rear}, r * 1.1f, r * 1.35f, 12, pal.trim);
         // Front and rear sight posts up to the sight line, a sight box on the left and the
         // front grip.
         const float post = std::max(sight, ay + r + 0.01f);
-        gm_box(x, {-0.003f, ay + r * 0.8f, mz + 0.08f}, {0.003f, post, mz + 0.09f}, pal.trim);
-        gm_box(x, {-0.008f, ay + r * 0.8f, -0.06f}, {0.008f, post, -0.05f}, pal.trim);
-        gm_box(x, {ax - r - 0.03f, ay, -0.12f}, {ax - r, ay + 0.035f, -0.04f}, pal.wood);
+        box(x, {-0.003f, ay + r * 0.8f, mz + 0.08f}, {0.003f, post, mz + 0.09f}, pal.trim);
+        box(x, {-0.008f, ay + r * 0.8f, -0.06f}, {0.008f, post, -0.05f}, pal.trim);
+        box(x, {ax - r - 0.03f, ay, -0.12f}, {ax - r, ay + 0.035f, -0.04f}, pal.wood);
         gm_tilted_box(x, {0.0f, ay - r - 0.045f, mz * 0.45f}, {0.014f, 0.045f, 0.018f}, -0.2f, pal.wood);
     } else if (pistol) {
-        gm_box(x, {-0.014f, ay - 0.012f, mz + 0.005f}, {0.014f, ay + 0.016f, rear}, pal.metal);
-        gm_box(x, {-0.013f, ay - 0.034f, mz + 0.02f}, {0.013f, ay - 0.012f, std::min(rear, 0.035f)},
-               pal.body);
+        box(x, {-0.014f, ay - 0.012f, mz + 0.005f}, {0.014f, ay + 0.016f, rear}, pal.metal);
+        box(x, {-0.013f, ay - 0.034f, mz + 0.02f}, {0.013f, ay - 0.012f, std::min(rear, 0.035f)}, pal.body);
     } else {
-        gm_box(x, {-0.021f, ay - 0.04f, front}, {0.021f, ay + 0.018f, back}, pal.body);
+        box(x, {-0.021f, ay - 0.04f, front}, {0.021f, ay + 0.018f, back}, pal.body);
     }
 
     // Barrels. A rotary gun's barrels and their clamps are a bone of their own, pivoted on the
@@ -183,58 +135,58 @@ Rig gun_model(const Value& e) {
         for (int k = 0; k < n; ++k) {
             const float t = 2.0f * kPi * float(k) / float(n);
             const glm::vec3 o(0.032f * std::cos(t), 0.032f * std::sin(t), 0.0f);
-            gm_tube(spinning, {o.x, o.y, mz}, {o.x, o.y, front}, 0.01f, 0.01f, 6, pal.metal);
+            tube(spinning, {o.x, o.y, mz}, {o.x, o.y, front}, 0.01f, 0.01f, 6, pal.metal);
         }
         for (const float z : {mz + 0.02f, 0.5f * (mz + front)})
-            gm_tube(spinning, {0, 0, z}, {0, 0, z + 0.02f}, 0.05f, 0.05f, 12, pal.trim);
+            tube(spinning, {0, 0, z}, {0, 0, z + 0.02f}, 0.05f, 0.05f, 12, pal.trim);
     } else if (id == "pepperbox") {
         for (int k = 0; k < 6; ++k) {
             const float t = 2.0f * kPi * float(k) / 6.0f;
-            gm_tube(x, {0.013f * std::cos(t), ay + 0.013f * std::sin(t), mz},
-                    {0.013f * std::cos(t), ay + 0.013f * std::sin(t), front}, 0.007f, 0.007f, 6, pal.metal);
+            tube(x, {0.013f * std::cos(t), ay + 0.013f * std::sin(t), mz},
+                 {0.013f * std::cos(t), ay + 0.013f * std::sin(t), front}, 0.007f, 0.007f, 6, pal.metal);
         }
     } else if (id == "duck-foot") {
         for (int k = 0; k < 4; ++k) {
             const float spread = (float(k) - 1.5f) * 0.06f;
-            gm_tube(x, {0, ay, front}, {spread * -mz, ay, mz + 0.008f}, 0.008f, 0.008f, 6, pal.metal);
+            tube(x, {0, ay, front}, {spread * -mz, ay, mz + 0.008f}, 0.008f, 0.008f, 6, pal.metal);
         }
         // The band that holds the fanned muzzles together.
-        gm_box(x, {0.09f * mz, ay - 0.01f, mz}, {-0.09f * mz, ay + 0.01f, mz + 0.012f}, pal.trim);
+        box(x, {0.09f * mz, ay - 0.01f, mz}, {-0.09f * mz, ay + 0.01f, mz + 0.012f}, pal.trim);
     } else if (family == "shotgun" && magazine == 2) {
         for (const float s : {-1.0f, 1.0f})
-            gm_tube(x, {s * 0.014f, ay, mz}, {s * 0.014f, ay, front}, r * 0.9f, r * 0.9f, 8, pal.metal);
-        gm_box(x, {-0.004f, ay + r * 0.6f, mz}, {0.004f, ay + r * 0.9f, front}, pal.metal);  // rib
+            tube(x, {s * 0.014f, ay, mz}, {s * 0.014f, ay, front}, r * 0.9f, r * 0.9f, 8, pal.metal);
+        box(x, {-0.004f, ay + r * 0.6f, mz}, {0.004f, ay + r * 0.9f, front}, pal.metal);  // rib
     } else {
-        gm_tube(x, {ax, ay, mz}, {ax, ay, front}, r, r, 8, pal.metal);
+        tube(x, {ax, ay, mz}, {ax, ay, front}, r, r, 8, pal.metal);
         if (id == "blunderbuss" || id == "punt-gun")
-            gm_tube(x, {ax, ay, mz + 0.08f}, {ax, ay, mz}, r, r * 1.9f, 10, pal.trim);
+            tube(x, {ax, ay, mz + 0.08f}, {ax, ay, mz}, r, r * 1.9f, 10, pal.trim);
         if (has(id, "silenced") || has(id, "suppressed") || has(id, "silent"))
-            gm_tube(x, {ax, ay, mz}, {ax, ay, mz + 0.12f * std::max(L, 0.4f)}, r * 2.1f, r * 2.1f, 10,
-                    Rgb(0.08f, 0.08f, 0.09f));
+            tube(x, {ax, ay, mz}, {ax, ay, mz + 0.12f * std::max(L, 0.4f)}, r * 2.1f, r * 2.1f, 10,
+                 Rgb(0.08f, 0.08f, 0.09f));
         // A muzzle ring.
-        gm_tube(x, {ax, ay, mz}, {ax, ay, mz + 0.012f}, r * 1.25f, r * 1.25f, 8, pal.metal);
+        tube(x, {ax, ay, mz}, {ax, ay, mz + 0.012f}, r * 1.25f, r * 1.25f, 8, pal.metal);
     }
 
     // Grip, leaning back, and the trigger in its guard.
     // A short gun's grip keeps within its length.
     const float grip_z = std::min(0.012f, rear - 0.034f);
     gm_tilted_box(x, {0.0f, -0.025f, grip_z}, {0.014f, 0.05f, 0.02f}, -0.26f, pistol ? pal.body : pal.wood);
-    gm_box(x, {-0.003f, ay - 0.06f, -0.045f}, {0.003f, ay - 0.056f, 0.0f}, pal.metal);
-    gm_box(x, {-0.0025f, ay - 0.056f, -0.03f}, {0.0025f, ay - 0.036f, -0.022f}, pal.metal);
+    box(x, {-0.003f, ay - 0.06f, -0.045f}, {0.003f, ay - 0.056f, 0.0f}, pal.metal);
+    box(x, {-0.0025f, ay - 0.056f, -0.03f}, {0.0025f, ay - 0.036f, -0.022f}, pal.metal);
 
     // Stock and fore-end of a long gun.
     if (!pistol && !tube_launcher && rear > back + 0.02f) {
         const float wrist = back + 0.35f * (rear - back);
         const Rgb stock = pal.wood;
-        gm_box(x, {-0.016f, ay - 0.05f, back}, {0.016f, ay - 0.004f, wrist}, stock);
-        gm_box(x, {-0.019f, ay - 0.1f, wrist}, {0.019f, ay, rear - 0.012f}, stock);
-        gm_box(x, {-0.02f, ay - 0.103f, rear - 0.012f}, {0.02f, ay + 0.002f, rear}, Rgb(0.08f, 0.08f, 0.08f));
+        box(x, {-0.016f, ay - 0.05f, back}, {0.016f, ay - 0.004f, wrist}, stock);
+        box(x, {-0.019f, ay - 0.1f, wrist}, {0.019f, ay, rear - 0.012f}, stock);
+        box(x, {-0.02f, ay - 0.103f, rear - 0.012f}, {0.02f, ay + 0.002f, rear}, Rgb(0.08f, 0.08f, 0.08f));
         const float fore_end = family == "black_powder" ? mz * 0.88f : front + 0.55f * (mz - front);
-        gm_box(x, {-0.018f, ay - r - 0.028f, fore_end}, {0.018f, ay - r * 0.2f, front}, stock);
+        box(x, {-0.018f, ay - r - 0.028f, fore_end}, {0.018f, ay - r * 0.2f, front}, stock);
     }
     if (family == "black_powder" && !pistol) {
         // The lock plate and the hammer.
-        gm_box(x, {0.019f, ay - 0.03f, -0.02f}, {0.024f, ay + 0.005f, 0.05f}, pal.trim);
+        box(x, {0.019f, ay - 0.03f, -0.02f}, {0.024f, ay + 0.005f, 0.05f}, pal.trim);
         gm_tilted_box(x, {0.022f, ay + 0.02f, 0.03f}, {0.004f, 0.018f, 0.006f}, 0.5f, pal.metal);
     }
     if (family == "black_powder" && pistol)
@@ -245,27 +197,27 @@ Rig gun_model(const Value& e) {
     if (family == "revolver" || id == "grenade-revolver") {
         const float cr = id == "grenade-revolver" ? 0.06f : 0.021f;
         const float cz = id == "grenade-revolver" ? mz * 0.35f : -0.012f;
-        gm_tube(x, {0, ay - 0.004f, cz - 0.022f}, {0, ay - 0.004f, cz + 0.022f}, cr, cr,
-                int(std::clamp<uint64_t>(magazine, 5, 12)), pal.metal);
+        tube(x, {0, ay - 0.004f, cz - 0.022f}, {0, ay - 0.004f, cz + 0.022f}, cr, cr,
+             int(std::clamp<uint64_t>(magazine, 5, 12)), pal.metal);
         gm_tilted_box(x, {0.0f, ay + 0.022f, rear - 0.015f}, {0.004f, 0.014f, 0.005f}, 0.6f, pal.metal);
     } else if (family == "steampunk") {
         // A brass boiler on top, a pressure gauge and copper pipes.
         const float len = std::min(0.18f, 0.25f * L);
-        gm_tube(x, {0, ay + 0.045f, front + 0.02f}, {0, ay + 0.045f, front + 0.02f + len}, 0.026f, 0.026f, 10,
-                pal.metal);
-        gm_tube(x, {0.028f, ay + 0.05f, front + 0.04f}, {0.04f, ay + 0.05f, front + 0.04f}, 0.015f, 0.015f,
-                10, Rgb(0.9f, 0.88f, 0.8f));
-        gm_tube(x, {0.015f, ay + 0.02f, front + len}, {0.015f, ay + 0.004f, mz * 0.6f}, 0.005f, 0.005f, 6,
-                pal.body);
+        tube(x, {0, ay + 0.045f, front + 0.02f}, {0, ay + 0.045f, front + 0.02f + len}, 0.026f, 0.026f, 10,
+             pal.metal);
+        tube(x, {0.028f, ay + 0.05f, front + 0.04f}, {0.04f, ay + 0.05f, front + 0.04f}, 0.015f, 0.015f, 10,
+             Rgb(0.9f, 0.88f, 0.8f));
+        tube(x, {0.015f, ay + 0.02f, front + len}, {0.015f, ay + 0.004f, mz * 0.6f}, 0.005f, 0.005f, 6,
+             pal.body);
         if (magazine >= 10)
-            gm_box(x, {-0.012f, ay - 0.11f, front + 0.01f}, {0.012f, ay - 0.04f, front + 0.06f}, pal.body);
+            box(x, {-0.012f, ay - 0.11f, front + 0.01f}, {0.012f, ay - 0.04f, front + 0.06f}, pal.body);
     } else if (cartridges && magazine > 49) {
         if (id == "belt-lmg" || id == "minigun" || id == "buzzsaw")
-            gm_box(x, {-0.09f, ay - 0.11f, front}, {-0.022f, ay - 0.01f, front + 0.1f},
-                   Rgb(0.25f, 0.28f, 0.16f));
+            box(x, {-0.09f, ay - 0.11f, front}, {-0.022f, ay - 0.01f, front + 0.1f},
+                Rgb(0.25f, 0.28f, 0.16f));
         else  // a drum under the receiver
-            gm_tube(x, {-0.025f, ay - 0.085f, front + 0.06f}, {0.025f, ay - 0.085f, front + 0.06f}, 0.06f,
-                    0.06f, 16, pal.metal);
+            tube(x, {-0.025f, ay - 0.085f, front + 0.06f}, {0.025f, ay - 0.085f, front + 0.06f}, 0.06f, 0.06f,
+                 16, pal.metal);
     } else if (cartridges && magazine >= 10 && !pistol) {
         const float h = 0.06f + 0.0025f * float(std::min<uint64_t>(magazine, 40));
         gm_tilted_box(x, {0.0f, ay - 0.04f - h / 2.0f, front + 0.045f}, {0.011f, h / 2.0f, 0.026f}, 0.18f,
@@ -273,56 +225,54 @@ Rig gun_model(const Value& e) {
     } else if (cartridges && pistol && magazine >= 5) {
         gm_tilted_box(x, {0.0f, -0.078f, grip_z + 0.014f}, {0.015f, 0.005f, 0.022f}, -0.26f, pal.metal);
     } else if (family == "shotgun" && magazine >= 4 && id != "drum-shotgun") {
-        gm_tube(x, {0, ay - r - 0.012f, mz * 0.85f}, {0, ay - r - 0.012f, front}, 0.011f, 0.011f, 8,
-                pal.metal);
+        tube(x, {0, ay - r - 0.012f, mz * 0.85f}, {0, ay - r - 0.012f, front}, 0.011f, 0.011f, 8, pal.metal);
     } else if (id == "drum-shotgun") {
-        gm_tube(x, {-0.03f, ay - 0.08f, front + 0.05f}, {0.03f, ay - 0.08f, front + 0.05f}, 0.07f, 0.07f, 16,
-                pal.metal);
+        tube(x, {-0.03f, ay - 0.08f, front + 0.05f}, {0.03f, ay - 0.08f, front + 0.05f}, 0.07f, 0.07f, 16,
+             pal.metal);
     } else if (id == "harmonica-gun") {
-        gm_box(x, {-0.08f, ay - 0.015f, -0.03f}, {0.08f, ay + 0.015f, 0.01f}, pal.trim);
+        box(x, {-0.08f, ay - 0.015f, -0.03f}, {0.08f, ay + 0.015f, 0.01f}, pal.trim);
     } else if (ammo == "SteamCell") {
-        gm_box(x, {-0.03f, ay - 0.03f, front}, {0.03f, ay + 0.03f, front + 0.12f}, pal.trim);
+        box(x, {-0.03f, ay - 0.03f, front}, {0.03f, ay + 0.03f, front + 0.12f}, pal.trim);
     }
 
     // How the gun is worked between shots.
     if (cycle == "gun_bolt") {
-        gm_tube(x, {0.021f, ay, back - 0.03f}, {0.055f, ay - 0.02f, back - 0.03f}, 0.004f, 0.004f, 6,
-                pal.metal);
-        gm_tube(x, {0.055f, ay - 0.02f, back - 0.03f}, {0.062f, ay - 0.024f, back - 0.03f}, 0.009f, 0.009f, 8,
-                pal.metal);
+        tube(x, {0.021f, ay, back - 0.03f}, {0.055f, ay - 0.02f, back - 0.03f}, 0.004f, 0.004f, 6, pal.metal);
+        tube(x, {0.055f, ay - 0.02f, back - 0.03f}, {0.062f, ay - 0.024f, back - 0.03f}, 0.009f, 0.009f, 8,
+             pal.metal);
     } else if (cycle == "gun_lever") {
-        gm_box(x, {-0.003f, ay - 0.1f, -0.05f}, {0.003f, ay - 0.094f, 0.06f}, pal.metal);
-        gm_box(x, {-0.003f, ay - 0.1f, 0.054f}, {0.003f, ay - 0.04f, 0.06f}, pal.metal);
+        box(x, {-0.003f, ay - 0.1f, -0.05f}, {0.003f, ay - 0.094f, 0.06f}, pal.metal);
+        box(x, {-0.003f, ay - 0.1f, 0.054f}, {0.003f, ay - 0.04f, 0.06f}, pal.metal);
     } else if (cycle == "gun_pump") {
-        gm_tube(x, {0, ay - r - 0.012f, front + 0.5f * (mz - front)},
-                {0, ay - r - 0.012f, front + 0.2f * (mz - front)}, 0.02f, 0.02f, 8, pal.wood);
+        tube(x, {0, ay - r - 0.012f, front + 0.5f * (mz - front)},
+             {0, ay - r - 0.012f, front + 0.2f * (mz - front)}, 0.02f, 0.02f, 8, pal.wood);
     }
     if (family == "lmg" || id == "anti-materiel") {
         // A folded bipod under the barrel.
         for (const float s : {-1.0f, 1.0f})
-            gm_tube(x, {s * 0.01f, ay - r, mz * 0.75f}, {s * 0.03f, ay - 0.2f, mz * 0.7f}, 0.004f, 0.004f, 6,
-                    pal.metal);
+            tube(x, {s * 0.01f, ay - r, mz * 0.75f}, {s * 0.03f, ay - 0.2f, mz * 0.7f}, 0.004f, 0.004f, 6,
+                 pal.metal);
     }
 
     // Sights: a scope on its rings at the sight height, else a front post and a rear notch whose
     // top is the sight height.
     if (scope) {
         const float sr = std::clamp(sight - ay - 0.012f, 0.012f, 0.02f);
-        gm_tube(x, {0, sight, -0.16f}, {0, sight, 0.06f}, sr, sr, 12, Rgb(0.06f, 0.06f, 0.07f));
-        gm_tube(x, {0, sight, -0.22f}, {0, sight, -0.16f}, sr * 1.4f, sr, 12, Rgb(0.06f, 0.06f, 0.07f));
-        gm_tube(x, {0, sight, 0.06f}, {0, sight, 0.1f}, sr, sr * 1.2f, 12, Rgb(0.06f, 0.06f, 0.07f));
+        tube(x, {0, sight, -0.16f}, {0, sight, 0.06f}, sr, sr, 12, Rgb(0.06f, 0.06f, 0.07f));
+        tube(x, {0, sight, -0.22f}, {0, sight, -0.16f}, sr * 1.4f, sr, 12, Rgb(0.06f, 0.06f, 0.07f));
+        tube(x, {0, sight, 0.06f}, {0, sight, 0.1f}, sr, sr * 1.2f, 12, Rgb(0.06f, 0.06f, 0.07f));
         for (const float z : {-0.1f, 0.03f})
-            gm_box(x, {-0.006f, ay + 0.012f, z}, {0.006f, sight, z + 0.014f}, pal.metal);
+            box(x, {-0.006f, ay + 0.012f, z}, {0.006f, sight, z + 0.014f}, pal.metal);
     } else if (!tube_launcher) {
         const float top = std::max(sight, ay + r + 0.006f);
-        gm_box(x, {ax - 0.002f, ay + r * 0.5f, mz + 0.012f}, {ax + 0.002f, top, mz + 0.02f}, pal.metal);
+        box(x, {ax - 0.002f, ay + r * 0.5f, mz + 0.012f}, {ax + 0.002f, top, mz + 0.02f}, pal.metal);
         // The rear sight: a block on the receiver up to just under the sight line, with two low
         // ears either side of the notch.
         const float notch_z = pistol ? rear - 0.012f : back - 0.02f;
         const float ear = std::min(0.006f, 0.5f * (top - ay));
-        gm_box(x, {-0.011f, ay + 0.01f, notch_z}, {0.011f, top - ear, notch_z + 0.01f}, pal.metal);
-        gm_box(x, {-0.011f, top - ear, notch_z}, {-0.003f, top, notch_z + 0.01f}, pal.metal);
-        gm_box(x, {0.003f, top - ear, notch_z}, {0.011f, top, notch_z + 0.01f}, pal.metal);
+        box(x, {-0.011f, ay + 0.01f, notch_z}, {0.011f, top - ear, notch_z + 0.01f}, pal.metal);
+        box(x, {-0.011f, top - ear, notch_z}, {-0.003f, top, notch_z + 0.01f}, pal.metal);
+        box(x, {0.003f, top - ear, notch_z}, {0.011f, top, notch_z + 0.01f}, pal.metal);
     }
 
     Rig m;
@@ -369,27 +319,26 @@ Rig bow_model(const Value& e) {
         const float half = 0.5f * L,
                     span = (id == "hand-crossbow" ? 0.5f : 0.72f) * L * std::max(draw, 1.0f) / 1.3f;
         // The stock from the butt (+z) to the nose (−z), the trigger under it.
-        gm_box(x, {-0.022f, -0.03f, -half}, {0.022f, 0.02f, half}, wood);
-        gm_box(x, {-0.024f, -0.06f, 0.25f * half}, {0.024f, -0.03f, half}, wood);
-        gm_box(x, {-0.003f, -0.07f, -0.02f}, {0.003f, -0.03f, 0.0f}, steel);
+        box(x, {-0.022f, -0.03f, -half}, {0.022f, 0.02f, half}, wood);
+        box(x, {-0.024f, -0.06f, 0.25f * half}, {0.024f, -0.03f, half}, wood);
+        box(x, {-0.003f, -0.07f, -0.02f}, {0.003f, -0.03f, 0.0f}, steel);
         // The prod across the nose, swept forward at its ends, and the string to the nut.
         const float pz = -0.84f * half, py = 0.03f;
         const Rgb prod = steel_prod ? steel : Rgb(0.55f, 0.38f, 0.2f);
         for (const float s : {-1.0f, 1.0f}) {
-            gm_tube(x, {0, py, pz}, {s * 0.5f * span, py, pz - 0.04f}, 0.016f, 0.01f, 6, prod);
-            gm_tube(x, {s * 0.5f * span, py, pz - 0.04f}, {0, py + 0.012f, 0.05f * half}, 0.003f, 0.003f, 4,
-                    cord);
+            tube(x, {0, py, pz}, {s * 0.5f * span, py, pz - 0.04f}, 0.016f, 0.01f, 6, prod);
+            tube(x, {s * 0.5f * span, py, pz - 0.04f}, {0, py + 0.012f, 0.05f * half}, 0.003f, 0.003f, 4,
+                 cord);
         }
-        gm_box(x, {-0.012f, py - 0.005f, 0.04f * half}, {0.012f, py + 0.02f, 0.1f * half}, steel);  // the nut
+        box(x, {-0.012f, py - 0.005f, 0.04f * half}, {0.012f, py + 0.02f, 0.1f * half}, steel);  // the nut
         if (id == "arbalest") {  // the stirrup at the nose
-            gm_tube(x, {-0.05f, py, -half}, {0.05f, py, -half}, 0.006f, 0.006f, 6, steel);
+            tube(x, {-0.05f, py, -half}, {0.05f, py, -half}, 0.006f, 0.006f, 6, steel);
             for (const float s : {-1.0f, 1.0f})
-                gm_tube(x, {s * 0.05f, py, -half}, {s * 0.02f, py, -0.86f * half}, 0.006f, 0.006f, 6, steel);
+                tube(x, {s * 0.05f, py, -half}, {s * 0.02f, py, -0.86f * half}, 0.006f, 0.006f, 6, steel);
         }
         if (id == "repeating-crossbow") {  // the bolt box on top and its lever
-            gm_box(x, {-0.02f, py + 0.02f, -0.6f * half}, {0.02f, py + 0.1f, 0.1f * half}, wood);
-            gm_tube(x, {0.025f, py + 0.06f, 0.0f}, {0.03f, py - 0.02f, 0.8f * half}, 0.006f, 0.006f, 6,
-                    steel);
+            box(x, {-0.02f, py + 0.02f, -0.6f * half}, {0.02f, py + 0.1f, 0.1f * half}, wood);
+            tube(x, {0.025f, py + 0.06f, 0.0f}, {0.03f, py - 0.02f, 0.8f * half}, 0.006f, 0.006f, 6, steel);
         }
         // A half turn about y keeps the faces' winding.
         for (Vert& v : x.v) {
@@ -421,19 +370,19 @@ Rig bow_model(const Value& e) {
                 const Rgb tint = id == "composite-bow" && k == 5 ? Rgb(0.12f, 0.1f, 0.08f)
                                  : yumi && k % 2 == 0            ? Rgb(0.1f, 0.08f, 0.07f)
                                                                  : wood;
-                gm_tube(x, prev, at, r0, r1, 6, tint);
+                tube(x, prev, at, r0, r1, 6, tint);
                 prev = at;
             }
             tips[side] = prev;
             // A nock at the tip.
-            gm_box(x, prev - glm::vec3(0.006f), prev + glm::vec3(0.006f), leather);
+            box(x, prev - glm::vec3(0.006f), prev + glm::vec3(0.006f), leather);
         }
         // The wrapped grip and the arrow shelf.
-        gm_box(x, {-0.018f, -0.07f, -0.014f}, {0.018f, 0.07f, 0.016f}, leather);
-        gm_box(x, {0.016f, 0.07f, -0.01f}, {0.024f, 0.08f, 0.012f}, leather);
+        box(x, {-0.018f, -0.07f, -0.014f}, {0.018f, 0.07f, 0.016f}, leather);
+        box(x, {0.016f, 0.07f, -0.01f}, {0.024f, 0.08f, 0.012f}, leather);
         // The string, braced clear of the grip.
-        gm_tube(x, tips[0], {0.0f, 0.0f, 0.12f}, 0.003f, 0.003f, 4, cord);
-        gm_tube(x, {0.0f, 0.0f, 0.12f}, tips[1], 0.003f, 0.003f, 4, cord);
+        tube(x, tips[0], {0.0f, 0.0f, 0.12f}, 0.003f, 0.003f, 4, cord);
+        tube(x, {0.0f, 0.0f, 0.12f}, tips[1], 0.003f, 0.003f, 4, cord);
     }
     return one_part_rig("bow-" + id, L, std::move(x));
 }

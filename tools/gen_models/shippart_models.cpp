@@ -10,6 +10,7 @@
 
 #include "base/json.h"
 #include "embedded/part_size_shapes.h"
+#include "solids.h"
 
 namespace mf::modelgen {
 namespace {
@@ -17,28 +18,11 @@ namespace {
 using Rgb = glm::vec3;
 using glm::vec3;
 
-constexpr float kPi = 3.14159265f;
 const Rgb kWood{0.55f, 0.38f, 0.22f}, kDark{0.32f, 0.21f, 0.12f}, kPale{0.7f, 0.55f, 0.36f};
 const Rgb kIron{0.34f, 0.29f, 0.24f}, kBrass{0.78f, 0.62f, 0.28f}, kCloth{0.93f, 0.9f, 0.8f};
 const Rgb kRope{0.72f, 0.6f, 0.4f}, kRed{0.7f, 0.15f, 0.1f}, kGlow{1.0f, 0.86f, 0.45f};
 const Rgb kFish{0.68f, 0.66f, 0.58f}, kNet{0.42f, 0.47f, 0.36f}, kSack{0.76f, 0.66f, 0.48f};
 const Rgb kGlass{0.74f, 0.76f, 0.64f}, kWhite{0.92f, 0.92f, 0.9f};
-
-// A box through the frame (o, x, y, z): corners o ± x ± y ± z.
-void frame_box(Mesh& m, vec3 o, vec3 x, vec3 y, vec3 z, Rgb shade) {
-    const auto p = [&](float a, float b, float c) { return o + a * x + b * y + c * z; };
-    quad(m, p(-1, -1, -1), p(-1, 1, -1), p(1, 1, -1), p(1, -1, -1), shade);
-    quad(m, p(-1, -1, 1), p(1, -1, 1), p(1, 1, 1), p(-1, 1, 1), shade);
-    quad(m, p(-1, -1, -1), p(-1, -1, 1), p(-1, 1, 1), p(-1, 1, -1), shade);
-    quad(m, p(1, -1, -1), p(1, 1, -1), p(1, 1, 1), p(1, -1, 1), shade);
-    quad(m, p(-1, 1, -1), p(-1, 1, 1), p(1, 1, 1), p(1, 1, -1), shade);
-    quad(m, p(-1, -1, -1), p(1, -1, -1), p(1, -1, 1), p(-1, -1, 1), shade);
-}
-
-void box(Mesh& m, vec3 lo, vec3 hi, Rgb shade) {
-    const vec3 c = 0.5f * (lo + hi), h = 0.5f * (hi - lo);
-    frame_box(m, c, {h.x, 0, 0}, {0, h.y, 0}, {0, 0, h.z}, shade);
-}
 
 // A box of half sizes h centred at c, turned by `yaw` about y.
 void turned_box(Mesh& m, vec3 c, vec3 h, float yaw, Rgb shade) {
@@ -55,25 +39,6 @@ void bar(Mesh& m, vec3 a, vec3 b, float t, Rgb shade) {
     const vec3 helper = std::abs(w.y) < 0.9f ? vec3(0, 1, 0) : vec3(1, 0, 0);
     const vec3 u = glm::normalize(glm::cross(helper, w)), v = glm::cross(w, u);
     frame_box(m, 0.5f * (a + b), u * t, v * t, w * (0.5f * len), shade);
-}
-
-// A closed prism of `sides` from a to b, radius r0 at a and r1 at b.
-void tube(Mesh& m, vec3 a, vec3 b, float r0, float r1, int sides, Rgb shade) {
-    const vec3 d = b - a;
-    const float len = glm::length(d);
-    if (len <= 0.0f) return;
-    const vec3 w = d / len;
-    const vec3 helper = std::abs(w.y) < 0.9f ? vec3(0, 1, 0) : vec3(1, 0, 0);
-    const vec3 u = glm::normalize(glm::cross(helper, w)), v = glm::cross(w, u);
-    const auto ring = [&](vec3 c, float r, int k) {
-        const float t = 2.0f * kPi * float(k) / float(sides) + kPi / float(sides);
-        return c + r * (std::cos(t) * u + std::sin(t) * v);
-    };
-    for (int k = 0; k < sides; ++k) {
-        quad(m, ring(a, r0, k), ring(a, r0, k + 1), ring(b, r1, k + 1), ring(b, r1, k), shade);
-        quad(m, a, a, ring(a, r0, k + 1), ring(a, r0, k), shade);
-        quad(m, b, b, ring(b, r1, k), ring(b, r1, k + 1), shade);
-    }
 }
 
 // A standing round body (barrel, keg, drum) from y0 to y1: its radius swells by `bulge` midway.

@@ -39,8 +39,6 @@ namespace {
 using base::json::Value;
 using PlanetClock = std::chrono::steady_clock;
 
-constexpr float kPlanetFov = 1.2217305f;
-
 Value planet_f32(float v) {
     return std::isfinite(v) ? Value(double(v)) : Value(nullptr);
 }
@@ -85,7 +83,7 @@ Result<Value> ground_view(probe::ProbeContext& ctx, world::World& planet, glm::v
     install_home_bake(renderer, bake);
     probe::ProbeContext pc = probe::fixture_context(ctx, planet);
     const probe::ProbeCamera camera{
-        {feet.x, feet.y + 1.7f, feet.z}, {feet.x + 0.8f, feet.y + 1.58f, feet.z + 0.55f}, kPlanetFov};
+        {feet.x, feet.y + 1.7f, feet.z}, {feet.x + 0.8f, feet.y + 1.58f, feet.z + 0.55f}, probe::kProbeFov};
     const auto t0 = PlanetClock::now();
     while (true) {
         gpu::StreamingUpdate update = std::exchange(held, {});
@@ -248,7 +246,7 @@ Result<Value> run_planets_probe(probe::ProbeContext& ctx) {
         install_home_bake(renderer, bake);
         probe::ProbeContext pc = probe::fixture_context(ctx, home);
         const sky::SolarBody& tharros = sky::PLANETS[6];
-        const probe::ProbeCamera camera{{8000.0f, 26500.0f, 3000.0f}, tharros.center, kPlanetFov};
+        const probe::ProbeCamera camera{{8000.0f, 26500.0f, 3000.0f}, tharros.center, probe::kProbeFov};
         gpu::StreamingUpdate first =
             gpu::streaming_update_from(world::stream_world(home, 8000.0f, 26500.0f, 3000.0f));
         gpu::RenderStats last;

@@ -43,7 +43,6 @@ namespace {
 
 constexpr glm::vec3 kBeltPoint{9200.0f, 12000.0f, 0.0f};
 constexpr float kBeltReach = 1500.0f;
-constexpr float kFov = 1.2217305f;  // 70 degrees
 constexpr std::array<float, 4> kTripWeather{0.25f, 0.0f, 0.0f, 0.0f};
 constexpr uint32_t kLegSteps = 18;
 constexpr uint32_t kTimedFrames = 8;
@@ -80,7 +79,7 @@ Result<gpu::RenderStats> trip_frame(probe::ProbeContext& ctx, glm::vec3 eye, glm
     gpu::SceneInput scene;
     scene.eye = eye;
     scene.target = eye + glm::normalize(look);
-    scene.fov_y = kFov;
+    scene.fov_y = probe::kProbeFov;
     scene.day_clock = time;
     scene.now = time;
     const world::SceneView view = world::scene_view_of(*ctx.world);

@@ -184,18 +184,11 @@ Result<CapturedImage> render_thumbnail_image(const rendu::Contexte& ctx, gpu::Re
         return fail(vk_error(r, "Thumbnail target"));
     VkMemoryRequirements req;
     vkGetImageMemoryRequirements(ctx.device, t.image, &req);
-    uint32_t type = UINT32_MAX;
-    for (uint32_t i = 0; i < ctx.memory_properties.memoryTypeCount; ++i) {
-        if ((req.memoryTypeBits & (1u << i)) &&
-            (ctx.memory_properties.memoryTypes[i].propertyFlags & VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT)) {
-            type = i;
-            break;
-        }
-    }
-    if (type == UINT32_MAX) return fail("aucun type de mémoire ne convient");
+    const auto type = rendu::find_memory_type(ctx, req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    if (!type) return fail("aucun type de mémoire ne convient");
     VkMemoryAllocateInfo alloc{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
     alloc.allocationSize = req.size;
-    alloc.memoryTypeIndex = type;
+    alloc.memoryTypeIndex = *type;
     auto memory = rendu::allocate_device_memory(ctx, alloc, "thumbnail target");
     if (!memory) return fail(from_rendu(memory.error()).context("Thumbnail target memory"));
     t.memory = *memory;

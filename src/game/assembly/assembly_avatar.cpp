@@ -28,7 +28,6 @@
 #include "game/creatures/beasts/hostile.h"
 #include "game/effects/water_drops.h"
 #include "game/game.h"
-#include "game/items/crafting.h"
 #include "game/items/inventory.h"
 #include "game/items/items.h"
 #include "game/items/pack.h"
@@ -324,18 +323,6 @@ Flow orbit_stage(Game& game, world::World& world, FrameInput&) {
     return Flow::Next;
 }
 
-// The zoom wheel in a spacecraft; the craft key makes the tutorial's hatchet, else a quick craft
-// of the held item.
-Flow craft_stage(Game& game, world::World&, FrameInput& input) {
-    craft_input(input, game.spacecraft.craft_piloted.has_value(), game.items.selected,
-                game.spacecraft.craft_zoom);
-    // Seated in a vehicle the craft key changes seats (the vehicle keys read it later in the tick).
-    if (game.vehicles.vehicle_seat) return Flow::Next;
-    if (std::exchange(input.craft_key, 0) && !craft_tutorial_hatchet(game.items, game.player, game.events))
-        quick_craft(game.items, game.player, game.events, held_item(game.items, game.player.mode));
-    return Flow::Next;
-}
-
 // A player holding a ledge skips populate and actions; the hang itself is a locomotion step.
 Flow player_stage(Game& game, world::World& world, FrameInput& input) {
     lean_figure(game, world.kind());
@@ -355,7 +342,6 @@ Flow player_stage(Game& game, world::World& world, FrameInput& input) {
 // clang-format off
 constexpr TickRow kAvatarRows[] = {
     glue_row<orbit_stage>("advance_orbit", "advance_space"),
-    glue_row<craft_stage>("craft_input", "helm_input"),
     glue_row<player_stage>("player", "vehicle_input"),
 };
 // clang-format on

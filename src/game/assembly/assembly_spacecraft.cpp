@@ -1,6 +1,6 @@
-// The spacecraft's rows of the tick: the crafts' glue (boarding, piloting, the use on a craft, the
-// craft view and the "/spaceship" command) and the rockets' (placing, packing, the helm, the
-// pilot's step, the decks the player walks on inside a rocket and the moves after travel).
+// The spacecraft's glue: the crafts' (boarding, piloting, the use on a craft, the craft view and the
+// "/spaceship" command) and the rockets' (placing, packing, the helm, the pilot's step, their row of
+// the tick with the decks the player walks on inside a rocket, and the moves after travel).
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -25,12 +25,10 @@
 #include "game/spacecraft/layout/rocket_layout.h"
 #include "game/spacecraft/layout/rocket_pick.h"
 #include "game/spacecraft/play/craft_play.h"
-#include "game/spacecraft/play/craft_stage.h"
 #include "game/spacecraft/play/rocket_place.h"
 #include "game/spacecraft/play/spacecraft_decks.h"
 #include "game/tick_rows.h"
 #include "game/vehicles/vehicle_life.h"
-#include "sky/planets.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/streaming/readiness.h"
 #include "world/stream/world.h"
@@ -59,27 +57,6 @@ void puff(Game& game, glm::vec3 centre, float radius) {
 void break_up(Game& game, const world::World& world, uint64_t index) {
     if (const auto broke = break_up_craft(game.spacecraft, world, game.player, game.events, index))
         puff(game, broke->centre, broke->radius);
-}
-
-// The crafts near the player as moving frames the avatar walks in (after every other deck), and
-// the craft the player is in or on.
-void publish_craft_decks(Game& game) {
-    auto [decks, aboard] = craft_decks(game.spacecraft, take_decks(game.avatar, DeckKind::Craft),
-                                       game.player.position, game.player.flying != 0);
-    add_decks(game.avatar, std::move(decks), aboard);
-}
-
-RocketSky rocket_sky(const world::World& world) {
-    const world::WorldKind kind = world.kind();
-    RocketSky sky;
-    sky.hell = kind == world::WorldKind::Hell;
-    sky.home = kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes;
-    sky.airless = kind == world::WorldKind::Moon;
-    if (world::is_planet(kind))
-        sky.place_gravity = sky::PLANETS[static_cast<uint8_t>(kind)].gravity * kRocketGravity;
-    else if (!sky.home)
-        sky.place_gravity = 2.944f;
-    return sky;
 }
 
 // The rockets as decks the avatar walks on, after every other frame and in rocket order. The
@@ -132,27 +109,13 @@ Flow rockets_stage(Game& game, world::World& world, FrameInput&) {
         [&game] { apply_queued_damage(game); },
         [&game](glm::vec3 centre, bool inside) { rocket_blast_on_player(game, centre, inside); }};
     advance_rockets(game.spacecraft, game.player, game.events, game.destruction, game.clock, world,
-                    rocket_sky(world), hooks);
+                    rocket_sky(world.kind()), hooks);
     publish_rocket_decks(game);
-    return Flow::Next;
-}
-
-Flow crafts_stage(Game& game, world::World& world, FrameInput& input) {
-    const CraftSky sky{false, world.kind() == world::WorldKind::Moon};
-    const CraftStageThrows thrown =
-        advance_crafts(game.spacecraft, game.player, game.avatar.air_supply, game.events, game.clock, world,
-                       sky, pilot_controls(input));
-    for (const CraftDebrisBurst& b : thrown.bursts)
-        spawn_debris_burst(game.effects, b.point, b.seed, {0.45f, 0.4f, 0.35f, 1.0f}, 10);
-    for (const auto& [centre, radius] : thrown.puffs)
-        puff(game, centre, radius);
-    publish_craft_decks(game);
     return Flow::Next;
 }
 
 constexpr TickRow kSpacecraftRows[] = {
     glue_row<rockets_stage>("advance_rockets", "advance_orbit"),
-    glue_row<crafts_stage>("advance_crafts", "apply_ship_edits"),
 };
 
 }  // namespace

@@ -163,9 +163,10 @@ struct HurtPlayer {
     glm::vec3 direction{0.0f};
 };
 
-// Small pieces thrown up from a point, `count` of them drawn from `seed`, in `colour`.
+// Bursts of small pieces for the effects to throw, in order: where, the seed of the throw, the
+// colour and how many pieces.
 struct DebrisBurst {
-    glm::vec3 point{0.0f};
+    glm::vec3 at{};
     uint64_t seed = 0;
     std::array<float, 4> colour{};
     uint32_t count = 0;
@@ -190,10 +191,43 @@ struct HeldItemSpent {
     Slot left = kEmptyHand;
 };
 
+struct DebrisBursts {
+    std::vector<DebrisBurst> bursts;
+};
+
+// Explosion puffs for the smoke the vehicles keep (wrecks of every kind share it): centre, radius
+// and how many puffs.
+struct SmokePuff {
+    glm::vec3 centre{};
+    float radius = 0.0f;
+    uint32_t count = 0;
+};
+struct SmokePuffs {
+    std::vector<SmokePuff> puffs;
+};
+
+// The player's air supply as the crafts' air left it: the avatar's becomes this.
+struct AirSupply {
+    float air = 0.0f;
+};
+
+// An owner's moving frames for the avatar to walk in: the decks of `kind` in the avatar's list go,
+// these come at its end, and the player is aboard the `aboard`-th of them when it names one.
+struct DecksPublished {
+    DeckKind kind = DeckKind::Craft;
+    std::vector<MovingDeck> decks;
+    std::optional<uint32_t> aboard;
+};
+
+// The craft key, pressed while not seated in a vehicle: the items make the tutorial's hatchet, or
+// else a quick craft of the item in hand.
+struct CraftKey {};
+
 // One system's word to the others, handled in the order posted.
 using Notice = std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop, DestructionDrained,
                             LeavesFall, SplashesThrown, Weathered, TorchesOut, StruckByLightning, ShipDecks,
-                            ShipDrops, ShipEffectsThrown, HurtPlayer, VehicleAftermath, HeldItemSpent>;
+                            ShipDrops, ShipEffectsThrown, DebrisBursts, SmokePuffs, AirSupply, DecksPublished,
+                            CraftKey, HurtPlayer, VehicleAftermath, HeldItemSpent>;
 
 struct Events {
     std::vector<SoundCue> sounds;   // at most 128; a cue that does not fit is dropped

@@ -56,8 +56,4 @@ struct FrameInput {
     uint8_t struggle_key = 255;  // 0..4, 255 none
 };
 
-// The wheel as a ride's zoom control: a step to a bar slot next to `selected` scales `zoom` by
-// 1.15 within lo..hi and is spent; any other selection goes on to the hotbar.
-void zoom_wheel(uint64_t selected, FrameInput& input, float& zoom, float lo, float hi);
-
 }  // namespace mf::game

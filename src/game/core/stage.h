@@ -44,9 +44,14 @@ struct Views {
     size_t debris_count = 0;
     size_t splash_droplets = 0;
     uint64_t splash_counter = 0;
-    uint64_t selected_slot = 0;  // the selected hotbar slot (the items')
-    float gravity = 18.4f;       // the pull of the place on falling bodies (the avatar's)
-    ViewRay look;                // the player's look ray from the bobbing head (the hands')
+
+    uint64_t selected_slot = 0;    // the hotbar slot selected (the items')
+    bool in_vehicle_seat = false;  // the player sits in a vehicle's seat (the vehicles')
+    float air_supply = 1.0f;       // the player's air, 0..1 (the avatar's)
+    // The place among the crafts' decks of the deck the player stands on (the avatar's).
+    std::optional<uint32_t> craft_deck_aboard;
+    float gravity = 18.4f;  // the pull of the place on falling bodies (the avatar's)
+    ViewRay look;           // the player's look ray from the bobbing head (the hands')
 };
 
 // What a stage reaches besides its own system's state.

@@ -248,6 +248,11 @@ bool craft_tutorial_hatchet(ItemsState& items, const Player& player, Events& eve
     return true;
 }
 
+void press_craft_key(ItemsState& items, const Player& player, Events& events) {
+    if (!craft_tutorial_hatchet(items, player, events))
+        quick_craft(items, player, events, held_item(items, player.mode));
+}
+
 bool open_workbench(ItemsState& items, const Player& player, const world::World& world,
                     const std::array<int32_t, 3>& cell) {
     if (player.crouched || !(player.health > 0.0f) || player.paired_finish) return false;

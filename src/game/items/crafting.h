@@ -60,6 +60,9 @@ bool pack_has_hatchet(const ItemsState& items, GameMode mode);
 // success the help and the objective close.
 // False when it did not act or the hatchet was not made.
 bool craft_tutorial_hatchet(ItemsState& items, const Player& player, Events& events);
+// The craft key pressed outside a vehicle's seat: the tutorial's hatchet when it is offered, else
+// a quick craft of the item in hand.
+void press_craft_key(ItemsState& items, const Player& player, Events& events);
 // The use action on a workbench block, in steps around the boats it repairs. First the block at
 // `cell` (the aimed block cell) is used: false when it is no workbench or the player crouches, has
 // fallen or is in a paired finish; a workbench used for the first time is recorded.

@@ -10,6 +10,7 @@
 #include "game/core/events.h"
 #include "game/core/stage.h"
 #include "game/core/strike_services.h"
+#include "game/core/zoom_wheel.h"
 #include "game/destruction/blast.h"
 #include "game/destruction/destruction_state.h"
 #include "game/records/catalogues/vehicle_catalogue.h"

@@ -172,11 +172,9 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
     // A part of a closed shape on the tree-page path hides its back faces behind its front ones,
     // unless its matrix mirrors it (turning its front faces away) or its tint alpha below 1 cuts
     // it away a share of pixels at a time.
-    auto is_closed = [&](uint32_t k, ModelPages pages) {
-        const uint32_t shape = list[k].tags.y;
-        return pages == ModelPages::TreePage && shape < g.closed.size() && g.closed[shape] != 0 &&
-               list[k].tint.w >= 1.0f && glm::determinant(glm::mat3(list[k].model)) > 0.0f;
-    };
+    auto is_closed = [&](uint32_t k, ModelPages pages) { return culls_back_faces(list[k], pages, g); };
+    // Beside the list when the face directions turned away from the eye were worked out.
+    const std::vector<uint16_t>& turned = f.data.models.turned;
     for (uint32_t start = i; start < j;) {
         const uint32_t shape = list[start].tags.y;
         const ModelPages pages = by_pages ? pages_of(list[start]) : ModelPages::Any;
@@ -191,6 +189,7 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
         if (shape >= g.ranges.size())
             mf::panic("shape " + std::to_string(shape) + " is not in the model geometry");
         uint32_t steps = 0;
+        bool culling = false;  // drawn through a pipeline that culls back faces
         if (f.renderer.model_steps) {
             steps = *f.renderer.model_steps & draw_model_steps;
         } else {
@@ -220,8 +219,10 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
             if (chosen == VK_NULL_HANDLE) chosen = kept ? take(variants[page], pipeline) : pipeline;
             // A closed run draws through the chosen pipeline's culling twin once that is built.
             if (closed && from)
-                if (const VkPipeline* twin = culled_tree_twin(set, *from))
+                if (const VkPipeline* twin = culled_tree_twin(set, *from)) {
                     chosen = variant_or(set, *twin, chosen);
+                    culling = chosen != VK_NULL_HANDLE && chosen == *twin;
+                }
             bind_once(chosen);
         }
         if ((view | steps) != pushed) {
@@ -229,13 +230,44 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
             push_draw(f, pushed);
         }
         const ShapeRange& range = g.ranges[shape];
-        vkCmdDrawIndexed(f.cmd, range.index_count, end - start, range.first_index, range.vertex_offset,
-                         start);
-        count_draw();
-        ++f.stats.actor_batches;
-        const uint64_t triangles = uint64_t(range.index_count / 3) * (end - start);
-        f.stats.actor_triangles += triangles;
-        f.stats.triangles += triangles;
+        const ShapeFaces* faces = culling && end <= turned.size() ? faces_of(g, shape) : nullptr;
+        const bool sorted = faces != nullptr;
+        // A run of a sorted shape drawn culling back faces leaves out the face directions turned
+        // away from the eye, one draw for each group of equal directions (the list keeps such
+        // groups together).
+        for (uint32_t from = start; from < end;) {
+            uint32_t to = sorted ? from + 1 : end;
+            while (to < end && turned[to] == turned[from])
+                ++to;
+            std::array<IndexRun, kMostIndexRuns> runs{};
+            size_t n = 1;
+            if (sorted)
+                n = kept_index_runs(*faces, turned[from], runs);
+            else
+                runs[0] = {0, range.index_count};
+            std::array<VkMultiDrawIndexedInfoEXT, kMostIndexRuns> info{};
+            uint64_t indices = 0;
+            for (size_t r = 0; r < n; ++r) {
+                info[r] = {range.first_index + runs[r].first, runs[r].count, range.vertex_offset};
+                indices += runs[r].count;
+            }
+            if (n > 1 && f.renderer.draw_multi_indexed) {
+                f.renderer.draw_multi_indexed(f.cmd, uint32_t(n), info.data(), to - from, from,
+                                              sizeof(VkMultiDrawIndexedInfoEXT), nullptr);
+                count_draw();
+            } else {
+                for (size_t r = 0; r < n; ++r) {
+                    vkCmdDrawIndexed(f.cmd, info[r].indexCount, to - from, info[r].firstIndex,
+                                     info[r].vertexOffset, from);
+                    count_draw();
+                }
+            }
+            if (n > 0) ++f.stats.actor_batches;
+            const uint64_t triangles = indices / 3 * (to - from);
+            f.stats.actor_triangles += triangles;
+            f.stats.triangles += triangles;
+            from = to;
+        }
         start = end;
     }
     if (pushed != view) push_draw(f, view);

@@ -494,11 +494,20 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
                                                         : int64_t(g.index_offset / sizeof(ModelVertex));
             widest = std::max(widest, end - g.ranges[n].vertex_offset);
         }
+        uint64_t sorted = 0, sorted_indices = 0, on_axes = 0;
+        for (const ShapeFaces& faces : g.faces) {
+            ++sorted;
+            for (size_t k = 0; k < kFaceRanges; ++k) {
+                sorted_indices += faces.ranges[k].index_count;
+                if (k != kRestRange) on_axes += faces.ranges[k].index_count;
+            }
+        }
         base::log(
             "[gpu] model shapes: {} shapes, {} vertices ({:.1f} MiB), {} indices ({:.1f} MiB), at most {} "
-            "vertices a shape",
+            "vertices a shape; {} sorted by face direction, {:.1f} % of their triangles along an axis",
             g.ranges.size(), g.index_offset / sizeof(ModelVertex), double(g.index_offset) / (1 << 20),
-            indices, double(g.buffer.size - g.index_offset) / (1 << 20), widest);
+            indices, double(g.buffer.size - g.index_offset) / (1 << 20), widest, sorted,
+            sorted_indices ? 100.0 * double(on_axes) / double(sorted_indices) : 0.0);
     }
 
     auto linear = create_clamp_sampler(ctx, VK_FILTER_LINEAR, false);
@@ -1047,6 +1056,9 @@ rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx,
     // The size of a pixel in this view, for the detail levels of the trees staged next.
     world::set_tree_pixel_angle(pixel_angle(scene.fov_y, settings.height));
     FrameData data = build_frame(scene, settings, r.meshes.chunks, history);
+    if (r.hide_turned_away)
+        mark_turned_away(data.models, r.model_geometry, glm::vec3(data.block->eye_time), data.k,
+                         data.block->footprint[0].w > 0.0f);
     stats.models_ms = float(data.models_ms);
     const double front_ms = ms_since(start) - prepared_ms;
     // The light field, refreshed for this frame's eye and sun; the shaders find its grid from the

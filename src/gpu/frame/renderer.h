@@ -333,6 +333,9 @@ struct Renderer {
     // Leaves out the terrain chunks, model parts and far-land tiles wholly behind the near ground,
     // judged against the frame's coarse depth of the land; off, all of them are drawn.
     bool hide_behind_land = true;
+    // Leaves out of the draws of closed model parts the face directions of their shapes that turn
+    // wholly away from the eye (`mark_turned_away`); off, every face is handed to the rasteriser.
+    bool hide_turned_away = true;
 };
 
 // Whether the renderer's scene pass draws the sky before the terrain (`sky_first_pixels`).

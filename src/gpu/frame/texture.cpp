@@ -90,14 +90,20 @@ void append(std::vector<uint8_t>& out, std::span<const uint8_t> piece) {
 
 }  // namespace
 
-rendu::Result<ArrayImage> make_array_image(const rendu::Contexte& ctx, uint32_t edge, uint32_t levels,
-                                           uint32_t layers, VkFormat format, const char* origin,
-                                           VkImageUsageFlags extra_usage) {
+rendu::Result<ArrayImage> make_sampled_image(const rendu::Contexte& ctx, uint32_t width, uint32_t height,
+                                             uint32_t levels, uint32_t layers, VkFormat format,
+                                             VkImageViewType view_type, VkImageUsageFlags extra_usage,
+                                             const char* origin) {
     ArrayImage m;
+    const auto undo = [&] {
+        if (m.view) vkDestroyImageView(ctx.device, m.view, nullptr);
+        if (m.image) vkDestroyImage(ctx.device, m.image, nullptr);
+        if (m.memory) rendu::free_device_memory(ctx, m.memory);
+    };
     VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
     info.imageType = VK_IMAGE_TYPE_2D;
     info.format = format;
-    info.extent = {edge, edge, 1};
+    info.extent = {width, height, 1};
     info.mipLevels = levels;
     info.arrayLayers = layers;
     info.samples = VK_SAMPLE_COUNT_1_BIT;
@@ -105,33 +111,53 @@ rendu::Result<ArrayImage> make_array_image(const rendu::Contexte& ctx, uint32_t 
     info.usage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | extra_usage;
     info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
     info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    if (VkResult r = vkCreateImage(ctx.device, &info, nullptr, &m.image); r != VK_SUCCESS)
+    if (VkResult r = vkCreateImage(ctx.device, &info, nullptr, &m.image); r != VK_SUCCESS) {
+        m.image = VK_NULL_HANDLE;
         return rendu::fail(r);
+    }
 
     VkMemoryRequirements req{};
     vkGetImageMemoryRequirements(ctx.device, m.image, &req);
     const auto type = rendu::find_memory_type(ctx, req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-    if (!type) return rendu::fail("aucun type de mémoire ne convient");
+    if (!type) {
+        undo();
+        return rendu::fail("aucun type de mémoire ne convient");
+    }
     VkMemoryAllocateInfo alloc{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
     alloc.allocationSize = req.size;
     alloc.memoryTypeIndex = *type;
     auto memory = rendu::allocate_device_memory(ctx, alloc, origin);
-    if (!memory) return rendu::fail(memory.error());
+    if (!memory) {
+        undo();
+        return rendu::fail(memory.error());
+    }
     m.memory = *memory;
     m.memory_size = req.size;
-    if (VkResult r = vkBindImageMemory(ctx.device, m.image, m.memory, 0); r != VK_SUCCESS)
+    if (VkResult r = vkBindImageMemory(ctx.device, m.image, m.memory, 0); r != VK_SUCCESS) {
+        undo();
         return rendu::fail(r);
+    }
 
     VkImageViewCreateInfo view{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
     view.image = m.image;
-    view.viewType = VK_IMAGE_VIEW_TYPE_2D_ARRAY;
+    view.viewType = view_type;
     view.format = format;
     view.components = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
                        VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY};
     view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, levels, 0, layers};
-    if (VkResult r = vkCreateImageView(ctx.device, &view, nullptr, &m.view); r != VK_SUCCESS)
+    if (VkResult r = vkCreateImageView(ctx.device, &view, nullptr, &m.view); r != VK_SUCCESS) {
+        m.view = VK_NULL_HANDLE;
+        undo();
         return rendu::fail(r);
+    }
     return m;
+}
+
+rendu::Result<ArrayImage> make_array_image(const rendu::Contexte& ctx, uint32_t edge, uint32_t levels,
+                                           uint32_t layers, VkFormat format, const char* origin,
+                                           VkImageUsageFlags extra_usage) {
+    return make_sampled_image(ctx, edge, edge, levels, layers, format, VK_IMAGE_VIEW_TYPE_2D_ARRAY,
+                              extra_usage, origin);
 }
 
 float array_anisotropy(bool has_feature, float device_max, bool cpu_device) {

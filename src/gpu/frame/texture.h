@@ -141,21 +141,27 @@ rendu::Result<SampledArray> load_model_material(const rendu::Contexte& contexte,
                                                 bool keep_on_software = false);
 // The program's figure layers, and a page writer that paints layer k of them, one sheet at `edge`.
 rendu::Result<std::vector<FigureLayerSource>> program_figure_plan();
-PageWriter program_figure_writer(std::vector<FigureLayerSource> plan, uint32_t edge, texgen::FigureSheet sheet);
+PageWriter program_figure_writer(std::vector<FigureLayerSource> plan, uint32_t edge,
+                                 texgen::FigureSheet sheet);
 // The program's own figure array of one sheet at `edge`, painted as it goes up.
 rendu::Result<SampledArray> load_program_figure_material(const rendu::Contexte& contexte, uint32_t edge,
                                                          texgen::FigureSheet sheet, VkFormat compressed,
-                                                         VkFormat plain,
-                                                         bool keep_on_software = false);
-// A 2-D image array as the material arrays, far maps and creature tiles share it: optimal
-// tiling, sampled and filled by copies (plus `extra_usage`), device-local memory bound at 0, and
-// a 2-D array view over every level and layer.
+                                                         VkFormat plain, bool keep_on_software = false);
+// A sampled image as the material arrays, far maps, creature tiles and interface pictures share
+// it: optimal tiling, sampled and filled by copies (plus `extra_usage`), device-local memory bound
+// at 0, and a view of `view_type` over every level and layer.
 struct ArrayImage {
     VkImage image = VK_NULL_HANDLE;
     VkImageView view = VK_NULL_HANDLE;
     VkDeviceMemory memory = VK_NULL_HANDLE;
     uint64_t memory_size = 0;
 };
+// What a step made before it failed is released.
+rendu::Result<ArrayImage> make_sampled_image(const rendu::Contexte& contexte, uint32_t width, uint32_t height,
+                                             uint32_t levels, uint32_t layers, VkFormat format,
+                                             VkImageViewType view_type, VkImageUsageFlags extra_usage,
+                                             const char* origin);
+// A square 2-D array of `edge`.
 rendu::Result<ArrayImage> make_array_image(const rendu::Contexte& contexte, uint32_t edge, uint32_t levels,
                                            uint32_t layers, VkFormat format, const char* origin,
                                            VkImageUsageFlags extra_usage = 0);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -290,33 +291,54 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
     image.index_offset = uint64_t(vertex_total) * sizeof(ModelVertex);
     image.bytes.resize(image.index_offset + index_total * image.index_bytes);
     uint8_t* const out = image.bytes.data();
+    std::vector<std::unique_ptr<ShapeFaces>> faces(shapes.size() + 1);
     base::parallel_for("model-pack", tasks, [&](size_t task) {
         const size_t last = std::min(shapes.size() + 1, (task + 1) * kShapesPerTask);
+        std::vector<ModelVertex> kept;
+        std::vector<uint32_t> indices;
         for (size_t n = task * kShapesPerTask; n < last; ++n) {
             const models::OrganicShape& s = shape_at(n);
             const ShapeRange& range = image.ranges[n];
             Welded& w = welded[n];
-            uint8_t* const vertex_at = out + size_t(range.vertex_offset) * sizeof(ModelVertex);
-            uint32_t kept = 0;
+            kept.resize(w.count);
+            uint32_t written = 0;
             for (size_t k = 0; k < s.vertices.size(); ++k) {
-                if (w.slot[k] != kept) continue;  // a later copy of a vertex already written
+                if (w.slot[k] != written) continue;  // a later copy of a vertex already written
                 const models::ShapeVertex& v = s.vertices[k];
-                const ModelVertex packed = pack_shape_vertex(v.position, v.normal, v.uv, v.shade);
-                std::memcpy(vertex_at + size_t(kept++) * sizeof packed, &packed, sizeof packed);
+                kept[written++] = pack_shape_vertex(v.position, v.normal, v.uv, v.shade);
             }
+            indices.resize(s.indices.size());
+            for (size_t k = 0; k < s.indices.size(); ++k)
+                indices[k] = w.slot[s.indices[k]];
+            w = {};
+            // A shape that may be drawn culling its back faces is sorted by face direction, so
+            // that a draw can leave out the directions turned away from the eye.
+            if (image.marks[n] == ShapeMarks::TreePage && image.sides[n].outward)
+                faces[n] = std::make_unique<ShapeFaces>(sort_faces(kept, indices));
+            const std::vector<uint32_t> place =
+                order_for_vertex_fetch(indices, faces[n] ? *faces[n] : ShapeFaces{}, kept.size());
+            uint8_t* const vertex_at = out + size_t(range.vertex_offset) * sizeof(ModelVertex);
+            for (size_t k = 0; k < kept.size(); ++k)
+                std::memcpy(vertex_at + size_t(place[k]) * sizeof(ModelVertex), &kept[k],
+                            sizeof(ModelVertex));
             uint8_t* index_at = out + image.index_offset + size_t(range.first_index) * image.index_bytes;
-            for (const uint32_t k : s.indices) {
+            for (const uint32_t k : indices) {
                 if (narrow) {
-                    const auto slot = static_cast<uint16_t>(w.slot[k]);
+                    const auto slot = static_cast<uint16_t>(k);
                     std::memcpy(index_at, &slot, sizeof slot);
                 } else {
-                    std::memcpy(index_at, &w.slot[k], sizeof(uint32_t));
+                    std::memcpy(index_at, &k, sizeof(uint32_t));
                 }
                 index_at += image.index_bytes;
             }
-            w = {};
         }
     });
+    image.face_slots.assign(shapes.size() + 1, kUnsorted);
+    for (size_t n = 0; n < faces.size(); ++n)
+        if (faces[n]) {
+            image.face_slots[n] = uint32_t(image.faces.size());
+            image.faces.push_back(*faces[n]);
+        }
     return image;
 }
 
@@ -372,7 +394,11 @@ rendu::Result<ModelGeometry> upload_model_geometry(const rendu::Contexte& ctx, M
                              std::move(packed.marks),
                              std::move(packed.weights),
                              std::move(packed.cuts),
-                             std::move(packed.sides)};
+                             std::move(packed.sides),
+                             {},
+                             {},
+                             std::move(packed.faces),
+                             std::move(packed.face_slots)};
     };
     // A CPU device draws from host memory anyway: the bytes go straight into the drawn buffer,
     // sparing a second copy of tens of megabytes.

@@ -8,6 +8,7 @@
 
 #include "gpu/frame/surface_codes.h"
 #include "gpu/models/model_cut.h"
+#include "gpu/models/model_faces.h"
 #include "gpu/terrain/geometry.h"
 #include "models/shapes.h"
 #include "rendu/erreur.h"
@@ -67,12 +68,21 @@ struct ModelGeometryImage {
     // Entry n: how shape n's triangles face (`shape_sides`), for a shape on the tree pages alone;
     // no shape else faces outward.
     std::vector<ShapeSides> sides;
+    // The face-direction ranges of the shapes on the tree pages alone whose triangles all face
+    // outward (the shapes that may be drawn culling their back faces), and entry n: where shape
+    // n's lie among them (kUnsorted for the others).
+    std::vector<ShapeFaces> faces;
+    std::vector<uint32_t> face_slots;
 };
 
-// Packs the unit cube and then `shapes` in order, each shape's equal packed vertices kept once (in
-// the order they first appear) and its indices renumbered to match, as narrow as they fit; a shape whose
-// triangle list is empty, not a multiple of three or names a vertex it lacks fails with its number (1 for the
-// first).
+inline constexpr uint32_t kUnsorted = UINT32_MAX;
+
+// Packs the unit cube and then `shapes` in order, each shape's equal packed vertices kept once and
+// its indices renumbered to match, as narrow as they fit; a shape whose triangle list is empty, not
+// a multiple of three or names a vertex it lacks fails with its number (1 for the first). A shape on
+// the tree pages alone whose triangles all face outward has its triangles sorted by face direction
+// (sort_faces) and its vertices numbered in the order its indices then name them
+// (order_for_vertex_fetch); other shapes keep their vertices in the order they first appear.
 rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::OrganicShape> shapes);
 
 // The renderer's model geometry: one device-local buffer and its range table.
@@ -89,7 +99,16 @@ struct ModelGeometry {
     std::vector<uint8_t> uncut;
     // Entry n: 1 when no back face of shape n ever shows (`closed_shapes`), set with `uncut`.
     std::vector<uint8_t> closed;
+    std::vector<ShapeFaces> faces;
+    std::vector<uint32_t> face_slots;
 };
+
+// Shape n's face-direction ranges, or none for a shape kept in its own order.
+template <class Geometry>
+const ShapeFaces* faces_of(const Geometry& g, uint32_t shape) {
+    if (shape >= g.face_slots.size() || g.face_slots[shape] >= g.faces.size()) return nullptr;
+    return &g.faces[g.face_slots[shape]];
+}
 
 // Packs the process-wide shape atlas (built on first use) and uploads it once; nothing is left
 // behind on failure.

@@ -92,6 +92,9 @@ struct ModelInstances {
     // Beside `list`, up to `c`: the box each part's vertices can reach as drawn from the camera
     // (empty for a part without one). Empty when the list was not culled against the camera.
     std::vector<Box3> reach;
+    // Beside `list`, when filled (mark_turned_away): the face-direction ranges of each part's
+    // shape that turn away from the eye, left out of its draw.
+    std::vector<uint16_t> turned;
 };
 
 // Builds the frame's list from the scene's parts and selection. When `shadow_matrix` is given

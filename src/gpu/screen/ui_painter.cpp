@@ -239,50 +239,15 @@ rendu::Result<uint32_t> upload_ui_texture(UiPainter& p, const rendu::Contexte& c
     if (slot_it == p.textures.end() && p.textures.size() >= kUiTextureLimit)
         return rendu::fail("trop de textures d'interface");
 
+    auto made = make_sampled_image(ctx, width, height, 1, 1, VK_FORMAT_R8G8B8A8_UNORM, VK_IMAGE_VIEW_TYPE_2D,
+                                   0, "Morrowfen interface picture");
+    if (!made) return rendu::fail(made.error());
     UiTexture t;
     t.width = width;
     t.height = height;
-    VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
-    info.imageType = VK_IMAGE_TYPE_2D;
-    info.format = VK_FORMAT_R8G8B8A8_UNORM;
-    info.extent = {width, height, 1};
-    info.mipLevels = 1;
-    info.arrayLayers = 1;
-    info.samples = VK_SAMPLE_COUNT_1_BIT;
-    info.tiling = VK_IMAGE_TILING_OPTIMAL;
-    info.usage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
-    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    if (VkResult r = vkCreateImage(ctx.device, &info, nullptr, &t.image); r != VK_SUCCESS)
-        return rendu::fail(r);
-    VkMemoryRequirements req{};
-    vkGetImageMemoryRequirements(ctx.device, t.image, &req);
-    const auto type = rendu::find_memory_type(ctx, req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-    if (!type) {
-        destroy_texture(ctx, t);
-        return rendu::fail("aucun type de mémoire ne convient");
-    }
-    VkMemoryAllocateInfo alloc{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-    alloc.allocationSize = req.size;
-    alloc.memoryTypeIndex = *type;
-    auto memory = rendu::allocate_device_memory(ctx, alloc, "Morrowfen interface picture");
-    if (!memory) {
-        destroy_texture(ctx, t);
-        return rendu::fail(memory.error());
-    }
-    t.memory = *memory;
-    if (VkResult r = vkBindImageMemory(ctx.device, t.image, t.memory, 0); r != VK_SUCCESS) {
-        destroy_texture(ctx, t);
-        return rendu::fail(r);
-    }
-    VkImageViewCreateInfo view{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
-    view.image = t.image;
-    view.viewType = VK_IMAGE_VIEW_TYPE_2D;
-    view.format = VK_FORMAT_R8G8B8A8_UNORM;
-    view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    if (VkResult r = vkCreateImageView(ctx.device, &view, nullptr, &t.view); r != VK_SUCCESS) {
-        destroy_texture(ctx, t);
-        return rendu::fail(r);
-    }
+    t.image = made->image;
+    t.view = made->view;
+    t.memory = made->memory;
 
     auto staging = rendu::create_buffer(ctx, rgba.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT, kUiHostVisible);
     if (!staging) {

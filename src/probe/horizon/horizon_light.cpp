@@ -11,6 +11,7 @@
 #include "base/num.h"
 #include "base/panic.h"
 #include "probe/shared/report_values.h"
+#include "probe/shared/stopwatch.h"
 #include "world/lod/far_light.h"
 #include "world/lod/far_voxel_mesh.h"
 
@@ -140,7 +141,7 @@ Value measure_horizon_light(uint64_t seed, float x0, float z0) {
         }
         by_zone["level" + std::to_string(l)] = std::move(level);
     }
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double elapsed = elapsed_seconds(started);
     const auto seconds = static_cast<float>(std::max(elapsed, 0.0));
 
     Value::Array per_spot;

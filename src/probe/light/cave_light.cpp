@@ -29,7 +29,6 @@ constexpr int32_t kRingStep = 3;
 constexpr int32_t kRingLimit = 110;
 constexpr int32_t kLowestFloor = -20;
 constexpr float kCaveEye = 1.6f;
-constexpr float kCaveFov = 1.2217305f;
 constexpr float kCaveClock = 2.0f;
 constexpr auto kCaveWait = std::chrono::seconds(60);
 constexpr uint32_t kLanternMaterial = 84;
@@ -162,7 +161,7 @@ Result<Value::Object> run_cave_light_checks(ProbeContext& ctx) {
     const glm::vec3 d{float(found->direction[0]), float(found->direction[1]), float(found->direction[2])};
     const glm::vec3 eye{float(x) + 0.5f, float(f) + kCaveEye, float(z) + 0.5f};
     const glm::vec3 look = eye + 4.0f * d + glm::vec3(0.0f, -0.4f, 0.0f);
-    const ProbeCamera camera{{eye.x, eye.y, eye.z}, {look.x, look.y, look.z}, kCaveFov};
+    const ProbeCamera camera{{eye.x, eye.y, eye.z}, {look.x, look.y, look.z}, kProbeFov};
 
     const auto start = std::chrono::steady_clock::now();
     gpu::StreamingUpdate first = ctx.take_harvest();

@@ -14,6 +14,7 @@
 #include "probe/runner/scenes.h"
 #include "probe/shared/fixture_world.h"
 #include "probe/shared/shots.h"
+#include "probe/shared/stopwatch.h"
 #include "probe/shared/view.h"
 #include "world/gen/trees/tree_layout.h"
 #include "world/seeds/world_kind.h"
@@ -315,9 +316,7 @@ Result<Value> run_far_lights_probe(ProbeContext& ctx) {
         views.emplace(v.name, Value(std::move(o)));
     }
     finish_renderer();
-    base::log(
-        "[probe] far lights in {:.0f} ms",
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - scene_start).count());
+    base::log("[probe] far lights in {:.0f} ms", elapsed_ms(scene_start));
     return finish_far_lights(ctx.out_dir, std::move(views), failures);
 }
 

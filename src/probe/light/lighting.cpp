@@ -16,6 +16,7 @@
 #include "probe/shared/report_conversions.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
+#include "probe/shared/stopwatch.h"
 #include "probe/shared/view.h"
 #include "world/core/pos.h"
 #include "world/seeds/world_kind.h"
@@ -48,7 +49,7 @@ Value eye_value(const std::array<float, 3>& e) {
 // a fixture held at one sky time still bakes its own place.
 double fixture_clock() {
     static const auto start = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return elapsed_seconds(start);
 }
 
 ProbeCamera camera_of(const std::array<float, 3>& eye, const std::array<float, 3>& look, float fov) {
@@ -566,8 +567,7 @@ Result<Value> run_lighting_probe(ProbeContext& ctx) {
     auto soil = run_soil_fixture(ctx);
     if (!soil) return fail(std::move(soil.error()));
     result["soil-seams"] = std::move(*soil);
-    base::log("[probe] lighting fixtures in {:.0f} ms",
-              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    base::log("[probe] lighting fixtures in {:.0f} ms", elapsed_ms(start));
     return Value(std::move(result));
 }
 

@@ -18,6 +18,7 @@
 #include "probe/shared/report_values.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
+#include "probe/shared/stopwatch.h"
 #include "world/gen/structures/settlements.h"
 #include "world/gen/trees/tree_layout.h"
 #include "world/stream/feeds/tree_feed.h"
@@ -47,7 +48,7 @@ Result<gpu::RenderStats> lumiere_frame(ProbeContext& ctx, const ProbeCamera& cam
                                        gpu::StreamingUpdate& update,
                                        std::span<const models::PosedPart> trees = {}) {
     static const auto start = std::chrono::steady_clock::now();
-    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double now = elapsed_seconds(start);
     return render_probe_frame(ctx, camera, kSkyTime, update, trees, {}, false, now);
 }
 

@@ -18,6 +18,7 @@
 #include "probe/shared/report_conversions.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
+#include "probe/shared/stopwatch.h"
 #include "probe/shared/view.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/streaming/streaming.h"
@@ -249,8 +250,7 @@ Result<Value> run_torch_light_probe(ProbeContext& ctx) {
             const auto t0 = std::chrono::steady_clock::now();
             auto lit = shoot_tunnel_view(t, lit_edits, name);
             if (!lit) return fail(std::move(lit.error()));
-            const double shot_seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            const double shot_seconds = elapsed_seconds(t0);
             const double ratio = lit->mean_rgb[0] / std::max(lit->mean_rgb[1], 1.0);
             if (!std::isnan(ratio)) coolest = std::min(coolest, ratio);
             // The unlit frame the held exposure is kept from.
@@ -293,9 +293,7 @@ Result<Value> run_torch_light_probe(ProbeContext& ctx) {
     result.emplace("dark_wall_centre_luma", number_or_null(rounded(centre_luma(h, w, d), 1)));
     result.emplace("dark_frame_mean_luma", number_or_null(rounded(frame_mean(d), 1)));
     result.emplace("lamps", Value(std::move(lamps)));
-    base::log(
-        "[probe] torch tunnel in {:.0f} ms",
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - scene_start).count());
+    base::log("[probe] torch tunnel in {:.0f} ms", elapsed_ms(scene_start));
     return Value(std::move(result));
 }
 

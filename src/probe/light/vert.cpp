@@ -34,7 +34,6 @@ namespace {
 
 using base::json::Value;
 
-constexpr float kVertFov = 1.2217305f;
 constexpr uint64_t kSealedSeed = 0xD102E2354529586Bull;
 constexpr size_t kShortVertEyes = 12;
 
@@ -56,7 +55,7 @@ double vert_luma(double r, double g, double b) {
 }
 
 ProbeCamera vert_camera(const std::array<float, 3>& p, const std::array<float, 3>& look) {
-    return {p, {p[0] + 4.0f * look[0], p[1] + 4.0f * look[1], p[2] + 4.0f * look[2]}, kVertFov};
+    return {p, {p[0] + 4.0f * look[0], p[1] + 4.0f * look[1], p[2] + 4.0f * look[2]}, kProbeFov};
 }
 
 bool vert_in_water(const world::World& world, const std::array<float, 3>& p) {
@@ -239,7 +238,7 @@ Result<Value> sealed_cave_check(ProbeContext& ctx) {
     cave.harvest = drop_all_chunks(*ctx.renderer);
     gpu::reset_render_scratch(*ctx.renderer);
     gpu::set_sky_override(*ctx.renderer, 99.72f, {0.25f, 0.0f, 0.0f, 0.0f});
-    const ProbeCamera camera{{1448.3125f, -6.38f, 574.5f}, {1450.8763f, -7.8331723f, 571.79535f}, kVertFov};
+    const ProbeCamera camera{{1448.3125f, -6.38f, 574.5f}, {1450.8763f, -7.8331723f, 571.79535f}, kProbeFov};
     if (auto s = settle_vert_view(cave, camera, 2.0f, std::nullopt); !s) return fail(std::move(s.error()));
     float clock = 2.0f;
     for (int i = 0; i < 30; ++i) {

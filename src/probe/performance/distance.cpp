@@ -18,6 +18,7 @@
 #include "probe/shared/report_conversions.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
+#include "probe/shared/stopwatch.h"
 #include "probe/shared/view.h"
 #include "probe/terrain/geography.h"
 #include "save/map.h"
@@ -34,14 +35,9 @@ namespace {
 using base::json::Value;
 using Clock = std::chrono::steady_clock;
 
-constexpr float kDistanceFov = 1.2217305f;
 constexpr uint32_t kWarmLimit = 400;
 constexpr size_t kShortViewPresets = 5;  // Short to Ultra
 constexpr std::array<uint8_t, 3> kUnrevealed{224, 207, 166};
-
-double ms_since(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
 
 // An unsigned member, or none when missing or of another kind.
 std::optional<uint64_t> count_of(const Value& v, std::string_view key) {
@@ -108,7 +104,7 @@ Result<Value> measure_distance_setting(ProbeContext& ctx, const ProbeCamera& cam
     for (int i = 0; i < 8; ++i)
         merge_distance_pass(
             pending, gpu::streaming_update_from(world::stream_world(world, viewer[0], viewer[1], viewer[2])));
-    const double stream_ms = ms_since(t0);
+    const double stream_ms = elapsed_ms(t0);
 
     // Frames until nothing waits to go up, 400 at most. The horizon and far map are baked in the
     // background: while the renderer has neither, each frame takes a streaming pass, for 60 s at
@@ -142,7 +138,7 @@ Result<Value> measure_distance_setting(ProbeContext& ctx, const ProbeCamera& cam
     gpu::StreamingUpdate none;
     auto measured = render_parts_frame(ctx, camera, 0.0f, none, parts);
     if (!measured) return fail(std::move(measured.error()));
-    const double frame_ms = ms_since(t1);
+    const double frame_ms = elapsed_ms(t1);
     float gpu_min = std::numeric_limits<float>::max();
     if (measured->gpu_ms && !std::isnan(*measured->gpu_ms)) gpu_min = std::min(gpu_min, *measured->gpu_ms);
     for (int i = 0; i < 5; ++i) {
@@ -280,7 +276,7 @@ Result<Value> run_distance_probe(ProbeContext& ctx, const ProbeWorldReport& plac
     const float g = static_cast<float>(world::world_height_at(world, wood[0], wood[2]));
     const std::array<float, 3> eye{static_cast<float>(wood[0]) + 0.5f, g + 9.0f,
                                    static_cast<float>(wood[2]) + 0.5f};
-    const ProbeCamera camera{eye, {eye[0] + 60.0f, eye[1] - 7.2f, eye[2] + 21.0f}, kDistanceFov};
+    const ProbeCamera camera{eye, {eye[0] + 60.0f, eye[1] - 7.2f, eye[2] + 21.0f}, kProbeFov};
 
     const world::ViewRange before_view = ctx.renderer->view;
     const uint8_t before_detail = world::detail_level();
@@ -331,7 +327,7 @@ Result<Value> run_distance_probe(ProbeContext& ctx, const ProbeWorldReport& plac
         tiles.clear();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    const double survey_ms = ms_since(survey_start);
+    const double survey_ms = elapsed_ms(survey_start);
     if (auto c = check_survey(keys.size(), count); !c) return fail(std::move(c.error()));
     // The image: one pixel a cell over the tiles' box, rows toward +z.
     int32_t x0 = keys.front().first, x1 = x0, z0 = keys.front().second, z1 = z0;
@@ -384,7 +380,7 @@ Result<Value> run_distance_probe(ProbeContext& ctx, const ProbeWorldReport& plac
     o.emplace("original_5_chunks_low_detail", std::move(*original));
     o.emplace("view_presets", Value(std::move(view_list)));
     o.emplace("viewpoint", Value(Value::Array{f32_value(eye[0]), f32_value(eye[1]), f32_value(eye[2])}));
-    base::log("[probe] view distances in {:.0f} ms", ms_since(scene_start));
+    base::log("[probe] view distances in {:.0f} ms", elapsed_ms(scene_start));
     return Value(std::move(o));
 }
 

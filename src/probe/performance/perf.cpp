@@ -45,7 +45,6 @@ namespace {
 
 using base::json::Value;
 
-constexpr float kPerfFov = 1.2217305f;
 constexpr uint32_t kWarmFrames = 3;
 constexpr uint32_t kFrames = 13;
 
@@ -436,7 +435,7 @@ Result<Value> run_perf_probe(ProbeContext& ctx) {
         PerfSamples samples;
         samples.far_voxel_wait_s = elapsed_ms(far_start, FlightClock::now()) / 1000.0f;
 
-        const ProbeCamera camera{eye, spot.target, kPerfFov};
+        const ProbeCamera camera{eye, spot.target, kProbeFov};
         sky::Stored sky;
         sky.cycle = 1440.0;
         sky::command_weather(sky, spot.rain ? sky::WeatherKind::Rain : sky::WeatherKind::Clear);
@@ -503,7 +502,7 @@ Result<Value> run_perf_probe(ProbeContext& ctx) {
             world::SceneView ground_only = view;
             if (ground_only.ground_decor) ground_only.ground_decor(e, parts);
             laps.lap("parts_ground_props");
-            gpu::gather_tree_parts(view, e, {spot.target[0], spot.target[1], spot.target[2]}, kPerfFov,
+            gpu::gather_tree_parts(view, e, {spot.target[0], spot.target[1], spot.target[2]}, kProbeFov,
                                    ctx.width, ctx.height, t, parts);
             gpu::light_field_key(ctx.renderer->light_field.occluders,
                                  world::crown_rows_within_radius(world, eye, 36.0f));

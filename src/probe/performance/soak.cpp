@@ -32,7 +32,6 @@ using base::json::Value;
 
 namespace {
 
-constexpr float kFov70 = 1.2217305f;
 constexpr float kSceneClock = 2.0f;
 
 Value figures_value(const DeviceMemoryFigures& f) {
@@ -105,7 +104,7 @@ Result<Value> run_resize_probe(ProbeContext& ctx) {
     if (!ctx.has_gpu() || !ctx.world) return fail("The resize scene needs the GPU and the probe world");
     const std::array<float, 3> focus = ctx.world->spawn_point();
     ProbeCamera camera{
-        {focus[0], focus[1] + 2.0f, focus[2]}, {focus[0], focus[1] + 2.0f, focus[2] - 5.0f}, kFov70};
+        {focus[0], focus[1] + 2.0f, focus[2]}, {focus[0], focus[1] + 2.0f, focus[2] - 5.0f}, kProbeFov};
     const VkFormat format = ctx.target->format;
     ResizeSteps steps;
     steps.wait_idle = [&]() -> Result<void> {
@@ -276,7 +275,7 @@ Result<gpu::RenderStats> settle_soak_view(ProbeContext& ctx, world::World& world
     ProbeContext view = fixture_context(ctx, world);
     const ProbeCamera camera{{position[0], position[1] + 1.7f, position[2]},
                              {position[0], position[1] + 1.2f, position[2] - 8.0f},
-                             kFov70};
+                             kProbeFov};
     std::vector<models::PosedPart> parts;
     std::vector<world::ShapeInstance> instances;
     SoakViewSteps steps;
@@ -365,7 +364,7 @@ Result<Value> run_soak_probe(ProbeContext& ctx) {
                 place_player(*game, at);
                 gpu::StreamingUpdate update =
                     gpu::streaming_update_from(world::stream_world(*home, at[0], at[1], at[2]));
-                const ProbeCamera camera{at, {at[0] + 1.0f, at[1] - 0.15f, at[2]}, kFov70};
+                const ProbeCamera camera{at, {at[0] + 1.0f, at[1] - 0.15f, at[2]}, kProbeFov};
                 gather_soak_parts(ctx, *home, *game, camera, flown, parts, instances);
                 auto stats = render_probe_frame(view, camera, kSceneClock, update, parts, instances);
                 if (!stats) return fail(std::move(stats.error()));

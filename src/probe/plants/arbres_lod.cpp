@@ -328,7 +328,7 @@ Result<std::optional<Value>> near_far_spot(ProbeContext& ctx, std::array<int32_t
     const glm::vec3 T = nearest_part(around, c);
     const float ex = T.x - 6.4f, ez = T.z - 4.8f;
     const glm::vec3 e{ex, ground_at(world, ex, ez) + 1.7f, ez};
-    const ProbeCamera camera{{e.x, e.y, e.z}, {T.x, T.y + 3.0f, T.z}, 1.2217305f};
+    const ProbeCamera camera{{e.x, e.y, e.z}, {T.x, T.y + 3.0f, T.z}, kProbeFov};
     if (auto ok = settle_and_render(ctx, e, camera, std::move(*settled)); !ok)
         return fail(std::move(ok.error()));
     world::reset_tree_lod_state(world);

@@ -36,6 +36,7 @@
 #include "probe/shared/fixture_world.h"
 #include "probe/shared/pixels.h"
 #include "probe/shared/shots.h"
+#include "probe/shared/stopwatch.h"
 #include "probe/shared/view.h"
 #include "probe/space/moon_world.h"
 #include "probe/space/space_sky.h"
@@ -108,8 +109,7 @@ Result<SkyScenes> sky_scenes(ProbeContext& ctx) {
     if (!night) return fail(std::move(night.error()));
     auto space = run_space_probe(ctx);
     if (!space) return fail(std::move(space.error()));
-    base::log("[probe] sky, weather, night motion and space in {:.0f} ms",
-              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    base::log("[probe] sky, weather, night motion and space in {:.0f} ms", elapsed_ms(start));
     return SkyScenes{std::move(*weather), std::move(*night), std::move(*space)};
 }
 
@@ -219,9 +219,7 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     }
     const auto survey_start = std::chrono::steady_clock::now();
     const Value biomes = survey_biomes(survey_seeds);
-    base::log(
-        "[probe] biome survey in {:.0f} ms",
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - survey_start).count());
+    base::log("[probe] biome survey in {:.0f} ms", elapsed_ms(survey_start));
     if (auto w = write_probe_report(ctx.out_dir, "biome-survey.json", biomes); !w)
         return fail(std::move(w.error()));
     // The rivers' plan of the seed, −2400..2400 blocks at 8 blocks a pixel.
@@ -256,8 +254,7 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     gpu::StreamingUpdate harvest = ctx.take_harvest();
     auto warm = drain_uploads(ctx, overview, 0.0f, harvest);
     if (!warm) return fail(std::move(warm.error()));
-    const double warm_ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - warm_start).count();
+    const double warm_ms = elapsed_ms(warm_start);
 
     if (scene_selected("space") || scene_selected("night")) {
         auto sky = sky_scenes(ctx);
@@ -307,9 +304,7 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     auto sea = run_seascape_probe(
         ctx, {float(wilderness->reef[0]), float(wilderness->reef[1]), float(wilderness->reef[2])});
     if (!sea) return fail(std::move(sea.error()));
-    base::log(
-        "[probe] seascape and waves in {:.0f} ms",
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sea_start).count());
+    base::log("[probe] seascape and waves in {:.0f} ms", elapsed_ms(sea_start));
     auto ships = run_ships_probe(
         ctx, {float(wilderness->reef[0]), float(wilderness->reef[1]), float(wilderness->reef[2])});
     if (!ships) return fail(std::move(ships.error()));
@@ -317,15 +312,11 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     auto underwater = run_underwater_probe(
         ctx, {float(wilderness->reef[0]), float(wilderness->reef[1]), float(wilderness->reef[2])});
     if (!underwater) return fail(std::move(underwater.error()));
-    base::log("[probe] underwater in {:.0f} ms",
-              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - underwater_start)
-                  .count());
+    base::log("[probe] underwater in {:.0f} ms", elapsed_ms(underwater_start));
     const auto kinds_start = std::chrono::steady_clock::now();
     auto water_kinds = run_water_kinds_probe(ctx);
     if (!water_kinds) return fail(std::move(water_kinds.error()));
-    base::log(
-        "[probe] water kinds in {:.0f} ms",
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kinds_start).count());
+    base::log("[probe] water kinds in {:.0f} ms", elapsed_ms(kinds_start));
     auto texels = run_tree_texels_probe(ctx, *wilderness);
     if (!texels) return fail(std::move(texels.error()));
     const auto woods_start = std::chrono::steady_clock::now();
@@ -334,9 +325,7 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     auto deep_forest =
         deep_forest_at({ctx.gpu, ctx.renderer, ctx.target, nullptr}, *ctx.world, std::move(*surveys));
     if (!deep_forest) return fail(std::move(deep_forest.error()));
-    base::log(
-        "[probe] deep forest in {:.0f} ms",
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - woods_start).count());
+    base::log("[probe] deep forest in {:.0f} ms", elapsed_ms(woods_start));
     // The view-distance scene streams views of up to 24 chunks, minutes on a small machine (its
     // short form stops at 12): MORROWFEN_PROBE_DISTANCE=0 passes over it.
     Value distance = skipped("MORROWFEN_PROBE_DISTANCE is 0");
@@ -428,9 +417,7 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     auto fluids = base::json::parse(world::fluid_stats_report(ctx.seed));
     if (!fluids) return fail(std::move(fluids.error()).context("reading the fluid statistics"));
     report["fluids"] = std::move(*fluids);
-    base::log(
-        "[probe] fluid statistics in {:.0f} ms",
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - fluids_start).count());
+    base::log("[probe] fluid statistics in {:.0f} ms", elapsed_ms(fluids_start));
     report["pipeline_count"] = Value(pipeline_count(ctx.renderer->pipelines));
     // Every pipeline is made with the renderer; none is built on first use.
     report["late_pipelines"] = Value(uint64_t{0});

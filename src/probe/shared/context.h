@@ -40,6 +40,8 @@ struct ProbeCamera {
     std::array<float, 3> target{};
     float fov = 1.0f;
 };
+// The vertical field of view most probe views take: 70°.
+inline constexpr float kProbeFov = 1.2217305f;
 
 // A close-up of a grass stand: score is the squared distance from the stand to the spawn point.
 struct MeadowView {

@@ -6,7 +6,7 @@
 
 namespace mf::probe {
 
-ProbeContext fixture_context(const ProbeContext& ctx, world::World& world) {
+ProbeContext drawing_context(const ProbeContext& ctx, world::World& world) {
     ProbeContext fx;
     fx.out_dir = ctx.out_dir;
     fx.gpu = ctx.gpu;
@@ -19,6 +19,11 @@ ProbeContext fixture_context(const ProbeContext& ctx, world::World& world) {
     fx.width = ctx.width;
     fx.height = ctx.height;
     fx.last_view = ctx.last_view;
+    return fx;
+}
+
+ProbeContext fixture_context(const ProbeContext& ctx, world::World& world) {
+    ProbeContext fx = drawing_context(ctx, world);
     fx.spawn = world.spawn_point();
     return fx;
 }

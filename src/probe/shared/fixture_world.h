@@ -13,7 +13,9 @@ class World;
 
 namespace mf::probe {
 
-// The run's GPU objects with `world` as the world drawn.
+// The run's GPU objects with `world` as the world drawn, its spawn left unset.
+ProbeContext drawing_context(const ProbeContext& ctx, world::World& world);
+// The same with the world's spawn point.
 ProbeContext fixture_context(const ProbeContext& ctx, world::World& world);
 
 // An update that drops every chunk the renderer holds, for the first frame of another world; the

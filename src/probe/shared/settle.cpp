@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "gpu/lights/light_report.h"
 #include "probe/shared/shots.h"
+#include "probe/shared/stopwatch.h"
 #include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 
@@ -102,9 +103,7 @@ Result<void> settle_light_field(ProbeContext& ctx, const ProbeCamera& camera, ui
         return c.loaded > 0 && world::streaming_at_rest(c) && upload_queued == 0;
     };
     steps.field_ready = [&] { return light_field_ready(ctx, camera); };
-    steps.elapsed_seconds = [&] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
+    steps.elapsed_seconds = [&] { return elapsed_seconds(start); };
     steps.pause = [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     return settle_light_field_steps(steps, limit_seconds, camera.eye);
 }

@@ -22,6 +22,7 @@
 #include "probe/shared/context.h"
 #include "probe/shared/fixture_world.h"
 #include "probe/shared/shots.h"
+#include "probe/shared/stopwatch.h"
 #include "probe/space/space_views.h"
 #include "world/gen/maps/planet_bake.h"
 #include "world/planets/moon.h"
@@ -37,7 +38,6 @@ namespace {
 using base::json::Value;
 using MoonClock = std::chrono::steady_clock;
 
-constexpr float kMoonFov = 1.2217305f;
 constexpr float kMoonFrameTime = 2.0f;
 constexpr glm::vec3 kMoonDrop{-72.973984f, 99.52661f, 109.460976f};
 constexpr int32_t kMoonSide = 6288;
@@ -60,10 +60,6 @@ std::optional<double> member_number(const Value& v, std::string_view a, std::str
     const Value* x = v.find(a);
     const Value* y = x ? x->find(b) : nullptr;
     return y ? y->as_number() : std::nullopt;
-}
-
-double seconds_since(MoonClock::time_point t0) {
-    return std::chrono::duration<double>(MoonClock::now() - t0).count();
 }
 
 // Streams around the eye and renders until the world is idle and the renderer has nothing queued
@@ -95,10 +91,10 @@ Result<gpu::RenderStats> settle_moon_view(ProbeContext& mc, world::World& moon, 
         const bool far_pending = far.building + far.queued + far.staged > 0;
         const bool far_ready =
             far.wanted == 0 || far.complete ||
-            (far.regions > 0 && (!far_pending || seconds_since(far_still_since) >= kFarStillSeconds)) ||
-            seconds_since(t0) >= kFarWaitSeconds;
+            (far.regions > 0 && (!far_pending || elapsed_seconds(far_still_since) >= kFarStillSeconds)) ||
+            elapsed_seconds(t0) >= kFarWaitSeconds;
         if (idle && stats->upload.queued == 0 && far_ready && (!need_loaded || c.loaded > 0)) return *stats;
-        if (seconds_since(t0) >= 120.0) return fail(std::string(timeout));
+        if (elapsed_seconds(t0) >= 120.0) return fail(std::string(timeout));
     }
 }
 
@@ -231,7 +227,7 @@ Result<Value> run_moon_probe(ProbeContext& ctx) {
             const auto [ready, wanted] =
                 world::chunks_ready_around(*moon, kMoonDrop.x, kMoonDrop.y, kMoonDrop.z, 2);
             if (ready >= wanted) break;
-            if (seconds_since(t0) >= 120.0) return fail("Moon chunks timed out");
+            if (elapsed_seconds(t0) >= 120.0) return fail("Moon chunks timed out");
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
@@ -267,25 +263,14 @@ Result<Value> run_moon_probe(ProbeContext& ctx) {
     gpu::offer_planet_bake(renderer.planet_images,
                            std::make_shared<const world::PlanetBake>(world::bake_planet_texture(home_seed)));
     gpu::set_sky_override(renderer, 330.0f, {0.0f, 0.0f, 0.0f, 0.0f});
-    ProbeContext mc;
-    mc.out_dir = ctx.out_dir;
-    mc.gpu = ctx.gpu;
-    mc.renderer = ctx.renderer;
-    mc.target = ctx.target;
-    mc.readback = ctx.readback;
-    mc.world = moon.get();
-    mc.options = ctx.options;
-    mc.seed = seed;
-    mc.width = ctx.width;
-    mc.height = ctx.height;
-    mc.last_view = ctx.last_view;
+    ProbeContext mc = drawing_context(ctx, *moon);
     const auto restore_renderer = [&] {
         gpu::clear_sky_override(renderer);
         gpu::reset_render_scratch(renderer);
     };
 
     const ProbeCamera low_camera{
-        {feet.x, feet.y + 1.7f, feet.z}, {feet.x + 0.38f, feet.y + 2.0f, feet.z - 0.74f}, kMoonFov};
+        {feet.x, feet.y + 1.7f, feet.z}, {feet.x + 0.38f, feet.y + 2.0f, feet.z - 0.74f}, kProbeFov};
     if (auto ready = settle_moon_view(mc, *moon, low_camera, true, "Moon chunks timed out", std::move(early));
         !ready)
         return fail(std::move(ready.error()));
@@ -318,7 +303,7 @@ Result<Value> run_moon_probe(ProbeContext& ctx) {
     for (const auto& [mode, side] : {std::pair{"flat", 0}, std::pair{"round", kMoonSide}}) {
         world::register_world_circumferences({moon_round.overworld, side});
         const ProbeCamera camera{
-            {feet.x, feet.y + 120.0f, feet.z}, {feet.x, feet.y + 120.0f, feet.z - 1.0f}, kMoonFov};
+            {feet.x, feet.y + 120.0f, feet.z}, {feet.x, feet.y + 120.0f, feet.z - 1.0f}, kProbeFov};
         if (auto ready = settle_moon_view(mc, *moon, camera, false, "Moon chunks timed out (high view)");
             !ready)
             return fail(std::move(ready.error()));

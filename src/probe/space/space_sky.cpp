@@ -16,6 +16,7 @@
 #include "probe/shared/context.h"
 #include "probe/shared/report_values.h"
 #include "probe/shared/shots.h"
+#include "probe/shared/stopwatch.h"
 #include "probe/space/space_views.h"
 #include "sky/sky_moon.h"
 #include "world/gen/maps/planet_bake.h"
@@ -29,7 +30,6 @@ namespace {
 
 using base::json::Value;
 
-constexpr float kSkyFov = 1.2217305f;
 constexpr std::array<float, 4> kSkyWeather{0.25f, 0.0f, 0.0f, 0.0f};
 constexpr float kFrameTime = 30.0f;
 
@@ -85,7 +85,7 @@ ProbeCamera camera_along(Vec3f eye, Vec3f direction) {
     return ProbeCamera{
         eye,
         {eye[0] + direction[0] / len, eye[1] + direction[1] / len, eye[2] + direction[2] / len},
-        kSkyFov};
+        kProbeFov};
 }
 
 // One render of the camera with the sky forced to `time`; the colour image and the depth floats.
@@ -173,8 +173,7 @@ Result<Value> run_space_probe(ProbeContext& ctx) {
     world.apply_kind_settings();
     const auto t0 = std::chrono::steady_clock::now();
     auto bake = std::make_shared<const world::PlanetBake>(world::bake_planet_texture(world.seed()));
-    const double bake_ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double bake_ms = elapsed_ms(t0);
     gpu::offer_planet_bake(ctx.renderer->planet_images, bake);
 
     // Land: every class cell but deep and shallow water.
@@ -237,9 +236,9 @@ Result<Value> run_space_probe(ProbeContext& ctx) {
         if (!image) return fail(std::move(image.error()));
         if (auto shot = save_probe_shot(ctx, v.name); !shot) return fail(std::move(shot.error()));
         const float radius = view_planet_radius(v.eye[1], endless);
-        const DiscCoverage cover = disc_coverage(camera.eye, camera.target, kSkyFov, aspect, 96, radius);
+        const DiscCoverage cover = disc_coverage(camera.eye, camera.target, kProbeFov, aspect, 96, radius);
         const auto classes =
-            classify_view_rays(camera.eye, camera.target, kSkyFov, ctx.width, ctx.height, radius);
+            classify_view_rays(camera.eye, camera.target, kProbeFov, ctx.width, ctx.height, radius);
         const ViewMeasures m = measure_view(image->rgba, image->depth, ctx.width, ctx.height, classes);
         Value::Object r;
         r["eye"] = vec_value(v.eye);

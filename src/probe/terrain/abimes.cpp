@@ -34,7 +34,6 @@ namespace {
 
 using base::json::Value;
 
-constexpr float kAbyssFov = 1.2217305f;
 constexpr uint64_t kAbyssHellSeed = 0x52E7D8E05D8DED1Dull;
 constexpr float kAbyssSkyClock = 99.72f;
 constexpr std::array<float, 3> kAbyssFallLook{2.1216390f, -1.3715912f, -3.1011910f};
@@ -55,7 +54,7 @@ Value abyss_rounded(double v, double scale) {
 }
 
 ProbeCamera abyss_look_from(const std::array<float, 3>& eye, const std::array<float, 3>& look) {
-    return {eye, {eye[0] + look[0], eye[1] + look[1], eye[2] + look[2]}, kAbyssFov};
+    return {eye, {eye[0] + look[0], eye[1] + look[1], eye[2] + look[2]}, kProbeFov};
 }
 
 world::Block abyss_cell_block(const world::World& world, int32_t x, int32_t y, int32_t z) {
@@ -153,7 +152,7 @@ Result<Value> run_abimes_cave_probe(ProbeContext& ctx) {
     const ChunksSetAside aside(*ctx.renderer);
     ProbeContext cave = fixture_context(ctx, world);
     cave.harvest = drop_all_chunks(*ctx.renderer);
-    const ProbeCamera camera{kAbyssCaveEye, kAbyssCaveTarget, kAbyssFov};
+    const ProbeCamera camera{kAbyssCaveEye, kAbyssCaveTarget, kProbeFov};
     gpu::reset_render_scratch(*ctx.renderer);
 
     const std::array<float, 4> weather = game::apply_region_atmosphere(

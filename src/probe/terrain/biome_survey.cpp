@@ -12,6 +12,7 @@
 #include "base/thread.h"
 #include "probe/runner/scenes.h"
 #include "probe/shared/report_values.h"
+#include "probe/shared/stopwatch.h"
 #include "world/biomes/terrain_block.h"
 #include "world/climate/biome.h"
 #include "world/core/sections.h"
@@ -33,10 +34,6 @@ uint64_t first_or_zero(std::span<const uint64_t> seeds) {
     return seeds.empty() ? 0 : seeds.front();
 }
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // Nanoseconds per column over 300 × 300 uncached columns of s2, first registered as `first`.
 double time_columns(uint64_t s2, world::WorldKind first) {
     world::register_world_kind(s2, first);
@@ -47,7 +44,7 @@ double time_columns(uint64_t s2, world::WorldKind first) {
             sum += world::settlement_ground_at(s2, x, z).height;
     }
     world::register_world_kind(s2, world::WorldKind::Biomes);
-    const double s = seconds_since(start);
+    const double s = elapsed_seconds(start);
     // Keeps the sum alive so the loop is not dropped.
     asm volatile("" : : "r"(sum));
     return s * 1e9 / 90000.0;
@@ -131,7 +128,7 @@ double time_chunk_generation(std::span<const uint64_t> seeds, world::WorldKind k
         }
     }
     world::register_world_kind(s1, world::WorldKind::Biomes);
-    return seconds_since(start) * 1000.0 / chunks;
+    return elapsed_seconds(start) * 1000.0 / chunks;
 }
 
 Value survey_biomes(std::span<const uint64_t> seeds) {

@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "probe/light/cave_light.h"
+#include "probe/shared/stopwatch.h"
 #include "probe/terrain/defect_report.h"
 #include "world/gen/surveys/cave_survey.h"
 #include "world/seeds/world_kind.h"
@@ -70,8 +71,7 @@ Result<Value> caves_scene(ProbeContext& ctx) {
     Value report = write_defect_report(seeds, kCaveScanChunks);
     if (const Value* totals = report.find("totals"))
         base::log("[probe] cave survey and terrain defects of seed {} ({:.0f} ms): {}", ctx.seed,
-                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
-                  base::json::to_compact(*totals));
+                  elapsed_ms(start), base::json::to_compact(*totals));
     // Too few caves, no entrance or no cave prop ends the scene. The terrain check's verdict goes
     // under "failed_checks" instead: the crevasse carving leaves single cut columns on a rim where
     // the neighbours beside flooded ground keep their height, so a world with a crevasse by a lake

@@ -12,6 +12,7 @@
 #include "probe/runner/scenes.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
+#include "probe/shared/stopwatch.h"
 #include "world/core/view_range.h"
 #include "world/relief/finite_map.h"
 #include "world/seeds/world_kind.h"
@@ -107,8 +108,7 @@ Result<Value> run_far_edge_probe(ProbeContext& ctx) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (!acc.far_bake) return fail("No far map baked at the world's edge");
-    base::log("[probe] far edge: far map baked in {:.1f} s",
-              std::chrono::duration<double>(std::chrono::steady_clock::now() - bake_start).count());
+    base::log("[probe] far edge: far map baked in {:.1f} s", elapsed_seconds(bake_start));
 
     auto frame = render_probe_frame(ctx, camera, 3.0f, acc);
     if (!frame) return fail(std::move(frame.error()));

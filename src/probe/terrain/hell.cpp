@@ -35,8 +35,6 @@ namespace {
 
 using base::json::Value;
 
-constexpr float kHellFov = 1.2217305f;
-
 Value hell_round(double v, double scale) {
     const double r = std::round(v * scale) / scale;
     return std::isfinite(r) ? Value(r) : Value(nullptr);
@@ -248,7 +246,7 @@ Result<Value> run_hell_probe(ProbeContext& ctx) {
                          [seed](int32_t x, int32_t z) { return world::hell_column(seed, x, z); });
     const ProbeCamera camera{{eye.x, eye.y, eye.z},
                              target ? *target : std::array<float, 3>{eye.x + 30.0f, eye.y + 6.0f, eye.z},
-                             kHellFov};
+                             kProbeFov};
 
     // The Hell world lights itself from its own kind; the sky stands at the underworld's clock.
     const ChunksSetAside aside(*ctx.renderer);

@@ -9,6 +9,7 @@
 #include "game/assembly.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
+#include "probe/shared/stopwatch.h"
 #include "probe/shared/view.h"
 #include "world/far/far_build.h"
 #include "world/far/far_map.h"
@@ -34,10 +35,6 @@ constexpr int32_t kCentreZ = 1200;
 constexpr int kStreamPasses = 400;
 constexpr uint64_t kChunksWanted = 200;
 
-double ronde_ms(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 Value vec_value(const glm::vec3& v) {
     return Value(Value::Array{number_or_null(v.x), number_or_null(v.y), number_or_null(v.z)});
 }
@@ -50,7 +47,7 @@ struct FarBuild {
 FarBuild far_build(world::FarMap& map, uint64_t seed, int32_t centre_x) {
     const auto start = Clock::now();
     FarBuild b{world::build_far_map(map, seed, centre_x, kCentreZ, kReach, 480.0f, 152.0f), 0.0};
-    b.ms = ronde_ms(start);
+    b.ms = elapsed_ms(start);
     return b;
 }
 
@@ -174,7 +171,7 @@ Value run_ronde_probe(world::World& world) {
                             : Value(nullptr));
         crossing.emplace("after", vec_value(after));
         crossing.emplace("chunks_loaded", Value(loaded));
-        crossing.emplace("reload_ms", number_or_null(ronde_ms(start)));
+        crossing.emplace("reload_ms", number_or_null(elapsed_ms(start)));
     }
     return Value(Value::Object{{"survey", Value(std::move(survey))},
                                {"far_map_across_seam", Value(std::move(far))},

@@ -13,6 +13,7 @@
 #include "probe/runner/scenes.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
+#include "probe/shared/stopwatch.h"
 #include "probe/terrain/geography.h"
 #include "probe/weather/landscape_view.h"
 #include "sky/weather.h"
@@ -29,7 +30,6 @@ namespace {
 
 using base::json::Value;
 
-constexpr float kPaysageFov = 1.2217305f;
 constexpr int32_t kPaysageViewRadius = 6;
 constexpr float kPaysageCumulusBase = 560.0f;
 
@@ -43,7 +43,7 @@ constexpr PaysageClock kPaysageDay[] = {
 constexpr float kPaysageClimb[] = {190, 300, 360, 430, 530, 610, 660, 720, 820, 900, 980, 1100, 1500};
 
 ProbeCamera paysage_camera(std::array<float, 3> eye, std::array<float, 3> target) {
-    return {eye, target, kPaysageFov};
+    return {eye, target, kProbeFov};
 }
 
 void paysage_override(gpu::Renderer& r, float clock, float cover) {
@@ -210,8 +210,7 @@ Result<Value> mote_counts(ProbeContext& ctx, const std::array<float, 3>& e) {
             const auto start = std::chrono::steady_clock::now();
             game::update_biome_motes(w, {at[0], at[1], at[2]}, 30.0f, static_cast<uint16_t>(minute),
                                      {weather.rain, weather.snow, weather.storm, weather.cold}, parts);
-            const double ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            const double ms = elapsed_ms(start);
             uint64_t lit = 0;
             for (const models::PosedPart& p : parts)
                 if (p.packed_material == game::kMoteSurface) ++lit;

@@ -161,7 +161,7 @@ bool is_pit_floor(const RainFixture& f, const ViewPoint& p) {
 RainCameras rain_cameras(const RainFixture& f) {
     const float ff = float(f.floor), cx = f.cx, cz = f.cz;
     return {ProbeCamera{{cx + 6.5f, ff + 1.7f, cz - 4.5f}, {cx + 1.0f, ff + 0.6f, cz + 1.0f}, 1.0821041f},
-            ProbeCamera{{cx - 1.5f, ff + 1.6f, cz - 1.5f}, {cx + 1.0f, ff + 0.2f, cz + 1.0f}, 1.2217305f},
+            ProbeCamera{{cx - 1.5f, ff + 1.6f, cz - 1.5f}, {cx + 1.0f, ff + 0.2f, cz + 1.0f}, kProbeFov},
             ProbeCamera{{cx + 5.5f, ff + 1.9f, cz + 1.6f}, {cx + 5.5f, ff - 0.6f, cz + 4.5f}, 0.9599311f}};
 }
 

@@ -71,37 +71,12 @@ std::string_view hell_archetype_name(uint8_t archetype) {
 }
 
 Result<HellRelief> load_hell_relief(std::string_view manifest_json, std::span<const std::byte> atlas_png) {
-    auto manifest = read_relief_manifest_text(manifest_json);
-    if (!manifest) return fail(manifest.error().context(std::string(kHellTexts.manifest)));
-    HellRelief relief;
-    if (manifest->tile < 2 || manifest->tiles.empty()) {
-        relief.tile = 2;
-        relief.texel_m = std::max(manifest->texel_m, 1.0f);
-        return relief;
-    }
-    auto image = decode_relief_atlas(atlas_png, kBodyAtlasLimit, manifest->tile, manifest->columns,
-                                     manifest->tiles.size(), kHellTexts);
-    if (!image) return fail(image.error());
-    const uint64_t tile = manifest->tile;
-    for (std::size_t k = 0; k < manifest->tiles.size(); ++k) {
-        const auto a = archetype_of(manifest->tiles[k].archetype);
-        if (!a) continue;
-        const uint64_t col = k % manifest->columns;
-        const uint64_t row = k / manifest->columns;
-        std::vector<uint8_t> pixels(tile * tile);
-        for (uint64_t v = 0; v < tile; ++v) {
-            const uint64_t start = (row * tile + v) * image->width + col * tile;
-            if (start + tile > image->pixels.size())
-                return fail(std::string(kHellTexts.atlas) + " too small");
-            std::copy_n(image->pixels.begin() + static_cast<std::ptrdiff_t>(start), tile,
-                        pixels.begin() + static_cast<std::ptrdiff_t>(v * tile));
-        }
-        relief.groups[*a].push_back(static_cast<uint16_t>(relief.tiles.size()));
-        relief.tiles.push_back(std::move(pixels));
-    }
-    relief.tile = tile;
-    relief.texel_m = manifest->texel_m;
-    return relief;
+    return load_body_relief<HellRelief>(
+        manifest_json, atlas_png, kHellTexts,
+        [](HellRelief& relief, std::string_view name) -> std::vector<uint16_t>* {
+            const auto a = archetype_of(name);
+            return a ? &relief.groups[*a] : nullptr;
+        });
 }
 
 const HellRelief& hell_relief() {
@@ -118,17 +93,8 @@ std::optional<HellReliefPlacement> hell_relief_placement(const HellRelief& relie
                                                          uint64_t layer, int32_t cx, int32_t cz,
                                                          uint8_t archetype) {
     const uint64_t h = hash2(seed ^ layer, cx, cz, 0xAE92B5D42C19456Aull);
-    const std::vector<uint16_t>* list = &relief.groups[archetype];
-    if (list->empty()) {
-        list = nullptr;
-        for (const auto& g : relief.groups) {
-            if (!g.empty()) {
-                list = &g;
-                break;
-            }
-        }
-        if (!list) return std::nullopt;
-    }
+    const std::vector<uint16_t>* list = tiles_of_class_or_any(relief.groups, archetype);
+    if (!list) return std::nullopt;
     HellReliefPlacement p;
     p.tile = (*list)[std::rotl(h, 29) % list->size()];
     p.metres_per_texel = (0.8f + 0.45f * hash_bits(h, 33)) * relief.texel_m;

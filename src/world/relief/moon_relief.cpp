@@ -56,17 +56,8 @@ MoonClass cell_class(uint64_t s, int32_t cx, int32_t cz) {
 
 std::optional<MoonReliefCell> compute_cell(const MoonReliefAtlas& atlas, uint64_t seed, int32_t cx,
                                            int32_t cz, MoonClass cls) {
-    const std::vector<uint16_t>* list = &atlas.lists[static_cast<std::size_t>(cls)];
-    if (list->empty()) {
-        list = nullptr;
-        for (const auto& l : atlas.lists) {
-            if (!l.empty()) {
-                list = &l;
-                break;
-            }
-        }
-        if (!list) return std::nullopt;
-    }
+    const std::vector<uint16_t>* list = tiles_of_class_or_any(atlas.lists, static_cast<std::size_t>(cls));
+    if (!list) return std::nullopt;
     const uint64_t u = mix(seed ^ widen(cx) * K1 ^ widen(cz) * K2 ^ 0xae92b5d40f08756aull);
     MoonReliefCell c;
     c.tile = (*list)[std::rotl(u, 29) % list->size()];
@@ -196,39 +187,13 @@ struct MoonCellSlot {
 
 Result<MoonReliefAtlas> load_moon_relief_atlas(std::string_view manifest_json,
                                                std::span<const std::byte> atlas_png) {
-    auto manifest = read_relief_manifest_text(manifest_json);
-    if (!manifest) return fail(manifest.error().context(std::string(kMoonTexts.manifest)));
-    MoonReliefAtlas atlas;
-    if (manifest->tile < 2 || manifest->tiles.empty()) {
-        atlas.tile = 2;
-        atlas.texel_m = std::max(manifest->texel_m, 1.0f);
-        return atlas;
-    }
-    auto image = decode_relief_atlas(atlas_png, kBodyAtlasLimit, manifest->tile, manifest->columns,
-                                     manifest->tiles.size(), kMoonTexts);
-    if (!image) return fail(image.error());
-    const uint64_t tile = manifest->tile;
-    for (std::size_t k = 0; k < manifest->tiles.size(); ++k) {
-        const auto* name =
-            std::find(std::begin(kClassNames), std::end(kClassNames), manifest->tiles[k].archetype);
-        if (name == std::end(kClassNames)) continue;
-        const uint64_t col = k % manifest->columns;
-        const uint64_t row = k / manifest->columns;
-        std::vector<uint8_t> pixels(tile * tile);
-        for (uint64_t i = 0; i < tile; ++i) {
-            const uint64_t start = tile * col + (tile * row + i) * image->width;
-            if (start + tile > image->pixels.size())
-                return fail(std::string(kMoonTexts.atlas) + " too small");
-            std::copy_n(image->pixels.begin() + static_cast<std::ptrdiff_t>(start), tile,
-                        pixels.begin() + static_cast<std::ptrdiff_t>(i * tile));
-        }
-        atlas.lists[static_cast<std::size_t>(name - std::begin(kClassNames))].push_back(
-            static_cast<uint16_t>(atlas.tiles.size()));
-        atlas.tiles.push_back(std::move(pixels));
-    }
-    atlas.tile = tile;
-    atlas.texel_m = manifest->texel_m;
-    return atlas;
+    return load_body_relief<MoonReliefAtlas>(
+        manifest_json, atlas_png, kMoonTexts,
+        [](MoonReliefAtlas& atlas, std::string_view name) -> std::vector<uint16_t>* {
+            const auto* found = std::find(std::begin(kClassNames), std::end(kClassNames), name);
+            if (found == std::end(kClassNames)) return nullptr;
+            return &atlas.lists[static_cast<std::size_t>(found - std::begin(kClassNames))];
+        });
 }
 
 const MoonReliefAtlas& moon_relief_atlas() {

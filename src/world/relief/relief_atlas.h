@@ -2,6 +2,7 @@
 // Relief atlases: square 8-bit grey height tiles cut from one PNG image and described by a JSON
 // manifest, one pair each for the overworld, the Moon and Hell, embedded in the program. The
 // overworld's decoded state (`ReliefAtlas`) is built once and shared read-only by every reader.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -106,6 +107,50 @@ struct GreyImage {
 // `columns`. Failures carry the texts above ("… too small" for a short or narrow image).
 Result<GreyImage> decode_relief_atlas(std::span<const std::byte> png, uint64_t memory_limit, uint64_t tile,
                                       uint64_t columns, uint64_t tile_count, const ReliefLoadTexts& texts);
+// Tile `k` of such an image (tiles in rows of `columns`): `tile`² texels, row by row.
+Result<std::vector<uint8_t>> relief_atlas_tile(const GreyImage& image, uint64_t tile, uint64_t columns,
+                                               uint64_t k, const ReliefLoadTexts& texts);
+
+// The tiles listed under class `wanted`, or where it has none the first list that has any; null
+// when every list is empty.
+template <std::size_t N>
+const std::vector<uint16_t>* tiles_of_class_or_any(const std::array<std::vector<uint16_t>, N>& lists,
+                                                   std::size_t wanted) {
+    if (!lists[wanted].empty()) return &lists[wanted];
+    for (const auto& l : lists)
+        if (!l.empty()) return &l;
+    return nullptr;
+}
+
+// A Moon or Hell atlas (`tiles`, `tile`, `texel_m`): each tile is listed in the list
+// `list_of(atlas, archetype)` gives, and left out where it gives none. A manifest without tiles, or
+// with tiles under 2 texels, gives no tiles, 2-texel tiles and at least 1 m a texel.
+template <class Atlas, class ListOf>
+Result<Atlas> load_body_relief(std::string_view manifest_json, std::span<const std::byte> atlas_png,
+                               const ReliefLoadTexts& texts, ListOf&& list_of) {
+    auto manifest = read_relief_manifest_text(manifest_json);
+    if (!manifest) return fail(manifest.error().context(std::string(texts.manifest)));
+    Atlas atlas;
+    if (manifest->tile < 2 || manifest->tiles.empty()) {
+        atlas.tile = 2;
+        atlas.texel_m = std::max(manifest->texel_m, 1.0f);
+        return atlas;
+    }
+    auto image = decode_relief_atlas(atlas_png, kBodyAtlasLimit, manifest->tile, manifest->columns,
+                                     manifest->tiles.size(), texts);
+    if (!image) return fail(image.error());
+    for (std::size_t k = 0; k < manifest->tiles.size(); ++k) {
+        std::vector<uint16_t>* list = list_of(atlas, std::string_view(manifest->tiles[k].archetype));
+        if (!list) continue;
+        auto pixels = relief_atlas_tile(*image, manifest->tile, manifest->columns, k, texts);
+        if (!pixels) return fail(pixels.error());
+        list->push_back(static_cast<uint16_t>(atlas.tiles.size()));
+        atlas.tiles.push_back(std::move(*pixels));
+    }
+    atlas.tile = manifest->tile;
+    atlas.texel_m = manifest->texel_m;
+    return atlas;
+}
 
 // The overworld relief state. The texels (about 100 MB as plain bytes) are held packed, each
 // tile on its own: every row after the first as its difference from the row above, then

@@ -3,6 +3,7 @@
 #include <png.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csetjmp>
 #include <cstring>
@@ -281,6 +282,20 @@ Result<ReliefManifest<ReliefArchetype>> overworld_manifest(std::string_view mani
 Result<GreyImage> decode_relief_atlas(std::span<const std::byte> png, uint64_t memory_limit, uint64_t tile,
                                       uint64_t columns, uint64_t tile_count, const ReliefLoadTexts& texts) {
     return decode_grey(png, memory_limit, tile, columns, tile_count, texts, true);
+}
+
+Result<std::vector<uint8_t>> relief_atlas_tile(const GreyImage& image, uint64_t tile, uint64_t columns,
+                                               uint64_t k, const ReliefLoadTexts& texts) {
+    const uint64_t col = k % columns;
+    const uint64_t row = k / columns;
+    std::vector<uint8_t> pixels(tile * tile);
+    for (uint64_t v = 0; v < tile; ++v) {
+        const uint64_t start = (row * tile + v) * image.width + col * tile;
+        if (start + tile > image.pixels.size()) return fail(std::string(texts.atlas) + " too small");
+        std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(start), tile,
+                    pixels.begin() + static_cast<std::ptrdiff_t>(v * tile));
+    }
+    return pixels;
 }
 
 Result<void> check_relief_data(std::string_view manifest_json, std::span<const std::byte> atlas_png) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,67 @@ uint64_t registry_generation();
 // Adds a cache to those reset_seed_registry() empties. `entries` counts what it holds.
 void register_seed_cache(std::string_view name, std::function<void()> clear,
                          std::function<std::size_t()> entries);
+
+// Registers a container kept behind `mutex`: emptied and counted under it (counted under a shared
+// lock where the mutex has one). Both must outlive the registry's use of them.
+template <class Mutex, class Container>
+void register_locked_seed_cache(std::string_view name, Mutex& mutex, Container& container) {
+    register_seed_cache(
+        name,
+        [&mutex, &container] {
+            std::unique_lock guard(mutex);
+            container.clear();
+        },
+        [&mutex, &container] {
+            if constexpr (requires { mutex.lock_shared(); }) {
+                std::shared_lock guard(mutex);
+                return container.size();
+            } else {
+                std::unique_lock guard(mutex);
+                return container.size();
+            }
+        });
+}
+
+// A bounded table of values derived from seeds, behind a lock and registered under `name`: a
+// value it lacks is built outside the lock (two threads may build the same one; the later is
+// kept), and the table empties itself when it holds more than `limit` entries as one is added.
+template <class Map>
+class LockedSeedMap {
+public:
+    using Key = typename Map::key_type;
+    using Value = typename Map::mapped_type;
+
+    LockedSeedMap(std::string_view name, std::size_t limit) : limit_(limit) {
+        register_locked_seed_cache(name, mutex_, map_);
+    }
+    LockedSeedMap(const LockedSeedMap&) = delete;
+    LockedSeedMap& operator=(const LockedSeedMap&) = delete;
+
+    // `build()` makes the value on a miss.
+    template <class Build>
+    Value get(const Key& key, Build&& build) {
+        {
+            std::lock_guard guard(mutex_);
+            if (const auto it = map_.find(key); it != map_.end()) return it->second;
+        }
+        Value value = build();
+        std::lock_guard guard(mutex_);
+        if (map_.size() > limit_) map_.clear();
+        map_.insert_or_assign(key, value);
+        return value;
+    }
+
+    std::size_t size() const {
+        std::lock_guard guard(mutex_);
+        return map_.size();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    Map map_;
+    std::size_t limit_;
+};
 
 // What each registered cache holds, by name, in the order they registered.
 std::vector<std::pair<std::string, std::size_t>> seed_cache_entries();

@@ -80,16 +80,7 @@ RiverCache& cache() {
     static RiverCache* const c = [] {
         auto* made = new RiverCache();
         // Builds in flight keep their slots and finish into them unseen.
-        register_seed_cache(
-            "river networks",
-            [made] {
-                std::lock_guard lock(made->table_lock);
-                made->table.clear();
-            },
-            [made] {
-                std::lock_guard lock(made->table_lock);
-                return made->table.size();
-            });
+        register_locked_seed_cache("river networks", made->table_lock, made->table);
         return made;
     }();
     return *c;

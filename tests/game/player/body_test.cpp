@@ -1522,6 +1522,7 @@ TEST(BodyDeck, AnOwnerTakesItsDecksAndTheDeckAboardFollowsItsFrame) {
         {"the last rocket, aboard it", K::Rocket, 1, 3u, 0u, std::nullopt, {0, 1, 2, 4}},
         {"more rockets than there are", K::Rocket, 5, 0u, std::nullopt, 0u, {0, 2, 4}},
         {"aboard none", K::Craft, SIZE_MAX, std::nullopt, std::nullopt, std::nullopt, {0, 1, 3}},
+        {"aboard just past the list", K::Craft, SIZE_MAX, 5u, std::nullopt, std::nullopt, {0, 1, 3}},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -1535,12 +1536,28 @@ TEST(BodyDeck, AnOwnerTakesItsDecksAndTheDeckAboardFollowsItsFrame) {
             a.decks.push_back(d);
         }
         a.deck_aboard = c.aboard;
+        // Read beforehand, the place aboard among all of a kind's decks is the one taking them gives.
+        if (c.count == SIZE_MAX) {
+            EXPECT_EQ(deck_place_aboard(a, c.kind), c.taken_place);
+        }
         EXPECT_EQ(take_decks(a, c.kind, c.count), c.taken_place);
         EXPECT_EQ(a.deck_aboard, c.after);
         std::vector<float> left;
         for (const MovingDeck& d : a.decks)
             left.push_back(d.position.x);
         EXPECT_EQ(left, c.left);
+    }
+    // The place aboard counts the kind's decks from the list's head.
+    {
+        AvatarState a;
+        for (const K kind : {K::Craft, K::Ship, K::Craft}) {
+            MovingDeck d;
+            d.kind = kind;
+            a.decks.push_back(d);
+        }
+        a.deck_aboard = 2u;
+        EXPECT_EQ(deck_place_aboard(a, K::Craft), std::optional<uint32_t>(1u));
+        EXPECT_EQ(take_decks(a, K::Craft), std::optional<uint32_t>(1u));
     }
     // The new decks follow the others; the player boards the one named, and a place past them
     // boards none.

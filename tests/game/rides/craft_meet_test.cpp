@@ -1,5 +1,6 @@
 // The rockets and crafts in a game: what a rocket's blast does to the player, the decks the
-// avatar walks on, a teleport with a rocket in hand, the crafts' chat words, and using a craft.
+// avatar walks on, a teleport with a rocket in hand, the crafts' chat words, using a craft, the
+// craft's wheel and key, and what the crafts' stage leaves to the other systems.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,16 +15,23 @@
 #include "game/core/input.h"
 #include "game/game.h"
 #include "game/records/catalogues/craft_catalog.h"
+#include "game/records/effects_state.h"
+#include "game/records/items/pocket_moves.h"
+#include "game/records/items/slot.h"
 #include "game/spacecraft/flight/craft.h"
 #include "game/spacecraft/flight/rocket_flight.h"
+#include "game/spacecraft/layout/craft_frame.h"
 #include "game/spacecraft/layout/craft_layout.h"
 #include "game/spacecraft/layout/rocket_pick.h"
 #include "game/spacecraft/play/rocket_place.h"
 #include "game/tick.h"
 #include "game/tick_rows.h"
+#include "game/vehicles/vehicle.h"
 #include "game_test_world.h"
 #include "stage_run.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
+#include "world/stream/world_state.h"
 
 namespace mf::game {
 namespace {
@@ -283,6 +291,186 @@ TEST_F(CraftMeet, UsingACraftBoardsItAndOnlyAnUnlootedWreckIsSalvaged) {
         }
     }
 }
+
+namespace craft_stage_cases {
+
+// Runs the stage that closes at `mark` on `input`, handing its notices on as the tick does.
+void run_on(Game& g, world::World& w, std::string_view mark, FrameInput& input) {
+    for (const Stage& stage : tick_stages())
+        if (stage.row.mark == mark) {
+            run_stage(stage, g, w, input);
+            hand_notices(g, w);
+            return;
+        }
+    ADD_FAILURE() << "no stage " << mark;
+}
+
+const glm::quat kLevel{1.0f, 0.0f, 0.0f, 0.0f};
+
+// While the player is at a craft's controls the wheel steps the craft's zoom by 1.15 within
+// 0.35..3; the wheel is read from the hotbar slot selected, and a far slot still selects.
+TEST_F(CraftMeet, TheCraftWheelZoomsOnlyAtTheControls) {
+    struct Case {
+        const char* what;
+        bool piloting;
+        uint64_t slot;  // the slot the wheel goes to, from 3 selected
+        float zoom, after;
+        bool selects;  // the wheel goes on to the hotbar
+    };
+    const Case cases[] = {
+        {"the next slot zooms in", true, 4, 1.0f, 1.15f, false},
+        {"the slot before zooms out", true, 2, 1.0f, 1.0f / 1.15f, false},
+        {"in as far as 3", true, 4, 2.9f, 3.0f, false},
+        {"out as far as 0.35", true, 2, 0.36f, 0.35f, false},
+        {"a far slot", true, 7, 1.0f, 1.0f, true},
+        {"away from the controls", false, 4, 1.0f, 1.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        g.items.selected = 3;
+        g.spacecraft.crafts = {new_craft(0, {kAreaX + 20.0f, kAreaY + 3.0f, kAreaZ + 0.5f}, kLevel)};
+        if (c.piloting) g.spacecraft.craft_piloted = 0u;
+        g.spacecraft.craft_zoom = c.zoom;
+        FrameInput input;
+        input.select = {1, c.slot};
+        run_on(g, w, "craft_input", input);
+        EXPECT_FLOAT_EQ(g.spacecraft.craft_zoom, c.after);
+        EXPECT_EQ(input.select.kind, c.selects ? 1u : 0u);
+        EXPECT_EQ(input.select.index, c.slot);
+    }
+}
+
+// The craft key makes a quick craft of the item in hand; seated in a vehicle it is left for the
+// vehicle's keys (which change seats with it).
+TEST_F(CraftMeet, TheCraftKeyCraftsUnlessSeatedInAVehicle) {
+    for (const bool seated : {false, true}) {
+        SCOPED_TRACE(seated ? "seated" : "on foot");
+        reset();
+        set_pack_slot(g, 0, item::Log, 1);
+        if (seated) g.vehicles.vehicle_seat = std::pair{0u, 0u};
+        FrameInput input;
+        input.craft_key = 1;
+        run_on(g, w, "craft_input", input);
+        EXPECT_EQ(input.craft_key, seated ? 1 : 0);
+        const Pockets& pack = g.items.pocket_sets.pockets[0];
+        EXPECT_EQ(pack_count(pack, item::Planks), seated ? 0 : 4);
+        EXPECT_EQ(pack_count(pack, item::Log), seated ? 1 : 0);
+    }
+}
+
+// The crafts' stage hands on what its crafts leave to others: dust where a craft lands hard, smoke
+// puffs where one breaks up, the cabin's air to the pilot.
+TEST_F(CraftMeet, TheCraftsStageThrowsDustAndSmokeAndGivesThePilotAir) {
+    const CraftLayout& layout = layout_of(0);
+    ASSERT_FALSE(layout.feet.empty());
+    // A hard landing 20 m east of the player, its feet meeting the floor this tick.
+    const float descent = 12.0f;
+    Craft landing = new_craft(
+        0, {kAreaX + 20.5f, kAreaY + 0.8f - layout.feet.front().y + descent / 60.0f, kAreaZ + 0.5f}, kLevel);
+    landing.gear = true;
+    landing.gear_deploy = 1.0f;
+    landing.velocity = {0.0f, -descent, 0.0f};
+    g.spacecraft.crafts = {landing};
+    const auto puffs = [&] { return g.vehicles.vehicle_smoke ? g.vehicles.vehicle_smoke->puffs.size() : 0u; };
+    size_t puffs_before = puffs();
+    testing::run_tick_stage(g, w, "advance_crafts");
+    ASSERT_EQ(g.effects.debris.size(), 10u);
+    for (const DebrisPiece& d : g.effects.debris)
+        EXPECT_EQ(d.color, (std::array<float, 4>{0.45f, 0.4f, 0.35f, 1.0f}));
+    EXPECT_EQ(puffs(), puffs_before);
+
+    // A craft whose nose burns through breaks up in three puffs.
+    reset();
+    Craft burning = new_craft(0, {kAreaX + 20.5f, kAreaY + 30.0f, kAreaZ + 0.5f}, kLevel);
+    burning.heat = 2.0f;
+    burning.sections[0] = 1e-6f;
+    g.spacecraft.crafts = {burning};
+    puffs_before = puffs();
+    testing::run_tick_stage(g, w, "advance_crafts");
+    EXPECT_EQ(g.spacecraft.crafts[0].state, CraftFlight::Burning);
+    EXPECT_EQ(puffs(), puffs_before + 3);
+    EXPECT_TRUE(g.effects.debris.empty());
+
+    // The pilot breathes the cabin's air, 1/360 a tick; a player outside does not.
+    for (const bool piloting : {true, false}) {
+        SCOPED_TRACE(piloting ? "piloting" : "outside");
+        reset();
+        g.spacecraft.crafts = {new_craft(0, {kAreaX + 20.5f, kAreaY + 30.0f, kAreaZ + 0.5f}, kLevel)};
+        if (piloting) g.spacecraft.craft_piloted = 0u;
+        g.avatar.air_supply = 0.5f;
+        testing::run_tick_stage(g, w, "advance_crafts");
+        EXPECT_NEAR(g.avatar.air_supply, piloting ? 0.5f + 1.0f / 360.0f : 0.5f, 1e-6f);
+    }
+}
+
+// The player standing on a craft's deck stays aboard that craft's deck as the crafts publish theirs
+// anew, behind the other frames' decks; the craft notes the player is on it.
+TEST_F(CraftMeet, ThePlayerOnACraftsDeckStaysAboardIt) {
+    g.spacecraft.crafts = {new_craft(0, {kAreaX + 20.5f, kAreaY + 3.0f, kAreaZ + 0.5f}, kLevel),
+                           new_craft(0, {kAreaX - 20.5f, kAreaY + 3.0f, kAreaZ + 0.5f}, kLevel)};
+    testing::run_tick_stage(g, w, "advance_crafts");
+    ASSERT_EQ(decks_of(g, DeckKind::Craft), 2u);
+    ASSERT_EQ(g.spacecraft.craft_aboard, std::nullopt);
+    // A ship's deck ahead of them; the player on the second craft's deck.
+    g.avatar.decks.insert(g.avatar.decks.begin(), MovingDeck{});
+    g.avatar.deck_aboard = 2u;
+    testing::run_tick_stage(g, w, "advance_crafts");
+    ASSERT_EQ(g.avatar.decks.size(), 3u);
+    EXPECT_EQ(g.avatar.decks[0].kind, DeckKind::Ship);
+    EXPECT_EQ(g.avatar.deck_aboard, std::optional<uint32_t>(2u));
+    EXPECT_EQ(g.avatar.decks[2].position, g.spacecraft.crafts[1].position);
+    EXPECT_EQ(g.spacecraft.craft_aboard, std::optional<uint32_t>(1u));
+}
+
+// Standing in a walk-in craft's room the player is in that craft; flying through it, in none.
+TEST_F(CraftMeet, AFlyingPlayerIsInNoCraft) {
+    const auto& catalog = load_spacecraft_catalog();
+    const auto walk_in = std::find_if(catalog.begin(), catalog.end(), [](const CraftEntry& e) {
+        return e.interior != InteriorKind::Cockpit;
+    });
+    ASSERT_NE(walk_in, catalog.end());
+    const uint64_t kind = static_cast<uint64_t>(walk_in - catalog.begin());
+    for (const bool flying : {false, true}) {
+        SCOPED_TRACE(flying ? "flying" : "standing");
+        reset();
+        g.spacecraft.crafts = {new_craft(kind, {kAreaX + 20.5f, kAreaY + 30.0f, kAreaZ + 0.5f}, kLevel)};
+        const Craft& c = g.spacecraft.crafts[0];
+        const LayoutBox& room = craft_layout(c).walk_boxes.at(0);
+        g.player.position = craft_point_to_world(c.position, c.rotation, (room.min + room.max) * 0.5f);
+        g.player.flying = flying ? 1 : 0;
+        testing::run_tick_stage(g, w, "advance_crafts");
+        EXPECT_EQ(g.spacecraft.craft_aboard, flying ? std::nullopt : std::optional<uint32_t>(0u));
+    }
+}
+
+// A burning craft falls by its world's pull: 18.4 at home, the Moon's 2.944 without air there.
+TEST_F(CraftMeet, ACraftFallsByItsWorldsPull) {
+    for (const world::WorldKind kind : {world::WorldKind::Biomes, world::WorldKind::Moon}) {
+        const bool moon = kind == world::WorldKind::Moon;
+        SCOPED_TRACE(moon ? "the Moon" : "home");
+        world::World place = world::World::create(7001, world::ForestGenerator::Models, kind, 1, 1);
+        // The test area's chunks loaded empty, as in the test world.
+        const world::ChunkKey lo = world::chunk_key_of(kAreaX - 48, kAreaZ - 48);
+        const world::ChunkKey hi = world::chunk_key_of(kAreaX + 96, kAreaZ + 48);
+        for (int32_t cx = lo.cx; cx <= hi.cx; ++cx)
+            for (int32_t cz = lo.cz; cz <= hi.cz; ++cz)
+                state_of(place).loaded.try_emplace(world::ChunkKey{cx, cz}, world::ChunkKey{cx, cz});
+        Game game = testing::player_on_floor(place, kAreaX - 4, kAreaX + 4, kAreaZ - 4, kAreaZ + 4);
+        Craft craft = new_craft(0, {kAreaX + 20.5f, kAreaY + 30.0f, kAreaZ + 0.5f}, kLevel);
+        craft.state = CraftFlight::Burning;
+        game.spacecraft.crafts = {craft};
+        testing::run_tick_stage(game, place, "advance_crafts");
+        const float fall = game.spacecraft.crafts[0].velocity.y;
+        if (moon) {
+            EXPECT_NEAR(fall, -2.944f / 60.0f, 1e-6f);
+        } else {
+            EXPECT_NEAR(fall, -18.4f / 60.0f, 0.01f);
+        }
+    }
+}
+
+}  // namespace craft_stage_cases
 
 }  // namespace
 }  // namespace mf::game

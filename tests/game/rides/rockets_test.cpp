@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "chat_lines.h"
@@ -23,6 +24,7 @@
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "models/props/rocket_hull.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::game {
 namespace {
@@ -452,6 +454,34 @@ TEST(RocketProbes, AirThinsWithHeightAndIsGoneByTheSkyMoon) {
     };
     for (const Case& c : cases)
         EXPECT_NEAR(air_density(c.p, c.airless), c.density, 1e-6f) << c.p.y;
+}
+
+// Where the rockets fly, by the world: Hell stops them, the home worlds thin their pull with
+// height, Dunmar pulls with 0.38 of 18.4 and the Moon with 2.944 and no air.
+TEST(RocketProbes, EachWorldGivesItsSky) {
+    using K = world::WorldKind;
+    struct Case {
+        K kind;
+        bool hell, home, airless;
+        std::optional<float> gravity;
+    };
+    const Case cases[] = {
+        {K::Islands, false, true, false, 18.4f},
+        {K::Biomes, false, true, false, 18.4f},
+        {K::Hell, true, false, false, std::nullopt},
+        {K::Moon, false, false, true, 2.944f},
+        {static_cast<K>(3), false, false, false, 0.38f * 18.4f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        const RocketSky sky = rocket_sky(c.kind);
+        EXPECT_EQ(sky.hell, c.hell);
+        EXPECT_EQ(sky.home, c.home);
+        EXPECT_EQ(sky.airless, c.airless);
+        if (c.gravity) {
+            EXPECT_NEAR(sky.place_gravity, *c.gravity, 1e-5f);
+        }
+    }
 }
 
 TEST(RocketProbes, FeetAndBodyTouchTheGround) {

@@ -603,7 +603,7 @@ TEST(VehicleEvents, ImpactsQueueHitsAndSoundsByTheirSpeed) {
     const auto* burst = std::get_if<DebrisBurst>(&fx.steps[0]);
     ASSERT_TRUE(burst);
     EXPECT_EQ(burst->count, 6u);
-    EXPECT_EQ(burst->point, glm::vec3(1.0f));
+    EXPECT_EQ(burst->at, glm::vec3(1.0f));
     EXPECT_EQ(s.pieces.pieces.size(), 8u);
     out.sounds.clear();
     apply_vehicle_events(s, 0,

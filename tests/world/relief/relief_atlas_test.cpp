@@ -306,6 +306,26 @@ TEST(ReliefAtlas, EmbeddedOverworldGroupsTheArchetypesInBlocks) {
     EXPECT_EQ(archetype_name(33), "lakebasin");
 }
 
+// Tiles lie in rows of `columns` across an image wider than they need: a tile's texels are its
+// square of the image, row by row, wherever its row and column put it.
+TEST(ReliefAtlas, ATileIsCutFromItsRowAndColumn) {
+    GreyImage image;
+    image.width = 5;  // two 2-texel columns and a spare texel
+    image.height = 4;
+    for (uint64_t y = 0; y < image.height; ++y)
+        for (uint64_t x = 0; x < image.width; ++x)
+            image.pixels.push_back(static_cast<uint8_t>(10 * y + x));
+    const std::vector<std::vector<uint8_t>> want{{0, 1, 10, 11}, {2, 3, 12, 13}, {20, 21, 30, 31}};
+    for (uint64_t k = 0; k < want.size(); ++k) {
+        const auto tile = relief_atlas_tile(image, 2, 2, k, kMoonTexts);
+        ASSERT_TRUE(tile) << tile.error().chain();
+        EXPECT_EQ(*tile, want[k]) << "tile " << k;
+    }
+    const auto beyond = relief_atlas_tile(image, 2, 2, 4, kHellTexts);
+    ASSERT_FALSE(beyond);
+    EXPECT_EQ(beyond.error().chain(), "hell relief atlas too small");
+}
+
 TEST(ReliefAtlas, EmbeddedMoonAndHellAtlasesLoad) {
     struct Case {
         EmbeddedRelief data;

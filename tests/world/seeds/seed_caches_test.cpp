@@ -9,15 +9,15 @@
 #include <thread>
 
 #include "world/biomes/flora_prop.h"
-#include "world/gen/decor/flora_tiles.h"
 #include "world/climate/regions.h"
-#include "world/water/island_links.h"
+#include "world/gen/decor/flora_tiles.h"
 #include "world/gen/structures/settlements.h"
+#include "world/gen/waters/waves.h"
 #include "world/relief/extreme_relief_layout.h"
 #include "world/relief/relief_cells.h"
 #include "world/seeds/world_kind.h"
+#include "world/water/island_links.h"
 #include "world/water/rivers.h"
-#include "world/gen/waters/waves.h"
 
 namespace mf::world {
 namespace {
@@ -72,6 +72,36 @@ TEST(SeedCaches, ResetLeavesNothingOfTheOldSeedInAnyCache) {
     EXPECT_EQ(rebuilt->origin_x, plan->origin_x);
     EXPECT_EQ(rebuilt->origin_z, plan->origin_z);
     reset_seed_registry();
+}
+
+// A locked table builds each key once, empties itself when it holds more than its limit as a
+// value is added, and goes with the registry's reset under its name.
+TEST(SeedCaches, ALockedTableBuildsOnceAndEmptiesPastItsLimit) {
+    static LockedSeedMap<std::map<int, int>> table("test locked table", 2);
+    int builds = 0;
+    auto value_of = [&](int key) {
+        return table.get(key, [&] {
+            ++builds;
+            return 10 * key;
+        });
+    };
+    struct Step {
+        int key, value, builds;
+        std::size_t held;
+    };
+    const Step steps[] = {
+        {1, 10, 1, 1}, {1, 10, 1, 1}, {2, 20, 2, 2}, {3, 30, 3, 3},  // over the limit once it holds three
+        {4, 40, 4, 1},                                               // emptied, then holds the new key alone
+        {1, 10, 5, 2},                                               // built again
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(value_of(s.key), s.value) << s.key;
+        EXPECT_EQ(builds, s.builds) << s.key;
+        EXPECT_EQ(table.size(), s.held) << s.key;
+    }
+    EXPECT_EQ(entries_by_name().at("test locked table"), 2u);
+    reset_seed_registry();
+    EXPECT_EQ(table.size(), 0u);
 }
 
 // Generation asks for the options and the structure cell of every column, and each thread keeps

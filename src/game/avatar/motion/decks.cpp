@@ -250,4 +250,14 @@ void take_ship_decks(Player& player, AvatarState& avatar, const ShipDecks& notic
     advance_decks(player, avatar);
 }
 
+std::optional<uint32_t> deck_place_aboard(const AvatarState& avatar, DeckKind kind) {
+    if (!avatar.deck_aboard || *avatar.deck_aboard >= avatar.decks.size() ||
+        avatar.decks[*avatar.deck_aboard].kind != kind)
+        return std::nullopt;
+    uint32_t place = 0;
+    for (uint32_t i = 0; i < *avatar.deck_aboard; ++i)
+        place += avatar.decks[i].kind == kind;
+    return place;
+}
+
 }  // namespace mf::game

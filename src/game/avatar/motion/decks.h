@@ -69,5 +69,8 @@ struct ShipDecks;
 // The ships' word on their decks this tick: room is made for them at the head of the list
 // (`arrange_ship_decks`), they take their places there, and the other frames move on.
 void take_ship_decks(Player& player, AvatarState& avatar, const ShipDecks& notice);
+// The place among the decks of `kind`, in list order, of the deck the player is aboard; none when
+// aboard none or a deck of another kind (what `take_decks` of all that kind's decks would give).
+std::optional<uint32_t> deck_place_aboard(const AvatarState& avatar, DeckKind kind);
 
 }  // namespace mf::game

@@ -8,6 +8,7 @@
 #include "game/core/events.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
+#include "game/core/zoom_wheel.h"
 
 namespace mf::game {
 
@@ -19,10 +20,6 @@ void helm_input(Player& player, AvatarState& avatar, FrameInput& input, bool at_
             avatar.body_layer_timers[0] = std::max(avatar.body_layer_timers[0], 1.75f);
     }
     if (at_helm) zoom_wheel(selected, input, ship_zoom, 0.45f, 2.4f);
-}
-
-void craft_input(FrameInput& input, bool piloting, uint64_t selected, float& craft_zoom) {
-    if (piloting) zoom_wheel(selected, input, craft_zoom, 0.35f, 3.0f);
 }
 
 void mouse_look(Player& player, float dx, float dy) {

@@ -18,6 +18,8 @@
 #include "game/spacecraft/flight/rocket_probes.h"
 #include "game/spacecraft/layout/rocket_pick.h"
 #include "game/spacecraft/spacecraft_state.h"
+#include "sky/planets.h"
+#include "world/seeds/world_kind.h"
 #include "world/sim/block_breaking.h"
 #include "world/stream/edits/game_edits.h"
 #include "world/stream/world.h"
@@ -199,6 +201,18 @@ std::optional<uint64_t> rocket_around_player(const SpacecraftState& sc, const Pl
         if (l.y > -1.2f && l.y < 46.0f && std::sqrt(l.x * l.x + l.z * l.z) < 11.5f) return i;
     }
     return std::nullopt;
+}
+
+RocketSky rocket_sky(world::WorldKind kind) {
+    RocketSky sky;
+    sky.hell = kind == world::WorldKind::Hell;
+    sky.home = kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes;
+    sky.airless = kind == world::WorldKind::Moon;
+    if (world::is_planet(kind))
+        sky.place_gravity = sky::PLANETS[static_cast<uint8_t>(kind)].gravity * kRocketGravity;
+    else if (!sky.home)
+        sky.place_gravity = 2.944f;
+    return sky;
 }
 
 void advance_rockets(SpacecraftState& sc, Player& player, Events& events, DestructionState& destruction,

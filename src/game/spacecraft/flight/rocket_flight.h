@@ -9,7 +9,8 @@
 
 namespace mf::world {
 class World;
-}
+enum class WorldKind : uint8_t;
+}  // namespace mf::world
 
 namespace mf::game {
 
@@ -39,6 +40,10 @@ struct RocketBlastHooks {
 
 inline constexpr float kRocketGravity = 18.4f;
 inline constexpr float kChuteAir = 0.47236654f;  // the least air a parachute opens in
+
+// The sky of a world of `kind`: Hell's, the home world's, or another body's gravity (a planet's
+// share of 18.4, else the Moon's 2.944) and, on the Moon, no air.
+RocketSky rocket_sky(world::WorldKind kind);
 
 float rocket_gravity_at(const RocketSky& sky, glm::vec3 position);
 // Whether the player's body lies in the rocket's frame (within 60 of its foot, up to 46 up its

@@ -19,10 +19,6 @@
 namespace mf::world {
 namespace {
 
-constexpr uint64_t kK1 = 0x517cc1b727220a95ull;
-constexpr uint64_t kK2 = 0x9e3779b97f4a7c15ull;
-constexpr uint64_t kK3 = 0xc4ceb9fe1a85ec53ull;
-
 constexpr const char* kCaveHabitats[7] = {"plain",    "dripstone", "lush", "crystal",
                                           "mushroom", "frozen",    "deep"};
 
@@ -112,11 +108,11 @@ std::vector<CaveProp> cave_props_of_cell(uint64_t seed, int32_t cx, int32_t cz) 
     const std::vector<CavePropEntry>& catalogue = cave_prop_catalogue();
     if (catalogue.empty() || world_kind_of_seed(seed) != WorldKind::Biomes) return {};
     CaveColumnMemo memo(seed);
-    const uint64_t c = base::splitmix64(seed ^ widen(cx) * kK1 ^ widen(cz) * kK2 ^ 0x636176656465636full) ^
+    const uint64_t c = base::splitmix64(seed ^ widen(cx) * K1 ^ widen(cz) * K2 ^ 0x636176656465636full) ^
                        0x74e1fdeb23c12791ull;
     std::vector<CaveProp> accepted;
     for (uint32_t s = 0; s < 9; ++s) {
-        const uint64_t h = base::splitmix64(static_cast<uint64_t>(s) * kK1 ^ c);
+        const uint64_t h = base::splitmix64(static_cast<uint64_t>(s) * K1 ^ c);
         const int32_t x = kCaveCellSide * cx + static_cast<int32_t>(h % 12);
         const int32_t z = kCaveCellSide * cz + static_cast<int32_t>((h >> 8) % 12);
         const float u = static_cast<float>(h >> 40) * 0x1p-24f;
@@ -208,7 +204,7 @@ std::vector<CaveProp> cave_props_of_cell(uint64_t seed, int32_t cx, int32_t cz) 
     std::vector<CaveProp> out;
     for (CaveProp& p : accepted) {
         const uint64_t k =
-            base::splitmix64(widen(cx) * kK1 ^ widen(cz) * kK2 ^ static_cast<uint64_t>(p.slot) * kK3 ^ seed ^
+            base::splitmix64(widen(cx) * K1 ^ widen(cz) * K2 ^ static_cast<uint64_t>(p.slot) * K3 ^ seed ^
                              0x17091f0b00000000ull);
         if ((k & 3u) == 0) out.push_back(std::move(p));
     }

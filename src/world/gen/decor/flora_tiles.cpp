@@ -19,30 +19,14 @@ namespace {
 
 using TileCacheKey = std::tuple<uint64_t, int32_t, int32_t>;
 
-struct TileCache {
-    std::mutex mutex;
-    absl::flat_hash_map<TileCacheKey, FloraTileList> tiles;
-
-    TileCache() {
-        register_seed_cache(
-            "flora tiles",
-            [this] {
-                std::lock_guard lock(mutex);
-                tiles.clear();
-            },
-            [this] {
-                std::lock_guard lock(mutex);
-                return tiles.size();
-            });
-    }
-};
-
-TileCache& tile_cache() {
-    static TileCache cache;
-    return cache;
-}
+using TileCache = LockedSeedMap<absl::flat_hash_map<TileCacheKey, FloraTileList>>;
 
 constexpr std::size_t kTileCacheMax = 4096;
+
+TileCache& tile_cache() {
+    static TileCache cache("flora tiles", kTileCacheMax);
+    return cache;
+}
 
 // Ground cover, fungi, logs, stumps and rocks are kept one time in four.
 bool thinned_out(const FloraProp& p, uint64_t seed, int32_t tx, int32_t tz) {
@@ -56,26 +40,15 @@ bool thinned_out(const FloraProp& p, uint64_t seed, int32_t tx, int32_t tz) {
 }  // namespace
 
 FloraTileList flora_props_in_tile(uint64_t seed, int32_t tx, int32_t tz) {
-    TileCache& cache = tile_cache();
-    const TileCacheKey key{seed, tx, tz};
-    {
-        std::lock_guard lock(cache.mutex);
-        if (const auto it = cache.tiles.find(key); it != cache.tiles.end()) return it->second;
-    }
-    // Built outside the lock: two threads may build the same tile, and the later one wins.
-    std::vector<FloraProp> props = generate_flora_tile(seed, tx, tz);
-    std::erase_if(props, [&](const FloraProp& p) { return thinned_out(p, seed, tx, tz); });
-    auto list = std::make_shared<const std::vector<FloraProp>>(std::move(props));
-    std::lock_guard lock(cache.mutex);
-    if (cache.tiles.size() > kTileCacheMax) cache.tiles.clear();
-    cache.tiles.insert_or_assign(key, list);
-    return list;
+    return tile_cache().get(TileCacheKey{seed, tx, tz}, [&]() -> FloraTileList {
+        std::vector<FloraProp> props = generate_flora_tile(seed, tx, tz);
+        std::erase_if(props, [&](const FloraProp& p) { return thinned_out(p, seed, tx, tz); });
+        return std::make_shared<const std::vector<FloraProp>>(std::move(props));
+    });
 }
 
 std::size_t flora_tile_cache_size() {
-    TileCache& cache = tile_cache();
-    std::lock_guard lock(cache.mutex);
-    return cache.tiles.size();
+    return tile_cache().size();
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "base/num.h"
 #include "world/biomes/ground_prop_mix.h"
 #include "world/biomes/ground_props.h"
+#include "world/core/terrain_hash.h"
 #include "world/gen/column/column_cache.h"
 #include "world/gen/decor/surface_ground.h"
 #include "world/gen/structures/settlements.h"
@@ -24,13 +25,7 @@
 namespace mf::world {
 namespace {
 
-constexpr uint64_t kPropK1 = 0x517cc1b727220a95ull;
-constexpr uint64_t kPropK2 = 0x9e3779b97f4a7c15ull;
 constexpr uint16_t kFence = 22;
-
-uint64_t prop_wide(int32_t v) {
-    return static_cast<uint64_t>(static_cast<int64_t>(v));
-}
 
 // Fallback palettes by surface class 1..6: mean count and (kind, weight) rows in pick order.
 struct ClassPalette {
@@ -153,8 +148,7 @@ std::vector<GroundProp> place_ground_props(uint64_t seed, int32_t tx, int32_t tz
                         ? tree_spot_weight(seed, static_cast<float>(x0) + 6.5f, static_cast<float>(z0) + 6.5f,
                                            static_cast<uint8_t>(centre.biome.kind), centre.biome.ext)
                         : 0.0f;
-    const uint64_t h =
-        base::splitmix64(prop_wide(tx) * kPropK1 ^ prop_wide(tz) * kPropK2 ^ seed ^ 0x67726f756e647072ull);
+    const uint64_t h = base::splitmix64(widen(tx) * K1 ^ widen(tz) * K2 ^ seed ^ 0x67726f756e647072ull);
 
     float mean = 0.0f;
     std::span<const GroundPropWeight> rows;
@@ -181,7 +175,7 @@ std::vector<GroundProp> place_ground_props(uint64_t seed, int32_t tx, int32_t tz
     int32_t fences = 0;
     for (int32_t i = 0; i < ring + attempts; ++i) {
         if (i >= ring && static_cast<int32_t>(placed.size()) - fences >= count) break;
-        const uint64_t hi = base::splitmix64(prop_wide(i) * kPropK1 ^ h ^ 0x61a715f2b9a97645ull);
+        const uint64_t hi = base::splitmix64(widen(i) * K1 ^ h ^ 0x61a715f2b9a97645ull);
         uint16_t kind = kFence;
         if (i < ring) {
             if (fences >= 2 || prop_unit(hi, 5) > 0.45f) continue;
@@ -283,9 +277,8 @@ std::vector<GroundProp> place_ground_props(uint64_t seed, int32_t tx, int32_t tz
     std::vector<GroundProp> out;
     for (Placed& p : placed) {
         const uint64_t mask = ground_prop_thinning_mask(p.prop.kind);
-        const uint64_t keep =
-            base::splitmix64(prop_wide(p.prop.tile_x) * kPropK1 ^ prop_wide(p.prop.tile_z) * kPropK2 ^
-                             prop_wide(p.prop.index) * 0xc4ceb9fe1a85ec53ull ^ seed ^ 0x131a061b0a01131dull);
+        const uint64_t keep = base::splitmix64(widen(p.prop.tile_x) * K1 ^ widen(p.prop.tile_z) * K2 ^
+                                               widen(p.prop.index) * K3 ^ seed ^ 0x131a061b0a01131dull);
         if ((keep & mask) == 0) out.push_back(std::move(p.prop));
     }
     return out;

@@ -7,6 +7,7 @@
 #include "base/num.h"
 #include "world/biomes/plant_patches.h"
 #include "world/core/noise.h"
+#include "world/core/terrain_hash.h"
 #include "world/gen/column/column_cache.h"
 #include "world/gen/decor/flora_tiles.h"
 #include "world/gen/decor/ground_prop_placement.h"
@@ -19,9 +20,6 @@ namespace {
 float spot_fraction(uint64_t h, int shift) {
     return static_cast<float>((h >> shift) & 0xFFFFFFu) / 16777216.0f;
 }
-
-constexpr uint64_t kPatchK1 = 0x517cc1b727220a95ull;
-constexpr uint64_t kPatchK2 = 0x9e3779b97f4a7c15ull;
 
 // The sway value of a vertex at `at` of a plant based at `base`, from its weight.
 float packed_sway(float weight, const PlantPoint& at, const PlantPoint& base) {
@@ -46,9 +44,7 @@ PlantSpot check_plant_spot(uint64_t seed, const BlockPos& cell, const PlantBlock
     const bool shore = ground == Block::Sand || ground == Block::Gravel || ground == Block::Mud;
     if (!(soil || (y <= 5 && shore))) return {};
     if (blocks(cell) != Block::Air) return {};
-    const uint64_t hash =
-        base::splitmix64(seed ^ (static_cast<uint64_t>(int64_t{x}) * 0x517cc1b727220a95ull) ^
-                         (static_cast<uint64_t>(int64_t{z}) * 0x9e3779b97f4a7c15ull) ^ 0xc4ceb9fe1a856d2cull);
+    const uint64_t hash = base::splitmix64(seed ^ widen(x) * K1 ^ widen(z) * K2 ^ 0xc4ceb9fe1a856d2cull);
     if (ground == Block::Podzol && spot_fraction(hash, 7) > 0.3f) return {};
     const float u = value_noise(seed ^ 0x6bd4, 0.19f * float(x), 0.19f * float(z));
     const float v = value_noise(seed ^ 0x611e, 0.09f * float(x), 0.09f * float(z));
@@ -109,9 +105,7 @@ std::optional<uint8_t> plant_patch_at(uint64_t seed, int32_t x, int32_t z, uint6
         base::floor_to<int32_t>((6.0f * value_noise(seed ^ 0x3b1f, 0.13f * fx, 0.13f * fz) + fx) / 6.5f);
     const int32_t cz =
         base::floor_to<int32_t>((6.0f * value_noise(seed ^ 0x9e02, 0.13f * fx, 0.13f * fz) + fz) / 6.5f);
-    const uint64_t k =
-        base::splitmix64((static_cast<uint64_t>(int64_t{cx}) * kPatchK1) ^
-                         (static_cast<uint64_t>(int64_t{cz}) * kPatchK2) ^ seed ^ 0x4e6c2dfa4f9135f7ull);
+    const uint64_t k = base::splitmix64(widen(cx) * K1 ^ widen(cz) * K2 ^ seed ^ 0x4e6c2dfa4f9135f7ull);
     const float r = spot_fraction(column_hash, 33);
     if (r < 0.74f) return static_cast<uint8_t>(k & 7);
     if (r < 0.92f) return static_cast<uint8_t>((k >> 45) & 7);

@@ -132,18 +132,7 @@ struct CellCache {
     std::shared_mutex lock;
     absl::flat_hash_map<std::tuple<uint64_t, int32_t, int32_t>, std::optional<StructureSite>> cells;
 
-    CellCache() {
-        register_seed_cache(
-            "settlement cells",
-            [this] {
-                std::unique_lock guard(lock);
-                cells.clear();
-            },
-            [this] {
-                std::shared_lock guard(lock);
-                return cells.size();
-            });
-    }
+    CellCache() { register_locked_seed_cache("settlement cells", lock, cells); }
 };
 CellCache& cell_cache() {
     static CellCache cache;

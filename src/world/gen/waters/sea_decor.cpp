@@ -10,18 +10,12 @@
 #include "models/shapes.h"
 #include "world/biomes/decor_catalogues.h"
 #include "world/climate/island_climate.h"
+#include "world/core/terrain_hash.h"
 #include "world/gen/column/column_cache.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {
-
-constexpr uint64_t kSeaK1 = 0x517cc1b727220a95ull;
-constexpr uint64_t kSeaK2 = 0x9e3779b97f4a7c15ull;
-
-uint64_t sea_wide(int32_t v) {
-    return static_cast<uint64_t>(static_cast<int64_t>(v));
-}
 
 float sea_unit(uint64_t h, int k) {
     return static_cast<float>(std::rotl(h, k) >> 40) * (1.0f / 16777216.0f);
@@ -89,13 +83,12 @@ std::vector<SeaDecor> sea_decor_of_cell(uint64_t seed, int32_t cx, int32_t cz) {
     const Column centre = cached_column_sample(memo, seed, x0 + 5, z0 + 5);
     if (centre.biome.kind != BiomeKind::Ocean || centre.height > 1) return {};
     const float t = coast_warmth(seed, float(x0), float(z0));
-    const uint64_t h =
-        base::splitmix64(sea_wide(cx) * kSeaK1 ^ sea_wide(cz) * kSeaK2 ^ seed ^ 0x5365616465636f72ull);
+    const uint64_t h = base::splitmix64(widen(cx) * K1 ^ widen(cz) * K2 ^ seed ^ 0x5365616465636f72ull);
     const uint32_t count = centre.height < -5 ? 3 : (t > 0.6f || t < 0.4f) ? 12 : 5;
 
     std::vector<SeaDecor> placed;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t hi = base::splitmix64(uint64_t{i} * kSeaK1 ^ h ^ 0xae92b5d462083b75ull);
+        const uint64_t hi = base::splitmix64(uint64_t{i} * K1 ^ h ^ 0xae92b5d462083b75ull);
         const int32_t x = x0 + int32_t(hi % 10), z = z0 + int32_t((hi >> 8) % 10);
         const Column c = cached_column_sample(memo, seed, x, z);
         if (c.biome.kind != BiomeKind::Ocean || c.height > 1 || sea_arched(c) || !is_solid(c.surface))
@@ -105,9 +98,7 @@ std::vector<SeaDecor> sea_decor_of_cell(uint64_t seed, int32_t cx, int32_t cz) {
         std::string habitat;
         const int32_t rx = sea_floor(float(x) / 96.0f), rz = sea_floor(float(z) / 96.0f);
         const bool ruins =
-            base::splitmix64(sea_wide(rx) * kSeaK1 ^ sea_wide(rz) * kSeaK2 ^ seed ^ 0x5365616465631d07ull) %
-                    13 ==
-                0 &&
+            base::splitmix64(widen(rx) * K1 ^ widen(rz) * K2 ^ seed ^ 0x5365616465631d07ull) % 13 == 0 &&
             (hi >> 50) % 3 == 0;
         if (ruins) {
             habitat = "ruins";

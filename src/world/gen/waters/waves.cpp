@@ -27,26 +27,10 @@ struct OpennessKey {
     }
 };
 
-struct OpennessCache {
-    std::mutex lock;
-    absl::flat_hash_map<OpennessKey, float> map;
-
-    OpennessCache() {
-        register_seed_cache(
-            "wave openness",
-            [this] {
-                std::lock_guard guard(lock);
-                map.clear();
-            },
-            [this] {
-                std::lock_guard guard(lock);
-                return map.size();
-            });
-    }
-};
+using OpennessCache = LockedSeedMap<absl::flat_hash_map<OpennessKey, float>>;
 
 OpennessCache& openness_cache() {
-    static OpennessCache cache;
+    static OpennessCache cache("wave openness", kOpennessCacheLimit);
     return cache;
 }
 
@@ -80,24 +64,11 @@ float quantise_openness(float v) {
 }  // namespace
 
 float wave_openness(uint64_t seed, int32_t cx, int32_t cz) {
-    OpennessCache& cache = openness_cache();
-    const OpennessKey key{seed, cx, cz};
-    {
-        std::lock_guard guard(cache.lock);
-        if (const auto it = cache.map.find(key); it != cache.map.end()) return it->second;
-    }
-    // Measured without the lock: two threads may both measure a cell and store the same value.
-    const float value = measure_openness(seed, cx, cz);
-    std::lock_guard guard(cache.lock);
-    if (cache.map.size() > kOpennessCacheLimit) cache.map.clear();
-    cache.map.insert_or_assign(key, value);
-    return value;
+    return openness_cache().get(OpennessKey{seed, cx, cz}, [&] { return measure_openness(seed, cx, cz); });
 }
 
 std::size_t openness_cache_size() {
-    OpennessCache& cache = openness_cache();
-    std::lock_guard guard(cache.lock);
-    return cache.map.size();
+    return openness_cache().size();
 }
 
 float openness_at(uint64_t seed, int32_t x, int32_t z) {

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/files.h"
 #include "base/hash.h"
 #include "base/json.h"
@@ -45,23 +46,16 @@ const std::size_t kMaxFileBytes =
 
 // ---- little-endian bytes ----------------------------------------------------------------------
 
-void put_u32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
+using base::get_u32;
+using base::get_u64;
+using base::put_u32;
+
 void put_i32(std::string& out, int32_t v) {
     put_u32(out, static_cast<uint32_t>(v));
 }
 
-uint32_t get_u32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 int32_t get_i32(const uint8_t* p) {
     return static_cast<int32_t>(get_u32(p));
-}
-uint64_t get_u64(const uint8_t* p) {
-    return static_cast<uint64_t>(get_u32(p)) | static_cast<uint64_t>(get_u32(p + 4)) << 32;
 }
 
 bool valid_utf8(std::span<const uint8_t> s) {

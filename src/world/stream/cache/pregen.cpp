@@ -108,6 +108,27 @@ float length(float x, float z) {
     return std::sqrt(x * x + z * z);
 }
 
+// Appends, row by row, the chunks within `reach` of `centre` whose squared offset is at most
+// `limit`.
+void append_chunk_disc(std::vector<ChunkKey>& out, ChunkKey centre, int32_t reach, int64_t limit) {
+    for (int32_t dz = -reach; dz <= reach; ++dz)
+        for (int32_t dx = -reach; dx <= reach; ++dx)
+            if (int64_t{dx} * dx + int64_t{dz} * dz <= limit)
+                out.push_back(ChunkKey{centre.cx + dx, centre.cz + dz});
+}
+
+// Nearest `centre` first, ties by column then row.
+void sort_nearest_first(std::vector<ChunkKey>& chunks, ChunkKey centre) {
+    auto distance2 = [&](const ChunkKey& k) {
+        const int64_t dx = int64_t{k.cx} - centre.cx;
+        const int64_t dz = int64_t{k.cz} - centre.cz;
+        return dx * dx + dz * dz;
+    };
+    std::sort(chunks.begin(), chunks.end(), [&](const ChunkKey& a, const ChunkKey& b) {
+        return std::tuple(distance2(a), a.cx, a.cz) < std::tuple(distance2(b), b.cx, b.cz);
+    });
+}
+
 }  // namespace
 
 void pregen_chunk_job(uint64_t seed, ForestGenerator forest, int32_t cx, int32_t cz) {
@@ -400,18 +421,8 @@ uint64_t pregen_new_world(uint64_t seed, ForestGenerator forest, float x, float 
 
     const ChunkKey centre = chunk_of_position(x, z);
     std::vector<ChunkKey> disc;
-    for (int32_t dz = -kCreationRadius; dz <= kCreationRadius; ++dz)
-        for (int32_t dx = -kCreationRadius; dx <= kCreationRadius; ++dx)
-            if (int64_t{dx} * dx + int64_t{dz} * dz <= kCreationLimit)
-                disc.push_back(ChunkKey{centre.cx + dx, centre.cz + dz});
-    auto distance2 = [&](const ChunkKey& k) {
-        const int64_t dx = int64_t{k.cx} - centre.cx;
-        const int64_t dz = int64_t{k.cz} - centre.cz;
-        return dx * dx + dz * dz;
-    };
-    std::sort(disc.begin(), disc.end(), [&](const ChunkKey& a, const ChunkKey& b) {
-        return std::tuple(distance2(a), a.cx, a.cz) < std::tuple(distance2(b), b.cx, b.cz);
-    });
+    append_chunk_disc(disc, centre, kCreationRadius, kCreationLimit);
+    sort_nearest_first(disc, centre);
     request_pregen(seed, forest, std::move(disc), centre.cx, centre.cz, key);
 
     const WorldKind kind = world_kind_of_seed(seed);
@@ -463,21 +474,10 @@ std::vector<ChunkKey> look_ahead_chunks(int32_t view_radius, float x, float z, f
             ox *= scale;
             oz *= scale;
         }
-        const ChunkKey p = chunk_of_position(x + ox, z + oz);
-        for (int32_t dz = -reach; dz <= reach; ++dz)
-            for (int32_t dx = -reach; dx <= reach; ++dx)
-                if (int64_t{dx} * dx + int64_t{dz} * dz <= limit)
-                    chunks.push_back(ChunkKey{p.cx + dx, p.cz + dz});
+        append_chunk_disc(chunks, chunk_of_position(x + ox, z + oz), reach, limit);
     }
     std::erase_if(chunks, [&](const ChunkKey& k) { return wanted.contains(k); });
-    auto distance2 = [&](const ChunkKey& k) {
-        const int64_t dx = int64_t{k.cx} - focus_chunk.cx;
-        const int64_t dz = int64_t{k.cz} - focus_chunk.cz;
-        return dx * dx + dz * dz;
-    };
-    std::sort(chunks.begin(), chunks.end(), [&](const ChunkKey& a, const ChunkKey& b) {
-        return std::tuple(distance2(a), a.cx, a.cz) < std::tuple(distance2(b), b.cx, b.cz);
-    });
+    sort_nearest_first(chunks, focus_chunk);
     chunks.erase(std::unique(chunks.begin(), chunks.end()), chunks.end());
     return chunks;
 }

@@ -1,6 +1,8 @@
-#include "game/core/input.h"
+#include "game/core/zoom_wheel.h"
 
 #include <algorithm>
+
+#include "game/core/input.h"
 
 namespace mf::game {
 

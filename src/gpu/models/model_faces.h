@@ -1,0 +1,113 @@
+#pragma once
+// Face-direction ranges of the closed model shapes. A shape drawn culling its back faces has its
+// triangles sorted into index ranges: one for each axis direction of the shape's own space that
+// its faces turn to (+x, −x, +y, −y, +z, −z), split by height (a tree's footing moves only the
+// vertices near its foot), then every other triangle. A range whose faces
+// all turn away from the eye is left out of the draw: the rasteriser would cull each of its
+// triangles anyway, but only after shading every vertex they name.
+#include <array>
+#include <cstdint>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "gpu/frame/surface_codes.h"
+#include "gpu/terrain/geometry.h"
+
+namespace mf::gpu {
+
+struct ModelGeometry;
+struct ModelInstances;
+
+// The six axis directions for the faces standing clear of a tree's foot, the six again for the
+// faces below, then the rest.
+inline constexpr size_t kFaceRanges = 13;
+inline constexpr size_t kRestRange = 12;
+
+// One range of a sorted shape and what bounds its faces.
+struct FaceRange {
+    uint32_t first_index = 0;  // among the shape's own indices
+    uint32_t index_count = 0;
+    // The box of the range's corners in the shape's own space (as the vertex module reads them).
+    std::array<float, 3> min{}, max{};
+    // The sine of the largest angle between a face of the range and the range's direction.
+    float tilt = 0.0f;
+    // Over the range's triangles, taken at their widest corner (edges e1, e2 from it): the largest
+    // (|e1| + |e2|) / |e1 × e2|, |e1| |e2| / |e1 × e2| and 1 / |e1 × e2|. They bound how far a
+    // face's normal turns when its corners move.
+    float edge_ratio = 0.0f, corner_ratio = 0.0f, area_ratio = 0.0f;
+    // The largest difference of the leaf weights (detail y) of the corners of one triangle.
+    float leaf_spread = 0.0f;
+};
+
+struct ShapeFaces {
+    bool sorted = false;  // false: the shape keeps its own order and one range
+    std::array<FaceRange, kFaceRanges> ranges{};
+};
+
+// Sorts the triangles of `indices` (naming `vertices`) into the ranges, keeping their order within
+// a range, and describes the ranges. A triangle goes to an axis range when its normal lies within
+// about 2.6 degrees of the axis, to the first six when all its corners stand 2 or more above the
+// shape's origin (the foot of a tree), else to the next six; triangles without area go to the
+// rest.
+ShapeFaces sort_faces(std::span<const ModelVertex> vertices, std::vector<uint32_t>& indices);
+
+// Numbers the vertices of a sorted shape in the order its indices first name them, the unnamed
+// ones last, and renames the indices to match: entry k of the answer is the new place of vertex
+// k. The triangles keep their order within each range: where two faces of one direction meet at
+// one depth, the first drawn shows. An unsorted shape keeps its numbering.
+std::vector<uint32_t> order_for_vertex_fetch(std::vector<uint32_t>& indices, const ShapeFaces& faces,
+                                             size_t vertex_count);
+
+// Whether a part drawn on page path `pages` of the camera's model passes is drawn culling its
+// back faces: a closed shape on the tree-page path, unless its matrix mirrors it (turning its
+// front faces away) or its tint alpha below 1 cuts it away a share of pixels at a time.
+bool culls_back_faces(const ActorPose& pose, ModelPages pages, const ModelGeometry& geometry);
+
+// How far the vertex module may move the vertices of one instance from where its matrix puts
+// them (world metres), besides the bend of a round world.
+struct FaceMotion {
+    float shift = 0.0f;       // the most any vertex moves by a smooth motion
+    float slope = 0.0f;       // how much that motion can differ per metre of the instance's world space
+    float leaf_push = 0.0f;   // the leaf push's largest move per unit of leaf weight (0 without it)
+    float sway_slope = 0.0f;  // the sway's move per unit of the shape's own height
+    // With a footing record: the foot's level, and the ground's height nibbles (8 at the foot's
+    // level) over the 13 x 13 columns from the field's origin, row by row. The footing lowers only
+    // a vertex less than 1.26 above the foot over a column below it: a range reaching such a
+    // place is always drawn.
+    bool footing = false;
+    float footing_base = 0.0f;
+    std::array<float, 2> ground_origin{};
+    std::array<uint8_t, 169> ground{};
+};
+
+// Bit r set when every face of range r of `faces`, drawn with `model`, turns its back to `eye`
+// however `motion` and the bend of curvature `k` (lowering a point by k times its squared horizontal
+// distance from the eye) move its corners. None for an unsorted shape or a matrix that mirrors
+// or flattens. The rest range never turns away.
+uint16_t ranges_turned_away(const ShapeFaces& faces, const glm::mat4& model, const FaceMotion& motion,
+                            const glm::vec3& eye, float k);
+
+// How the vertex steps of the instance may move its vertices (its own steps, `model_vertex_steps`,
+// with the avatar's foot down or not); none when a step can move them further than a bound
+// (the brush bend, the drape).
+std::optional<FaceMotion> face_motion(const ActorPose& pose, uint8_t shape_weights, bool foot_down);
+
+// Fills `instances.turned` (beside `list`) with the ranges each part of the camera's model passes
+// ([0, a) and [c, d)) drawn culling its back faces turns away from `eye` (0 for every other), and
+// within each stretch of one shape puts the parts of equal ranges together, in their order (their
+// reach boxes with them), so that each such group is one draw.
+void mark_turned_away(ModelInstances& instances, const ModelGeometry& geometry, const glm::vec3& eye, float k,
+                      bool foot_down);
+
+// The index runs (first index among the shape's, index count) a draw keeps when the ranges of
+// `turned` are left out, neighbouring ranges merged: at most seven.
+struct IndexRun {
+    uint32_t first = 0, count = 0;
+};
+inline constexpr size_t kMostIndexRuns = 7;
+size_t kept_index_runs(const ShapeFaces& faces, uint16_t turned, std::array<IndexRun, kMostIndexRuns>& out);
+
+}  // namespace mf::gpu
