@@ -52,6 +52,7 @@ struct EnergyVfxView;
 struct EnergyHudState;
 struct GunSpec;
 struct ShotImpact;
+struct StruckByVehicle;
 struct CreatureArrow;
 struct FrameInput;
 struct CreatureKill;
@@ -387,6 +388,9 @@ CameraRide vehicle_camera_ride(const Game& game);
 // The riding part of the player stage: getting in or out, or sitting at the seat; true when the
 // rest of the player stage waits (the tick goes on to the aim).
 bool ride_vehicle(Game& game, const world::World& world);
+// A vehicle's strike on the walking player as the vehicles' step noticed it: thrown, a crash at
+// the feet and the blow, unless an earlier blow of the step has felled them.
+void struck_by_vehicle(Game& game, const StruckByVehicle& struck);
 
 // --- actions (hands)
 

@@ -24,7 +24,7 @@ namespace mf::game {
     SYSTEM(CreaturesState, creatures, creatures_rows)          \
     SYSTEM(EffectsState, effects, effects_rows)                \
     SYSTEM(ShipsState, ships, ships_rows)                      \
-    SYSTEM(VehiclesState, vehicles, no_own_rows)               \
+    SYSTEM(VehiclesState, vehicles, vehicles_rows)             \
     SYSTEM(SpacecraftState, spacecraft, spacecraft_rows)       \
     SYSTEM(WeaponsState, weapons, weapons_rows)                \
     SYSTEM(GadgetsState, gadgets, no_own_rows)                 \

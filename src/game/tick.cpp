@@ -66,7 +66,7 @@ size_t stage_index(std::string_view mark) {
 }
 
 // What the systems offer each other to read, each answered by its owner.
-Views views_of(const Game& game) {
+Views views_of(const Game& game, const world::World& world) {
     return {.held_item = held_item(game.items, game.player.mode),
             .gait_phase = game.avatar.gait_phase,
             .chunks_pending = game.wait_for_chunks != 0,
@@ -85,7 +85,9 @@ Views views_of(const Game& game) {
             .selected_slot = game.items.selected,
             .in_vehicle_seat = game.vehicles.vehicle_seat.has_value(),
             .air_supply = game.avatar.air_supply,
-            .craft_deck_aboard = deck_place_aboard(game.avatar, DeckKind::Craft)};
+            .craft_deck_aboard = deck_place_aboard(game.avatar, DeckKind::Craft),
+            .gravity = place_gravity(world),
+            .look = view_ray(game, world)};
 }
 
 // What a strike does beyond the creatures: the player's hurt and the destruction's drain reach
@@ -257,7 +259,7 @@ Result<std::vector<Stage>> tick_table(std::span<const SystemRows> systems) {
 
 Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& input) {
     if (!stage.row.step) return Flow::Next;
-    const Views views = views_of(game);
+    const Views views = views_of(game, world);
     GameServices services(game, world);
     TickContext tick{game.player, game.aim, game.events, game.clock,       game.clock_minutes,
                      world,       input,    views,       services.services};
@@ -303,6 +305,16 @@ void hand_notices(Game& game, const world::World& world) {
             add_decks(game.avatar, n.decks, n.aboard);
         }
         void operator()(const CraftKey&) const { press_craft_key(game.items, game.player, game.events); }
+        void operator()(const HurtPlayer& n) const { hurt_player(game, n.damage, n.direction); }
+        void operator()(const VehicleAftermath& n) const {
+            for (const auto& step : n.steps)
+                std::visit(*this, step);
+        }
+        void operator()(const DebrisBurst& n) const {
+            spawn_debris_burst(game.effects, n.at, n.seed, n.colour, n.count);
+        }
+        void operator()(const StruckByVehicle& n) const { struck_by_vehicle(game, n); }
+        void operator()(const HeldItemSpent& n) const { spend_held_item(game.items, game.player.mode, n); }
     };
     // A handler may post in turn; its notices wait for the next handing.
     std::vector<Notice> notices = std::exchange(game.events.notices, {});

@@ -323,12 +323,6 @@ Flow orbit_stage(Game& game, world::World& world, FrameInput&) {
     return Flow::Next;
 }
 
-Flow vehicle_wheel_stage(Game& game, world::World&, FrameInput& input) {
-    vehicle_wheel(input, !on_foot(game, carried::ForTheVehicles), game.items.selected,
-                  game.vehicles.vehicle_zoom);
-    return Flow::Next;
-}
-
 // A player holding a ledge skips populate and actions; the hang itself is a locomotion step.
 Flow player_stage(Game& game, world::World& world, FrameInput& input) {
     lean_figure(game, world.kind());
@@ -348,7 +342,6 @@ Flow player_stage(Game& game, world::World& world, FrameInput& input) {
 // clang-format off
 constexpr TickRow kAvatarRows[] = {
     glue_row<orbit_stage>("advance_orbit", "advance_space"),
-    glue_row<vehicle_wheel_stage>("vehicle_wheel", "craft_input"),
     glue_row<player_stage>("player", "vehicle_input"),
 };
 // clang-format on

@@ -16,6 +16,7 @@
 #include "game/core/decks.h"
 #include "game/core/destruction_drain.h"
 #include "game/records/effects_state.h"
+#include "game/records/items/slot.h"
 #include "game/records/sound_cues.h"
 #include "world/core/block.h"
 
@@ -155,6 +156,13 @@ struct ShipEffectsThrown {
     uint64_t splash_counter = 0;
 };
 
+// A blow the player takes: `damage` before the shield and the difficulty, pushing along
+// `direction` (a fall goes that way).
+struct HurtPlayer {
+    float damage = 0.0f;
+    glm::vec3 direction{0.0f};
+};
+
 // Bursts of small pieces for the effects to throw, in order: where, the seed of the throw, the
 // colour and how many pieces.
 struct DebrisBurst {
@@ -163,6 +171,26 @@ struct DebrisBurst {
     std::array<float, 4> colour{};
     uint32_t count = 0;
 };
+
+// A vehicle at speed runs into the walking player: unless a blow before it in the same step
+// felled them, they are thrown at `thrown`, a crash is heard at their feet and the blow lands.
+struct StruckByVehicle {
+    glm::vec3 thrown{0.0f};
+    HurtPlayer blow;
+};
+
+// What one step of the vehicles does to the player and the effects, in the order it happens. One
+// notice holds the whole step, so a pile-up loses none of it to the notices' limit.
+struct VehicleAftermath {
+    std::vector<std::variant<DebrisBurst, HurtPlayer, StruckByVehicle>> steps;
+};
+
+// One of the held item is used up from the pack in use, and `left` (an empty bucket), unless it
+// is the empty hand, goes into the pack.
+struct HeldItemSpent {
+    Slot left = kEmptyHand;
+};
+
 struct DebrisBursts {
     std::vector<DebrisBurst> bursts;
 };
@@ -199,7 +227,7 @@ struct CraftKey {};
 using Notice = std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop, DestructionDrained,
                             LeavesFall, SplashesThrown, Weathered, TorchesOut, StruckByLightning, ShipDecks,
                             ShipDrops, ShipEffectsThrown, DebrisBursts, SmokePuffs, AirSupply, DecksPublished,
-                            CraftKey>;
+                            CraftKey, HurtPlayer, VehicleAftermath, HeldItemSpent>;
 
 struct Events {
     std::vector<SoundCue> sounds;   // at most 128; a cue that does not fit is dropped

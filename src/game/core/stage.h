@@ -13,6 +13,7 @@
 #include "game/core/events.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
+#include "game/core/view_ray.h"
 #include "game/records/items/slot.h"
 
 namespace mf::world {
@@ -49,6 +50,8 @@ struct Views {
     float air_supply = 1.0f;       // the player's air, 0..1 (the avatar's)
     // The place among the crafts' decks of the deck the player stands on (the avatar's).
     std::optional<uint32_t> craft_deck_aboard;
+    float gravity = 18.4f;  // the pull of the place on falling bodies (the avatar's)
+    ViewRay look;           // the player's look ray from the bobbing head (the hands')
 };
 
 // What a stage reaches besides its own system's state.

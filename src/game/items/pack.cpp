@@ -82,4 +82,14 @@ void select_bar_slot(ItemsState& items, const HotbarSelect& select) {
     if (select.kind != 0 && select.index < 9) items.selected = select.index;
 }
 
+void spend_held_item(ItemsState& items, GameMode mode, const HeldItemSpent& spent) {
+    Pockets& pack = pack_in_use(items, mode);
+    Stack& held = pack.bar[items.selected < kBarSlots ? items.selected : kBarSlots - 1];
+    if (held.amount <= 1)
+        held = Stack{};
+    else
+        --held.amount;
+    if (spent.left != kEmptyHand) add_to_pack(pack, spent.left, 1);
+}
+
 }  // namespace mf::game

@@ -17,6 +17,7 @@ namespace mf::game {
 
 struct Events;
 struct Furnace;
+struct HeldItemSpent;
 struct HotbarSelect;
 struct ItemsState;
 struct Player;
@@ -39,6 +40,9 @@ void set_bar_slot(ItemsState& items, const Player& player, Slot item, uint64_t h
 // pack left is settled, flight stops and Dreamer restores health and stamina. The caller checks
 // that the switch is allowed (a new mode, no paired finish).
 void enter_game_mode(ItemsState& items, Player& player, Events& events, GameMode mode);
+// One of the item in the selected bar slot of the pack in use is used up (the slot empties at
+// one), and the item the use leaves, unless it is the empty hand, goes into that pack.
+void spend_held_item(ItemsState& items, GameMode mode, const HeldItemSpent& spent);
 // The index of the furnace at `cell`.
 std::optional<size_t> find_furnace(const std::vector<Furnace>& furnaces, const std::array<int32_t, 3>& cell);
 

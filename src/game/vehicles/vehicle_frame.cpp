@@ -129,4 +129,17 @@ VehicleView vehicle_camera(const VehicleCamera& cam, const std::vector<Vehicle>&
     return out;
 }
 
+CameraRide vehicle_camera_ride(const VehiclesState& s) {
+    CameraRide ride;
+    ride.zoom = s.vehicle_zoom;
+    if (s.vehicle_seat) {
+        ride.vehicle = s.vehicle_seat->first;
+        ride.riding = true;
+        ride.seat = s.vehicle_seat->second;
+    } else if (ride_under_way(s)) {
+        ride.vehicle = s.ride_vehicle;
+    }
+    return ride;
+}
+
 }  // namespace mf::game

@@ -17,6 +17,7 @@ namespace mf::game {
 struct Vehicle;
 struct VehicleEntry;
 struct VehicleCamera;
+struct VehiclesState;
 
 // Ry(π/2 − yaw) · Rz(pitch) · Rx(roll).
 glm::quat vehicle_orientation(const Vehicle& v);
@@ -46,6 +47,9 @@ struct CameraRide {
     uint32_t seat = 0;
     float zoom = 1.0f;
 };
+
+// The ridden vehicle with the rider's seat, else the one being boarded or left; the wheel's zoom.
+CameraRide vehicle_camera_ride(const VehiclesState& state);
 
 // The chase offset of the orbit (yaw a, pitch p) for an entry.
 glm::vec3 chase_offset(const VehicleEntry& entry, float a, float p, float zoom);

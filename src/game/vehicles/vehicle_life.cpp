@@ -12,9 +12,7 @@
 #include "base/panic.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
-#include "game/core/world_probes.h"
 #include "game/records/catalogues/vehicle_catalogue.h"
-#include "game/records/effects_state.h"
 #include "game/records/text.h"
 #include "game/vehicles/vehicle_frame.h"
 #include "game/vehicles/vehicle_ride.h"
@@ -308,7 +306,7 @@ std::optional<std::pair<uint32_t, uint32_t>> leave_vehicle(VehiclesState& state)
 }
 
 std::vector<PlayerHarm> apply_vehicle_events(VehiclesState& state, size_t index, const VehicleEvents& ev,
-                                             Events& out, EffectsState& effects, Player& player,
+                                             Events& out, VehicleAftermath& aftermath, Player& player,
                                              float clock) {
     std::vector<PlayerHarm> harms;
     const Vehicle V = state.vehicles[index];
@@ -331,8 +329,10 @@ std::vector<PlayerHarm> apply_vehicle_events(VehiclesState& state, size_t index,
         if (s > 4.0f) {
             push_sound_at(out, "veh_crash", im.point, std::min(0.03f * s + 0.4f, 1.3f),
                           std::clamp(1.1f - 0.05f * std::log10(E.mass), 0.7f, 1.2f));
-            spawn_debris_burst(effects, im.point, base::saturating_cast<uint64_t>(clock * 60.0f) ^ index,
-                               {0.5f, 0.45f, 0.4f, 1.0f}, 6);
+            aftermath.steps.push_back(DebrisBurst{im.point,
+                                                  base::saturating_cast<uint64_t>(clock * 60.0f) ^ index,
+                                                  {0.5f, 0.45f, 0.4f, 1.0f},
+                                                  6});
         } else if (s > 1.5f) {
             push_sound_at(out, "craft_impact", im.point, 0.35f, 1.2f);
         }
@@ -378,8 +378,8 @@ std::vector<PlayerHarm> apply_vehicle_events(VehiclesState& state, size_t index,
             }
             case PartEventKind::TyreBurst:
                 push_sound_at(out, "veh_tyre_burst", p, 0.9f, 1.0f);
-                spawn_debris_burst(effects, p, base::saturating_cast<uint64_t>(clock * 50.0f),
-                                   {0.15f, 0.15f, 0.15f, 1.0f}, 8);
+                aftermath.steps.push_back(DebrisBurst{
+                    p, base::saturating_cast<uint64_t>(clock * 50.0f), {0.15f, 0.15f, 0.15f, 1.0f}, 8});
                 chat("chat.vehicle.tyre_burst");
                 break;
             case PartEventKind::EngineDamaged:

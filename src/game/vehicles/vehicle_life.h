@@ -10,12 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/events.h"
 #include "game/vehicles/vehicle.h"
 
 namespace mf::game {
 
-struct EffectsState;
-struct Events;
 struct Player;
 struct VehicleDoor;
 struct VehicleEntry;
@@ -50,11 +49,8 @@ struct MovingSphere {
 // Awake vehicles faster than 0.5 within 220 of the point, as spheres around their bodies.
 std::vector<MovingSphere> moving_vehicle_spheres(std::span<const Vehicle> vehicles, glm::vec3 point);
 
-// What the player takes from a vehicle's events, for the assembly to deal in order.
-struct PlayerHarm {
-    float damage = 0.0f;
-    glm::vec3 direction{0.0f};
-};
+// What the player takes from a vehicle's events, dealt in order as the player's blows.
+using PlayerHarm = HurtPlayer;
 
 // The townspeople aboard leave through their doors and townsperson driving stops.
 void throw_out_riders(VehiclesState& state, size_t index);
@@ -63,8 +59,10 @@ void eject_player(VehiclesState& state, Player& player, size_t index, glm::vec3 
 // Clears the riding state; the seat and vehicle that were held.
 std::optional<std::pair<uint32_t, uint32_t>> leave_vehicle(VehiclesState& state);
 
-// The events of vehicle `index` turned into their consequences; `clock` is the game time.
+// The events of vehicle `index` turned into their consequences; `clock` is the game time. The
+// debris they throw goes on `aftermath`; the harms come back for the caller to deal after it.
 std::vector<PlayerHarm> apply_vehicle_events(VehiclesState& state, size_t index, const VehicleEvents& events,
-                                             Events& out, EffectsState& effects, Player& player, float clock);
+                                             Events& out, VehicleAftermath& aftermath, Player& player,
+                                             float clock);
 
 }  // namespace mf::game

@@ -7,6 +7,7 @@
 #include "base/num.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/destruction/blast.h"
 #include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/records/tick_step.h"
 #include "game/vehicles/vehicle_frame.h"
@@ -173,7 +174,7 @@ VehicleCrash resolve_vehicle_pair(VehiclesState& s, size_t i, size_t j) {
     return crash;
 }
 
-std::optional<PlayerHarm> strike_pedestrian(const VehiclesState& s, Player& player, Events& events) {
+std::optional<StruckByVehicle> strike_pedestrian(const VehiclesState& s, const Player& player) {
     for (const Vehicle& v : s.vehicles) {
         const float speed = glm::length(v.velocity);
         if (!(speed >= 4.0f)) continue;
@@ -181,10 +182,9 @@ std::optional<PlayerHarm> strike_pedestrian(const VehiclesState& s, Player& play
         const glm::vec3 l = vehicle_world_to_local(v, player.position + glm::vec3(0.0f, 0.9f, 0.0f));
         if (std::fabs(l.x) < e.length() * 0.5f + 0.3f && std::fabs(l.z) < e.width() * 0.5f + 0.3f &&
             l.y > -0.5f && l.y < e.height() + 0.3f) {
-            player.velocity = {0.8f * v.velocity.x, 0.15f * speed + 2.0f + 0.8f * v.velocity.y,
-                               0.8f * v.velocity.z};
-            push_sound_at(events, "veh_crash", player.position, 0.7f, 1.3f);
-            return PlayerHarm{std::min(speed * 0.035f, 1.0f), v.velocity};
+            return StruckByVehicle{
+                {0.8f * v.velocity.x, 0.15f * speed + 2.0f + 0.8f * v.velocity.y, 0.8f * v.velocity.z},
+                {std::min(speed * 0.035f, 1.0f), v.velocity}};
         }
     }
     return std::nullopt;
@@ -347,6 +347,34 @@ void ease_vehicle_doors(VehiclesState& s) {
             v.door_open[k] += 0.139292f * (target - v.door_open[k]);
         }
     }
+}
+
+bool impact_rams_blocks(const VehicleHit& hit) {
+    return hit.speed >= 2.0f && (hit.speed >= 18.0f || hit.normal.y < 0.7f);
+}
+
+void take_ram(VehiclesState& s, const VehicleHit& hit, const RamResult& ram) {
+    if (hit.vehicle >= s.vehicles.size()) return;
+    Vehicle& v = s.vehicles[hit.vehicle];
+    const float mass = vehicle_entry(v.entry).mass;
+    const float E = ram.spent, f = ram.resisting;
+    if (ram.broken == 0 || f >= 0.5f) {
+        if (E > 0.0f) {
+            const float K = 0.5f * mass * glm::dot(v.velocity, v.velocity);
+            if (K > 1.0f) v.velocity *= std::sqrt(std::clamp(1.0f - E / K, 0.0f, 1.0f));
+        }
+        return;
+    }
+    const float len = glm::length(hit.normal);
+    const glm::vec3 n = len > 0.0f && std::isfinite(len) ? -hit.normal / len : glm::vec3(0.0f);
+    const float sp = hit.speed;
+    const float lost =
+        mass <= 0.0f
+            ? 0.25f * sp
+            : std::min((1.0f - f) * std::sqrt(2.0f * std::max(0.5f * mass * sp * sp - E, 0.0f) / mass), sp) +
+                  0.25f * sp;
+    v.velocity -= n * lost;
+    v.at_rest = false;
 }
 
 }  // namespace mf::game

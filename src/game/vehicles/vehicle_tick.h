@@ -20,6 +20,7 @@ namespace mf::game {
 
 struct Events;
 struct Player;
+struct RamResult;
 struct VehiclesState;
 
 // Drops every vehicle and the riding state when the world's seed is not the list's.
@@ -30,8 +31,9 @@ DriveInput traffic_driver_input(Vehicle& v, std::optional<glm::vec3> player, Eve
 std::vector<std::pair<size_t, VehicleEvents>> step_vehicles(VehiclesState& state, const world::World& world,
                                                             const Player& player, float gravity, float clock,
                                                             Events& events);
-// The first vehicle at 4 or more passing through a walking player throws them; the harm.
-std::optional<PlayerHarm> strike_pedestrian(const VehiclesState& state, Player& player, Events& events);
+// The first vehicle at 4 or more passing through a walking player at `player`: how it throws
+// them and the blow it deals.
+std::optional<StruckByVehicle> strike_pedestrian(const VehiclesState& state, const Player& player);
 void step_fleeing_drivers(VehiclesState& state, const world::World& world, glm::vec3 player);
 // Smoke and fire puffs of damaged vehicles every 0.25 s, and the puffs' own step.
 void emit_vehicle_smoke(VehiclesState& state, const world::World& world, glm::vec3 player, float clock,
@@ -41,6 +43,14 @@ void step_vehicle_debris(VehiclesState& state, const world::World& world);
 // Vehicles more than 520 from the player go, unless owned or the player's.
 void despawn_vehicles(VehiclesState& state, glm::vec3 player);
 void ease_vehicle_doors(VehiclesState& state);
+
+// Whether a block impact the vehicles queued rams the blocks: at 2 or faster, and then only at 18
+// or faster or against a face that is no floor (a normal under 0.7 up).
+bool impact_rams_blocks(const VehicleHit& hit);
+// The rammed blocks answer the vehicle of `hit`: when none broke or they still resist by half or
+// more, the energy they took is taken off its motion; else it ploughs on through what broke,
+// losing speed along its travel. Nothing for a vehicle that is gone.
+void take_ram(VehiclesState& state, const VehicleHit& hit, const RamResult& ram);
 
 // Vehicle against vehicle: the candidate pairs near the player (awake vehicle i, any later or
 // sleeping vehicle j), then each pair pushed apart and bounced; a crash (closing faster than 4)

@@ -220,7 +220,7 @@ TEST(WreckEffectsFilled, ACraftBreakingUpAndAVehicleBlowingUpLeaveFireAndSmoke) 
     {
         VehiclesState s;
         Events out;
-        EffectsState fx;
+        VehicleAftermath fx;
         Player player;
         player.position = {100.0f, 0.0f, 0.0f};
         s.vehicles.push_back(new_vehicle(0, vehicle_entry(0), glm::vec3(0.0f), 0.0f));

@@ -127,7 +127,7 @@ TEST(VehicleEvents, TheImpactSoundByItsSpeed) {
          {Case{1.5f, ""}, Case{1.6f, "craft_impact"}, Case{4.0f, "craft_impact"}, Case{4.1f, "veh_crash"}}) {
         VehiclesState s;
         Events out;
-        EffectsState fx;
+        VehicleAftermath fx;
         Player player;
         s.vehicles.push_back(new_vehicle(0, vehicle_entry(0), glm::vec3(0.0f), 0.0f));
         VehicleEvents ev;
@@ -163,7 +163,7 @@ TEST(VehicleEvents, AnExplosionsBlastChunksAndSplash) {
         SCOPED_TRACE(::testing::Message() << c.id << " " << c.fuel);
         VehiclesState s;
         Events out;
-        EffectsState fx;
+        VehicleAftermath fx;
         Player player;
         player.position = {500.0f, 0.0f, 0.0f};
         const auto index = find_vehicle_entry(c.id);

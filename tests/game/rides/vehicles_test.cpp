@@ -561,7 +561,7 @@ TEST(VehicleEvents, ExplosionsClampTheirRadiusAndHurtNearby) {
     for (const Case c : {Case{"bmx", 2.0f}, Case{"airship", 20.0f}, Case{"city_hatch", 3.9f}}) {
         VehiclesState s;
         Events out;
-        EffectsState fx;
+        VehicleAftermath fx;
         Player player;
         player.position = {100.0f, 0.0f, 0.0f};
         const uint16_t i = index_of(c.id);
@@ -586,7 +586,7 @@ TEST(VehicleEvents, ExplosionsClampTheirRadiusAndHurtNearby) {
 TEST(VehicleEvents, ImpactsQueueHitsAndSoundsByTheirSpeed) {
     VehiclesState s;
     Events out;
-    EffectsState fx;
+    VehicleAftermath fx;
     Player player;
     s.vehicles.push_back(new_vehicle(0, vehicle_entry(0), glm::vec3(0.0f), 0.0f));
     VehicleEvents ev;
@@ -598,7 +598,12 @@ TEST(VehicleEvents, ImpactsQueueHitsAndSoundsByTheirSpeed) {
     apply_vehicle_events(s, 0, ev, out, fx, player, 1.0f);
     ASSERT_EQ(s.vehicle_impacts.size(), 3u);
     EXPECT_FLOAT_EQ(s.vehicle_impacts[2].energy, 0.5f * 1050.0f * 100.0f);
-    EXPECT_EQ(fx.debris.size(), 6u);
+    // One burst of six pieces at the 10 knock; the 4 knock throws none.
+    ASSERT_EQ(fx.steps.size(), 1u);
+    const auto* burst = std::get_if<DebrisBurst>(&fx.steps[0]);
+    ASSERT_TRUE(burst);
+    EXPECT_EQ(burst->count, 6u);
+    EXPECT_EQ(burst->at, glm::vec3(1.0f));
     EXPECT_EQ(s.pieces.pieces.size(), 8u);
     out.sounds.clear();
     apply_vehicle_events(s, 0,

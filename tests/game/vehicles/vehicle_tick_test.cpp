@@ -9,6 +9,7 @@
 #include "base/num.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/destruction/blast.h"
 #include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/vehicles/vehicle_frame.h"
 #include "game/vehicles/vehicle_life.h"
@@ -81,14 +82,65 @@ TEST(VehicleTick, AVehicleAtFourStrikesAWalker) {
         s.vehicles[0].velocity = {speed, 0.0f, 0.0f};
         Player player;
         player.position = {1.0f, 0.0f, 0.0f};
-        Events events;
-        const auto harm = strike_pedestrian(s, player, events);
-        EXPECT_EQ(harm.has_value(), hit) << speed;
+        const auto struck = strike_pedestrian(s, player);
+        EXPECT_EQ(struck.has_value(), hit) << speed;
         if (hit) {
-            EXPECT_NEAR(harm->damage, 4.0f * 0.035f, 1e-6f);
-            EXPECT_NEAR(glm::distance(player.velocity, glm::vec3(3.2f, 2.6f, 0.0f)), 0.0f, 1e-5f);
+            EXPECT_NEAR(struck->blow.damage, 4.0f * 0.035f, 1e-6f);
+            EXPECT_NEAR(glm::distance(struck->thrown, glm::vec3(3.2f, 2.6f, 0.0f)), 0.0f, 1e-5f);
         }
     }
+}
+
+// A block impact rams the blocks at 2 or faster, and on a floor (a normal 0.7 up or more) only
+// from 18.
+TEST(VehicleTick, ImpactsRamTheBlocksByTheirSpeedAndFace) {
+    struct Case {
+        float speed, up;
+        bool rams;
+    };
+    for (const Case c : {Case{1.9f, 0.0f, false}, Case{2.0f, 0.69f, true}, Case{2.0f, 0.7f, false},
+                         Case{17.9f, 1.0f, false}, Case{18.0f, 1.0f, true}, Case{NAN, 0.0f, false}}) {
+        VehicleHit hit;
+        hit.speed = c.speed;
+        hit.normal = {0.0f, c.up, 0.0f};
+        EXPECT_EQ(impact_rams_blocks(hit), c.rams) << c.speed << " " << c.up;
+    }
+}
+
+// The rammed blocks answer a hatchback (1050 kg) at 10 m/s, 52 500 J: holding (nothing broken, or
+// half or more still resisting) they take their energy off its motion; giving way they let it
+// plough on, less what they cost and a quarter of its speed.
+TEST(VehicleTick, TheRammedBlocksSlowTheVehicleByWhatTheyTook) {
+    struct Case {
+        uint64_t broken;
+        float spent, resisting, speed_after;
+    };
+    for (const Case c : {Case{0, 39375.0f, 0.0f, 5.0f},      // three quarters taken: half the speed
+                         Case{3, 39375.0f, 0.5f, 5.0f},      // half still resisting holds too
+                         Case{0, 60000.0f, 0.0f, 0.0f},      // more than it had: it stops
+                         Case{2, 18900.0f, 0.25f, 1.5f}}) {  // 8 m/s left, 3/4 of it and 2.5 lost
+        VehiclesState s;
+        s.vehicles.push_back(new_vehicle(0, vehicle_entry(0), glm::vec3(0.0f), 0.0f));
+        s.vehicles[0].velocity = {10.0f, 0.0f, 0.0f};
+        s.vehicles[0].at_rest = true;
+        VehicleHit hit;
+        hit.vehicle = 0;
+        hit.speed = 10.0f;
+        hit.normal = {-1.0f, 0.0f, 0.0f};
+        RamResult ram;
+        ram.broken = c.broken;
+        ram.spent = c.spent;
+        ram.resisting = c.resisting;
+        take_ram(s, hit, ram);
+        EXPECT_NEAR(s.vehicles[0].velocity.x, c.speed_after, 1e-4f) << c.broken << " " << c.spent;
+        EXPECT_EQ(s.vehicles[0].at_rest, c.broken == 0 || c.resisting >= 0.5f) << "ploughing wakes it";
+    }
+    // A hit of a vehicle that is gone changes nothing.
+    VehiclesState none;
+    VehicleHit gone;
+    gone.vehicle = 3;
+    take_ram(none, gone, RamResult{});
+    EXPECT_TRUE(none.vehicles.empty());
 }
 
 // Every 0.25 s a burning vehicle gives a flame at its engine and smoke on its roof; without an

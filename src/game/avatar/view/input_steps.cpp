@@ -22,10 +22,6 @@ void helm_input(Player& player, AvatarState& avatar, FrameInput& input, bool at_
     if (at_helm) zoom_wheel(selected, input, ship_zoom, 0.45f, 2.4f);
 }
 
-void vehicle_wheel(FrameInput& input, bool riding, uint64_t selected, float& vehicle_zoom) {
-    if (riding) zoom_wheel(selected, input, vehicle_zoom, 0.4f, 2.6f);
-}
-
 void mouse_look(Player& player, float dx, float dy) {
     dx = std::clamp(dx, -500.0f, 500.0f);
     dy = std::clamp(dy, -500.0f, 500.0f);

@@ -14,8 +14,6 @@ struct Player;
 // wheel steps from the selected hotbar slot; each zoom is its system's and is handed in.
 void helm_input(Player& player, AvatarState& avatar, FrameInput& input, bool at_helm, uint64_t selected,
                 float& ship_zoom);
-// The wheel on the vehicles' zoom while riding a vehicle ("vehicle_wheel").
-void vehicle_wheel(FrameInput& input, bool riding, uint64_t selected, float& vehicle_zoom);
 // Turns the view by mouse movement in pixels (each clamped to ±500): yaw kept in [0, 2π),
 // pitch in -1.43..1.4. The shell applies it once per frame before the ticks.
 void mouse_look(Player& player, float dx, float dy);

@@ -1,0 +1,189 @@
+// The vehicles' stages of the tick as the rest of the game meets them: the wheel on the seated
+// zoom, the place's pull on a falling vehicle, and what a step leaves for the player and the
+// effects.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "game/core/events.h"
+#include "game/destruction/destruction_state.h"
+#include "game/game.h"
+#include "game/records/catalogues/vehicle_catalogue.h"
+#include "game/tick.h"
+#include "game/vehicles/vehicle_frame.h"
+#include "game/vehicles/vehicle_spawn.h"
+#include "game_test_world.h"
+#include "stage_run.h"
+#include "world/seeds/world_kind.h"
+#include "world/stream/world.h"
+#include "world/stream/world_state.h"
+
+namespace mf::game {
+namespace {
+
+using testing::kAreaX;
+using testing::kAreaZ;
+
+struct VehicleStages : ::testing::Test {
+    world::World w = testing::make_test_world();
+    Game g = [this] {
+        Game game = testing::player_on_floor(w, kAreaX - 30, kAreaX + 30, kAreaZ - 30, kAreaZ + 30);
+        game.player.mode = GameMode::Normal;
+        game.player.yaw = 0.0f;
+        spawn_vehicle_ahead(game.vehicles, w, game.player.position, 0.0f, *find_vehicle_entry("city_hatch"),
+                            game.events);
+        game.events = {};
+        return game;
+    }();
+    bool heard(std::string_view name) const {
+        return std::any_of(g.events.sounds.begin(), g.events.sounds.end(),
+                           [&](const SoundCue& c) { return c.name == name; });
+    }
+};
+
+// The wheel steps the zoom from the selected bar slot while seated: the slot after it zooms out
+// by 1.15, the slot before it back in, any other slot is left to the hotbar; on foot it is the
+// hotbar's alone.
+TEST_F(VehicleStages, TheWheelStepsTheSeatedZoomFromTheSelectedSlot) {
+    struct Case {
+        bool seated;
+        uint64_t to;
+        float zoom;
+    };
+    for (const Case c :
+         {Case{true, 5, 1.15f}, Case{true, 3, 1.0f / 1.15f}, Case{true, 7, 1.0f}, Case{false, 5, 1.0f}}) {
+        g.items.selected = 4;
+        g.vehicles.vehicle_zoom = 1.0f;
+        if (c.seated)
+            g.vehicles.vehicle_seat = {{0, 0}};
+        else
+            g.vehicles.vehicle_seat.reset();
+        FrameInput input;
+        input.select = {1, c.to};
+        testing::run_tick_stage(g, w, "vehicle_wheel", input);
+        EXPECT_NEAR(g.vehicles.vehicle_zoom, c.zoom, 1e-6f) << c.seated << " " << c.to;
+    }
+}
+
+// A vehicle in the air falls by the pull of the place it is in: 18.4 at home, 2.944 on the Moon.
+TEST_F(VehicleStages, AVehicleInTheAirFallsByThePlacesPull) {
+    for (const auto& [kind, pull] :
+         {std::pair{world::WorldKind::Biomes, 18.4f}, {world::WorldKind::Moon, 2.944f}}) {
+        state_of(w).kind = kind;
+        Vehicle& car = g.vehicles.vehicles[0];
+        car.position.y += 8.0f;
+        car.velocity = glm::vec3(0.0f);
+        car.at_rest = false;
+        const float before = car.position.y;
+        testing::run_tick_stage(g, w, "advance_vehicles");
+        EXPECT_NEAR(car.velocity.y, -pull / 60.0f, 1e-3f) << static_cast<int>(kind);
+        EXPECT_LT(car.position.y, before);
+    }
+}
+
+// A vehicle at speed running into the walker throws them, with a crash at their feet, and hurts
+// them; the pieces of a knock go to the effects.
+TEST_F(VehicleStages, AStepsStrikeThrowsAndHurtsTheWalkerAndItsDebrisFlies) {
+    Vehicle& car = g.vehicles.vehicles[0];
+    g.player.position = car.position;
+    g.player.prev_position = g.player.position;
+    car.velocity = vehicle_orientation(car) * glm::vec3(8.0f, 0.0f, 0.0f);
+    car.at_rest = false;
+    testing::run_tick_stage(g, w, "advance_vehicles");
+    EXPECT_TRUE(heard("veh_crash"));
+    EXPECT_LT(g.player.health, 1.0f);
+    EXPECT_GT(g.player.velocity.y, 2.0f) << "thrown up and along";
+    EXPECT_GT(glm::length(glm::vec2(g.player.velocity.x, g.player.velocity.z)), 4.0f);
+
+    const size_t debris = g.effects.debris.size();
+    post_notice(g.events, VehicleAftermath{{DebrisBurst{car.position, 7, {0.5f, 0.45f, 0.4f, 1.0f}, 6}}});
+    hand_notices(g, w);
+    EXPECT_EQ(g.effects.debris.size(), debris + 6);
+}
+
+// The step's consequences are dealt in the order they happened: a blow that fells the player
+// comes first, so the strike after it neither throws the fallen body nor sounds; a strike on a
+// standing player lands.
+TEST_F(VehicleStages, AStrikeAfterAFellingBlowOfTheSameStepDoesNotLand) {
+    const StruckByVehicle strike{{3.2f, 2.6f, 0.0f}, {0.14f, {4.0f, 0.0f, 0.0f}}};
+    for (const bool felled_first : {false, true}) {
+        Game game = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 4, kAreaZ + 4);
+        game.player.mode = GameMode::Normal;
+        VehicleAftermath aftermath;
+        if (felled_first) aftermath.steps.emplace_back(HurtPlayer{5.0f, {0.0f, 0.0f, 1.0f}});
+        aftermath.steps.emplace_back(strike);
+        post_notice(game.events, aftermath);
+        hand_notices(game, w);
+        const bool crash = std::any_of(game.events.sounds.begin(), game.events.sounds.end(),
+                                       [](const SoundCue& c) { return c.name == "veh_crash"; });
+        EXPECT_EQ(crash, !felled_first) << felled_first;
+        if (felled_first) {
+            EXPECT_EQ(game.player.health, 0.0f);
+            EXPECT_NE(game.player.velocity, strike.thrown);
+        } else {
+            EXPECT_EQ(game.player.velocity, strike.thrown);
+            EXPECT_LT(game.player.health, 1.0f);
+            EXPECT_GT(game.player.health, 0.0f);
+        }
+    }
+}
+
+// Getting out at 12 m/s is a bail-out: the keys' stage throws the player clear and the blow of
+// 0.06 lands on them in the Normal mode.
+TEST_F(VehicleStages, ABailOutFromTheKeysHurtsThePlayer) {
+    Vehicle& car = g.vehicles.vehicles[0];
+    car.seats[0] = {kSeatPlayer, 0};
+    g.vehicles.vehicle_seat = std::pair{0u, 0u};
+    car.velocity = {12.0f, 0.0f, 0.0f};
+    FrameInput input;
+    input.enter_key = 1;
+    testing::run_tick_stage(g, w, "vehicle_input", input);
+    EXPECT_FALSE(g.vehicles.vehicle_seat);
+    EXPECT_NEAR(g.player.health, 1.0f - 0.06f * world::player_damage_scale(), 1e-5f);
+}
+
+// A vehicle's blast breaks the blocks round it and is handed on within the stage: nothing it
+// queued waits in the destruction for its own stage. A moving vehicle shoves the rubble out of
+// its way.
+TEST_F(VehicleStages, ABlastOfTheImpactsIsHandedOnAtOnceAndMovingVehiclesShoveTheRubble) {
+    const world::BlockPos floor{kAreaX + 6, testing::kAreaY, kAreaZ + 6};
+    g.vehicles.blast_requests.push_back({glm::vec3(floor.x + 0.5f, floor.y + 0.5f, floor.z + 0.5f), 2.0e6f});
+    Vehicle& car = g.vehicles.vehicles[0];
+    car.velocity = {6.0f, 0.0f, 0.0f};
+    car.at_rest = false;
+    RubblePiece piece;
+    // Just ahead of the middle of its body, where it drives.
+    piece.position = vehicle_point_to_world(car, {0.0f, 0.4f * vehicle_entry(car.entry).height(), 0.0f}) +
+                     glm::vec3(0.5f, 0.0f, 0.0f);
+    g.destruction.rubble.push_back(piece);
+    testing::run_tick_stage(g, w, "apply_vehicle_impacts");
+    EXPECT_EQ(world::block_at(w, floor), world::Block::Air);
+    EXPECT_TRUE(g.destruction.sounds.empty());
+    EXPECT_FALSE(g.events.sounds.empty());
+    ASSERT_FALSE(g.destruction.rubble.empty());
+    EXPECT_NEAR(g.destruction.rubble.front().velocity.x, 6.0f * 1.15f, 1e-4f)
+        << "shoved on at 1.15 times its speed";
+}
+
+// A vehicle's knock into a stone wall at 10 m/s rams the wall within the stage, and the wall's
+// answer changes the vehicle's motion at once.
+TEST_F(VehicleStages, AKnockIntoAWallIsAnsweredWithinTheStage) {
+    Vehicle& car = g.vehicles.vehicles[0];
+    const world::BlockPos wall{kAreaX + 8, testing::kAreaY + 1, kAreaZ};
+    testing::fill(w, wall.x, wall.x, wall.y, wall.y + 2, wall.z - 2, wall.z + 2, world::Block::Stone);
+    car.velocity = {10.0f, 0.0f, 0.0f};
+    g.vehicles.vehicle_impacts.push_back({0,
+                                          10.0f,
+                                          car.entry,
+                                          glm::vec3(wall.x, wall.y + 0.5f, wall.z + 0.5f),
+                                          {-1.0f, 0.0f, 0.0f},
+                                          0.5f * vehicle_entry(car.entry).mass * 100.0f,
+                                          1.0f});
+    testing::run_tick_stage(g, w, "apply_vehicle_impacts");
+    EXPECT_TRUE(g.vehicles.vehicle_impacts.empty());
+    EXPECT_NE(car.velocity, glm::vec3(10.0f, 0.0f, 0.0f));
+}
+
+}  // namespace
+}  // namespace mf::game
