@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "game/core/events.h"
 #include "game/destruction/destruction_state.h"
@@ -63,6 +65,41 @@ TEST_F(VehicleStages, TheWheelStepsTheSeatedZoomFromTheSelectedSlot) {
         input.select = {1, c.to};
         testing::run_tick_stage(g, w, "vehicle_wheel", input);
         EXPECT_NEAR(g.vehicles.vehicle_zoom, c.zoom, 1e-6f) << c.seated << " " << c.to;
+    }
+}
+
+// The driver's keys steer the vehicle only from the driver's seat and while alive, each held
+// within -1..1; a passenger, a fallen driver or a player on foot leaves no drive input. The horn
+// cools down by a tick's length each step.
+TEST_F(VehicleStages, OnlyALivingDriverSteersAndTheHornCoolsByATick) {
+    struct Case {
+        std::optional<std::pair<uint32_t, uint32_t>> seat;
+        float health;
+        float forward, strafe;
+        std::optional<std::pair<float, float>> drive;  // throttle, steer
+    };
+    using P = std::pair<float, float>;
+    const Case cases[] = {
+        {{{0, 0}}, 100.0f, -0.5f, 0.25f, P{-0.5f, 0.25f}},
+        {{{0, 0}}, 100.0f, 3.0f, -2.0f, P{1.0f, -1.0f}},
+        {{{0, 0}}, 0.0f, 1.0f, 0.0f, std::nullopt},
+        {{{0, 1}}, 100.0f, 1.0f, 0.0f, std::nullopt},
+        {std::nullopt, 100.0f, 1.0f, 0.0f, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        g.vehicles.vehicle_seat = c.seat;
+        g.player.health = c.health;
+        g.vehicles.horn_cooldown = 0.5f;
+        FrameInput input;
+        input.move = {c.strafe, c.forward};
+        testing::run_tick_stage(g, w, "advance_vehicles", input);
+        const std::optional<DriveInput>& drive = g.vehicles.drive_input;
+        ASSERT_EQ(drive.has_value(), c.drive.has_value()) << c.health << " " << c.forward;
+        if (drive) {
+            EXPECT_FLOAT_EQ(drive->throttle, c.drive->first);
+            EXPECT_FLOAT_EQ(drive->steer, c.drive->second);
+        }
+        EXPECT_NEAR(g.vehicles.horn_cooldown, 0.5f - 1.0f / 60.0f, 1e-6f);
     }
 }
 
