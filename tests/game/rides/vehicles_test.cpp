@@ -1758,6 +1758,26 @@ TEST_F(RidePlay, FuelFillsTheTankAndTheHammerMendsButNotAWreck) {
     EXPECT_FLOAT_EQ(car.health, 0.84f * full);
 }
 
+// Fuel goes in from beside the vehicle; from a seat the use key is not a refuel.
+TEST_F(RidePlay, FuelGoesInFromBesideTheVehicleNotFromASeat) {
+    g.player.mode = GameMode::Normal;
+    Vehicle& car = g.vehicles.vehicles[0];
+    for (const bool seated : {false, true}) {
+        car.fuel = 5.0f;
+        if (seated)
+            g.vehicles.vehicle_seat = {{0, 1}};
+        else
+            g.vehicles.vehicle_seat.reset();
+        set_pack_slot(g, 0, item::Charcoal, 3);
+        g.items.selected = 0;
+        FrameInput click;
+        click.use_key = click.enter_key = 1;  // as the right button sends them
+        tick(click);
+        EXPECT_FLOAT_EQ(car.fuel, seated ? 5.0f : 15.0f) << seated;
+        EXPECT_EQ(pack_in_use(g.items, g.player.mode).bar[0].amount, seated ? 3u : 2u) << seated;
+    }
+}
+
 TEST(VehicleCommand, APutDownBoatFloatsOnTheWaterAhead) {
     world::World w = testing::make_test_world();
     Game g = testing::player_on_floor(w, kAreaX - 2, kAreaX + 2, kAreaZ - 2, kAreaZ + 2);
