@@ -27,12 +27,4 @@ bool give_all_to_pack(Pockets& pack, uint16_t item, uint16_t amount) {
     return true;
 }
 
-void take_one_held(Pockets& pack, uint64_t selected) {
-    Stack& s = pack.bar[selected < kBarSlots ? selected : kBarSlots - 1];
-    if (s.amount <= 1)
-        s = Stack{};
-    else
-        --s.amount;
-}
-
 }  // namespace mf::game

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "game/records/items/item_names.h"  // translated_item_name, which the hands' callers share
+#include "game/records/items/pocket_moves.h"  // take_one_held, which the hands' callers share
 #include "game/records/items/pockets.h"
 
 namespace mf::game {
@@ -20,7 +21,5 @@ bool pack_takes_all(const Pockets& pack, uint16_t item, uint16_t amount);
 uint16_t give_to_pack(Pockets& pack, uint16_t item, uint16_t amount);
 // Adds the whole amount or nothing; true when added.
 bool give_all_to_pack(Pockets& pack, uint16_t item, uint16_t amount);
-// Takes one item from bar slot `selected` (it empties at 1 or fewer).
-void take_one_held(Pockets& pack, uint64_t selected);
 
 }  // namespace mf::game

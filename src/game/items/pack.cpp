@@ -8,6 +8,7 @@
 #include "game/core/player.h"
 #include "game/items/inventory.h"
 #include "game/items/items_state.h"
+#include "game/records/items/pocket_moves.h"
 #include "game/records/tick_step.h"
 
 namespace mf::game {
@@ -84,11 +85,7 @@ void select_bar_slot(ItemsState& items, const HotbarSelect& select) {
 
 void spend_held_item(ItemsState& items, GameMode mode, const HeldItemSpent& spent) {
     Pockets& pack = pack_in_use(items, mode);
-    Stack& held = pack.bar[items.selected < kBarSlots ? items.selected : kBarSlots - 1];
-    if (held.amount <= 1)
-        held = Stack{};
-    else
-        --held.amount;
+    take_one_held(pack, items.selected);
     if (spent.left != kEmptyHand) add_to_pack(pack, spent.left, 1);
 }
 

@@ -201,4 +201,12 @@ Storage pockets_from_save(std::span<const uint16_t> counts_in, std::span<const S
     return out;
 }
 
+void take_one_held(Pockets& pockets, uint64_t selected) {
+    Stack& s = pockets.bar[selected < kBarSlots ? selected : kBarSlots - 1];
+    if (s.amount <= 1)
+        s = Stack{};
+    else
+        --s.amount;
+}
+
 }  // namespace mf::game
