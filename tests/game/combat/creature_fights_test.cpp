@@ -106,7 +106,10 @@ TEST_F(CreatureFights, BlowsAreParriedBlockedOrTaken) {
         g.hands.guard_time = k.guard_time;
         Creature& z = put("zombie", {0.0f, 0.0f, k.behind > 0 ? 1.2f : -1.2f});
         const std::vector<Blow> blows = {{z.id, 0.16f}};
+        g.effects = {};
         resolve_blows(g, blows);
+        // A parry throws eleven sparks at the attacker.
+        EXPECT_EQ(g.effects.debris.size(), k.parried ? 11u : 0u);
         EXPECT_NEAR(taken(), 0.16f * k.damage, 1e-5f);
         EXPECT_NEAR(g.player.stamina, k.stamina_after, 1e-5f);
         const Creature& after = g.creatures.creatures[0];
