@@ -124,6 +124,35 @@ TEST_F(CreatureFights, BlowsAreParriedBlockedOrTaken) {
     }
 }
 
+// A blow that lands starts the hurt cooldown, which the next blow of the same tick meets: of two
+// zombies striking together only the first is heard, knocks the player back and hurts.
+TEST_F(CreatureFights, TheNextBlowOfATickMeetsTheCooldownTheFirstStarted) {
+    struct Outcome {
+        glm::vec3 velocity;
+        size_t sounds;
+        float taken;
+    };
+    const auto strike = [&](size_t attackers) {
+        SetUp();
+        g.player.velocity = glm::vec3(0.0f);
+        std::vector<Blow> blows;
+        for (uint64_t id = 1; id <= attackers; ++id) {
+            put("zombie", {0.0f, 0.0f, -1.2f}, id);
+            blows.push_back({id, 0.16f});
+        }
+        resolve_blows(g, blows);
+        return Outcome{g.player.velocity, g.events.sounds.size(), taken()};
+    };
+    const Outcome one = strike(1), two = strike(2);
+    EXPECT_NEAR(one.taken, 0.16f, 1e-5f);
+    EXPECT_GT(one.sounds, 0u);
+    EXPECT_GT(glm::length(one.velocity), 0.0f);
+    EXPECT_EQ(two.sounds, one.sounds);
+    EXPECT_EQ(two.velocity, one.velocity);
+    EXPECT_NEAR(two.taken, one.taken, 1e-6f);
+    EXPECT_GT(g.avatar.hurt_cooldown, 0.0f);
+}
+
 // Arrows can only be blocked, by a guard facing them; in Dreamer mode without stamina.
 TEST_F(CreatureFights, ArrowsAreBlockedFacingTheGuardOrHurt) {
     struct Case {

@@ -24,9 +24,9 @@
 #include "game/creatures/species_traits.h"
 #include "game/tick.h"
 #include "game_test_world.h"
-#include "stage_run.h"
 #include "models/animated.h"
 #include "models/shapes.h"
+#include "stage_run.h"
 #include "world/stream/sim/world_sim.h"
 
 namespace mf::game {
