@@ -14,15 +14,11 @@
 #include "game/core/player_defence.h"
 #include "game/core/world_probes.h"
 #include "game/creatures/beasts/beast_parts.h"
-#include "game/creatures/beasts/hostile.h"
-#include "game/creatures/beasts/hunt.h"
 #include "game/creatures/bestiary.h"
 #include "game/creatures/hand_strikes.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/living/creature_hits.h"
 #include "game/creatures/player_blows.h"
-#include "game/creatures/remains/corpses.h"
-#include "game/creatures/remains/remains.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/items/item_names.h"
@@ -161,26 +157,13 @@ void tick_creatures(Game& game, const world::World& world) {
     spawn_bursts(game, sparks);
 }
 
-namespace {
-
-// The strike of a bare-fist punch on the beasts, creatures and remains in front of the player,
-// with the rewards of what it kills.
-void resolve_punch(Game& game, const world::World& world, const FistBlow& blow) {
-    const StrikeTargets struck =
-        strike_targets(game.creatures, world, {blow.origin, blow.facing, blow.reach, blow.arc});
-    for (const BeastDefeat& d : punch_beasts(game.creatures, game.events, game.effects, blow, struck.beasts))
-        grant_loot(game, d.id, d.kind);
-    punch_creatures(game.creatures, game.events, game.effects, game.player, blow, struck.creatures,
-                    [&game](const CreatureKill& kill) { apply_creature_kill(game, kill); });
-    shove_bodies_by_blow(game.creatures, game.events, world, blow.origin, blow.facing, blow.reach, blow.arc,
-                         blow.knockback, game.clock);
-}
-
-}  // namespace
-
 void tick_creature_hits(Game& game, const world::World& world) {
-    step_punch(game.hands, game.player, game.events,
-               [&](const FistBlow& blow) { resolve_punch(game, world, blow); });
+    step_punch(game.hands, game.player, game.events, [&](const FistBlow& blow) {
+        punch_in_front(
+            game.creatures, game.events, game.effects, game.player, world, blow, game.clock,
+            [&game](const BeastDefeat& d) { grant_loot(game, d.id, d.kind); },
+            [&game](const CreatureKill& kill) { apply_creature_kill(game, kill); });
+    });
 }
 
 }  // namespace mf::game
