@@ -18,6 +18,7 @@
 #include "game/commands/blast_commands.h"
 #include "game/core/grapple_line.h"
 #include "game/core/input.h"
+#include "game/core/player_defence.h"
 #include "game/items/inventory.h"
 #include "game/items/items.h"
 #include "game/records/catalogues/creature_kind.h"
@@ -73,22 +74,28 @@ void apply_creature_kill(Game& game, const CreatureKill& kill);
 // such creature, or it is dead or held.
 bool hit_creature(Game& game, uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy, uint8_t style);
 
+// The player's side of the creatures' blows on a whole game: the hands' guard and parry flash,
+// the avatar's hurt cooldown and fall, the hurt as `hurt_player` deals it, the fallen figure as
+// drawn.
+struct GamePlayerDefence final : PlayerDefence {
+    Game& game;
+    explicit GamePlayerDefence(Game& game);
+    PlayerGuard guard() override;
+    void flash_parry(float flash) override;
+    float hurt_cooldown() override;
+    void hurt(float damage, glm::vec3 direction) override;
+    std::optional<PlayerFall> fall() override;
+    void mark_fall(FallStyle style, Cause cause) override;
+    void fallen_figure(std::vector<models::PosedPart>& parts) override;
+};
+
 // The hunting beasts near the player and their bites on the player's guard and body; once per
 // tick for a living player.
 void step_hostile_creatures(Game& game, const world::World& world);
 
-// A hunting beast's posed parts at the game clock, lurching when it is the partner of the
-// player's paired finish; appended.
-void posed_beast_parts(const Game& game, const HostileCreature& c, std::vector<models::PosedPart>& parts);
-
 // The creature tick: the creature list takes its step, then the arrows that reached the player
 // and the walkers' blows meet the player's guard and body, then the census line.
 void tick_creatures(Game& game, const world::World& world);
-// The wildlife step of the tick at the advanced clock, with how the world streams round the
-// player, queueing the sound it chooses.
-void advance_wildlife(Game& game, const world::World& world);
-struct WildStreaming;
-WildStreaming wild_streaming(const Game& game, const world::World& world);
 // The blows walkers dealt this tick, in order, against the player: parried by a guard raised just
 // in time (the attacker staggers), blocked by a guard facing the attacker that can pay its
 // stamina (a shield lets less through), else taken with a knock back.
@@ -100,9 +107,6 @@ void arrow_hits_player(Game& game, const CreatureArrow& arrow, glm::vec3 hit);
 // becomes the body "Ranger" among the remains. A living player may leave a body again at the next
 // death.
 void player_corpse_step(Game& game);
-// The corpse stage: dying creatures whose death motion has ended become bodies, the player's
-// fallen figure may become one, the bodies take their step and a walking player shoves them.
-void advance_remains(Game& game, const world::World& world);
 // One tick of the running bare-fist punch: its whoosh, its one strike on the beasts, creatures
 // and remains in front of the player, its end and the chaining of a queued punch. With no punch
 // the fists ease down.

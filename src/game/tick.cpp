@@ -87,7 +87,13 @@ Views views_of(const Game& game, const world::World& world) {
             .air_supply = game.avatar.air_supply,
             .craft_deck_aboard = deck_place_aboard(game.avatar, DeckKind::Craft),
             .gravity = place_gravity(world),
-            .look = view_ray(game, world)};
+            .look = view_ray(game, world),
+            .quicksand_anchor = game.avatar.quicksand.state != 2
+                                    ? std::optional<glm::vec3>(game.avatar.quicksand.anchor)
+                                    : std::nullopt,
+            .step_sound = step_sound_name,
+            .on_foot = on_foot(game),
+            .rowing = game.ships.riding_boat.has_value()};
 }
 
 // What a strike does beyond the creatures: the player's hurt and the destruction's drain reach
@@ -120,6 +126,7 @@ struct GameServices {
     PackInUse pack;
     GameAftermath aftermath;
     Services services;
+    GamePlayerDefence defence;
     GameServices(Game& game, const world::World& world)
         : creatures(game.creatures, game.events, game.effects, game.player, world, game.clock,
                     game.clock_minutes,
@@ -127,7 +134,8 @@ struct GameServices {
                      [&game](uint64_t id, CreatureKind kind) { grant_loot(game, id, kind); }}),
           pack(game.items, game.player.mode),
           aftermath(game),
-          services{creatures, pack, aftermath, game.destruction} {}
+          services{creatures, pack, aftermath, game.destruction},
+          defence(game) {}
 };
 
 // What the avatar weighs its poses by, from the player's motion and footing.
@@ -261,8 +269,8 @@ Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& 
     if (!stage.row.step) return Flow::Next;
     const Views views = views_of(game, world);
     GameServices services(game, world);
-    TickContext tick{game.player, game.aim, game.events, game.clock,       game.clock_minutes,
-                     world,       input,    views,       services.services};
+    TickContext tick{game.player, game.aim, game.events, game.clock,        game.clock_minutes,
+                     world,       input,    views,       services.services, services.defence};
     return stage.row.step(stage.state ? stage.state(game) : nullptr, tick);
 }
 

@@ -18,10 +18,12 @@
 
 namespace mf::world {
 class World;
-}
+enum class Block : uint8_t;
+}  // namespace mf::world
 
 namespace mf::game {
 
+struct PlayerDefence;
 struct Services;
 
 // What the tick does after a stage's mark.
@@ -52,6 +54,14 @@ struct Views {
     std::optional<uint32_t> craft_deck_aboard;
     float gravity = 18.4f;  // the pull of the place on falling bodies (the avatar's)
     ViewRay look;           // the player's look ray from the bobbing head (the hands')
+
+    // What the creatures see of the player: the point quicksand holds them at while it does, and
+    // the footstep sound of a block (the avatar's); whether they are on foot for the world around
+    // (neither seated, rowing, at a helm nor at a craft's controls) and whether they row a boat.
+    std::optional<glm::vec3> quicksand_anchor;
+    const char* (*step_sound)(world::Block) = nullptr;
+    bool on_foot = true;
+    bool rowing = false;
 };
 
 // What a stage reaches besides its own system's state.
@@ -64,7 +74,8 @@ struct TickContext {
     world::World& world;
     FrameInput& input;  // the tick's copy of the frame's input
     const Views& views;
-    Services& services;  // what the owners answer at once (game/core/strike_services.h)
+    Services& services;      // what the owners answer at once (game/core/strike_services.h)
+    PlayerDefence& defence;  // the player's guard, hurt and fall (game/core/player_defence.h)
 };
 
 // The kind of state a step works on, told apart by address.

@@ -3,14 +3,42 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/events.h"
 #include "game/core/stage.h"
 #include "game/creatures/beasts/beast_regions.h"
+#include "game/creatures/beasts/dying_beasts.h"
+#include "game/creatures/bestiary.h"
 #include "game/creatures/creatures_state.h"
 #include "game/creatures/living/sinking.h"
 #include "game/creatures/living/water_cues.h"
 
 namespace mf::game {
 namespace {
+
+// The effects take the puffs and sparks a stage made, in their order, once it ends.
+void throw_bursts(Events& events, std::vector<DebrisBurst> bursts) {
+    if (!bursts.empty()) post_notice(events, DebrisBursts{std::move(bursts)});
+}
+
+// The wildlife, the creature list with its arrows and blows on the player, the dying beasts.
+void bestiary_stage(CreaturesState& creatures, TickContext& tick) {
+    advance_wildlife(creatures.wildlife, tick.events, tick.world, tick.player, tick.clock);
+    const PlayerSighting sighting{tick.views.quicksand_anchor.value_or(tick.player.position),
+                                  tick.views.on_foot, tick.views.rowing, tick.views.held_item,
+                                  tick.views.step_sound};
+    std::vector<DebrisBurst> sparks;
+    tick_creatures(creatures, tick.events, tick.world, tick.player, tick.clock, tick.clock_minutes, sighting,
+                   tick.defence, sparks);
+    age_dying_beasts(creatures.hostiles, tick.world, tick.player.paired_finish);
+    throw_bursts(tick.events, std::move(sparks));
+}
+
+void corpses_stage(CreaturesState& creatures, TickContext& tick) {
+    std::vector<DebrisBurst> puffs;
+    advance_remains(creatures, tick.events, tick.world, tick.player, tick.clock, tick.views.gravity,
+                    tick.defence, puffs);
+    throw_bursts(tick.events, std::move(puffs));
+}
 
 void sink_beasts_stage(CreaturesState& creatures, TickContext& tick) {
     sink_beasts(creatures, tick.events, tick.world);
@@ -28,6 +56,8 @@ void water_cues_stage(CreaturesState& creatures, TickContext& tick) {
 }
 
 constexpr TickRow kCreaturesRows[] = {
+    row<bestiary_stage>("advance_bestiary", "water_fx"),
+    row<corpses_stage>("advance_corpses", "sink_beasts"),
     row<sink_beasts_stage>("sink_beasts", "advance_bestiary"),
     row<water_cues_stage>("water_cues", "advance_gadgets"),
     row<populate_stage>("populate", "player"),

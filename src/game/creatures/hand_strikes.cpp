@@ -215,4 +215,16 @@ void punch_creatures(CreaturesState& creatures, Events& events, EffectsState& ef
     }
 }
 
+void punch_in_front(CreaturesState& creatures, Events& events, EffectsState& effects, const Player& player,
+                    const world::World& world, const FistBlow& blow, float clock,
+                    const std::function<void(const BeastDefeat&)>& on_defeat, const KillSink& on_kill) {
+    const StrikeTargets struck =
+        strike_targets(creatures, world, {blow.origin, blow.facing, blow.reach, blow.arc});
+    for (const BeastDefeat& d : punch_beasts(creatures, events, effects, blow, struck.beasts))
+        on_defeat(d);
+    punch_creatures(creatures, events, effects, player, blow, struck.creatures, on_kill);
+    shove_bodies_by_blow(creatures, events, world, blow.origin, blow.facing, blow.reach, blow.arc,
+                         blow.knockback, clock);
+}
+
 }  // namespace mf::game

@@ -84,5 +84,11 @@ std::vector<BeastDefeat> punch_beasts(CreaturesState& creatures, Events& events,
 // line, and a landed hit sounds and bleeds dust at its centre.
 void punch_creatures(CreaturesState& creatures, Events& events, EffectsState& effects, const Player& player,
                      const FistBlow& blow, std::span<const uint64_t> ids, const KillSink& on_kill);
+// A punch's strike on everything in front of the player: the beasts it meets, each it defeated
+// rewarded by `on_defeat` in order before the creatures are struck, then the creatures (a kill
+// rewarded by `on_kill`), then the remains it shoves.
+void punch_in_front(CreaturesState& creatures, Events& events, EffectsState& effects, const Player& player,
+                    const world::World& world, const FistBlow& blow, float clock,
+                    const std::function<void(const BeastDefeat&)>& on_defeat, const KillSink& on_kill);
 
 }  // namespace mf::game

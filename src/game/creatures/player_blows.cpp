@@ -7,6 +7,7 @@
 
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/player_defence.h"
 #include "game/core/world_probes.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/beasts/hunt.h"
@@ -41,9 +42,10 @@ bool fresh_fall(const std::optional<PlayerFall>& fall) {
 
 // After a creature's blow: a heavy blow (or one from a big quadruped) throws the felled player
 // back, any other cuts them down; a fall the blow caused is the attacker's.
-void mark_blow_fall(Player& player, Events& events, std::optional<PlayerFall>& fallen,
-                    const Creature& attacker, float damage) {
+void mark_blow_fall(Player& player, Events& events, PlayerDefence& defence, const Creature& attacker,
+                    float damage) {
     const SpeciesRecord& s = species_of(attacker.kind);
+    std::optional<PlayerFall> fallen = defence.fall();
     if (fresh_fall(fallen)) {
         PlayerFall& fall = *fallen;
         const glm::vec3 at = player.position + glm::vec3(0.0f, 1.1f, 0.0f);
@@ -58,36 +60,39 @@ void mark_blow_fall(Player& player, Events& events, std::optional<PlayerFall>& f
             push_sound_at(events, "death_slash", at, 0.7f, 1.0f);
         }
     }
-    if (fallen) fallen->cause = Cause(FallCause::Beast, attacker.kind);
+    if (fallen) defence.mark_fall(fallen->style, Cause(FallCause::Beast, attacker.kind));
 }
 
 // After a creature's arrow: the fall is an arrow's, credited to its archer, or to a skeleton
 // archer when the archer is gone.
-void mark_arrow_fall(const Player& player, Events& events, std::optional<PlayerFall>& fallen,
-                     const CreaturesState& cs, const CreatureArrow& arrow) {
+void mark_arrow_fall(const Player& player, Events& events, PlayerDefence& defence, const CreaturesState& cs,
+                     const CreatureArrow& arrow) {
+    std::optional<PlayerFall> fallen = defence.fall();
     if (fresh_fall(fallen)) {
         fallen->style = FallStyle::Arrow;
         push_sound_at(events, "death_arrow", player.position + glm::vec3(0.0f, 1.1f, 0.0f), 0.74f, 1.0f);
     }
     if (!fallen) return;
     const auto shooter = find_creature(cs.creatures, arrow.shooter);
-    fallen->cause = Cause(FallCause::Beast, shooter ? cs.creatures[*shooter].kind : kSkeletonArcherKind);
+    defence.mark_fall(fallen->style,
+                      Cause(FallCause::Beast, shooter ? cs.creatures[*shooter].kind : kSkeletonArcherKind));
 }
 
 // The defence against a blow from A: none (0) when the guard is down, the player looks away or
 // cannot pay; else 1 for a parry and 2 for a block. Pays the stamina.
-int guard_against(Player& player, const PlayerDefence& defence, glm::vec3 A, float cost, float parry_age) {
+int guard_against(Player& player, PlayerDefence& defence, glm::vec3 A, float cost, float parry_age) {
     glm::vec2 to{A.x - player.position.x, A.z - player.position.z};
     const float len = glm::length(to);
     to = len > 0.0f ? to / len : glm::vec2(0.0f);
     const bool faces = std::sin(player.yaw) * to.x - std::cos(player.yaw) * to.y > 0.32f;
-    if (!defence.guarding || !faces) return 0;
+    const PlayerGuard guard = defence.guard();
+    if (!guard.up || !faces) return 0;
     if (player.mode == GameMode::Normal) {
         if (player.stamina + 0.0001f < cost) return 0;
         player.stamina = std::max(player.stamina - cost, 0.0f);
         player.stamina_pause = 0.55f;
     }
-    return defence.guard_time < parry_age ? 1 : 2;
+    return guard.time < parry_age ? 1 : 2;
 }
 
 // The share of a blow the held shield stops, none when no shield is held.
@@ -100,13 +105,14 @@ std::optional<float> held_shield_share(Slot held) {
 }  // namespace
 
 void beast_bites_player(HostileCreature& c, Player& player, Events& events, EffectsState& effects,
-                        float clock, const PlayerDefence& defence, float damage) {
+                        float clock, PlayerDefence& defence, float damage) {
     const BeastBite row = beast_bite(c.kind);
     const glm::vec3 hit = strike_point(c.kind, c.attack, c.position, c.yaw);
     const glm::vec3 toward = bite_flat_unit(player.position, c.position);
     const glm::vec3 away = -toward;
     const bool faces = std::sin(player.yaw) * toward.x - std::cos(player.yaw) * toward.z > 0.32f;
-    bool guard = faces && defence.guarding;
+    const PlayerGuard raised = defence.guard();
+    bool guard = faces && raised.up;
     if (guard && player.mode == GameMode::Normal) {
         if (player.stamina + 0.0001f < 0.16f) {
             guard = false;
@@ -116,11 +122,11 @@ void beast_bites_player(HostileCreature& c, Player& player, Events& events, Effe
         }
     }
     if (guard) {
-        if (defence.guard_time < 0.21f) {
+        if (raised.time < 0.21f) {
             const glm::vec3 at =
                 player.position + (c.position - player.position) * 0.52f + glm::vec3(0.0f, 0.46f, 0.0f);
             push_sound_at(events, "weapon_parry", at, 0.94f, 1.0f);
-            defence.parry_flash = 0.72f;
+            defence.flash_parry(0.72f);
             // The parried beast reels back: its clip is cut off and it stands stunned.
             c.stun = std::max(c.stun, 0.74f);
             c.attack.state = 2;
@@ -135,30 +141,30 @@ void beast_bites_player(HostileCreature& c, Player& player, Events& events, Effe
         push_sound_at(events, row.sound, hit, 0.82f, 1.0f);
         player.velocity += row.knock_back * away;
         defence.hurt(damage, away);
-        std::optional<PlayerFall>& fallen = defence.fallen;
-        if (fallen && fallen->style != FallStyle::Drowned && !(fallen->time > 0.0f)) {
-            const glm::vec3 at = player.position + glm::vec3(0.0f, 1.1f, 0.0f);
-            if (c.kind == CreatureKind::Thornhound) {
-                fallen->style = FallStyle::Slash;
-                push_sound_at(events, "death_slash", at, 0.7f, 1.0f);
-            } else {
-                fallen->style = FallStyle::Heavy;
-                push_sound_at(events, "death_slash", at, 0.56f, 0.84f);
-                const float s = fallen->forward & 1 ? 1.0f : -1.0f;
-                const float h = fallen->heading;
-                player.velocity.x += 3.4f * s * std::sin(h);
-                player.velocity.z += -3.4f * s * std::cos(h);
-            }
+    }
+    std::optional<PlayerFall> fallen = defence.fall();
+    // A bite taken, not blocked, gives the fall it began the beast's look.
+    if (!guard && fallen && fallen->style != FallStyle::Drowned && !(fallen->time > 0.0f)) {
+        const glm::vec3 at = player.position + glm::vec3(0.0f, 1.1f, 0.0f);
+        if (c.kind == CreatureKind::Thornhound) {
+            fallen->style = FallStyle::Slash;
+            push_sound_at(events, "death_slash", at, 0.7f, 1.0f);
+        } else {
+            fallen->style = FallStyle::Heavy;
+            push_sound_at(events, "death_slash", at, 0.56f, 0.84f);
+            const float s = fallen->forward & 1 ? 1.0f : -1.0f;
+            const float h = fallen->heading;
+            player.velocity.x += 3.4f * s * std::sin(h);
+            player.velocity.z += -3.4f * s * std::cos(h);
         }
     }
-    if (defence.fallen) defence.fallen->cause = row.cause;
+    if (fallen) defence.mark_fall(fallen->style, row.cause);
 }
 
-void resolve_blows(CreaturesState& cs, Player& player, Events& events, EffectsState& effects,
-                   const PlayerDefence& defence, Slot held, const std::optional<uint64_t>& riding_boat,
-                   std::span<const Blow> blows) {
+void resolve_blows(CreaturesState& cs, Player& player, Events& events, PlayerDefence& defence, Slot held,
+                   bool rowing, std::span<const Blow> blows, std::vector<DebrisBurst>& sparks) {
     for (const Blow& b : blows) {
-        if (defence.hurt_cooldown > 0.0f || player.health == 0.0f || riding_boat) continue;
+        if (defence.hurt_cooldown() > 0.0f || player.health == 0.0f || rowing) continue;
         const auto i = find_creature(cs.creatures, b.attacker);
         if (!i) continue;
         Creature& c = cs.creatures[*i];
@@ -171,9 +177,9 @@ void resolve_blows(CreaturesState& cs, Player& player, Events& events, EffectsSt
         const int guard = guard_against(player, defence, A, shield ? 0.09f : 0.16f, 0.21f);
         if (guard == 1) {
             push_sound_at(events, "weapon_parry", S, 0.94f, 1.0f);
-            defence.parry_flash = 0.72f;
+            defence.flash_parry(0.72f);
             stagger_parried(c);
-            spawn_debris_burst(effects, A, c.id, {0.92f, 0.68f, 0.29f, 1.0f}, 11);
+            sparks.push_back({A, c.id, {0.92f, 0.68f, 0.29f, 1.0f}, 11});
             push_chat_line(events, translate_key("chat.parry"));
             continue;
         }
@@ -187,13 +193,13 @@ void resolve_blows(CreaturesState& cs, Player& player, Events& events, EffectsSt
             push_sound_at(events, sound->name, S, sound->volume, sound->pitch);
         player.velocity += away * (3.0f * species_of(c.kind).half + 1.2f);
         defence.hurt(b.damage, away);
-        mark_blow_fall(player, events, defence.fallen, c, b.damage);
+        mark_blow_fall(player, events, defence, c, b.damage);
     }
 }
 
-void arrow_hits_player(const CreaturesState& cs, Player& player, Events& events, const PlayerDefence& defence,
+void arrow_hits_player(const CreaturesState& cs, Player& player, Events& events, PlayerDefence& defence,
                        const CreatureArrow& arrow, glm::vec3 hit) {
-    if (defence.hurt_cooldown > 0.0f || player.health == 0.0f) return;
+    if (defence.hurt_cooldown() > 0.0f || player.health == 0.0f) return;
     // The guard meets the arrow where it comes from.
     const glm::vec3 from = player.position - arrow.velocity;
     if (guard_against(player, defence, from, 0.08f, -1.0f) != 0) {
@@ -202,7 +208,7 @@ void arrow_hits_player(const CreaturesState& cs, Player& player, Events& events,
     }
     push_sound_at(events, "rirarod_impact", hit, 0.7f, 1.45f);
     defence.hurt(arrow.damage, arrow.velocity);
-    mark_arrow_fall(player, events, defence.fallen, cs, arrow);
+    mark_arrow_fall(player, events, defence, cs, arrow);
 }
 
 bool player_corpse_due(CreaturesState& cs, const Player& player, const std::optional<PlayerFall>& fallen) {

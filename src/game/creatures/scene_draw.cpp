@@ -24,7 +24,7 @@ void draw_creature_scene(const CreaturesState& creatures, const Player& player, 
         const glm::vec3 d = c.position - viewer;
         if (glm::dot(d, d) > range * range) continue;
         // The partner of the player's paired finish is moved off its place by the script.
-        posed_beast_parts(player, clock, c, finish_lurch(player, c), parts);
+        posed_beast_parts(player, clock, c, parts);
     }
     // The living world's creatures keep their own draw distances by kind.
     const LookTarget look{clock, player.position + glm::vec3(0.0f, 1.6f, 0.0f)};

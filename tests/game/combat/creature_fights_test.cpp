@@ -106,7 +106,10 @@ TEST_F(CreatureFights, BlowsAreParriedBlockedOrTaken) {
         g.hands.guard_time = k.guard_time;
         Creature& z = put("zombie", {0.0f, 0.0f, k.behind > 0 ? 1.2f : -1.2f});
         const std::vector<Blow> blows = {{z.id, 0.16f}};
+        g.effects = {};
         resolve_blows(g, blows);
+        // A parry throws eleven sparks at the attacker.
+        EXPECT_EQ(g.effects.debris.size(), k.parried ? 11u : 0u);
         EXPECT_NEAR(taken(), 0.16f * k.damage, 1e-5f);
         EXPECT_NEAR(g.player.stamina, k.stamina_after, 1e-5f);
         const Creature& after = g.creatures.creatures[0];
@@ -119,6 +122,35 @@ TEST_F(CreatureFights, BlowsAreParriedBlockedOrTaken) {
             EXPECT_EQ(g.hands.parry_flash, 0.72f);
         }
     }
+}
+
+// A blow that lands starts the hurt cooldown, which the next blow of the same tick meets: of two
+// zombies striking together only the first is heard, knocks the player back and hurts.
+TEST_F(CreatureFights, TheNextBlowOfATickMeetsTheCooldownTheFirstStarted) {
+    struct Outcome {
+        glm::vec3 velocity;
+        size_t sounds;
+        float taken;
+    };
+    const auto strike = [&](size_t attackers) {
+        SetUp();
+        g.player.velocity = glm::vec3(0.0f);
+        std::vector<Blow> blows;
+        for (uint64_t id = 1; id <= attackers; ++id) {
+            put("zombie", {0.0f, 0.0f, -1.2f}, id);
+            blows.push_back({id, 0.16f});
+        }
+        resolve_blows(g, blows);
+        return Outcome{g.player.velocity, g.events.sounds.size(), taken()};
+    };
+    const Outcome one = strike(1), two = strike(2);
+    EXPECT_NEAR(one.taken, 0.16f, 1e-5f);
+    EXPECT_GT(one.sounds, 0u);
+    EXPECT_GT(glm::length(one.velocity), 0.0f);
+    EXPECT_EQ(two.sounds, one.sounds);
+    EXPECT_EQ(two.velocity, one.velocity);
+    EXPECT_NEAR(two.taken, one.taken, 1e-6f);
+    EXPECT_GT(g.avatar.hurt_cooldown, 0.0f);
 }
 
 // Arrows can only be blocked, by a guard facing them; in Dreamer mode without stamina.

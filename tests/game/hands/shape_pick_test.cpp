@@ -161,7 +161,7 @@ TEST(ShapePick, TheAimFindsABeastByItsDrawnBody) {
         new_hostile_creature(9, CreatureKind::Thornhound, {0, 0}, feet + glm::vec3(0, 0, -2.5f), 0.5f, 1.0f);
     g.creatures.hostiles = {hound};
     std::vector<models::PosedPart> parts;
-    posed_beast_parts(g, hound, parts);
+    posed_beast_parts(g.player, g.clock, hound, parts);
     float top = -1e9f;
     for (const models::PosedPart& p : parts)
         if (p.shape != 0) top = std::max(top, models::actor_pose_bounds(models::pose_view(p)).max[1]);

@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 #include <map>
 #include <optional>
+#include <string>
 
 #include "base/num.h"
 #include "game/assembly.h"
@@ -26,6 +27,7 @@
 #include "game/new_game.h"
 #include "game/tick.h"
 #include "game_test_world.h"
+#include "stage_run.h"
 #include "world/gen/column/column_cache.h"
 #include "world/seeds/world_kind.h"
 
@@ -647,6 +649,52 @@ TEST_F(Creatures, OnlyAPlayerOnFootIsHunted) {
         const bool walking = name == std::string_view("on foot");
         EXPECT_EQ(g.creatures.creatures.at(0).engaged != 0, walking) << name;
         EXPECT_EQ(g.player.health < 1.0f, walking) << name;
+    }
+}
+
+// The bestiary stage meets the player as the tick sees them: the creatures keep round the
+// quicksand that holds the player rather than round their feet, only a player on foot is hunted,
+// and the sparks of a parried blow reach the effects once the stage ends.
+TEST_F(Creatures, TheBestiaryStageMeetsThePlayerAsTheTickSeesThem) {
+    // A deer 60 behind the player goes (past 54), unless quicksand holds the player beside it.
+    for (const bool held : {false, true}) {
+        SetUp();
+        g.creatures.next_spawn_time = 1e9f;
+        const glm::vec3 behind = player() + glm::vec3(0.0f, 0.0f, 60.0f);
+        g.creatures.creatures = {make("deer", behind)};
+        if (held) {
+            g.avatar.quicksand.state = 0;
+            g.avatar.quicksand.anchor = behind - glm::vec3(0.0f, 0.0f, 2.0f);
+        }
+        testing::run_tick_stage(g, w, "advance_bestiary");
+        EXPECT_EQ(g.creatures.creatures.size(), held ? 1u : 0u) << held;
+    }
+
+    // A zombie close in front at night, the guard up just in time for every blow unless seated.
+    const std::array<float, 4> spark{0.92f, 0.68f, 0.29f, 1.0f};
+    for (const bool seated : {false, true}) {
+        SetUp();
+        g.clock_minutes = 60;
+        g.creatures.next_spawn_time = 1e9f;
+        g.effects = {};
+        if (seated) g.ships.at_helm = 1;
+        g.creatures.creatures = {make("zombie", player() + glm::vec3(0.0f, 0.0f, -2.0f))};
+        bool parried = false;
+        for (int i = 0; i < 600 && !parried; ++i) {
+            g.clock += 1.0f / 60.0f;
+            g.player.stamina = 1.0f;
+            g.hands.guarding = 1;
+            g.hands.guard_time = 0.0f;
+            testing::run_tick_stage(g, w, "advance_bestiary");
+            parried = std::count(g.events.chat.begin(), g.events.chat.end(), std::string("chat.parry")) > 0;
+        }
+        EXPECT_EQ(g.creatures.creatures.at(0).engaged != 0, !seated) << seated;
+        EXPECT_EQ(parried, !seated) << seated;
+        EXPECT_EQ(std::count_if(g.effects.debris.begin(), g.effects.debris.end(),
+                                [&](const DebrisPiece& p) { return p.color == spark; }),
+                  seated ? 0 : 11)
+            << seated;
+        EXPECT_EQ(g.hands.parry_flash, seated ? 0.0f : 0.72f) << seated;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -25,6 +26,7 @@
 #include "game_test_world.h"
 #include "models/animated.h"
 #include "models/shapes.h"
+#include "stage_run.h"
 #include "world/stream/sim/world_sim.h"
 
 namespace mf::game {
@@ -925,6 +927,37 @@ TEST(Remains, SaveAndRestoreKeepTheBodies) {
         std::fill(want.flop_velocity.begin(), want.flop_velocity.end(), glm::vec3(0.0f));
         EXPECT_EQ(back[i], want) << i;
     }
+}
+
+// The corpse stage in the tick: the puffs of a body's flesh falling off reach the effects once the
+// stage ends, and 1.58 s into the player's fall the fallen figure becomes the body "Ranger".
+TEST(Remains, TheCorpseStageHandsOnItsPuffsAndLeavesThePlayersBody) {
+    world::World w = testing::make_test_world();
+    Game g = testing::player_on_floor(w, kAreaX - 8, kAreaX + 8, kAreaZ - 8, kAreaZ + 8);
+    g.effects = {};
+    Body b = zombie_body(g.player.position + glm::vec3(1.0f, 0.0f, 0.0f));
+    b.age = 1296.0f - 0.5f / 60.0f;  // stripped in the coming step
+    add_remains(g.creatures.remains, b, g.player.position);
+    g.creatures.remains.bodies[0].awake = false;
+    testing::run_tick_stage(g, w, "advance_corpses");
+    const std::array<float, 4> flesh{0.28f, 0.24f, 0.17f, 1.0f};
+    EXPECT_EQ(std::count_if(g.effects.debris.begin(), g.effects.debris.end(),
+                            [&](const DebrisPiece& p) { return p.color == flesh; }),
+              18)
+        << "three puffs of six";
+    EXPECT_EQ(g.creatures.remains.bodies.at(0).stage, 1);
+
+    g.creatures.remains = {};
+    g.player.health = 0.0f;
+    g.avatar.fallen = PlayerFall{};
+    g.avatar.fallen->time = 1.5f;
+    testing::run_tick_stage(g, w, "advance_corpses");
+    EXPECT_TRUE(g.creatures.remains.bodies.empty()) << "still falling";
+    g.avatar.fallen->time = 1.58f;
+    testing::run_tick_stage(g, w, "advance_corpses");
+    ASSERT_EQ(g.creatures.remains.bodies.size(), 1u);
+    EXPECT_TRUE(g.creatures.remains.bodies[0].player);
+    EXPECT_EQ(g.creatures.remains.bodies[0].name, "Ranger");
 }
 
 }  // namespace

@@ -72,4 +72,9 @@ BeastLurch finish_lurch(const Player& player, const HostileCreature& c) {
     return {};
 }
 
+void posed_beast_parts(const Player& player, float clock, const HostileCreature& c,
+                       std::vector<models::PosedPart>& parts) {
+    posed_beast_parts(player, clock, c, finish_lurch(player, c), parts);
+}
+
 }  // namespace mf::game

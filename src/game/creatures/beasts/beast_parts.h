@@ -25,5 +25,9 @@ BeastLurch finish_lurch(const Player& player, const HostileCreature& c);
 // it is the finish's partner); appended.
 void posed_beast_parts(const Player& player, float clock, const HostileCreature& c, BeastLurch lurch,
                        std::vector<models::PosedPart>& parts);
+// The beast's posed parts as drawn at the clock, lurching when it is the partner of the player's
+// paired finish; appended.
+void posed_beast_parts(const Player& player, float clock, const HostileCreature& c,
+                       std::vector<models::PosedPart>& parts);
 
 }  // namespace mf::game

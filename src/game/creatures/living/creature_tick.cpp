@@ -64,7 +64,8 @@ float push_unit(uint64_t h, int shift) {
     return float((h >> shift) & 0x3ff) / 511.5f - 1.0f;
 }
 
-void play_remains_event(Events& events, EffectsState& effects, const RemainsEvent& e, uint64_t seed) {
+void play_remains_event(Events& events, std::vector<DebrisBurst>& bursts, const RemainsEvent& e,
+                        uint64_t seed) {
     switch (e.kind) {
         case RemainsEvent::Thud: {
             const float volume = std::min(0.6f, std::max(0.15f, e.value * 0.125f));
@@ -76,14 +77,14 @@ void play_remains_event(Events& events, EffectsState& effects, const RemainsEven
             // The last flesh falls off: three puffs across the body's size.
             for (int k = 0; k < 3; ++k) {
                 const glm::vec3 at = e.position + glm::vec3(float(k - 1) * 0.5f * e.value, 0.0f, 0.0f);
-                spawn_debris_burst(effects, at, seed + uint64_t(k), {0.28f, 0.24f, 0.17f, 1.0f}, 6);
+                bursts.push_back({at, seed + uint64_t(k), {0.28f, 0.24f, 0.17f, 1.0f}, 6});
             }
             break;
         case RemainsEvent::Dust:
             push_sound_at(events, "bone_dust", e.position, 0.7f, 1.0f);
             break;
         case RemainsEvent::Crumble:
-            spawn_debris_burst(effects, e.position, seed, {0.74f, 0.71f, 0.62f, 1.0f}, 7);
+            bursts.push_back({e.position, seed, {0.74f, 0.71f, 0.62f, 1.0f}, 7});
             break;
     }
 }
@@ -159,13 +160,15 @@ void leave_player_corpse(CreaturesState& cs, const std::vector<models::PosedPart
     add_remains(cs.remains, std::move(*body), position);
 }
 
-void step_remains(CreaturesState& cs, Events& events, EffectsState& effects, const world::World& world,
-                  const Player& player, float clock, float gravity) {
+std::vector<DebrisBurst> step_remains(CreaturesState& cs, Events& events, const world::World& world,
+                                      const Player& player, float clock, float gravity) {
     const std::vector<RemainsEvent> happened =
         advance_corpses(cs.remains, world, player.position, kTick, gravity);
+    std::vector<DebrisBurst> bursts;
     for (size_t i = 0; i < happened.size(); ++i)
-        play_remains_event(events, effects, happened[i], step_seed(clock, i));
+        play_remains_event(events, bursts, happened[i], step_seed(clock, i));
     push_bodies_underfoot(cs, player, clock);
+    return bursts;
 }
 
 CreatureTick step_creatures(CreaturesState& cs, Events& events, const world::World& world,

@@ -20,7 +20,7 @@ class World;
 namespace mf::game {
 
 struct CreaturesState;
-struct EffectsState;
+struct DebrisBurst;
 struct Events;
 struct Player;
 
@@ -47,9 +47,10 @@ void stagger_parried(Creature& creature);
 // this frame when its pose gives no body.
 void leave_player_corpse(CreaturesState& creatures, const std::vector<models::PosedPart>& capture, float yaw,
                          glm::vec3 position);
-// The bodies take their step (falling at the place's `gravity`), their thuds, dust and crumbling
-// are heard and seen, and a walking player shoves the bodies underfoot.
-void step_remains(CreaturesState& creatures, Events& events, EffectsState& effects, const world::World& world,
-                  const Player& player, float clock, float gravity);
+// The bodies take their step (falling at the place's `gravity`), their thuds and dust are heard,
+// and a walking player shoves the bodies underfoot. Answers the puffs of their flesh falling off and
+// of their bones crumbling, in order, for the effects.
+std::vector<DebrisBurst> step_remains(CreaturesState& creatures, Events& events, const world::World& world,
+                                      const Player& player, float clock, float gravity);
 
 }  // namespace mf::game

@@ -20,7 +20,6 @@
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
 #include "game/records/catalogues/species_sounds.h"
-#include "game/records/effects_state.h"
 #include "test_world.h"
 #include "world/stream/world.h"
 
@@ -136,7 +135,6 @@ Body tick_zombie_body(glm::vec3 at, uint64_t id) {
 TEST_F(CreatureTickRules, ALandingBodyThudsByItsSpeed) {
     testing::fill(w, kAreaX - 4, kAreaX + 4, kAreaY - 1, kAreaY - 1, kAreaZ - 4, kAreaZ + 4,
                   world::Block::Stone);
-    EffectsState effects;
     struct Case {
         float height;
         float age;
@@ -158,7 +156,7 @@ TEST_F(CreatureTickRules, ALandingBodyThudsByItsSpeed) {
             Remains copy = cs.remains;
             const auto happened = advance_corpses(copy, w, player.position, 1.0f / 60.0f, 18.4f);
             events.sounds.clear();
-            step_remains(cs, events, effects, w, player, float(step) / 60.0f, 18.4f);
+            step_remains(cs, events, w, player, float(step) / 60.0f, 18.4f);
             if (happened.empty()) continue;
             landed = true;
             ASSERT_EQ(happened[0].kind, RemainsEvent::Thud);
@@ -177,7 +175,6 @@ TEST_F(CreatureTickRules, ALandingBodyThudsByItsSpeed) {
 
 // A walking player kicks the bodies underfoot into a spin of up to 4 about each axis.
 TEST_F(CreatureTickRules, BodiesKickedUnderfootSpinUpToFour) {
-    EffectsState effects;
     for (uint64_t id = 1; id <= 60; ++id) {
         Body b;
         b.id = id;
@@ -186,7 +183,7 @@ TEST_F(CreatureTickRules, BodiesKickedUnderfootSpinUpToFour) {
         cs.remains.bodies.push_back(b);
     }
     player.velocity = {1.0f, 0.0f, 0.0f};
-    step_remains(cs, events, effects, w, player, 2.0f, 18.4f);
+    step_remains(cs, events, w, player, 2.0f, 18.4f);
     float lo = 0.0f, hi = 0.0f;
     for (const Body& b : cs.remains.bodies) {
         EXPECT_NEAR(b.velocity.x, 0.9f, 1e-6f);
@@ -205,7 +202,6 @@ TEST_F(CreatureTickRules, BodiesKickedUnderfootSpinUpToFour) {
 // 0.55 × radius + 0.3 for a body (a body without bones has radius 0.15: 0.3825), from 0.8 below the
 // feet to 1.3 above: a body along the walk at 0.9 of it, a limb at 1.4 and at least 1.2 upward.
 TEST_F(CreatureTickRules, BodiesUnderfootArePushedWithinTheirReach) {
-    EffectsState effects;
     struct Case {
         bool limb;
         glm::vec3 offset;
@@ -230,7 +226,7 @@ TEST_F(CreatureTickRules, BodiesUnderfootArePushedWithinTheirReach) {
         b.awake = false;  // a resting body: only the push moves it
         cs.remains.bodies = {b};
         player.velocity = {k.walk, 0.0f, 0.0f};
-        step_remains(cs, events, effects, w, player, 3.0f, 18.4f);
+        step_remains(cs, events, w, player, 3.0f, 18.4f);
         const Body& after = cs.remains.bodies.at(0);
         EXPECT_EQ(after.awake, k.pushed) << k.limb << " " << k.offset.x << " " << k.offset.y << " " << k.walk;
         if (!k.pushed) continue;

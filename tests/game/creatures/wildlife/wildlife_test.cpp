@@ -13,9 +13,12 @@
 
 #include "base/hash.h"
 #include "base/thread.h"
+#include "game/core/player.h"
+#include "game/creatures/bestiary.h"
 #include "game/creatures/wildlife/wildlife_draw.h"
 #include "models/creatures/wildlife.h"
 #include "models/shapes.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -415,6 +418,27 @@ TEST(WildTick, WorkerResultsAreTakenOnlyWhileWantedAndCurrent) {
     { auto gone = std::move(result_tx); }
     tick_wildlife(w, sea_ground(), 5, {24.5f + 16.0f * 7.0f, 0.0f, 8.0f}, 1.02f, strained());
     EXPECT_FALSE(w.jobs.has_value());
+}
+
+// The travel that strains the streaming is faster than 15 blocks a second across the ground;
+// climbing and falling do not count.
+TEST(WildStreaming, TravelIsFastPastFifteenBlocksASecondAcrossTheGround) {
+    const world::World w =
+        world::World::create(7001, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    Player player;
+    player.position = {120.5f, 80.0f, -40.5f};
+    const struct {
+        glm::vec3 velocity;
+        bool fast;
+    } speeds[] = {{{15.0f, 0.0f, 0.0f}, false},
+                  {{15.0f, 0.0f, 0.1f}, true},
+                  {{-9.0f, 0.0f, 12.0f}, false},
+                  {{-9.0f, 0.0f, 12.01f}, true},
+                  {{0.0f, -40.0f, 0.0f}, false}};
+    for (const auto& s : speeds) {
+        player.velocity = s.velocity;
+        EXPECT_EQ(wild_streaming(player, w).fast_travel, s.fast) << s.velocity.x << " " << s.velocity.z;
+    }
 }
 
 TEST(WildTick, TheWorkerStartsOnlyWhileStreamingIsStrained) {
