@@ -33,7 +33,7 @@ WildStreaming wild_streaming(const Player& player, const world::World& world) {
     const int32_t ccz = base::floor_div(base::floor_to<int32_t>(at.z), size);
     for (int32_t dz = -3; dz <= 3; ++dz)
         for (int32_t dx = -3; dx <= 3; ++dx) {
-            if (world.is_chunk_loaded(ccx + dx, ccz + dz)) continue;
+            if (world.is_chunk_loaded((ccx + dx) * size, (ccz + dz) * size)) continue;
             const float x0 = float((ccx + dx) * size), z0 = float((ccz + dz) * size);
             const float nx = std::clamp(at.x, x0, x0 + float(size)),
                         nz = std::clamp(at.z, z0, z0 + float(size));

@@ -20,6 +20,9 @@
 #include "models/shapes.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
+#include "world/stream/world_state.h"
+#include "world/stream/streaming/streaming.h"
+#include "world/stream/streaming/readiness.h"
 
 namespace mf::game {
 namespace {
@@ -439,6 +442,38 @@ TEST(WildStreaming, TravelIsFastPastFifteenBlocksASecondAcrossTheGround) {
         player.velocity = s.velocity;
         EXPECT_EQ(wild_streaming(player, w).fast_travel, s.fast) << s.velocity.x << " " << s.velocity.z;
     }
+}
+
+// The loaded margin is the distance to the nearest chunk within three chunks that is not loaded:
+// with nothing loaded, the player's own chunk; once the disc around the player has streamed in, the
+// nearest edge of what lies beyond it.
+TEST(WildStreaming, TheLoadedMarginReachesTheNearestChunkNotLoaded) {
+    world::World w = world::World::create(7001, world::ForestGenerator::Models, world::WorldKind::Moon, 1, 2);
+    Player player;
+    player.position = {5.0f * float(world::kChunkSize) + 4.0f, 60.0f, 6.0f};  // in chunk (5, 0)
+    EXPECT_EQ(wild_streaming(player, w).loaded_margin, 0.0f);
+
+    auto t = std::chrono::steady_clock::time_point{};
+    world::state_of(w).stream_clock = [&t] { return t; };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline) {
+        t += std::chrono::milliseconds(16);
+        world::stream_world(w, player.position.x, player.position.y, player.position.z);
+        const auto [ready, total] = world::chunks_ready_around(w, player.position.x, player.position.y,
+                                                               player.position.z, w.view_radius());
+        if (ready == total && world::state_of(w).in_flight.empty()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The disc of one chunk around chunk (5, 0) is in, its ring is not: the nearest chunk missing is
+    // (3, 0), whose east edge lies a chunk and 4 blocks west of the player; the ring to the south
+    // begins a chunk and 6 blocks away.
+    constexpr int32_t c = world::kChunkSize;
+    for (int32_t cz = -1; cz <= 1; ++cz)
+        for (int32_t cx = 4; cx <= 6; ++cx)
+            ASSERT_TRUE(w.is_chunk_loaded(cx * c, cz * c)) << cx << " " << cz;
+    ASSERT_FALSE(w.is_chunk_loaded(3 * c, 0));
+    ASSERT_FALSE(w.is_chunk_loaded(5 * c, -2 * c));
+    EXPECT_FLOAT_EQ(wild_streaming(player, w).loaded_margin, float(c + 4));
 }
 
 TEST(WildTick, TheWorkerStartsOnlyWhileStreamingIsStrained) {
