@@ -26,6 +26,7 @@
 #include "game/surroundings/outdoors.h"
 #include "game/tick_rows.h"
 #include "game/vehicles/smoke_puffs.h"
+#include "game/weapons/guns.h"
 #include "world/gen/column/column_cache.h"
 
 namespace mf::game {
@@ -87,7 +88,10 @@ Views views_of(const Game& game, const world::World& world) {
             .air_supply = game.avatar.air_supply,
             .craft_deck_aboard = deck_place_aboard(game.avatar, DeckKind::Craft),
             .gravity = place_gravity(world),
-            .look = view_ray(game, world)};
+            .look = view_ray(game, world),
+            .energy_muzzle = energy_muzzle_point(game.weapons, game.player,
+                                                 held_item(game.items, game.player.mode), game.avatar.speed),
+            .boots_in_pack = pack_count(pack_in_use(game.items, game.player.mode), item::GravityBoots) != 0};
 }
 
 // What a strike does beyond the creatures: the player's hurt and the destruction's drain reach
@@ -261,8 +265,9 @@ Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& 
     if (!stage.row.step) return Flow::Next;
     const Views views = views_of(game, world);
     GameServices services(game, world);
-    TickContext tick{game.player, game.aim, game.events, game.clock,       game.clock_minutes,
-                     world,       input,    views,       services.services};
+    GameGadgetReach gadget_reach(game, world);
+    TickContext tick{game.player, game.aim, game.events, game.clock,        game.clock_minutes,
+                     world,       input,    views,       services.services, gadget_reach};
     return stage.row.step(stage.state ? stage.state(game) : nullptr, tick);
 }
 

@@ -22,6 +22,7 @@ class World;
 
 namespace mf::game {
 
+struct GadgetReach;
 struct Services;
 
 // What the tick does after a stage's mark.
@@ -52,6 +53,11 @@ struct Views {
     std::optional<uint32_t> craft_deck_aboard;
     float gravity = 18.4f;  // the pull of the place on falling bodies (the avatar's)
     ViewRay look;           // the player's look ray from the bobbing head (the hands')
+
+    // The muzzle of the energy weapon or gadget in hand (the weapons'), and whether the pack in
+    // use holds gravity boots (the items').
+    glm::vec3 energy_muzzle{0.0f};
+    bool boots_in_pack = false;
 };
 
 // What a stage reaches besides its own system's state.
@@ -65,6 +71,7 @@ struct TickContext {
     FrameInput& input;  // the tick's copy of the frame's input
     const Views& views;
     Services& services;  // what the owners answer at once (game/core/strike_services.h)
+    GadgetReach& gadget_reach;  // the bodies the gadgets reach (game/core/gadget_reach.h)
 };
 
 // The kind of state a step works on, told apart by address.

@@ -9,6 +9,7 @@
 #include "game/core/events.h"
 #include "game/core/world_probes.h"
 #include "game/gadgets/gadgets_state.h"
+#include "game/gadgets/grapple.h"
 #include "game/records/items/pocket_moves.h"
 #include "game/records/text.h"
 #include "world/stream/world.h"
@@ -98,6 +99,33 @@ void use_teleport_pad(GadgetsState& g, Pockets& pack, GameMode mode, Events& eve
     push_sound_at(events, "gadget_pad_place", cell_centre(above), 0.7f, 1.0f);
     push_chat_line(
         events, translate_key(g.pads.size() % 2 == 1 ? "chat.gadget.pad_placed" : "chat.gadget.pads_linked"));
+}
+
+void set_jetpack_thrust(GadgetsState& g, bool on) {
+    if (g.jetpack_thrust || on) g.jetpack_on = on ? 1 : 0;
+    g.jetpack_thrust = on ? 1 : 0;
+}
+
+void release_gadgets(GadgetsState& g, Events& events, Slot held, glm::vec3 hand) {
+    release_grapple(g.grapple, events, held, hand);
+    g.jetpack_thrust = 0;
+    g.magnet_active = 0;
+    g.teleport_target_ok = 0;
+}
+
+void drop_from_body(GadgetsState& g) {
+    g.grapple = GrappleLine{};
+    g.jetpack_on = 0;
+}
+
+void jump_off_line(GadgetsState& g) {
+    g.grapple = GrappleLine{};
+}
+
+bool take_sound_turn(GadgetsState& g, float wait) {
+    if (!(g.sound_timer <= 0.0f)) return false;
+    g.sound_timer = wait;
+    return true;
 }
 
 void toggle_glider(uint8_t& folded, Events& events, glm::vec3 hand) {

@@ -8,6 +8,7 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
+#include "game/records/items/slot.h"
 #include "game/records/saved/player_values.h"
 
 namespace mf::world {
@@ -42,6 +43,21 @@ std::optional<glm::vec3> press_blink(GadgetsState& gadgets, uint8_t marker_valid
 // mode, none there: nothing), linked to the one before it when it completes a pair.
 void use_teleport_pad(GadgetsState& gadgets, Pockets& pack, GameMode mode, Events& events,
                       const world::World& world, glm::vec3 eye, glm::vec3 aim);
+
+// The jetpack's thrust, and the movement's flag with it; a flag raised by something else is left
+// alone while the jetpack never thrusted.
+void set_jetpack_thrust(GadgetsState& gadgets, bool on);
+// With the item `held` in hand: the hook lets go unless it is the hook (its sound at `hand` where
+// it held), and the jetpack's thrust, the magnet's pull and the blink's landing end.
+void release_gadgets(GadgetsState& gadgets, Events& events, Slot held, glm::vec3 hand);
+
+// The body falls or comes back: the hook's line goes without a sound and the jetpack's flag drops.
+void drop_from_body(GadgetsState& gadgets);
+// The body's jump from the rope: the hook's line goes at once (the movement sounds it).
+void jump_off_line(GadgetsState& gadgets);
+// The glide's wind and the jetpack's roar take their turn on the gadgets' sound timer: true, and
+// the timer set to `wait`, when it has run out.
+bool take_sound_turn(GadgetsState& gadgets, float wait);
 
 // Folds or opens the glider.
 void toggle_glider(uint8_t& folded, Events& events, glm::vec3 hand);

@@ -12,6 +12,7 @@
 #include "game/creatures/species.h"
 #include "game/game.h"
 #include "game_test_world.h"
+#include "stage_run.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -72,7 +73,7 @@ TEST_F(GadgetMeet, TheDroneZapsOnlyWhatThreatens) {
         body.health = 200;
         body.growth = c.growth;
         body.alarm = c.alarm;
-        advance_drone(g, w);
+        testing::run_tick_stage(g, w, "advance_gadgets");
         EXPECT_EQ(g.creatures.creatures.back().health, c.zapped ? 196 : 200);
         EXPECT_FLOAT_EQ(g.gadgets.drone.zap_timer, c.zapped ? 0.7f : 0.25f);
     }
@@ -87,7 +88,7 @@ TEST_F(GadgetMeet, TheDroneZapsOnlyWhatThreatens) {
         beast.health = 100;
         beast.engaged = engaged ? 1 : 0;
         g.creatures.hostiles.push_back(beast);
-        advance_drone(g, w);
+        testing::run_tick_stage(g, w, "advance_gadgets");
         EXPECT_EQ(g.creatures.hostiles[0].health, engaged ? 96 : 100);
         EXPECT_FLOAT_EQ(g.gadgets.drone.zap_timer, engaged ? 0.7f : 0.25f);
     }
