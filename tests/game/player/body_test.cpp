@@ -825,8 +825,9 @@ TEST(BodyPlacement, TheFreeSpawnSpotIsTheSpawnACellNearOrTheSpawnRaised) {
     }
 }
 
-// A fall and a respawn put down every transient action, the hands' as well as the body's; a fall
-// clears the aim and a respawn leaves the rides.
+// A fall and a respawn put down every transient action, the hands' and the worn gadgets' as well as
+// the body's (the hook's line goes without its release sound); a fall clears the aim and a respawn
+// leaves the rides.
 TEST(BodyDamage, FallAndRespawnPutEveryActionDown) {
     world::World w = make_test_world(7107);
     floor_at(w);
@@ -846,7 +847,9 @@ TEST(BodyDamage, FallAndRespawnPutEveryActionDown) {
         g.avatar.use_gesture = 1;
         g.avatar.gliding = 1;
         g.gadgets.jetpack_on = 1;
+        g.gadgets.grapple.state = 0;
         g.avatar.hang = LedgeHang{};
+        g.events.sounds.clear();
         if (respawn) {
             g.ships.riding_boat = 0;
             g.vehicles.vehicle_seat = std::pair<uint32_t, uint32_t>{0, 0};
@@ -872,6 +875,8 @@ TEST(BodyDamage, FallAndRespawnPutEveryActionDown) {
         EXPECT_EQ(g.avatar.use_gesture, 0) << what;
         EXPECT_EQ(g.avatar.gliding, 0) << what;
         EXPECT_EQ(g.gadgets.jetpack_on, 0) << what;
+        EXPECT_EQ(g.gadgets.grapple.state, -2) << what;
+        EXPECT_EQ(count_cues(g, "gadget_grapple_release"), 0) << what;
         EXPECT_FALSE(g.avatar.hang) << what;
     }
 }
