@@ -111,8 +111,8 @@ void tick_creature_hits(Game& game, const world::World& world);
 
 // --- gadgets
 
-// The game's side of what the gadgets' hook and drone reach (game/core/gadget_reach.h): its
-// creatures and beasts, and the drone's beams among the weapons' effects.
+// The game's side of what the gadgets reach (game/core/gadget_reach.h): its creatures and beasts,
+// the hands' loose blocks and thrown things, and the beams among the weapons' effects.
 struct GameGadgetReach final : GadgetReach {
     Game& game;
     const world::World& world;
@@ -122,6 +122,10 @@ struct GameGadgetReach final : GadgetReach {
     void drag(GrappleAnchor kind, uint64_t id, glm::vec3 by) override;
     std::vector<DroneTarget> drone_targets() override;
     void zap(const DroneTarget& target, glm::vec3 from) override;
+    glm::vec3 beam_end(glm::vec3 eye, glm::vec3 aim, float reach) override;
+    std::vector<ScanBody> scan_bodies() override;
+    void pull(MagnetForce force, glm::vec3 eye, glm::vec3 aim) override;
+    void beam(glm::vec3 from, glm::vec3 to, std::array<float, 3> colour, float width, float life) override;
 };
 
 // The grappling hook (game/gadgets/grapple.h) on the game's line, bodies, muzzle and hand.

@@ -1,3 +1,6 @@
+// The gadgets' glue: the game's answer to what the gadgets reach (its creatures and beasts, the
+// hands' loose blocks and thrown things, the beams among the weapons' effects), the held item's
+// buttons that the gadgets share with the energy weapons, and the gadgets drawn.
 #include <algorithm>
 #include <glm/geometric.hpp>
 #include <optional>
@@ -14,9 +17,7 @@
 #include "game/creatures/species.h"
 #include "game/gadgets/gadget_actions.h"
 #include "game/gadgets/gadgets_draw.h"
-#include "game/gadgets/gadgets_stage.h"
 #include "game/gadgets/grapple.h"
-#include "game/gadgets/scanner.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/items/slot.h"
@@ -107,7 +108,7 @@ std::vector<DroneTarget> GameGadgetReach::drone_targets() {
 }
 
 void GameGadgetReach::zap(const DroneTarget& t, glm::vec3 from) {
-    game.weapons.energy_beams.push_back({from, t.centre, {0.3f, 0.95f, 1.0f}, 0.025f, 0.0f, 0.12f, 0, 0});
+    beam(from, t.centre, {0.3f, 0.95f, 1.0f}, 0.025f, 0.12f);
     const glm::vec3 n = flat_toward(from, t.centre);
     if (t.kind == 0) {
         hit_creature(game, t.target, 4, 0.12f * n, false, 5);
@@ -118,31 +119,11 @@ void GameGadgetReach::zap(const DroneTarget& t, glm::vec3 from) {
     }
 }
 
-void attach_grapple(Game& game, GrappleAnchor kind, uint64_t id, glm::vec3 anchor) {
-    attach_grapple(game.gadgets.grapple, game.player, game.events, kind, id, anchor,
-                   hold_bears(game, kind, id));
+glm::vec3 GameGadgetReach::beam_end(glm::vec3 eye, glm::vec3 aim, float reach) {
+    return trace_beam(game.creatures, world, eye, aim, reach).end;
 }
 
-void end_grapple(Game& game) {
-    end_grapple(game.gadgets.grapple, game.events, hand_point(game.player));
-}
-
-void release_grapple(Game& game) {
-    release_gadgets(game.gadgets, game.events, held_item(game.items, game.player.mode),
-                    hand_point(game.player));
-}
-
-bool use_grapple_hook(Game& game, const world::World& world) {
-    const glm::vec3 aim = look_direction(game.player);
-    const glm::vec3 target = trace_beam(game.creatures, world, eye_position(game), aim, 38.0f).end;
-    return use_grapple_hook(game.gadgets.grapple, game.events, held_item(game.items, game.player.mode),
-                            grapple_muzzle(game), target, aim, hand_point(game.player));
-}
-
-namespace {
-
-// The bodies the scanner counts: the creatures by their species' names, the beasts by theirs.
-std::vector<ScanBody> scan_bodies(const Game& game) {
+std::vector<ScanBody> GameGadgetReach::scan_bodies() {
     std::vector<ScanBody> out;
     for (const Creature& c : game.creatures.creatures)
         if (c.health != 0) out.push_back({species_name(c.kind), c.position, creature_centre(c)});
@@ -156,10 +137,7 @@ std::vector<ScanBody> scan_bodies(const Game& game) {
     return out;
 }
 
-// The magnet's pull (or push) on the creatures, beasts, loose blocks and thrown items it holds.
-void pull_with_magnet(Game& game, const world::World& world, MagnetForce f) {
-    const glm::vec3 eye = eye_position(game);
-    const glm::vec3 aim = look_direction(game.player);
+void GameGadgetReach::pull(MagnetForce f, glm::vec3 eye, glm::vec3 aim) {
     const glm::vec3 me = game.player.position;
     for (Creature& c : game.creatures.creatures) {
         if (c.health == 0) continue;
@@ -188,77 +166,31 @@ void pull_with_magnet(Game& game, const world::World& world, MagnetForce f) {
     }
 }
 
-// The held gadget's action of this tick.
-void gadget_action(Game& game, const world::World& world, const FrameInput& input, Slot held) {
-    const glm::vec3 hand = hand_point(game.player);
-    const glm::vec3 eye = eye_position(game);
-    const glm::vec3 aim = look_direction(game.player);
-    const bool pressed = input.use_key != 0;
-    GadgetsState& g = game.gadgets;
-    switch (held) {
-        case item::GrappleHook:
-            if (pressed) {
-                use_grapple_hook(game, world);
-            } else if (g.grapple.state != -2) {
-                g.grapple.reel = input.use_held && g.grapple.state != -1 ? 1 : 0;
-            }
-            break;
-        case item::Teleporter:
-            aim_blink(g, g.teleport_target_ok, world, eye, aim);
-            if (pressed) {
-                if (const std::optional<glm::vec3> to =
-                        press_blink(g, g.teleport_target_ok, game.events, hand))
-                    teleport_gadget(g, game.player, game.events, *to, {0.55f, 0.15f, 1.0f});
-            }
-            break;
-        case item::TeleportPad:
-            if (pressed)
-                use_teleport_pad(g, pack_in_use(game.items, game.player.mode), game.player.mode, game.events,
-                                 world, eye, aim);
-            break;
-        case item::Jetpack:
-            set_jetpack_thrust(g, input.use_held && g.jetpack_fuel > 0.02f);
-            break;
-        case item::Glider:
-            if (pressed) toggle_glider(g.glider_folded, game.events, hand);
-            break;
-        case item::GravityBoots:
-            if (pressed) toggle_boots(g.boots_on, game.events, hand);
-            break;
-        case item::ShieldGenerator:
-            if (pressed) toggle_shield(g.shield_up, g.shield_charge, game.events, hand);
-            break;
-        case item::Scanner:
-            if (pressed) {
-                const std::vector<ScanBody> bodies = scan_bodies(game);
-                scan_pulse(g, game.events, world, game.player.position + glm::vec3(0.0f, 1.0f, 0.0f), bodies,
-                           hand);
-            }
-            break;
-        case item::MagnetGun:
-            if (input.use_held) {
-                float pull = 0.0f;
-                const MagnetForce f =
-                    hold_magnet(pull, g.sound_timer, input.attack_key != 0, game.events, hand);
-                g.magnet_active = pull > 0.0f ? 1 : 0;
-                pull_with_magnet(game, world, f);
-            }
-            break;
-        case item::PortalGun:
-            if (pressed) {
-                if (const std::optional<PortalShot> shot =
-                        shoot_portal(g, game.events, world, eye, aim, hand))
-                    game.weapons.energy_beams.push_back(
-                        {grapple_muzzle(game), shot->point, shot->colour, 0.04f, 0.0f, 0.2f, 0, 0});
-            }
-            break;
-        default:
-            if (pressed) use_drone(g.drone, game.events, grapple_muzzle(game), hand);
-            break;
-    }
+void GameGadgetReach::beam(glm::vec3 from, glm::vec3 to, std::array<float, 3> colour, float width,
+                           float life) {
+    game.weapons.energy_beams.push_back({from, to, colour, width, 0.0f, life, 0, 0});
 }
 
-}  // namespace
+void attach_grapple(Game& game, GrappleAnchor kind, uint64_t id, glm::vec3 anchor) {
+    attach_grapple(game.gadgets.grapple, game.player, game.events, kind, id, anchor,
+                   hold_bears(game, kind, id));
+}
+
+void end_grapple(Game& game) {
+    end_grapple(game.gadgets.grapple, game.events, hand_point(game.player));
+}
+
+void release_grapple(Game& game) {
+    release_gadgets(game.gadgets, game.events, held_item(game.items, game.player.mode),
+                    hand_point(game.player));
+}
+
+bool use_grapple_hook(Game& game, const world::World& world) {
+    const glm::vec3 aim = look_direction(game.player);
+    const glm::vec3 target = GameGadgetReach(game, world).beam_end(eye_position(game), aim, 38.0f);
+    return use_grapple_hook(game.gadgets.grapple, game.events, held_item(game.items, game.player.mode),
+                            grapple_muzzle(game), target, aim, hand_point(game.player));
+}
 
 void tick_gadgets(Game& game, world::World& world, FrameInput& input) {
     const Slot held = held_item(game.items, game.player.mode);
@@ -269,9 +201,7 @@ void tick_gadgets(Game& game, world::World& world, FrameInput& input) {
         // The weapon lowered, no beam nor charge, the hook let go, the gadgets' effects ended;
         // the buttons stay for whatever else is in hand.
         energy_trigger(game, world, false, false, false);
-        end_grapple(game);
-        set_jetpack_thrust(game.gadgets, false);
-        release_grapple(game);
+        rest_gadgets(game.gadgets, game.events, held, hand_point(game.player));
         return;
     }
     if (energy) {
@@ -280,10 +210,18 @@ void tick_gadgets(Game& game, world::World& world, FrameInput& input) {
     } else {
         energy_trigger(game, world, false, false, false);
         game.weapons.energy_aiming = input.attack_held && gadget_aims(held - kFirstGadget) ? 1 : 0;
-        if (held != item::GrappleHook) end_grapple(game);
-        set_jetpack_thrust(game.gadgets, false);
-        game.gadgets.magnet_active = 0;
-        gadget_action(game, world, input, held);
+        const GadgetUse use{held,
+                            input.use_key != 0,
+                            input.use_held != 0,
+                            input.attack_key != 0,
+                            hand_point(game.player),
+                            eye_position(game),
+                            look_direction(game.player),
+                            grapple_muzzle(game),
+                            game.player.mode};
+        GameGadgetReach reach(game, world);
+        use_held_gadget(game.gadgets, game.player, game.events, world,
+                        pack_in_use(game.items, game.player.mode), use, reach);
     }
     input.use_key = input.use_held = input.attack_key = input.attack_held = input.place_key =
         input.mine_held = 0;

@@ -1,10 +1,14 @@
 #pragma once
-// What the gadgets' hook and drone reach of the creatures and the beasts, answered at once by the
-// game that holds them: a beast the reel drags is where the drone aims at it in the same stage,
-// and a zap's kill reaches further systems within the call.
+// What the gadgets reach beyond their own state, answered at once by the game that holds it: the
+// creatures and beasts the hook holds, the drone zaps, the scanner counts and the magnet moves,
+// the loose blocks and thrown things in the magnet's cone, and the beams drawn among the energy
+// effects. A beast the reel drags is where the drone aims at it in the same stage, and a zap's
+// kill reaches further systems within the call.
+#include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "game/core/grapple_line.h"
@@ -34,6 +38,19 @@ struct DroneTarget {
     glm::vec3 centre{0.0f};
 };
 
+// A living body the scanner may count: its name as listed, its feet and where its mark floats.
+struct ScanBody {
+    std::string name;
+    glm::vec3 position{0.0f};
+    glm::vec3 mark{0.0f};
+};
+
+// The magnet's force: a pull (sign 1) or a push (sign −1), and its strength.
+struct MagnetForce {
+    float sign = 1.0f;
+    float strength = 1.0f;
+};
+
 struct GadgetReach {
     // The body a line of anchor `kind` holds by `id` (a creature's or a beast's id); none for a
     // block.
@@ -47,6 +64,15 @@ struct GadgetReach {
     virtual std::vector<DroneTarget> drone_targets() = 0;
     // The drone's zap from `from`: its beam, the hurt and the knock away from the drone.
     virtual void zap(const DroneTarget& target, glm::vec3 from) = 0;
+    // Where a shot from `eye` along `aim` stops within `reach`: at a block or a living body.
+    virtual glm::vec3 beam_end(glm::vec3 eye, glm::vec3 aim, float reach) = 0;
+    // The living creatures and beasts, each list in order, with the names the scanner lists.
+    virtual std::vector<ScanBody> scan_bodies() = 0;
+    // The magnet's force on the creatures, beasts, loose blocks and flying thrown things its cone
+    // from `eye` along `aim` holds (the loose blocks within 4 of the player too).
+    virtual void pull(MagnetForce force, glm::vec3 eye, glm::vec3 aim) = 0;
+    // A beam of light from `from` to `to`, drawn among the energy effects for `life` seconds.
+    virtual void beam(glm::vec3 from, glm::vec3 to, std::array<float, 3> colour, float width, float life) = 0;
 
 protected:
     ~GadgetReach() = default;

@@ -458,6 +458,9 @@ TEST_F(GadgetsInHand, PortalShotsTakeTurnsBlueAndOrange) {
         EXPECT_EQ(g.gadgets.teleport_rings[0].colour, s.colour);
         EXPECT_FLOAT_EQ(g.gadgets.teleport_rings[0].age, 0.3f);
         EXPECT_EQ(g.weapons.energy_beams.back().colour, s.colour);
+        EXPECT_FLOAT_EQ(g.weapons.energy_beams.back().width, 0.04f);
+        EXPECT_FLOAT_EQ(g.weapons.energy_beams.back().life, 0.2f);
+        EXPECT_EQ(g.weapons.energy_beams.back().live, 0) << "a straight trace";
         EXPECT_EQ(g.gadgets.next_portal, 1u - s.slot);
     }
     ASSERT_EQ(g.gadgets.portals.size(), 2u);
@@ -522,7 +525,7 @@ TEST_F(GadgetsInHand, TheDroneFollowsZapsThreatsAndComesBack) {
 
 // The switches: the glider folds and opens, the boots say when they change, the shield rises only
 // above 0.15 of charge and otherwise clicks and says it recharges; the jetpack thrusts while use
-// is held and fuel is above 0.02.
+// is held and fuel is above 0.02, and stops when another gadget is taken in hand.
 TEST_F(GadgetsInHand, TheSwitchesToggleWithTheirSoundsAndLines) {
     hold(item::Glider);
     tick(press());
@@ -559,6 +562,14 @@ TEST_F(GadgetsInHand, TheSwitchesToggleWithTheirSoundsAndLines) {
     in.use_held = 1;
     tick(in);
     EXPECT_EQ(g.gadgets.jetpack_thrust, 0);
+    // Another gadget taken in hand stops a thrusting jetpack and the movement's flag with it.
+    g.gadgets.jetpack_fuel = 1.0f;
+    tick(in);
+    ASSERT_EQ(g.gadgets.jetpack_thrust, 1);
+    hold(item::Glider);
+    tick(in);
+    EXPECT_EQ(g.gadgets.jetpack_thrust, 0);
+    EXPECT_EQ(g.gadgets.jetpack_on, 0);
 }
 
 // The boots stay on while the pack in use holds a pair, in hand or not; with none left the gadgets'
