@@ -132,8 +132,6 @@ struct GameGadgetReach final : GadgetReach {
 // The hook takes hold of `anchor` (on body `id` for a creature or beast): the rope is the distance
 // from the player's middle (0.9 up), never under 1.4; a body hit makes the flesh sound.
 void attach_grapple(Game& game, GrappleAnchor kind, uint64_t id, glm::vec3 anchor);
-// Lets go of the hook, a hook still in flight too; the release sound only when it held.
-void end_grapple(Game& game);
 // Lets go of the grapple unless the hook is in hand and clears the other gadget effects.
 void release_grapple(Game& game);
 // The hook in hand on a use press: fires the hook from the muzzle toward what the eye aims at

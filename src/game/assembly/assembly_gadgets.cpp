@@ -176,10 +176,6 @@ void attach_grapple(Game& game, GrappleAnchor kind, uint64_t id, glm::vec3 ancho
                    hold_bears(game, kind, id));
 }
 
-void end_grapple(Game& game) {
-    end_grapple(game.gadgets.grapple, game.events, hand_point(game.player));
-}
-
 void release_grapple(Game& game) {
     release_gadgets(game.gadgets, game.events, held_item(game.items, game.player.mode),
                     hand_point(game.player));

@@ -10,6 +10,7 @@
 #include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
+#include "game/gadgets/grapple.h"
 #include "game/tick.h"
 #include "game/weapons/energy_fire.h"
 #include "game/weapons/guns.h"
@@ -39,6 +40,7 @@ struct Grapple : ::testing::Test {
         g.events.sounds.clear();
     }
     glm::vec3 middle() const { return g.player.position + glm::vec3(0.0f, 0.9f, 0.0f); }
+    void let_go() { end_grapple(g.gadgets.grapple, g.events, hand_point(g.player)); }
     // Ticks of the gadgets' stage alone, with the use button held to reel.
     void ticks(int n, bool reel = false) {
         FrameInput in;
@@ -50,17 +52,17 @@ struct Grapple : ::testing::Test {
 
 // Letting go: the release sound only when the hook held; a hook in flight is dropped silently.
 TEST_F(Grapple, LettingGoSoundsOnlyWhenTheHookHeld) {
-    end_grapple(g);
+    let_go();
     EXPECT_EQ(g.gadgets.grapple.state, -2);
     EXPECT_TRUE(g.events.sounds.empty());
     g.gadgets.grapple.state = -1;
-    end_grapple(g);
+    let_go();
     EXPECT_EQ(g.gadgets.grapple.state, -2);
     EXPECT_TRUE(g.events.sounds.empty());
     attach_grapple(g, GrappleAnchor::Block, 0, middle() + glm::vec3(0.0f, 0.0f, -0.5f));
     EXPECT_EQ(g.gadgets.grapple.length, 1.4f) << "the rope is never shorter than 1.4";
     EXPECT_TRUE(g.events.sounds.empty()) << "a block hold makes no flesh sound";
-    end_grapple(g);
+    let_go();
     EXPECT_EQ(g.gadgets.grapple.state, -2);
     ASSERT_EQ(cues_named(g, "gadget_grapple_release"), 1u);
     EXPECT_EQ(g.events.sounds.back().position, hand_point(g.player));
@@ -192,7 +194,7 @@ TEST_F(Grapple, AStruckBeastIsHeldByItsIdNotItsPlaceInTheList) {
         EXPECT_EQ(line.state, static_cast<int32_t>(GrappleAnchor::Beast)) << "the line still holds";
         EXPECT_GT(g.creatures.hostiles[1].position.z, ahead.z) << "the struck beast is reeled in";
         EXPECT_EQ(g.creatures.hostiles[0].position, aside) << "the beast aside stays";
-        end_grapple(g);
+        let_go();
     }
 }
 
@@ -264,7 +266,7 @@ TEST_F(Grapple, TheReelPushesASmallCreatureTowardThePlayer) {
         EXPECT_NEAR(push.x, c.push * toward.x, 1e-4f);
         EXPECT_EQ(push.y, 0.0f);
         EXPECT_NEAR(push.z, c.push * toward.z, 1e-4f);
-        end_grapple(g);
+        let_go();
     }
 }
 
@@ -285,7 +287,7 @@ TEST_F(Grapple, AnyItemButAGadgetInHandLetsGoOfTheHook) {
         EXPECT_EQ(g.gadgets.grapple.state == -2, c.lets_go) << c.item;
         EXPECT_EQ(cues_named(g, "gadget_grapple_release"), c.lets_go ? 1u : 0u) << c.item;
         if (c.lets_go) EXPECT_EQ(g.gadgets.jetpack_thrust, 0) << c.item;
-        end_grapple(g);
+        let_go();
     }
 }
 
