@@ -16,6 +16,7 @@
 #include "game/actions/blows/thrown.h"
 #include "game/actions/shape_pick.h"
 #include "game/commands/blast_commands.h"
+#include "game/core/gadget_reach.h"
 #include "game/core/grapple_line.h"
 #include "game/core/input.h"
 #include "game/core/player_defence.h"
@@ -114,29 +115,32 @@ void tick_creature_hits(Game& game, const world::World& world);
 
 // --- gadgets
 
+// The game's side of what the gadgets reach (game/core/gadget_reach.h): its creatures and beasts,
+// the hands' loose blocks and thrown things, and the beams among the weapons' effects.
+struct GameGadgetReach final : GadgetReach {
+    Game& game;
+    const world::World& world;
+    GameGadgetReach(Game& game, const world::World& world) : game(game), world(world) {}
+    HeldBody held_body(GrappleAnchor kind, uint64_t id) override;
+    std::optional<HookedBody> struck(glm::vec3 from, glm::vec3 to) override;
+    void drag(GrappleAnchor kind, uint64_t id, glm::vec3 by) override;
+    std::vector<DroneTarget> drone_targets() override;
+    void zap(const DroneTarget& target, glm::vec3 from) override;
+    glm::vec3 beam_end(glm::vec3 eye, glm::vec3 aim, float reach) override;
+    std::vector<ScanBody> scan_bodies() override;
+    void pull(MagnetForce force, glm::vec3 eye, glm::vec3 aim) override;
+    void beam(glm::vec3 from, glm::vec3 to, std::array<float, 3> colour, float width, float life) override;
+};
+
 // The grappling hook (game/gadgets/grapple.h) on the game's line, bodies, muzzle and hand.
 // The hook takes hold of `anchor` (on body `id` for a creature or beast): the rope is the distance
 // from the player's middle (0.9 up), never under 1.4; a body hit makes the flesh sound.
 void attach_grapple(Game& game, GrappleAnchor kind, uint64_t id, glm::vec3 anchor);
-// Lets go of the hook, a hook still in flight too; the release sound only when it held.
-void end_grapple(Game& game);
 // Lets go of the grapple unless the hook is in hand and clears the other gadget effects.
 void release_grapple(Game& game);
 // The hook in hand on a use press: fires the hook from the muzzle toward what the eye aims at
 // (38 along the view) when none is out, else lets go. False when the hook is not in hand.
 bool use_grapple_hook(Game& game, const world::World& world);
-// One tick of the line: a retracting hook comes back to the muzzle, a flying one falls and strikes
-// a block or a body, a held one follows its anchor, reels in while `reel_held` and lets go of a
-// body that is gone or has been pulled within 2 of the player.
-void advance_grapple(Game& game, const world::World& world, bool reel_held);
-// One tick of the gadgets: their timers, the boots taken off with none left in the pack, the hook
-// (`use_held` reels it in while it is in hand), a pad or portal the player steps into (the hook
-// let go on the way), the shield's charge and the jetpack's fuel.
-void advance_gadgets(Game& game, const world::World& world, bool use_held);
-// The gadgets' teleport of the player to `to` with flashes of `colour`; the hook is let go.
-void teleport_gadget(Game& game, glm::vec3 to, std::array<float, 3> colour);
-// A launched drone's tick: its flight, its zap on the nearest threat in sight, its hum.
-void advance_drone(Game& game, const world::World& world);
 // The held item's buttons for energy weapons and gadgets, once per tick in the actions stage: an
 // energy weapon's trigger, or the held gadget's action (both then take the buttons); with
 // anything else in hand, or no living hand, the weapon is lowered, the hook let go and the gadget

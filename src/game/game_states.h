@@ -27,7 +27,7 @@ namespace mf::game {
     SYSTEM(VehiclesState, vehicles, vehicles_rows)             \
     SYSTEM(SpacecraftState, spacecraft, spacecraft_rows)       \
     SYSTEM(WeaponsState, weapons, weapons_rows)                \
-    SYSTEM(GadgetsState, gadgets, no_own_rows)                 \
+    SYSTEM(GadgetsState, gadgets, gadgets_rows)                \
     SYSTEM(DestructionState, destruction, destruction_rows)    \
     SYSTEM(SurroundingsState, surroundings, surroundings_rows) \
     ROWS(fluids_rows)

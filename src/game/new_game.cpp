@@ -52,7 +52,7 @@ Game new_game(const world::World& world, bool populate_now) {
 
     game.wait_for_chunks = populate_now ? 0 : 1;
     // The jetpack and the shield come charged.
-    game.avatar.jetpack_fuel = game.hands.shield_charge = 1.0f;
+    game.gadgets.jetpack_fuel = game.gadgets.shield_charge = 1.0f;
 
     renew_feet_water(game.player, game.avatar, probe_water_surface(world, game.player.position, false),
                      false);

@@ -26,6 +26,7 @@
 #include "game/surroundings/outdoors.h"
 #include "game/tick_rows.h"
 #include "game/vehicles/smoke_puffs.h"
+#include "game/weapons/guns.h"
 #include "world/gen/column/column_cache.h"
 
 namespace mf::game {
@@ -93,7 +94,10 @@ Views views_of(const Game& game, const world::World& world) {
                                     : std::nullopt,
             .step_sound = step_sound_name,
             .on_foot = on_foot(game),
-            .rowing = game.ships.riding_boat.has_value()};
+            .rowing = game.ships.riding_boat.has_value(),
+            .energy_muzzle = energy_muzzle_point(game.weapons, game.player,
+                                                 held_item(game.items, game.player.mode), game.avatar.speed),
+            .boots_in_pack = pack_count(pack_in_use(game.items, game.player.mode), item::GravityBoots) != 0};
 }
 
 // What a strike does beyond the creatures: the player's hurt and the destruction's drain reach
@@ -269,8 +273,10 @@ Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& 
     if (!stage.row.step) return Flow::Next;
     const Views views = views_of(game, world);
     GameServices services(game, world);
-    TickContext tick{game.player, game.aim, game.events, game.clock,        game.clock_minutes,
-                     world,       input,    views,       services.services, services.defence};
+    GameGadgetReach gadget_reach(game, world);
+    TickContext tick{game.player, game.aim,      game.events,       game.clock,       game.clock_minutes,
+                     world,       input,         views,             services.services, services.defence,
+                     gadget_reach};
     return stage.row.step(stage.state ? stage.state(game) : nullptr, tick);
 }
 

@@ -73,13 +73,8 @@ struct HandsState {
     float gun_spin = 0.0f;
     uint8_t one_hand_state = 2;
     float one_hand_time = 0.0f;
-    float shield_charge = 0.0f;
-    uint8_t shield_up = 0;
-    float shield_hit_flash = 0.0f;  // 0.35 after the shield takes a blow; counts down
     Mining mining;
     float mining_cooldown = 0.0f;
-    uint8_t magnet_active = 0;
-    uint8_t teleport_target_ok = 0;
     uint32_t kills = 0;
     uint8_t finish_pending = 0;
     uint8_t finish_hold = 1;                  // 1: a killing blow on a beast opens a paired finish

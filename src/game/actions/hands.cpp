@@ -90,22 +90,6 @@ void idle_hands(HandsState& hands) {
     hands.guard_time = 0.0f;
 }
 
-bool shield_takes_hit(HandsState& hands, Events& events, glm::vec3 feet, float damage) {
-    if (!(damage > 0.0f && hands.shield_up)) return false;
-    hands.shield_charge -= 1.6f * damage;
-    hands.shield_hit_flash = 0.35f;
-    const glm::vec3 at = feet + glm::vec3(0.0f, 1.1f, 0.0f);
-    if (hands.shield_charge <= 0.0f) {
-        hands.shield_charge = 0.0f;
-        hands.shield_up = 0;
-        push_sound_at(events, "gadget_shield_break", at, 0.8f, 1.0f);
-        push_chat_line(events, translate_key("chat.gadget.shield_down"));
-    } else {
-        push_sound_at(events, "gadget_shield_hit", at, 0.7f, 1.0f);
-    }
-    return true;
-}
-
 void guard_step(HandsState& hands, bool use_held, bool melee_in_hand, float stamina) {
     const bool was_guarding = hands.guarding != 0;
     hands.guarding = use_held && melee_in_hand && hands.melee_swing.item == -1 && stamina > 0.015f;

@@ -25,10 +25,6 @@ bool pick_up_aimed_thrown_item(HandsState& hands, const Player& player, Pockets&
 
 // The hands' transient actions back to idle beside the body's (the fall and the respawn).
 void idle_hands(HandsState& hands);
-// A hit of `damage` on the raised shield of a player at `feet`: the charge pays 1.6 a point of it,
-// the shield flashes, and an emptied one goes down with its line. False, and nothing changes, when
-// the hit does no damage or no shield is up.
-bool shield_takes_hit(HandsState& hands, Events& events, glm::vec3 feet, float damage);
 // The guard of one on-foot tick: raised while the use is held with a melee item in hand, no swing
 // under way and `stamina` above 0.015, with its time and weight; then the swing cooldown, the
 // parry flash and the combo time count down.

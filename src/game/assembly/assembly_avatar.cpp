@@ -27,6 +27,8 @@
 #include "game/creatures/beasts/dying_beasts.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/effects/water_drops.h"
+#include "game/gadgets/gadget_actions.h"
+#include "game/gadgets/gadgets_stage.h"
 #include "game/game.h"
 #include "game/items/inventory.h"
 #include "game/items/items.h"
@@ -49,7 +51,7 @@ namespace mf::game {
 
 void hurt_player(Game& game, float damage, glm::vec3 direction) {
     if (!can_take_hit(game.player, game.avatar)) return;
-    if (shield_takes_hit(game.hands, game.events, game.player.position, damage)) {
+    if (shield_takes_hit(game.gadgets, game.events, game.player.position, damage)) {
         game.avatar.hurt_cooldown = 0.3f;
         return;
     }
@@ -73,6 +75,7 @@ void begin_player_fall(Game& game, float dir_x, float dir_z) {
     game.hands.use_progress = 0;
     cry_fall(game.player, game.events);
     start_fall(game.player, game.avatar, game.clock, arms_pose_input(game), dir_x, dir_z);
+    drop_from_body(game.gadgets);
     idle_hands(game.hands);
     game.aim = AimRecord{};
 }
@@ -82,6 +85,7 @@ void respawn_player(Game& game, const world::World& world) {
     game.ships.riding_boat.reset();
     game.vehicles.vehicle_seat.reset();
     respawn_body(game.player, game.avatar, world);
+    drop_from_body(game.gadgets);
     idle_hands(game.hands);
     game.aim = AimRecord{};
     forget_beasts(game.creatures);
@@ -99,8 +103,15 @@ BodyHarm body_harm(Game& game, const world::World& world) {
 void player_locomotion_step(Game& game, const world::World& world, const FrameInput& input) {
     const MeleeSwing& swing = game.hands.melee_swing;
     const HandsReading hands{game.hands.guarding, swing.item, swing.kind};
+    GadgetsState& g = game.gadgets;
+    const GadgetsReading gadgets{g.grapple,
+                                 g.jetpack_on,
+                                 g.glider_folded,
+                                 g.boots_on,
+                                 [&g] { jump_off_line(g); },
+                                 [&g](float wait) { return take_sound_turn(g, wait); }};
     player_locomotion_step(game.player, game.avatar, game.trip, game.effects, game.events, game.clock, hands,
-                           game.items.held_item, body_harm(game, world), world, input);
+                           gadgets, game.items.held_item, body_harm(game, world), world, input);
 }
 
 bool on_foot(const Game& game, uint8_t rides) {

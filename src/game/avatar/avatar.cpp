@@ -23,15 +23,13 @@
 namespace mf::game {
 namespace {
 
-// Every transient movement of the body back to idle (the fall and the respawn); the hands and
-// the aim are idled beside it by the caller.
+// Every transient movement of the body back to idle (the fall and the respawn); the hands, the
+// worn gadgets and the aim are idled beside it by the caller.
 void idle_body(AvatarState& avatar) {
     avatar.use_gesture = 0;
     avatar.hang.reset();
     avatar.climb.reset();
-    avatar.grapple = GrappleLine{};
     avatar.gliding = 0;
-    avatar.jetpack_on = 0;
 }
 
 }  // namespace

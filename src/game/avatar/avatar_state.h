@@ -95,12 +95,7 @@ struct AvatarState {
     float descent_floor = 0.0f;
     float fly_boost = 0.0f;
     float high_boost = 0.0f;
-    uint8_t jetpack_on = 0;
-    uint8_t glider_folded = 0;
     uint8_t gliding = 0;
-    uint8_t boots_on = 0;
-    float gadget_sound_timer = 0.0f;
-    GrappleLine grapple;
     uint8_t weightless = 0;
     std::array<float, 4> space_lean{};  // two lean angles, then their rates
     // The moving frames to walk in, as the ships, rockets and crafts publish them each tick.
@@ -133,10 +128,8 @@ struct AvatarState {
     float use_gesture_time = 0.0f;
     uint8_t growl_muted = 0;
     float near_wall = 1.0f;  // the view's near-wall factor, eased across ticks
-    float jetpack_fuel = 0.0f;
     float plant_cover = 0.0f;
     uint8_t cover_crouched = 0;
-    uint8_t jetpack_thrust = 0;
     // The face's expression weights: delight, focus, surprise, worry (0..1 each).
     std::array<float, 4> expression{};
     // Then the expression's own state: its fade (0 shows the weights in full, 1 none of them) and

@@ -1,6 +1,6 @@
 #pragma once
-// The grappling hook's line: the gadgets fire, fly, hold and reel it; the avatar's movement swings
-// on it and drops it. Both write it, so it stands here.
+// The grappling hook's line: the gadgets fire, fly, hold and reel it and keep it in their state;
+// the avatar's movement swings on it and a jump lets go of it, so its type stands here.
 #include <cstdint>
 #include <glm/vec3.hpp>
 

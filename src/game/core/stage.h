@@ -24,6 +24,7 @@ enum class Block : uint8_t;
 namespace mf::game {
 
 struct PlayerDefence;
+struct GadgetReach;
 struct Services;
 
 // What the tick does after a stage's mark.
@@ -62,6 +63,10 @@ struct Views {
     const char* (*step_sound)(world::Block) = nullptr;
     bool on_foot = true;
     bool rowing = false;
+    // The muzzle of the energy weapon or gadget in hand (the weapons'), and whether the pack in
+    // use holds gravity boots (the items').
+    glm::vec3 energy_muzzle{0.0f};
+    bool boots_in_pack = false;
 };
 
 // What a stage reaches besides its own system's state.
@@ -74,8 +79,9 @@ struct TickContext {
     world::World& world;
     FrameInput& input;  // the tick's copy of the frame's input
     const Views& views;
-    Services& services;      // what the owners answer at once (game/core/strike_services.h)
-    PlayerDefence& defence;  // the player's guard, hurt and fall (game/core/player_defence.h)
+    Services& services;         // what the owners answer at once (game/core/strike_services.h)
+    PlayerDefence& defence;     // the player's guard, hurt and fall (game/core/player_defence.h)
+    GadgetReach& gadget_reach;  // the bodies the gadgets reach (game/core/gadget_reach.h)
 };
 
 // The kind of state a step works on, told apart by address.

@@ -7,8 +7,12 @@
 #include "base/panic.h"
 #include "game/core/body_box.h"
 #include "game/core/events.h"
+#include "game/core/player.h"
 #include "game/core/world_probes.h"
+#include "game/gadgets/gadgets_stage.h"
 #include "game/gadgets/gadgets_state.h"
+#include "game/gadgets/grapple.h"
+#include "game/gadgets/scanner.h"
 #include "game/records/items/pocket_moves.h"
 #include "game/records/text.h"
 #include "world/stream/world.h"
@@ -98,6 +102,39 @@ void use_teleport_pad(GadgetsState& g, Pockets& pack, GameMode mode, Events& eve
     push_sound_at(events, "gadget_pad_place", cell_centre(above), 0.7f, 1.0f);
     push_chat_line(
         events, translate_key(g.pads.size() % 2 == 1 ? "chat.gadget.pad_placed" : "chat.gadget.pads_linked"));
+}
+
+void set_jetpack_thrust(GadgetsState& g, bool on) {
+    if (g.jetpack_thrust || on) g.jetpack_on = on ? 1 : 0;
+    g.jetpack_thrust = on ? 1 : 0;
+}
+
+void release_gadgets(GadgetsState& g, Events& events, Slot held, glm::vec3 hand) {
+    release_grapple(g.grapple, events, held, hand);
+    g.jetpack_thrust = 0;
+    g.magnet_active = 0;
+    g.teleport_target_ok = 0;
+}
+
+void rest_gadgets(GadgetsState& g, Events& events, Slot held, glm::vec3 hand) {
+    end_grapple(g.grapple, events, hand);
+    set_jetpack_thrust(g, false);
+    release_gadgets(g, events, held, hand);
+}
+
+void drop_from_body(GadgetsState& g) {
+    g.grapple = GrappleLine{};
+    g.jetpack_on = 0;
+}
+
+void jump_off_line(GadgetsState& g) {
+    g.grapple = GrappleLine{};
+}
+
+bool take_sound_turn(GadgetsState& g, float wait) {
+    if (!(g.sound_timer <= 0.0f)) return false;
+    g.sound_timer = wait;
+    return true;
 }
 
 void toggle_glider(uint8_t& folded, Events& events, glm::vec3 hand) {
@@ -195,6 +232,69 @@ glm::vec3 unit_toward(glm::vec3 from, glm::vec3 to) {
 
 glm::vec3 flat_toward(glm::vec3 from, glm::vec3 to) {
     return unit_toward({from.x, 0.0f, from.z}, {to.x, 0.0f, to.z});
+}
+
+void use_held_gadget(GadgetsState& g, Player& player, Events& events, const world::World& world,
+                     Pockets& pack, const GadgetUse& in, GadgetReach& reach) {
+    if (in.held != item::GrappleHook) end_grapple(g.grapple, events, in.hand);
+    set_jetpack_thrust(g, false);
+    g.magnet_active = 0;
+    switch (in.held) {
+        case item::GrappleHook:
+            if (in.pressed) {
+                const glm::vec3 target = reach.beam_end(in.eye, in.aim, 38.0f);
+                use_grapple_hook(g.grapple, events, in.held, in.muzzle, target, in.aim, in.hand);
+            } else if (g.grapple.state != -2) {
+                g.grapple.reel = in.use_held && g.grapple.state != -1 ? 1 : 0;
+            }
+            break;
+        case item::Teleporter:
+            aim_blink(g, g.teleport_target_ok, world, in.eye, in.aim);
+            if (in.pressed) {
+                if (const std::optional<glm::vec3> to = press_blink(g, g.teleport_target_ok, events, in.hand))
+                    teleport_gadget(g, player, events, *to, {0.55f, 0.15f, 1.0f});
+            }
+            break;
+        case item::TeleportPad:
+            if (in.pressed) use_teleport_pad(g, pack, in.mode, events, world, in.eye, in.aim);
+            break;
+        case item::Jetpack:
+            set_jetpack_thrust(g, in.use_held && g.jetpack_fuel > 0.02f);
+            break;
+        case item::Glider:
+            if (in.pressed) toggle_glider(g.glider_folded, events, in.hand);
+            break;
+        case item::GravityBoots:
+            if (in.pressed) toggle_boots(g.boots_on, events, in.hand);
+            break;
+        case item::ShieldGenerator:
+            if (in.pressed) toggle_shield(g.shield_up, g.shield_charge, events, in.hand);
+            break;
+        case item::Scanner:
+            if (in.pressed) {
+                const std::vector<ScanBody> bodies = reach.scan_bodies();
+                scan_pulse(g, events, world, player.position + glm::vec3(0.0f, 1.0f, 0.0f), bodies, in.hand);
+            }
+            break;
+        case item::MagnetGun:
+            if (in.use_held) {
+                float pull = 0.0f;
+                const MagnetForce f = hold_magnet(pull, g.sound_timer, in.push_pressed, events, in.hand);
+                g.magnet_active = pull > 0.0f ? 1 : 0;
+                reach.pull(f, in.eye, in.aim);
+            }
+            break;
+        case item::PortalGun:
+            if (in.pressed) {
+                if (const std::optional<PortalShot> shot =
+                        shoot_portal(g, events, world, in.eye, in.aim, in.hand))
+                    reach.beam(in.muzzle, shot->point, shot->colour, 0.04f, 0.2f);
+            }
+            break;
+        default:
+            if (in.pressed) use_drone(g.drone, events, in.muzzle, in.hand);
+            break;
+    }
 }
 
 }  // namespace mf::game

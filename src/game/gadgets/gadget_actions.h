@@ -8,6 +8,8 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
+#include "game/core/gadget_reach.h"
+#include "game/records/items/slot.h"
 #include "game/records/saved/player_values.h"
 
 namespace mf::world {
@@ -19,7 +21,30 @@ namespace mf::game {
 struct Drone;
 struct Events;
 struct GadgetsState;
+struct Player;
 struct Pockets;
+
+// What the held gadget's action of a tick reads: the item, the buttons, where the hand, the eye
+// and the muzzle are, the view's aim and the player's mode.
+struct GadgetUse {
+    Slot held = kEmptyHand;
+    bool pressed = false;       // the use key, this tick
+    bool use_held = false;      // the use button, held
+    bool push_pressed = false;  // the attack key, this tick
+    glm::vec3 hand{0.0f};
+    glm::vec3 eye{0.0f};
+    glm::vec3 aim{0.0f};
+    glm::vec3 muzzle{0.0f};  // of the gadget in hand, as the hook, the portal's beam and the drone leave it
+    GameMode mode = GameMode::Normal;
+};
+// The held gadget's action of this tick: first the hook lets go unless it is in hand, and the
+// jetpack's thrust and the magnet's pull end; then the hook fired or let go on a press (reeled
+// while use is held), the blink aimed and taken, a pad placed or picked up in `pack` (the pack in use), the
+// jetpack's thrust while use is held with fuel above 0.02, the glider, boots and shield switched,
+// the scanner's pulse, the magnet's pull or push while use is held, a portal shot with its beam,
+// and otherwise (the drone) the drone launched or recalled.
+void use_held_gadget(GadgetsState& gadgets, Player& player, Events& events, const world::World& world,
+                     Pockets& pack, const GadgetUse& in, GadgetReach& reach);
 
 // Whether the gadget of row 0–10 takes the left button as an aim (the hook, the teleporter, the
 // scanner, the magnet and the portal gun).
@@ -42,6 +67,26 @@ std::optional<glm::vec3> press_blink(GadgetsState& gadgets, uint8_t marker_valid
 // mode, none there: nothing), linked to the one before it when it completes a pair.
 void use_teleport_pad(GadgetsState& gadgets, Pockets& pack, GameMode mode, Events& events,
                       const world::World& world, glm::vec3 eye, glm::vec3 aim);
+
+// The jetpack's thrust, and the movement's flag with it; a flag raised by something else is left
+// alone while the jetpack never thrusted.
+void set_jetpack_thrust(GadgetsState& gadgets, bool on);
+// With the item `held` in hand: the hook lets go unless it is the hook (its sound at `hand` where
+// it held), and the jetpack's thrust, the magnet's pull and the blink's landing end.
+void release_gadgets(GadgetsState& gadgets, Events& events, Slot held, glm::vec3 hand);
+
+// The body falls or comes back: the hook's line goes without a sound and the jetpack's flag drops.
+void drop_from_body(GadgetsState& gadgets);
+// The body's jump from the rope: the hook's line goes at once (the movement sounds it).
+void jump_off_line(GadgetsState& gadgets);
+// The glide's wind and the jetpack's roar take their turn on the gadgets' sound timer: true, and
+// the timer set to `wait`, when it has run out.
+bool take_sound_turn(GadgetsState& gadgets, float wait);
+
+// No living hand, or neither a gadget nor an energy weapon in it: the hook lets go (its sound at
+// `hand` where it held), and the jetpack's thrust and flag, the magnet's pull and the blink's
+// landing end.
+void rest_gadgets(GadgetsState& gadgets, Events& events, Slot held, glm::vec3 hand);
 
 // Folds or opens the glider.
 void toggle_glider(uint8_t& folded, Events& events, glm::vec3 hand);
@@ -69,10 +114,6 @@ void use_drone(Drone& drone, Events& events, glm::vec3 muzzle, glm::vec3 hand);
 
 // The magnet held on use: its pull flag and hum; a left press this tick pushes (sign −1, strength
 // 14), else it pulls (sign 1, strength 1).
-struct MagnetForce {
-    float sign = 1.0f;
-    float strength = 1.0f;
-};
 MagnetForce hold_magnet(float& pull, float& sound_timer, bool push_pressed, Events& events, glm::vec3 hand);
 // Whether the magnet's cone from `eye` along `aim` holds `point` (within 25, 0.86 of the aim).
 bool magnet_catches(glm::vec3 eye, glm::vec3 aim, glm::vec3 point);

@@ -10,8 +10,11 @@
 #include "game/core/body_box.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/player_pose.h"
 #include "game/core/world_probes.h"
 #include "game/gadgets/gadgets_state.h"
+#include "game/gadgets/grapple.h"
+#include "game/records/text.h"
 #include "game/records/tick_step.h"
 #include "world/stream/world.h"
 
@@ -117,6 +120,7 @@ void teleport_gadget(GadgetsState& gadgets, Player& player, Events& events, glm:
     player.velocity.y = std::max(player.velocity.y, 0.0f);
     player.prev_velocity.y = std::max(player.prev_velocity.y, 0.0f);
     gadgets.pad_cooldown = 1.0f;
+    end_grapple(gadgets.grapple, events, hand_point(player));
 }
 
 void finish_gadget_pass(GadgetsState& gadgets, Player& player, Events& events, const GadgetPass& pass) {
@@ -141,6 +145,22 @@ void charge_shield(uint8_t& shield_up, float& shield_charge) {
         return;
     }
     shield_charge = std::min(1.0f, shield_charge + 0.0016666668f);
+}
+
+bool shield_takes_hit(GadgetsState& g, Events& events, glm::vec3 feet, float damage) {
+    if (!(damage > 0.0f && g.shield_up)) return false;
+    g.shield_charge -= 1.6f * damage;
+    g.shield_hit_flash = 0.35f;
+    const glm::vec3 at = feet + glm::vec3(0.0f, 1.1f, 0.0f);
+    if (g.shield_charge <= 0.0f) {
+        g.shield_charge = 0.0f;
+        g.shield_up = 0;
+        push_sound_at(events, "gadget_shield_break", at, 0.8f, 1.0f);
+        push_chat_line(events, translate_key("chat.gadget.shield_down"));
+    } else {
+        push_sound_at(events, "gadget_shield_hit", at, 0.7f, 1.0f);
+    }
+    return true;
 }
 
 void fuel_jetpack(const Player& player, uint8_t& jetpack_thrust, float& jetpack_fuel) {
@@ -193,6 +213,61 @@ std::optional<size_t> drone_target(glm::vec3 drone, std::span<const DroneTarget>
         best_d = d;
     }
     return best;
+}
+
+}  // namespace mf::game
+
+namespace mf::game {
+namespace {
+
+void advance_drone(GadgetsState& g, const Player& player, Events& events, const world::World& world,
+                   const GadgetsTick& in, GadgetReach& reach) {
+    Drone& d = g.drone;
+    if (!(d.active & 0xFF)) return;
+    fly_drone(d, player, world, in.clock);
+    count_down(d.zap_timer);
+    if (d.zap_timer == 0.0f) {
+        const std::vector<DroneTarget> targets = reach.drone_targets();
+        if (const std::optional<size_t> i = drone_target(d.position, targets, world)) {
+            reach.zap(targets[*i], d.position);
+            push_sound_at(events, "gadget_drone_zap", d.position, 0.55f, 1.0f);
+            d.zap_timer = 0.7f;
+        } else {
+            d.zap_timer = 0.25f;
+        }
+    }
+    if (g.sound_timer == 0.0f && in.held != item::Jetpack) {
+        g.sound_timer = 0.9f;
+        push_sound_at(events, "gadget_drone_hum", d.position, 0.25f, 1.0f);
+    }
+}
+
+}  // namespace
+
+void advance_gadgets(GadgetsState& g, Player& player, Events& events, const world::World& world,
+                     const GadgetsTick& in, GadgetReach& reach) {
+    count_down_gadgets(g);
+    count_down(g.sound_timer);
+    g.shield_hit_flash = std::max(0.0f, g.shield_hit_flash - kTick);
+
+    if (g.boots_on && !in.boots_in_pack) g.boots_on = 0;
+
+    advance_grapple(g.grapple, player, events, world, in.use_held && in.held == item::GrappleHook, in.muzzle,
+                    hand_point(player), g.sound_timer, reach);
+
+    if (g.pad_cooldown == 0.0f && player.health > 0.0f) {
+        if (const std::optional<GadgetPass> pass = gadget_pass(g, player, world)) {
+            teleport_gadget(g, player, events, pass->to, pass->colour);
+            finish_gadget_pass(g, player, events, *pass);
+        }
+    }
+
+    charge_shield(g.shield_up, g.shield_charge);
+    advance_drone(g, player, events, world, in, reach);
+    const uint8_t thrusting = g.jetpack_thrust;
+    fuel_jetpack(player, g.jetpack_thrust, g.jetpack_fuel);
+    if (thrusting && !g.jetpack_thrust) g.jetpack_on = 0;
+    g.input_flag = 0;
 }
 
 }  // namespace mf::game

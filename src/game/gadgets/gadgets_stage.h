@@ -1,12 +1,15 @@
 #pragma once
 // The gadgets that live on after use: timers and teleport rings, the warp pads and portals, the
-// shield's charge and the jetpack's fuel. The stage that joins them with the hook, the boots and
-// the hands is the assembly's.
+// hook's line, the boots, the shield's charge, the jetpack's fuel and the drone, stepped once a
+// tick by the gadgets' stage.
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <optional>
 #include <span>
+
+#include "game/core/gadget_reach.h"
+#include "game/records/items/slot.h"
 
 namespace mf::world {
 class World;
@@ -18,6 +21,22 @@ struct Drone;
 struct Events;
 struct GadgetsState;
 struct Player;
+
+// What the gadgets' stage reads of the others.
+struct GadgetsTick {
+    Slot held = kEmptyHand;      // the item in hand
+    bool use_held = false;       // the use button is held
+    bool boots_in_pack = false;  // the pack in use holds gravity boots
+    glm::vec3 muzzle{0.0f};      // of the energy weapon or gadget in hand, as the hook leaves it
+    float clock = 0.0f;          // seconds of play
+};
+
+// One tick of the gadgets: their timers and the shield's flash, the boots taken off with none
+// left in the pack, the hook's line (reeled while the hook is held on use), the pad or portal the
+// living player stands in carrying them on, the shield's charge, the drone, and the jetpack's fuel
+// (an emptied jetpack stops its thrust and the movement's flag with it).
+void advance_gadgets(GadgetsState& gadgets, Player& player, Events& events, const world::World& world,
+                     const GadgetsTick& in, GadgetReach& reach);
 
 // The gadget timers count down a tick, the teleport flashes age (gone at 0.8 s) and the scan's
 // marks too (gone after 8 s).
@@ -39,8 +58,8 @@ struct GadgetPass {
 std::optional<GadgetPass> gadget_pass(const GadgetsState& gadgets, const Player& player,
                                       const world::World& world);
 // Moves the player's feet to `to`: a teleport flash and the teleport sound at both ends, a fall
-// cancelled (a rise kept) and a second's lockout of the pads and portals. The hook is the
-// caller's to let go.
+// cancelled (a rise kept) and a second's lockout of the pads and portals; the hook lets go, with
+// its sound at the hand where it held.
 void teleport_gadget(GadgetsState& gadgets, Player& player, Events& events, glm::vec3 to,
                      std::array<float, 3> colour);
 // After the teleport of a pass: a pad locks the pads for 1.6 s; a portal sends the player on out
@@ -49,6 +68,10 @@ void finish_gadget_pass(GadgetsState& gadgets, Player& player, Events& events, c
 
 // The shield drains while up (and drops when empty) and refills when lowered, full in 10 s.
 void charge_shield(uint8_t& shield_up, float& shield_charge);
+// A hit of `damage` on the raised shield of a player at `feet`: the charge pays 1.6 a point of it,
+// the shield flashes, and an emptied one goes down with its line. False, and nothing changes, when
+// the hit does no damage or no shield is up.
+bool shield_takes_hit(GadgetsState& gadgets, Events& events, glm::vec3 feet, float damage);
 // Thrust burns 4 s of fuel from full in Normal mode; standing or flying refills it.
 void fuel_jetpack(const Player& player, uint8_t& jetpack_thrust, float& jetpack_fuel);
 
@@ -59,13 +82,6 @@ namespace mf::game {
 // One tick of a launched drone: it springs toward a point over the player's right shoulder and a
 // little behind (bobbing), bounces back off solid blocks and jumps home from beyond 30.
 void fly_drone(Drone& drone, const Player& player, const world::World& world, float clock);
-
-// Something the drone may zap, with the centre it aims at.
-struct DroneTarget {
-    uint8_t kind = 0;  // 0 a creature (by id), 1 a beast (by its place in the list)
-    uint64_t target = 0;
-    glm::vec3 centre{0.0f};
-};
 // The nearest of `targets` within 14 of the drone that it can see (no block on the line short of
 // the last 0.3); the earlier of two at one distance.
 std::optional<size_t> drone_target(glm::vec3 drone, std::span<const DroneTarget> targets,

@@ -24,7 +24,7 @@ float rope_to(const Player& player, glm::vec3 point) {
 
 // The hook in flight: it falls at 4 a second², stops short of a block or sticks in a body.
 void fly_hook(GrappleLine& g, const Player& player, Events& events, const world::World& world,
-              glm::vec3 muzzle, const GrappleBodies& bodies) {
+              glm::vec3 muzzle, GadgetReach& bodies) {
     g.hook_velocity.y -= 0.06666667f;
     glm::vec3 step = g.hook_velocity / 60.0f;
     const float full = glm::length(step);
@@ -52,7 +52,7 @@ void fly_hook(GrappleLine& g, const Player& player, Events& events, const world:
 
 // The held line: the anchor follows its body; reeling shortens the rope and drags small bodies.
 void hold_line(GrappleLine& g, const Player& player, Events& events, bool reel_held, glm::vec3 hand,
-               float& sound_timer, const HeldBody& held, const GrappleBodies& bodies) {
+               float& sound_timer, const HeldBody& held, GadgetReach& bodies) {
     g.reel = reel_held ? 1 : 0;
     glm::vec3 centre{0.0f};
     const bool beast = g.state == static_cast<int32_t>(GrappleAnchor::Beast);
@@ -74,7 +74,9 @@ void hold_line(GrappleLine& g, const Player& player, Events& events, bool reel_h
     const float len = glm::length(n);
     n = len > 0.0f ? n / len : glm::vec3(0.0f);
     // A beast is walked in at 5 a second; a creature takes a push.
-    if (held.drags) bodies.drag(beast ? 5.0f * n / 60.0f : 40.0f * n / 60.0f);
+    if (held.drags)
+        bodies.drag(static_cast<GrappleAnchor>(g.state), g.creature_id,
+                    beast ? 5.0f * n / 60.0f : 40.0f * n / 60.0f);
     if (glm::length(g.anchor - player.position) < 2.0f) end_grapple(g, events, hand);
 }
 
@@ -124,7 +126,7 @@ bool use_grapple_hook(GrappleLine& g, Events& events, Slot held, glm::vec3 muzzl
 
 void advance_grapple(GrappleLine& g, const Player& player, Events& events, const world::World& world,
                      bool reel_held, glm::vec3 muzzle, glm::vec3 hand, float& sound_timer,
-                     const HeldBody& held, const GrappleBodies& bodies) {
+                     GadgetReach& bodies) {
     if (g.state == kNoHook) return;
     if (g.retract) {
         const float d = glm::length(muzzle - g.hook);
@@ -136,6 +138,10 @@ void advance_grapple(GrappleLine& g, const Player& player, Events& events, const
         return;
     }
     if (g.state == kHookFlying) return fly_hook(g, player, events, world, muzzle, bodies);
+    // The held body as it stands at the tick's start.
+    const bool body = g.state != static_cast<int32_t>(GrappleAnchor::Block);
+    const HeldBody held =
+        body ? bodies.held_body(static_cast<GrappleAnchor>(g.state), g.creature_id) : HeldBody{};
     hold_line(g, player, events, reel_held, hand, sound_timer, held, bodies);
 }
 

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/gadget_reach.h"
+
 namespace mf::world {
 class World;
 }
@@ -24,14 +26,7 @@ std::string compass_label(glm::vec3 direction);
 // space and the text.
 std::vector<std::string> scan_entry_texts(std::span<const std::pair<std::string, size_t>> entries);
 
-// A living body the scanner may count: its name as listed, its feet and where its mark floats.
-struct ScanBody {
-    std::string name;
-    glm::vec3 position{0.0f};
-    glm::vec3 mark{0.0f};
-};
-
-// The pulse from `centre` (the player's middle): bodies within 64 of it are counted by name in
+// The pulse from `centre` (the player's middle): `bodies` within 64 of it are counted by name in
 // the order first met; the ores of the 33-block cube round it are listed by kind with the nearest
 // one's distance and direction; at most 160 marks are kept once ores join them (bodies always
 // mark). The chat line "chat.scan.result", the marks replacing the last scan's, the 2 s

@@ -6,10 +6,10 @@
 
 #include "base/panic.h"
 #include "game/assembly.h"
-#include "game/avatar/avatar_view.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
 #include "game/creatures/creatures_view.h"
+#include "game/gadgets/gadgets_view.h"
 #include "game/items/items_view.h"
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/items/pocket_moves.h"
@@ -179,7 +179,7 @@ EnergyProbe energy_game_probe(world::World& world, PlayerActorsFn draw) {
     player_of(*grapple).pitch = -0.5f;
     run_tick(*grapple, world, Press::Press);
     run_ticks(*grapple, world, Press::Hold, 40);
-    const int32_t hook = avatar_of(*grapple).grapple.state;
+    const int32_t hook = gadgets_of(*grapple).grapple.state;
     out.views.push_back(prepare_energy_probe("energy-grapple-rear", *grapple, world, {243, 203, 124}, draw));
 
     game::GameHandle blink = step_energy_probe(world, game::kFirstGadget + 1, false);

@@ -11,7 +11,9 @@
 #include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"
 #include "game/game.h"
+#include "game/weapons/weapons_state.h"
 #include "game_test_world.h"
+#include "stage_run.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -50,7 +52,16 @@ struct GadgetMeet : ::testing::Test {
 
 // The drone zaps hostile creatures, neutral ones only while grown and roused, never passive ones,
 // and beasts only on the hunt; with nothing to zap it looks again in 0.25 s, after a zap in 0.7.
+// A zap draws its trace from the drone, colour (0.3, 0.95, 1.0) and width 0.025.
 TEST_F(GadgetMeet, TheDroneZapsOnlyWhatThreatens) {
+    const auto expect_trace = [&](bool zapped) {
+        ASSERT_EQ(g.weapons.energy_beams.size(), zapped ? 1u : 0u);
+        if (!zapped) return;
+        const auto& trace = g.weapons.energy_beams[0];
+        EXPECT_EQ(trace.start, g.gadgets.drone.position);
+        EXPECT_EQ(trace.colour, (std::array<float, 3>{0.3f, 0.95f, 1.0f}));
+        EXPECT_FLOAT_EQ(trace.width, 0.025f);
+    };
     struct Case {
         const char* what;
         uint8_t temper;
@@ -72,9 +83,10 @@ TEST_F(GadgetMeet, TheDroneZapsOnlyWhatThreatens) {
         body.health = 200;
         body.growth = c.growth;
         body.alarm = c.alarm;
-        advance_drone(g, w);
+        testing::run_tick_stage(g, w, "advance_gadgets");
         EXPECT_EQ(g.creatures.creatures.back().health, c.zapped ? 196 : 200);
         EXPECT_FLOAT_EQ(g.gadgets.drone.zap_timer, c.zapped ? 0.7f : 0.25f);
+        expect_trace(c.zapped);
     }
     for (const bool engaged : {false, true}) {
         SCOPED_TRACE(engaged);
@@ -87,9 +99,10 @@ TEST_F(GadgetMeet, TheDroneZapsOnlyWhatThreatens) {
         beast.health = 100;
         beast.engaged = engaged ? 1 : 0;
         g.creatures.hostiles.push_back(beast);
-        advance_drone(g, w);
+        testing::run_tick_stage(g, w, "advance_gadgets");
         EXPECT_EQ(g.creatures.hostiles[0].health, engaged ? 96 : 100);
         EXPECT_FLOAT_EQ(g.gadgets.drone.zap_timer, engaged ? 0.7f : 0.25f);
+        expect_trace(engaged);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "game/tick.h"
 #include "game/weapons/guns.h"
 #include "game_test_world.h"
+#include "stage_run.h"
 
 namespace mf::game {
 namespace {
@@ -70,7 +71,7 @@ struct GadgetsInHand : ::testing::Test {
     void tick(FrameInput in) { tick_gadgets(g, w, in); }
     void stage(int n) {
         for (int i = 0; i < n; ++i)
-            advance_gadgets(g, w, false);
+            testing::run_tick_stage(g, w, "advance_gadgets");
     }
 };
 
@@ -99,23 +100,23 @@ TEST_F(GadgetsInHand, WithoutALivingGadgetHandEverythingRestsAndTheButtonsStay) 
         if (c.finishing) g.player.paired_finish = Finish{};
         attach_grapple(g, GrappleAnchor::Block, 0, g.player.position + glm::vec3(0.0f, 5.0f, 0.0f));
         g.events.sounds.clear();
-        g.avatar.jetpack_thrust = 1;
-        g.hands.magnet_active = 1;
-        g.hands.teleport_target_ok = 1;
+        g.gadgets.jetpack_thrust = 1;
+        g.gadgets.magnet_active = 1;
+        g.gadgets.teleport_target_ok = 1;
         FrameInput in;
         in.use_held = in.attack_held = 1;
         tick_gadgets(g, w, in);
         if (!c.rests) {
-            EXPECT_EQ(g.avatar.grapple.state, 0) << "the hook in hand keeps its hold";
+            EXPECT_EQ(g.gadgets.grapple.state, 0) << "the hook in hand keeps its hold";
             EXPECT_EQ(in.use_held, 0) << "a gadget takes the buttons";
-            EXPECT_EQ(g.avatar.grapple.reel, 1) << "use held reels";
+            EXPECT_EQ(g.gadgets.grapple.reel, 1) << "use held reels";
             continue;
         }
-        EXPECT_EQ(g.avatar.grapple.state, -2);
+        EXPECT_EQ(g.gadgets.grapple.state, -2);
         EXPECT_EQ(cues_named(g, "gadget_grapple_release"), 1u);
-        EXPECT_EQ(g.avatar.jetpack_thrust, 0);
-        EXPECT_EQ(g.hands.magnet_active, 0);
-        EXPECT_EQ(g.hands.teleport_target_ok, 0);
+        EXPECT_EQ(g.gadgets.jetpack_thrust, 0);
+        EXPECT_EQ(g.gadgets.magnet_active, 0);
+        EXPECT_EQ(g.gadgets.teleport_target_ok, 0);
         EXPECT_EQ(in.use_held, 1);
         EXPECT_EQ(in.attack_held, 1);
     }
@@ -128,7 +129,7 @@ TEST_F(GadgetsInHand, TheHookFliesAtWhatTheEyeAimsAtAndOtherGadgetsLetItGo) {
     hold(item::GrappleHook);
     look(0.0f, 0.1f);
     tick(press());
-    const GrappleLine& line = g.avatar.grapple;
+    const GrappleLine& line = g.gadgets.grapple;
     ASSERT_EQ(line.state, -1);
     EXPECT_EQ(cues_named(g, "gadget_grapple_fire"), 1u);
     EXPECT_NEAR(glm::length(line.hook_velocity), 45.0f, 1e-3f);
@@ -199,7 +200,7 @@ TEST_F(GadgetsInHand, ABlinkJumpsToTheMarkerAndCoolsDownThreeSeconds) {
     look(0.0f, -0.6f);
     g.player.velocity = {0.0f, -12.0f, 0.0f};
     tick(FrameInput{});
-    ASSERT_EQ(g.hands.teleport_target_ok, 1);
+    ASSERT_EQ(g.gadgets.teleport_target_ok, 1);
     const glm::vec3 marker = g.gadgets.blink_marker;
     const glm::vec3 from = g.player.position;
     tick(press());
@@ -417,7 +418,7 @@ TEST_F(GadgetsInHand, TheMagnetPullsAndPushesWhatItsConeHolds) {
     FrameInput in;
     in.use_held = 1;
     tick(in);
-    EXPECT_EQ(g.hands.magnet_active, 1);
+    EXPECT_EQ(g.gadgets.magnet_active, 1);
     EXPECT_EQ(cues_named(g, "gadget_magnet"), 1u);
     EXPECT_NEAR(g.creatures.creatures[0].push.z, 0.5f, 1e-5f) << "pulled toward the player";
     EXPECT_EQ(g.creatures.creatures[1].push, glm::vec3(0.0f)) << "out of the cone";
@@ -428,7 +429,7 @@ TEST_F(GadgetsInHand, TheMagnetPullsAndPushesWhatItsConeHolds) {
     EXPECT_NEAR(g.creatures.creatures[0].push.z, -7.0f, 1e-4f) << "pushed away";
     EXPECT_EQ(cues_named(g, "gadget_magnet_push"), 1u);
     tick(FrameInput{});
-    EXPECT_EQ(g.hands.magnet_active, 0) << "nothing without use held";
+    EXPECT_EQ(g.gadgets.magnet_active, 0) << "nothing without use held";
 }
 
 // Portal shots open blue, then orange (pitched 0.9), then blue again; a miss clicks; a face with a
@@ -457,6 +458,9 @@ TEST_F(GadgetsInHand, PortalShotsTakeTurnsBlueAndOrange) {
         EXPECT_EQ(g.gadgets.teleport_rings[0].colour, s.colour);
         EXPECT_FLOAT_EQ(g.gadgets.teleport_rings[0].age, 0.3f);
         EXPECT_EQ(g.weapons.energy_beams.back().colour, s.colour);
+        EXPECT_FLOAT_EQ(g.weapons.energy_beams.back().width, 0.04f);
+        EXPECT_FLOAT_EQ(g.weapons.energy_beams.back().life, 0.2f);
+        EXPECT_EQ(g.weapons.energy_beams.back().live, 0) << "a straight trace";
         EXPECT_EQ(g.gadgets.next_portal, 1u - s.slot);
     }
     ASSERT_EQ(g.gadgets.portals.size(), 2u);
@@ -521,43 +525,67 @@ TEST_F(GadgetsInHand, TheDroneFollowsZapsThreatsAndComesBack) {
 
 // The switches: the glider folds and opens, the boots say when they change, the shield rises only
 // above 0.15 of charge and otherwise clicks and says it recharges; the jetpack thrusts while use
-// is held and fuel is above 0.02.
+// is held and fuel is above 0.02, and stops when another gadget is taken in hand.
 TEST_F(GadgetsInHand, TheSwitchesToggleWithTheirSoundsAndLines) {
     hold(item::Glider);
     tick(press());
-    EXPECT_EQ(g.avatar.glider_folded, 1);
+    EXPECT_EQ(g.gadgets.glider_folded, 1);
     EXPECT_EQ(cues_named(g, "gadget_glider"), 1u);
     hold(item::GravityBoots);
     tick(press());
-    EXPECT_EQ(g.avatar.boots_on, 1);
+    EXPECT_EQ(g.gadgets.boots_on, 1);
     EXPECT_EQ(g.events.chat.back(), "chat.gadget.boots_on");
     tick(press());
     EXPECT_EQ(g.events.chat.back(), "chat.gadget.boots_off");
     EXPECT_EQ(cues_named(g, "gadget_off"), 1u);
 
     hold(item::ShieldGenerator);
-    g.hands.shield_charge = 0.15f;
+    g.gadgets.shield_charge = 0.15f;
     tick(press());
-    EXPECT_EQ(g.hands.shield_up, 0);
+    EXPECT_EQ(g.gadgets.shield_up, 0);
     EXPECT_EQ(cues_named(g, "energy_empty"), 1u);
     EXPECT_EQ(g.events.chat.back(), "chat.gadget.shield_recharging");
-    g.hands.shield_charge = 0.16f;
+    g.gadgets.shield_charge = 0.16f;
     tick(press());
-    EXPECT_EQ(g.hands.shield_up, 1);
+    EXPECT_EQ(g.gadgets.shield_up, 1);
     tick(press());
-    EXPECT_EQ(g.hands.shield_up, 0);
+    EXPECT_EQ(g.gadgets.shield_up, 0);
     EXPECT_EQ(cues_named(g, "gadget_shield_down"), 1u);
 
     hold(item::Jetpack);
     FrameInput in;
     in.use_held = 1;
-    g.avatar.jetpack_fuel = 0.03f;
+    g.gadgets.jetpack_fuel = 0.03f;
     tick(in);
-    EXPECT_EQ(g.avatar.jetpack_thrust, 1);
-    g.avatar.jetpack_fuel = 0.02f;
+    EXPECT_EQ(g.gadgets.jetpack_thrust, 1);
+    g.gadgets.jetpack_fuel = 0.02f;
     in.use_held = 1;
     tick(in);
-    EXPECT_EQ(g.avatar.jetpack_thrust, 0);
+    EXPECT_EQ(g.gadgets.jetpack_thrust, 0);
+    // Another gadget taken in hand stops a thrusting jetpack and the movement's flag with it.
+    g.gadgets.jetpack_fuel = 1.0f;
+    tick(in);
+    ASSERT_EQ(g.gadgets.jetpack_thrust, 1);
+    hold(item::Glider);
+    tick(in);
+    EXPECT_EQ(g.gadgets.jetpack_thrust, 0);
+    EXPECT_EQ(g.gadgets.jetpack_on, 0);
+}
+
+// The boots stay on while the pack in use holds a pair, in hand or not; with none left the gadgets'
+// stage takes them off.
+TEST_F(GadgetsInHand, TheBootsComeOffWithNoneInThePack) {
+    hold(item::GravityBoots);
+    g.gadgets.boots_on = 1;
+    stage(1);
+    EXPECT_EQ(g.gadgets.boots_on, 1);
+    set_pack_slot(g, 3, item::GravityBoots, 1);
+    hold(item::Planks);
+    stage(1);
+    EXPECT_EQ(g.gadgets.boots_on, 1) << "a pair in the pack, out of hand";
+    set_pack_slot(g, 3, item::Planks, 1);
+    stage(1);
+    EXPECT_EQ(g.gadgets.boots_on, 0);
 }
 
 // The jetpack's roar repeats every 0.28 s of the whole tick: the timer it shares with the glide
@@ -569,7 +597,7 @@ TEST_F(GadgetsInHand, TheJetpackRoarRepeatsAtItsOwnPace) {
     for (int i = 0; i < 60; ++i) {
         FrameInput copy = in;
         game_tick(g, w, copy);
-        g.avatar.jetpack_fuel = 1.0f;
+        g.gadgets.jetpack_fuel = 1.0f;
     }
     EXPECT_GT(g.player.position.y, float(kAreaY) + 1.5f) << "it lifted";
     EXPECT_EQ(cues_named(g, "gadget_jetpack"), 4u) << "at 0, 0.28, 0.57 and 0.85 s";
@@ -577,8 +605,8 @@ TEST_F(GadgetsInHand, TheJetpackRoarRepeatsAtItsOwnPace) {
 
 // A new game's jetpack and shield come full.
 TEST_F(GadgetsInHand, ANewGameStartsCharged) {
-    EXPECT_EQ(g.avatar.jetpack_fuel, 1.0f);
-    EXPECT_EQ(g.hands.shield_charge, 1.0f);
+    EXPECT_EQ(g.gadgets.jetpack_fuel, 1.0f);
+    EXPECT_EQ(g.gadgets.shield_charge, 1.0f);
 }
 
 }  // namespace gadget_cases

@@ -10,10 +10,12 @@
 #include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
+#include "game/gadgets/grapple.h"
 #include "game/tick.h"
 #include "game/weapons/energy_fire.h"
 #include "game/weapons/guns.h"
 #include "game_test_world.h"
+#include "stage_run.h"
 
 namespace mf::game {
 namespace {
@@ -38,26 +40,30 @@ struct Grapple : ::testing::Test {
         g.events.sounds.clear();
     }
     glm::vec3 middle() const { return g.player.position + glm::vec3(0.0f, 0.9f, 0.0f); }
+    void let_go() { end_grapple(g.gadgets.grapple, g.events, hand_point(g.player)); }
+    // Ticks of the gadgets' stage alone, with the use button held to reel.
     void ticks(int n, bool reel = false) {
+        FrameInput in;
+        in.use_held = reel ? 1 : 0;
         for (int i = 0; i < n; ++i)
-            advance_gadgets(g, w, reel);
+            testing::run_tick_stage(g, w, "advance_gadgets", in);
     }
 };
 
 // Letting go: the release sound only when the hook held; a hook in flight is dropped silently.
 TEST_F(Grapple, LettingGoSoundsOnlyWhenTheHookHeld) {
-    end_grapple(g);
-    EXPECT_EQ(g.avatar.grapple.state, -2);
+    let_go();
+    EXPECT_EQ(g.gadgets.grapple.state, -2);
     EXPECT_TRUE(g.events.sounds.empty());
-    g.avatar.grapple.state = -1;
-    end_grapple(g);
-    EXPECT_EQ(g.avatar.grapple.state, -2);
+    g.gadgets.grapple.state = -1;
+    let_go();
+    EXPECT_EQ(g.gadgets.grapple.state, -2);
     EXPECT_TRUE(g.events.sounds.empty());
     attach_grapple(g, GrappleAnchor::Block, 0, middle() + glm::vec3(0.0f, 0.0f, -0.5f));
-    EXPECT_EQ(g.avatar.grapple.length, 1.4f) << "the rope is never shorter than 1.4";
+    EXPECT_EQ(g.gadgets.grapple.length, 1.4f) << "the rope is never shorter than 1.4";
     EXPECT_TRUE(g.events.sounds.empty()) << "a block hold makes no flesh sound";
-    end_grapple(g);
-    EXPECT_EQ(g.avatar.grapple.state, -2);
+    let_go();
+    EXPECT_EQ(g.gadgets.grapple.state, -2);
     ASSERT_EQ(cues_named(g, "gadget_grapple_release"), 1u);
     EXPECT_EQ(g.events.sounds.back().position, hand_point(g.player));
 }
@@ -68,16 +74,16 @@ TEST_F(Grapple, TheUseKeyFiresTheHookAndAgainLetsGo) {
     EXPECT_FALSE(use_grapple_hook(g, w));
     set_pack_slot(g, 0, item::GrappleHook, 1);
     ASSERT_TRUE(use_grapple_hook(g, w));
-    EXPECT_EQ(g.avatar.grapple.state, -1);
-    EXPECT_NEAR(glm::length(g.avatar.grapple.hook_velocity), 45.0f, 1e-3f);
+    EXPECT_EQ(g.gadgets.grapple.state, -1);
+    EXPECT_NEAR(glm::length(g.gadgets.grapple.hook_velocity), 45.0f, 1e-3f);
     ASSERT_TRUE(use_grapple_hook(g, w));
-    EXPECT_EQ(g.avatar.grapple.state, -2);
+    EXPECT_EQ(g.gadgets.grapple.state, -2);
 }
 
 // A hook thrown at a wall stops 0.05 short of it and holds there with the rope from the player.
 TEST_F(Grapple, AHookStrikesAWallAndHoldsJustShortOfIt) {
     fill(w, kAreaX - 5, kAreaX + 5, kAreaY + 1, kAreaY + 6, kAreaZ - 10, kAreaZ - 10, Block::Stone);
-    GrappleLine& line = g.avatar.grapple;
+    GrappleLine& line = g.gadgets.grapple;
     line.state = -1;
     line.hook = middle() + glm::vec3(0.0f, 0.6f, 0.0f);
     line.hook_velocity = {0.0f, 0.0f, -45.0f};
@@ -94,7 +100,7 @@ TEST_F(Grapple, AHookStrikesAWallAndHoldsJustShortOfIt) {
     ticks(1, true);
     EXPECT_NEAR(line.length, before - 0.15f, 1e-5f);
     EXPECT_EQ(cues_named(g, "gadget_grapple_reel"), 1u);
-    EXPECT_FLOAT_EQ(g.avatar.gadget_sound_timer, 0.3f);
+    EXPECT_FLOAT_EQ(g.gadgets.sound_timer, 0.3f);
     ticks(200, true);
     EXPECT_EQ(line.length, 1.4f);
     EXPECT_EQ(line.state, 0) << "a block hold stays however close";
@@ -102,7 +108,7 @@ TEST_F(Grapple, AHookStrikesAWallAndHoldsJustShortOfIt) {
 
 // A hook that meets nothing turns back beyond 38 of the muzzle and is gone within 1 of it.
 TEST_F(Grapple, AHookThatMissesComesBackAndVanishes) {
-    GrappleLine& line = g.avatar.grapple;
+    GrappleLine& line = g.gadgets.grapple;
     line.state = -1;
     line.hook = middle();
     line.hook_velocity = {0.0f, 3.0f, -45.0f};
@@ -135,9 +141,9 @@ TEST_F(Grapple, AHookedBeastIsDraggedInAndLetGo) {
     const HostileCreature& held = g.creatures.hostiles[0];
     EXPECT_NEAR(held.position.x, b.position.x - 5.0f / 60.0f, 1e-4f);
     EXPECT_GE(held.stun, 0.2f);
-    EXPECT_EQ(g.avatar.grapple.anchor, centre) << "the anchor is where the beast was at the tick's start";
+    EXPECT_EQ(g.gadgets.grapple.anchor, centre) << "the anchor is where the beast was at the tick's start";
     ticks(60, true);
-    EXPECT_EQ(g.avatar.grapple.state, -2);
+    EXPECT_EQ(g.gadgets.grapple.state, -2);
     EXPECT_LT(std::abs(held.position.x - g.player.position.x), 2.1f);
     EXPECT_EQ(cues_named(g, "gadget_grapple_release"), 1u);
 
@@ -145,7 +151,7 @@ TEST_F(Grapple, AHookedBeastIsDraggedInAndLetGo) {
     attach_grapple(g, GrappleAnchor::Beast, 41, centre);
     g.creatures.hostiles[0].health = 0;
     ticks(1);
-    EXPECT_EQ(g.avatar.grapple.state, -2);
+    EXPECT_EQ(g.gadgets.grapple.state, -2);
     EXPECT_EQ(cues_named(g, "gadget_grapple_release"), 1u);
 }
 
@@ -172,7 +178,7 @@ TEST_F(Grapple, AStruckBeastIsHeldByItsIdNotItsPlaceInTheList) {
             new_hostile_creature(c.aside_id, CreatureKind::Thornhound, {}, aside, 0.0f, 1.0f));
         g.creatures.hostiles.push_back(
             new_hostile_creature(c.struck_id, CreatureKind::Thornhound, {}, ahead, 0.0f, 1.0f));
-        GrappleLine& line = g.avatar.grapple;
+        GrappleLine& line = g.gadgets.grapple;
         line = GrappleLine{};
         line.state = -1;
         line.hook = middle();
@@ -188,7 +194,7 @@ TEST_F(Grapple, AStruckBeastIsHeldByItsIdNotItsPlaceInTheList) {
         EXPECT_EQ(line.state, static_cast<int32_t>(GrappleAnchor::Beast)) << "the line still holds";
         EXPECT_GT(g.creatures.hostiles[1].position.z, ahead.z) << "the struck beast is reeled in";
         EXPECT_EQ(g.creatures.hostiles[0].position, aside) << "the beast aside stays";
-        end_grapple(g);
+        let_go();
     }
 }
 
@@ -228,11 +234,11 @@ TEST_F(Grapple, OnlyABigEnoughCreatureOnTheLinePullsThePlayer) {
         t.creatures.hostiles.push_back(new_hostile_creature(
             51, CreatureKind::Thornhound, {}, t.player.position + glm::vec3(30.0f, 0.0f, 0.0f), 0.0f, 0.1f));
         attach_grapple(t, GrappleAnchor::Creature, 51, body.position + glm::vec3(0.0f, 0.9f, 0.0f));
-        t.avatar.grapple.length = 3.0f;
-        EXPECT_EQ(t.avatar.grapple.bears != 0, c.pulls) << c.height_by_size;
+        t.gadgets.grapple.length = 3.0f;
+        EXPECT_EQ(t.gadgets.grapple.bears != 0, c.pulls) << c.height_by_size;
         FrameInput in{};
         game_tick(t, w, in);
-        EXPECT_EQ(t.avatar.grapple.state, 1) << c.height_by_size;
+        EXPECT_EQ(t.gadgets.grapple.state, 1) << c.height_by_size;
         EXPECT_EQ(t.player.velocity.z < -0.1f, c.pulls) << c.height_by_size << " " << t.player.velocity.z;
     }
 }
@@ -254,13 +260,13 @@ TEST_F(Grapple, TheReelPushesASmallCreatureTowardThePlayer) {
         g.creatures.creatures.push_back(body);
         attach_grapple(g, GrappleAnchor::Creature, 52, creature_centre(body));
         ticks(1, true);
-        ASSERT_EQ(g.avatar.grapple.state, static_cast<int32_t>(GrappleAnchor::Creature));
+        ASSERT_EQ(g.gadgets.grapple.state, static_cast<int32_t>(GrappleAnchor::Creature));
         const glm::vec3 toward = glm::normalize(glm::vec3(-6.0f, 0.0f, 8.0f));
         const glm::vec3 push = g.creatures.creatures[0].push;
         EXPECT_NEAR(push.x, c.push * toward.x, 1e-4f);
         EXPECT_EQ(push.y, 0.0f);
         EXPECT_NEAR(push.z, c.push * toward.z, 1e-4f);
-        end_grapple(g);
+        let_go();
     }
 }
 
@@ -276,42 +282,42 @@ TEST_F(Grapple, AnyItemButAGadgetInHandLetsGoOfTheHook) {
         set_pack_slot(g, g.items.selected, c.item, 1);
         g.events.sounds.clear();
         attach_grapple(g, GrappleAnchor::Block, 0, middle() + glm::vec3(0.0f, 3.0f, 0.0f));
-        g.avatar.jetpack_thrust = 1;
+        g.gadgets.jetpack_thrust = 1;
         energy_trigger(g, w, false, false, false);
-        EXPECT_EQ(g.avatar.grapple.state == -2, c.lets_go) << c.item;
+        EXPECT_EQ(g.gadgets.grapple.state == -2, c.lets_go) << c.item;
         EXPECT_EQ(cues_named(g, "gadget_grapple_release"), c.lets_go ? 1u : 0u) << c.item;
-        if (c.lets_go) EXPECT_EQ(g.avatar.jetpack_thrust, 0) << c.item;
-        end_grapple(g);
+        if (c.lets_go) EXPECT_EQ(g.gadgets.jetpack_thrust, 0) << c.item;
+        let_go();
     }
 }
 
 // The shield refills from half in 5 s; the jetpack burns 4 s of fuel from full in Normal mode
 // only; teleport rings fade in 0.8 s.
 TEST_F(Grapple, GadgetChargesRunAtTheirRates) {
-    g.hands.shield_charge = 0.5f;
+    g.gadgets.shield_charge = 0.5f;
     ticks(290);
-    EXPECT_LT(g.hands.shield_charge, 1.0f);
+    EXPECT_LT(g.gadgets.shield_charge, 1.0f);
     ticks(20);
-    EXPECT_EQ(g.hands.shield_charge, 1.0f);
-    g.hands.shield_up = 1;
+    EXPECT_EQ(g.gadgets.shield_charge, 1.0f);
+    g.gadgets.shield_up = 1;
     ticks(60);
-    EXPECT_NEAR(g.hands.shield_charge, 1.0f - 60 * 0.00025f, 1e-5f);
+    EXPECT_NEAR(g.gadgets.shield_charge, 1.0f - 60 * 0.00025f, 1e-5f);
 
-    g.avatar.jetpack_fuel = 1.0f;
-    g.avatar.jetpack_thrust = 1;
+    g.gadgets.jetpack_fuel = 1.0f;
+    g.gadgets.jetpack_thrust = 1;
     g.player.grounded = 0;
     ticks(120);
-    EXPECT_NEAR(g.avatar.jetpack_fuel, 0.5f, 1e-3f);
+    EXPECT_NEAR(g.gadgets.jetpack_fuel, 0.5f, 1e-3f);
     ticks(130);
-    EXPECT_EQ(g.avatar.jetpack_thrust, 0);
-    EXPECT_EQ(g.avatar.jetpack_fuel, 0.0f) << "in the air an empty jetpack stays empty";
+    EXPECT_EQ(g.gadgets.jetpack_thrust, 0);
+    EXPECT_EQ(g.gadgets.jetpack_fuel, 0.0f) << "in the air an empty jetpack stays empty";
     g.player.grounded = 1;
     ticks(10);
-    EXPECT_NEAR(g.avatar.jetpack_fuel, 0.055f, 1e-5f);
+    EXPECT_NEAR(g.gadgets.jetpack_fuel, 0.055f, 1e-5f);
     g.player.mode = GameMode::Dreamer;
-    g.avatar.jetpack_thrust = 1;
+    g.gadgets.jetpack_thrust = 1;
     ticks(10);
-    EXPECT_NEAR(g.avatar.jetpack_fuel, 0.055f, 1e-5f) << "no fuel is used in Dreamer mode";
+    EXPECT_NEAR(g.gadgets.jetpack_fuel, 0.055f, 1e-5f) << "no fuel is used in Dreamer mode";
 
     g.gadgets.teleport_rings.assign(1, TeleportRing{});
     ticks(47);

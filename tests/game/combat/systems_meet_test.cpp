@@ -232,35 +232,36 @@ TEST_F(SystemsMeet, TheGadgetPanelShowsEachGadgetsStateFromTheGame) {
     };
     const Case cases[] = {
         {"hook stowed", 0, [](Game&) {}, "Right click: shoot the hook", 0, -1.0f},
-        {"hook flying", 0, [](Game& g) { g.avatar.grapple.state = -1; }, "...", 0, -1.0f},
+        {"hook flying", 0, [](Game& g) { g.gadgets.grapple.state = -1; }, "...", 0, -1.0f},
         {"blink without landing", 1, [](Game& g) { g.gadgets.blink_cooldown = 1.5f; }, "No landing in reach",
          0, 0.5f},
-        {"blink with landing", 1, [](Game& g) { g.hands.teleport_target_ok = 1; }, "Right click: blink", 1,
+        {"blink with landing", 1, [](Game& g) { g.gadgets.teleport_target_ok = 1; }, "Right click: blink", 1,
          1.0f},
         {"one pad placed", 2, [](Game& g) { g.gadgets.pads.resize(1); }, "Place the twin pad", 0, -1.0f},
         {"two pads placed", 2, [](Game& g) { g.gadgets.pads.resize(2); }, "Right click a floor: place a pad",
          0, -1.0f},
         {"jetpack thrusting", 3,
          [](Game& g) {
-             g.avatar.jetpack_fuel = 0.25f;
-             g.avatar.jetpack_thrust = 1;
+             g.gadgets.jetpack_fuel = 0.25f;
+             g.gadgets.jetpack_thrust = 1;
          },
          "Hold right: thrust", 1, 0.25f},
-        {"glider folded", 4, [](Game& g) { g.avatar.glider_folded = 1; }, "Folded \u00b7 right click: open",
+        {"glider folded", 4, [](Game& g) { g.gadgets.glider_folded = 1; }, "Folded \u00b7 right click: open",
          0, -1.0f},
         {"glider gliding", 4, [](Game& g) { g.avatar.gliding = 1; }, "Open \u00b7 falls become glides", 1,
          -1.0f},
         {"glider open, not gliding", 4, [](Game&) {}, "Open \u00b7 falls become glides", 0, -1.0f},
-        {"boots on", 5, [](Game& g) { g.avatar.boots_on = 1; }, "Boots ON \u00b7 right click: off", 1, -1.0f},
+        {"boots on", 5, [](Game& g) { g.gadgets.boots_on = 1; }, "Boots ON \u00b7 right click: off", 1,
+         -1.0f},
         {"shield up", 6,
          [](Game& g) {
-             g.hands.shield_up = 1;
-             g.hands.shield_charge = 0.6f;
+             g.gadgets.shield_up = 1;
+             g.gadgets.shield_charge = 0.6f;
          },
          "Shield UP \u00b7 right click: drop", 1, 0.6f},
         {"scanner cooling", 7, [](Game& g) { g.gadgets.scan_cooldown = 1.0f; },
          "Hold left: zoom \u00b7 right click: scan", 0, 0.5f},
-        {"magnet pulling", 8, [](Game& g) { g.hands.magnet_active = 1; },
+        {"magnet pulling", 8, [](Game& g) { g.gadgets.magnet_active = 1; },
          "Hold right: pull \u00b7 left click: push", 1, -1.0f},
         {"portal gun, orange next", 9, [](Game& g) { g.gadgets.next_portal = 1; },
          "Right click: orange portal", 0, -1.0f},

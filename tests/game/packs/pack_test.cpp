@@ -343,24 +343,24 @@ TEST(GameMode, SwitchSettlesThePackLeft) {
 
 TEST(Gadgets, ReleaseGrapple) {
     Game g;
-    g.avatar.grapple.state = 3;
-    g.avatar.jetpack_thrust = g.hands.magnet_active = g.hands.teleport_target_ok = 1;
+    g.gadgets.grapple.state = 3;
+    g.gadgets.jetpack_thrust = g.gadgets.magnet_active = g.gadgets.teleport_target_ok = 1;
     release_grapple(g);
-    EXPECT_EQ(g.avatar.grapple.state, -2);
-    EXPECT_EQ(g.avatar.jetpack_thrust + g.hands.magnet_active + g.hands.teleport_target_ok, 0);
+    EXPECT_EQ(g.gadgets.grapple.state, -2);
+    EXPECT_EQ(g.gadgets.jetpack_thrust + g.gadgets.magnet_active + g.gadgets.teleport_target_ok, 0);
     ASSERT_EQ(g.events.sounds.size(), 1u);
     EXPECT_EQ(g.events.sounds[0].name, "gadget_grapple_release");
 
     Game fired;
-    fired.avatar.grapple.state = -1;
+    fired.gadgets.grapple.state = -1;
     release_grapple(fired);
-    EXPECT_EQ(fired.avatar.grapple.state, -2);
+    EXPECT_EQ(fired.gadgets.grapple.state, -2);
     EXPECT_TRUE(fired.events.sounds.empty());
 
     Game held = game_with(item::GrappleHook, 1, 0);
-    held.avatar.grapple.state = 3;
+    held.gadgets.grapple.state = 3;
     release_grapple(held);
-    EXPECT_EQ(held.avatar.grapple.state, 3);
+    EXPECT_EQ(held.gadgets.grapple.state, 3);
 }
 
 }  // namespace

@@ -669,8 +669,8 @@ TEST(BodyDamage, HurtFollowsDifficultyShieldAndCooldown) {
         Game g = game_at(w, {kX, kY, kZ});
         g.player.health = c.health;
         g.avatar.hurt_cooldown = c.cooldown;
-        g.hands.shield_up = c.shield ? 1 : 0;
-        g.hands.shield_charge = 0.5f;
+        g.gadgets.shield_up = c.shield ? 1 : 0;
+        g.gadgets.shield_charge = 0.5f;
         hurt_player(g, c.damage, {1.0f, 0.0f, 0.0f});
         EXPECT_NEAR(g.player.health, c.health_after, 1e-5f) << c.what;
         EXPECT_EQ(g.avatar.fallen.has_value(), c.fell) << c.what;
@@ -683,7 +683,7 @@ TEST(BodyDamage, HurtFollowsDifficultyShieldAndCooldown) {
         }
         if (c.fell) EXPECT_EQ(find_cue(g, "player_hurt"), nullptr) << c.what;
         if (c.shield) {
-            EXPECT_FALSE(g.hands.shield_up);
+            EXPECT_FALSE(g.gadgets.shield_up);
             EXPECT_EQ(g.events.chat.back(), "chat.gadget.shield_down");
             EXPECT_FLOAT_EQ(g.avatar.hurt_cooldown, 0.3f);
         }
@@ -825,8 +825,9 @@ TEST(BodyPlacement, TheFreeSpawnSpotIsTheSpawnACellNearOrTheSpawnRaised) {
     }
 }
 
-// A fall and a respawn put down every transient action, the hands' as well as the body's; a fall
-// clears the aim and a respawn leaves the rides.
+// A fall and a respawn put down every transient action, the hands' and the worn gadgets' as well as
+// the body's (the hook's line goes without its release sound); a fall clears the aim and a respawn
+// leaves the rides.
 TEST(BodyDamage, FallAndRespawnPutEveryActionDown) {
     world::World w = make_test_world(7107);
     floor_at(w);
@@ -845,8 +846,10 @@ TEST(BodyDamage, FallAndRespawnPutEveryActionDown) {
         g.aim.target_kind = 2;
         g.avatar.use_gesture = 1;
         g.avatar.gliding = 1;
-        g.avatar.jetpack_on = 1;
+        g.gadgets.jetpack_on = 1;
+        g.gadgets.grapple.state = 0;
         g.avatar.hang = LedgeHang{};
+        g.events.sounds.clear();
         if (respawn) {
             g.ships.riding_boat = 0;
             g.vehicles.vehicle_seat = std::pair<uint32_t, uint32_t>{0, 0};
@@ -871,7 +874,9 @@ TEST(BodyDamage, FallAndRespawnPutEveryActionDown) {
         EXPECT_EQ(g.hands.guard_time, 0.0f) << what;
         EXPECT_EQ(g.avatar.use_gesture, 0) << what;
         EXPECT_EQ(g.avatar.gliding, 0) << what;
-        EXPECT_EQ(g.avatar.jetpack_on, 0) << what;
+        EXPECT_EQ(g.gadgets.jetpack_on, 0) << what;
+        EXPECT_EQ(g.gadgets.grapple.state, -2) << what;
+        EXPECT_EQ(count_cues(g, "gadget_grapple_release"), 0) << what;
         EXPECT_FALSE(g.avatar.hang) << what;
     }
 }
@@ -881,12 +886,12 @@ TEST(BodyDamage, ShieldFlashesOnEveryBlowAndFadesInTheTick) {
     floor_at(w);
     set_difficulty(w.seed(), world::Difficulty::Normal);
     Game g = game_at(w, {kX, kY, kZ});
-    g.hands.shield_up = 1;
-    g.hands.shield_charge = 1.0f;
+    g.gadgets.shield_up = 1;
+    g.gadgets.shield_charge = 1.0f;
     hurt_player(g, 0.2f, {1.0f, 0.0f, 0.0f});
-    EXPECT_FLOAT_EQ(g.hands.shield_hit_flash, 0.35f);
-    EXPECT_NEAR(g.hands.shield_charge, 0.68f, 1e-6f);
-    EXPECT_TRUE(g.hands.shield_up);
+    EXPECT_FLOAT_EQ(g.gadgets.shield_hit_flash, 0.35f);
+    EXPECT_NEAR(g.gadgets.shield_charge, 0.68f, 1e-6f);
+    EXPECT_TRUE(g.gadgets.shield_up);
     EXPECT_EQ(g.player.health, 1.0f);
     const SoundCue* hit = find_cue(g, "gadget_shield_hit");
     ASSERT_NE(hit, nullptr);
@@ -894,11 +899,11 @@ TEST(BodyDamage, ShieldFlashesOnEveryBlowAndFadesInTheTick) {
     // The flash fades by a tick's time per tick; the blow's cooldown is 0.3 s, then the shield
     // takes the next one.
     step(g, w, keys(0.0f, 0.0f), 6);
-    EXPECT_NEAR(g.hands.shield_hit_flash, 0.35f - 6.0f / 60.0f, 1e-5f);
+    EXPECT_NEAR(g.gadgets.shield_hit_flash, 0.35f - 6.0f / 60.0f, 1e-5f);
     step(g, w, keys(0.0f, 0.0f), 16);
-    EXPECT_EQ(g.hands.shield_hit_flash, 0.0f);
+    EXPECT_EQ(g.gadgets.shield_hit_flash, 0.0f);
     hurt_player(g, 0.1f, {1.0f, 0.0f, 0.0f});
-    EXPECT_FLOAT_EQ(g.hands.shield_hit_flash, 0.35f);
+    EXPECT_FLOAT_EQ(g.gadgets.shield_hit_flash, 0.35f);
     EXPECT_EQ(g.player.health, 1.0f);
 }
 
@@ -1329,13 +1334,13 @@ TEST(BodyFlight, GadgetsGliderBootsJetpackAndGrapple) {
     // Gravity boots cancel 60% of gravity in the air.
     Game b = game_at(w, {kX, kY + 30.0f, kZ});
     set_pack_slot(b, b.items.selected, 479, 1);  // the boots stay on only while they are in the pack
-    b.avatar.boots_on = 1;
+    b.gadgets.boots_on = 1;
     b.player.grounded = 0;
     step(b, w, keys(0, 0));
     EXPECT_NEAR(b.player.velocity.y, -0.4f * 18.4f / 60.0f, 1e-4f);
     // The jetpack hover climbs at 23 − 18.4 per s² until 9.
     Game j = game_at(w, {kX, kY, kZ});
-    j.avatar.jetpack_on = 1;
+    j.gadgets.jetpack_on = 1;
     step(j, w, keys(0, 0), 60);
     EXPECT_NEAR(j.player.velocity.y, 4.6f, 0.05f);
     EXPECT_NEAR(std::hypot(j.player.velocity.x, j.player.velocity.z), 1.875f, 0.01f);  // carried forward
@@ -1344,11 +1349,11 @@ TEST(BodyFlight, GadgetsGliderBootsJetpackAndGrapple) {
         Game h = game_at(w, {kX, kY + 10.0f, kZ});
         set_pack_slot(h, h.items.selected, item::GrappleHook, 1);  // any other item lets go
         h.player.grounded = 0;
-        h.avatar.grapple.state = 0;
-        h.avatar.grapple.anchor = h.player.position + glm::vec3(0.0f, 0.9f + length, 0.0f);
-        h.avatar.grapple.length = length;
+        h.gadgets.grapple.state = 0;
+        h.gadgets.grapple.anchor = h.player.position + glm::vec3(0.0f, 0.9f + length, 0.0f);
+        h.gadgets.grapple.length = length;
         step(h, w, keys(0, 0, true));
-        EXPECT_EQ(h.avatar.grapple.state == -2, length < 30.0f) << length;
+        EXPECT_EQ(h.gadgets.grapple.state == -2, length < 30.0f) << length;
     }
 }
 

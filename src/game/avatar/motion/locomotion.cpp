@@ -810,12 +810,12 @@ void ordinary_mode(Mover& mv, const world::World& world, const MoveInput& in) {
     bool gliding_now = false;
     if (!flying) {
         bool line_acts = false;
-        if (!o.in_water && (mv.avatar.grapple.state == 0 || mv.avatar.grapple.state == 1)) {
+        if (!o.in_water && (mv.gadgets.line.state == 0 || mv.gadgets.line.state == 1)) {
             // A creature too small to bear the player is dragged in instead of pulling.
-            if (mv.avatar.grapple.state == 0 || mv.avatar.grapple.bears) {
+            if (mv.gadgets.line.state == 0 || mv.gadgets.line.bears) {
                 line_acts = true;
-                if (in.jump_held && !mv.player.grounded && mv.avatar.grapple.length < 30.0f) {
-                    mv.avatar.grapple = GrappleLine{};
+                if (in.jump_held && !mv.player.grounded && mv.gadgets.line.length < 30.0f) {
+                    mv.gadgets.let_go_of_line();
                     const float b = mv.player.body_yaw;
                     const glm::vec3 hand = p + glm::vec3(0.31f * std::sin(b) + 0.23f * std::cos(b), 1.02f,
                                                          -0.31f * std::cos(b) + 0.23f * std::sin(b));
@@ -823,21 +823,21 @@ void ordinary_mode(Mover& mv, const world::World& world, const MoveInput& in) {
                     v.y = std::max(v.y, 0.0f) + 5.0f;
                 } else {
                     const glm::vec3 hook = p + glm::vec3(0.0f, 0.9f, 0.0f);
-                    const glm::vec3 off = hook - mv.avatar.grapple.anchor;
+                    const glm::vec3 off = hook - mv.gadgets.line.anchor;
                     const float d = glm::length(off);
                     if (d >= 0.001f) {
                         const glm::vec3 u = off / d;
                         glm::vec3 vel = v;
-                        if (!mv.player.grounded || mv.avatar.grapple.reel) {
+                        if (!mv.player.grounded || mv.gadgets.line.reel) {
                             vel.x = mv.player.prev_velocity.x;
                             vel.z = mv.player.prev_velocity.z;
                         }
-                        if (d > mv.avatar.grapple.length) {
+                        if (d > mv.gadgets.line.length) {
                             const float away = glm::dot(vel, u);
                             if (away > 0.0f) vel -= u * away;
-                            vel -= u * (10.0f * (d - mv.avatar.grapple.length) / 60.0f);
+                            vel -= u * (10.0f * (d - mv.gadgets.line.length) / 60.0f);
                         }
-                        if (mv.avatar.grapple.reel) {
+                        if (mv.gadgets.line.reel) {
                             vel -= u * 4.0f;
                             const float len = glm::length(vel);
                             if (len > 16.0f) vel *= 16.0f / len;
@@ -849,7 +849,7 @@ void ordinary_mode(Mover& mv, const world::World& world, const MoveInput& in) {
         }
         if (!line_acts) {
             const bool hover =
-                mv.avatar.jetpack_on && (p.y <= 150.0f || world.kind() == world::WorldKind::Moon);
+                mv.gadgets.jetpack_on && (p.y <= 150.0f || world.kind() == world::WorldKind::Moon);
             if (hover) {
                 const glm::vec3 fwd{std::sin(mv.player.yaw), 0.0f, -std::cos(mv.player.yaw)};
                 const glm::vec3 right{std::cos(mv.player.yaw), 0.0f, std::sin(mv.player.yaw)};
@@ -861,7 +861,7 @@ void ordinary_mode(Mover& mv, const world::World& world, const MoveInput& in) {
                 v.z = h.z;
                 if (v.y < 9.0f) v.y = std::min(9.0f, v.y + 0.38333336f);
                 mv.player.grounded = 0;
-            } else if (mv.held == kGlider && !mv.avatar.glider_folded &&
+            } else if (mv.held == kGlider && !mv.gadgets.glider_folded &&
                        ((!mv.player.grounded && v.y < -2.5f) || mv.avatar.gliding)) {
                 gliding_now = true;
                 const float d = std::clamp(-mv.player.pitch, 0.0f, 1.0f);
@@ -872,14 +872,13 @@ void ordinary_mode(Mover& mv, const world::World& world, const MoveInput& in) {
                 v.z = h.z;
                 v.y = std::max(v.y, -2.2f * (1.0f + 1.5f * d));
                 mv.avatar.gliding = mv.player.grounded ? 0 : 1;
-                if (!mv.player.grounded && mv.avatar.gadget_sound_timer <= 0.0f) {
-                    mv.avatar.gadget_sound_timer = 0.6f;
+                if (!mv.player.grounded && mv.gadgets.sound_turn(0.6f)) {
                     push_sound_at(mv.events, "gadget_glide_wind", p + glm::vec3(0.0f, 1.5f, 0.0f), 0.35f,
                                   1.0f);
                 }
             }
             if (!gliding_now) mv.avatar.gliding = 0;
-            if (!gliding_now && mv.avatar.boots_on) {
+            if (!gliding_now && mv.gadgets.boots_on) {
                 if (!mv.player.grounded) {
                     v.y += 0.6f * gravity / 60.0f;
                 } else if (in.jump_held) {
@@ -887,8 +886,7 @@ void ordinary_mode(Mover& mv, const world::World& world, const MoveInput& in) {
                 }
             }
         }
-        if (mv.avatar.jetpack_on && mv.avatar.gadget_sound_timer <= 0.0f) {
-            mv.avatar.gadget_sound_timer = 0.28f;
+        if (mv.gadgets.jetpack_on && mv.gadgets.sound_turn(0.28f)) {
             push_sound_at(mv.events, "gadget_jetpack", p + glm::vec3(0.0f, 0.9f, 0.0f), 0.6f, 1.0f);
         }
     }
@@ -927,9 +925,9 @@ void ordinary_mode(Mover& mv, const world::World& world, const MoveInput& in) {
                           step_sound_name(ground_block_under(world, mv.player.position, mv.player.position)),
                           mv.player.position, std::min(2.0f, 0.19f + 0.25f * t), 0.88f);
         }
-        const bool line = mv.avatar.grapple.state != -2 && mv.avatar.grapple.state != -1;
+        const bool line = mv.gadgets.line.state != -2 && mv.gadgets.line.state != -1;
         if (fall_speed < -10.9f && normal && !(mv.avatar.descent_time > 0.0f) && !gliding_now &&
-            !mv.avatar.boots_on && !line) {
+            !mv.gadgets.boots_on && !line) {
             const bool alive_before = mv.player.health > 0.0f;
             mv.harm.hurt(std::min(0.95f, (-10.9f - fall_speed) * 0.067f), mv.player.velocity);
             if (alive_before && mv.player.health == 0.0f) mark_fall_death(mv);
@@ -984,9 +982,10 @@ float stamina_regen_rate(float s, bool guarding) {
 }
 
 void player_locomotion_step(Player& player, AvatarState& avatar, PendingTrip& trip, EffectsState& effects,
-                            Events& events, float clock, const HandsReading& hands, Slot held,
-                            const BodyHarm& harm, const world::World& world, const FrameInput& input) {
-    Mover mv{player, avatar, trip, effects, events, clock, hands, held, harm};
+                            Events& events, float clock, const HandsReading& hands,
+                            const GadgetsReading& gadgets, Slot held, const BodyHarm& harm,
+                            const world::World& world, const FrameInput& input) {
+    Mover mv{player, avatar, trip, effects, events, clock, hands, gadgets, held, harm};
     const MoveInput in = read_input(mv, input);
     mv.avatar.flight_weight += ((mv.player.flying ? 1.0f : 0.0f) - mv.avatar.flight_weight) * 0.14f;
     if (mv.avatar.climb) {
@@ -1006,7 +1005,8 @@ void player_locomotion_step(Player& player, AvatarState& avatar, PendingTrip& tr
     const bool overworld = world.kind() == world::WorldKind::Islands ||
                            world.kind() == world::WorldKind::Biomes || world.kind() == world::WorldKind::Hell;
     // The jetpack's boost in the sky.
-    if (mv.avatar.jetpack_on && !mv.player.flying && p.y > 150.0f && world.kind() != world::WorldKind::Moon) {
+    if (mv.gadgets.jetpack_on && !mv.player.flying && p.y > 150.0f &&
+        world.kind() != world::WorldKind::Moon) {
         if (p.y > 1000.0f && overworld && !in_sky_site_column(p)) {
             mv.player.velocity += loco_look_direction(mv) * (12.0f / 60.0f);
         } else {

@@ -27,6 +27,7 @@ struct Mover {
     Events& events;
     float clock;
     const HandsReading& hands;
+    const GadgetsReading& gadgets;
     Slot held;
     const BodyHarm& harm;
 };

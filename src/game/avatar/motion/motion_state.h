@@ -1,11 +1,10 @@
 #pragma once
 // The records the player's movement keeps in the Game between ticks: the ledge hang, a planned
-// climb (the moving decks and the grappling line are the core's).
+// climb (the moving decks are the core's).
 #include <cstdint>
 #include <glm/vec3.hpp>
 
 #include "game/core/decks.h"
-#include "game/core/grapple_line.h"
 
 namespace mf::game {
 
