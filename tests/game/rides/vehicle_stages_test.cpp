@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -86,6 +87,7 @@ TEST_F(VehicleStages, OnlyALivingDriverSteersAndTheHornCoolsByATick) {
     const Case cases[] = {
         {{{0, 0}}, 100.0f, -0.5f, 0.25f, P{-0.5f, 0.25f}},
         {{{0, 0}}, 100.0f, 3.0f, -2.0f, P{1.0f, -1.0f}},
+        {{{0, 0}}, 0.05f, -3.0f, 2.0f, P{-1.0f, 1.0f}},
         {{{0, 0}}, 0.0f, 1.0f, 0.0f, std::nullopt},
         {{{0, 1}}, 100.0f, 1.0f, 0.0f, std::nullopt},
         {std::nullopt, 100.0f, 1.0f, 0.0f, std::nullopt},
@@ -105,6 +107,23 @@ TEST_F(VehicleStages, OnlyALivingDriverSteersAndTheHornCoolsByATick) {
         }
         EXPECT_NEAR(g.vehicles.horn_cooldown, 0.5f - 1.0f / 60.0f, 1e-6f);
     }
+    // The last of the cooldown runs out at 0.
+    g.vehicles.horn_cooldown = 0.01f;
+    testing::run_tick_stage(g, w, "advance_vehicles");
+    EXPECT_EQ(g.vehicles.horn_cooldown, 0.0f);
+}
+
+// The chase camera's zoom starts at 1 when unset (0) and is kept from tick to tick once set; a
+// NaN is left as it is.
+TEST_F(VehicleStages, AnUnsetZoomStartsAtOneAndASetOneIsKept) {
+    for (const auto& [before, after] : {std::pair{0.0f, 1.0f}, {1.8f, 1.8f}, {0.4f, 0.4f}}) {
+        g.vehicles.vehicle_zoom = before;
+        testing::run_tick_stage(g, w, "advance_vehicles");
+        EXPECT_EQ(g.vehicles.vehicle_zoom, after) << before;
+    }
+    g.vehicles.vehicle_zoom = NAN;
+    testing::run_tick_stage(g, w, "advance_vehicles");
+    EXPECT_TRUE(std::isnan(g.vehicles.vehicle_zoom));
 }
 
 // A vehicle in the air falls by the pull of the place it is in: 18.4 at home, 2.944 on the Moon.
@@ -285,16 +304,20 @@ TEST_F(VehicleStages, ACrashHurtsItsRiderByTheImpulseBeyondNineAtMostNineTenths)
     }
 }
 
-// A vehicle strikes only a living player on foot: the rider inside a speeding car, the player
-// getting into it and a fallen body in its way are neither thrown nor hurt.
-TEST_F(VehicleStages, ASpeedingCarStrikesNeitherItsRiderNorAFallenBody) {
+// A vehicle at 8 strikes only a living player on foot, one at 0.05 health too: the blow is
+// 8 · 0.035 = 0.28, and one who stands it is thrown along at 0.8 of the car's speed and up at
+// 0.15 · 8 + 2 = 3.2. The rider inside the speeding car, the player getting into it and a fallen
+// body in its way are neither thrown nor hurt.
+TEST_F(VehicleStages, AVehicleStrikesOnlyALivingWalker) {
     struct Case {
         bool seated;
         RideState ride;
         float health;
+        bool struck;
     };
-    for (const Case c : {Case{true, RideState::None, 1.0f}, Case{false, RideState::ThroughDoor, 1.0f},
-                         Case{false, RideState::None, 0.0f}}) {
+    for (const Case c : {Case{true, RideState::None, 1.0f, false}, Case{false, RideState::ThroughDoor, 1.0f, false},
+                         Case{false, RideState::None, 0.0f, false}, Case{false, RideState::None, 0.05f, true},
+                         Case{false, RideState::None, 1.0f, true}}) {
         world::World here = testing::make_test_world();
         Game game = testing::player_on_floor(here, kAreaX - 30, kAreaX + 30, kAreaZ - 30, kAreaZ + 30);
         game.player.mode = GameMode::Normal;
@@ -302,7 +325,8 @@ TEST_F(VehicleStages, ASpeedingCarStrikesNeitherItsRiderNorAFallenBody) {
                             *find_vehicle_entry("city_hatch"), game.events);
         game.events = {};
         Vehicle& car = game.vehicles.vehicles[0];
-        car.velocity = vehicle_orientation(car) * glm::vec3(8.0f, 0.0f, 0.0f);
+        const glm::vec3 ahead = vehicle_orientation(car) * glm::vec3(1.0f, 0.0f, 0.0f);
+        car.velocity = ahead * 8.0f;
         car.at_rest = false;
         if (c.seated) {
             car.seats[0] = {kSeatPlayer, 0};
@@ -312,11 +336,21 @@ TEST_F(VehicleStages, ASpeedingCarStrikesNeitherItsRiderNorAFallenBody) {
         game.player.health = c.health;
         game.player.position = game.player.prev_position = car.position;
         testing::run_tick_stage(game, here, "advance_vehicles");
-        EXPECT_TRUE(std::none_of(game.events.sounds.begin(), game.events.sounds.end(),
-                                 [](const SoundCue& s) { return s.name == "veh_crash"; }))
-            << c.seated << " " << c.health;
-        EXPECT_EQ(game.player.velocity, glm::vec3(0.0f));
-        EXPECT_EQ(game.player.health, c.health);
+        const bool crash = std::any_of(game.events.sounds.begin(), game.events.sounds.end(),
+                                       [](const SoundCue& s) { return s.name == "veh_crash"; });
+        EXPECT_EQ(crash, c.struck) << c.seated << " " << c.health;
+        if (c.struck) {
+            EXPECT_NEAR(game.player.health, std::max(0.0f, c.health - 0.28f * world::player_damage_scale()),
+                        1e-3f);
+        }
+        if (c.struck && game.player.health > 0.0f) {
+            // The car's own step slows it a little before it strikes.
+            EXPECT_NEAR(glm::dot(game.player.velocity, ahead), 6.4f, 0.05f);
+            EXPECT_NEAR(game.player.velocity.y, 3.2f, 0.01f);
+        } else if (!c.struck) {
+            EXPECT_EQ(game.player.velocity, glm::vec3(0.0f));
+            EXPECT_EQ(game.player.health, c.health);
+        }
     }
 }
 
