@@ -47,19 +47,21 @@ struct VehicleStages : ::testing::Test {
 };
 
 // The wheel steps the zoom from the selected bar slot while seated or getting in: the slot after
-// it zooms out by 1.15 up to 2.6, the slot before it back in down to 0.4, any other slot is left to
-// the hotbar; on foot it is the hotbar's alone.
+// it (round the nine) zooms out by 1.15 up to 2.6, the slot before it back in down to 0.4, any
+// other slot is left to the hotbar; on foot it is the hotbar's alone.
 TEST_F(VehicleStages, TheWheelStepsTheSeatedZoomFromTheSelectedSlot) {
     struct Case {
         bool seated;
         uint64_t to;
         float from, zoom;
         RideState ride = RideState::None;
+        uint64_t selected = 4;
     };
     for (const Case c : {Case{true, 5, 1.0f, 1.15f}, Case{true, 3, 1.0f, 1.0f / 1.15f}, Case{true, 7, 1.0f, 1.0f},
                          Case{false, 5, 1.0f, 1.0f}, Case{true, 5, 2.5f, 2.6f}, Case{true, 3, 0.45f, 0.4f},
-                         Case{false, 5, 1.0f, 1.15f, RideState::ThroughDoor}}) {
-        g.items.selected = 4;
+                         Case{false, 5, 1.0f, 1.15f, RideState::ThroughDoor},
+                         Case{true, 0, 1.0f, 1.15f, RideState::None, 8}, Case{true, 8, 1.0f, 1.0f / 1.15f, RideState::None, 0}}) {
+        g.items.selected = c.selected;
         g.vehicles.vehicle_zoom = c.from;
         g.vehicles.ride_state = c.ride;
         if (c.seated)
