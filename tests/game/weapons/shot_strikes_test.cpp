@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -45,12 +46,13 @@ struct Struck {
 // for the blasts, and a record of every blow and every noise heard.
 struct StandInCreatures final : CreatureStrikes {
     std::optional<CreatureRayHit> on_ray;
+    std::optional<BodyRayHit> beast_ray;
     std::vector<StrikeBody> creatures, beasts;
     std::vector<Struck> shot, blasted;
     std::vector<std::pair<size_t, uint16_t>> beasts_hurt;
     std::vector<std::pair<glm::vec3, float>> startled, raised;  // origin, radius
     CreatureRayHit creature_on_ray(glm::vec3, glm::vec3) override { return on_ray.value_or(CreatureRayHit{}); }
-    BodyRayHit beast_on_ray(glm::vec3, glm::vec3) override { return {}; }
+    BodyRayHit beast_on_ray(glm::vec3, glm::vec3) override { return beast_ray.value_or(BodyRayHit{}); }
     bool shoot_creature(uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy) override {
         shot.push_back({id, damage, impulse, heavy});
         return true;
@@ -141,6 +143,19 @@ TEST_F(GunStage, ABulletPushesTheCreatureItStrikesByItsDamage) {
     }
 }
 
+// A bullet in a beast wounds it by the bullet's damage and lights the hit marker; only a shell
+// bursts on it.
+TEST_F(GunStage, ABulletWoundsTheBeastItStrikes) {
+    creatures.beast_ray = BodyRayHit{true, 3, 0.5f, sky + glm::vec3(0.0f, 0.0f, -1.0f)};
+    shoot_north(gun_of("matchlock"));
+    tick();
+    EXPECT_TRUE(weapons.gun.shots.empty());
+    EXPECT_EQ(creatures.beasts_hurt, (std::vector<std::pair<size_t, uint16_t>>{{3, 28}}));
+    EXPECT_NEAR(weapons.gun.hit_marker, 0.22f - 1.0f / 60.0f, 1e-6f);
+    EXPECT_TRUE(std::none_of(events.sounds.begin(), events.sounds.end(),
+                             [](const SoundCue& c) { return c.name == "gun_explosion"; }));
+}
+
 // A hand cannon's shell (blast 1.4, damage 40) bursts where its time runs out. A creature closer
 // than 1.5 · 1.4 = 2.1 takes (0.3 + 0.7 f) · 40 with f = 1 - d / 2.1 and is thrown by
 // f · (3, 1.5, 3) away from it; a beast takes (1 - d / 2.1) · 40 with no floor; the player's middle
@@ -172,13 +187,15 @@ TEST_F(GunStage, AShellsBlastStrikesByDistanceAndBreaksTheBlocks) {
     EXPECT_FALSE(destruction.sounds.empty()) << "the blocks round it were struck";
 }
 
-// A smaller blast (an anti-materiel round's 0.8) leaves the blocks alone and hands nothing on; the
-// Dreamer takes no hurt from any blast.
+// A smaller blast (an anti-materiel round's 0.8, damage 80) leaves the blocks alone and hands
+// nothing on; the Dreamer takes no hurt from any blast. A creature 0.6 off, half way to its reach
+// of 1.2, takes (0.3 + 0.35) · 80 = 52, and the hit marker lights for it alone.
 TEST_F(GunStage, ASmallBlastLeavesTheBlocksAndTheDreamerWhole) {
     const world::BlockPos below{kAreaX, kAreaY + 19, kAreaZ};
     testing::fill(w, below.x, below.x, below.y, below.y, below.z, below.z, world::Block::Dirt);
     player.mode = GameMode::Dreamer;
     player.position = sky + glm::vec3(0.0f, -0.9f, 0.0f);
+    creatures.creatures = {{9, sky + glm::vec3(0.6f, 0.0f, 0.0f)}};
     shoot_north(gun_of("anti-materiel"));
     weapons.gun.shots[0].age = 100.0f;
     tick();
@@ -187,6 +204,10 @@ TEST_F(GunStage, ASmallBlastLeavesTheBlocksAndTheDreamerWhole) {
     EXPECT_EQ(aftermath.drains, 0);
     EXPECT_TRUE(destruction.sounds.empty());
     EXPECT_EQ(world::block_at(w, below), world::Block::Dirt);
+    ASSERT_EQ(creatures.blasted.size(), 1u);
+    EXPECT_EQ(creatures.blasted[0].damage, 52);
+    EXPECT_NEAR(glm::distance(creatures.blasted[0].impulse, glm::vec3(1.5f, 0.75f, 0.0f)), 0.0f, 1e-3f);
+    EXPECT_NEAR(weapons.gun.hit_marker, 0.22f - 1.0f / 60.0f, 1e-6f);
 }
 
 // The tick's loudest shot is heard within min(L, 1.6) · 46 + 14 of where it was fired, only when
