@@ -78,7 +78,8 @@ struct LooseBlockStep : ::testing::Test {
         piece.age = 1.0f;
         return piece;
     }
-    void tick(std::vector<LooseBlock>& list) { advance_loose_blocks(list, player, pockets, events, 0.01f, w); }
+    // At a clock whose tick does not merge resting neighbours.
+    void tick(std::vector<LooseBlock>& list) { advance_loose_blocks(list, player, pockets, events, 0.1f, w); }
 };
 
 // A piece falling onto the floor lands with its bottom (0.125 below its middle) on the floor's
@@ -94,6 +95,19 @@ TEST_F(LooseBlockStep, APieceLandsOnTheFloorAndBouncesWhenFast) {
     }
 }
 
+// Under water a piece's drift is damped to 0.9466667 of itself each tick.
+TEST_F(LooseBlockStep, WaterDampsAPiecesDrift) {
+    testing::fill(w, kAreaX - 3, kAreaX + 3, kAreaY + 1, kAreaY + 4, kAreaZ - 3, kAreaZ + 3, world::Block::Water);
+    player.mode = GameMode::Dreamer;
+    player.position = {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f};
+    std::vector<LooseBlock> list{arrow_at({kAreaX + 0.5f, kAreaY + 2.5f, kAreaZ + 0.5f})};
+    list[0].lateral = {1.0f, -0.5f};
+    tick(list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_NEAR(list[0].lateral[0], 0.9466667f, 1e-5f);
+    EXPECT_NEAR(list[0].lateral[1], -0.5f * 0.9466667f, 1e-5f);
+}
+
 // In the open a piece falls 0.3 faster each tick; one at the world's floor of -64 is gone, one just
 // above it is kept.
 TEST_F(LooseBlockStep, APieceFallsAndIsGoneBelowMinusSixtyFour) {
@@ -105,7 +119,7 @@ TEST_F(LooseBlockStep, APieceFallsAndIsGoneBelowMinusSixtyFour) {
     EXPECT_NEAR(high[0].velocity, -0.3f, 1e-6f);
     EXPECT_NEAR(high[0].position.y, kAreaY + 10.5f - 0.3f / 60.0f, 1e-4f);
     std::vector<LooseBlock> deep{arrow_at({kAreaX + 0.5f, -63.9f, kAreaZ + 0.5f}),
-                                 arrow_at({kAreaX + 0.5f, -64.0f, kAreaZ + 0.5f})};
+                                 arrow_at({kAreaX + 2.5f, -64.0f, kAreaZ + 0.5f})};
     player.position = {kAreaX + 0.5f, -60.0f, kAreaZ + 0.5f};
     tick(deep);
     ASSERT_EQ(deep.size(), 1u);
@@ -140,18 +154,19 @@ TEST_F(LooseBlockStep, ALivingWalkerPullsAPieceIn) {
         if (c.full)
             for (size_t s = 0; s < kPackSlots; ++s)
                 pockets.at(s) = Stack{item::Stone, 64};
-        // 1.3 to the east of the pickup point, in the air.
+        // 1.3 from the pickup point (1.2 east and 0.5 below), in the air, drifting east and falling.
         const glm::vec3 point = player.position + glm::vec3(0.0f, 0.78f, 0.0f);
-        std::vector<LooseBlock> list{arrow_at(point + glm::vec3(1.3f, 0.0f, 0.0f))};
+        std::vector<LooseBlock> list{arrow_at(point + glm::vec3(1.2f, -0.5f, 0.0f), -1.0f)};
+        list[0].lateral = {0.5f, 0.0f};
         tick(list);
         ASSERT_EQ(list.size(), 1u);
         if (c.pulled) {
             const float u = (1.0f - 1.3f / 2.6f) * 7.5f + 2.5f;  // 6.25
-            EXPECT_NEAR(list[0].lateral[0], -0.35f * u, 1e-3f);
-            EXPECT_NEAR(list[0].velocity, 0.0f, 1e-4f);
+            EXPECT_NEAR(list[0].lateral[0], 0.65f * 0.5f - 0.35f * u * 1.2f / 1.3f, 1e-3f);
+            EXPECT_NEAR(list[0].velocity, 0.65f * -1.0f + 0.35f * u * 0.5f / 1.3f, 1e-3f);
         } else {
-            EXPECT_EQ(list[0].lateral[0], 0.0f);
-            EXPECT_NEAR(list[0].velocity, -0.3f, 1e-6f) << "it falls";
+            EXPECT_EQ(list[0].lateral[0], 0.5f) << "in the air it keeps its drift";
+            EXPECT_NEAR(list[0].velocity, -1.3f, 1e-6f) << "it falls";
         }
     }
 }
