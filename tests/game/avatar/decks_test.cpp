@@ -64,8 +64,8 @@ TEST(Decks, TheBodyAndBoxesOverlapOnlyInsideTheirFaces) {
     }
 }
 
-// A hull's ladder is held by the body axis ±0.278 from 0.5 over the feet, within the hull's reach
-// (5 here) of its middle and not beyond.
+// A hull's ladder is held by the body axis ±0.278 from 0.5 over the feet up to its height, within
+// the hull's reach (5 here) of its middle and not beyond.
 TEST(Decks, ALadderIsHeldWithinTheBodysWidthAndTheHullsReach) {
     AvatarState avatar;
     MovingDeck hull = deck_of(DeckKind::Ship);
@@ -77,14 +77,68 @@ TEST(Decks, ALadderIsHeldWithinTheBodysWidthAndTheHullsReach) {
         glm::vec3 feet;
         bool holds;
     };
-    for (const Case c : {Case{{4.9f, 0.0f, 0.0f}, true}, Case{{4.7f + 0.27f, 0.0f, 0.0f}, true},
-                         Case{{4.7f + 0.29f, 0.0f, 0.0f}, false}, Case{{4.5f, 2.6f, 0.0f}, false}}) {
+    for (const Case c : {Case{{4.6f, 0.0f, 0.0f}, true},         Case{{4.7f + 0.27f, 0.0f, 0.0f}, true},
+                         Case{{4.7f + 0.29f, 0.0f, 0.0f}, false}, Case{{4.5f - 0.27f, 0.0f, 0.0f}, true},
+                         Case{{4.5f - 0.29f, 0.0f, 0.0f}, false}, Case{{4.6f, 0.0f, 0.1f + 0.27f}, true},
+                         Case{{4.6f, 0.0f, 0.1f + 0.29f}, false}, Case{{4.6f, 0.0f, -0.1f - 0.27f}, true},
+                         Case{{4.6f, 0.0f, -0.1f - 0.29f}, false}, Case{{4.6f, 2.6f, 0.0f}, false},
+                         Case{{4.6f, -1.7f, 0.0f}, true},        Case{{4.6f, -1.85f, 0.0f}, false}}) {
         EXPECT_EQ(on_deck_ladder(avatar, c.feet, 1.8f), c.holds) << c.feet.x << " " << c.feet.y;
     }
     // Exactly at the reach it still counts; the ladder widened to meet a body beyond it does not.
     avatar.decks[0].ladders = {{{4.5f, 0.0f, -0.1f}, {5.5f, 3.0f, 0.1f}}};
     EXPECT_TRUE(on_deck_ladder(avatar, {5.0f, 0.0f, 0.0f}, 1.8f));
     EXPECT_FALSE(on_deck_ladder(avatar, {5.1f, 0.0f, 0.0f}, 1.8f));
+}
+
+// A world box overlaps a craft's layout when its outline, turned into the craft's frame, does; a
+// craft turned a quarter brings a box beside it along the world's z over its layout's x.
+TEST(Decks, AWorldBoxMeetsTheLayoutInTheCraftsFrame) {
+    const std::vector<DeckBox> layout{{{0.0f, 0.0f, -0.5f}, {4.0f, 2.0f, 0.5f}}};
+    MovingDeck craft = deck_of(DeckKind::Craft, {10.0f, 0.0f, 10.0f});
+    craft.yaw = base::kHalfPi;
+    struct Case {
+        glm::vec3 min, max;
+        bool overlaps;
+    };
+    for (const Case c : {Case{{9.8f, 0.5f, 12.0f}, {10.2f, 1.5f, 12.5f}, true},    // 2 to 2.5 along its x
+                         Case{{11.0f, 0.5f, 12.0f}, {11.4f, 1.5f, 12.5f}, false},  // beside it
+                         Case{{9.8f, 2.5f, 12.0f}, {10.2f, 3.0f, 12.5f}, false},   // above it
+                         Case{{9.8f, 0.5f, 14.5f}, {10.2f, 1.5f, 15.0f}, false},   // past its end
+                         Case{{9.8f, 0.5f, 9.0f}, {10.2f, 1.5f, 9.5f}, false}}) {  // behind it
+        EXPECT_EQ(craft_layout_overlaps(layout, {c.min, c.max}, craft), c.overlaps) << c.min.x << " " << c.min.z;
+    }
+}
+
+// The ships' decks keep the head of the list in their order, cut or grown to the ships' count, the
+// other frames after them; the player stays aboard their frame, and aboard a ship's deck that was
+// cut, aboard none.
+TEST(Decks, TheShipsDecksTakeTheHeadOfTheList) {
+    const auto ship = [](float x) {
+        MovingDeck d = deck_of(DeckKind::Ship, {x, 0.0f, 0.0f});
+        d.footprint = DeckFootprint{};
+        return d;
+    };
+    struct Case {
+        size_t ships;
+        std::optional<uint32_t> aboard, after;
+    };
+    for (const Case c : {Case{2, 0, 0}, Case{2, 1, 1}, Case{2, 2, 2}, Case{2, 3, 3}, Case{1, 1, std::nullopt},
+                         Case{1, 2, 1}, Case{3, 3, 4}, Case{2, std::nullopt, std::nullopt}}) {
+        AvatarState avatar;
+        // Two ships' decks where an earlier tick put them, then a rocket and a craft.
+        avatar.decks = {ship(1.0f), ship(3.0f), deck_of(DeckKind::Rocket, {100.0f, 0.0f, 0.0f}),
+                        deck_of(DeckKind::Craft, {200.0f, 0.0f, 0.0f})};
+        avatar.deck_aboard = c.aboard;
+        arrange_ship_decks(avatar, c.ships);
+        ASSERT_EQ(avatar.decks.size(), c.ships + 2) << c.ships;
+        EXPECT_EQ(avatar.decks[0].position.x, 1.0f);
+        if (c.ships >= 2) EXPECT_EQ(avatar.decks[1].position.x, 3.0f);
+        if (c.ships == 3) EXPECT_FALSE(avatar.decks[2].footprint) << "a new deck for the ships to fill";
+        EXPECT_EQ(avatar.decks[c.ships].kind, DeckKind::Rocket);
+        EXPECT_EQ(avatar.decks[c.ships + 1].kind, DeckKind::Craft);
+        EXPECT_EQ(avatar.deck_aboard, c.after) << c.ships << " " << c.aboard.value_or(99);
+    }
 }
 
 // Without a deck plan the deck under the feet is one whose boxes' outline, widened by 0.278, lies
