@@ -53,7 +53,8 @@ TEST(LooseBlocks, NothingIsDroppedForAnEmptyHandCellOrAmount) {
 // and becomes round(2000 · 0.998) = 1996 at 0.998.
 TEST(LooseBlocks, ALootRollIsScaledOnlyOutsideItsBand) {
     const LootEntry sure[] = {{1.0f, 2000, 2000, item::Arrow}};
-    for (const auto& [scale, amount] : {std::pair{0.9995f, 2000}, {1.0005f, 2000}, {0.998f, 1996}, {1.002f, 2004}}) {
+    for (const auto& [scale, amount] :
+         {std::pair{0.9995f, 2000}, {1.0005f, 2000}, {0.998f, 1996}, {1.002f, 2004}}) {
         const std::vector<Stack> got = roll_drops(sure, 77, scale);
         ASSERT_EQ(got.size(), 1u) << scale;
         EXPECT_EQ(got[0].amount, amount) << scale;
@@ -97,7 +98,8 @@ TEST_F(LooseBlockStep, APieceLandsOnTheFloorAndBouncesWhenFast) {
 
 // Under water a piece's drift is damped to 0.9466667 of itself each tick.
 TEST_F(LooseBlockStep, WaterDampsAPiecesDrift) {
-    testing::fill(w, kAreaX - 3, kAreaX + 3, kAreaY + 1, kAreaY + 4, kAreaZ - 3, kAreaZ + 3, world::Block::Water);
+    testing::fill(w, kAreaX - 3, kAreaX + 3, kAreaY + 1, kAreaY + 4, kAreaZ - 3, kAreaZ + 3,
+                  world::Block::Water);
     player.mode = GameMode::Dreamer;
     player.position = {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f};
     std::vector<LooseBlock> list{arrow_at({kAreaX + 0.5f, kAreaY + 2.5f, kAreaZ + 0.5f})};

@@ -28,9 +28,12 @@ MovingDeck deck_of(DeckKind kind, glm::vec3 position = glm::vec3(0.0f)) {
 TEST(Decks, AQuarterTurnedDeckMapsItsXOntoTheWorldsZ) {
     MovingDeck deck = deck_of(DeckKind::Craft, {10.0f, 2.0f, 0.0f});
     deck.yaw = base::kHalfPi;
-    EXPECT_NEAR(glm::distance(deck_world(deck, {1.0f, 0.5f, 0.0f}), glm::vec3(10.0f, 2.5f, 1.0f)), 0.0f, 1e-5f);
-    EXPECT_NEAR(glm::distance(deck_local(deck, {10.0f, 2.5f, 1.0f}), glm::vec3(1.0f, 0.5f, 0.0f)), 0.0f, 1e-5f);
-    EXPECT_NEAR(glm::distance(deck_local(deck, {8.0f, 2.0f, 0.0f}), glm::vec3(0.0f, 0.0f, 2.0f)), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::distance(deck_world(deck, {1.0f, 0.5f, 0.0f}), glm::vec3(10.0f, 2.5f, 1.0f)), 0.0f,
+                1e-5f);
+    EXPECT_NEAR(glm::distance(deck_local(deck, {10.0f, 2.5f, 1.0f}), glm::vec3(1.0f, 0.5f, 0.0f)), 0.0f,
+                1e-5f);
+    EXPECT_NEAR(glm::distance(deck_local(deck, {8.0f, 2.0f, 0.0f}), glm::vec3(0.0f, 0.0f, 2.0f)), 0.0f,
+                1e-5f);
 }
 
 // The body (0.278 each side, from 0.002 over the feet to 0.002 under its height) against a unit
@@ -41,12 +44,13 @@ TEST(Decks, TheBodyAndBoxesOverlapOnlyInsideTheirFaces) {
         glm::vec3 feet;
         bool hits;
     };
-    for (const Case c : {Case{{0.5f, 0.0f, 0.5f}, true}, Case{{1.2f, 0.0f, 0.5f}, true},
-                         Case{{1.3f, 0.0f, 0.5f}, false}, Case{{-0.3f, 0.0f, 0.5f}, false},
-                         Case{{0.5f, 0.0f, 1.3f}, false}, Case{{0.5f, 0.0f, -0.3f}, false},
-                         Case{{0.5f, 0.99f, 0.5f}, true}, Case{{0.5f, 1.0f, 0.5f}, false},
-                         Case{{0.5f, -1.7f, 0.5f}, true}, Case{{0.5f, -1.8f, 0.5f}, false}}) {
-        EXPECT_EQ(body_hits_boxes(box, 0.278f, 1.8f, c.feet), c.hits) << c.feet.x << " " << c.feet.y << " " << c.feet.z;
+    for (const Case c :
+         {Case{{0.5f, 0.0f, 0.5f}, true}, Case{{1.2f, 0.0f, 0.5f}, true}, Case{{1.3f, 0.0f, 0.5f}, false},
+          Case{{-0.3f, 0.0f, 0.5f}, false}, Case{{0.5f, 0.0f, 1.3f}, false}, Case{{0.5f, 0.0f, -0.3f}, false},
+          Case{{0.5f, 0.99f, 0.5f}, true}, Case{{0.5f, 1.0f, 0.5f}, false}, Case{{0.5f, -1.7f, 0.5f}, true},
+          Case{{0.5f, -1.8f, 0.5f}, false}}) {
+        EXPECT_EQ(body_hits_boxes(box, 0.278f, 1.8f, c.feet), c.hits)
+            << c.feet.x << " " << c.feet.y << " " << c.feet.z;
     }
     struct Touch {
         glm::vec3 min, max;
@@ -60,7 +64,8 @@ TEST(Decks, TheBodyAndBoxesOverlapOnlyInsideTheirFaces) {
                           Touch{{0.0f, 0.0f, -1.0f}, {1.0f, 1.0f, 0.0f}, false},
                           Touch{{0.99f, 0.99f, 0.99f}, {2.0f, 2.0f, 2.0f}, true},
                           Touch{{-1.0f, -1.0f, -1.0f}, {0.01f, 0.01f, 0.01f}, true}}) {
-        EXPECT_EQ(touches_any_box(box, t.min, t.max), t.overlaps) << t.min.x << " " << t.min.y << " " << t.min.z;
+        EXPECT_EQ(touches_any_box(box, t.min, t.max), t.overlaps)
+            << t.min.x << " " << t.min.y << " " << t.min.z;
     }
 }
 
@@ -77,12 +82,12 @@ TEST(Decks, ALadderIsHeldWithinTheBodysWidthAndTheHullsReach) {
         glm::vec3 feet;
         bool holds;
     };
-    for (const Case c : {Case{{4.6f, 0.0f, 0.0f}, true},         Case{{4.7f + 0.27f, 0.0f, 0.0f}, true},
+    for (const Case c : {Case{{4.6f, 0.0f, 0.0f}, true}, Case{{4.7f + 0.27f, 0.0f, 0.0f}, true},
                          Case{{4.7f + 0.29f, 0.0f, 0.0f}, false}, Case{{4.5f - 0.27f, 0.0f, 0.0f}, true},
                          Case{{4.5f - 0.29f, 0.0f, 0.0f}, false}, Case{{4.6f, 0.0f, 0.1f + 0.27f}, true},
                          Case{{4.6f, 0.0f, 0.1f + 0.29f}, false}, Case{{4.6f, 0.0f, -0.1f - 0.27f}, true},
                          Case{{4.6f, 0.0f, -0.1f - 0.29f}, false}, Case{{4.6f, 2.6f, 0.0f}, false},
-                         Case{{4.6f, -1.7f, 0.0f}, true},        Case{{4.6f, -1.85f, 0.0f}, false}}) {
+                         Case{{4.6f, -1.7f, 0.0f}, true}, Case{{4.6f, -1.85f, 0.0f}, false}}) {
         EXPECT_EQ(on_deck_ladder(avatar, c.feet, 1.8f), c.holds) << c.feet.x << " " << c.feet.y;
     }
     // Exactly at the reach it still counts; the ladder widened to meet a body beyond it does not.
@@ -106,7 +111,8 @@ TEST(Decks, AWorldBoxMeetsTheLayoutInTheCraftsFrame) {
                          Case{{9.8f, 2.5f, 12.0f}, {10.2f, 3.0f, 12.5f}, false},   // above it
                          Case{{9.8f, 0.5f, 14.5f}, {10.2f, 1.5f, 15.0f}, false},   // past its end
                          Case{{9.8f, 0.5f, 9.0f}, {10.2f, 1.5f, 9.5f}, false}}) {  // behind it
-        EXPECT_EQ(craft_layout_overlaps(layout, {c.min, c.max}, craft), c.overlaps) << c.min.x << " " << c.min.z;
+        EXPECT_EQ(craft_layout_overlaps(layout, {c.min, c.max}, craft), c.overlaps)
+            << c.min.x << " " << c.min.z;
     }
 }
 
@@ -158,12 +164,13 @@ TEST(Decks, TheDeckUnderTheFeetIsTheFirstWhoseOutlineHoldsThem) {
         glm::vec3 feet;
         std::optional<uint32_t> deck;
     };
-    for (const Case c : {Case{{0.5f, 1.0f, 0.5f}, 1}, Case{{1.27f, 1.0f, 0.5f}, 1},
-                         Case{{1.29f, 1.0f, 0.5f}, std::nullopt}, Case{{0.5f, 1.0f, -0.27f}, 1},
-                         Case{{0.5f, 1.0f, -0.29f}, std::nullopt}, Case{{0.5f, 2.0f, 0.5f}, 1},
-                         Case{{0.5f, 2.01f, 0.5f}, std::nullopt}, Case{{0.5f, -0.5f, 0.5f}, 1},
-                         Case{{0.5f, -0.51f, 0.5f}, std::nullopt}}) {
-        EXPECT_EQ(ship_deck_at(player, avatar, c.feet), c.deck) << c.feet.x << " " << c.feet.y << " " << c.feet.z;
+    for (const Case c :
+         {Case{{0.5f, 1.0f, 0.5f}, 1}, Case{{1.27f, 1.0f, 0.5f}, 1}, Case{{1.29f, 1.0f, 0.5f}, std::nullopt},
+          Case{{0.5f, 1.0f, -0.27f}, 1}, Case{{0.5f, 1.0f, -0.29f}, std::nullopt},
+          Case{{0.5f, 2.0f, 0.5f}, 1}, Case{{0.5f, 2.01f, 0.5f}, std::nullopt}, Case{{0.5f, -0.5f, 0.5f}, 1},
+          Case{{0.5f, -0.51f, 0.5f}, std::nullopt}}) {
+        EXPECT_EQ(ship_deck_at(player, avatar, c.feet), c.deck)
+            << c.feet.x << " " << c.feet.y << " " << c.feet.z;
     }
     player.flying = 1;
     EXPECT_EQ(ship_deck_at(player, avatar, {0.5f, 1.0f, 0.5f}), std::nullopt);
@@ -194,8 +201,10 @@ TEST(Decks, AMovingFrameCarriesTheLivingPlayerAboard) {
         EXPECT_NEAR(glm::distance(avatar.decks[0].position, glm::vec3(0.1f, 0.0f, 0.0f)), 0.0f, 1e-6f);
         EXPECT_NEAR(avatar.decks[0].yaw, 0.1f, 1e-6f);
         EXPECT_EQ(avatar.decks[1].position, glm::vec3(50.0f, 0.0f, 0.0f));
-        const glm::vec3 carried = glm::vec3(0.1f, 0.0f, 0.0f) + glm::vec3(std::cos(0.1f), 0.0f, std::sin(0.1f));
-        EXPECT_NEAR(glm::distance(player.position, c.carried ? carried : glm::vec3(1.0f, 0.0f, 0.0f)), 0.0f, 1e-5f)
+        const glm::vec3 carried =
+            glm::vec3(0.1f, 0.0f, 0.0f) + glm::vec3(std::cos(0.1f), 0.0f, std::sin(0.1f));
+        EXPECT_NEAR(glm::distance(player.position, c.carried ? carried : glm::vec3(1.0f, 0.0f, 0.0f)), 0.0f,
+                    1e-5f)
             << c.aboard << " " << c.health;
     }
 }
@@ -210,9 +219,10 @@ TEST(Decks, TheDeckAboardHasItsPlaceAmongItsKind) {
         DeckKind kind;
         std::optional<uint32_t> place;
     };
-    for (const Case c : {Case{2, DeckKind::Craft, 1}, Case{0, DeckKind::Craft, 0}, Case{1, DeckKind::Rocket, 0},
-                         Case{1, DeckKind::Craft, std::nullopt}, Case{std::nullopt, DeckKind::Craft, std::nullopt},
-                         Case{5, DeckKind::Craft, std::nullopt}}) {
+    for (const Case c :
+         {Case{2, DeckKind::Craft, 1}, Case{0, DeckKind::Craft, 0}, Case{1, DeckKind::Rocket, 0},
+          Case{1, DeckKind::Craft, std::nullopt}, Case{std::nullopt, DeckKind::Craft, std::nullopt},
+          Case{5, DeckKind::Craft, std::nullopt}}) {
         avatar.deck_aboard = c.aboard;
         EXPECT_EQ(deck_place_aboard(avatar, c.kind), c.place) << c.aboard.value_or(99);
     }

@@ -51,14 +51,12 @@ TEST(InputSteps, TheMouseTurnsTheViewWithinItsRanges) {
         float want_yaw, want_pitch;
     };
     const float two_pi = base::kTwoPi;
-    for (const Case c : {Case{1.0f, 0.0f, 100.0f, 100.0f, 1.26f, -0.26f},
-                         Case{1.0f, 0.0f, 5000.0f, -5000.0f, 2.3f, 1.3f},
-                         Case{1.0f, 0.0f, -5000.0f, 5000.0f, two_pi - 0.3f, -1.3f},
-                         Case{0.0f, 0.0f, 10.0f, 0.0f, 0.026f, 0.0f},
-                         Case{0.0f, 0.0f, -10.0f, 0.0f, two_pi - 0.026f, 0.0f},
-                         Case{6.2f, 0.0f, 100.0f, 0.0f, 6.46f - two_pi, 0.0f},
-                         Case{0.0f, 1.0f, 0.0f, -500.0f, 0.0f, 1.4f},
-                         Case{0.0f, -1.0f, 0.0f, 500.0f, 0.0f, -1.43f}}) {
+    for (const Case c :
+         {Case{1.0f, 0.0f, 100.0f, 100.0f, 1.26f, -0.26f}, Case{1.0f, 0.0f, 5000.0f, -5000.0f, 2.3f, 1.3f},
+          Case{1.0f, 0.0f, -5000.0f, 5000.0f, two_pi - 0.3f, -1.3f},
+          Case{0.0f, 0.0f, 10.0f, 0.0f, 0.026f, 0.0f}, Case{0.0f, 0.0f, -10.0f, 0.0f, two_pi - 0.026f, 0.0f},
+          Case{6.2f, 0.0f, 100.0f, 0.0f, 6.46f - two_pi, 0.0f}, Case{0.0f, 1.0f, 0.0f, -500.0f, 0.0f, 1.4f},
+          Case{0.0f, -1.0f, 0.0f, 500.0f, 0.0f, -1.43f}}) {
         Player player;
         player.yaw = c.yaw;
         player.pitch = c.pitch;

@@ -57,10 +57,11 @@ TEST_F(VehicleStages, TheWheelStepsTheSeatedZoomFromTheSelectedSlot) {
         RideState ride = RideState::None;
         uint64_t selected = 4;
     };
-    for (const Case c : {Case{true, 5, 1.0f, 1.15f}, Case{true, 3, 1.0f, 1.0f / 1.15f}, Case{true, 7, 1.0f, 1.0f},
-                         Case{false, 5, 1.0f, 1.0f}, Case{true, 5, 2.5f, 2.6f}, Case{true, 3, 0.45f, 0.4f},
-                         Case{false, 5, 1.0f, 1.15f, RideState::ThroughDoor},
-                         Case{true, 0, 1.0f, 1.15f, RideState::None, 8}, Case{true, 8, 1.0f, 1.0f / 1.15f, RideState::None, 0}}) {
+    for (const Case c :
+         {Case{true, 5, 1.0f, 1.15f}, Case{true, 3, 1.0f, 1.0f / 1.15f}, Case{true, 7, 1.0f, 1.0f},
+          Case{false, 5, 1.0f, 1.0f}, Case{true, 5, 2.5f, 2.6f}, Case{true, 3, 0.45f, 0.4f},
+          Case{false, 5, 1.0f, 1.15f, RideState::ThroughDoor}, Case{true, 0, 1.0f, 1.15f, RideState::None, 8},
+          Case{true, 8, 1.0f, 1.0f / 1.15f, RideState::None, 0}}) {
         g.items.selected = c.selected;
         g.vehicles.vehicle_zoom = c.from;
         g.vehicles.ride_state = c.ride;
@@ -87,12 +88,9 @@ TEST_F(VehicleStages, OnlyALivingDriverSteersAndTheHornCoolsByATick) {
     };
     using P = std::pair<float, float>;
     const Case cases[] = {
-        {{{0, 0}}, 100.0f, -0.5f, 0.25f, P{-0.5f, 0.25f}},
-        {{{0, 0}}, 100.0f, 3.0f, -2.0f, P{1.0f, -1.0f}},
-        {{{0, 0}}, 0.05f, -3.0f, 2.0f, P{-1.0f, 1.0f}},
-        {{{0, 0}}, 0.0f, 1.0f, 0.0f, std::nullopt},
-        {{{0, 1}}, 100.0f, 1.0f, 0.0f, std::nullopt},
-        {std::nullopt, 100.0f, 1.0f, 0.0f, std::nullopt},
+        {{{0, 0}}, 100.0f, -0.5f, 0.25f, P{-0.5f, 0.25f}}, {{{0, 0}}, 100.0f, 3.0f, -2.0f, P{1.0f, -1.0f}},
+        {{{0, 0}}, 0.05f, -3.0f, 2.0f, P{-1.0f, 1.0f}},    {{{0, 0}}, 0.0f, 1.0f, 0.0f, std::nullopt},
+        {{{0, 1}}, 100.0f, 1.0f, 0.0f, std::nullopt},      {std::nullopt, 100.0f, 1.0f, 0.0f, std::nullopt},
     };
     for (const Case& c : cases) {
         g.vehicles.vehicle_seat = c.seat;
@@ -282,11 +280,11 @@ TEST_F(VehicleStages, ACrashHurtsItsRiderByTheImpulseBeyondNineAtMostNineTenths)
         bool seated;
         float hurt, volume;
     };
-    for (const Case c : {Case{6.0f, true, 0.0f, 0.64f},        // impulse 8.56: below 9
-                         Case{6.7f, true, 0.0196f, 0.668f},    // 9.56
-                         Case{14.0f, true, 0.3842f, 0.96f},    // 19.98; the van's 8.02 hurts nobody
-                         Case{30.0f, true, 0.9f, 1.3f},        // 42.8, the van's 17.2
-                         Case{30.0f, false, 0.0f, 1.3f}}) {    // watched from the roadside
+    for (const Case c : {Case{6.0f, true, 0.0f, 0.64f},      // impulse 8.56: below 9
+                         Case{6.7f, true, 0.0196f, 0.668f},  // 9.56
+                         Case{14.0f, true, 0.3842f, 0.96f},  // 19.98; the van's 8.02 hurts nobody
+                         Case{30.0f, true, 0.9f, 1.3f},      // 42.8, the van's 17.2
+                         Case{30.0f, false, 0.0f, 1.3f}}) {  // watched from the roadside
         world::World here = testing::make_test_world();
         Game game = van_behind_a_hatchback(here, c.speed);
         if (c.seated) {
@@ -317,9 +315,10 @@ TEST_F(VehicleStages, AVehicleStrikesOnlyALivingWalker) {
         float health;
         bool struck;
     };
-    for (const Case c : {Case{true, RideState::None, 1.0f, false}, Case{false, RideState::ThroughDoor, 1.0f, false},
-                         Case{false, RideState::None, 0.0f, false}, Case{false, RideState::None, 0.05f, true},
-                         Case{false, RideState::None, 1.0f, true}}) {
+    for (const Case c :
+         {Case{true, RideState::None, 1.0f, false}, Case{false, RideState::ThroughDoor, 1.0f, false},
+          Case{false, RideState::None, 0.0f, false}, Case{false, RideState::None, 0.05f, true},
+          Case{false, RideState::None, 1.0f, true}}) {
         world::World here = testing::make_test_world();
         Game game = testing::player_on_floor(here, kAreaX - 30, kAreaX + 30, kAreaZ - 30, kAreaZ + 30);
         game.player.mode = GameMode::Normal;

@@ -1863,4 +1863,3 @@ TEST(VehicleSpawn, StreetsAreFoundOnTheGroundNotOnRoofs) {
 
 }  // namespace
 }  // namespace mf::game
-

@@ -90,7 +90,7 @@ TEST(VehicleTick, ADriverBrakesForAWalkerAhead) {
         glm::vec3 walker;
         float s, throttle;
     };
-    for (const Case c : {Case{{0.0f, 0.0f, 5.0f}, 2.0f, -1.0f},     // straight ahead
+    for (const Case c : {Case{{0.0f, 0.0f, 5.0f}, 2.0f, -1.0f},  // straight ahead
                          Case{{0.0f, 0.0f, 5.0f}, 0.31f, -1.0f},
                          Case{{0.0f, 0.0f, 5.0f}, 0.29f, 0.0f},    // all but stopped: it waits
                          Case{{5.0f, 0.0f, 5.0f}, 2.0f, -1.0f},    // 0.71 along
@@ -157,7 +157,8 @@ TEST(VehicleTick, AWalkerIsStruckInsideTheWidenedBox) {
         v.velocity = vehicle_forward(v) * 4.5f;
         Player player;
         player.position = vehicle_point_to_world(v, c.local) - glm::vec3(0.0f, 0.9f, 0.0f);
-        EXPECT_EQ(strike_pedestrian(s, player).has_value(), c.hit) << c.local.x << " " << c.local.y << " " << c.local.z;
+        EXPECT_EQ(strike_pedestrian(s, player).has_value(), c.hit)
+            << c.local.x << " " << c.local.y << " " << c.local.z;
     }
 }
 
@@ -173,10 +174,10 @@ TEST(VehicleTick, VehiclesAreSteppedNearThePlayerAwakeAndOnTheLoadedWorld) {
         bool burning, asleep, driven, seated, stepped;
     };
     const Case cases[] = {
-        {219.5f, false, false, false, false, true},   {220.0f, false, false, false, false, false},
-        {220.0f, true, false, false, false, true},    {300.0f, false, false, false, true, true},
-        {200.0f, false, true, false, false, false},   {200.0f, false, true, true, false, true},
-        {200.0f, false, true, false, true, true},     {-100.0f, false, false, false, false, false},
+        {219.5f, false, false, false, false, true}, {220.0f, false, false, false, false, false},
+        {220.0f, true, false, false, false, true},  {300.0f, false, false, false, true, true},
+        {200.0f, false, true, false, false, false}, {200.0f, false, true, true, false, true},
+        {200.0f, false, true, false, true, true},   {-100.0f, false, false, false, false, false},
         {-100.0f, false, false, false, true, true},
     };
     for (const Case& c : cases) {
@@ -196,7 +197,8 @@ TEST(VehicleTick, VehiclesAreSteppedNearThePlayerAwakeAndOnTheLoadedWorld) {
         }
         Events events;
         const auto stepped = step_vehicles(s, w, player, 18.4f, 0.0f, events);
-        EXPECT_EQ(stepped.size(), c.stepped ? 1u : 0u) << c.x << " " << c.burning << c.asleep << c.driven << c.seated;
+        EXPECT_EQ(stepped.size(), c.stepped ? 1u : 0u)
+            << c.x << " " << c.burning << c.asleep << c.driven << c.seated;
     }
 }
 

@@ -78,8 +78,8 @@ TEST(Archery, ALooseFliesAndSoundsByItsDraw) {
     };
     for (const Case c : {Case{item::Bow, 30, 30.0f, 7, "bow_release", 0.7f, 0.575f, 1.02f},
                          Case{item::Bow, 90, 48.0f, 18, "bow_release", 0.85f, 0.8f, 0.92f},
-                         Case{item::Crossbow, 100, 48.0f * std::sqrt(1.62f), 29, "arsenal_crossbow_shot", 0.85f,
-                              0.0f, 0.0f}}) {
+                         Case{item::Crossbow, 100, 48.0f * std::sqrt(1.62f), 29, "arsenal_crossbow_shot",
+                              0.85f, 0.0f, 0.0f}}) {
         SCOPED_TRACE(c.steps);
         Loose l(c.held, c.steps);
         ASSERT_EQ(l.weapons.arrows.size(), 1u);
@@ -177,7 +177,8 @@ TEST(Archery, AFlyingArrowFallsAndPushesAlongItsFlightOverTheGround) {
         const ArrowStep step = begin_arrow_step(a, w, player, pack, events);
         ASSERT_EQ(step.outcome, ArrowOutcome::Flies);
         EXPECT_NEAR(a.velocity.y, c.velocity.y - 9.8f / 60.0f, 1e-5f);
-        EXPECT_NEAR(glm::distance(step.to - step.from, a.velocity / 60.0f), 0.0f, 1e-3f);  // far out: 0.0005 steps
+        EXPECT_NEAR(glm::distance(step.to - step.from, a.velocity / 60.0f), 0.0f,
+                    1e-3f);  // far out: 0.0005 steps
         EXPECT_EQ(step.block_at, 2.0f) << "no block on the way";
         EXPECT_NEAR(glm::distance(step.knock, c.knock), 0.0f, 1e-5f);
     }

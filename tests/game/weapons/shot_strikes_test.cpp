@@ -52,7 +52,9 @@ struct StandInCreatures final : CreatureStrikes {
     std::vector<Struck> shot, blasted;
     std::vector<std::pair<size_t, uint16_t>> beasts_hurt;
     std::vector<std::pair<glm::vec3, float>> startled, raised;  // origin, radius
-    CreatureRayHit creature_on_ray(glm::vec3, glm::vec3) override { return on_ray.value_or(CreatureRayHit{}); }
+    CreatureRayHit creature_on_ray(glm::vec3, glm::vec3) override {
+        return on_ray.value_or(CreatureRayHit{});
+    }
     BodyRayHit beast_on_ray(glm::vec3, glm::vec3) override { return beast_ray.value_or(BodyRayHit{}); }
     bool shoot_creature(uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy) override {
         shot.push_back({id, damage, impulse, heavy});
@@ -105,7 +107,9 @@ struct GunStage : ::testing::Test {
     const glm::vec3 sky{kAreaX + 0.5f, kAreaY + 20.5f, kAreaZ + 0.5f};
 
     GunStage() { player.position = sky + glm::vec3(0.0f, 0.0f, 30.0f); }
-    void tick(const GunInHand& in_hand = {}) { tick_shots(weapons, events, w, player, 0.0f, in_hand, services); }
+    void tick(const GunInHand& in_hand = {}) {
+        tick_shots(weapons, events, w, player, 0.0f, in_hand, services);
+    }
     void shoot_north(const GunSpec& gun) {
         Shot s;
         s.gun = gun.index;
