@@ -15,6 +15,7 @@
 #include "game/core/water_probe.h"
 #include "game/game.h"
 #include "game/new_game.h"
+#include "game/records/tick_step.h"
 #include "game/ships/aboard/ship_helm.h"
 #include "game/ships/draw/ships_draw.h"
 #include "game/ships/sailing/fleet.h"
@@ -36,7 +37,6 @@ using base::json::Value;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kKindNames[3] = {"Sloop", "Cog", "Galleon"};
-constexpr float kSurveyTick = 0.016666668f;
 
 Value report_number(float v) {
     return std::isfinite(v) ? Value(static_cast<double>(v)) : Value(nullptr);
@@ -186,12 +186,12 @@ Result<SurveyResult> ships_survey_probe(world::World& world, glm::vec3 spot) {
         float seconds = 0.0f, fastest = 0.0f;
         std::optional<float> stopped;
         for (int i = 0; i < 1799; ++i) {
-            const float t = static_cast<float>(i) * kSurveyTick;
+            const float t = static_cast<float>(i) * kTick;
             world::set_world_waves(world, t, 7.0f);
             FrameInput input;
             input.move[0] = t > 22.0f ? 1.0f : 0.0f;
             game_tick(launch, world, input);
-            seconds += kSurveyTick;
+            seconds += kTick;
             if (launch.ships.ships.size() < 3) return fail("the galleon left the list while sailing");
             const glm::vec3 v = launch.ships.ships[2].velocity;
             const float s = std::sqrt(v.x * v.x + v.z * v.z);

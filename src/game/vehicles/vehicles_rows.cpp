@@ -15,6 +15,7 @@
 #include "game/destruction/destruction_state.h"
 #include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/records/items/slot.h"
+#include "game/records/tick_step.h"
 #include "game/records/wreck_effects.h"
 #include "game/vehicles/vehicle_collision.h"
 #include "game/vehicles/vehicle_frame.h"
@@ -79,7 +80,7 @@ void advance_vehicles_stage(VehiclesState& s, TickContext& tick) {
     advance_wreck_effects(s.wreck_effects, tick.world);
     despawn_vehicles(s, player.position);
     ease_vehicle_doors(s);
-    s.horn_cooldown = std::max(0.0f, s.horn_cooldown - 1.0f / 60.0f);
+    s.horn_cooldown = std::max(0.0f, s.horn_cooldown - kTick);
     update_vehicle_chase_camera(s.camera, s.vehicles, vehicle_camera_ride(s), {input.look[0], input.look[1]});
     if (!aftermath.steps.empty()) post_notice(tick.events, std::move(aftermath));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/tick.h"
 #include "game/vehicles/vehicle_frame.h"
+#include "game/vehicles/vehicle_life.h"
 #include "game/vehicles/vehicle_spawn.h"
 #include "game_test_world.h"
 #include "stage_run.h"
@@ -44,19 +46,25 @@ struct VehicleStages : ::testing::Test {
     }
 };
 
-// The wheel steps the zoom from the selected bar slot while seated: the slot after it zooms out
-// by 1.15, the slot before it back in, any other slot is left to the hotbar; on foot it is the
-// hotbar's alone.
+// The wheel steps the zoom from the selected bar slot while seated or getting in: the slot after
+// it (round the nine) zooms out by 1.15 up to 2.6, the slot before it back in down to 0.4, any
+// other slot is left to the hotbar; on foot it is the hotbar's alone.
 TEST_F(VehicleStages, TheWheelStepsTheSeatedZoomFromTheSelectedSlot) {
     struct Case {
         bool seated;
         uint64_t to;
-        float zoom;
+        float from, zoom;
+        RideState ride = RideState::None;
+        uint64_t selected = 4;
     };
     for (const Case c :
-         {Case{true, 5, 1.15f}, Case{true, 3, 1.0f / 1.15f}, Case{true, 7, 1.0f}, Case{false, 5, 1.0f}}) {
-        g.items.selected = 4;
-        g.vehicles.vehicle_zoom = 1.0f;
+         {Case{true, 5, 1.0f, 1.15f}, Case{true, 3, 1.0f, 1.0f / 1.15f}, Case{true, 7, 1.0f, 1.0f},
+          Case{false, 5, 1.0f, 1.0f}, Case{true, 5, 2.5f, 2.6f}, Case{true, 3, 0.45f, 0.4f},
+          Case{false, 5, 1.0f, 1.15f, RideState::ThroughDoor}, Case{true, 0, 1.0f, 1.15f, RideState::None, 8},
+          Case{true, 8, 1.0f, 1.0f / 1.15f, RideState::None, 0}}) {
+        g.items.selected = c.selected;
+        g.vehicles.vehicle_zoom = c.from;
+        g.vehicles.ride_state = c.ride;
         if (c.seated)
             g.vehicles.vehicle_seat = {{0, 0}};
         else
@@ -64,7 +72,7 @@ TEST_F(VehicleStages, TheWheelStepsTheSeatedZoomFromTheSelectedSlot) {
         FrameInput input;
         input.select = {1, c.to};
         testing::run_tick_stage(g, w, "vehicle_wheel", input);
-        EXPECT_NEAR(g.vehicles.vehicle_zoom, c.zoom, 1e-6f) << c.seated << " " << c.to;
+        EXPECT_NEAR(g.vehicles.vehicle_zoom, c.zoom, 1e-6f) << c.seated << " " << c.to << " " << c.from;
     }
 }
 
@@ -80,11 +88,9 @@ TEST_F(VehicleStages, OnlyALivingDriverSteersAndTheHornCoolsByATick) {
     };
     using P = std::pair<float, float>;
     const Case cases[] = {
-        {{{0, 0}}, 100.0f, -0.5f, 0.25f, P{-0.5f, 0.25f}},
-        {{{0, 0}}, 100.0f, 3.0f, -2.0f, P{1.0f, -1.0f}},
-        {{{0, 0}}, 0.0f, 1.0f, 0.0f, std::nullopt},
-        {{{0, 1}}, 100.0f, 1.0f, 0.0f, std::nullopt},
-        {std::nullopt, 100.0f, 1.0f, 0.0f, std::nullopt},
+        {{{0, 0}}, 100.0f, -0.5f, 0.25f, P{-0.5f, 0.25f}}, {{{0, 0}}, 100.0f, 3.0f, -2.0f, P{1.0f, -1.0f}},
+        {{{0, 0}}, 0.05f, -3.0f, 2.0f, P{-1.0f, 1.0f}},    {{{0, 0}}, 0.0f, 1.0f, 0.0f, std::nullopt},
+        {{{0, 1}}, 100.0f, 1.0f, 0.0f, std::nullopt},      {std::nullopt, 100.0f, 1.0f, 0.0f, std::nullopt},
     };
     for (const Case& c : cases) {
         g.vehicles.vehicle_seat = c.seat;
@@ -101,6 +107,23 @@ TEST_F(VehicleStages, OnlyALivingDriverSteersAndTheHornCoolsByATick) {
         }
         EXPECT_NEAR(g.vehicles.horn_cooldown, 0.5f - 1.0f / 60.0f, 1e-6f);
     }
+    // The last of the cooldown runs out at 0.
+    g.vehicles.horn_cooldown = 0.01f;
+    testing::run_tick_stage(g, w, "advance_vehicles");
+    EXPECT_EQ(g.vehicles.horn_cooldown, 0.0f);
+}
+
+// The chase camera's zoom starts at 1 when unset (0) and is kept from tick to tick once set; a
+// NaN is left as it is.
+TEST_F(VehicleStages, AnUnsetZoomStartsAtOneAndASetOneIsKept) {
+    for (const auto& [before, after] : {std::pair{0.0f, 1.0f}, {1.8f, 1.8f}, {0.4f, 0.4f}}) {
+        g.vehicles.vehicle_zoom = before;
+        testing::run_tick_stage(g, w, "advance_vehicles");
+        EXPECT_EQ(g.vehicles.vehicle_zoom, after) << before;
+    }
+    g.vehicles.vehicle_zoom = NAN;
+    testing::run_tick_stage(g, w, "advance_vehicles");
+    EXPECT_TRUE(std::isnan(g.vehicles.vehicle_zoom));
 }
 
 // A vehicle in the air falls by the pull of the place it is in: 18.4 at home, 2.944 on the Moon.
@@ -220,6 +243,116 @@ TEST_F(VehicleStages, AKnockIntoAWallIsAnsweredWithinTheStage) {
     testing::run_tick_stage(g, w, "apply_vehicle_impacts");
     EXPECT_TRUE(g.vehicles.vehicle_impacts.empty());
     EXPECT_NE(car.velocity, glm::vec3(10.0f, 0.0f, 0.0f));
+}
+
+// A parked hatchback (1050 kg) with the player on foot beside it, and a delivery van (2614 kg)
+// coming up behind at `speed`, 0.2 into the hatchback once it has moved by its tick.
+Game van_behind_a_hatchback(world::World& w, float speed) {
+    Game game = testing::player_on_floor(w, kAreaX - 30, kAreaX + 30, kAreaZ - 30, kAreaZ + 30);
+    game.player.mode = GameMode::Normal;
+    game.player.yaw = 0.0f;
+    spawn_vehicle_ahead(game.vehicles, w, game.player.position, 0.0f, *find_vehicle_entry("city_hatch"),
+                        game.events);
+    game.events = {};
+    Vehicle car = game.vehicles.vehicles.at(0);
+    car.velocity = glm::vec3(0.0f);
+    car.at_rest = true;
+    const glm::vec3 ahead = vehicle_orientation(car) * glm::vec3(1.0f, 0.0f, 0.0f);
+    const uint16_t van_entry = *find_vehicle_entry("van_delivery");
+    const float apart = 0.45f * (3.9f + 5.347f) - 0.2f + speed / 60.0f;
+    Vehicle van = new_vehicle(van_entry, vehicle_entry(van_entry), car.position - ahead * apart, car.yaw);
+    van.velocity = ahead * speed;
+    van.at_rest = false;
+    // Off to the side, out of the van's way.
+    game.player.position = game.player.prev_position =
+        car.position + vehicle_orientation(car) * glm::vec3(0.0f, 0.0f, 12.0f);
+    game.vehicles.vehicles = {van, car};
+    return game;
+}
+
+// A crash hurts the player in the crashed vehicle by the impulse it took beyond 9, 0.035 for each,
+// at most 0.9; the other vehicle's share and a crash the player watches hurt nobody. The hatchback
+// takes the impulse 2 · c · 2614 / 3664 (c the closing speed, the van's own step losing under a
+// thousandth of it), the van 2 · c · 1050 / 3664; the cue is min(0.04 · c + 0.4, 1.3) loud.
+TEST_F(VehicleStages, ACrashHurtsItsRiderByTheImpulseBeyondNineAtMostNineTenths) {
+    struct Case {
+        float speed;
+        bool seated;
+        float hurt, volume;
+    };
+    for (const Case c : {Case{6.0f, true, 0.0f, 0.64f},      // impulse 8.56: below 9
+                         Case{6.7f, true, 0.0196f, 0.668f},  // 9.56
+                         Case{14.0f, true, 0.3842f, 0.96f},  // 19.98; the van's 8.02 hurts nobody
+                         Case{30.0f, true, 0.9f, 1.3f},      // 42.8, the van's 17.2
+                         Case{30.0f, false, 0.0f, 1.3f}}) {  // watched from the roadside
+        world::World here = testing::make_test_world();
+        Game game = van_behind_a_hatchback(here, c.speed);
+        if (c.seated) {
+            Vehicle& car = game.vehicles.vehicles[1];
+            car.seats[0] = {kSeatPlayer, 0};
+            game.vehicles.vehicle_seat = std::pair{1u, 0u};
+            game.player.position = game.player.prev_position = car.position;
+        }
+        testing::run_tick_stage(game, here, "advance_vehicles");
+        EXPECT_NEAR(game.player.health, 1.0f - c.hurt * world::player_damage_scale(), 1e-3f)
+            << c.speed << " " << c.seated;
+        const auto crash = std::find_if(game.events.sounds.begin(), game.events.sounds.end(),
+                                        [](const SoundCue& s) { return s.name == "veh_crash"; });
+        ASSERT_NE(crash, game.events.sounds.end()) << c.speed;
+        EXPECT_NEAR(crash->volume, c.volume, 1e-3f) << c.speed;
+        EXPECT_EQ(crash->pitch, 1.0f);
+    }
+}
+
+// A vehicle at 8 strikes only a living player on foot, one at 0.05 health too: the blow is
+// 8 · 0.035 = 0.28, and one who stands it is thrown along at 0.8 of the car's speed and up at
+// 0.15 · 8 + 2 = 3.2. The rider inside the speeding car, the player getting into it and a fallen
+// body in its way are neither thrown nor hurt.
+TEST_F(VehicleStages, AVehicleStrikesOnlyALivingWalker) {
+    struct Case {
+        bool seated;
+        RideState ride;
+        float health;
+        bool struck;
+    };
+    for (const Case c :
+         {Case{true, RideState::None, 1.0f, false}, Case{false, RideState::ThroughDoor, 1.0f, false},
+          Case{false, RideState::None, 0.0f, false}, Case{false, RideState::None, 0.05f, true},
+          Case{false, RideState::None, 1.0f, true}}) {
+        world::World here = testing::make_test_world();
+        Game game = testing::player_on_floor(here, kAreaX - 30, kAreaX + 30, kAreaZ - 30, kAreaZ + 30);
+        game.player.mode = GameMode::Normal;
+        spawn_vehicle_ahead(game.vehicles, here, game.player.position, 0.0f,
+                            *find_vehicle_entry("city_hatch"), game.events);
+        game.events = {};
+        Vehicle& car = game.vehicles.vehicles[0];
+        const glm::vec3 ahead = vehicle_orientation(car) * glm::vec3(1.0f, 0.0f, 0.0f);
+        car.velocity = ahead * 8.0f;
+        car.at_rest = false;
+        if (c.seated) {
+            car.seats[0] = {kSeatPlayer, 0};
+            game.vehicles.vehicle_seat = std::pair{0u, 0u};
+        }
+        game.vehicles.ride_state = c.ride;
+        game.player.health = c.health;
+        game.player.position = game.player.prev_position = car.position;
+        testing::run_tick_stage(game, here, "advance_vehicles");
+        const bool crash = std::any_of(game.events.sounds.begin(), game.events.sounds.end(),
+                                       [](const SoundCue& s) { return s.name == "veh_crash"; });
+        EXPECT_EQ(crash, c.struck) << c.seated << " " << c.health;
+        if (c.struck) {
+            EXPECT_NEAR(game.player.health, std::max(0.0f, c.health - 0.28f * world::player_damage_scale()),
+                        1e-3f);
+        }
+        if (c.struck && game.player.health > 0.0f) {
+            // The car's own step slows it a little before it strikes.
+            EXPECT_NEAR(glm::dot(game.player.velocity, ahead), 6.4f, 0.05f);
+            EXPECT_NEAR(game.player.velocity.y, 3.2f, 0.01f);
+        } else if (!c.struck) {
+            EXPECT_EQ(game.player.velocity, glm::vec3(0.0f));
+            EXPECT_EQ(game.player.health, c.health);
+        }
+    }
 }
 
 }  // namespace

@@ -1163,6 +1163,31 @@ TEST_F(RideAim, LookingAwayTheUseButtonBoardsNothingTheEnterKeyStill) {
     EXPECT_NE(g.vehicles.ride_state, RideState::None) << "boarding started";
 }
 
+// With the enter key down the use button adds nothing: the enter key takes the nearest door of
+// any vehicle even while the player looks at another car in reach.
+TEST_F(RideAim, TheEnterKeyTakesTheNearestDoorWhateverTheUseButtonAimsAt) {
+    const Vehicle& near_car = g.vehicles.vehicles[0];
+    Vehicle far_car = near_car;
+    // Straight behind the player, a little farther than the near car's door.
+    const glm::vec3 away = g.player.position - near_car.position;
+    far_car.position = g.player.position + glm::vec3(away.x, 0.0f, away.z) * (4.0f / glm::length(away));
+    g.vehicles.vehicles.push_back(far_car);
+    ASSERT_EQ(find_boarding_door(g.vehicles.vehicles, g.player.position, 4.0f)->vehicle, 0u);
+    bool aims_at_far = false;
+    for (int k = 0; k < 64 && !aims_at_far; ++k) {
+        g.player.yaw = float(k) * base::kPi / 32;
+        const AimRay ray = aim_ray(g.player, view_bob_offset(g.player), hand_item_transform(g.player, w));
+        aims_at_far = vehicle_under_aim(g.vehicles.vehicles, ray.origin, ray.direction, kReach) == 1u;
+    }
+    ASSERT_TRUE(aims_at_far);
+    FrameInput both;
+    both.enter_key = 1;
+    both.use_key = 1;
+    tick(both);
+    ASSERT_NE(g.vehicles.ride_state, RideState::None) << "boarding started";
+    EXPECT_EQ(g.vehicles.ride_vehicle, 0u);
+}
+
 // Getting in lets go of a ledge hung from and of a climb under way.
 TEST_F(RideAim, GettingInLetsGoOfTheLedgeAndTheClimb) {
     g.avatar.hang = LedgeHang{};

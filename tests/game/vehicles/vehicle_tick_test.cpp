@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/num.h"
@@ -57,6 +58,52 @@ TEST(VehicleTick, ATrafficDriverHoldsItsCruisingSpeed) {
     EXPECT_NEAR(v.velocity.y, -0.9f, 1e-6f);
 }
 
+// Within 3 of its end the driver has arrived: it brakes with no keys held, waits 2.2 s and heads
+// for the other end; 3 away it still drives on.
+TEST(VehicleTick, ADriverArrivesWithinThreeOfItsEnd) {
+    for (const auto& [z, arrived] : {std::pair{38.0f, true}, {37.0f, false}}) {
+        Events events;
+        Vehicle v = on_route(0.0f);
+        v.position.z = z;
+        const DriveInput in = traffic_driver_input(v, std::nullopt, events);
+        if (arrived) {
+            EXPECT_EQ(in.throttle, -1.0f);
+            EXPECT_EQ(in.steer, 0.0f);
+            EXPECT_EQ(in.up_key, 0);
+            EXPECT_EQ(in.down_key, 0);
+            EXPECT_EQ(in.boost_key, 0);
+            EXPECT_EQ(v.route.wait, 2.2f);
+            EXPECT_EQ(v.drive_mode, 0);
+        } else {
+            EXPECT_NEAR(in.throttle, 0.7f, 1e-6f) << "cruising from a stop";
+            EXPECT_EQ(v.route.wait, 0.0f);
+            EXPECT_EQ(v.drive_mode, 1);
+        }
+    }
+}
+
+// A walker within 9 ahead (the direction to them 0.6 or more along the car's heading) makes the
+// driver brake while it rolls faster than 0.3 and then wait; one farther or off to the side does
+// not.
+TEST(VehicleTick, ADriverBrakesForAWalkerAhead) {
+    struct Case {
+        glm::vec3 walker;
+        float s, throttle;
+    };
+    for (const Case c : {Case{{0.0f, 0.0f, 5.0f}, 2.0f, -1.0f},  // straight ahead
+                         Case{{0.0f, 0.0f, 5.0f}, 0.31f, -1.0f},
+                         Case{{0.0f, 0.0f, 5.0f}, 0.29f, 0.0f},    // all but stopped: it waits
+                         Case{{5.0f, 0.0f, 5.0f}, 2.0f, -1.0f},    // 0.71 along
+                         Case{{6.0f, 0.0f, 4.0f}, 2.0f, 0.7f},     // 0.55 along: drives on
+                         Case{{0.0f, 0.0f, 9.5f}, 2.0f, 0.7f}}) {  // beyond 9
+        Events events;
+        Vehicle v = on_route(c.s);
+        const float throttle = traffic_driver_input(v, c.walker, events).throttle;
+        // Driving on it makes for 5.5: (5.5 - 2) / 2, held to 0.7.
+        EXPECT_NEAR(throttle, c.throttle, 1e-5f) << c.walker.x << " " << c.walker.z << " " << c.s;
+    }
+}
+
 // Two hatchbacks (3.9 long) touch when their centres are within 0.45·3.9·2 = 3.51.
 TEST(VehicleTick, VehiclesTouchWithinTheirRadii) {
     for (const auto& [d, touch] : {std::pair{3.5f, true}, {3.52f, false}}) {
@@ -88,6 +135,70 @@ TEST(VehicleTick, AVehicleAtFourStrikesAWalker) {
             EXPECT_NEAR(struck->blow.damage, 4.0f * 0.035f, 1e-6f);
             EXPECT_NEAR(glm::distance(struck->thrown, glm::vec3(3.2f, 2.6f, 0.0f)), 0.0f, 1e-5f);
         }
+    }
+}
+
+// The walker's body, at its middle 0.9 above the feet, is struck inside the vehicle's box widened
+// by 0.3 (a hatchback: 3.9 long, 1.7 wide, 1.5 high) and from 0.5 below its floor; on the box's
+// length edge, 2.25 from the middle, it is missed.
+TEST(VehicleTick, AWalkerIsStruckInsideTheWidenedBox) {
+    struct Case {
+        glm::vec3 local;  // of the walker's middle
+        bool hit;
+    };
+    for (const Case c : {Case{{2.24f, 0.5f, 0.0f}, true}, Case{{2.25f, 0.5f, 0.0f}, false},
+                         Case{{-2.24f, 0.5f, 0.0f}, true}, Case{{-2.26f, 0.5f, 0.0f}, false},
+                         Case{{0.0f, 0.5f, 1.14f}, true}, Case{{0.0f, 0.5f, -1.16f}, false},
+                         Case{{0.0f, -0.49f, 0.0f}, true}, Case{{0.0f, -0.51f, 0.0f}, false},
+                         Case{{0.0f, 1.79f, 0.0f}, true}, Case{{0.0f, 1.81f, 0.0f}, false}}) {
+        VehiclesState s;
+        s.vehicles.push_back(new_vehicle(0, vehicle_entry(0), glm::vec3(0.0f), 0.0f));
+        Vehicle& v = s.vehicles[0];
+        v.velocity = vehicle_forward(v) * 4.5f;
+        Player player;
+        player.position = vehicle_point_to_world(v, c.local) - glm::vec3(0.0f, 0.9f, 0.0f);
+        EXPECT_EQ(strike_pedestrian(s, player).has_value(), c.hit)
+            << c.local.x << " " << c.local.y << " " << c.local.z;
+    }
+}
+
+// A vehicle is stepped while it lies within 220 of the player, or burns, or is the player's; one
+// asleep only when it is the player's or a driver's, and none off the loaded world but the
+// player's.
+TEST(VehicleTick, VehiclesAreSteppedNearThePlayerAwakeAndOnTheLoadedWorld) {
+    world::World w = testing::make_test_world();
+    Player player;
+    player.position = {kAreaX + 0.5f - 200.0f, kAreaY + 5.0f, kAreaZ + 0.5f};
+    struct Case {
+        float x;  // from the player
+        bool burning, asleep, driven, seated, stepped;
+    };
+    const Case cases[] = {
+        {219.5f, false, false, false, false, true}, {220.0f, false, false, false, false, false},
+        {220.0f, true, false, false, false, true},  {300.0f, false, false, false, true, true},
+        {200.0f, false, true, false, false, false}, {200.0f, false, true, true, false, true},
+        {200.0f, false, true, false, true, true},   {-100.0f, false, false, false, false, false},
+        {-100.0f, false, false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        VehiclesState s;
+        s.vehicles.push_back(
+            new_vehicle(0, vehicle_entry(0), player.position + glm::vec3(c.x, 0.0f, 0.0f), 0.0f));
+        Vehicle& v = s.vehicles[0];
+        if (c.burning) v.life = 2.0f;
+        v.at_rest = c.asleep;
+        if (c.driven) {
+            v.seats[0] = {kSeatTownsperson, 0};
+            v.drive_mode = 2;  // off its route
+        }
+        if (c.seated) {
+            v.seats[0] = {kSeatPlayer, 0};
+            s.vehicle_seat = std::pair{0u, 0u};
+        }
+        Events events;
+        const auto stepped = step_vehicles(s, w, player, 18.4f, 0.0f, events);
+        EXPECT_EQ(stepped.size(), c.stepped ? 1u : 0u)
+            << c.x << " " << c.burning << c.asleep << c.driven << c.seated;
     }
 }
 

@@ -1,0 +1,188 @@
+// The bow in hand and the arrows' own flight: what a loose sends off and sounds by its draw, when
+// a stuck arrow is picked up, and the push of a flying one.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "game/core/events.h"
+#include "game/core/player.h"
+#include "game/records/items/pocket_moves.h"
+#include "game/records/items/pockets.h"
+#include "game/records/items/slot.h"
+#include "game/weapons/arrows.h"
+#include "game/weapons/weapons_state.h"
+#include "test_world.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+
+using testing::kAreaX;
+using testing::kAreaY;
+using testing::kAreaZ;
+
+// A pack that takes what it has room for, and remembers what it was offered.
+struct PackWithRoom final : PackTaker {
+    uint16_t room = 64;
+    std::vector<std::pair<Slot, uint16_t>> offered;
+    uint16_t take(Slot item, uint16_t amount) override {
+        offered.emplace_back(item, amount);
+        const uint16_t taken = std::min(room, amount);
+        room = static_cast<uint16_t>(room - taken);
+        return taken;
+    }
+};
+
+const SoundCue* cue(const Events& events, std::string_view name) {
+    for (const SoundCue& c : events.sounds)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+// The string drawn for `steps` ticks and let go, looking straight north (-z).
+struct Loose {
+    WeaponsState weapons;
+    Events events;
+    Pockets pack{};
+    Player player;
+    Loose(Slot held, int steps) {
+        player.yaw = 0.0f;
+        player.pitch = 0.0f;
+        pack.at(7) = Stack{item::Arrow, 3};
+        update_bow(weapons, events, player, pack, held, eye, true);
+        for (int i = 0; i < steps; ++i)
+            update_bow(weapons, events, player, pack, held, eye, true);
+        events = {};
+        update_bow(weapons, events, player, pack, held, eye, false);
+    }
+    static constexpr glm::vec3 eye{1.0f, 2.0f, 3.0f};
+};
+
+// Drawn half (30 ticks) the Bow sends an arrow at 36 · 0.5 + 12 = 30 with round(15 · 0.25 + 3) = 7
+// damage, fully 48 and 18 (a draw held past full counts as full); a crossbow of power 1.62 at
+// 48 · √1.62 with 29. It leaves 0.45 before the eye and 0.06 below, takes one arrow, and sounds the
+// release at 0.3 · v + 0.55 and the Bow's twang at 0.45 · v + 0.35, pitched 1.12 - 0.2 · v.
+TEST(Archery, ALooseFliesAndSoundsByItsDraw) {
+    struct Case {
+        Slot held;
+        int steps;
+        float speed;
+        uint16_t damage;
+        std::string_view release;
+        float volume;
+        float twang, twang_pitch;  // 0: no twang
+    };
+    for (const Case c : {Case{item::Bow, 30, 30.0f, 7, "bow_release", 0.7f, 0.575f, 1.02f},
+                         Case{item::Bow, 90, 48.0f, 18, "bow_release", 0.85f, 0.8f, 0.92f},
+                         Case{item::Crossbow, 100, 48.0f * std::sqrt(1.62f), 29, "arsenal_crossbow_shot",
+                              0.85f, 0.0f, 0.0f}}) {
+        SCOPED_TRACE(c.steps);
+        Loose l(c.held, c.steps);
+        ASSERT_EQ(l.weapons.arrows.size(), 1u);
+        const ShotArrow& a = l.weapons.arrows[0];
+        EXPECT_NEAR(glm::distance(a.velocity, glm::vec3(0.0f, 0.0f, -c.speed)), 0.0f, 1e-2f);
+        EXPECT_EQ(a.damage, c.damage);
+        EXPECT_NEAR(glm::distance(a.position, Loose::eye + glm::vec3(0.0f, -0.06f, -0.45f)), 0.0f, 1e-5f);
+        EXPECT_EQ(a.stuck, 0);
+        EXPECT_EQ(pack_count(l.pack, item::Arrow), 2u);
+        EXPECT_TRUE(l.weapons.bow_release);
+        EXPECT_EQ(l.weapons.bow_release_time, 0.0f);
+        const SoundCue* release = cue(l.events, c.release);
+        ASSERT_NE(release, nullptr);
+        EXPECT_NEAR(release->volume, c.volume, 1e-4f);
+        EXPECT_EQ(release->pitch, 1.0f);
+        const SoundCue* twang = cue(l.events, "bow_twang");
+        ASSERT_EQ(twang != nullptr, c.twang > 0.0f);
+        if (twang) {
+            EXPECT_NEAR(twang->volume, c.twang, 1e-4f);
+            EXPECT_NEAR(twang->pitch, c.twang_pitch, 1e-4f);
+        }
+        EXPECT_EQ(c.twang > 0.0f ? 2u : 1u, l.events.sounds.size());
+    }
+}
+
+// A stuck arrow whose block holds is picked up, with "pickup" at 0.5 and pitch 1.15, by a living
+// player in the Normal mode whose middle (0.6 above the feet) is nearer than 1.55, once it is older
+// than 0.6 s; a full pack leaves it where it is.
+TEST(Archery, AStuckArrowIsPickedUpByALivingWalkerWithinReach) {
+    world::World w = testing::make_test_world();
+    const world::BlockPos block{kAreaX, kAreaY, kAreaZ};
+    testing::fill(w, block.x, block.x, block.y, block.y, block.z, block.z, world::Block::Stone);
+    const glm::vec3 tip{kAreaX + 0.5f, kAreaY + 0.9f, kAreaZ + 0.5f};
+    struct Case {
+        const char* what;
+        glm::vec3 from_middle;  // the arrow's tip from the player's middle
+        float age, health;
+        GameMode mode;
+        uint16_t room;
+        bool picked;
+    };
+    const Case cases[] = {
+        {"within reach", {1.5f, 0.0f, 0.0f}, 1.0f, 1.0f, GameMode::Normal, 64, true},
+        {"within reach the other way", {-1.5f, 0.0f, 0.0f}, 1.0f, 1.0f, GameMode::Normal, 64, true},
+        {"within reach above", {0.0f, 1.5f, 0.0f}, 1.0f, 1.0f, GameMode::Normal, 64, true},
+        {"beyond reach", {1.6f, 0.0f, 0.0f}, 1.0f, 1.0f, GameMode::Normal, 64, false},
+        {"beyond reach below", {0.0f, -1.6f, 0.0f}, 1.0f, 1.0f, GameMode::Normal, 64, false},
+        {"too young", {0.5f, 0.0f, 0.0f}, 0.58f, 1.0f, GameMode::Normal, 64, false},
+        {"just old enough", {0.5f, 0.0f, 0.0f}, 0.59f, 1.0f, GameMode::Normal, 64, true},
+        {"a fallen player", {0.5f, 0.0f, 0.0f}, 1.0f, 0.0f, GameMode::Normal, 64, false},
+        {"the Dreamer", {0.5f, 0.0f, 0.0f}, 1.0f, 1.0f, GameMode::Dreamer, 64, false},
+        {"a full pack", {0.5f, 0.0f, 0.0f}, 1.0f, 1.0f, GameMode::Normal, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShotArrow a;
+        a.position = tip;
+        a.velocity = {0.0f, -30.0f, 0.0f};
+        a.stuck = 1;
+        a.age = c.age;  // the step adds a tick
+        Player player;
+        player.position = tip - c.from_middle - glm::vec3(0.0f, 0.6f, 0.0f);
+        player.health = c.health;
+        player.mode = c.mode;
+        PackWithRoom pack;
+        pack.room = c.room;
+        Events events;
+        const ArrowStep step = begin_arrow_step(a, w, player, pack, events);
+        EXPECT_EQ(step.outcome, c.picked ? ArrowOutcome::Gone : ArrowOutcome::Stays);
+        const SoundCue* pickup = cue(events, "pickup");
+        ASSERT_EQ(pickup != nullptr, c.picked);
+        if (pickup) {
+            EXPECT_EQ(pickup->volume, 0.5f);
+            EXPECT_EQ(pickup->pitch, 1.15f);
+            EXPECT_EQ(pack.offered, (std::vector<std::pair<Slot, uint16_t>>{{item::Arrow, 1}}));
+        }
+    }
+}
+
+// A flying arrow falls by 9.8 a second each tick and moves a sixtieth of its speed; what it strikes
+// is pushed 1.6 along its flight over the ground, never up, and not at all by one flying straight up.
+TEST(Archery, AFlyingArrowFallsAndPushesAlongItsFlightOverTheGround) {
+    world::World w = testing::make_test_world();
+    struct Case {
+        glm::vec3 velocity, knock;
+    };
+    for (const Case c : {Case{{30.0f, 5.0f, -40.0f}, {0.96f, 0.0f, -1.28f}},
+                         Case{{0.0f, 20.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}}) {
+        ShotArrow a;
+        a.position = {kAreaX + 0.5f, kAreaY + 10.5f, kAreaZ + 0.5f};
+        a.velocity = c.velocity;
+        Player player;
+        PackWithRoom pack;
+        Events events;
+        const ArrowStep step = begin_arrow_step(a, w, player, pack, events);
+        ASSERT_EQ(step.outcome, ArrowOutcome::Flies);
+        EXPECT_NEAR(a.velocity.y, c.velocity.y - 9.8f / 60.0f, 1e-5f);
+        EXPECT_NEAR(glm::distance(step.to - step.from, a.velocity / 60.0f), 0.0f,
+                    1e-3f);  // far out: 0.0005 steps
+        EXPECT_EQ(step.block_at, 2.0f) << "no block on the way";
+        EXPECT_NEAR(glm::distance(step.knock, c.knock), 0.0f, 1e-5f);
+    }
+}
+
+}  // namespace
+}  // namespace mf::game
