@@ -174,7 +174,7 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
     // it away a share of pixels at a time.
     auto is_closed = [&](uint32_t k, ModelPages pages) { return culls_back_faces(list[k], pages, g); };
     // Beside the list when the face directions turned away from the eye were worked out.
-    const std::vector<uint16_t>& turned = f.data.models.turned;
+    const std::vector<uint64_t>& turned = f.data.models.turned;
     for (uint32_t start = i; start < j;) {
         const uint32_t shape = list[start].tags.y;
         const ModelPages pages = by_pages ? pages_of(list[start]) : ModelPages::Any;

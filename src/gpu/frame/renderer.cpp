@@ -497,9 +497,9 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
         uint64_t sorted = 0, sorted_indices = 0, on_axes = 0;
         for (const ShapeFaces& faces : g.faces) {
             ++sorted;
-            for (size_t k = 0; k < kFaceRanges; ++k) {
-                sorted_indices += faces.ranges[k].index_count;
-                if (k != kRestRange) on_axes += faces.ranges[k].index_count;
+            for (const FaceRange& f : faces.ranges) {
+                sorted_indices += f.index_count;
+                if (f.direction != kNoDirection) on_axes += f.index_count;
             }
         }
         base::log(

@@ -30,20 +30,166 @@ float leaf_weight(const ModelVertex& v) {
     return float(v.detail_in[1]) / 65535.0f;
 }
 
-// The height in a shape's own space below which a face goes to the lower six ranges.
+// The height in a shape's own space below which a face stands near the foot.
 constexpr float kFootClear = 2.0f;
 
-// The range of a triangle: 2 × axis + (1 when it faces the axis's negative side), 6 more when
-// it reaches below kFootClear, or the rest.
-size_t range_of(const glm::vec3& normal, bool low) {
+// The faces of one direction near the foot are split by where they stand across: into at most
+// kFootPieces × kFootPieces pieces of kFootPieceSide or more on a side.
+constexpr size_t kFootPieces = 3;
+constexpr float kFootPieceSide = 0.5f;
+
+// The direction of a triangle of normal `normal` (not unit), or none.
+uint8_t direction_of(const glm::vec3& normal) {
     const float length = glm::length(normal);
-    if (!(length > 0.0f) || !std::isfinite(length)) return kRestRange;
+    if (!(length > 0.0f) || !std::isfinite(length)) return kNoDirection;
     const glm::vec3 n = normal / length;
-    size_t axis = 0;
-    for (size_t i = 1; i < 3; ++i)
-        if (std::fabs(n[int(i)]) > std::fabs(n[int(axis)])) axis = i;
-    if (!(std::fabs(n[int(axis)]) >= kAxisCosine)) return kRestRange;
-    return 2 * axis + (n[int(axis)] < 0.0f ? 1 : 0) + (low ? 6 : 0);
+    int axis = 0;
+    for (int i = 1; i < 3; ++i)
+        if (std::fabs(n[i]) > std::fabs(n[axis])) axis = i;
+    if (!(std::fabs(n[axis]) >= kAxisCosine)) return kNoDirection;
+    return uint8_t(2 * axis + (n[axis] < 0.0f ? 1 : 0));
+}
+
+// How many pieces of about kFootPieceSide or more, at most kFootPieces, cover [low, high].
+size_t pieces_across(float low, float high) {
+    const float side = high - low;
+    if (!(side > kFootPieceSide)) return 1;
+    return std::min(kFootPieces, size_t(std::ceil(side / kFootPieceSide)));
+}
+
+// The piece of `pieces` over [low, high] that holds `at`.
+size_t piece_at(float at, float low, float high, size_t pieces) {
+    if (pieces <= 1) return 0;
+    const float t = (at - low) / (high - low) * float(pieces);
+    return std::min(pieces - 1, size_t(std::max(0.0f, std::floor(t))));
+}
+
+// Widens range `f` by triangle p (normal `normal`, leaf weights `w`).
+void add_triangle(FaceRange& f, const glm::vec3 (&p)[3], const glm::vec3& normal, const float (&w)[3]) {
+    for (const glm::vec3& q : p)
+        for (int i = 0; i < 3; ++i) {
+            f.min[size_t(i)] = std::min(f.min[size_t(i)], q[i]);
+            f.max[size_t(i)] = std::max(f.max[size_t(i)], q[i]);
+        }
+    f.leaf_spread = std::max(f.leaf_spread, std::max({w[0], w[1], w[2]}) - std::min({w[0], w[1], w[2]}));
+    if (f.direction == kNoDirection) return;
+    const float area = glm::length(normal);
+    const glm::vec3 n = normal / area;
+    const float along = std::fabs(n[f.direction / 2]);
+    f.tilt = std::max(f.tilt, std::sqrt(std::max(0.0f, 1.0f - along * along)));
+    // The widest corner lies opposite the longest side.
+    size_t widest = 0;
+    float longest = -1.0f;
+    for (size_t k = 0; k < 3; ++k) {
+        const float side = glm::length(p[(k + 1) % 3] - p[(k + 2) % 3]);
+        if (side > longest) longest = side, widest = k;
+    }
+    const float e1 = glm::length(p[(widest + 1) % 3] - p[widest]);
+    const float e2 = glm::length(p[(widest + 2) % 3] - p[widest]);
+    f.edge_ratio = std::max(f.edge_ratio, (e1 + e2) / area);
+    f.corner_ratio = std::max(f.corner_ratio, e1 * e2 / area);
+    f.area_ratio = std::max(f.area_ratio, 1.0f / area);
+}
+
+// Two faces of one direction whose planes lie within this of each other (in the shape's own
+// space) may meet at one depth, where the order they are drawn in picks the one that shows.
+constexpr float kTie = 0.01f;
+
+// Whether triangles a and b, seen along an axis (their corners across it), share any area: no edge
+// of either parts them (triangles meeting along an edge share none).
+bool overlap_across(const std::array<glm::vec2, 3>& a, const std::array<glm::vec2, 3>& b) {
+    for (const std::array<glm::vec2, 3>* t : {&a, &b})
+        for (size_t e = 0; e < 3; ++e) {
+            const glm::vec2 d = (*t)[(e + 1) % 3] - (*t)[e];
+            const glm::vec2 n = glm::vec2(-d.y, d.x);
+            const float length = glm::length(n);
+            if (!(length > 0.0f)) continue;
+            float a0 = std::numeric_limits<float>::infinity(), a1 = -a0, b0 = a0, b1 = -a0;
+            for (size_t k = 0; k < 3; ++k) {
+                const float pa = glm::dot(a[k], n) / length, pb = glm::dot(b[k], n) / length;
+                a0 = std::min(a0, pa), a1 = std::max(a1, pa), b0 = std::min(b0, pb), b1 = std::max(b1, pb);
+            }
+            if (!(std::min(a1, b1) - std::max(a0, b0) > 0.0f)) return false;
+        }
+    return true;
+}
+
+// Puts the faces of one direction that may meet at one depth (planes within kTie, overlapping
+// across) into one slot, so that splitting a direction into pieces never changes which of them
+// is drawn first. `slot[t]` is triangle t's slot; `direction_of_low[t]` its direction when it is
+// split into pieces, else none.
+void keep_ties_together(std::span<const ModelVertex> vertices, std::span<const uint32_t> indices,
+                        std::span<const uint8_t> direction_of_low, std::vector<uint8_t>& slot) {
+    struct Face {
+        uint32_t t = 0;
+        float plane_low = 0.0f, plane_high = 0.0f;
+        float u_low = 0.0f, u_high = 0.0f, v_low = 0.0f, v_high = 0.0f;
+        std::array<glm::vec2, 3> across{};
+    };
+    std::vector<uint32_t> parent(slot.size());
+    for (uint32_t t = 0; t < parent.size(); ++t)
+        parent[t] = t;
+    auto root = [&](uint32_t t) {
+        while (parent[t] != t)
+            t = parent[t] = parent[parent[t]];
+        return t;
+    };
+    std::vector<Face> faces, cluster;
+    for (uint8_t d = 0; d < 6; ++d) {
+        const int axis = d / 2, u = (axis + 1) % 3, v = (axis + 2) % 3;
+        faces.clear();
+        for (uint32_t t = 0; t < direction_of_low.size(); ++t) {
+            if (direction_of_low[t] != d) continue;
+            Face f;
+            f.t = t;
+            f.plane_low = f.u_low = f.v_low = std::numeric_limits<float>::infinity();
+            f.plane_high = f.u_high = f.v_high = -f.plane_low;
+            for (size_t k = 0; k < 3; ++k) {
+                const glm::vec3 p = place_of(vertices[indices[3 * t + k]]);
+                f.across[k] = {p[u], p[v]};
+                f.plane_low = std::min(f.plane_low, p[axis]), f.plane_high = std::max(f.plane_high, p[axis]);
+                f.u_low = std::min(f.u_low, p[u]), f.u_high = std::max(f.u_high, p[u]);
+                f.v_low = std::min(f.v_low, p[v]), f.v_high = std::max(f.v_high, p[v]);
+            }
+            faces.push_back(f);
+        }
+        std::sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) {
+            return a.plane_low < b.plane_low || (a.plane_low == b.plane_low && a.t < b.t);
+        });
+        // Clusters of faces whose planes chain within kTie; within one, a sweep across u.
+        for (size_t from = 0; from < faces.size();) {
+            size_t to = from + 1;
+            float reach = faces[from].plane_high + kTie;
+            bool mixed = false;
+            while (to < faces.size() && faces[to].plane_low <= reach) {
+                reach = std::max(reach, faces[to].plane_high + kTie);
+                mixed = mixed || slot[faces[to].t] != slot[faces[from].t];
+                ++to;
+            }
+            // Faces all in one slot keep their order whatever groups they form.
+            if (mixed) {
+                cluster.assign(faces.begin() + ptrdiff_t(from), faces.begin() + ptrdiff_t(to));
+                std::sort(cluster.begin(), cluster.end(), [](const Face& a, const Face& b) {
+                    return a.u_low < b.u_low || (a.u_low == b.u_low && a.t < b.t);
+                });
+                for (size_t i = 0; i < cluster.size(); ++i)
+                    for (size_t j = i + 1; j < cluster.size() && cluster[j].u_low < cluster[i].u_high; ++j) {
+                        const Face &a = cluster[i], &b = cluster[j];
+                        if (root(a.t) == root(b.t)) continue;
+                        if (a.plane_low > b.plane_high + kTie || b.plane_low > a.plane_high + kTie) continue;
+                        if (a.v_low >= b.v_high || b.v_low >= a.v_high) continue;
+                        if (overlap_across(a.across, b.across)) parent[root(a.t)] = root(b.t);
+                    }
+            }
+            from = to;
+        }
+    }
+    // Each group takes the first slot among its faces.
+    std::vector<uint8_t> first(slot.size(), UINT8_MAX);
+    for (uint32_t t = 0; t < slot.size(); ++t)
+        first[root(t)] = std::min(first[root(t)], slot[t]);
+    for (uint32_t t = 0; t < slot.size(); ++t)
+        slot[t] = first[root(t)];
 }
 
 }  // namespace
@@ -52,60 +198,87 @@ ShapeFaces sort_faces(std::span<const ModelVertex> vertices, std::vector<uint32_
     ShapeFaces faces;
     faces.sorted = true;
     const size_t triangles = indices.size() / 3;
-    std::vector<uint8_t> range(triangles);
-    std::array<uint32_t, kFaceRanges> count{};
-    for (FaceRange& r : faces.ranges) {
-        r.min = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
-                 std::numeric_limits<float>::infinity()};
-        r.max = {-r.min[0], -r.min[1], -r.min[2]};
-    }
+    // The slots in order: the six directions clear of the foot, each direction's pieces near the
+    // foot, the rest.
+    constexpr size_t kPieces = kFootPieces * kFootPieces;
+    constexpr size_t kRest = 6 + 6 * kPieces;
+    static_assert(kRest + 1 <= kMostFaceRanges);
+    struct Triangle {
+        uint8_t direction = kNoDirection;
+        bool low = false;
+        float x = 0.0f, z = 0.0f;  // its centre across
+    };
+    std::vector<Triangle> sort(triangles);
+    std::array<std::array<float, 4>, 6> across{};  // over the centres near the foot: x, z low and high
+    for (auto& a : across)
+        a = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+             -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    auto corners = [&](size_t t, glm::vec3(&p)[3]) {
+        for (size_t k = 0; k < 3; ++k)
+            p[k] = place_of(vertices[indices[3 * t + k]]);
+    };
     for (size_t t = 0; t < triangles; ++t) {
-        const ModelVertex* corner[3] = {&vertices[indices[3 * t]], &vertices[indices[3 * t + 1]],
-                                        &vertices[indices[3 * t + 2]]};
-        const glm::vec3 p[3] = {place_of(*corner[0]), place_of(*corner[1]), place_of(*corner[2])};
-        const glm::vec3 normal = glm::cross(p[1] - p[0], p[2] - p[0]);
-        const size_t r = range_of(normal, std::min({p[0].y, p[1].y, p[2].y}) < kFootClear);
-        range[t] = uint8_t(r);
-        count[r] += 3;
-        FaceRange& f = faces.ranges[r];
-        for (const glm::vec3& q : p)
-            for (int i = 0; i < 3; ++i) {
-                f.min[size_t(i)] = std::min(f.min[size_t(i)], q[i]);
-                f.max[size_t(i)] = std::max(f.max[size_t(i)], q[i]);
-            }
-        const float w[3] = {leaf_weight(*corner[0]), leaf_weight(*corner[1]), leaf_weight(*corner[2])};
-        f.leaf_spread = std::max(f.leaf_spread, std::max({w[0], w[1], w[2]}) - std::min({w[0], w[1], w[2]}));
-        if (r == kRestRange) continue;
-        const float area = glm::length(normal);
-        const glm::vec3 n = normal / area;
-        const float along = std::fabs(n[int(r % 6 / 2)]);
-        f.tilt = std::max(f.tilt, std::sqrt(std::max(0.0f, 1.0f - along * along)));
-        // The widest corner lies opposite the longest side.
-        size_t widest = 0;
-        float longest = -1.0f;
-        for (size_t k = 0; k < 3; ++k) {
-            const float side = glm::length(p[(k + 1) % 3] - p[(k + 2) % 3]);
-            if (side > longest) longest = side, widest = k;
-        }
-        const float e1 = glm::length(p[(widest + 1) % 3] - p[widest]);
-        const float e2 = glm::length(p[(widest + 2) % 3] - p[widest]);
-        f.edge_ratio = std::max(f.edge_ratio, (e1 + e2) / area);
-        f.corner_ratio = std::max(f.corner_ratio, e1 * e2 / area);
-        f.area_ratio = std::max(f.area_ratio, 1.0f / area);
+        glm::vec3 p[3];
+        corners(t, p);
+        Triangle& s = sort[t];
+        s.direction = direction_of(glm::cross(p[1] - p[0], p[2] - p[0]));
+        s.low = std::min({p[0].y, p[1].y, p[2].y}) < kFootClear;
+        if (s.direction == kNoDirection || !s.low) continue;
+        s.x = (p[0].x + p[1].x + p[2].x) / 3.0f;
+        s.z = (p[0].z + p[1].z + p[2].z) / 3.0f;
+        std::array<float, 4>& a = across[s.direction];
+        a = {std::min(a[0], s.x), std::min(a[1], s.z), std::max(a[2], s.x), std::max(a[3], s.z)};
+    }
+    std::array<std::array<size_t, 2>, 6> grid{};
+    for (size_t d = 0; d < 6; ++d)
+        grid[d] = {pieces_across(across[d][0], across[d][2]), pieces_across(across[d][1], across[d][3])};
+    auto slot_of = [&](const Triangle& s) -> size_t {
+        if (s.direction == kNoDirection) return kRest;
+        if (!s.low) return s.direction;
+        const std::array<float, 4>& a = across[s.direction];
+        const auto [nx, nz] = grid[s.direction];
+        return 6 + kPieces * s.direction + piece_at(s.z, a[1], a[3], nz) * kFootPieces +
+               piece_at(s.x, a[0], a[2], nx);
+    };
+    std::array<FaceRange, kRest + 1> slots{};
+    std::array<uint32_t, kRest + 1> count{};
+    for (size_t k = 0; k <= kRest; ++k) {
+        FaceRange& f = slots[k];
+        f.direction = k == kRest ? kNoDirection : k < 6 ? uint8_t(k) : uint8_t((k - 6) / kPieces);
+        f.low = k >= 6 && k < kRest;
+        f.min = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                 std::numeric_limits<float>::infinity()};
+        f.max = {-f.min[0], -f.min[1], -f.min[2]};
+    }
+    std::vector<uint8_t> slot(triangles), split(triangles, kNoDirection);
+    for (size_t t = 0; t < triangles; ++t) {
+        slot[t] = uint8_t(slot_of(sort[t]));
+        if (sort[t].low) split[t] = sort[t].direction;
+    }
+    keep_ties_together(vertices, indices, split, slot);
+    for (size_t t = 0; t < triangles; ++t) {
+        glm::vec3 p[3];
+        corners(t, p);
+        count[slot[t]] += 3;
+        const ModelVertex* c[3] = {&vertices[indices[3 * t]], &vertices[indices[3 * t + 1]],
+                                   &vertices[indices[3 * t + 2]]};
+        const float w[3] = {leaf_weight(*c[0]), leaf_weight(*c[1]), leaf_weight(*c[2])};
+        add_triangle(slots[slot[t]], p, glm::cross(p[1] - p[0], p[2] - p[0]), w);
     }
     uint32_t first = 0;
-    std::array<uint32_t, kFaceRanges> at{};
-    for (size_t r = 0; r < kFaceRanges; ++r) {
-        faces.ranges[r].first_index = first;
-        faces.ranges[r].index_count = count[r];
-        at[r] = first;
-        first += count[r];
-        if (count[r] == 0) faces.ranges[r].min = faces.ranges[r].max = {};
+    std::array<uint32_t, kRest + 1> at{};
+    for (size_t k = 0; k <= kRest; ++k) {
+        at[k] = first;
+        if (count[k] == 0) continue;
+        slots[k].first_index = first;
+        slots[k].index_count = count[k];
+        faces.ranges.push_back(slots[k]);
+        first += count[k];
     }
     std::vector<uint32_t> sorted(indices.size());
     for (size_t t = 0; t < triangles; ++t) {
-        std::copy_n(&indices[3 * t], 3, &sorted[at[range[t]]]);
-        at[range[t]] += 3;
+        std::copy_n(&indices[3 * t], 3, &sorted[at[slot[t]]]);
+        at[slot[t]] += 3;
     }
     indices = std::move(sorted);
     return faces;
@@ -145,26 +318,54 @@ std::pair<float, float> stretch_bounds(const glm::mat3& m) {
     return {std::sqrt(largest), smallest > 0.0f ? std::sqrt(smallest) : 0.0f};
 }
 
-// Whether the footing lowers no point of the world box [low, high] widened by `shift` across:
-// it stands 1.27 or more above the foot (the drop fades out 1.26 above it), or every ground
-// column under it lies at the foot's level or higher (the drop then finds no lower ground).
-bool footing_leaves(const FaceMotion& m, const glm::vec3& low, const glm::vec3& high, float shift) {
-    if (low.y >= m.footing_base + 1.27f) return true;
-    // The columns the vertex module reads: floor of the place within the field, clamped to it.
+// A box in the world: its centre and its three half edges (the shape's axes as the matrix turns
+// and stretches them), with its corners' bounds.
+struct WorldBox {
+    glm::vec3 centre{0.0f};
+    std::array<glm::vec3, 3> half{};
+    glm::vec3 low{0.0f}, high{0.0f};
+};
+
+// Whether the box's shadow on the ground, widened by `shift` across, misses the inner column
+// (i, j) of the footing field: split along a line across one of the box's edges.
+bool misses_column(const FaceMotion& m, const WorldBox& b, int i, int j, float shift) {
+    const glm::vec2 centre(m.ground_origin[0] + float(i) + 0.5f, m.ground_origin[1] + float(j) + 0.5f);
+    const glm::vec2 apart = centre - glm::vec2(b.centre.x, b.centre.z);
+    for (const glm::vec3& edge : b.half) {
+        const glm::vec2 n(-edge.z, edge.x);
+        if (!(glm::length(n) > 1e-6f)) continue;
+        float reach = (std::fabs(n.x) + std::fabs(n.y)) * (0.5f + shift);
+        for (const glm::vec3& h : b.half)
+            reach += std::fabs(n.x * h.x + n.y * h.z);
+        if (std::fabs(glm::dot(apart, n)) > reach) return true;
+    }
+    return false;
+}
+
+// Whether the footing lowers no point of the world box `b` widened by `shift` across: it stands
+// 1.27 or more above the foot (the drop fades out 1.26 above it), or every ground column under
+// it lies at the foot's level or higher (the drop then finds no lower ground).
+bool footing_leaves(const FaceMotion& m, const WorldBox& b, float shift) {
+    if (b.low.y >= m.footing_base + 1.27f) return true;
+    // The columns the vertex module reads: floor of the place within the field, clamped to it
+    // (an edge column stands for all the ground beyond).
     auto column = [](float a) { return std::clamp(int(std::clamp(std::floor(a), -2.0f, 14.0f)), 0, 12); };
-    const int i0 = column(low.x - shift - m.ground_origin[0]),
-              i1 = column(high.x + shift - m.ground_origin[0]);
-    const int j0 = column(low.z - shift - m.ground_origin[1]),
-              j1 = column(high.z + shift - m.ground_origin[1]);
+    const int i0 = column(b.low.x - shift - m.ground_origin[0]),
+              i1 = column(b.high.x + shift - m.ground_origin[0]);
+    const int j0 = column(b.low.z - shift - m.ground_origin[1]),
+              j1 = column(b.high.z + shift - m.ground_origin[1]);
     for (int j = j0; j <= j1; ++j)
-        for (int i = i0; i <= i1; ++i)
-            if (m.ground[size_t(j * 13 + i)] < 8) return false;
+        for (int i = i0; i <= i1; ++i) {
+            if (m.ground[size_t(j * 13 + i)] >= 8) continue;
+            const bool inner = i > 0 && i < 12 && j > 0 && j < 12;
+            if (!inner || !misses_column(m, b, i, j, shift)) return false;
+        }
     return true;
 }
 
 }  // namespace
 
-uint16_t ranges_turned_away(const ShapeFaces& faces, const glm::mat4& model, const FaceMotion& motion,
+uint64_t ranges_turned_away(const ShapeFaces& faces, const glm::mat4& model, const FaceMotion& motion,
                             const glm::vec3& eye, float k) {
     if (!faces.sorted) return 0;
     const glm::mat3 m(model);
@@ -176,10 +377,10 @@ uint16_t ranges_turned_away(const ShapeFaces& faces, const glm::mat4& model, con
     const glm::vec3 origin(model[3]);
     // Rounding of the vertex module's arithmetic, in world metres.
     const float rounding = 1e-3f + 1e-6f * (glm::length(origin) + glm::length(eye));
-    uint16_t turned = 0;
-    for (size_t r = 0; r < kRestRange; ++r) {
+    uint64_t turned = 0;
+    for (size_t r = 0; r < faces.ranges.size() && r < kMostFaceRanges; ++r) {
         const FaceRange& f = faces.ranges[r];
-        if (f.index_count == 0) continue;
+        if (f.direction == kNoDirection) continue;
         // The range's box in the world: its lowest point and its horizontal reach from its centre.
         glm::vec3 low(std::numeric_limits<float>::infinity()), high(-std::numeric_limits<float>::infinity());
         for (int c = 0; c < 8; ++c) {
@@ -191,7 +392,18 @@ uint16_t ranges_turned_away(const ShapeFaces& faces, const glm::mat4& model, con
         }
         const float leaf_shift = motion.leaf_push * std::sqrt(2.0f);
         const float sway_shift = motion.sway_slope * std::max(f.max[1], 0.0f);
-        if (motion.footing && !footing_leaves(motion, low, high, leaf_shift + sway_shift)) continue;
+        if (motion.footing) {
+            WorldBox b;
+            b.centre = m * (0.5f * (glm::vec3(f.min[0], f.min[1], f.min[2]) +
+                                    glm::vec3(f.max[0], f.max[1], f.max[2]))) +
+                       origin;
+            for (int i = 0; i < 3; ++i)
+                b.half[size_t(i)] = m[i] * (0.5f * (f.max[size_t(i)] - f.min[size_t(i)]));
+            b.low = low;
+            b.high = high;
+            // A vertex on a column's border may fall on either side of it as the vertex module rounds.
+            if (!footing_leaves(motion, b, leaf_shift + sway_shift + rounding)) continue;
+        }
         float shift = motion.shift + leaf_shift + sway_shift + rounding;
         float slope = motion.slope + motion.leaf_push * stretch * shrink + motion.sway_slope * shrink;
         glm::vec3 seen_from = eye;
@@ -216,9 +428,9 @@ uint16_t ranges_turned_away(const ShapeFaces& faces, const glm::mat4& model, con
         if (!(angle < 1.5f)) continue;
         const float lean = std::tan(angle) + 1.0f / 1024.0f;
         const glm::vec3 e = inverse * (seen_from - origin);
-        const size_t axis = r % 6 / 2;
+        const size_t axis = f.direction / 2;
         const float gap =
-            (r & 1) ? e[int(axis)] - (f.max[axis] + moved) : (f.min[axis] - moved) - e[int(axis)];
+            (f.direction & 1) ? e[int(axis)] - (f.max[axis] + moved) : (f.min[axis] - moved) - e[int(axis)];
         float across = 0.0f;
         for (size_t i = 0; i < 3; ++i) {
             if (i == axis) continue;
@@ -226,7 +438,7 @@ uint16_t ranges_turned_away(const ShapeFaces& faces, const glm::mat4& model, con
                                          std::fabs(e[int(i)] - (f.max[i] + moved)));
             across += reach * reach;
         }
-        if (gap > 0.0f && gap > lean * std::sqrt(across)) turned |= uint16_t(1u << r);
+        if (gap > 0.0f && gap > lean * std::sqrt(across)) turned |= uint64_t{1} << r;
     }
     return turned;
 }
@@ -267,7 +479,7 @@ void mark_turned_away(ModelInstances& instances, const ModelGeometry& geometry, 
                       bool foot_down) {
     std::vector<ActorPose>& list = instances.list;
     instances.turned.assign(list.size(), 0);
-    auto turned_of = [&](const ActorPose& pose) -> uint16_t {
+    auto turned_of = [&](const ActorPose& pose) -> uint64_t {
         const uint32_t shape = pose.tags.y;
         const ShapeFaces* faces = faces_of(geometry, shape);
         if (!faces) return 0;
@@ -293,6 +505,7 @@ void mark_turned_away(ModelInstances& instances, const ModelGeometry& geometry, 
                 mixed = mixed || instances.turned[end] != instances.turned[start];
                 ++end;
             }
+            // Faces all in one slot keep their order whatever groups they form.
             if (mixed) {
                 order.resize(end - start);
                 for (uint32_t i = 0; i < order.size(); ++i)
@@ -303,7 +516,7 @@ void mark_turned_away(ModelInstances& instances, const ModelGeometry& geometry, 
                 const bool reached = end <= instances.reach.size();
                 poses.clear();
                 reach.clear();
-                std::vector<uint16_t> turned;
+                std::vector<uint64_t> turned;
                 for (const uint32_t i : order) {
                     poses.push_back(list[i]);
                     turned.push_back(instances.turned[i]);
@@ -320,13 +533,14 @@ void mark_turned_away(ModelInstances& instances, const ModelGeometry& geometry, 
     group(instances.c, instances.d);
 }
 
-size_t kept_index_runs(const ShapeFaces& faces, uint16_t turned, std::array<IndexRun, kMostIndexRuns>& out) {
+size_t kept_index_runs(const ShapeFaces& faces, uint64_t turned, std::array<IndexRun, kMostIndexRuns>& out) {
     size_t n = 0;
-    for (size_t r = 0; r < kFaceRanges; ++r) {
+    for (size_t r = 0; r < faces.ranges.size(); ++r) {
         const FaceRange& f = faces.ranges[r];
-        if (f.index_count == 0 || (r < kRestRange && ((turned >> r) & 1u))) continue;
-        if (n > 0 && out[n - 1].first + out[n - 1].count == f.first_index)
-            out[n - 1].count += f.index_count;
+        if (f.index_count == 0 || (r < kMostFaceRanges && ((turned >> r) & 1u))) continue;
+        if (n > 0 && (out[n - 1].first + out[n - 1].count == f.first_index || n == out.size()))
+            // Beyond the last run the draw takes the ranges between as well: more than it needs.
+            out[n - 1].count = f.first_index + f.index_count - out[n - 1].first;
         else
             out[n++] = {f.first_index, f.index_count};
     }

@@ -2,9 +2,9 @@
 // Face-direction ranges of the closed model shapes. A shape drawn culling its back faces has its
 // triangles sorted into index ranges: one for each axis direction of the shape's own space that
 // its faces turn to (+x, −x, +y, −y, +z, −z), split by height (a tree's footing moves only the
-// vertices near its foot), then every other triangle. A range whose faces
-// all turn away from the eye is left out of the draw: the rasteriser would cull each of its
-// triangles anyway, but only after shading every vertex they name.
+// vertices near its foot) and near the foot by where they stand, then every other triangle. A
+// range whose faces all turn away from the eye is left out of the draw: the rasteriser would cull
+// each of its triangles anyway, but only after shading every vertex they name.
 #include <array>
 #include <cstdint>
 #include <glm/mat4x4.hpp>
@@ -21,15 +21,16 @@ namespace mf::gpu {
 struct ModelGeometry;
 struct ModelInstances;
 
-// The six axis directions for the faces standing clear of a tree's foot, the six again for the
-// faces below, then the rest.
-inline constexpr size_t kFaceRanges = 13;
-inline constexpr size_t kRestRange = 12;
+// A face's direction: 2 × axis + 1 when it faces the axis's negative side (+x, −x, +y, −y, +z, −z),
+// or none.
+inline constexpr uint8_t kNoDirection = 6;
 
 // One range of a sorted shape and what bounds its faces.
 struct FaceRange {
     uint32_t first_index = 0;  // among the shape's own indices
     uint32_t index_count = 0;
+    uint8_t direction = kNoDirection;
+    bool low = false;  // some corner stands less than 2 above the shape's origin
     // The box of the range's corners in the shape's own space (as the vertex module reads them).
     std::array<float, 3> min{}, max{};
     // The sine of the largest angle between a face of the range and the range's direction.
@@ -42,16 +43,26 @@ struct FaceRange {
     float leaf_spread = 0.0f;
 };
 
+// A sorted shape has at most this many ranges, one bit each in a draw's mask.
+inline constexpr size_t kMostFaceRanges = 64;
+
 struct ShapeFaces {
-    bool sorted = false;  // false: the shape keeps its own order and one range
-    std::array<FaceRange, kFaceRanges> ranges{};
+    bool sorted = false;  // false: the shape keeps its own order and no range
+    // The ranges that hold triangles, in index order: the six directions for the faces standing
+    // clear of a tree's foot, then for each direction its faces near the foot piece by piece, then
+    // the rest (no direction).
+    std::vector<FaceRange> ranges;
 };
 
 // Sorts the triangles of `indices` (naming `vertices`) into the ranges, keeping their order within
-// a range, and describes the ranges. A triangle goes to an axis range when its normal lies within
-// about 2.6 degrees of the axis, to the first six when all its corners stand 2 or more above the
-// shape's origin (the foot of a tree), else to the next six; triangles without area go to the
-// rest.
+// a range, and describes the ranges. A triangle goes to an axis direction when its normal lies
+// within about 2.6 degrees of the axis, to the first six when all its corners stand 2 or more
+// above the shape's origin (the foot of a tree); else it goes to the piece of its direction's
+// faces near the foot under its centre, the pieces a grid of up to 3 × 3 over those centres in x
+// and z, 0.5 or more on a side (the footing lowers the ground column by column, so a piece over
+// level ground may be left out while another is held). Faces of one direction that may meet at
+// one depth (planes within 0.01, overlapping across) share a piece, keeping the order they are
+// drawn in. Triangles without area go to the rest.
 ShapeFaces sort_faces(std::span<const ModelVertex> vertices, std::vector<uint32_t>& indices);
 
 // Numbers the vertices of a sorted shape in the order its indices first name them, the unnamed
@@ -86,8 +97,8 @@ struct FaceMotion {
 // Bit r set when every face of range r of `faces`, drawn with `model`, turns its back to `eye`
 // however `motion` and the bend of curvature `k` (lowering a point by k times its squared horizontal
 // distance from the eye) move its corners. None for an unsorted shape or a matrix that mirrors
-// or flattens. The rest range never turns away.
-uint16_t ranges_turned_away(const ShapeFaces& faces, const glm::mat4& model, const FaceMotion& motion,
+// or flattens. The rest never turns away.
+uint64_t ranges_turned_away(const ShapeFaces& faces, const glm::mat4& model, const FaceMotion& motion,
                             const glm::vec3& eye, float k);
 
 // How the vertex steps of the instance may move its vertices (its own steps, `model_vertex_steps`,
@@ -103,11 +114,11 @@ void mark_turned_away(ModelInstances& instances, const ModelGeometry& geometry, 
                       bool foot_down);
 
 // The index runs (first index among the shape's, index count) a draw keeps when the ranges of
-// `turned` are left out, neighbouring ranges merged: at most seven.
+// `turned` are left out, neighbouring ranges merged: at most one for every two ranges.
 struct IndexRun {
     uint32_t first = 0, count = 0;
 };
-inline constexpr size_t kMostIndexRuns = 7;
-size_t kept_index_runs(const ShapeFaces& faces, uint16_t turned, std::array<IndexRun, kMostIndexRuns>& out);
+inline constexpr size_t kMostIndexRuns = kMostFaceRanges / 2;
+size_t kept_index_runs(const ShapeFaces& faces, uint64_t turned, std::array<IndexRun, kMostIndexRuns>& out);
 
 }  // namespace mf::gpu

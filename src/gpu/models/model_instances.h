@@ -94,7 +94,7 @@ struct ModelInstances {
     std::vector<Box3> reach;
     // Beside `list`, when filled (mark_turned_away): the face-direction ranges of each part's
     // shape that turn away from the eye, left out of its draw.
-    std::vector<uint16_t> turned;
+    std::vector<uint64_t> turned;
 };
 
 // Builds the frame's list from the scene's parts and selection. When `shadow_matrix` is given

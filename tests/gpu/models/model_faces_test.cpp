@@ -60,6 +60,15 @@ Packed sorted(const models::OrganicShape& s) {
     return p;
 }
 
+// The index count of the ranges of `faces` facing `direction` near the foot (`low`) or clear of it
+// (the rest: `direction` none, not low).
+uint32_t corners_facing(const ShapeFaces& faces, uint8_t direction, bool low) {
+    uint32_t n = 0;
+    for (const FaceRange& f : faces.ranges)
+        if (f.direction == direction && f.low == low) n += f.index_count;
+    return n;
+}
+
 // The box of edge 2 centred 3 above the origin: its faces lie at x, z = ±1 and y = 2, 4.
 const Packed& test_box() {
     static const Packed box = sorted(box_shape({-1.0f, 2.0f, -1.0f}, {1.0f, 4.0f, 1.0f}));
@@ -74,15 +83,16 @@ TEST(ModelFaces, ABoxSortsIntoItsSixFaceDirections) {
         {{1, 2, -1}, {-1, 2, -1}, {-1, 4, -1}, {-1, 2, -1}, {-1, 2, 1}, {-1, 2, -1}}};
     const std::array<std::array<float, 3>, 6> maxs = {
         {{1, 4, 1}, {-1, 4, 1}, {1, 4, 1}, {1, 2, 1}, {1, 4, 1}, {1, 4, -1}}};
+    ASSERT_EQ(box.faces.ranges.size(), 6u);
     for (size_t r = 0; r < 6; ++r) {
         SCOPED_TRACE(r);
+        EXPECT_EQ(box.faces.ranges[r].direction, r);
+        EXPECT_FALSE(box.faces.ranges[r].low);
         EXPECT_EQ(box.faces.ranges[r].index_count, 6u);
         EXPECT_EQ(box.faces.ranges[r].min, mins[r]);
         EXPECT_EQ(box.faces.ranges[r].max, maxs[r]);
         EXPECT_EQ(box.faces.ranges[r].tilt, 0.0f);
     }
-    for (size_t r = 6; r < kFaceRanges; ++r)
-        EXPECT_EQ(box.faces.ranges[r].index_count, 0u) << r;
     // A box standing on the origin reaches below the foot's clearance: its faces go to the lower
     // six; a slanted triangle goes to the rest.
     models::OrganicShape low = box_shape({-1.0f, 0.0f, -1.0f}, {1.0f, 2.0f, 1.0f});
@@ -93,11 +103,12 @@ TEST(ModelFaces, ABoxSortsIntoItsSixFaceDirections) {
     low.indices.insert(low.indices.end(), {k, k + 2, k + 1});
     const Packed p = sorted(low);
     // Only the top face, at 2, stands clear.
-    for (size_t r = 0; r < 6; ++r) {
-        EXPECT_EQ(p.faces.ranges[r].index_count, r == 2 ? 6u : 0u) << r;
-        EXPECT_EQ(p.faces.ranges[6 + r].index_count, r == 2 ? 0u : 6u) << r;
+    for (uint8_t d = 0; d < 6; ++d) {
+        EXPECT_EQ(corners_facing(p.faces, d, false), d == 2 ? 6u : 0u) << int(d);
+        EXPECT_EQ(corners_facing(p.faces, d, true), d == 2 ? 0u : 6u) << int(d);
     }
-    EXPECT_EQ(p.faces.ranges[kRestRange].index_count, 3u);
+    EXPECT_EQ(corners_facing(p.faces, kNoDirection, false), 3u);
+    EXPECT_EQ(p.faces.ranges.back().direction, kNoDirection);
 }
 
 // Eye positions around the test box and what they leave out of it, the box drawn by `model` with
@@ -195,11 +206,12 @@ TEST(ModelFaces, TheFootingHoldsBackOnlyRangesItCanMove) {
     const Case cases[] = {
         {"level ground", 1.5f, -1, all},
         // Column (6, 6) lies under the box's middle: under its bottom and its top, not under
-        // its sides (x, z = ±1 stand over columns 5 and 7); the top stands 2.5 above the foot.
-        {"lower ground under the box, the box low", 1.5f, 6 * 13 + 6, kNX | kPY | kPZ | kNZ},
+        // its -x and -z sides (x, z = -1 stand on the border of columns 4 and 5); its +x and +z
+        // sides stand on the border of columns 6 and 7, where a vertex may read either as the
+        // vertex module rounds. The top stands 2.5 above the foot.
+        {"lower ground under the box, the box low", 1.5f, 6 * 13 + 6, kNX | kPY | kNZ},
         {"lower ground under the box, the box 1.27 above the foot", 0.73f, 6 * 13 + 6, all},
-        {"lower ground under the box, the box just under 1.27 above", 0.74f, 6 * 13 + 6,
-         kNX | kPY | kPZ | kNZ},
+        {"lower ground under the box, the box just under 1.27 above", 0.74f, 6 * 13 + 6, kNX | kPY | kNZ},
         {"lower ground under its +z side and its bottom's edge", 1.5f, 7 * 13 + 6, kNX | kPY | kNZ},
         {"lower ground beside the box", 1.5f, 6 * 13 + 8, all},
     };
@@ -209,6 +221,106 @@ TEST(ModelFaces, TheFootingHoldsBackOnlyRangesItCanMove) {
         m.footing_base = c.base;
         if (c.low_column >= 0) m.ground[size_t(c.low_column)] = 5;
         EXPECT_EQ(ranges_turned_away(box.faces, glm::mat4(1.0f), m, eye, 0.0f), c.turned);
+    }
+}
+
+// Two root blocks standing on the foot's level, A within x of -4..-3 and B within 3..4, both
+// within z of ±0.5 and 1 high: their faces near the foot split by where they stand, so each
+// direction holds A's piece, then B's (bits 2d and 2d + 1 for direction d).
+const Packed& root_blocks() {
+    static const Packed blocks = [] {
+        models::OrganicShape s = box_shape({-4.0f, 0.0f, -0.5f}, {-3.0f, 1.0f, 0.5f});
+        const models::OrganicShape b = box_shape({3.0f, 0.0f, -0.5f}, {4.0f, 1.0f, 0.5f});
+        const auto k = uint32_t(s.vertices.size());
+        s.vertices.insert(s.vertices.end(), b.vertices.begin(), b.vertices.end());
+        for (const uint32_t i : b.indices)
+            s.indices.push_back(k + i);
+        return sorted(s);
+    }();
+    return blocks;
+}
+
+TEST(ModelFaces, FacesNearTheFootSplitByWhereTheyStand) {
+    const Packed& p = root_blocks();
+    ASSERT_EQ(p.faces.ranges.size(), 12u);
+    for (size_t r = 0; r < 12; ++r) {
+        SCOPED_TRACE(r);
+        const FaceRange& f = p.faces.ranges[r];
+        EXPECT_EQ(f.direction, r / 2);
+        EXPECT_TRUE(f.low);
+        EXPECT_EQ(f.index_count, 6u);
+        // A's faces first, each bounded by its own block.
+        const bool a = r % 2 == 0;
+        EXPECT_GE(f.min[0], a ? -4.0f : 3.0f);
+        EXPECT_LE(f.max[0], a ? -3.0f : 4.0f);
+    }
+    // Two faces of one direction in one plane, overlapping where they meet across the pieces'
+    // border: the order they are drawn in decides which shows, so they stay in one piece.
+    models::OrganicShape s;
+    auto quad = [&](float x0, float x1, float u) {
+        const auto k = uint32_t(s.vertices.size());
+        for (const auto& [x, z] : {std::pair{x0, -0.5f}, {x0, 0.5f}, {x1, 0.5f}, {x1, -0.5f}})
+            s.vertices.push_back(tree_vertex({x, 0.5f, z}, {0, 1, 0}, u));
+        s.indices.insert(s.indices.end(), {k, k + 1, k + 2, k, k + 2, k + 3});
+    };
+    quad(-4.0f, 0.5f, 0.1f);  // its centres stand in the first of three pieces across
+    quad(-0.5f, 4.0f, 0.9f);  // in the last, but it overlaps the first on -0.5..0.5
+    quad(5.0f, 8.0f, 0.5f);   // beside them
+    const Packed tied = sorted(s);
+    ASSERT_EQ(tied.faces.ranges.size(), 2u);
+    EXPECT_EQ(tied.faces.ranges[0].index_count, 12u);
+    EXPECT_EQ(tied.faces.ranges[1].index_count, 6u);
+    // The overlapping ones keep their order.
+    EXPECT_EQ(std::vector<uint32_t>(tied.indices.begin(), tied.indices.begin() + 12),
+              (std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+}
+
+// The footing holds back only the pieces over lower ground: each piece is tested on the columns
+// under its own box, as the box's turned shadow meets them.
+TEST(ModelFaces, TheFootingHoldsBackOnlyThePiecesOverLowerGround) {
+    const Packed& p = root_blocks();
+    // From above and to the +x, +z side: the -x, -y and -z faces of both blocks turn away.
+    const glm::vec3 eye{10.0f, 3.0f, 5.0f};
+    constexpr uint16_t kA = 0b010001000100, kB = 0b100010001000;  // -x, -y, -z of A and of B
+    FaceMotion level;
+    level.footing = true;
+    level.ground.fill(8);
+    level.ground_origin = {-6.0f, -6.0f};  // A over columns 2-3, B over 9-10, both over rows 5-6
+    level.footing_base = 0.0f;
+    const glm::mat4 identity(1.0f);
+    // Turned an eighth about y, the eye then lies at (10.6, 3, -3.5) in the blocks' own space: the
+    // -x, -y and +z faces turn away. B's centre moves to (2.47, 0, 2.47), over column (8, 8); its
+    // shadow, a square on its corner, stays 0.73 short of column (9, 9), which its bounds reach.
+    const glm::mat4 eighth = glm::rotate(identity, glm::radians(-45.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    constexpr uint16_t kTurnedA = 0b000101000100, kTurnedB = 0b001010001000;  // -x, -y, +z
+    struct Case {
+        const char* what;
+        glm::mat4 model;
+        int low_column;  // i + 13 j
+        uint16_t turned;
+    };
+    const Case cases[] = {
+        {"level ground", identity, -1, kA | kB},
+        {"lower ground under B: A's pieces still left out", identity, 5 * 13 + 9, kA},
+        {"lower ground under A: B's pieces still left out", identity, 5 * 13 + 2, kB},
+        // B's -x face stands on x = 3, over column 9 alone; its bottom and -z faces reach x = 4,
+        // the near border of column 10.
+        {"lower ground at B's edge: its -x face still left out", identity, 5 * 13 + 10, kA | 0b1000},
+        {"lower ground just beyond B", identity, 5 * 13 + 11, kA | kB},
+        // Column (3, 6) lies under A's bottom alone: A's -x face stands over column 2, its -z
+        // face over row 5.
+        {"lower ground under a corner of A: its bottom held back", identity, 6 * 13 + 3,
+         uint16_t((kA & ~0b1000000) | kB)},
+        {"turned, level ground", eighth, -1, kTurnedA | kTurnedB},
+        {"turned, lower ground under B's shadow", eighth, 8 * 13 + 8, kTurnedA},
+        {"turned, lower ground within B's bounds, beside its shadow", eighth, 9 * 13 + 9,
+         kTurnedA | kTurnedB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FaceMotion m = level;
+        if (c.low_column >= 0) m.ground[size_t(c.low_column)] = 5;
+        EXPECT_EQ(ranges_turned_away(p.faces, c.model, m, eye, 0.0f), c.turned);
     }
 }
 
@@ -303,7 +415,7 @@ TEST(ModelFaces, PackedShapesDrawTheSameTrianglesEachOnceWithTheSameWinding) {
         at += f.index_count;
     }
     EXPECT_EQ(at, image->ranges[1].index_count);
-    EXPECT_EQ(faces->ranges[kRestRange].index_count, 8u * 3u);
+    EXPECT_EQ(corners_facing(*faces, kNoDirection, false), 8u * 3u);
 }
 
 }  // namespace
