@@ -60,7 +60,6 @@ struct Game;
 struct HostileCreature;
 struct PlayerReadout;
 struct ViewRay;
-struct ThrownItem;
 struct Workbench;
 
 // --- creatures
@@ -500,12 +499,8 @@ bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& 
 bool strike_spacecraft(Game& game, world::World& world);
 // The swings, the throw and the punches (game/actions/swings.h).
 void start_throw(Game& game);
-void advance_throw(Game& game, const world::World& world);
 void attack_step(Game& game, const FrameInput& input);
 void start_punch(Game& game);
 void hand_swing(Game& game);
-// The thrown items, which may strike the beasts (game/actions/thrown.h).
-bool step_thrown_item(Game& game, const world::World& world, ThrownItem& thrown);
-void advance_thrown_items(Game& game, const world::World& world);
 
 }  // namespace mf::game

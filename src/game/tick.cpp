@@ -21,6 +21,7 @@
 #include "game/effects/water_drops.h"
 #include "game/game.h"
 #include "game/items/crafting.h"
+#include "game/items/hatchet_help.h"
 #include "game/items/pack.h"
 #include "game/items/pack_service.h"
 #include "game/surroundings/outdoors.h"
@@ -119,6 +120,7 @@ struct GameServices {
     CreatureStrikeService creatures;
     PackInUse pack;
     GameAftermath aftermath;
+    HatchetGuideInUse hatchet;
     Services services;
     GameServices(Game& game, const world::World& world)
         : creatures(game.creatures, game.events, game.effects, game.player, world, game.clock,
@@ -127,7 +129,8 @@ struct GameServices {
                      [&game](uint64_t id, CreatureKind kind) { grant_loot(game, id, kind); }}),
           pack(game.items, game.player.mode),
           aftermath(game),
-          services{creatures, pack, aftermath, game.destruction} {}
+          hatchet(game.items, game.player.mode),
+          services{creatures, pack, aftermath, game.destruction, hatchet} {}
 };
 
 // What the avatar weighs its poses by, from the player's motion and footing.
@@ -266,6 +269,11 @@ Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& 
     return stage.row.step(stage.state ? stage.state(game) : nullptr, tick);
 }
 
+void with_stage_services(Game& game, const world::World& world, const std::function<void(Services&)>& use) {
+    GameServices services(game, world);
+    use(services.services);
+}
+
 void hand_notices(Game& game, const world::World& world) {
     // Who handles each kind of notice: one line a subscriber, in the order they hear it.
     struct Subscribers {
@@ -315,6 +323,10 @@ void hand_notices(Game& game, const world::World& world) {
         }
         void operator()(const StruckByVehicle& n) const { struck_by_vehicle(game, n); }
         void operator()(const HeldItemSpent& n) const { spend_held_item(game.items, game.player.mode, n); }
+        void operator()(const PlantCover& n) const {
+            game.avatar.plant_cover = n.cover;
+            game.avatar.cover_crouched = n.crouched;
+        }
     };
     // A handler may post in turn; its notices wait for the next handing.
     std::vector<Notice> notices = std::exchange(game.events.notices, {});

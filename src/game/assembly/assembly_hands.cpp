@@ -33,6 +33,7 @@
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
 #include "game/items/furnaces.h"
+#include "game/items/hatchet_help.h"
 #include "game/items/pack.h"
 #include "game/records/items/item_names.h"
 #include "game/ships/boats/boat_wear.h"
