@@ -53,6 +53,7 @@ struct EnergyHudState;
 struct GunSpec;
 struct ShotImpact;
 struct StruckByVehicle;
+struct BodyAim;
 struct CreatureArrow;
 struct FrameInput;
 struct CreatureKill;
@@ -398,6 +399,11 @@ ViewRay view_ray(const Game& game, const world::World& world);
 // Rewrites the aim targets and label: the blocks and the bodies along the look ray, then the
 // trunks and props; eases the avatar's near-wall factor.
 void update_aim(Game& game, const world::World& world);
+// The bodies along the look from `origin` (unit `direction`) nearer than `best`, the hit within reach
+// of `eye` and seen from it: the beasts by their drawn bodies, the creatures and the wildlife,
+// labelled for the aim.
+BodyAim look_bodies(const Game& game, const world::World& world, glm::vec3 eye, glm::vec3 origin,
+                    glm::vec3 direction, float best);
 
 // The tree step of one tick, as far as felling without a tool goes: while `acting` on an aimed,
 // standing tree with no felling tool in hand (Normal mode), a hand swing with a dull knock, then

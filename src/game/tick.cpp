@@ -24,6 +24,7 @@
 #include "game/items/hatchet_help.h"
 #include "game/items/pack.h"
 #include "game/items/pack_service.h"
+#include "game/spacecraft/play/rocket_cabin.h"
 #include "game/surroundings/outdoors.h"
 #include "game/tick_rows.h"
 #include "game/vehicles/smoke_puffs.h"
@@ -88,7 +89,8 @@ Views views_of(const Game& game, const world::World& world) {
             .air_supply = game.avatar.air_supply,
             .craft_deck_aboard = deck_place_aboard(game.avatar, DeckKind::Craft),
             .gravity = place_gravity(world),
-            .look = view_ray(game, world)};
+            .look = view_ray(game, world),
+            .near_wall = game.avatar.near_wall};
 }
 
 // What a strike does beyond the creatures: the player's hurt and the destruction's drain reach
@@ -115,12 +117,23 @@ struct GameAftermath final : StrikeAftermath {
     }
 };
 
+// The bodies along the look: the beasts as they are drawn, which takes the models' poses.
+struct GameLookBodies final : LookBodies {
+    const Game& game;
+    const world::World& world;
+    GameLookBodies(const Game& game, const world::World& world) : game(game), world(world) {}
+    BodyAim along(glm::vec3 eye, glm::vec3 origin, glm::vec3 direction, float best) override {
+        return look_bodies(game, world, eye, origin, direction, best);
+    }
+};
+
 // The services a stage's calls are answered by, each by the owner of its state.
 struct GameServices {
     CreatureStrikeService creatures;
     PackInUse pack;
     GameAftermath aftermath;
     HatchetGuideInUse hatchet;
+    GameLookBodies looks;
     Services services;
     GameServices(Game& game, const world::World& world)
         : creatures(game.creatures, game.events, game.effects, game.player, world, game.clock,
@@ -130,7 +143,8 @@ struct GameServices {
           pack(game.items, game.player.mode),
           aftermath(game),
           hatchet(game.items, game.player.mode),
-          services{creatures, pack, aftermath, game.destruction, hatchet} {}
+          looks(game, world),
+          services{creatures, pack, aftermath, game.destruction, hatchet, looks} {}
 };
 
 // What the avatar weighs its poses by, from the player's motion and footing.
@@ -326,6 +340,10 @@ void hand_notices(Game& game, const world::World& world) {
         void operator()(const PlantCover& n) const {
             game.avatar.plant_cover = n.cover;
             game.avatar.cover_crouched = n.crouched;
+        }
+        void operator()(const NearWall& n) const { game.avatar.near_wall = n.factor; }
+        void operator()(const TickEnds&) const {
+            game.spacecraft.rocket_cabin = rocket_cabin_of(game.spacecraft, game.player);
         }
     };
     // A handler may post in turn; its notices wait for the next handing.

@@ -2,6 +2,7 @@
 #include <span>
 
 #include "game/actions/actions_state.h"
+#include "game/actions/aim.h"
 #include "game/actions/blows/swings.h"
 #include "game/actions/blows/thrown.h"
 #include "game/actions/mining/loose_blocks.h"
@@ -13,6 +14,7 @@
 #include "game/core/player_pose.h"
 #include "game/core/stage.h"
 #include "game/core/strike_services.h"
+#include "game/core/view_ray.h"
 #include "game/core/world_probes.h"
 #include "game/records/effects_state.h"
 
@@ -50,9 +52,26 @@ void throw_stage(HandsState& hands, TickContext& tick) {
                          tick.services.creatures);
 }
 
+// The tick's last look: the near-wall factor eased from the avatar's, the blocks along the aim ray,
+// the bodies the creatures and their drawn shapes answer for, and the aim's label; then the
+// systems that keep where the player ends the tick take their step.
+Flow aim_stage(TickContext& tick) {
+    float near_wall = tick.views.near_wall;
+    const ViewRay& look = tick.views.look;
+    const AimPass pass = begin_aim(tick.aim, tick.player, tick.views.held_item, look.head,
+                                   AimRay{look.origin, look.direction}, near_wall, tick.world);
+    post_notice(tick.events, NearWall{near_wall});
+    if (pass.open)
+        finish_aim(tick.aim, pass,
+                   tick.services.looks.along(pass.eye, pass.origin, pass.direction, pass.best), tick.world);
+    post_notice(tick.events, TickEnds{});
+    return Flow::End;
+}
+
 constexpr TickRow kHandsRows[] = {
     row<loose_blocks_stage>("advance_loose_blocks", "advance_rockets"),
     row<throw_stage>("advance_throw", "advance_archery"),
+    row<aim_stage>("update_aim", "actions"),
 };
 
 }  // namespace

@@ -29,7 +29,6 @@
 #include "game/items/furnaces.h"
 #include "game/items/items_state.h"
 #include "game/items/pack.h"
-#include "game/spacecraft/play/rocket_cabin.h"
 #include "game/tick_rows.h"
 #include "world/stream/world.h"
 
@@ -267,15 +266,8 @@ Flow actions_stage(Game& game, world::World& world, FrameInput& input) {
     return Flow::Next;
 }
 
-Flow aim_stage(Game& game, world::World& world, FrameInput&) {
-    game.spacecraft.rocket_cabin = rocket_cabin_of(game.spacecraft, game.player);
-    update_aim(game, world);
-    return Flow::End;
-}
-
 constexpr TickRow kActionsRows[] = {
     glue_row<actions_stage>("actions", "populate"),
-    glue_row<aim_stage>("update_aim", "actions"),
 };
 
 }  // namespace

@@ -230,11 +230,21 @@ struct PlantCover {
     uint8_t crouched = 0;
 };
 
+// The view's near-wall factor as the look eased it this tick: the avatar's becomes this.
+struct NearWall {
+    float factor = 1.0f;
+};
+
+// The tick's last stage has taken the aim: the systems that keep where the player ends the tick
+// (the rocket cabin the player stands in) take their step.
+struct TickEnds {};
+
 // One system's word to the others, handled in the order posted.
-using Notice = std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop, DestructionDrained,
-                            LeavesFall, SplashesThrown, Weathered, TorchesOut, StruckByLightning, ShipDecks,
-                            ShipDrops, ShipEffectsThrown, DebrisBursts, SmokePuffs, AirSupply, DecksPublished,
-                            CraftKey, HurtPlayer, VehicleAftermath, HeldItemSpent, PlantCover>;
+using Notice =
+    std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop, DestructionDrained, LeavesFall,
+                 SplashesThrown, Weathered, TorchesOut, StruckByLightning, ShipDecks, ShipDrops,
+                 ShipEffectsThrown, DebrisBursts, SmokePuffs, AirSupply, DecksPublished, CraftKey, HurtPlayer,
+                 VehicleAftermath, HeldItemSpent, PlantCover, NearWall, TickEnds>;
 
 struct Events {
     std::vector<SoundCue> sounds;   // at most 128; a cue that does not fit is dropped

@@ -52,6 +52,8 @@ struct Views {
     std::optional<uint32_t> craft_deck_aboard;
     float gravity = 18.4f;  // the pull of the place on falling bodies (the avatar's)
     ViewRay look;           // the player's look ray from the bobbing head (the hands')
+    // The view's near-wall factor, eased across ticks (the avatar's).
+    float near_wall = 1.0f;
 };
 
 // What a stage reaches besides its own system's state.

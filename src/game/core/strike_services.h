@@ -18,6 +18,7 @@ class World;
 
 namespace mf::game {
 
+struct BodyAim;
 struct DestructionState;
 struct Events;
 
@@ -121,6 +122,17 @@ protected:
     ~HatchetGuide() = default;
 };
 
+// The bodies along the player's look, for the aim: the beasts as they are drawn, the creatures and
+// the wildlife.
+struct LookBodies {
+    // The nearest body on the ray from `origin` along unit `direction` nearer than `best`, its hit
+    // within reach of `eye` and seen from it.
+    virtual BodyAim along(glm::vec3 eye, glm::vec3 origin, glm::vec3 direction, float best) = 0;
+
+protected:
+    ~LookBodies() = default;
+};
+
 // The services the tick hands every stage, and the destruction's state, which lies below every
 // system and which shots wear down and blast directly.
 struct Services {
@@ -129,6 +141,7 @@ struct Services {
     StrikeAftermath& aftermath;
     DestructionState& destruction;
     HatchetGuide& hatchet;
+    LookBodies& looks;
 };
 
 }  // namespace mf::game
