@@ -55,6 +55,7 @@ struct EnergyHudState;
 struct GunSpec;
 struct ShotImpact;
 struct StruckByVehicle;
+struct BodyAim;
 struct CreatureArrow;
 struct FrameInput;
 struct CreatureKill;
@@ -62,7 +63,6 @@ struct Game;
 struct HostileCreature;
 struct PlayerReadout;
 struct ViewRay;
-struct ThrownItem;
 struct Workbench;
 
 // --- creatures
@@ -407,6 +407,11 @@ ViewRay view_ray(const Game& game, const world::World& world);
 // Rewrites the aim targets and label: the blocks and the bodies along the look ray, then the
 // trunks and props; eases the avatar's near-wall factor.
 void update_aim(Game& game, const world::World& world);
+// The bodies along the look from `origin` (unit `direction`) nearer than `best`, the hit within reach
+// of `eye` and seen from it: the beasts by their drawn bodies, the creatures and the wildlife,
+// labelled for the aim.
+BodyAim look_bodies(const Game& game, const world::World& world, glm::vec3 eye, glm::vec3 origin,
+                    glm::vec3 direction, float best);
 
 // The tree step of one tick, as far as felling without a tool goes: while `acting` on an aimed,
 // standing tree with no felling tool in hand (Normal mode), a hand swing with a dull knock, then
@@ -508,12 +513,8 @@ bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& 
 bool strike_spacecraft(Game& game, world::World& world);
 // The swings, the throw and the punches (game/actions/swings.h).
 void start_throw(Game& game);
-void advance_throw(Game& game, const world::World& world);
 void attack_step(Game& game, const FrameInput& input);
 void start_punch(Game& game);
 void hand_swing(Game& game);
-// The thrown items, which may strike the beasts (game/actions/thrown.h).
-bool step_thrown_item(Game& game, const world::World& world, ThrownItem& thrown);
-void advance_thrown_items(Game& game, const world::World& world);
 
 }  // namespace mf::game

@@ -19,7 +19,7 @@ namespace mf::game {
 // clang-format off
 #define MF_GAME_SYSTEMS(SYSTEM, ROWS)                          \
     SYSTEM(AvatarState, avatar, no_own_rows)                   \
-    SYSTEM(HandsState, hands, no_own_rows)                     \
+    SYSTEM(HandsState, hands, hands_rows)                      \
     SYSTEM(ItemsState, items, items_rows)                      \
     SYSTEM(CreaturesState, creatures, creatures_rows)          \
     SYSTEM(EffectsState, effects, effects_rows)                \

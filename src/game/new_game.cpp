@@ -5,12 +5,12 @@
 
 #include "game/actions/aim.h"
 #include "game/actions/mining/mined_rocks.h"
-#include "game/actions/trees/axe_help.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/travel/placement.h"
 #include "game/core/world_probes.h"
 #include "game/game.h"
+#include "game/items/hatchet_help.h"
 #include "game/items/items.h"
 #include "game/items/pack.h"
 #include "game/snapshot.h"

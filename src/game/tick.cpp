@@ -21,8 +21,10 @@
 #include "game/effects/water_drops.h"
 #include "game/game.h"
 #include "game/items/crafting.h"
+#include "game/items/hatchet_help.h"
 #include "game/items/pack.h"
 #include "game/items/pack_service.h"
+#include "game/spacecraft/play/rocket_cabin.h"
 #include "game/surroundings/outdoors.h"
 #include "game/tick_rows.h"
 #include "game/vehicles/smoke_puffs.h"
@@ -97,7 +99,8 @@ Views views_of(const Game& game, const world::World& world) {
             .rowing = game.ships.riding_boat.has_value(),
             .energy_muzzle = energy_muzzle_point(game.weapons, game.player,
                                                  held_item(game.items, game.player.mode), game.avatar.speed),
-            .boots_in_pack = pack_count(pack_in_use(game.items, game.player.mode), item::GravityBoots) != 0};
+            .boots_in_pack = pack_count(pack_in_use(game.items, game.player.mode), item::GravityBoots) != 0,
+            .near_wall = game.avatar.near_wall};
 }
 
 // What a strike does beyond the creatures: the player's hurt and the destruction's drain reach
@@ -124,11 +127,23 @@ struct GameAftermath final : StrikeAftermath {
     }
 };
 
+// The bodies along the look: the beasts as they are drawn, which takes the models' poses.
+struct GameLookBodies final : LookBodies {
+    const Game& game;
+    const world::World& world;
+    GameLookBodies(const Game& game, const world::World& world) : game(game), world(world) {}
+    BodyAim along(glm::vec3 eye, glm::vec3 origin, glm::vec3 direction, float best) override {
+        return look_bodies(game, world, eye, origin, direction, best);
+    }
+};
+
 // The services a stage's calls are answered by, each by the owner of its state.
 struct GameServices {
     CreatureStrikeService creatures;
     PackInUse pack;
     GameAftermath aftermath;
+    HatchetGuideInUse hatchet;
+    GameLookBodies looks;
     Services services;
     GamePlayerDefence defence;
     GameServices(Game& game, const world::World& world)
@@ -138,7 +153,9 @@ struct GameServices {
                      [&game](uint64_t id, CreatureKind kind) { grant_loot(game, id, kind); }}),
           pack(game.items, game.player.mode),
           aftermath(game),
-          services{creatures, pack, aftermath, game.destruction},
+          hatchet(game.items, game.player.mode),
+          looks(game, world),
+          services{creatures, pack, aftermath, game.destruction, hatchet, looks},
           defence(game) {}
 };
 
@@ -280,6 +297,11 @@ Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& 
     return stage.row.step(stage.state ? stage.state(game) : nullptr, tick);
 }
 
+void with_stage_services(Game& game, const world::World& world, const std::function<void(Services&)>& use) {
+    GameServices services(game, world);
+    use(services.services);
+}
+
 void hand_notices(Game& game, const world::World& world) {
     // Who handles each kind of notice: one line a subscriber, in the order they hear it.
     struct Subscribers {
@@ -329,6 +351,14 @@ void hand_notices(Game& game, const world::World& world) {
         }
         void operator()(const StruckByVehicle& n) const { struck_by_vehicle(game, n); }
         void operator()(const HeldItemSpent& n) const { spend_held_item(game.items, game.player.mode, n); }
+        void operator()(const PlantCover& n) const {
+            game.avatar.plant_cover = n.cover;
+            game.avatar.cover_crouched = n.crouched;
+        }
+        void operator()(const NearWall& n) const { game.avatar.near_wall = n.factor; }
+        void operator()(const TickEnds&) const {
+            game.spacecraft.rocket_cabin = rocket_cabin_of(game.spacecraft, game.player);
+        }
     };
     // A handler may post in turn; its notices wait for the next handing.
     std::vector<Notice> notices = std::exchange(game.events.notices, {});

@@ -2,6 +2,7 @@
 // The rows of the tick table. Each system declares its own stages (game/core/stage.h) from its own
 // folder; the stages that still reach the whole Game are the glue's (src/game/assembly). The tick
 // builds the one order of the stages across systems from the marks the rows follow.
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -81,5 +82,9 @@ std::vector<std::string_view> tick_order();
 
 // Runs the step of one stage on the game, with the context the tick gives it.
 Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& input);
+
+// Hands `use` the services the tick gives every stage, answered by the game's systems, for the
+// glue's calls that take one step of a stage outside the tick.
+void with_stage_services(Game& game, const world::World& world, const std::function<void(Services&)>& use);
 
 }  // namespace mf::game

@@ -136,8 +136,8 @@ AimRay aim_ray(const Player& player, glm::vec3 eye, const std::array<glm::vec3, 
     return {from, l > 0.0f && std::isfinite(l) ? d / l : glm::vec3(0.0f)};
 }
 
-AimPass begin_aim(AimRecord& aim, const Player& player, Slot held, glm::vec3 eye,
-                  const std::array<glm::vec3, 2>& hand, float& near_wall, const world::World& world) {
+AimPass begin_aim(AimRecord& aim, const Player& player, Slot held, glm::vec3 eye, const AimRay& ray,
+                  float& near_wall, const world::World& world) {
     const glm::vec3 look = look_direction(player);
 
     const BlockRayHit wall = cast_block_ray(world, eye, look, 1.55f);
@@ -149,7 +149,6 @@ AimPass begin_aim(AimRecord& aim, const Player& player, Slot held, glm::vec3 eye
     pass.eye = eye;
     if (player.paired_finish || !(player.health > 0.0f)) return pass;
 
-    const AimRay ray = player.camera_mode == 2 ? AimRay{eye, look} : aim_ray(player, eye, hand);
     const glm::vec3 o = ray.origin, d = ray.direction;
     const float reach = glm::length(eye - o) + kReach;
 

@@ -50,10 +50,10 @@ struct AimPass {
     float best = 0.0f;
 };
 // The first step of the look: eases the near-wall factor `near_wall` (the avatar's) from the
-// `eye`, clears the aim and, for a living player, meets the blocks along the aim ray (`held`
-// decides whether the ray stops at fluids; `hand` as for `aim_ray`).
-AimPass begin_aim(AimRecord& aim, const Player& player, Slot held, glm::vec3 eye,
-                  const std::array<glm::vec3, 2>& hand, float& near_wall, const world::World& world);
+// `eye`, clears the aim and, for a living player, meets the blocks along `ray`, the aim ray
+// (`aim_ray`; `held` decides whether it stops at fluids).
+AimPass begin_aim(AimRecord& aim, const Player& player, Slot held, glm::vec3 eye, const AimRay& ray,
+                  float& near_wall, const world::World& world);
 // The last step: the tree trunks and the props up to the body's bound, then the label of the
 // nearest thing (a prop, a tree, the body, else the block when the eye sees it).
 void finish_aim(AimRecord& aim, const AimPass& pass, const BodyAim& body, const world::World& world);

@@ -17,7 +17,6 @@
 #include "game/actions/pickups.h"
 #include "game/actions/placing/placing.h"
 #include "game/actions/placing/plants.h"
-#include "game/actions/trees/axe_help.h"
 #include "game/actions/trees/block_trees.h"
 #include "game/actions/trees/felling.h"
 #include "game/assembly.h"
@@ -30,7 +29,6 @@
 #include "game/items/furnaces.h"
 #include "game/items/items_state.h"
 #include "game/items/pack.h"
-#include "game/spacecraft/play/rocket_cabin.h"
 #include "game/tick_rows.h"
 #include "world/stream/world.h"
 
@@ -52,11 +50,6 @@ BlockRecordsGone glue_records_gone_of(Game& game) {
     return [&game](world::Block block, const std::array<int32_t, 3>& cell) {
         glue_block_records_gone(game, block, cell);
     };
-}
-
-BeastTargets glue_beast_targets_of(Game& game) {
-    return {[&game](glm::vec3 start, glm::vec3 end) { return ray_hits_creature(game, start, end); },
-            [&game](size_t index, uint16_t damage) { hurt_creature(game, index, damage); }};
 }
 
 }  // namespace
@@ -245,11 +238,6 @@ void start_throw(Game& game) {
     start_throw(game.hands, game.player, game.events, held_item_of(game), hand_point(game.player), riding);
 }
 
-void advance_throw(Game& game, const world::World& world) {
-    advance_throw(game.hands, game.player, game.events, glue_pack_of(game), game.items.selected, game.clock,
-                  view_bob_offset(game.player), world);
-}
-
 void attack_step(Game& game, const FrameInput& input) {
     attack_step(game.hands, game.player, game.events, held_item_of(game), hand_point(game.player),
                 game.avatar.speed, input);
@@ -263,50 +251,9 @@ void hand_swing(Game& game) {
     hand_swing(game.hands, game.player, game.events, held_item_of(game));
 }
 
-bool step_thrown_item(Game& game, const world::World& world, ThrownItem& thrown) {
-    return step_thrown_item(game.hands, game.player, game.events, glue_pack_of(game), world,
-                            glue_beast_targets_of(game), thrown);
-}
-
-void advance_thrown_items(Game& game, const world::World& world) {
-    advance_thrown_items(game.hands, game.player, game.events, glue_pack_of(game), world,
-                         glue_beast_targets_of(game));
-}
-
 // The actions' rows of the tick.
 
 namespace {
-
-// How much of a living Normal-mode player the plants hide, for the prompt and the hunters' sight.
-void track_plant_cover(Game& game, const world::World& world) {
-    AvatarState& av = game.avatar;
-    const bool hidden = game.player.mode == GameMode::Normal && game.player.health > 0.0f;
-    av.plant_cover = hidden ? concealment_at(world, game.player.position) : 0.0f;
-    av.cover_crouched = hidden ? game.player.crouched : 0;
-}
-
-Flow loose_blocks_stage(Game& game, world::World& world, FrameInput&) {
-    ItemsState& items = game.items;
-    const Pockets& pack = pack_in_use(items, game.player.mode);
-    advance_hatchet_objective(items.hatchet_objective, items.hatchet_targets, items.hatchet_refresh, pack,
-                              game.player.mode, game.player.position, game.events, world);
-    // While the objective is open it gives the craftable notice; the axe help stays quiet.
-    track_axe_help(items.axe_help, pack, game.player.mode, game.player.position, game.events, world,
-                   !items.hatchet_targets);
-    track_plant_cover(game, world);
-    advance_falling_trees(game.hands.falling_trees, game.hands.loose_blocks, world);
-    advance_toppling(game.hands.toppling, game.hands.loose_blocks, game.effects, game.events.sounds,
-                     game.clock, world);
-    advance_loose_blocks(game.hands.loose_blocks, game.player, pack_in_use(game.items, GameMode::Normal),
-                         game.events, game.clock, world);
-    return Flow::Next;
-}
-
-Flow throw_stage(Game& game, world::World& world, FrameInput&) {
-    advance_throw(game, world);
-    advance_thrown_items(game, world);
-    return Flow::Next;
-}
 
 Flow actions_stage(Game& game, world::World& world, FrameInput& input) {
     // Throwing and eating arrive with their subsystems.
@@ -319,17 +266,8 @@ Flow actions_stage(Game& game, world::World& world, FrameInput& input) {
     return Flow::Next;
 }
 
-Flow aim_stage(Game& game, world::World& world, FrameInput&) {
-    game.spacecraft.rocket_cabin = rocket_cabin_of(game.spacecraft, game.player);
-    update_aim(game, world);
-    return Flow::End;
-}
-
 constexpr TickRow kActionsRows[] = {
-    glue_row<loose_blocks_stage>("advance_loose_blocks", "advance_rockets"),
-    glue_row<throw_stage>("advance_throw", "advance_archery"),
     glue_row<actions_stage>("actions", "populate"),
-    glue_row<aim_stage>("update_aim", "actions"),
 };
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
 #include "game/items/furnaces.h"
+#include "game/items/hatchet_help.h"
 #include "game/items/pack.h"
 #include "game/records/items/item_names.h"
 #include "game/ships/boats/boat_wear.h"
@@ -41,27 +42,22 @@
 #include "world/stream/world.h"
 
 namespace mf::game {
-namespace {
-
-// The creatures' share of the look, handed the drawn beasts' shapes and the eye's sight, labelled
-// for the aim.
-BodyAim aim_bodies(const Game& game, const world::World& world, const AimPass& pass) {
+BodyAim look_bodies(const Game& game, const world::World& world, glm::vec3 eye, glm::vec3 origin,
+                    glm::vec3 direction, float best) {
     return bodies_along_look(
-        game.creatures, game.clock, pass.eye, pass.origin, pass.direction, pass.best, kReachSquared,
+        game.creatures, game.clock, eye, origin, direction, best, kReachSquared,
         [&](const HostileCreature& beast, float limit) -> std::optional<float> {
-            const ShapePick pick = pick_beast_body(game, beast, pass.origin, pass.direction, limit);
+            const ShapePick pick = pick_beast_body(game, beast, origin, direction, limit);
             if (!pick.hit) return std::nullopt;
             return pick.distance;
         },
         [&](std::span<const models::PosedPart> parts, float limit) -> std::optional<float> {
-            const ShapePick pick = pick_creature_shape(parts, pass.origin, pass.direction, limit);
+            const ShapePick pick = pick_creature_shape(parts, origin, direction, limit);
             if (!pick.hit) return std::nullopt;
             return pick.distance;
         },
-        [&](glm::vec3 point) { return visible_from(world, pass.eye, point); });
+        [&](glm::vec3 point) { return visible_from(world, eye, point); });
 }
-
-}  // namespace
 
 ViewRay view_ray(const Game& game, const world::World& world) {
     const glm::vec3 head = view_bob_offset(game.player);
@@ -107,11 +103,12 @@ void end_paired_finish(Game& game) {
 }
 
 void update_aim(Game& game, const world::World& world) {
-    const AimPass pass = begin_aim(game.aim, game.player, held_item(game.items, game.player.mode),
-                                   view_bob_offset(game.player), hand_item_transform(game.player, world),
+    const glm::vec3 eye = view_bob_offset(game.player);
+    const AimPass pass = begin_aim(game.aim, game.player, held_item(game.items, game.player.mode), eye,
+                                   aim_ray(game.player, eye, hand_item_transform(game.player, world)),
                                    game.avatar.near_wall, world);
     if (!pass.open) return;
-    const BodyAim body = aim_bodies(game, world, pass);
+    const BodyAim body = look_bodies(game, world, pass.eye, pass.origin, pass.direction, pass.best);
     finish_aim(game.aim, pass, body, world);
 }
 

@@ -146,9 +146,9 @@ struct ShipDrops {
     std::vector<ShipDrop> drops;
 };
 
-// What a step of the boats or the ships threw into the effects: the debris list keeps its newest
-// `debris_kept` pieces and takes `debris` after them, the splash takes `droplets` and its draws
-// stand at `splash_counter`.
+// What a step of the boats, the ships or the toppling trees threw into the effects: the debris
+// list keeps its newest `debris_kept` pieces and takes `debris` after them, the splash takes
+// `droplets` and its draws stand at `splash_counter`.
 struct ShipEffectsThrown {
     size_t debris_kept = 0;
     std::vector<DebrisPiece> debris;
@@ -223,11 +223,28 @@ struct DecksPublished {
 // else a quick craft of the item in hand.
 struct CraftKey {};
 
+// How much of the player the plants hide (0..1; 0 unless a living player in the Normal mode) and
+// whether they crouch there, for the prompt: the avatar's record becomes these.
+struct PlantCover {
+    float cover = 0.0f;
+    uint8_t crouched = 0;
+};
+
+// The view's near-wall factor as the look eased it this tick: the avatar's becomes this.
+struct NearWall {
+    float factor = 1.0f;
+};
+
+// The tick's last stage has taken the aim: the systems that keep where the player ends the tick
+// (the rocket cabin the player stands in) take their step.
+struct TickEnds {};
+
 // One system's word to the others, handled in the order posted.
-using Notice = std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop, DestructionDrained,
-                            LeavesFall, SplashesThrown, Weathered, TorchesOut, StruckByLightning, ShipDecks,
-                            ShipDrops, ShipEffectsThrown, DebrisBursts, SmokePuffs, AirSupply, DecksPublished,
-                            CraftKey, HurtPlayer, VehicleAftermath, HeldItemSpent>;
+using Notice =
+    std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop, DestructionDrained, LeavesFall,
+                 SplashesThrown, Weathered, TorchesOut, StruckByLightning, ShipDecks, ShipDrops,
+                 ShipEffectsThrown, DebrisBursts, SmokePuffs, AirSupply, DecksPublished, CraftKey, HurtPlayer,
+                 VehicleAftermath, HeldItemSpent, PlantCover, NearWall, TickEnds>;
 
 struct Events {
     std::vector<SoundCue> sounds;   // at most 128; a cue that does not fit is dropped

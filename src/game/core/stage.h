@@ -67,6 +67,8 @@ struct Views {
     // use holds gravity boots (the items').
     glm::vec3 energy_muzzle{0.0f};
     bool boots_in_pack = false;
+    // The view's near-wall factor, eased across ticks (the avatar's).
+    float near_wall = 1.0f;
 };
 
 // What a stage reaches besides its own system's state.

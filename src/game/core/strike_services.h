@@ -1,8 +1,9 @@
 #pragma once
-// What a stage's shots and arrows need answered at once by the systems they strike. A notice waits
-// for the end of its stage, but the next pellet of a blast must see that the first one killed, and
-// a full pack must refuse the next arrow; so the owner of the state offers a service that writes
-// it and answers on the spot, and the tick hands it to the stage (TickContext::services).
+// What a stage needs answered at once by the systems it reaches. A notice waits for the end of its
+// stage, but the next pellet of a blast must see that the first one killed, a full pack must
+// refuse the next arrow, and the hatchet's guide must count the pack before the loose blocks fill
+// it; so the owner of the state offers a service that writes it and answers on the spot, and the
+// tick hands it to the stage (TickContext::services).
 #include <cstddef>
 #include <cstdint>
 #include <glm/vec3.hpp>
@@ -11,9 +12,15 @@
 
 #include "game/records/items/slot.h"
 
+namespace mf::world {
+class World;
+}
+
 namespace mf::game {
 
+struct BodyAim;
 struct DestructionState;
+struct Events;
 
 // The creature of the creature list a shot or an arrow meets first on a segment: its id, the
 // fraction of the segment and the point there.
@@ -68,10 +75,14 @@ protected:
     ~CreatureStrikes() = default;
 };
 
-// The pack in use, for what the player picks up.
+// The pack in use, for what the player picks up and what leaves the hand.
 struct PackTaker {
     // Puts up to `amount` of `item` into the pack: how many fit.
     virtual uint16_t take(Slot item, uint16_t amount) = 0;
+    // Whether the whole `amount` of `item` would fit; the pack stays as it is.
+    virtual bool takes_all(Slot item, uint16_t amount) = 0;
+    // Uses up one of the held stack (the selected bar slot).
+    virtual void spend_held() = 0;
 
 protected:
     ~PackTaker() = default;
@@ -101,6 +112,27 @@ protected:
     ~StrikeAftermath() = default;
 };
 
+// The items' guidance towards the first hatchet (the objective and the axe help): its tick runs
+// where the hands' stage of the loose blocks calls it, on the pack as it is before the pickups.
+struct HatchetGuide {
+    // One tick of the objective and the axe help round the player's feet at `position`.
+    virtual void step(glm::vec3 position, Events& events, const world::World& world) = 0;
+
+protected:
+    ~HatchetGuide() = default;
+};
+
+// The bodies along the player's look, for the aim: the beasts as they are drawn, the creatures and
+// the wildlife.
+struct LookBodies {
+    // The nearest body on the ray from `origin` along unit `direction` nearer than `best`, its hit
+    // within reach of `eye` and seen from it.
+    virtual BodyAim along(glm::vec3 eye, glm::vec3 origin, glm::vec3 direction, float best) = 0;
+
+protected:
+    ~LookBodies() = default;
+};
+
 // The services the tick hands every stage, and the destruction's state, which lies below every
 // system and which shots wear down and blast directly.
 struct Services {
@@ -108,6 +140,8 @@ struct Services {
     PackTaker& pack;
     StrikeAftermath& aftermath;
     DestructionState& destruction;
+    HatchetGuide& hatchet;
+    LookBodies& looks;
 };
 
 }  // namespace mf::game

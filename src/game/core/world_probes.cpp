@@ -23,6 +23,7 @@
 #include "world/gen/waters/waves.h"
 #include "world/stream/edits/game_edits.h"
 #include "world/stream/feeds/flora_feed.h"
+#include "world/stream/plants/plant_cells.h"
 #include "world/stream/world.h"
 #include "world/towns/block_shape.h"
 
@@ -431,6 +432,25 @@ void advance_splashes(SplashState& state, const world::World& world) {
                                    block_cell(d.position.z)};
         return solid_point(world, d.position) || world::block_at(world, cell) == world::Block::Water;
     });
+}
+
+float concealment_at(const world::World& world, glm::vec3 feet) {
+    const auto whole_cell = [](float v) { return int32_t(std::floor(v)); };
+    int hidden = 0;
+    constexpr float kOff[5][2] = {{0, 0}, {0.24f, 0.24f}, {0.24f, -0.24f}, {-0.24f, 0.24f}, {-0.24f, -0.24f}};
+    const float waist = feet.y + 0.55f;
+    for (const auto& o : kOff) {
+        const int32_t x = whole_cell(feet.x + o[0]), z = whole_cell(feet.z + o[1]);
+        const int32_t y = whole_cell(waist);
+        for (int32_t cy : {y, y - 1}) {
+            const world::PlantAtCell p = world::plant_cell_ok(world, {x, cy, z});
+            if (p.kind != 2 && float(cy) + p.height > waist) {
+                ++hidden;
+                break;
+            }
+        }
+    }
+    return float(hidden) / 5.0f;
 }
 
 }  // namespace mf::game

@@ -58,6 +58,8 @@ std::array<glm::vec3, 5> ray_bundle_offsets(glm::vec3 u);
 glm::vec3 approach_point(const world::World& world, glm::vec3 from, glm::vec3 to);
 // Whether no block stands on the segment.
 bool line_is_clear(const world::World& world, glm::vec3 a, glm::vec3 b);
+// The share (0..1) of five samples around the feet at which plants hide the waist.
+float concealment_at(const world::World& world, glm::vec3 feet);
 // Moves a body box along one axis (0 x, 1 y, 2 z) by as much of the delta as fits (bisection in
 // 1/256 steps); true when the whole step was blocked. Steps under 0.0005 do nothing.
 bool move_body_axis(float half_width, float height, const world::World& world, glm::vec3& position, int axis,

@@ -1,9 +1,10 @@
 #pragma once
 // What the shell sees of the items: their state, the packs, the inventory screen's rules and
-// sort, crafting and the recipe book, the furnaces, the kind of item in hand, and the sprites and
-// stations drawn.
+// sort, crafting and the recipe book, the furnaces, the hatchet objective and the axe help, the
+// kind of item in hand, and the sprites and stations drawn.
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
+#include "game/items/hatchet_help.h"
 #include "game/items/inventory.h"
 #include "game/items/item_sprites.h"
 #include "game/items/items.h"

@@ -1,6 +1,7 @@
 #pragma once
 // The pack in use as a service (game/core/strike_services.h): what the player picks up goes in at
-// once, so the next pickup of the same stage meets a pack that filled up.
+// once, so the next pickup of the same stage meets a pack that filled up, and a throw's item has
+// left the hand before what the player walks over is picked up.
 #include <cstdint>
 
 #include "game/core/strike_services.h"
@@ -16,6 +17,8 @@ struct PackInUse final : PackTaker {
 
     PackInUse(ItemsState& items, const GameMode& mode) : items(items), mode(mode) {}
     uint16_t take(Slot item, uint16_t amount) override;
+    bool takes_all(Slot item, uint16_t amount) override;
+    void spend_held() override;
 };
 
 }  // namespace mf::game

@@ -13,6 +13,7 @@
 #include "game/creatures/species_traits.h"
 #include "game/game.h"
 #include "game_test_world.h"
+#include "stage_run.h"
 
 namespace mf::game {
 namespace {
@@ -28,26 +29,33 @@ TEST(CreatureAim, AWalkerCrossingTheSightIsAimedOnlyWhileItsBodyIsOnTheRay) {
     const glm::vec3 eye = view_bob_offset(g.player);
     Creature c = new_creature(3, wolf, {eye.x - 3.0f, eye.y - 0.55f * body.height, eye.z - 3.0f}, 0.0f);
     const float r = std::max(body.radius, 0.5f * body.height) * c.size + 0.08f;
-    // It walks +x at 1.5 m/s, 0.1 s a step, from 3 m left of the sight line to 3 m right of it.
-    int aimed = 0, first = -1, last = -1;
-    for (int step = 0; step <= 40; ++step) {
-        c.position.x = eye.x - 3.0f + 0.15f * float(step);
-        g.creatures.creatures = {c};
-        update_aim(g, w);
-        const bool on = g.aim.target_kind == 0 && g.aim.state == 1;
-        const float off = std::fabs(c.position.x - eye.x);
-        // Clear of the edge by a centimetre either way, the answer is certain.
-        if (off < r - 0.01f) EXPECT_TRUE(on) << "step " << step << ", " << off << " m off the sight";
-        if (off > r + 0.01f) EXPECT_FALSE(on) << "step " << step << ", " << off << " m off the sight";
-        if (on) {
-            ++aimed;
-            if (first < 0) first = step;
-            last = step;
+    // It walks +x at 1.5 m/s, 0.1 s a step, from 3 m left of the sight line to 3 m right of it; the
+    // look of the actions and the tick's last stage take it alike.
+    for (const bool by_the_tick : {false, true}) {
+        SCOPED_TRACE(by_the_tick ? "the tick's last stage" : "the actions' look");
+        int aimed = 0, first = -1, last = -1;
+        for (int step = 0; step <= 40; ++step) {
+            c.position.x = eye.x - 3.0f + 0.15f * float(step);
+            g.creatures.creatures = {c};
+            if (by_the_tick)
+                testing::run_tick_stage(g, w, "update_aim");
+            else
+                update_aim(g, w);
+            const bool on = g.aim.target_kind == 0 && g.aim.state == 1;
+            const float off = std::fabs(c.position.x - eye.x);
+            // Clear of the edge by a centimetre either way, the answer is certain.
+            if (off < r - 0.01f) EXPECT_TRUE(on) << "step " << step << ", " << off << " m off the sight";
+            if (off > r + 0.01f) EXPECT_FALSE(on) << "step " << step << ", " << off << " m off the sight";
+            if (on) {
+                ++aimed;
+                if (first < 0) first = step;
+                last = step;
+            }
         }
+        // Aimed over one unbroken stretch, centred on the crossing.
+        EXPECT_EQ(aimed, last - first + 1);
+        EXPECT_NEAR(float(first + last) / 2.0f, 20.0f, 0.5f);
     }
-    // Aimed over one unbroken stretch, centred on the crossing.
-    EXPECT_EQ(aimed, last - first + 1);
-    EXPECT_NEAR(float(first + last) / 2.0f, 20.0f, 0.5f);
 }
 
 }  // namespace

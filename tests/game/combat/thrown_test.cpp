@@ -13,8 +13,10 @@
 #include "game/actions/mining/mining.h"
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
+#include "game/core/strike_services.h"
 #include "game/game.h"
 #include "game/records/catalogues/weapon_catalogue.h"
+#include "game/tick_rows.h"
 #include "game/weapons/guns.h"
 #include "game_test_world.h"
 #include "world/stream/world.h"
@@ -30,6 +32,15 @@ using testing::kAreaZ;
 using world::Block;
 
 constexpr int32_t X = kAreaX, Y = kAreaY, Z = kAreaZ;
+
+// One tick of one thrown item, with the pack in use and the beasts as the tick hands them.
+bool step_thrown(Game& g, const world::World& w, ThrownItem& t) {
+    bool kept = false;
+    with_stage_services(g, w, [&](Services& services) {
+        kept = step_thrown_item(g.hands, g.player, g.events, services.pack, w, services.creatures, t);
+    });
+    return kept;
+}
 
 struct Thrown : ::testing::Test {
     world::World w = testing::make_test_world();
@@ -95,7 +106,7 @@ TEST_F(Thrown, ASpearSticksOrGlancesByItsSpeed) {
         ASSERT_EQ(t.point_first, 1);
         g.events.sounds.clear();
         for (int i = 0; i < 60 && t.state == 0 && t.point_first; ++i)
-            step_thrown_item(g, w, t);
+            step_thrown(g, w, t);
         EXPECT_EQ(t.state, c.sticks ? 1 : 0);
         EXPECT_EQ(t.point_first, c.sticks ? 1 : 0);
         EXPECT_TRUE(cued(c.sound));
@@ -109,12 +120,12 @@ TEST_F(Thrown, AStuckSpearFallsWhenItsBlockGoes) {
     fill(w, X + 3, X + 3, Y + 1, Y + 6, Z - 6, Z - 5, Block::Log);
     ThrownItem& t = throw_east(item::Spear, 20.0f);
     for (int i = 0; i < 60 && t.state == 0; ++i)
-        step_thrown_item(g, w, t);
+        step_thrown(g, w, t);
     ASSERT_EQ(t.state, 1);
-    EXPECT_TRUE(step_thrown_item(g, w, t));
+    EXPECT_TRUE(step_thrown(g, w, t));
     EXPECT_EQ(t.state, 1);
     fill(w, X + 3, X + 3, Y + 1, Y + 6, Z - 6, Z - 5, Block::Air);
-    EXPECT_TRUE(step_thrown_item(g, w, t));
+    EXPECT_TRUE(step_thrown(g, w, t));
     EXPECT_EQ(t.state, 0);
     EXPECT_EQ(t.point_first, 0);
     EXPECT_GT(std::fabs(t.spin.z) + std::fabs(t.spin.x), 1.9f);
@@ -143,7 +154,7 @@ TEST_F(Thrown, ATumblingItemHitsABeastAboveFiveBlocksASecond) {
                         {X + 0.5f, Y + 2.5f, Z - 5.5f}, {c.speed, 0.0f, 0.0f});
         ThrownItem& t = g.hands.thrown.back();
         t.velocity.y = 0.26666668f;  // level on its first tick
-        step_thrown_item(g, w, t);
+        step_thrown(g, w, t);
         EXPECT_EQ(100 - g.creatures.hostiles[0].health, c.damage) << c.item << " " << c.speed;
     }
 }
@@ -164,7 +175,7 @@ TEST_F(Thrown, ASpearHurtsABeastByItsSpeed) {
                         {X + 0.5f, Y + 2.5f, Z - 5.5f}, {c.speed, 0.16333334f, 0.0f});
         ThrownItem& t = g.hands.thrown.back();
         ASSERT_EQ(t.point_first, 1);
-        ASSERT_TRUE(step_thrown_item(g, w, t));
+        ASSERT_TRUE(step_thrown(g, w, t));
         EXPECT_EQ(100 - g.creatures.hostiles[0].health, c.damage);
         EXPECT_EQ(t.point_first, 0) << "it tumbles after the hit";
         EXPECT_NEAR(t.velocity.x, -1.2f, 1e-5f);
@@ -181,7 +192,7 @@ TEST_F(Thrown, ALyingToolRestsOnItsSideABlockUpright) {
                         {X + 0.5f, Y + 1.5f, Z - 5.5f}, {1.0f, 0.0f, 0.0f});
         ThrownItem& t = g.hands.thrown.back();
         for (int i = 0; i < 600 && t.state == 0; ++i)
-            ASSERT_TRUE(step_thrown_item(g, w, t));
+            ASSERT_TRUE(step_thrown(g, w, t));
         ASSERT_EQ(t.state, 2) << item;
         const glm::vec3 a = long_axis(t);
         if (item == item::Pickaxe)
@@ -202,10 +213,10 @@ TEST_F(Thrown, APickupTakesTheWholeStackOrNothing) {
     t.amount = 10;
     t.age = 1.0f;
     t.position = g.player.position + glm::vec3(0.3f, 0.5f, 0.0f);
-    EXPECT_TRUE(step_thrown_item(g, w, t));
+    EXPECT_TRUE(step_thrown(g, w, t));
     EXPECT_EQ(pack_stock(g, item::Arrow), 59u);
     t.amount = 5;
-    EXPECT_FALSE(step_thrown_item(g, w, t));
+    EXPECT_FALSE(step_thrown(g, w, t));
     EXPECT_EQ(pack_stock(g, item::Arrow), 64u);
     EXPECT_TRUE(cued("pickup"));
 }
@@ -356,7 +367,7 @@ TEST_F(Thrown, ATumblingItemMovesByItsSpeedAfterGravity) {
     t.amount = 1;
     t.position = {X + 0.5f, Y + 5.0f, Z - 5.5f};
     t.velocity = {3.0f, 0.0f, -1.5f};
-    ASSERT_TRUE(step_thrown_item(g, w, t));
+    ASSERT_TRUE(step_thrown(g, w, t));
     EXPECT_FLOAT_EQ(t.velocity.y, -0.26666668f);
     EXPECT_FLOAT_EQ(t.position.x, X + 0.5f + 3.0f / 60.0f);
     EXPECT_FLOAT_EQ(t.position.y, Y + 5.0f - 0.26666668f / 60.0f);
@@ -378,7 +389,7 @@ TEST_F(Thrown, AFastLandingBouncesASlowOneStops) {
         t.amount = 1;
         t.position = {X + 0.5f, c.y, Z - 5.5f};
         t.velocity = {1.0f, c.vy, 0.0f};
-        ASSERT_TRUE(step_thrown_item(g, w, t));
+        ASSERT_TRUE(step_thrown(g, w, t));
         EXPECT_NEAR(t.velocity.y, c.after, 1e-5f) << c.vy;
         EXPECT_FLOAT_EQ(t.position.y, Y + 1.12f) << c.vy;
         EXPECT_FLOAT_EQ(t.velocity.x, 0.78f) << "grounded: the sideways speed drops";
@@ -396,7 +407,7 @@ TEST_F(Thrown, AKnockInTheAirSoundsTheBlockBelow) {
     t.position = {X + 3.05f, Y + 1.35f, Z - 5.85f};  // just east of the stone column X + 2
     t.velocity = {0.0f, 0.0f, -6.0f};
     g.events.sounds.clear();
-    ASSERT_TRUE(step_thrown_item(g, w, t));
+    ASSERT_TRUE(step_thrown(g, w, t));
     ASSERT_EQ(g.events.sounds.size(), 1u);
     EXPECT_EQ(g.events.sounds[0].name, "item_land_wood");
     EXPECT_FLOAT_EQ(g.events.sounds[0].volume, 0.6f * 0.5f);
@@ -423,7 +434,7 @@ TEST_F(Thrown, AnItemIsGoneAfter600SecondsOrBelowMinus94) {
         t.state = 2;  // lying, far from the player
         t.position = {X + 40.5f, c.y, Z + 40.5f};
         t.age = c.age;
-        EXPECT_EQ(step_thrown_item(g, w, t), c.kept) << c.y << " " << c.age;
+        EXPECT_EQ(step_thrown(g, w, t), c.kept) << c.y << " " << c.age;
     }
 }
 

@@ -10,8 +10,10 @@
 #include "game/actions/mining/props_in_hand.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/core/player_pose.h"
 #include "game/game.h"
 #include "game_test_world.h"
+#include "stage_run.h"
 #include "world/biomes/flora_catalogue.h"
 #include "world/biomes/prop_yields.h"
 #include "world/gen/decor/cave_props.h"
@@ -48,12 +50,30 @@ struct Aim : ::testing::Test {
     std::optional<AimBlockHit> walk(glm::vec3 towards, Slot held = 0) {
         AimRecord aim;
         float near_wall = 1.0f;
-        return begin_aim(aim, g.player, held, o, {o, o + towards}, near_wall, w).block;
+        return begin_aim(aim, g.player, held, o, aim_ray(g.player, o, {o, o + towards}), near_wall, w).block;
     }
 };
 
 // Each step crosses the nearest cell boundary; the entry distance counts from the ray's start to
 // the face the ray enters by, on the positive side of a cell as on the negative.
+// The tick's look eases the avatar's near-wall factor from one tick to the next: 0.63 of the way
+// towards 0 while the eye is inside a block, 0.2 of the way back towards 1 once the view is clear.
+TEST_F(Aim, TheTicksLookEasesTheNearWallFactor) {
+    g.player.yaw = g.player.pitch = 0.0f;
+    const glm::vec3 eye = view_bob_offset(g.player);
+    const world::BlockPos cell{int32_t(std::floor(eye.x)), int32_t(std::floor(eye.y)),
+                               int32_t(std::floor(eye.z))};
+    world::put_block(w, cell, Block::Stone, 0);
+    g.avatar.near_wall = 1.0f;
+    testing::run_tick_stage(g, w, "update_aim");
+    EXPECT_NEAR(g.avatar.near_wall, 0.37f, 1e-6f);
+    testing::run_tick_stage(g, w, "update_aim");
+    EXPECT_NEAR(g.avatar.near_wall, 0.37f * 0.37f, 1e-6f);
+    world::put_block(w, cell, Block::Air, 0);
+    testing::run_tick_stage(g, w, "update_aim");
+    EXPECT_NEAR(g.avatar.near_wall, 0.1369f + 0.8631f * 0.2f, 1e-6f);
+}
+
 TEST_F(Aim, TheWalkEntersEachCellAtItsNearFace) {
     const struct {
         glm::vec3 towards;

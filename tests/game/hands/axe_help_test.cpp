@@ -9,11 +9,13 @@
 #include "game/assembly.h"
 #include "game/game.h"
 #include "game/items/crafting.h"
+#include "game/items/hatchet_help.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "stacks.h"
+#include "stage_run.h"
 #include "world/gen/trees/tree_layout.h"
 #include "world/stream/edits/game_edits.h"
 
@@ -415,6 +417,43 @@ TEST(HatchetObjective, AHatchetClosesItForGoodAndTheCraftKeyMakesOne) {
     game_tick(t, w, in);
     EXPECT_EQ(t.items.hatchet_objective.goals[0].item, Stone);
     EXPECT_EQ(t.items.hatchet_objective.target_count, 1);
+}
+
+// The loose blocks' stage steps the objective and the axe help on the pack as it stood before the
+// stage's pickups: a stone picked up there counts from the next tick on, when the objective alone
+// says the hatchet can be made.
+TEST(HatchetObjective, TheStageCountsThePackBeforeTheLooseBlocksFillIt) {
+    world::World w = testing::make_test_world();
+    Game g = area_game();
+    Pockets& pack = g.items.pocket_sets.pockets[0];
+    pack.bag[0] = S(Stone, 1);
+    pack.bag[1] = S(Log, 1);
+    open_axe_help(g.items.axe_help, g.items.axe_help_reopen, pack_in_use(g.items, g.player.mode),
+                  g.player.mode, g.events, g.clock);
+    ASSERT_TRUE(g.items.axe_help);
+    ASSERT_TRUE(g.items.hatchet_targets);
+    LooseBlock stone;
+    stone.item = Stone;
+    stone.age = 1.0f;
+    stone.position = g.player.position + glm::vec3(0.0f, 0.78f, 0.0f);  // at the pickup point
+    g.hands.loose_blocks = {stone};
+    g.events = {};
+
+    testing::run_tick_stage(g, w, "advance_loose_blocks");
+    EXPECT_TRUE(g.hands.loose_blocks.empty());
+    EXPECT_EQ(pack_count(pack, Stone), 2u);
+    EXPECT_EQ(g.items.hatchet_objective.goals[0].item, Stone);
+    EXPECT_EQ(g.items.hatchet_objective.goals[0].count, 1);
+    EXPECT_FALSE(g.items.hatchet_objective.can_craft);
+    EXPECT_FALSE(g.items.axe_help->can_craft);
+    EXPECT_EQ(times_said(g, "chat.axe.can_craft"), 0u);
+
+    testing::run_tick_stage(g, w, "advance_loose_blocks");
+    EXPECT_EQ(g.items.hatchet_objective.goals[0].item, 0xFFFF);
+    EXPECT_TRUE(g.items.hatchet_objective.can_craft);
+    EXPECT_TRUE(g.items.axe_help->can_craft);
+    EXPECT_EQ(times_said(g, "chat.axe.can_craft"), 1u);
+    EXPECT_EQ(times_sounded(g, "ui_open"), 1u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "game/game.h"
 #include "game_test_world.h"
 #include "models/posed_part.h"
+#include "stage_run.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -215,6 +216,42 @@ TEST_F(BlockTrees, ALandedBodyLiesStillThenShedsAtMost28LeafSprays) {
     // Seventy-two steps of 1/60 s in f32 stay just short of 1.2: it breaks up on the 73rd.
     EXPECT_EQ(still + 1, 73) << "ticks from landing to breaking up";
     EXPECT_EQ(g.effects.debris.size(), 3u * 28u);
+}
+
+// The tick's loose-block stage steps the toppling bodies too, and what they throw reaches the
+// effects' debris as a direct step on the effects leaves it: each piece with its spin by the list's
+// length, the oldest dropped once 144 are held.
+TEST_F(BlockTrees, TheTickStageThrowsTheToppleDebrisIntoTheEffects) {
+    fill(w, TX - 4, TX + 4, Y + 7, Y + 10, Z - 4, Z + 4, Block::Leaves);
+    break_log(Y + 2);
+    ASSERT_EQ(g.hands.toppling.size(), 1u);
+    DebrisPiece old;
+    old.life = old.initial_life = 5.0f;
+    for (size_t i = 0; i < kMaxDebris - 20; ++i) {
+        old.position.x = float(i);
+        g.effects.debris.push_back(old);
+    }
+    std::vector<ToppleBody> toppling = g.hands.toppling;
+    std::vector<LooseBlock> loose = g.hands.loose_blocks;
+    EffectsState effects = g.effects;
+    std::vector<SoundCue> sounds;
+    int t = 0;
+    for (; t < 600 && !toppling.empty(); ++t) {
+        advance_toppling(toppling, loose, effects, sounds, g.clock, w);
+        testing::run_tick_stage(g, w, "advance_loose_blocks");
+        ASSERT_EQ(g.effects.debris.size(), effects.debris.size()) << t;
+        for (size_t i = 0; i < effects.debris.size(); ++i) {
+            EXPECT_EQ(g.effects.debris[i].position, effects.debris[i].position) << t << " " << i;
+            EXPECT_EQ(g.effects.debris[i].spin, effects.debris[i].spin) << t << " " << i;
+        }
+    }
+    EXPECT_TRUE(g.hands.toppling.empty());
+    // The crown's leaves went over the limit, which the oldest pieces made room for.
+    ASSERT_EQ(g.effects.debris.size(), kMaxDebris);
+    const auto laid_before = std::count_if(g.effects.debris.begin(), g.effects.debris.end(),
+                                           [](const DebrisPiece& p) { return p.initial_life == 5.0f; });
+    EXPECT_LT(laid_before, std::ptrdiff_t(kMaxDebris - 20));
+    EXPECT_GT(laid_before, 0) << "the newest of them stay";
 }
 
 // The crash sounds at the point 0.55 of the way from the pivot to the body's farthest block.

@@ -13,6 +13,7 @@
 #include "game/actions/blows/finish.h"
 #include "game/actions/blows/finish_open.h"
 #include "game/actions/blows/swings.h"
+#include "game/actions/blows/thrown_items.h"
 #include "game/actions/mining/block_items.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/mining/mining.h"
@@ -24,15 +25,20 @@
 #include "game/actions/placing/plants.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/core/player_pose.h"
+#include "game/core/strike_services.h"
 #include "game/core/world_probes.h"
 #include "game/creatures/species.h"
 #include "game/game.h"
 #include "game/items/pack.h"
+#include "game/items/pack_service.h"
 #include "game/new_game.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/text.h"
 #include "game/tick.h"
+#include "game/tick_rows.h"
 #include "game_test_world.h"
+#include "stage_run.h"
 #include "world/biomes/decor_catalogues.h"
 #include "world/biomes/flora_catalogue.h"
 #include "world/biomes/prop_yields.h"
@@ -62,6 +68,13 @@ using world::BlockPos;
 constexpr int32_t X = kAreaX, Y = kAreaY, Z = kAreaZ;
 
 // A player standing on a stone floor at (X, Y + 1, Z), looking toward -z, with an empty pack.
+// One tick of the loose blocks, which pack what they bring into the Normal pockets.
+void step_loose_blocks(Game& g, const world::World& w) {
+    const GameMode normal = GameMode::Normal;
+    PackInUse pack(g.items, normal);
+    advance_loose_blocks(g.hands.loose_blocks, g.player, pack, g.events, g.clock, w);
+}
+
 struct Hands : ::testing::Test {
     world::World w = make_test_world();
     Game g;
@@ -74,6 +87,13 @@ struct Hands : ::testing::Test {
     }
 
     void hold(Slot item, uint16_t amount = 1) { set_pack_slot(g, 0, item, amount); }
+    // One tick of the throw under way, letting go into the pack the tick hands its stages.
+    void throw_tick() {
+        with_stage_services(g, w, [&](Services& services) {
+            advance_throw(g.hands, g.player, g.events, services.pack, held_item(g.items, g.player.mode),
+                          g.clock, view_bob_offset(g.player), w);
+        });
+    }
     void aim_at(BlockPos cell, std::array<int32_t, 3> normal) {
         g.aim = AimRecord{};
         g.aim.target_kind = 2;
@@ -208,12 +228,10 @@ TEST_F(Hands, SettledNeighboursMergeOnlyWhenClose) {
 TEST_F(Hands, APieceNearThePlayerIsCollectedOnceItHasAged) {
     add_loose_block(g.hands.loose_blocks, piece(world::block_id(Block::Dirt), kNoItem, 3,
                                                 g.player.position + glm::vec3(0.0f, 0.3f, 1.2f)));
-    advance_loose_blocks(g.hands.loose_blocks, g.player, pack_in_use(g.items, GameMode::Normal), g.events,
-                         g.clock, w);
+    step_loose_blocks(g, w);
     EXPECT_EQ(pack_stock(g, item::Soil), 0u) << "not before 0.35 s";
     for (int i = 0; i < 60 && !g.hands.loose_blocks.empty(); ++i)
-        advance_loose_blocks(g.hands.loose_blocks, g.player, pack_in_use(g.items, GameMode::Normal), g.events,
-                             g.clock, w);
+        step_loose_blocks(g, w);
     EXPECT_TRUE(g.hands.loose_blocks.empty());
     EXPECT_EQ(pack_stock(g, item::Soil), 3u);
 }
@@ -225,8 +243,7 @@ TEST_F(Hands, AFarRecordNeitherAgesNorMoves) {
         g.hands.loose_blocks = {
             piece(world::block_id(Block::Dirt), kNoItem, 1, p + glm::vec3(d, 0.0f, 0.0f))};
         for (int i = 0; i < 30; ++i)
-            advance_loose_blocks(g.hands.loose_blocks, g.player, pack_in_use(g.items, GameMode::Normal),
-                                 g.events, g.clock, w);
+            step_loose_blocks(g, w);
         ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
         if (d > 32.0f)
             EXPECT_EQ(g.hands.loose_blocks[0].age, 0.0f);
@@ -245,11 +262,9 @@ TEST_F(Hands, APullBeginsOnTheTwentyFirstTickOnlyInNormalMode) {
         r.settled = 1;
         g.hands.loose_blocks = {r};
         for (int i = 0; i < 20; ++i)
-            advance_loose_blocks(g.hands.loose_blocks, g.player, pack_in_use(g.items, GameMode::Normal),
-                                 g.events, g.clock, w);
+            step_loose_blocks(g, w);
         EXPECT_EQ(g.hands.loose_blocks[0].lateral[1], 0.0f);
-        advance_loose_blocks(g.hands.loose_blocks, g.player, pack_in_use(g.items, GameMode::Normal), g.events,
-                             g.clock, w);
+        step_loose_blocks(g, w);
         if (mode == GameMode::Normal)
             EXPECT_LT(g.hands.loose_blocks[0].lateral[1], -0.5f) << "pulled toward the player (-z)";
         else
@@ -269,8 +284,7 @@ TEST_F(Hands, APartlyFittingRecordReportsWhatWasTaken) {
                                                 g.player.position + glm::vec3(0.0f, 0.3f, 1.0f)));
     g.hands.loose_blocks[0].age = 0.4f;
     for (int i = 0; i < 60 && g.hands.loose_blocks[0].amount == 5; ++i)
-        advance_loose_blocks(g.hands.loose_blocks, g.player, pack_in_use(g.items, GameMode::Normal), g.events,
-                             g.clock, w);
+        step_loose_blocks(g, w);
     ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
     EXPECT_EQ(g.hands.loose_blocks[0].amount, 2);
     EXPECT_EQ(pack_stock(g, item::Soil), 64u);
@@ -280,8 +294,7 @@ TEST_F(Hands, APartlyFittingRecordReportsWhatWasTaken) {
     EXPECT_FLOAT_EQ(g.events.sounds[0].volume, 0.3f);
     EXPECT_FLOAT_EQ(g.events.sounds[0].pitch, 1.35f);
     const float v = g.hands.loose_blocks[0].velocity;
-    advance_loose_blocks(g.hands.loose_blocks, g.player, pack_in_use(g.items, GameMode::Normal), g.events,
-                         g.clock, w);
+    step_loose_blocks(g, w);
     EXPECT_NEAR(g.hands.loose_blocks[0].velocity, v - 0.3f, 1e-4f) << "no unit fits: its physics again";
     EXPECT_EQ(g.hands.loose_blocks[0].amount, 2);
 }
@@ -303,8 +316,7 @@ TEST_F(Hands, ARecordExpiresByAgeHeightOrAmount) {
                              {g.player.position.x, c.y, g.player.position.z});
         r.age = c.age;
         g.hands.loose_blocks = {r};
-        advance_loose_blocks(g.hands.loose_blocks, g.player, pack_in_use(g.items, GameMode::Normal), g.events,
-                             g.clock, w);
+        step_loose_blocks(g, w);
         EXPECT_EQ(g.hands.loose_blocks.size(), c.stays ? 1u : 0u) << c.y << " " << c.age;
     }
 }
@@ -1325,7 +1337,7 @@ TEST_F(Hands, TheThrowKeyLetsOneHeldItemGoAtTheRelease) {
         if (r.swap) hold(item::Planks, 2);
         int released = -1;
         for (int t = 1; t <= 60 && g.hands.throw_item != -1; ++t) {
-            advance_throw(g, w);
+            throw_tick();
             if (released < 0 && (g.hands.throw_released & 1)) released = t;
         }
         EXPECT_NEAR(released, r.release, r.release == 24 ? 1 : 0) << r.item;  // 0.4 s sits on a tick
@@ -1333,6 +1345,35 @@ TEST_F(Hands, TheThrowKeyLetsOneHeldItemGoAtTheRelease) {
         EXPECT_EQ(pack_stock(g, r.swap ? item::Planks : r.item), r.release < 0 ? 2u : 1u) << r.item;
         EXPECT_EQ(g.hands.thrown.size(), r.pieces) << r.item;
     }
+}
+
+// The throw lets go of the held item at once, so what the player walks over in the same stage
+// finds the slot it left: a full pack takes a lying arrow on the tick the last stone leaves the
+// hand, not before.
+TEST_F(Hands, AThrowFreesItsSlotForWhatIsPickedUpInTheSameStage) {
+    for (uint32_t s = 0; s < kPackSlots; ++s)
+        set_pack_slot(g, s, item::Sword, 1);
+    hold(item::Stone, 1);
+    ThrownItem arrow;
+    arrow.state = 2;  // lying
+    arrow.item = item::Arrow;
+    arrow.amount = 1;
+    arrow.age = 1.0f;
+    arrow.position = g.player.position + glm::vec3(0.3f, 0.5f, 0.0f);
+    g.hands.thrown = {arrow};
+    start_throw(g);
+    ASSERT_EQ(g.hands.throw_item, item::Stone);
+    int ticks = 0;
+    while (!(g.hands.throw_released & 1) && ticks < 60) {
+        ASSERT_EQ(pack_stock(g, item::Arrow), 0u) << ticks;
+        testing::run_tick_stage(g, w, "advance_throw");
+        ++ticks;
+    }
+    ASSERT_EQ(ticks, 21);  // released at 0.34 s
+    EXPECT_EQ(pack_stock(g, item::Stone), 0u);
+    EXPECT_EQ(pack_stock(g, item::Arrow), 1u);
+    ASSERT_EQ(g.hands.thrown.size(), 1u);
+    EXPECT_EQ(g.hands.thrown[0].item, item::Stone);
 }
 
 TEST_F(Hands, AThrowWhooshesByWhatLeavesTheHand) {
@@ -1360,7 +1401,7 @@ TEST_F(Hands, AThrowWhooshesByWhatLeavesTheHand) {
         std::vector<audio::SoundCue> cues;
         for (int t = 1; t <= 60 && g.hands.throw_item != -1; ++t) {
             g.events.sounds.clear();
-            advance_throw(g, w);
+            throw_tick();
             for (const audio::SoundCue& c : g.events.sounds)
                 if (c.name.ends_with("whoosh") || c.name == "arsenal_throw_spin") cues.push_back(c);
         }

@@ -10,6 +10,7 @@
 #include "game/actions/pack_access.h"
 #include "game/game.h"
 #include "game/items/pack.h"
+#include "game/items/pack_service.h"
 #include "game_test_world.h"
 #include "world/stream/world.h"
 
@@ -82,6 +83,7 @@ TEST(LooseBlocks, DroppedItemsLieAsTheirBlockOrAsThemselves) {
 struct LooseBlockWorld : ::testing::Test {
     world::World w = testing::make_test_world();
     Game g;
+    const GameMode normal = GameMode::Normal;  // the loose blocks pack into the Normal pockets
     void SetUp() override { g = testing::player_on_floor(w, X - 6, X + 6, Z - 6, Z + 6); }
 };
 
@@ -113,7 +115,8 @@ TEST_F(LooseBlockWorld, APulledRecordIsPackedWithin0_65OfThePoint) {
         p.amount = 1;
         p.age = 1.0f;
         p.position = point + glm::vec3(0.0f, 0.0f, d);
-        PickupContext ctx{point, true, pack_in_use(g.items, GameMode::Normal), {}, w};
+        PackInUse pack(g.items, normal);
+        PickupContext ctx{point, true, pack, {}, w};
         const bool stays = collect_block_drop(ctx, p);
         EXPECT_NEAR(glm::length(point - p.position), after, 1e-3f);
         EXPECT_EQ(stays, after >= 0.65f) << d;
@@ -131,7 +134,8 @@ TEST_F(LooseBlockWorld, ARecordExpiresAsItsAgeReaches300) {
         p.amount = 1;
         p.age = age;
         p.position = g.player.position + glm::vec3(4.0f, 0.2f, 0.0f);
-        PickupContext ctx{g.player.position, false, pack_in_use(g.items, GameMode::Normal), {}, w};
+        PackInUse pack(g.items, normal);
+        PickupContext ctx{g.player.position, false, pack, {}, w};
         EXPECT_EQ(collect_block_drop(ctx, p), age < last) << age;
     }
 }

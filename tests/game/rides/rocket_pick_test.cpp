@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "game/spacecraft/play/rocket_cabin.h"
 #include "game_test_world.h"
+#include "stage_run.h"
 
 namespace mf::game {
 namespace {
@@ -160,6 +161,20 @@ TEST_F(RocketPickTest, TheCabinHoldsThePlayerStrictlyInsideItsFloor) {
     EXPECT_TRUE(player_in_rocket_cabin(g.spacecraft, g.player));
     g.spacecraft.rockets.clear();
     EXPECT_TRUE(player_in_rocket_cabin(g.spacecraft, g.player));
+}
+
+// The tick's last stage keeps the cabin the player ends the tick in, for the next tick's vacuum.
+TEST_F(RocketPickTest, TheTicksLastStageKeepsTheCabinThePlayerStandsIn) {
+    const std::array<float, 4> cabin = load_rocket_vessel().cabins.at(0);
+    const glm::vec3 in_cabin{-0.5f * (cabin[0] + cabin[1]), -20.0f, -0.5f * (cabin[2] + cabin[3])};
+    g.spacecraft.rockets = {vessel_at(g.player.position + glm::vec3(40, -20, 0)),
+                            vessel_at(g.player.position + in_cabin)};
+    g.spacecraft.rocket_cabin.reset();
+    testing::run_tick_stage(g, w, "update_aim");
+    EXPECT_EQ(g.spacecraft.rocket_cabin, 1u);
+    g.spacecraft.rockets[1] = vessel_at(g.player.position + glm::vec3(0.0f, -61.0f, 0.0f));
+    testing::run_tick_stage(g, w, "update_aim");
+    EXPECT_FALSE(g.spacecraft.rocket_cabin);
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include "game/actions/blows/thrown_items.h"
 #include "game/actions/mining/block_items.h"
 #include "game/actions/mining/loose_blocks.h"
-#include "game/actions/pack_access.h"
 #include "game/core/events.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
+#include "game/core/strike_services.h"
 #include "game/core/world_probes.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/items/item_names.h"
@@ -208,18 +208,18 @@ void start_throw(HandsState& hands, const Player& player, Events& events, Slot h
     push_sound_at(events, thrown_point_first(item) ? "swing_overhead" : "punch_whoosh", hand, 0.25f, 1.0f);
 }
 
-void advance_throw(HandsState& hands, const Player& player, Events& events, Pockets& pack, uint64_t selected,
+void advance_throw(HandsState& hands, const Player& player, Events& events, PackTaker& pack, Slot held,
                    float clock, glm::vec3 eye, const world::World& world) {
     if (hands.throw_item == -1) return;
     if (!(player.health > 0.0f) || player.paired_finish) return end_throw(hands);
     const auto item = static_cast<Slot>(hands.throw_item);
     const bool released = hands.throw_released & 1;
-    if (!released && held_item_of(pack, selected) != item) return end_throw(hands);
+    if (!released && held != item) return end_throw(hands);
     hands.throw_time += kTick;
     if (!released && hands.throw_time >= (thrown_point_first(item) ? 0.4f : 0.34f)) {
         hands.throw_released |= 1;
-        if (held_item_of(pack, selected) == item) {
-            take_one_held(pack, selected);
+        if (held == item) {
+            pack.spend_held();
             launch_thrown(hands, player, events, clock, eye, world, item);
         }
     }

@@ -19,6 +19,7 @@ struct FistBlow;
 struct Game;
 struct FrameInput;
 struct HandsState;
+struct PackTaker;
 struct Player;
 
 enum class SwingKind : uint8_t {
@@ -46,8 +47,9 @@ void start_throw(HandsState& hands, const Player& player, Events& events, Slot h
                  bool riding);
 // The throw under way: its clock, the release of one item at 0.4 s (spear-like) or 0.34 s, the end
 // at 0.74 s; it ends early when the player falls, a finish starts or, before the release, the
-// held item changes. The item leaves from beside `eye`, the view's bobbing eye.
-void advance_throw(HandsState& hands, const Player& player, Events& events, Pockets& pack, uint64_t selected,
+// held item changes. `held` is the item in hand as the step begins; the released one leaves the
+// pack in use and flies from beside `eye`, the view's bobbing eye.
+void advance_throw(HandsState& hands, const Player& player, Events& events, PackTaker& pack, Slot held,
                    float clock, glm::vec3 eye, const world::World& world);
 // Whether the item swings as a melee weapon (Sword, Hatchet, Warhammer, Spear, arsenal but bows).
 bool is_melee_weapon(Slot item);

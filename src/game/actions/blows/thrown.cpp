@@ -10,11 +10,11 @@
 #include "game/actions/mining/loose_blocks.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/strike_services.h"
 #include "game/core/water_probe.h"
 #include "game/core/world_probes.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/items/item_names.h"
-#include "game/records/items/pocket_moves.h"
 #include "game/records/tick_step.h"
 #include "world/stream/world.h"
 
@@ -76,19 +76,18 @@ uint16_t tumbling_damage(Slot item) {
 }
 
 // The pickup by walking over a stuck or lying item: all of it or nothing.
-bool picked_up(const Player& player, Events& events, Pockets& pack, const ThrownItem& t) {
+bool picked_up(const Player& player, Events& events, PackTaker& pack, const ThrownItem& t) {
     if (!(t.age >= 0.8f) || !(player.health > 0.0f)) return false;
     const glm::vec3 grip = grip_point(t);
     if (!(length_of(grip - (player.position + glm::vec3(0.0f, 0.7f, 0.0f))) <= 1.35f)) return false;
-    Pockets trial = pack;
-    if (add_to_pack(trial, t.item, t.amount, 0, kPackSlots) != 0) return false;
-    pack = trial;
+    if (!pack.takes_all(t.item, t.amount)) return false;
+    pack.take(t.item, t.amount);
     push_sound_at(events, "pickup", grip, 0.5f, 1.1f);
     push_chat_line(events, "+" + std::to_string(t.amount) + " " + translated_item_name(t.item));
     return true;
 }
 
-bool step_point_first(Events& events, const world::World& world, const BeastTargets& beasts, ThrownItem& t) {
+bool step_point_first(Events& events, const world::World& world, CreatureStrikes& beasts, ThrownItem& t) {
     t.velocity.y -= 0.16333334f;
     t.velocity *= 0.9996667f;
     const float speed = length_of(t.velocity);
@@ -104,9 +103,9 @@ bool step_point_first(Events& events, const world::World& world, const BeastTarg
         t.point_first = 0;
     };
     // Beasts (the creatures' own hits wait for their code).
-    const BeastRayHit beast = beasts.ray(t.position, p1);
+    const BodyRayHit beast = beasts.beast_on_ray(t.position, p1);
     if (beast.hit && (fb < 0.0f || beast.fraction < fb)) {
-        beasts.hurt(beast.index, damage);
+        beasts.hurt_beast(beast.index, damage);
         bounce(t.position + beast.fraction * (p1 - t.position) - 0.2f * u);
         return true;
     }
@@ -130,7 +129,7 @@ bool step_point_first(Events& events, const world::World& world, const BeastTarg
 }
 
 bool step_tumbling(HandsState& hands, const Player& player, Events& events, const world::World& world,
-                   const BeastTargets& beasts, ThrownItem& t) {
+                   CreatureStrikes& beasts, ThrownItem& t) {
     const bool tool = is_tool_or_weapon(t.item);
     const float start_speed = length_of(t.velocity);
     const bool wet = point_in_water(world, t.position - glm::vec3(0.0f, 0.12f, 0.0f)).under;
@@ -142,9 +141,9 @@ bool step_tumbling(HandsState& hands, const Player& player, Events& events, cons
         t.velocity.y = std::max(t.velocity.y - 0.26666668f, -30.0f);
     }
     if (length_of(t.velocity) > 5.0f) {
-        const BeastRayHit beast = beasts.ray(t.position, t.position + t.velocity / 60.0f);
+        const BodyRayHit beast = beasts.beast_on_ray(t.position, t.position + t.velocity / 60.0f);
         if (beast.hit) {
-            beasts.hurt(beast.index, tumbling_damage(t.item));
+            beasts.hurt_beast(beast.index, tumbling_damage(t.item));
             t.velocity = {-0.15f * t.velocity.x, 1.5f - 0.15f * t.velocity.y, -0.15f * t.velocity.z};
         }
     }
@@ -212,8 +211,8 @@ bool step_tumbling(HandsState& hands, const Player& player, Events& events, cons
 
 }  // namespace
 
-bool step_thrown_item(HandsState& hands, const Player& player, Events& events, Pockets& pack,
-                      const world::World& world, const BeastTargets& beasts, ThrownItem& t) {
+bool step_thrown_item(HandsState& hands, const Player& player, Events& events, PackTaker& pack,
+                      const world::World& world, CreatureStrikes& beasts, ThrownItem& t) {
     t.age += kTick;
     if (t.age > 600.0f || t.position.y < -94.0f) return false;
     if (t.state == 1 || t.state == 2) {
@@ -235,8 +234,8 @@ bool step_thrown_item(HandsState& hands, const Player& player, Events& events, P
                          : step_tumbling(hands, player, events, world, beasts, t);
 }
 
-void advance_thrown_items(HandsState& hands, const Player& player, Events& events, Pockets& pack,
-                          const world::World& world, const BeastTargets& beasts) {
+void advance_thrown_items(HandsState& hands, const Player& player, Events& events, PackTaker& pack,
+                          const world::World& world, CreatureStrikes& beasts) {
     std::vector<ThrownItem> list = std::move(hands.thrown);
     hands.thrown.clear();
     std::vector<ThrownItem> kept;

@@ -10,10 +10,10 @@
 #include "game/actions/mining/block_items.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/strike_services.h"
 #include "game/core/water_probe.h"
 #include "game/core/world_probes.h"
 #include "game/records/items/item_names.h"
-#include "game/records/items/pocket_moves.h"
 #include "game/records/tick_step.h"
 #include "world/stream/world.h"
 
@@ -285,8 +285,7 @@ bool collect_block_drop(PickupContext& ctx, LooseBlock& p) {
     p.spin = wrap_angle(p.spin + 0.0283333f);
     const uint16_t item = p.item != kNoItem ? p.item : item_for_block(static_cast<world::Block>(p.block));
     if (item < kEmptyHand && !(p.age < 0.35f) && ctx.allowed) {
-        Pockets copy = ctx.pockets;
-        if (d < 2.6f && add_to_pack(copy, item, 1, 0, kPackSlots) == 0) {
+        if (d < 2.6f && ctx.pack.takes_all(item, 1)) {
             // Pulled toward the pickup point: 2.5 blocks a second at the edge of reach, 10 at it.
             const float g = std::max(d, 0.01f);
             const float u = (1.0f - d / 2.6f) * 7.5f + 2.5f;
@@ -296,7 +295,7 @@ bool collect_block_drop(PickupContext& ctx, LooseBlock& p) {
             p.position += glm::vec3(p.lateral[0], p.velocity, p.lateral[1]) / 60.0f;
             p.settled = 0;
             if (glm::length(ctx.point - p.position) < 0.65f) {
-                const uint16_t left = add_to_pack(ctx.pockets, item, p.amount, 0, kPackSlots);
+                const auto left = static_cast<uint16_t>(p.amount - ctx.pack.take(item, p.amount));
                 if (left != p.amount) ctx.picked.push_back({item, static_cast<uint16_t>(p.amount - left)});
                 p.amount = left;
             }
@@ -307,11 +306,11 @@ bool collect_block_drop(PickupContext& ctx, LooseBlock& p) {
     return p.amount != 0 && p.position.y > -64.0f && p.age < 300.0f;
 }
 
-void advance_loose_blocks(std::vector<LooseBlock>& list, const Player& player, Pockets& pockets,
+void advance_loose_blocks(std::vector<LooseBlock>& list, const Player& player, PackTaker& pack,
                           Events& events, float clock, const world::World& world) {
     PickupContext ctx{player.position + glm::vec3(0.0f, 0.78f, 0.0f),
                       player.mode == GameMode::Normal && player.health > 0.0f && !player.paired_finish,
-                      pockets,
+                      pack,
                       {},
                       world};
     // Every record steps once, in order; the survivors keep their order.

@@ -19,6 +19,7 @@ class World;
 namespace mf::game {
 
 struct Events;
+struct PackTaker;
 struct Player;
 struct SeedsDrop;
 struct TorchesOut;
@@ -72,7 +73,7 @@ void merge_loose_blocks(std::vector<LooseBlock>& list);
 struct PickupContext {
     glm::vec3 point{0.0f};  // the feet raised by 0.78
     bool allowed = false;   // Normal mode, alive and no paired finish
-    Pockets& pockets;       // the Normal pockets
+    PackTaker& pack;        // the pack in use, touched only while `allowed`: the Normal pockets
     std::vector<Stack> picked;
     const world::World& world;
 };
@@ -82,9 +83,9 @@ struct PickupContext {
 // when the record is spent (packed, fallen below -64 or 300 s old).
 bool collect_block_drop(PickupContext& ctx, LooseBlock& piece);
 // The loose-block stage: steps every record, reports what was picked up with a cue and a chat
-// line, and merges resting neighbours every 15th tick (by the game `clock`). `pockets` are the
-// Normal pockets, which take what is picked up.
-void advance_loose_blocks(std::vector<LooseBlock>& list, const Player& player, Pockets& pockets,
+// line, and merges resting neighbours every 15th tick (by the game `clock`). Only in the Normal
+// mode does `pack`, the pack in use, take what is picked up.
+void advance_loose_blocks(std::vector<LooseBlock>& list, const Player& player, PackTaker& pack,
                           Events& events, float clock, const world::World& world);
 
 }  // namespace mf::game

@@ -9,7 +9,6 @@
 #include "game/creatures/living/creature.h"
 #include "game/creatures/living/steering.h"
 #include "game/creatures/species.h"
-#include "world/stream/plants/plant_cells.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -118,24 +117,6 @@ void move_with_step_up(float half, float height, const world::World& world, glm:
     }
     const glm::vec3 stepped{raised.x, start.y + hi, raised.z};
     if (box_hits_solid(half, height, world, stepped - glm::vec3(0.0f, 0.025f, 0.0f))) position = stepped;
-}
-
-float concealment_at(const world::World& world, glm::vec3 feet) {
-    int hidden = 0;
-    constexpr float kOff[5][2] = {{0, 0}, {0.24f, 0.24f}, {0.24f, -0.24f}, {-0.24f, 0.24f}, {-0.24f, -0.24f}};
-    const float waist = feet.y + 0.55f;
-    for (const auto& o : kOff) {
-        const int32_t x = cell_of(feet.x + o[0]), z = cell_of(feet.z + o[1]);
-        const int32_t y = cell_of(waist);
-        for (int32_t cy : {y, y - 1}) {
-            const world::PlantAtCell p = world::plant_cell_ok(world, {x, cy, z});
-            if (p.kind != 2 && float(cy) + p.height > waist) {
-                ++hidden;
-                break;
-            }
-        }
-    }
-    return float(hidden) / 5.0f;
 }
 
 float move_creature_body(Creature& c, const world::World& world, glm::vec3 v, float t) {

@@ -25,8 +25,6 @@ std::optional<glm::vec3> find_cave_floor(const world::World& world, int32_t x, i
 // Moves a box by velocity/60 with an automatic step of up to one block.
 void move_with_step_up(float half, float height, const world::World& world, glm::vec3& position,
                        glm::vec3& velocity, bool may_step);
-// The share (0..1) of five samples around the feet at which plants hide the waist.
-float concealment_at(const world::World& world, glm::vec3 feet);
 // One 1/60 s step of a creature's body (gravity, water, collisions, step-ups); answers the
 // horizontal distance moved.
 float move_creature_body(Creature& creature, const world::World& world, glm::vec3 v, float t);

@@ -1,0 +1,81 @@
+// The hands' rows of the tick.
+#include <span>
+
+#include "game/actions/actions_state.h"
+#include "game/actions/aim.h"
+#include "game/actions/blows/swings.h"
+#include "game/actions/blows/thrown.h"
+#include "game/actions/mining/loose_blocks.h"
+#include "game/actions/trees/block_trees.h"
+#include "game/actions/trees/felling.h"
+#include "game/core/effects_stand_in.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
+#include "game/core/player_pose.h"
+#include "game/core/stage.h"
+#include "game/core/strike_services.h"
+#include "game/core/view_ray.h"
+#include "game/core/world_probes.h"
+#include "game/records/effects_state.h"
+
+namespace mf::game {
+namespace {
+
+// How much of a living Normal-mode player the plants hide, for the prompt.
+PlantCover plant_cover_of(const Player& player, const world::World& world) {
+    const bool hidden = player.mode == GameMode::Normal && player.health > 0.0f;
+    return {hidden ? concealment_at(world, player.position) : 0.0f,
+            static_cast<uint8_t>(hidden ? player.crouched : 0)};
+}
+
+// The items' guide to the first hatchet counts the pack before the loose blocks fill it; then the
+// falling trees, the toppling ones (whose debris reaches the effects as the stage ends) and the
+// loose blocks step, the last filling the pack in use.
+void loose_blocks_stage(HandsState& hands, TickContext& tick) {
+    tick.services.hatchet.step(tick.player.position, tick.events, tick.world);
+    post_notice(tick.events, plant_cover_of(tick.player, tick.world));
+    advance_falling_trees(hands.falling_trees, hands.loose_blocks, tick.world);
+    EffectsState fx = effects_stand_in(tick.views);
+    advance_toppling(hands.toppling, hands.loose_blocks, fx, tick.events.sounds, tick.clock, tick.world);
+    post_thrown_effects(tick.events, fx, tick.views);
+    advance_loose_blocks(hands.loose_blocks, tick.player, tick.services.pack, tick.events, tick.clock,
+                         tick.world);
+}
+
+// The throw under way lets go of the held item into the pack's service, so what the player walks
+// over next finds the pack as the throw left it; the items in flight strike beasts that answer at
+// once.
+void throw_stage(HandsState& hands, TickContext& tick) {
+    advance_throw(hands, tick.player, tick.events, tick.services.pack, tick.views.held_item, tick.clock,
+                  view_bob_offset(tick.player), tick.world);
+    advance_thrown_items(hands, tick.player, tick.events, tick.services.pack, tick.world,
+                         tick.services.creatures);
+}
+
+// The tick's last look: the near-wall factor eased from the avatar's, the blocks along the aim ray,
+// the bodies the creatures and their drawn shapes answer for, and the aim's label; then the
+// systems that keep where the player ends the tick take their step.
+Flow aim_stage(TickContext& tick) {
+    float near_wall = tick.views.near_wall;
+    const ViewRay& look = tick.views.look;
+    const AimPass pass = begin_aim(tick.aim, tick.player, tick.views.held_item, look.head,
+                                   AimRay{look.origin, look.direction}, near_wall, tick.world);
+    post_notice(tick.events, NearWall{near_wall});
+    if (pass.open)
+        finish_aim(tick.aim, pass,
+                   tick.services.looks.along(pass.eye, pass.origin, pass.direction, pass.best), tick.world);
+    post_notice(tick.events, TickEnds{});
+    return Flow::End;
+}
+
+constexpr TickRow kHandsRows[] = {
+    row<loose_blocks_stage>("advance_loose_blocks", "advance_rockets"),
+    row<throw_stage>("advance_throw", "advance_archery"),
+    row<aim_stage>("update_aim", "actions"),
+};
+
+}  // namespace
+
+extern constexpr std::span<const TickRow> hands_rows = kHandsRows;
+
+}  // namespace mf::game
