@@ -9,6 +9,7 @@
 
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/strike_services.h"
 #include "game/records/items/loot.h"
 #include "game/records/items/pocket_moves.h"
 #include "game/records/items/pockets.h"
@@ -61,9 +62,24 @@ TEST(LooseBlocks, ALootRollIsScaledOnlyOutsideItsBand) {
     }
 }
 
+// The pack in use as the loose blocks reach it: these pockets.
+struct PocketsTaker final : PackTaker {
+    Pockets& pockets;
+    explicit PocketsTaker(Pockets& pockets) : pockets(pockets) {}
+    uint16_t take(Slot item, uint16_t amount) override {
+        return static_cast<uint16_t>(amount - add_to_pack(pockets, item, amount));
+    }
+    bool takes_all(Slot item, uint16_t amount) override {
+        Pockets trial = pockets;
+        return add_to_pack(trial, item, amount) == 0;
+    }
+    void spend_held() override {}
+};
+
 struct LooseBlockStep : ::testing::Test {
     world::World w = testing::make_test_world();
     Pockets pockets{};
+    PocketsTaker pack{pockets};
     Player player;
     Events events;
     // A stone floor whose top is at kAreaY + 1.
@@ -80,7 +96,7 @@ struct LooseBlockStep : ::testing::Test {
         return piece;
     }
     // At a clock whose tick does not merge resting neighbours.
-    void tick(std::vector<LooseBlock>& list) { advance_loose_blocks(list, player, pockets, events, 0.1f, w); }
+    void tick(std::vector<LooseBlock>& list) { advance_loose_blocks(list, player, pack, events, 0.1f, w); }
 };
 
 // A piece falling onto the floor lands with its bottom (0.125 below its middle) on the floor's

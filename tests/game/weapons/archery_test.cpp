@@ -35,6 +35,8 @@ struct PackWithRoom final : PackTaker {
         room = static_cast<uint16_t>(room - taken);
         return taken;
     }
+    bool takes_all(Slot, uint16_t amount) override { return amount <= room; }
+    void spend_held() override {}
 };
 
 const SoundCue* cue(const Events& events, std::string_view name) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/core/aim.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/destruction/destruction_state.h"
@@ -82,6 +83,8 @@ struct StandInCreatures final : CreatureStrikes {
 
 struct NoPack final : PackTaker {
     uint16_t take(Slot, uint16_t) override { return 0; }
+    bool takes_all(Slot, uint16_t) override { return false; }
+    void spend_held() override {}
 };
 
 struct StandInAftermath final : StrikeAftermath {
@@ -93,6 +96,14 @@ struct StandInAftermath final : StrikeAftermath {
     GunInHand gun_in_hand() override { return {}; }
 };
 
+// The services a shot never asks.
+struct NoHatchet final : HatchetGuide {
+    void step(glm::vec3, Events&, const world::World&) override {}
+};
+struct NoLooks final : LookBodies {
+    BodyAim along(glm::vec3, glm::vec3, glm::vec3, float) override { return {}; }
+};
+
 struct GunStage : ::testing::Test {
     world::World w = testing::make_test_world();
     WeaponsState weapons;
@@ -102,7 +113,9 @@ struct GunStage : ::testing::Test {
     NoPack pack;
     StandInAftermath aftermath;
     DestructionState destruction;
-    Services services{creatures, pack, aftermath, destruction};
+    NoHatchet hatchet;
+    NoLooks looks;
+    Services services{creatures, pack, aftermath, destruction, hatchet, looks};
     // High over the test area, clear of every block.
     const glm::vec3 sky{kAreaX + 0.5f, kAreaY + 20.5f, kAreaZ + 0.5f};
 
