@@ -75,9 +75,10 @@ Camera frame_camera(const Game& game, const world::World& world, float base_fov)
         vehicle_camera(game.vehicles.camera, game.vehicles.vehicles, vehicle_camera_ride(game), world);
     if (ride.active) return {ride.eye, ride.look_at, ride.fov, true};
     const PlayerView view = player_view(game.player, game.avatar, world);
+    const Slot held = held_item(game.items, game.player.mode);
     Camera cam{
         view.eye, view.target,
-        zoomed_fov(game.weapons, held_item(game.items, game.player.mode), gun_zoom_scale(game), base_fov)};
+        zoomed_fov(game.weapons, held, gun_zoom_scale(game.player, held, game.hands.gun_aim), base_fov)};
     const auto& finish = game.player.paired_finish;
     if (!finish || game.avatar.fallen || !(game.player.health > 0.0f)) return cam;
     const FinishCamera wanted = finish_camera(*finish, game.player.position);
@@ -125,21 +126,9 @@ glm::vec3 eye_position(const Game& game) {
     return eye_position(game.player, game.weapons, gun_carry(game), avatar_climb_dip(game.avatar));
 }
 
-const GunSpec* held_gun(const Game& game) {
-    return held_gun(game.player, held_item(game.items, game.player.mode));
-}
-
-float gun_zoom_scale(const Game& game) {
-    return gun_zoom_scale(game.player, held_item(game.items, game.player.mode), game.hands.gun_aim);
-}
-
 std::optional<glm::vec3> held_gun_muzzle(const Game& game) {
-    if (!held_gun(game)) return std::nullopt;
+    if (!held_gun(game.player, held_item(game.items, game.player.mode))) return std::nullopt;
     return held_gun_muzzle(game.weapons.gun, game.player, gun_carry(game), game_body_frame(game));
-}
-
-std::optional<uint16_t> pack_ammo_count(const Game& game, const GunSpec& gun) {
-    return pack_ammo_count(pack_in_use(game.items, game.player.mode), game.player.mode, gun);
 }
 
 std::pair<std::string, bool> give_gun_command(Game& game, Slot item) {

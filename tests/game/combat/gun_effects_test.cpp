@@ -657,7 +657,7 @@ TEST(GunHeat, BarrelCoolsAndSmokesOnlyWhenHot) {
     EXPECT_EQ(g.weapons.gun_effects.barrel_heat, 0.0f);
     const GunSpec& gun = gun_catalog().guns.front();
     ASSERT_TRUE(give_gun_command(g, static_cast<Slot>(142 + gun.index)).second == false);
-    ASSERT_NE(held_gun(g), nullptr);
+    ASSERT_NE(held_gun(g.player, held_item(g.items, g.player.mode)), nullptr);
     g.weapons.gun_effects.barrel_heat = 0.6f;
     for (int t = 0; t < 600; ++t)
         barrel_smoke(g.weapons.gun_effects, held_gun_muzzle(g));

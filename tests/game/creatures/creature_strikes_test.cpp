@@ -268,8 +268,8 @@ TEST_F(Strikes, ABeamTouchesOnlyWhatIsThere) {
 // push of its own) moves its feet by a tick of the shove's horizontal and rises.
 TEST_F(Strikes, AFieldShovesTheLivingCreaturesThenTheBeasts) {
     const uint16_t zombie = *builtin_kind_of_key("zombie");
-    for (const auto& [id, health, state] : {std::tuple{8, 0, 0}, std::tuple{9, 20, int(kHeld)},
-                                            std::tuple{10, 20, int(kDying)}}) {
+    for (const auto& [id, health, state] :
+         {std::tuple{8, 0, 0}, std::tuple{9, 20, int(kHeld)}, std::tuple{10, 20, int(kDying)}}) {
         Creature c = new_creature(id, zombie, zombie_at, 0.0f);
         c.health = static_cast<uint16_t>(health);
         c.state = static_cast<decltype(c.state)>(state);
