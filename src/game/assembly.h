@@ -27,7 +27,7 @@
 #include "game/records/sound_cues.h"
 #include "game/spacecraft/play/rocket_cabin.h"
 #include "game/vehicles/vehicle_frame.h"
-#include "game/weapons/gun_carry.h"
+#include "game/weapons/guns/gun_carry.h"
 #include "game/weapons/weapons_camera.h"
 #include "models/posed_part.h"
 

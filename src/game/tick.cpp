@@ -26,7 +26,7 @@
 #include "game/surroundings/outdoors.h"
 #include "game/tick_rows.h"
 #include "game/vehicles/smoke_puffs.h"
-#include "game/weapons/guns.h"
+#include "game/weapons/guns/guns.h"
 #include "world/gen/column/column_cache.h"
 
 namespace mf::game {

@@ -17,7 +17,7 @@
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/ships/boats/boats.h"
 #include "game/ships/ships.h"
-#include "game/weapons/guns.h"
+#include "game/weapons/guns/guns.h"
 #include "game_test_world.h"
 
 namespace mf::game {

@@ -23,8 +23,8 @@
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
 #include "game/tick_rows.h"
-#include "game/weapons/energy_vfx.h"
-#include "game/weapons/guns.h"
+#include "game/weapons/energy/energy_vfx.h"
+#include "game/weapons/guns/guns.h"
 #include "game/weapons/weapons_state.h"
 #include "world/stream/world.h"
 

@@ -6,7 +6,7 @@
 #include "game/core/stage.h"
 #include "game/core/strike_services.h"
 #include "game/weapons/arrows.h"
-#include "game/weapons/energy_shots.h"
+#include "game/weapons/energy/energy_shots.h"
 #include "game/weapons/shot_strikes.h"
 #include "game/weapons/weapons_state.h"
 

@@ -1,7 +1,7 @@
 // Firearms: reload plans and their timings, the gun in hand (rounds, ammunition, rate of fire,
 // reloads), shot flight and drop, pellet fall-off, hits on beasts and blocks worn down by their
 // toughness, and the ammunition in the pack through a save.
-#include "game/weapons/guns.h"
+#include "game/weapons/guns/guns.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +25,12 @@
 #include "game/snapshot.h"
 #include "game/tick.h"
 #include "game/weapons/arrows.h"
-#include "game/weapons/energy_fire.h"
-#include "game/weapons/gun_effects.h"
-#include "game/weapons/gun_shots.h"
-#include "game/weapons/gun_tail.h"
+#include "game/weapons/energy/energy_fire.h"
+#include "game/weapons/guns/gun_effects.h"
+#include "game/weapons/guns/gun_shots.h"
+#include "game/weapons/guns/gun_tail.h"
+#include "game/weapons/guns/reload.h"
 #include "game/weapons/melee.h"
-#include "game/weapons/reload.h"
 #include "game/weapons/weapons_camera.h"
 #include "game_test_world.h"
 #include "stage_run.h"

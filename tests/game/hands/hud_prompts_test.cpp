@@ -15,7 +15,7 @@
 #include "game/items/pack.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/items/slot.h"
-#include "game/weapons/guns.h"
+#include "game/weapons/guns/guns.h"
 
 namespace mf::game {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/weapons/energy_fire.h"
+#include "game/weapons/energy/energy_fire.h"
 
 #include <algorithm>
 #include <bit>
@@ -14,8 +14,8 @@
 #include "game/core/world_probes.h"
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/tick_step.h"
-#include "game/weapons/gun_effects.h"
-#include "game/weapons/guns.h"
+#include "game/weapons/guns/gun_effects.h"
+#include "game/weapons/guns/guns.h"
 #include "game/weapons/weapons_state.h"
 #include "world/core/block.h"
 #include "world/stream/world.h"

@@ -1,4 +1,4 @@
-#include "game/weapons/energy_trigger.h"
+#include "game/weapons/energy/energy_trigger.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,9 +11,9 @@
 #include "game/core/player.h"
 #include "game/core/player_pose.h"
 #include "game/records/tick_step.h"
-#include "game/weapons/energy_fire.h"
-#include "game/weapons/energy_shots.h"
-#include "game/weapons/guns.h"
+#include "game/weapons/energy/energy_fire.h"
+#include "game/weapons/energy/energy_shots.h"
+#include "game/weapons/guns/guns.h"
 #include "game/weapons/weapons_state.h"
 #include "world/stream/world.h"
 

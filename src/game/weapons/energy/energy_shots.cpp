@@ -1,4 +1,4 @@
-#include "game/weapons/energy_shots.h"
+#include "game/weapons/energy/energy_shots.h"
 
 #include <algorithm>
 #include <bit>
@@ -16,7 +16,7 @@
 #include "game/core/strike_services.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
-#include "game/weapons/energy_fire.h"
+#include "game/weapons/energy/energy_fire.h"
 #include "game/weapons/weapons_state.h"
 #include "world/core/block.h"
 #include "world/stream/edits/game_edits.h"
