@@ -22,7 +22,7 @@
 #include "game/items/pack.h"
 #include "game/surroundings/asteroids.h"
 #include "game/surroundings/player_climate.h"
-#include "game/weapons/guns.h"
+#include "game/weapons/guns/guns.h"
 #include "world/relief/finite_map.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"

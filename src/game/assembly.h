@@ -29,7 +29,7 @@
 #include "game/records/sound_cues.h"
 #include "game/spacecraft/play/rocket_cabin.h"
 #include "game/vehicles/vehicle_frame.h"
-#include "game/weapons/gun_carry.h"
+#include "game/weapons/guns/gun_carry.h"
 #include "game/weapons/weapons_camera.h"
 #include "models/posed_part.h"
 
@@ -169,15 +169,8 @@ glm::mat4 game_body_frame(const Game& game);
 // The player's eye: the feet plus the eye height and the walk bob (damped by an aimed gun or
 // energy weapon), less the dip of a climb.
 glm::vec3 eye_position(const Game& game);
-// The catalogue row of the held item when it is a firearm the player can work (alive, no paired
-// finish).
-const GunSpec* held_gun(const Game& game);
-// The field of view divides by this for the gun in hand (1 without one).
-float gun_zoom_scale(const Game& game);
 // The muzzle of the gun in hand; none without one.
 std::optional<glm::vec3> held_gun_muzzle(const Game& game);
-// Rounds of the gun's ammunition in the pack in use; none in Dreamer mode (unlimited).
-std::optional<uint16_t> pack_ammo_count(const Game& game, const GunSpec& gun);
 // The "/gun" request: the gun into the selected bar slot (in Normal mode added to the pack with
 // min(max(3 × magazine, 6), 64) rounds when they fit); the reply line and whether it is a refusal.
 std::pair<std::string, bool> give_gun_command(Game& game, Slot item);

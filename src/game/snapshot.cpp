@@ -38,7 +38,7 @@
 #include "game/tick.h"
 #include "game/vehicles/vehicle_ride.h"
 #include "game/vehicles/vehicles_save.h"
-#include "game/weapons/guns.h"
+#include "game/weapons/guns/guns.h"
 #include "models/avatar/finisher.h"
 #include "world/stream/world.h"
 

@@ -28,7 +28,7 @@
 #include "game/surroundings/outdoors.h"
 #include "game/tick_rows.h"
 #include "game/vehicles/smoke_puffs.h"
-#include "game/weapons/guns.h"
+#include "game/weapons/guns/guns.h"
 #include "world/gen/column/column_cache.h"
 
 namespace mf::game {
@@ -122,7 +122,7 @@ struct GameAftermath final : StrikeAftermath {
         add_loose_block(game.hands.loose_blocks, piece);
     }
     GunInHand gun_in_hand() override {
-        const bool held = held_gun(game) != nullptr;
+        const bool held = held_gun(game.player, held_item(game.items, game.player.mode)) != nullptr;
         return {held, held ? eye_position(game) : glm::vec3(0.0f), held_gun_muzzle(game)};
     }
 };

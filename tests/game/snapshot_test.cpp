@@ -17,7 +17,7 @@
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/ships/boats/boats.h"
 #include "game/ships/ships.h"
-#include "game/weapons/guns.h"
+#include "game/weapons/guns/guns.h"
 #include "game_test_world.h"
 
 namespace mf::game {
@@ -160,18 +160,22 @@ TEST(Snapshot, RoundsInTheMagazinesGoBackIntoThePackSoASaveLosesNoAmmunition) {
     const saved::GameSave snap = snapshot_player(g);
     // The game itself is not changed.
     EXPECT_EQ(g.weapons.gun.rounds.at(kalash).rounds, 17);
-    EXPECT_EQ(pack_ammo_count(g, rifle), std::optional<uint16_t>(45));
+    EXPECT_EQ(pack_ammo_count(pack_in_use(g.items, g.player.mode), g.player.mode, rifle),
+              std::optional<uint16_t>(45));
     Game fresh;
     restore_game(fresh, saved::game_save_from_text(saved::game_save_to_text(snap)).value(), w);
-    EXPECT_EQ(pack_ammo_count(fresh, rifle), std::optional<uint16_t>(62));
-    EXPECT_EQ(pack_ammo_count(fresh, handgun), std::optional<uint16_t>(5));
+    EXPECT_EQ(pack_ammo_count(pack_in_use(fresh.items, fresh.player.mode), fresh.player.mode, rifle),
+              std::optional<uint16_t>(62));
+    EXPECT_EQ(pack_ammo_count(pack_in_use(fresh.items, fresh.player.mode), fresh.player.mode, handgun),
+              std::optional<uint16_t>(5));
     EXPECT_TRUE(fresh.weapons.gun.rounds.empty());
     // The older totals carry them too.
     saved::GameSave totals_only = snap;
     totals_only.inventory.reset();
     Game rebuilt;
     restore_game(rebuilt, totals_only, w);
-    EXPECT_EQ(pack_ammo_count(rebuilt, rifle), std::optional<uint16_t>(62));
+    EXPECT_EQ(pack_ammo_count(pack_in_use(rebuilt.items, rebuilt.player.mode), rebuilt.player.mode, rifle),
+              std::optional<uint16_t>(62));
 
     // A full pack leaves the rounds in the reserve rather than losing them.
     Game full = g;

@@ -118,7 +118,10 @@ std::optional<ui::QuicksandView> quicksand_view(const game::Game& game) {
 
 // The readout of the firearm in hand: rounds, reserve, fire mode, reload progress and reticle.
 std::optional<ui::HudGun> gun_readout(const game::Game& game) {
-    const game::GunSpec* gun = game::held_gun(game);
+    const game::Player& player = player_of(game);
+    const game::ItemsState& items = items_of(game);
+    const game::Slot held = game::held_item(items, player.mode);
+    const game::GunSpec* gun = game::held_gun(player, held);
     if (!gun) return std::nullopt;
     const game::GunState& g = weapons_of(game).gun;
     const auto item = uint16_t(142 + gun->index);
@@ -134,7 +137,8 @@ std::optional<ui::HudGun> gun_readout(const game::Game& game) {
     out.rounds = r.rounds;
     out.capacity = gun->magazine;
     out.loaded = game::gun_capacity(*gun, r.rounds);
-    if (const auto reserve = game::pack_ammo_count(game, *gun)) {
+    if (const auto reserve =
+            game::pack_ammo_count(game::pack_in_use(items, player.mode), player.mode, *gun)) {
         out.reserve_finite = 1;
         out.reserve = *reserve;
     }
@@ -151,8 +155,9 @@ std::optional<ui::HudGun> gun_readout(const game::Game& game) {
     out.reticle_rgb = gun->reticle_color;
     out.spread = g.spread * base::kRadiansPerDegree;
     // The zoomed view angle: 68 degrees in first person, 63 from behind or in front.
-    out.fov = (player_of(game).camera_mode == 0 ? 1.1868238f : 1.0995574f) * game::gun_zoom_scale(game);
-    out.aim = hands_of(game).gun_aim;
+    const float aim = hands_of(game).gun_aim;
+    out.fov = (player.camera_mode == 0 ? 1.1868238f : 1.0995574f) * game::gun_zoom_scale(player, held, aim);
+    out.aim = aim;
     out.hit = g.hit_marker;
     out.scoped = gun->scope ? 1 : 0;
     return out;
@@ -247,7 +252,8 @@ HudView build_hud_view(const game::Game& game) {
     v.aim_text = std::string(aim.text);
     if (const auto prompt = game::action_prompt(aim, a.plant_cover, a.cover_crouched))
         v.prompt = std::string(*prompt);
-    if (const auto hint = game::held_weapon_hint(game::held_gun(game), game::held_item(items, player.mode)))
+    const game::Slot held = game::held_item(items, player.mode);
+    if (const auto hint = game::held_weapon_hint(game::held_gun(player, held), held))
         v.weapon_hint = std::string(*hint);
 
     if (!v.finishing && !v.dead) v.gun = gun_readout(game);

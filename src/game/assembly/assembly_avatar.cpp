@@ -41,7 +41,7 @@
 #include "game/surroundings/player_climate.h"
 #include "game/tick_rows.h"
 #include "game/weapons/arrows.h"
-#include "game/weapons/gun_hold.h"
+#include "game/weapons/guns/gun_hold.h"
 #include "models/posing.h"
 #include "world/relief/finite_map.h"
 #include "world/stream/world.h"

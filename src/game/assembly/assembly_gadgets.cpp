@@ -22,8 +22,8 @@
 #include "game/items/pack.h"
 #include "game/records/items/slot.h"
 #include "game/records/text.h"
-#include "game/weapons/energy_vfx.h"
-#include "game/weapons/guns.h"
+#include "game/weapons/energy/energy_vfx.h"
+#include "game/weapons/guns/guns.h"
 #include "game/weapons/weapons_state.h"
 #include "world/stream/world.h"
 

@@ -37,7 +37,7 @@
 #include "game/items/pack.h"
 #include "game/records/items/item_names.h"
 #include "game/ships/boats/boat_wear.h"
-#include "game/weapons/guns.h"
+#include "game/weapons/guns/guns.h"
 #include "game/weapons/melee.h"
 #include "world/stream/world.h"
 

@@ -1,14 +1,16 @@
 // The weapons' glue: the weapons' steps read and move other systems (the hands' aim and swing,
 // the avatar's body, the pack in use, the creatures and beasts a shot, an arrow or a blow strikes,
 // the player an explosion hurts). Their logic is in game/weapons with narrow parameters; these
-// functions gather the arguments from the Game, fill the hooks through which the steps strike,
-// call, and apply what comes back, in the order the steps always ran. The melee strike itself
-// (beasts, creatures, remains) moves the creatures' own records and stays here. The arrows' and
-// the shots' rows are the weapons' own (game/weapons/weapons_rows.cpp).
+// functions gather the arguments from the Game, hand the creatures' strike service through which
+// the steps strike, call, and apply what comes back, in the order the steps always ran. The melee
+// strike itself (beasts, creatures, remains) moves the creatures' own records and stays here. The
+// weapons' rows of the tick are their own (game/weapons/weapons_rows.cpp).
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,6 +31,7 @@
 #include "game/core/world_probes.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/creature_queries.h"
+#include "game/creatures/creature_strikes.h"
 #include "game/creatures/hand_strikes.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/living/creature_hits.h"
@@ -45,14 +48,14 @@
 #include "game/records/text.h"
 #include "game/tick_rows.h"
 #include "game/weapons/arrows.h"
-#include "game/weapons/energy_fire.h"
-#include "game/weapons/energy_hud.h"
-#include "game/weapons/energy_shots.h"
-#include "game/weapons/energy_trigger.h"
-#include "game/weapons/energy_vfx.h"
-#include "game/weapons/gun_draw.h"
-#include "game/weapons/gun_hold.h"
-#include "game/weapons/guns.h"
+#include "game/weapons/energy/energy_fire.h"
+#include "game/weapons/energy/energy_hud.h"
+#include "game/weapons/energy/energy_shots.h"
+#include "game/weapons/energy/energy_trigger.h"
+#include "game/weapons/energy/energy_vfx.h"
+#include "game/weapons/guns/gun_draw.h"
+#include "game/weapons/guns/gun_hold.h"
+#include "game/weapons/guns/guns.h"
 #include "game/weapons/melee.h"
 #include "game/weapons/shot_impacts.h"
 #include "game/weapons/shot_strikes.h"
@@ -72,9 +75,10 @@ Camera frame_camera(const Game& game, const world::World& world, float base_fov)
         vehicle_camera(game.vehicles.camera, game.vehicles.vehicles, vehicle_camera_ride(game), world);
     if (ride.active) return {ride.eye, ride.look_at, ride.fov, true};
     const PlayerView view = player_view(game.player, game.avatar, world);
+    const Slot held = held_item(game.items, game.player.mode);
     Camera cam{
         view.eye, view.target,
-        zoomed_fov(game.weapons, held_item(game.items, game.player.mode), gun_zoom_scale(game), base_fov)};
+        zoomed_fov(game.weapons, held, gun_zoom_scale(game.player, held, game.hands.gun_aim), base_fov)};
     const auto& finish = game.player.paired_finish;
     if (!finish || game.avatar.fallen || !(game.player.health > 0.0f)) return cam;
     const FinishCamera wanted = finish_camera(*finish, game.player.position);
@@ -122,21 +126,9 @@ glm::vec3 eye_position(const Game& game) {
     return eye_position(game.player, game.weapons, gun_carry(game), avatar_climb_dip(game.avatar));
 }
 
-const GunSpec* held_gun(const Game& game) {
-    return held_gun(game.player, held_item(game.items, game.player.mode));
-}
-
-float gun_zoom_scale(const Game& game) {
-    return gun_zoom_scale(game.player, held_item(game.items, game.player.mode), game.hands.gun_aim);
-}
-
 std::optional<glm::vec3> held_gun_muzzle(const Game& game) {
-    if (!held_gun(game)) return std::nullopt;
+    if (!held_gun(game.player, held_item(game.items, game.player.mode))) return std::nullopt;
     return held_gun_muzzle(game.weapons.gun, game.player, gun_carry(game), game_body_frame(game));
-}
-
-std::optional<uint16_t> pack_ammo_count(const Game& game, const GunSpec& gun) {
-    return pack_ammo_count(pack_in_use(game.items, game.player.mode), game.player.mode, gun);
 }
 
 std::pair<std::string, bool> give_gun_command(Game& game, Slot item) {
@@ -166,122 +158,25 @@ bool update_bow(Game& game, bool right_held) {
 
 namespace {
 
-// The living targets of an energy shot in search order: creatures in list order, then beasts.
-std::vector<ShotTarget> energy_targets(const Game& game) {
-    std::vector<ShotTarget> out;
-    for (const Creature& c : game.creatures.creatures)
-        if (c.health != 0) out.push_back({0, c.id, creature_centre(c)});
-    const auto& beasts = game.creatures.hostiles;
-    for (size_t i = 0; i < beasts.size(); ++i)
-        if (beasts[i].health != 0)
-            out.push_back(
-                {1, i, beasts[i].position + glm::vec3(0.0f, creature_chest_height(beasts[i].kind), 0.0f)});
-    return out;
+// The creatures' strike service as the tick hands it to a stage, for the energy weapon's trigger
+// in the actions stage.
+CreatureStrikeService creature_strikes(Game& game, const world::World& world) {
+    return {game.creatures,
+            game.events,
+            game.effects,
+            game.player,
+            world,
+            game.clock,
+            game.clock_minutes,
+            {[&game](const CreatureKill& kill) { apply_creature_kill(game, kill); },
+             [&game](uint64_t id, CreatureKind kind) { grant_loot(game, id, kind); }}};
 }
 
-EnergyHooks energy_hooks(Game& game, const world::World& world) {
-    EnergyHooks h;
-    h.trace_beam = [&game, &world](glm::vec3 origin, glm::vec3 direction, float range) {
-        const BeamResult b = trace_beam(game.creatures, world, origin, direction, range);
-        return BeamHit{b.tag, b.target, b.block, b.end};
-    };
-    h.targets = [&game] { return energy_targets(game); };
-    h.zap_creature = [&game](uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy) {
-        zap_creature(game.creatures, game.events, game.effects, game.player, id, damage, impulse, heavy,
-                     [&game](const CreatureKill& kill) { apply_creature_kill(game, kill); });
-    };
-    h.zap_beast = [&game](size_t index, uint16_t damage, glm::vec3 u) {
-        const HostileCreature& b = game.creatures.hostiles[index];
-        if (zap_beast(game.creatures, game.events, index, damage, u)) grant_loot(game, b.id, b.kind);
-    };
-    h.on_segment = [&game](glm::vec3 start, glm::vec3 end, float margin) {
-        std::vector<ShotTarget> out;
-        for (const SegmentHit& hit : creatures_near(game.creatures, start, end, margin))
-            out.push_back({hit.kind, hit.target, hit.point});
-        return out;
-    };
-    h.in_radius = [&game](glm::vec3 point, float radius) {
-        std::vector<ShotTarget> out;
-        for (const Creature& c : game.creatures.creatures)
-            if (c.health != 0 && creature_within(c, point, radius))
-                out.push_back({0, c.id, creature_centre(c)});
-        const auto& beasts = game.creatures.hostiles;
-        for (size_t i = 0; i < beasts.size(); ++i) {
-            if (beasts[i].health == 0) continue;
-            const glm::vec3 at =
-                beasts[i].position + glm::vec3(0.0f, creature_chest_height(beasts[i].kind), 0.0f);
-            const glm::vec3 d = at - point;
-            if (glm::dot(d, d) < radius * radius) out.push_back({1, i, at});
-        }
-        return out;
-    };
-    h.hit = [&game](uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy, uint8_t style) {
-        hit_creature(game, id, damage, impulse, heavy, style);
-    };
-    h.hurt_beast = [&game](size_t index, uint16_t damage) {
-        auto& beasts = game.creatures.hostiles;
-        if (index >= beasts.size()) return false;
-        hurt_creature(game, index, damage);
-        return index < beasts.size() && beasts[index].health != 0;
-    };
-    h.nudge_beast = [&game](size_t index, glm::vec3 offset) {
-        auto& beasts = game.creatures.hostiles;
-        if (index < beasts.size()) beasts[index].position += offset;
-    };
-    h.chill = [&game](uint64_t kind, uint64_t id) {
-        if (kind == 1) {
-            auto& beasts = game.creatures.hostiles;
-            if (id < beasts.size()) beasts[id].stun = std::max(beasts[id].stun, 0.7f);
-            return;
-        }
-        for (Creature& c : game.creatures.creatures) {
-            if (c.id != id || c.health == 0 || c.state == kHeld) continue;
-            c.state = kHurt;
-            c.state_time = 0.0f;
-            c.state_length = 0.7f;
-            c.push = glm::vec3(0.0f);
-            c.velocity *= 0.5f;
-        }
-    };
-    return h;
-}
-
-// Graviton fields act on the bodies between 0.2 m and their radius: a pull or lift draws them
-// in, a push throws them out, a lift also raises them where there is headroom.
-void act_energy_fields(Game& game, const world::World& world) {
-    for (const EnergyField& f : game.weapons.energy_fields) {
-        const float s = 1.0f - f.age / f.life;
-        const auto kind = static_cast<EnergyEffect>(f.kind);
-        auto move = [&](glm::vec3 centre, glm::vec3 feet, auto&& apply) {
-            const glm::vec3 d = f.centre - centre;
-            const float r = glm::length(d);
-            if (!(r >= 0.2f) || !(r <= f.radius)) return;
-            const glm::vec3 in = d / r;
-            glm::vec3 dv = kind == EnergyEffect::Push   ? -in * (30.0f * s / 60.0f)
-                           : kind == EnergyEffect::Lift ? in * (6.0f * s / 60.0f)
-                                                        : in * (24.0f * s / 60.0f);
-            float rise = 0.0f;
-            if (kind == EnergyEffect::Lift && !world::solid_at_point(world, feet.x, feet.y + 2.2f, feet.z))
-                rise = 2.4f * s / 60.0f;
-            apply(dv, rise);
-        };
-        for (Creature& c : game.creatures.creatures) {
-            if (c.health == 0 || c.state == kHeld || c.state == kDying) continue;
-            move(creature_centre(c), c.position, [&](glm::vec3 dv, float rise) {
-                c.push += dv;
-                c.position.y += rise;
-            });
-        }
-        for (HostileCreature& b : game.creatures.hostiles) {
-            if (b.health == 0) continue;
-            const glm::vec3 centre = b.position + glm::vec3(0.0f, creature_chest_height(b.kind), 0.0f);
-            // A beast keeps no knockback of its own: the field moves its feet by a tick of it.
-            move(centre, b.position, [&](glm::vec3 dv, float rise) {
-                b.position += glm::vec3(dv.x, 0.0f, dv.z) / 60.0f;
-                b.position.y += rise;
-            });
-        }
-    }
+// The stage of the tick table that carries `mark`, run alone by the probes and tests.
+const Stage& stage_named(std::string_view mark) {
+    for (const Stage& stage : tick_stages())
+        if (stage.row.mark == mark) return stage;
+    panic("the tick table has no stage \"" + std::string(mark) + "\"");
 }
 
 // Where the melee strike comes from: the chest, no lower than a quicksand's hold lets it.
@@ -328,8 +223,9 @@ bool melee_strike(Game& game, const world::World& world, const MeleeBlow& blow) 
 }  // namespace
 
 void fire_energy_shot(Game& game, const world::World& world, const EnergyWeapon& weapon) {
+    CreatureStrikeService creatures = creature_strikes(game, world);
     fire_energy_shot(game.weapons, game.events, game.player, world, held_item(game.items, game.player.mode),
-                     game.avatar.speed, game.clock, weapon, energy_hooks(game, world));
+                     game.avatar.speed, game.clock, weapon, creatures);
 }
 
 bool energy_trigger(Game& game, world::World& world, bool fire_pressed, bool fire_held, bool aim_held) {
@@ -349,8 +245,8 @@ bool energy_trigger(Game& game, world::World& world, bool fire_pressed, bool fir
         return false;
     }
     release_grapple(game);
-    const EnergyHooks hooks = energy_hooks(game, world);
-    EnergyScene scene{game.weapons, game.events, world, game.clock, hooks};
+    CreatureStrikeService creatures = creature_strikes(game, world);
+    EnergyScene scene{game.weapons, game.events, world, game.clock, creatures};
     energy_trigger(scene, game.player, held, game.avatar.speed, eye_position(game),
                    {fire_pressed, fire_held, aim_held});
     return true;
@@ -403,11 +299,7 @@ void handle_impact(Game& game, world::World& world, const ShotImpact& im) {
 }
 
 void tick_shots(Game& game, world::World& world) {
-    static const Stage& guns = []() -> const Stage& {
-        for (const Stage& stage : tick_stages())
-            if (stage.row.mark == "advance_guns") return stage;
-        panic("the tick table has no gun stage");
-    }();
+    static const Stage& guns = stage_named("advance_guns");
     FrameInput input;
     run_stage(guns, game, world, input);
 }
@@ -424,50 +316,9 @@ void melee_step(Game& game, const world::World& world) {
 }
 
 void advance_energy_stage(Game& game, world::World& world) {
-    WeaponsState& w = game.weapons;
-    ensure_heat_lists(w);
-    advance_energy_motion(w);
-    const Slot held = held_item(game.items, game.player.mode);
-    const int64_t held_index =
-        held >= kFirstEnergy && held <= kLastEnergy ? int64_t{held - kFirstEnergy} : -1;
-    cool_energy_weapons(w, game.events, held_index);
-    // The beam is drawn only on ticks it fires: one that stopped with the hand (a death, a seat)
-    // goes now.
-    w.beam.hit = 2;
-    if (!w.energy_bolts.empty()) {
-        const EnergyHooks hooks = energy_hooks(game, world);
-        EnergyScene scene{w, game.events, world, game.clock, hooks};
-        std::vector<EnergyBolt> flying = std::move(w.energy_bolts);
-        w.energy_bolts.clear();
-        std::vector<EnergyBolt> kept;
-        kept.reserve(flying.size());
-        for (EnergyBolt& bolt : flying)
-            if (energy_impact_effects(scene, bolt)) kept.push_back(bolt);
-        // Bolts launched during the pass follow the survivors.
-        kept.insert(kept.end(), w.energy_bolts.begin(), w.energy_bolts.end());
-        w.energy_bolts = std::move(kept);
-    }
-    act_energy_fields(game, world);
-    age_energy_effects(w, world);
-}
-
-// The weapons' rows of the tick that still reach the whole game.
-
-namespace {
-
-Flow energy_stage(Game& game, world::World& world, FrameInput&) {
-    advance_energy_stage(game, world);
-    return Flow::Next;
-}
-
-constexpr TickRow kWeaponsRows[] = {
-    glue_row<energy_stage>("advance_energy", "advance_destruction"),
-};
-
-}  // namespace
-
-std::span<const TickRow> weapons_glue_rows() {
-    return kWeaponsRows;
+    static const Stage& energy = stage_named("advance_energy");
+    FrameInput input;
+    run_stage(energy, game, world, input);
 }
 
 }  // namespace mf::game

@@ -6,10 +6,12 @@
 // tick hands it to the stage (TickContext::services).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <glm/vec3.hpp>
 #include <optional>
 #include <vector>
 
+#include "game/core/world_probes.h"
 #include "game/records/items/slot.h"
 
 namespace mf::world {
@@ -46,6 +48,33 @@ struct StrikeBody {
     glm::vec3 centre{0.0f};
 };
 
+// A body an energy shot may strike: kind 0 a creature of the creature list (by id), 1 a beast of
+// the hostile list (by index), with its body centre (or the point a segment meets it).
+struct ShotTarget {
+    uint32_t kind = 0;
+    uint64_t id = 0;
+    glm::vec3 centre{0.0f};
+    friend bool operator==(const ShotTarget&, const ShotTarget&) = default;
+};
+
+// What a beam meets: tag 0 a creature (target its id), 1 a beast (target its index), 2 nothing
+// (then `block` is the block ray's answer); `end` is where the beam stops.
+struct BeamHit {
+    uint32_t tag = 2;
+    uint64_t target = 0;
+    BlockRayHit block;
+    glm::vec3 end{0.0f};
+};
+
+// How a force field moves one body this tick: the change of its velocity and how far it rises.
+struct BodyShove {
+    glm::vec3 velocity{0.0f};
+    float rise = 0.0f;
+};
+
+// A field's shove of the body whose centre and feet are given; none leaves the body alone.
+using ShoveOf = std::function<std::optional<BodyShove>(glm::vec3 centre, glm::vec3 feet)>;
+
 // The creatures' side of a strike (the creature list and the hunting beasts). A kill's reward
 // reaches further systems within the call.
 struct CreatureStrikes {
@@ -58,7 +87,8 @@ struct CreatureStrikes {
     // it took none (gone, dead already, or held).
     virtual bool shoot_creature(uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy) = 0;
     virtual bool blast_creature(uint64_t id, uint16_t damage, glm::vec3 impulse) = 0;
-    // Damage to the beast at this index of the hostile list; true while it still lives.
+    // Damage to the beast at this index of the hostile list; true while it still lives, false when
+    // there is no beast at that index (a beam may still hold one that has gone).
     virtual bool hurt_beast(size_t index, uint16_t damage) = 0;
     // The living creatures with their centres, and the living beasts with the centre an explosion
     // measures to, each in list order.
@@ -70,6 +100,36 @@ struct CreatureStrikes {
     // The same noise raises birds from the trees around (counting on `serial`): how many rose; 0
     // while the creatures do not live.
     virtual uint64_t raise_birds(glm::vec3 origin, float radius, float loudness, uint64_t& serial) = 0;
+
+    // What the energy shots ask and do.
+    // The first creature or beast on the line of fire, never one behind the first solid block.
+    virtual BeamHit beam_on_ray(glm::vec3 origin, glm::vec3 direction, float range) = 0;
+    // The living targets in search order: creatures in list order, then beasts at chest height.
+    virtual std::vector<ShotTarget> shot_targets() = 0;
+    // One leg of a shot on the creature with this id: the hit (its kill rewarded), then a
+    // survivor staggers.
+    virtual void zap_creature(uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy) = 0;
+    // One leg on the beast at this index: the hurt (the loot of a kill), then a survivor is pushed
+    // and stunned.
+    virtual void zap_beast(size_t index, uint16_t damage, glm::vec3 impulse) = 0;
+    // The bodies a segment passes through within `margin`, nearest its start first (`centre` the
+    // point met).
+    virtual std::vector<ShotTarget> bodies_on_segment(glm::vec3 start, glm::vec3 end, float margin) = 0;
+    // The living bodies whose centre lies strictly within `radius` of `point`: creatures first,
+    // beasts measured at chest height.
+    virtual std::vector<ShotTarget> bodies_within(glm::vec3 point, float radius) = 0;
+    // A hit on the creature with this id, dying in `style` if it kills (its kill rewarded); false
+    // when it took none.
+    virtual bool strike_creature(uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy,
+                                 uint8_t style) = 0;
+    // Moves the beast at this index by `offset` (its feet); none there, nothing moves.
+    virtual void nudge_beast(size_t index, glm::vec3 offset) = 0;
+    // A cryo beam's touch on a body (kind and id as a target's): a beast staggers 0.7 s, a
+    // creature is held hurt as long.
+    virtual void chill(uint64_t kind, uint64_t id) = 0;
+    // Every body a field may move, in list order (living, unheld, undying creatures, then living
+    // beasts), takes the shove `shove` gives it.
+    virtual void shove_bodies(const ShoveOf& shove) = 0;
 
 protected:
     ~CreatureStrikes() = default;

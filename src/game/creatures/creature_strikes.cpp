@@ -1,5 +1,7 @@
 #include "game/creatures/creature_strikes.h"
 
+#include <algorithm>
+#include <glm/geometric.hpp>
 #include <utility>
 
 #include "game/creatures/beasts/beast_fates.h"
@@ -13,6 +15,11 @@
 
 namespace mf::game {
 namespace {
+
+// Where an energy shot aims at a beast and measures to it.
+glm::vec3 beast_chest(const HostileCreature& beast) {
+    return beast.position + glm::vec3(0.0f, creature_chest_height(beast.kind), 0.0f);
+}
 
 // A hit of `style`, its kill rewarded before the answer.
 bool strike(CreatureStrikeService& s, uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy,
@@ -57,6 +64,7 @@ bool CreatureStrikeService::blast_creature(uint64_t id, uint16_t damage, glm::ve
 }
 
 bool CreatureStrikeService::hurt_beast(size_t index, uint16_t damage) {
+    if (index >= creatures.hostiles.size()) return false;
     if (wound_beast(creatures, events, index, damage)) {
         const HostileCreature& beast = creatures.hostiles[index];
         if (rewards.beast) rewards.beast(beast.id, beast.kind);
@@ -95,6 +103,100 @@ uint64_t CreatureStrikeService::raise_birds(glm::vec3 origin, float radius, floa
     if (creatures.bestiary != 1) return 0;
     return mf::game::raise_birds(creatures, world, origin, radius, loudness, serial, world.seed(),
                                  clock_minutes);
+}
+
+BeamHit CreatureStrikeService::beam_on_ray(glm::vec3 origin, glm::vec3 direction, float range) {
+    const BeamResult b = trace_beam(creatures, world, origin, direction, range);
+    return {b.tag, b.target, b.block, b.end};
+}
+
+std::vector<ShotTarget> CreatureStrikeService::shot_targets() {
+    std::vector<ShotTarget> out;
+    for (const Creature& c : creatures.creatures)
+        if (c.health != 0) out.push_back({0, c.id, creature_centre(c)});
+    const auto& beasts = creatures.hostiles;
+    for (size_t i = 0; i < beasts.size(); ++i)
+        if (beasts[i].health != 0) out.push_back({1, i, beast_chest(beasts[i])});
+    return out;
+}
+
+void CreatureStrikeService::zap_creature(uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy) {
+    mf::game::zap_creature(creatures, events, effects, player, id, damage, impulse, heavy,
+                           [this](const CreatureKill& kill) {
+                               if (rewards.creature) rewards.creature(kill);
+                           });
+}
+
+void CreatureStrikeService::zap_beast(size_t index, uint16_t damage, glm::vec3 impulse) {
+    const HostileCreature& beast = creatures.hostiles[index];
+    if (mf::game::zap_beast(creatures, events, index, damage, impulse) && rewards.beast)
+        rewards.beast(beast.id, beast.kind);
+}
+
+std::vector<ShotTarget> CreatureStrikeService::bodies_on_segment(glm::vec3 start, glm::vec3 end,
+                                                                 float margin) {
+    std::vector<ShotTarget> out;
+    for (const SegmentHit& hit : creatures_near(creatures, start, end, margin))
+        out.push_back({hit.kind, hit.target, hit.point});
+    return out;
+}
+
+std::vector<ShotTarget> CreatureStrikeService::bodies_within(glm::vec3 point, float radius) {
+    std::vector<ShotTarget> out;
+    for (const Creature& c : creatures.creatures)
+        if (c.health != 0 && creature_within(c, point, radius)) out.push_back({0, c.id, creature_centre(c)});
+    const auto& beasts = creatures.hostiles;
+    for (size_t i = 0; i < beasts.size(); ++i) {
+        if (beasts[i].health == 0) continue;
+        const glm::vec3 at = beast_chest(beasts[i]);
+        const glm::vec3 d = at - point;
+        if (glm::dot(d, d) < radius * radius) out.push_back({1, i, at});
+    }
+    return out;
+}
+
+bool CreatureStrikeService::strike_creature(uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy,
+                                            uint8_t style) {
+    return strike(*this, id, damage, impulse, heavy, style);
+}
+
+void CreatureStrikeService::nudge_beast(size_t index, glm::vec3 offset) {
+    auto& beasts = creatures.hostiles;
+    if (index < beasts.size()) beasts[index].position += offset;
+}
+
+void CreatureStrikeService::chill(uint64_t kind, uint64_t id) {
+    if (kind == 1) {
+        auto& beasts = creatures.hostiles;
+        if (id < beasts.size()) beasts[id].stun = std::max(beasts[id].stun, 0.7f);
+        return;
+    }
+    for (Creature& c : creatures.creatures) {
+        if (c.id != id || c.health == 0 || c.state == kHeld) continue;
+        c.state = kHurt;
+        c.state_time = 0.0f;
+        c.state_length = 0.7f;
+        c.push = glm::vec3(0.0f);
+        c.velocity *= 0.5f;
+    }
+}
+
+void CreatureStrikeService::shove_bodies(const ShoveOf& shove) {
+    for (Creature& c : creatures.creatures) {
+        if (c.health == 0 || c.state == kHeld || c.state == kDying) continue;
+        if (const auto s = shove(creature_centre(c), c.position)) {
+            c.push += s->velocity;
+            c.position.y += s->rise;
+        }
+    }
+    for (HostileCreature& b : creatures.hostiles) {
+        if (b.health == 0) continue;
+        // A beast keeps no knockback of its own: the shove moves its feet by a tick of it.
+        if (const auto s = shove(beast_chest(b), b.position)) {
+            b.position += glm::vec3(s->velocity.x, 0.0f, s->velocity.z) / 60.0f;
+            b.position.y += s->rise;
+        }
+    }
 }
 
 }  // namespace mf::game

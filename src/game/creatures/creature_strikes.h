@@ -1,7 +1,8 @@
 #pragma once
 // The creatures' answers to the shots and arrows that strike them (game/core/strike_services.h):
 // the creature or beast on a segment, the hit and its death, the living bodies an explosion
-// reaches, and the noise that startles them. A kill's reward is the game's: it is handed on within
+// reaches, the noise that startles them, and what the energy shots do to a body (the zap, the
+// cryo beam's hold, a field's shove). A kill's reward is the game's: it is handed on within
 // the call, so a later strike of the same stage finds the rewarded state.
 #include <cstdint>
 #include <functional>
@@ -51,6 +52,16 @@ struct CreatureStrikeService final : CreatureStrikes {
     std::vector<StrikeBody> living_beasts() override;
     uint64_t startle(glm::vec3 origin, float radius, float loudness) override;
     uint64_t raise_birds(glm::vec3 origin, float radius, float loudness, uint64_t& serial) override;
+    BeamHit beam_on_ray(glm::vec3 origin, glm::vec3 direction, float range) override;
+    std::vector<ShotTarget> shot_targets() override;
+    void zap_creature(uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy) override;
+    void zap_beast(size_t index, uint16_t damage, glm::vec3 impulse) override;
+    std::vector<ShotTarget> bodies_on_segment(glm::vec3 start, glm::vec3 end, float margin) override;
+    std::vector<ShotTarget> bodies_within(glm::vec3 point, float radius) override;
+    bool strike_creature(uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy, uint8_t style) override;
+    void nudge_beast(size_t index, glm::vec3 offset) override;
+    void chill(uint64_t kind, uint64_t id) override;
+    void shove_bodies(const ShoveOf& shove) override;
 };
 
 }  // namespace mf::game

@@ -11,7 +11,7 @@
 #include "game/records/items/pocket_moves.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
-#include "game/weapons/gun_carry.h"
+#include "game/weapons/guns/gun_carry.h"
 #include "game/weapons/shot_strikes.h"
 #include "game/weapons/weapons_state.h"
 #include "world/stream/world.h"

@@ -10,8 +10,8 @@
 #include "game/destruction/effect_particles.h"
 #include "game/destruction/turns.h"
 #include "game/records/catalogues/weapon_catalogue.h"
-#include "game/weapons/guns.h"
-#include "game/weapons/reload.h"
+#include "game/weapons/guns/guns.h"
+#include "game/weapons/guns/reload.h"
 #include "game/weapons/weapons_state.h"
 
 namespace mf::game {

@@ -13,7 +13,7 @@
 #include "game/destruction/turns.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/tick_step.h"
-#include "game/weapons/gun_shots.h"
+#include "game/weapons/guns/gun_shots.h"
 #include "world/core/block_impact.h"
 #include "world/stream/world.h"
 

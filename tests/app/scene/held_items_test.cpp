@@ -11,7 +11,7 @@
 #include "game/game.h"
 #include "game/items/item_sprites.h"
 #include "game/records/catalogues/weapon_catalogue.h"
-#include "game/weapons/guns.h"
+#include "game/weapons/guns/guns.h"
 #include "models/animated.h"
 #include "models/held/arsenal_shapes.h"
 #include "models/held/held_energy_pose.h"

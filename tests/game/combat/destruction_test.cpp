@@ -14,7 +14,7 @@
 #include "game/destruction/effect_particles.h"
 #include "game/destruction/integrity.h"
 #include "game/game.h"
-#include "game/weapons/gun_shots.h"
+#include "game/weapons/guns/gun_shots.h"
 #include "game_test_world.h"
 #include "stage_run.h"
 #include "world/core/block_impact.h"

@@ -1,4 +1,4 @@
-#include "game/weapons/energy_fire.h"
+#include "game/weapons/energy/energy_fire.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/catalogues/energy_catalogue.h"
-#include "game/weapons/energy_vfx.h"
-#include "game/weapons/gun_draw.h"
+#include "game/weapons/energy/energy_vfx.h"
+#include "game/weapons/guns/gun_draw.h"
 #include "game_test_world.h"
 #include "world/mesh/fixture_instances.h"
 

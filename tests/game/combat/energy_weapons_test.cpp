@@ -15,14 +15,15 @@
 #include "game/items/pack.h"
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/text.h"
-#include "game/weapons/energy_fire.h"
-#include "game/weapons/energy_hud.h"
-#include "game/weapons/energy_shots.h"
-#include "game/weapons/energy_trigger.h"
-#include "game/weapons/energy_vfx.h"
-#include "game/weapons/guns.h"
+#include "game/weapons/energy/energy_fire.h"
+#include "game/weapons/energy/energy_hud.h"
+#include "game/weapons/energy/energy_shots.h"
+#include "game/weapons/energy/energy_trigger.h"
+#include "game/weapons/energy/energy_vfx.h"
+#include "game/weapons/guns/guns.h"
 #include "game/weapons/weapons_state.h"
 #include "game_test_world.h"
+#include "quiet_strikes.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/stream/world.h"
 
@@ -43,8 +44,8 @@ const EnergyWeapon& nth(size_t index) {
     return energy_catalog().weapons.at(index);
 }
 
-// Hooks that answer what the test sets and record every blow.
-struct FakeBodies {
+// Bodies that answer what the test sets and record every blow.
+struct FakeBodies final : QuietStrikes {
     std::vector<ShotTarget> segment, radius;
     struct Blow {
         uint64_t kind, id;
@@ -55,25 +56,18 @@ struct FakeBodies {
     std::vector<Blow> blows;
     std::vector<std::pair<uint64_t, uint64_t>> chilled;
     BeamHit beam;
-    EnergyHooks hooks() {
-        EnergyHooks h;
-        h.trace_beam = [this](glm::vec3, glm::vec3, float) { return beam; };
-        h.targets = [] { return std::vector<ShotTarget>{}; };
-        h.zap_creature = [](uint64_t, uint16_t, glm::vec3, bool) {};
-        h.zap_beast = [](size_t, uint16_t, glm::vec3) {};
-        h.on_segment = [this](glm::vec3, glm::vec3, float) { return segment; };
-        h.in_radius = [this](glm::vec3, float) { return radius; };
-        h.hit = [this](uint64_t id, uint16_t n, glm::vec3 imp, bool, uint8_t style) {
-            blows.push_back({0, id, n, imp, style});
-        };
-        h.hurt_beast = [this](size_t i, uint16_t n) {
-            blows.push_back({1, i, n, {}, 0});
-            return true;
-        };
-        h.nudge_beast = [](size_t, glm::vec3) {};
-        h.chill = [this](uint64_t k, uint64_t id) { chilled.emplace_back(k, id); };
-        return h;
+    BeamHit beam_on_ray(glm::vec3, glm::vec3, float) override { return beam; }
+    std::vector<ShotTarget> bodies_on_segment(glm::vec3, glm::vec3, float) override { return segment; }
+    std::vector<ShotTarget> bodies_within(glm::vec3, float) override { return radius; }
+    bool strike_creature(uint64_t id, uint16_t n, glm::vec3 imp, bool, uint8_t style) override {
+        blows.push_back({0, id, n, imp, style});
+        return true;
     }
+    bool hurt_beast(size_t i, uint16_t n) override {
+        blows.push_back({1, i, n, {}, 0});
+        return true;
+    }
+    void chill(uint64_t k, uint64_t id) override { chilled.emplace_back(k, id); }
 };
 
 struct EnergyWeapons : ::testing::Test {
@@ -81,8 +75,7 @@ struct EnergyWeapons : ::testing::Test {
     WeaponsState weapons;
     Events events;
     FakeBodies bodies;
-    EnergyHooks hooks = bodies.hooks();
-    EnergyScene scene{weapons, events, w, 3.0f, hooks};
+    EnergyScene scene{weapons, events, w, 3.0f, bodies};
 
     void SetUp() override {
         ensure_heat_lists(weapons);

@@ -16,7 +16,7 @@
 #include "game/gadgets/scanner.h"
 #include "game/records/text.h"
 #include "game/tick.h"
-#include "game/weapons/guns.h"
+#include "game/weapons/guns/guns.h"
 #include "game_test_world.h"
 #include "stage_run.h"
 

@@ -12,8 +12,8 @@
 #include "game/creatures/species_traits.h"
 #include "game/gadgets/grapple.h"
 #include "game/tick.h"
-#include "game/weapons/energy_fire.h"
-#include "game/weapons/guns.h"
+#include "game/weapons/energy/energy_fire.h"
+#include "game/weapons/guns/guns.h"
 #include "game_test_world.h"
 #include "stage_run.h"
 

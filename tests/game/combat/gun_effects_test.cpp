@@ -1,7 +1,7 @@
 // What gunfire leaves behind: the effect list's caps and particle step, the muzzle flashes,
 // smoke, haze, casings and reload drops, the tracers drawn for live shots, the bursts, sounds and
 // marks of impacts, the barrel heat and the noise that startles creatures.
-#include "game/weapons/gun_effects.h"
+#include "game/weapons/guns/gun_effects.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@
 #include "game/destruction/turns.h"
 #include "game/game.h"
 #include "game/records/catalogues/weapon_catalogue.h"
-#include "game/weapons/gun_draw.h"
-#include "game/weapons/gun_shots.h"
-#include "game/weapons/guns.h"
+#include "game/weapons/guns/gun_draw.h"
+#include "game/weapons/guns/gun_shots.h"
+#include "game/weapons/guns/guns.h"
 #include "game/weapons/shot_effects.h"
 #include "game/weapons/shot_impacts.h"
 #include "game_test_world.h"
@@ -657,7 +657,7 @@ TEST(GunHeat, BarrelCoolsAndSmokesOnlyWhenHot) {
     EXPECT_EQ(g.weapons.gun_effects.barrel_heat, 0.0f);
     const GunSpec& gun = gun_catalog().guns.front();
     ASSERT_TRUE(give_gun_command(g, static_cast<Slot>(142 + gun.index)).second == false);
-    ASSERT_NE(held_gun(g), nullptr);
+    ASSERT_NE(held_gun(g.player, held_item(g.items, g.player.mode)), nullptr);
     g.weapons.gun_effects.barrel_heat = 0.6f;
     for (int t = 0; t < 600; ++t)
         barrel_smoke(g.weapons.gun_effects, held_gun_muzzle(g));

@@ -1,7 +1,7 @@
 // The held gun's place: its view frame (hip to sights, kick, running), the first- and third-person
 // transforms, the grip within the arms' reach, the support hand's point, and the body that holds
 // it with both arms clear of the torso.
-#include "game/weapons/gun_hold.h"
+#include "game/weapons/guns/gun_hold.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,14 @@
 
 #include "base/panic.h"
 #include "game/assembly.h"
-#include "game/avatar/figure/arms_pose.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/figure/arms_pose.h"
 #include "game/avatar/figure/gun_body.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/catalogues/weapon_catalogue.h"
-#include "game/weapons/guns.h"
-#include "game/weapons/reload.h"
+#include "game/weapons/guns/guns.h"
+#include "game/weapons/guns/reload.h"
 #include "game_test_world.h"
 #include "models/posing.h"
 #include "world/stream/world.h"

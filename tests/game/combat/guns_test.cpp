@@ -1,7 +1,7 @@
 // Firearms: reload plans and their timings, the gun in hand (rounds, ammunition, rate of fire,
 // reloads), shot flight and drop, pellet fall-off, hits on beasts and blocks worn down by their
 // toughness, and the ammunition in the pack through a save.
-#include "game/weapons/guns.h"
+#include "game/weapons/guns/guns.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +25,12 @@
 #include "game/snapshot.h"
 #include "game/tick.h"
 #include "game/weapons/arrows.h"
-#include "game/weapons/energy_fire.h"
-#include "game/weapons/gun_effects.h"
-#include "game/weapons/gun_shots.h"
-#include "game/weapons/gun_tail.h"
+#include "game/weapons/energy/energy_fire.h"
+#include "game/weapons/guns/gun_effects.h"
+#include "game/weapons/guns/gun_shots.h"
+#include "game/weapons/guns/gun_tail.h"
+#include "game/weapons/guns/reload.h"
 #include "game/weapons/melee.h"
-#include "game/weapons/reload.h"
 #include "game/weapons/weapons_camera.h"
 #include "game_test_world.h"
 #include "stage_run.h"
@@ -326,14 +326,16 @@ TEST(HeldGun, AmmunitionItemsAndThePacksCountOfThem) {
     }
     const GunSpec& gun = gun_named("service-pistol");
     GunGame t(gun);
-    EXPECT_EQ(pack_ammo_count(t.g, gun), std::optional<uint16_t>(0));
+    EXPECT_EQ(pack_ammo_count(pack_in_use(t.g.items, t.g.player.mode), t.g.player.mode, gun),
+              std::optional<uint16_t>(0));
     set_pack_slot(t.g, 4, gun_ammo_item(gun), 10);                         // bar
     set_pack_slot(t.g, 35, gun_ammo_item(gun), 7);                         // last of the bag
     set_pack_slot(t.g, 20, gun_ammo_item(gun_named("hunting-rifle")), 9);  // another round
-    EXPECT_EQ(pack_ammo_count(t.g, gun), std::optional<uint16_t>(17));
+    EXPECT_EQ(pack_ammo_count(pack_in_use(t.g.items, t.g.player.mode), t.g.player.mode, gun),
+              std::optional<uint16_t>(17));
     t.g.player.mode = GameMode::Dreamer;
     set_pack_slot(t.g, 4, gun_ammo_item(gun), 10);
-    EXPECT_EQ(pack_ammo_count(t.g, gun), std::nullopt);
+    EXPECT_EQ(pack_ammo_count(pack_in_use(t.g.items, t.g.player.mode), t.g.player.mode, gun), std::nullopt);
 }
 
 // Through the game's tick, as the keys arrive from the window: R reloads the gun in hand.
@@ -964,20 +966,22 @@ TEST(Camera, AimedGunAndScannerNarrowTheView) {
     Game g = testing::player_on_floor(w, kAreaX - 2, kAreaX + 2, kAreaZ - 2, kAreaZ + 2);
     const GunSpec& scoped = gun_named("hunting-rifle");
     set_pack_slot(g, 0, item_of(scoped), 1);
+    // The view of a 1.2 field through the item in hand.
+    const auto fov = [&g] {
+        const Slot held = held_item(g.items, g.player.mode);
+        return zoomed_fov(g.weapons, held, gun_zoom_scale(g.player, held, g.hands.gun_aim), 1.2f);
+    };
     g.hands.gun_aim = 1.0f;
-    EXPECT_NEAR(zoomed_fov(g.weapons, held_item(g.items, g.player.mode), gun_zoom_scale(g), 1.2f),
-                1.2f / std::max(scoped.zoom, 1.0f), 1e-6f);
+    EXPECT_NEAR(fov(), 1.2f / std::max(scoped.zoom, 1.0f), 1e-6f);
     g.hands.gun_aim = 0.0f;
-    EXPECT_FLOAT_EQ(zoomed_fov(g.weapons, held_item(g.items, g.player.mode), gun_zoom_scale(g), 1.2f), 1.2f);
+    EXPECT_FLOAT_EQ(fov(), 1.2f);
     set_pack_slot(g, 0, item::Scanner, 1);
     g.weapons.energy_aim = 1.0f;
-    EXPECT_NEAR(zoomed_fov(g.weapons, held_item(g.items, g.player.mode), gun_zoom_scale(g), 1.2f), 0.3f,
-                1e-6f);
+    EXPECT_NEAR(fov(), 0.3f, 1e-6f);
     set_pack_slot(g, 0, item::Drone, 1);
-    EXPECT_FLOAT_EQ(zoomed_fov(g.weapons, held_item(g.items, g.player.mode), gun_zoom_scale(g), 1.2f), 1.2f);
+    EXPECT_FLOAT_EQ(fov(), 1.2f);
     set_pack_slot(g, 0, 374 + 33, 1);  // a rail rifle, zoom 0.383
-    EXPECT_NEAR(zoomed_fov(g.weapons, held_item(g.items, g.player.mode), gun_zoom_scale(g), 1.2f),
-                1.2f * 0.383f, 1e-6f);
+    EXPECT_NEAR(fov(), 1.2f * 0.383f, 1e-6f);
     g.weapons.energy_aim = 0.0f;
     // Aiming a gun steadies the walk bob; a climb dips the eye.
     set_pack_slot(g, 0, item_of(scoped), 1);

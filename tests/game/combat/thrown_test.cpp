@@ -17,7 +17,7 @@
 #include "game/game.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/tick_rows.h"
-#include "game/weapons/guns.h"
+#include "game/weapons/guns/guns.h"
 #include "game_test_world.h"
 #include "world/stream/world.h"
 

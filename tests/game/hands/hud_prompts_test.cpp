@@ -15,7 +15,7 @@
 #include "game/items/pack.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/items/slot.h"
-#include "game/weapons/guns.h"
+#include "game/weapons/guns/guns.h"
 
 namespace mf::game {
 namespace {
@@ -131,7 +131,8 @@ TEST(WeaponHint, GunsAndEnergyWeaponsNameTheirControls) {
     for (const Case& c : cases) {
         Game g;
         set_pack_slot(g, 0, c.item, 1);
-        const auto h = held_weapon_hint(held_gun(g), held_item(g.items, g.player.mode));
+        const Slot held = held_item(g.items, g.player.mode);
+        const auto h = held_weapon_hint(held_gun(g.player, held), held);
         EXPECT_EQ(h ? std::string(*h) : std::string("(none)"), c.hint) << c.item;
     }
 }

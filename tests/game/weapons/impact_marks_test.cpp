@@ -9,7 +9,7 @@
 
 #include "game/core/events.h"
 #include "game/records/catalogues/weapon_catalogue.h"
-#include "game/weapons/gun_shots.h"
+#include "game/weapons/guns/gun_shots.h"
 #include "game/weapons/shot_impacts.h"
 #include "game/weapons/weapons_state.h"
 #include "test_world.h"

@@ -9,7 +9,7 @@
 #include "game/destruction/effect_store.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/tick_step.h"
-#include "game/weapons/gun_shots.h"
+#include "game/weapons/guns/gun_shots.h"
 #include "game/weapons/weapons_state.h"
 #include "test_world.h"
 #include "world/stream/world.h"

@@ -18,7 +18,7 @@
 #include "game/destruction/destruction_state.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/tick_step.h"
-#include "game/weapons/gun_tail.h"
+#include "game/weapons/guns/gun_tail.h"
 #include "game/weapons/weapons_state.h"
 #include "test_world.h"
 #include "world/stream/world.h"

@@ -1,4 +1,4 @@
-#include "game/weapons/gun_draw.h"
+#include "game/weapons/guns/gun_draw.h"
 
 #include <algorithm>
 #include <cmath>

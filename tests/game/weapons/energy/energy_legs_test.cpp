@@ -1,5 +1,5 @@
-// The legs of one energy shot seen through its hooks: the damage each leg deals at the ends of its
-// range, when a leg is heavy and how hard it pushes, the beam record each leg and a miss leave, the
+// The legs of one energy shot seen through the bodies it strikes: the damage each leg deals at the ends of
+// its range, when a leg is heavy and how hard it pushes, the beam record each leg and a miss leave, the
 // loudness of the shot's firing sound and its kick; the colours of the marks by effect, the spread
 // of the sparks a hit throws, and the lowered weapon.
 #include <gtest/gtest.h>
@@ -13,9 +13,10 @@
 #include "game/core/player.h"
 #include "game/core/player_pose.h"
 #include "game/records/catalogues/energy_catalogue.h"
-#include "game/weapons/energy_fire.h"
-#include "game/weapons/guns.h"
+#include "game/weapons/energy/energy_fire.h"
+#include "game/weapons/guns/guns.h"
 #include "game/weapons/weapons_state.h"
+#include "quiet_strikes.h"
 #include "test_world.h"
 #include "world/stream/world.h"
 
@@ -26,8 +27,8 @@ using testing::kAreaX;
 using testing::kAreaY;
 using testing::kAreaZ;
 
-// Hooks that put a row of creatures 3 m apart straight ahead of the eye and record each leg.
-struct LegRecorder {
+// Bodies that put a row of creatures 3 m apart straight ahead of the eye and record each leg.
+struct LegRecorder final : QuietStrikes {
     struct Leg {
         uint64_t id;
         uint16_t damage;
@@ -38,23 +39,19 @@ struct LegRecorder {
     std::vector<Leg> legs;
     BeamHit miss;
 
-    EnergyHooks hooks() {
-        EnergyHooks h;
-        h.trace_beam = [this](glm::vec3, glm::vec3, float) {
-            if (row.empty()) return miss;
-            BeamHit hit;
-            hit.tag = row[0].kind;
-            hit.target = row[0].id;
-            hit.end = row[0].centre;
-            return hit;
-        };
-        h.targets = [this] { return row; };
-        h.zap_creature = [this](uint64_t id, uint16_t n, glm::vec3 u, bool heavy) {
-            legs.push_back({id, n, u, heavy});
-        };
-        h.zap_beast = [this](size_t i, uint16_t n, glm::vec3 u) { legs.push_back({i, n, u, false}); };
-        return h;
+    BeamHit beam_on_ray(glm::vec3, glm::vec3, float) override {
+        if (row.empty()) return miss;
+        BeamHit hit;
+        hit.tag = row[0].kind;
+        hit.target = row[0].id;
+        hit.end = row[0].centre;
+        return hit;
     }
+    std::vector<ShotTarget> shot_targets() override { return row; }
+    void zap_creature(uint64_t id, uint16_t n, glm::vec3 u, bool heavy) override {
+        legs.push_back({id, n, u, heavy});
+    }
+    void zap_beast(size_t i, uint16_t n, glm::vec3 u) override { legs.push_back({i, n, u, false}); }
 };
 
 struct EnergyLegs : ::testing::Test {
@@ -63,7 +60,6 @@ struct EnergyLegs : ::testing::Test {
     Events events;
     Player player;
     LegRecorder recorder;
-    EnergyHooks hooks = recorder.hooks();
     static constexpr float kClock = 12.5f;
     const Slot held = kFirstEnergy + 40;  // an arc weapon
 
@@ -85,7 +81,7 @@ struct EnergyLegs : ::testing::Test {
         return e;
     }
     void fire(const EnergyWeapon& e) {
-        fire_energy_shot(weapons, events, player, w, held, 0.0f, kClock, e, hooks);
+        fire_energy_shot(weapons, events, player, w, held, 0.0f, kClock, e, recorder);
     }
 };
 

@@ -1,4 +1,4 @@
-#include "game/weapons/guns.h"
+#include "game/weapons/guns/guns.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,9 +18,9 @@
 #include "game/records/items/pocket_moves.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
-#include "game/weapons/gun_effects.h"
-#include "game/weapons/gun_hold.h"
-#include "game/weapons/reload.h"
+#include "game/weapons/guns/gun_effects.h"
+#include "game/weapons/guns/gun_hold.h"
+#include "game/weapons/guns/reload.h"
 #include "game/weapons/shot_effects.h"
 #include "game/weapons/weapons_state.h"
 #include "models/avatar/view_model.h"

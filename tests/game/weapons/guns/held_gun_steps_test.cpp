@@ -17,8 +17,8 @@
 #include "game/records/items/pocket_moves.h"
 #include "game/records/items/pockets.h"
 #include "game/records/tick_step.h"
-#include "game/weapons/guns.h"
-#include "game/weapons/reload.h"
+#include "game/weapons/guns/guns.h"
+#include "game/weapons/guns/reload.h"
 #include "game/weapons/weapons_state.h"
 
 namespace mf::game {

@@ -1,4 +1,4 @@
-#include "game/weapons/energy_fire.h"
+#include "game/weapons/energy/energy_fire.h"
 
 #include <algorithm>
 #include <bit>
@@ -14,8 +14,8 @@
 #include "game/core/world_probes.h"
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/tick_step.h"
-#include "game/weapons/gun_effects.h"
-#include "game/weapons/guns.h"
+#include "game/weapons/guns/gun_effects.h"
+#include "game/weapons/guns/guns.h"
 #include "game/weapons/weapons_state.h"
 #include "world/core/block.h"
 #include "world/stream/world.h"
@@ -40,25 +40,25 @@ constexpr float kChainReach = 6.5f;
 constexpr float kChainFalloff = 0.8f;
 constexpr float kHitScorch = 0.22f;  // the mark of an instant shot on a block
 
-std::optional<ShotTarget> energy_target_of(const EnergyHooks& hooks, const BeamHit& beam) {
+std::optional<ShotTarget> energy_target_of(CreatureStrikes& creatures, const BeamHit& beam) {
     if (beam.tag == 2) return std::nullopt;
-    for (const ShotTarget& t : hooks.targets())
+    for (const ShotTarget& t : creatures.shot_targets())
         if (t.kind == beam.tag && t.id == beam.target) return t;
     return std::nullopt;
 }
 
 // Strikes one target with one leg of the shot.
 void energy_strike(WeaponsState& weapons, float clock, const ShotTarget& t, glm::vec3 from, float damage,
-                   const EnergyWeapon& weapon, uint32_t seed, const EnergyHooks& hooks) {
+                   const EnergyWeapon& weapon, uint32_t seed, CreatureStrikes& creatures) {
     add_energy_beam(weapons, from, t.centre, weapon, 0.16f, seed);
     const glm::vec3 d = t.centre - from;
     const float len = glm::length(d);
     const glm::vec3 u = (len > 0.0f ? d / len : glm::vec3(0.0f)) * 0.8f;
     const auto n = static_cast<uint16_t>(std::clamp(std::round(damage), 1.0f, 65535.0f));
     if (t.kind == 0)
-        hooks.zap_creature(t.id, n, u, damage >= 30.0f);
+        creatures.zap_creature(t.id, n, u, damage >= 30.0f);
     else
-        hooks.zap_beast(static_cast<size_t>(t.id), n, u);
+        creatures.zap_beast(static_cast<size_t>(t.id), n, u);
     energy_sparks(weapons, clock, t.centre, len > 0.0f ? -d / len : glm::vec3(0.0f, 1.0f, 0.0f), weapon.rgb,
                   4);
 }
@@ -67,7 +67,7 @@ void energy_strike(WeaponsState& weapons, float clock, const ShotTarget& t, glm:
 
 void fire_energy_shot(WeaponsState& weapons, Events& events, const Player& player, const world::World& world,
                       Slot held, float speed, float clock, const EnergyWeapon& weapon,
-                      const EnergyHooks& hooks) {
+                      CreatureStrikes& creatures) {
     const glm::vec3 eye = view_bob_offset(player);
     const float y = player.yaw, p = player.pitch;
     const glm::vec3 aim{std::cos(p) * std::sin(y), std::sin(p), -std::cos(p) * std::cos(y)};
@@ -75,13 +75,13 @@ void fire_energy_shot(WeaponsState& weapons, Events& events, const Player& playe
     const float range = weapon.range;
     const uint32_t seed = base::saturating_cast<uint32_t>(clock * 977.0f);
 
-    const BeamHit beam = hooks.trace_beam(eye, aim, range);
-    std::optional<ShotTarget> target = energy_target_of(hooks, beam);
+    const BeamHit beam = creatures.beam_on_ray(eye, aim, range);
+    std::optional<ShotTarget> target = energy_target_of(creatures, beam);
     if (!target) {
         const std::vector<ShotTarget> none;
         const ConeSearch cone{eye, aim, range, &none};
         // The aim assist does not reach through a wall: the creature must be in plain sight.
-        for (const ShotTarget& t : hooks.targets())
+        for (const ShotTarget& t : creatures.shot_targets())
             if (line_is_clear(world, eye, t.centre)) target = nearest_in_cone(target, cone, t);
     }
     if (!target) {
@@ -98,14 +98,14 @@ void fire_energy_shot(WeaponsState& weapons, Events& events, const Player& playe
     glm::vec3 from = muzzle;
     float damage = weapon.damage;
     for (uint32_t leg = 0; target; ++leg) {
-        energy_strike(weapons, clock, *target, from, damage, weapon, seed + leg, hooks);
+        energy_strike(weapons, clock, *target, from, damage, weapon, seed + leg, creatures);
         struck.push_back(*target);
         from = target->centre;
         damage *= kChainFalloff;
         target.reset();
         if (struck.size() > weapon.chain) break;
         float best = 0.0f;
-        for (const ShotTarget& t : hooks.targets()) {
+        for (const ShotTarget& t : creatures.shot_targets()) {
             if (std::find(struck.begin(), struck.end(), t) != struck.end()) continue;
             const float d = glm::length(t.centre - from);
             if (!(d < kChainReach) || (target && !(d < best))) continue;

@@ -9,6 +9,7 @@
 
 #include "game/core/world_probes.h"
 #include "game/records/catalogues/energy_catalogue.h"
+#include "game/records/items/slot.h"
 #include "game/records/saved/player_values.h"
 
 namespace mf::world {
@@ -17,19 +18,19 @@ class World;
 
 namespace mf::game {
 
+struct CreatureStrikes;
 struct EnergyBolt;
-struct EnergyHooks;
 struct Events;
 struct WeaponsState;
 
 // What one energy step needs of the rest of the game: the weapons' state, the tick's cues, the
-// world it edits, the game clock and the hooks that reach the creatures.
+// world it edits, the game clock and the creatures' strike service.
 struct EnergyScene {
     WeaponsState& weapons;
     Events& events;
     world::World& world;
     float clock = 0.0f;
-    const EnergyHooks& hooks;
+    CreatureStrikes& creatures;
 };
 
 // Where a shot leaves from: the eye, the unit aim, the muzzle, whether the player stands on the
@@ -72,6 +73,16 @@ bool energy_block_hit(EnergyScene& scene, const BlockRayHit& block, EnergyEffect
                       const EnergyWeapon& weapon);
 // Appends a field of the graviton weapon at `centre` with its sound (the oldest of 12 goes).
 void add_graviton_field(EnergyScene& scene, glm::vec3 centre, const EnergyWeapon& weapon);
+
+// The graviton fields' shove on the bodies between 0.2 m and their radius: a pull or a lift draws
+// them in, a push throws them out, a lift also raises them where there is headroom above their feet.
+void act_energy_fields(WeaponsState& weapons, const world::World& world, CreatureStrikes& creatures);
+
+// The energy stage of the tick, with `held` the item in hand: the weapon's motion, the cooling,
+// the bolts' flight and hits (bolts launched meanwhile follow the survivors), the fields' shove and
+// the ageing of the effects.
+void advance_energy_stage(WeaponsState& weapons, Events& events, world::World& world, float clock, Slot held,
+                          CreatureStrikes& creatures);
 
 // The energy beams' toughness of a block: 9 for Air, Water and Lava.
 float block_toughness(uint8_t block);

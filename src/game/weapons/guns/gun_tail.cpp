@@ -1,4 +1,4 @@
-#include "game/weapons/gun_tail.h"
+#include "game/weapons/guns/gun_tail.h"
 
 #include <array>
 #include <cmath>

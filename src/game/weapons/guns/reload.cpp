@@ -1,4 +1,4 @@
-#include "game/weapons/reload.h"
+#include "game/weapons/guns/reload.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "game/weapons/gun_shots.h"
+#include "game/weapons/guns/gun_shots.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include "game/destruction/turns.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/tick_step.h"
-#include "game/weapons/gun_effects.h"
+#include "game/weapons/guns/gun_effects.h"
 #include "world/core/block_impact.h"
 #include "world/stream/sim/world_sim.h"
 #include "world/stream/world.h"

@@ -1,4 +1,4 @@
-#include "game/weapons/gun_effects.h"
+#include "game/weapons/guns/gun_effects.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "game/weapons/gun_hold.h"
+#include "game/weapons/guns/gun_hold.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "base/num.h"
 #include "game/records/catalogues/weapon_catalogue.h"
-#include "game/weapons/guns.h"
+#include "game/weapons/guns/guns.h"
 #include "game/weapons/weapons_state.h"
 #include "models/avatar/player_pose.h"
 #include "models/posing.h"

@@ -1,4 +1,4 @@
-#include "game/weapons/energy_vfx.h"
+#include "game/weapons/energy/energy_vfx.h"
 
 #include <algorithm>
 #include <cmath>

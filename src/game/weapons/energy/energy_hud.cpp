@@ -1,4 +1,4 @@
-#include "game/weapons/energy_hud.h"
+#include "game/weapons/energy/energy_hud.h"
 
 #include <algorithm>
 #include <cmath>

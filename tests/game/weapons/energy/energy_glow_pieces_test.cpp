@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "game/records/catalogues/energy_catalogue.h"
-#include "game/weapons/energy_shots.h"
-#include "game/weapons/energy_vfx.h"
+#include "game/weapons/energy/energy_shots.h"
+#include "game/weapons/energy/energy_vfx.h"
 #include "game/weapons/weapons_state.h"
 
 namespace mf::game {

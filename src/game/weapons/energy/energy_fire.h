@@ -2,7 +2,9 @@
 // The held energy weapon's own side of a shot: the aim assist's cone, the short-lived beams,
 // sparks and marks a shot leaves, its firing feedback, the trigger that turns the fire button
 // into shots, the shot itself with its chain from creature to creature, and the energy stage that
-// eases the weapon's motion and ages the effects. What a shot strikes is reached through hooks.
+// eases the weapon's motion and ages the effects. What a shot strikes answers through the
+// creatures' strike service (game/core/strike_services.h), at the point of the step where it is
+// asked, so every sound, chat line and drop keeps its order.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,9 +13,9 @@
 #include <optional>
 #include <vector>
 
+#include "game/core/strike_services.h"
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/items/slot.h"
-#include "game/weapons/strike_hooks.h"
 
 namespace mf::world {
 class World;
@@ -24,40 +26,6 @@ namespace mf::game {
 struct Events;
 struct Player;
 struct WeaponsState;
-
-// A creature a shot may strike: kind 0 a creature of the creature list (by id), 1 a beast of the
-// hostile list (by index), with its body centre.
-struct ShotTarget {
-    uint32_t kind = 0;
-    uint64_t id = 0;
-    glm::vec3 centre{0.0f};
-    friend bool operator==(const ShotTarget&, const ShotTarget&) = default;
-};
-
-// The hooks of an energy shot, which the assembly fills: what it meets and strikes.
-struct EnergyHooks {
-    // The first creature or beast on the line of fire, never one behind the first solid block.
-    std::function<BeamHit(glm::vec3 origin, glm::vec3 direction, float range)> trace_beam;
-    // The living targets in search order: creatures in list order, then beasts.
-    std::function<std::vector<ShotTarget>()> targets;
-    // One leg on the creature with this id: the hit (its kill rewarded), then a survivor staggers.
-    std::function<void(uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy)> zap_creature;
-    // One leg on the beast at this index: the hurt, then a survivor is pushed and stunned.
-    std::function<void(size_t index, uint16_t damage, glm::vec3 impulse)> zap_beast;
-    // The bodies a segment passes through within `margin`, nearest its start first (kind and id
-    // as a target's, `centre` the point met).
-    std::function<std::vector<ShotTarget>(glm::vec3 start, glm::vec3 end, float margin)> on_segment;
-    // The living bodies whose centre lies strictly within `radius` of `point`: creatures first.
-    std::function<std::vector<ShotTarget>(glm::vec3 point, float radius)> in_radius;
-    // A hit on the creature with this id, dying in `style` if it kills (its kill rewarded).
-    std::function<void(uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy, uint8_t style)> hit;
-    // The hurt of the beast at this index (the loot of a kill); true while it lives on.
-    std::function<bool(size_t index, uint16_t damage)> hurt_beast;
-    // Moves the beast at this index by `offset` (its feet).
-    std::function<void(size_t index, glm::vec3 offset)> nudge_beast;
-    // A cryo beam's touch: a beast staggers 0.7 s, a creature is held frozen as long.
-    std::function<void(uint64_t kind, uint64_t id)> chill;
-};
 
 // The aim assist's search: candidates within `limit` of `origin` and within the cone round the
 // unit `direction`, skipping those already struck.
@@ -109,6 +77,6 @@ void energy_shot_feedback(WeaponsState& weapons, Events& events, const Player& p
 // leaves short-lived beams and sparks.
 void fire_energy_shot(WeaponsState& weapons, Events& events, const Player& player, const world::World& world,
                       Slot held, float speed, float clock, const EnergyWeapon& weapon,
-                      const EnergyHooks& hooks);
+                      CreatureStrikes& creatures);
 
 }  // namespace mf::game

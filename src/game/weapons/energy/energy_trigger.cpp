@@ -1,4 +1,4 @@
-#include "game/weapons/energy_trigger.h"
+#include "game/weapons/energy/energy_trigger.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,9 +11,9 @@
 #include "game/core/player.h"
 #include "game/core/player_pose.h"
 #include "game/records/tick_step.h"
-#include "game/weapons/energy_fire.h"
-#include "game/weapons/energy_shots.h"
-#include "game/weapons/guns.h"
+#include "game/weapons/energy/energy_fire.h"
+#include "game/weapons/energy/energy_shots.h"
+#include "game/weapons/guns/guns.h"
 #include "game/weapons/weapons_state.h"
 #include "world/stream/world.h"
 
@@ -67,7 +67,7 @@ void continuous_beam(const Shooter& sh, bool use_held) {
         return;
     }
     if (!sh.heat(W.heat / 60.0f)) return;
-    const BeamHit ray = s.hooks.trace_beam(sh.o.eye, sh.o.aim, W.range);
+    const BeamHit ray = s.creatures.beam_on_ray(sh.o.eye, sh.o.aim, W.range);
     w.beam = {W.index, sh.o.muzzle, ray.end,
               static_cast<uint8_t>(ray.tag != 2 ? 1 : (ray.block.hit ? 1 : 0))};
     w.beam_idle = 0.0f;
@@ -89,13 +89,14 @@ void continuous_beam(const Shooter& sh, bool use_held) {
             const auto amount = static_cast<uint16_t>(std::clamp(std::round(dealt), 1.0f, 65535.0f));
             w.beam_target.damage = 0.0f;
             if (ray.tag == 1) {
-                if (s.hooks.hurt_beast(static_cast<size_t>(ray.target), amount))
-                    s.hooks.nudge_beast(static_cast<size_t>(ray.target), 0.12f * push);
+                if (s.creatures.hurt_beast(static_cast<size_t>(ray.target), amount))
+                    s.creatures.nudge_beast(static_cast<size_t>(ray.target), 0.12f * push);
             } else {
-                s.hooks.hit(ray.target, amount, push, dealt >= 30.0f, W.family == EnergyFamily::Cryo ? 4 : 5);
+                s.creatures.strike_creature(ray.target, amount, push, dealt >= 30.0f,
+                                            W.family == EnergyFamily::Cryo ? 4 : 5);
             }
         }
-        if (W.family == EnergyFamily::Cryo) s.hooks.chill(ray.tag, ray.target);
+        if (W.family == EnergyFamily::Cryo) s.creatures.chill(ray.tag, ray.target);
         if (frac(s.clock * 20.0f) < 0.34f) energy_sparks(w, s.clock, ray.end, -sh.o.aim, W.rgb, 2);
         w.burn.active = 0;
         return;
@@ -200,7 +201,7 @@ void energy_trigger(EnergyScene& s, const Player& player, Slot held, float speed
         case EnergyFamily::Arc:
             if (ready && in.use_held && sh.heat(W.heat)) {
                 w.energy_cooldown = cooldown_of(W);
-                fire_energy_shot(w, s.events, player, s.world, held, speed, s.clock, W, s.hooks);
+                fire_energy_shot(w, s.events, player, s.world, held, speed, s.clock, W, s.creatures);
             }
             return;
         case EnergyFamily::Charge:

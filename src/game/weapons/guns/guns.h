@@ -13,8 +13,8 @@
 
 #include "game/records/items/pockets.h"
 #include "game/records/items/slot.h"
-#include "game/weapons/gun_carry.h"
-#include "game/weapons/reload.h"
+#include "game/weapons/guns/gun_carry.h"
+#include "game/weapons/guns/reload.h"
 #include "models/held/held_gear.h"
 
 namespace mf::game {

@@ -1,18 +1,22 @@
-#include "game/weapons/energy_shots.h"
+#include "game/weapons/energy/energy_shots.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/hash.h"
 #include "base/num.h"
 #include "base/panic.h"
 #include "game/core/events.h"
+#include "game/core/strike_services.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
-#include "game/weapons/energy_fire.h"
+#include "game/weapons/energy/energy_fire.h"
 #include "game/weapons/weapons_state.h"
 #include "world/core/block.h"
 #include "world/stream/edits/game_edits.h"
@@ -55,11 +59,11 @@ void energy_strike_body(EnergyScene& s, const ShotTarget& t, float damage, glm::
                         glm::vec3 beast_push) {
     const uint16_t n = damage_amount(damage);
     if (t.kind == 0) {
-        s.hooks.hit(t.id, n, impulse, damage >= 30.0f, style);
+        s.creatures.strike_creature(t.id, n, impulse, damage >= 30.0f, style);
         return;
     }
-    if (s.hooks.hurt_beast(static_cast<size_t>(t.id), n))
-        s.hooks.nudge_beast(static_cast<size_t>(t.id), {beast_push.x, 0.0f, beast_push.z});
+    if (s.creatures.hurt_beast(static_cast<size_t>(t.id), n))
+        s.creatures.nudge_beast(static_cast<size_t>(t.id), {beast_push.x, 0.0f, beast_push.z});
 }
 
 // The sizzle of a melted, frozen or erased block, or of a hit: a positioned cue.
@@ -87,6 +91,52 @@ uint8_t energy_hit_kind(EnergyFamily family) {
         default:
             return 5;
     }
+}
+
+void act_energy_fields(WeaponsState& weapons, const world::World& world, CreatureStrikes& creatures) {
+    for (const EnergyField& f : weapons.energy_fields) {
+        const float s = 1.0f - f.age / f.life;
+        const auto kind = static_cast<EnergyEffect>(f.kind);
+        creatures.shove_bodies([&](glm::vec3 centre, glm::vec3 feet) -> std::optional<BodyShove> {
+            const glm::vec3 d = f.centre - centre;
+            const float r = glm::length(d);
+            if (!(r >= 0.2f) || !(r <= f.radius)) return std::nullopt;
+            const glm::vec3 in = d / r;
+            const glm::vec3 dv = kind == EnergyEffect::Push   ? -in * (30.0f * s / 60.0f)
+                                 : kind == EnergyEffect::Lift ? in * (6.0f * s / 60.0f)
+                                                              : in * (24.0f * s / 60.0f);
+            float rise = 0.0f;
+            if (kind == EnergyEffect::Lift && !world::solid_at_point(world, feet.x, feet.y + 2.2f, feet.z))
+                rise = 2.4f * s / 60.0f;
+            return BodyShove{dv, rise};
+        });
+    }
+}
+
+void advance_energy_stage(WeaponsState& w, Events& events, world::World& world, float clock, Slot held,
+                          CreatureStrikes& creatures) {
+    ensure_heat_lists(w);
+    advance_energy_motion(w);
+    const int64_t held_index =
+        held >= kFirstEnergy && held <= kLastEnergy ? int64_t{held - kFirstEnergy} : -1;
+    cool_energy_weapons(w, events, held_index);
+    // The beam is drawn only on ticks it fires: one that stopped with the hand (a death, a seat)
+    // goes now.
+    w.beam.hit = 2;
+    if (!w.energy_bolts.empty()) {
+        EnergyScene scene{w, events, world, clock, creatures};
+        std::vector<EnergyBolt> flying = std::move(w.energy_bolts);
+        w.energy_bolts.clear();
+        std::vector<EnergyBolt> kept;
+        kept.reserve(flying.size());
+        for (EnergyBolt& bolt : flying)
+            if (energy_impact_effects(scene, bolt)) kept.push_back(bolt);
+        // Bolts launched during the pass follow the survivors.
+        kept.insert(kept.end(), w.energy_bolts.begin(), w.energy_bolts.end());
+        w.energy_bolts = std::move(kept);
+    }
+    act_energy_fields(w, world, creatures);
+    age_energy_effects(w, world);
 }
 
 float block_toughness(uint8_t block) {
@@ -184,7 +234,7 @@ bool energy_impact_effects(EnergyScene& s, EnergyBolt& bolt) {
     const glm::vec3 d = std::isfinite(inv) && inv > 0.0f ? step * inv : glm::vec3(0.0f, 0.0f, -1.0f);
     const BlockRayHit block = cast_block_ray(s.world, bolt.position, d, L);
     const glm::vec3 E = block.hit ? bolt.position + d * block.distance : next;
-    const std::vector<ShotTarget> met = s.hooks.on_segment(bolt.position, E, 0.03f * bolt.scale);
+    const std::vector<ShotTarget> met = s.creatures.bodies_on_segment(bolt.position, E, 0.03f * bolt.scale);
     if (!met.empty()) {
         const ShotTarget& t = met.front();
         const glm::vec3 impulse = d * (bolt.damage / 20.0f + 1.5f);
@@ -213,7 +263,7 @@ void fire_rail(EnergyScene& s, const ShotOrigin& o, const EnergyWeapon& W) {
     const BlockRayHit block = cast_block_ray(s.world, o.eye, D, W.range);
     const glm::vec3 E = o.eye + D * (block.hit ? block.distance : W.range);
     float h = W.damage;
-    for (const ShotTarget& target : s.hooks.on_segment(o.eye, E, 0.05f)) {
+    for (const ShotTarget& target : s.creatures.bodies_on_segment(o.eye, E, 0.05f)) {
         energy_strike_body(s, target, h, 3.0f * D, 2, 0.36f * D);
         energy_sparks(s.weapons, s.clock, target.centre, -D, W.rgb, 4);
         h *= 0.75f;
@@ -236,7 +286,7 @@ void energy_area_effects(EnergyScene& s, glm::vec3 P, const BlockRayHit& B, cons
         energy_block_hit(s, B, W.effect, W);
     if (W.splash <= 0.0f) return;
     const float R = std::max(k, 0.6f) * W.splash;
-    for (const ShotTarget& t : s.hooks.in_radius(P, R)) {
+    for (const ShotTarget& t : s.creatures.bodies_within(P, R)) {
         const glm::vec3 off = t.centre - P;
         const float r = glm::length(off);
         const float f = 1.0f - r / R;
