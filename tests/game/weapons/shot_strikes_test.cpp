@@ -20,6 +20,7 @@
 #include "game/records/tick_step.h"
 #include "game/weapons/guns/gun_tail.h"
 #include "game/weapons/weapons_state.h"
+#include "quiet_strikes.h"
 #include "test_world.h"
 #include "world/stream/world.h"
 
@@ -46,7 +47,7 @@ struct Struck {
 
 // The creatures' side: one creature on every ray when `on_ray` is set, bodies at fixed centres
 // for the blasts, and a record of every blow and every noise heard.
-struct StandInCreatures final : CreatureStrikes {
+struct StandInCreatures final : QuietStrikes {
     std::optional<CreatureRayHit> on_ray;
     std::optional<BodyRayHit> beast_ray;
     std::vector<StrikeBody> creatures, beasts;
