@@ -298,8 +298,6 @@ void lean_figure(Game& game, world::WorldKind kind);
 void fallen_player(Game& game, world::World& world, FrameInput& input);
 // The fall's camera shot, keeping clear of the beasts near the body.
 void plan_fall_shot(Game& game, const world::World& world);
-// Death in a vacuum (a rocket's cabin holds air) and the frost of a frozen body.
-void advance_orbit(Game& game, const world::World& world);
 // Hotbar, mouse look and the Dreamer flight toggle: the opening of the player stage.
 void hotbar_look_and_flight(Game& game, FrameInput& input);
 // Moves the player to the position (lifted until the body is free, at most 800 blocks) with the
@@ -340,13 +338,8 @@ bool use_held_item_on_ship(Game& game, const world::World& world);
 // The player's strike at the hull looked at (after the interactions have declined it): true when a
 // ship was struck.
 bool strike_ship(Game& game, const world::World& world);
-// The helm step of the tick: the player at a ship's helm steers it; true when the tick ends here.
-bool steer_ship_at_helm(Game& game, const FrameInput& input);
 // The chase view of the ship whose helm the player holds.
 std::optional<Camera> helm_view(const Game& game, const world::World& world);
-// The rowed boat's share of the player stage: the look, the oars and the helm keys; true when the
-// player sits on rowing (the rest of the player stage waits).
-bool row_boat(Game& game, const world::World& world, FrameInput& input);
 // The right-click on a boat or with a rowboat in hand: boards the boat looked at, launches the
 // held rowboat, or refuses a holed one; false lets the use try its next handler.
 bool use_boat(Game& game, const world::World& world);

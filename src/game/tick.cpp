@@ -12,6 +12,7 @@
 #include "game/actions/mining/loose_blocks.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/avatar_controls.h"
 #include "game/avatar/condition/condition.h"
 #include "game/avatar/motion/decks.h"
 #include "game/core/strike_services.h"
@@ -23,6 +24,7 @@
 #include "game/items/crafting.h"
 #include "game/items/pack.h"
 #include "game/items/pack_service.h"
+#include "game/spacecraft/play/rocket_cabin.h"
 #include "game/surroundings/outdoors.h"
 #include "game/tick_rows.h"
 #include "game/vehicles/smoke_puffs.h"
@@ -87,7 +89,8 @@ Views views_of(const Game& game, const world::World& world) {
             .air_supply = game.avatar.air_supply,
             .craft_deck_aboard = deck_place_aboard(game.avatar, DeckKind::Craft),
             .gravity = place_gravity(world),
-            .look = view_ray(game, world)};
+            .look = view_ray(game, world),
+            .in_rocket_cabin = player_in_rocket_cabin(game.spacecraft, game.player)};
 }
 
 // What a strike does beyond the creatures: the player's hurt and the destruction's drain reach
@@ -112,6 +115,7 @@ struct GameAftermath final : StrikeAftermath {
         const bool held = held_gun(game) != nullptr;
         return {held, held ? eye_position(game) : glm::vec3(0.0f), held_gun_muzzle(game)};
     }
+    void fall_player(float dir_x, float dir_z) override { begin_player_fall(game, dir_x, dir_z); }
 };
 
 // The services a stage's calls are answered by, each by the owner of its state.
@@ -119,6 +123,7 @@ struct GameServices {
     CreatureStrikeService creatures;
     PackInUse pack;
     GameAftermath aftermath;
+    AvatarAnswers avatar;
     Services services;
     GameServices(Game& game, const world::World& world)
         : creatures(game.creatures, game.events, game.effects, game.player, world, game.clock,
@@ -127,7 +132,8 @@ struct GameServices {
                      [&game](uint64_t id, CreatureKind kind) { grant_loot(game, id, kind); }}),
           pack(game.items, game.player.mode),
           aftermath(game),
-          services{creatures, pack, aftermath, game.destruction} {}
+          avatar(game.player, game.avatar, game.events),
+          services{creatures, pack, aftermath, game.destruction, avatar} {}
 };
 
 // What the avatar weighs its poses by, from the player's motion and footing.
@@ -315,6 +321,9 @@ void hand_notices(Game& game, const world::World& world) {
         }
         void operator()(const StruckByVehicle& n) const { struck_by_vehicle(game, n); }
         void operator()(const HeldItemSpent& n) const { spend_held_item(game.items, game.player.mode, n); }
+        void operator()(const SeatedStill&) const { hold_still(game.avatar); }
+        void operator()(const BarSlotPicked& n) const { select_bar_slot(game.items, n.select); }
+        void operator()(const RocketDecks& n) const { take_rocket_decks(game.avatar, n); }
     };
     // A handler may post in turn; its notices wait for the next handing.
     std::vector<Notice> notices = std::exchange(game.events.notices, {});

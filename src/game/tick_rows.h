@@ -47,8 +47,7 @@ extern const std::span<const TickRow> no_own_rows;
 // src/game/assembly/assembly_<system>.cpp.
 // clang-format off
 #define MF_GAME_GLUE(GLUE)                                                      \
-    GLUE(actions) GLUE(avatar) GLUE(creatures) GLUE(gadgets) GLUE(ships)        \
-    GLUE(spacecraft) GLUE(weapons)
+    GLUE(actions) GLUE(avatar) GLUE(creatures) GLUE(gadgets) GLUE(weapons)
 // clang-format on
 #define MF_GAME_GLUE_ROWS(system) std::span<const TickRow> system##_glue_rows();
 MF_GAME_GLUE(MF_GAME_GLUE_ROWS)

@@ -1,6 +1,6 @@
 // The spacecraft's glue: the crafts' (boarding, piloting, the use on a craft, the craft view and the
-// "/spaceship" command) and the rockets' (placing, packing, the helm, the pilot's step, their row of
-// the tick with the decks the player walks on inside a rocket, and the moves after travel).
+// "/spaceship" command) and the rockets' (placing, packing, the helm, the pilot's step and the moves
+// after travel).
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -10,7 +10,6 @@
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/motion/decks.h"
 #include "game/avatar/travel/placement.h"
 #include "game/core/player_pose.h"
 #include "game/core/world_probes.h"
@@ -18,7 +17,6 @@
 #include "game/items/pack.h"
 #include "game/records/catalogues/craft_catalog.h"
 #include "game/records/text.h"
-#include "game/spacecraft/flight/rocket_flight.h"
 #include "game/spacecraft/flight/rocket_probes.h"
 #include "game/spacecraft/layout/craft_frame.h"
 #include "game/spacecraft/layout/craft_layout.h"
@@ -26,8 +24,6 @@
 #include "game/spacecraft/layout/rocket_pick.h"
 #include "game/spacecraft/play/craft_play.h"
 #include "game/spacecraft/play/rocket_place.h"
-#include "game/spacecraft/play/spacecraft_decks.h"
-#include "game/tick_rows.h"
 #include "game/vehicles/vehicle_life.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/streaming/readiness.h"
@@ -58,65 +54,6 @@ void break_up(Game& game, const world::World& world, uint64_t index) {
     if (const auto broke = break_up_craft(game.spacecraft, world, game.player, game.events, index))
         puff(game, broke->centre, broke->radius);
 }
-
-// The rockets as decks the avatar walks on, after every other frame and in rocket order. The
-// rockets' decks of the last tick go (the last `rocket_decks` of their kind: the crafts' decks may
-// follow them); the other frames keep their order, and the deck the player stands on its frame.
-void publish_rocket_decks(Game& game) {
-    const std::optional<uint32_t> aboard =
-        take_decks(game.avatar, DeckKind::Rocket, game.spacecraft.rocket_decks);
-    add_decks(game.avatar, rocket_decks(game.spacecraft, game.player.position), aboard);
-}
-
-// A rocket blast on the player: thrown and hurt within 34 outside it, killed inside it.
-void rocket_blast_on_player(Game& game, glm::vec3 centre, bool inside) {
-    Player& p = game.player;
-    const bool paired = p.paired_finish.has_value();
-    if (p.mode == GameMode::Normal && p.health > 0.0f) {
-        if (!inside && !paired) {
-            const glm::vec3 off = p.position - centre;
-            const float d = glm::length(off);
-            if (d < 34.0f) {
-                const float inv = 1.0f / d;
-                const glm::vec3 knock = std::isfinite(inv) && inv > 0.0f
-                                            ? off * inv * 8.0f + glm::vec3(0.0f, 4.0f, 0.0f)
-                                            : glm::vec3(0.0f, 12.0f, 0.0f);
-                hurt_player(game, (1.0f - d / 34.0f) * 1.1f, knock);
-                if (p.health > 0.0f) p.velocity += knock;
-            }
-        } else if (inside && !paired) {
-            push_chat_line(game.events, translate_key("chat.rocket.aboard_blew_up"));
-            p.health = 0.0f;
-            begin_player_fall(game, 0.0f, 0.0f);
-            // Knocked down where the blast caught the player.
-            if (game.avatar.fallen && game.avatar.fallen->time <= 0.0f &&
-                game.avatar.fallen->style != FallStyle::Drowned) {
-                game.avatar.fallen->style = FallStyle::Heavy;
-                push_sound_at(game.events, "death_slash", p.position + glm::vec3(0.0f, 1.1f, 0.0f), 0.56f,
-                              0.84f);
-                p.grounded = 0;
-            }
-            p.velocity = {0.0f, 6.0f, 0.0f};
-        } else {
-            p.velocity = {0.0f, 6.0f, 0.0f};
-        }
-    }
-    if (inside && (p.mode == GameMode::Dreamer || !(p.health > 0.0f))) p.velocity = {0.0f, 6.0f, 0.0f};
-}
-
-Flow rockets_stage(Game& game, world::World& world, FrameInput&) {
-    const RocketBlastHooks hooks{
-        [&game] { apply_queued_damage(game); },
-        [&game](glm::vec3 centre, bool inside) { rocket_blast_on_player(game, centre, inside); }};
-    advance_rockets(game.spacecraft, game.player, game.events, game.destruction, game.clock, world,
-                    rocket_sky(world.kind()), hooks);
-    publish_rocket_decks(game);
-    return Flow::Next;
-}
-
-constexpr TickRow kSpacecraftRows[] = {
-    glue_row<rockets_stage>("advance_rockets", "advance_orbit"),
-};
 
 }  // namespace
 
@@ -174,10 +111,6 @@ void teleport_player(Game& game, const world::World& world, glm::vec3 p, float d
     player.position = player.prev_position =
         rocket_local_to_world(v, kRocketSeat) - glm::vec3(0.0f, seat_hip_height(), 0.0f);
     player.yaw = player.body_yaw = v.yaw;
-}
-
-std::span<const TickRow> spacecraft_glue_rows() {
-    return kSpacecraftRows;
 }
 
 // ---- the crafts' glue

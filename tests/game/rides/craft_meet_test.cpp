@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,6 +102,20 @@ TEST_F(CraftMeet, ARocketsBlastHurtsByDistanceAndKillsWhoeverIsAboard) {
             EXPECT_EQ(g.player.health, c.mode == GameMode::Dreamer ? c.health : 0.0f);
             EXPECT_EQ(craft_chat_has(g, "chat.rocket.aboard_blew_up"),
                       c.mode == GameMode::Normal && c.health > 0.0f);
+            // A living player killed aboard goes down hard where the blast caught them.
+            const auto slash = std::find_if(g.events.sounds.begin(), g.events.sounds.end(),
+                                            [](const SoundCue& s) { return s.name == "death_slash"; });
+            if (c.mode != GameMode::Normal || !(c.health > 0.0f)) {
+                EXPECT_EQ(slash, g.events.sounds.end());
+                continue;
+            }
+            ASSERT_TRUE(g.avatar.fallen);
+            EXPECT_EQ(g.avatar.fallen->style, FallStyle::Heavy);
+            EXPECT_EQ(g.player.grounded, 0);
+            ASSERT_NE(slash, g.events.sounds.end());
+            EXPECT_NEAR(glm::distance(slash->position, feet + glm::vec3(0.0f, 1.1f, 0.0f)), 0.0f, 1e-4f);
+            EXPECT_FLOAT_EQ(slash->volume, 0.56f);
+            EXPECT_FLOAT_EQ(slash->pitch, 0.84f);
             continue;
         }
         const glm::vec3 off = feet - g.spacecraft.rocket_blasts[0].position;

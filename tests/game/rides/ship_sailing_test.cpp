@@ -450,28 +450,34 @@ TEST_F(ShipPlay, TheCommandLaunchesASloopAfloatAheadAndTheHelmSailsIt) {
     forward.move = {0.0f, 1.0f};
     const int8_t want[] = {1, 2, 3, 3};
     for (int8_t n : want) {
-        steer_ship_at_helm(game, forward);
-        steer_ship_at_helm(game, idle);
+        testing::run_tick_stage(game, world, "helm_input", forward);
+        testing::run_tick_stage(game, world, "helm_input", idle);
         EXPECT_EQ(ship.orders.notch, n);
     }
     // Holding back goes astern after one tap; letting go furls.
     FrameInput back;
     back.move = {0.0f, -1.0f};
     for (int t = 0; t < 200; ++t)
-        steer_ship_at_helm(game, back);
+        testing::run_tick_stage(game, world, "helm_input", back);
     EXPECT_EQ(ship.orders.notch, -1);
-    steer_ship_at_helm(game, idle);
+    testing::run_tick_stage(game, world, "helm_input", idle);
     EXPECT_EQ(ship.orders.notch, 0);
     EXPECT_TRUE(said(game.events, "chat.ship.notch.furled"));
     // The anchor down holds against raising the sail.
     FrameInput thrust;
     thrust.thrust_key = 1;
-    steer_ship_at_helm(game, thrust);
-    steer_ship_at_helm(game, idle);
+    testing::run_tick_stage(game, world, "helm_input", thrust);
+    testing::run_tick_stage(game, world, "helm_input", idle);
     EXPECT_TRUE(ship.orders.anchored);
-    steer_ship_at_helm(game, forward);
+    testing::run_tick_stage(game, world, "helm_input", forward);
     EXPECT_TRUE(said(game.events, "chat.ship.anchor_holds"));
     EXPECT_EQ(ship.orders.notch, 1);
+    // The helmsman stands at the wheel: the walk stops.
+    game.avatar.gait_weight = 0.5f;
+    game.avatar.speed = 1.5f;
+    EXPECT_EQ(testing::run_tick_stage(game, world, "helm_input", idle), Flow::SkipToAim);
+    EXPECT_EQ(game.avatar.gait_weight, 0.0f);
+    EXPECT_EQ(game.avatar.speed, 0.0f);
 
     // The helm camera: behind and above by the sloop's 36.06, looking ahead of the helm.
     const auto view = helm_view(game, world);
@@ -483,10 +489,10 @@ TEST_F(ShipPlay, TheCommandLaunchesASloopAfloatAheadAndTheHelmSailsIt) {
     // Sprint lets go of the wheel (once the key held at taking the helm was released).
     FrameInput sprint;
     sprint.sprint_key = 1;
-    EXPECT_TRUE(steer_ship_at_helm(game, sprint));
+    EXPECT_EQ(testing::run_tick_stage(game, world, "helm_input", sprint), Flow::SkipToAim);
     EXPECT_FALSE(game.ships.helm);
     EXPECT_EQ(game.ships.at_helm, 0);
-    EXPECT_FALSE(steer_ship_at_helm(game, idle));
+    EXPECT_EQ(testing::run_tick_stage(game, world, "helm_input", idle), Flow::Next);
 }
 
 TEST_F(ShipPlay, TheTickSailsTheShipFromItsHelmAndKeepsTheBerth) {
