@@ -35,6 +35,7 @@
 #include "game/ships/boats/boat_wear.h"
 #include "game/ships/boats/boats.h"
 #include "game/ships/ships.h"
+#include "game/spacecraft/play/craft_play.h"
 #include "game/spacecraft/play/rocket_cabin.h"
 #include "game/surroundings/player_climate.h"
 #include "game/tick_rows.h"
@@ -316,7 +317,7 @@ namespace {
 // A player holding a ledge skips populate and actions; the hang itself is a locomotion step.
 Flow player_stage(Game& game, world::World& world, FrameInput& input) {
     lean_figure(game, world.kind());
-    if (pilot_craft(game, world, input)) return Flow::SkipToAim;
+    if (pilot_craft(game.spacecraft, game.player, game.events, world, input)) return Flow::SkipToAim;
     hotbar_look_and_flight(game, input);
     if (ride_vehicle(game, world)) return Flow::SkipToAim;
     if (pilot_rocket(game, world, input)) return Flow::End;

@@ -144,10 +144,6 @@ std::optional<Camera> helm_view(const Game& game, const world::World& world) {
     return cam;
 }
 
-void ship_helm_notice(Game& game, uint64_t index) {
-    ship_helm_notice(game.ships, game.player, game.events, static_cast<uint32_t>(index));
-}
-
 bool use_boat(Game& game, const world::World& world) {
     if (hell(world)) return false;
     if (!(game.player.health > 0.0f) || game.ships.riding_boat || game.ships.at_helm ||

@@ -1,6 +1,6 @@
-// The spacecraft's glue: the crafts' (boarding, piloting, the use on a craft, the craft view and the
-// "/spaceship" command) and the rockets' (placing, packing, the helm, the pilot's step and the moves
-// after travel).
+// The spacecraft's glue: the crafts' (boarding by the aim, the use on a craft, the craft view and
+// the "/spaceship" command) and the rockets' (placing, packing, the helm, the pilot's step and the
+// moves after travel).
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -34,15 +34,6 @@ namespace {
 
 std::optional<float> aimed_block(const Game& game) {
     return game.aim.target_kind == 2 ? std::optional<float>(game.aim.distance) : std::nullopt;
-}
-
-// At a craft's controls the player holds nothing else (the crafts tell the avatar that no deck of
-// its own carries the player).
-void let_go_for_craft(Game& game) {
-    game.spacecraft.rocket.reset();
-    game.spacecraft.rocket_cabin.reset();
-    game.player.flying = 0;
-    game.player.crouched = 0;
 }
 
 void puff(Game& game, glm::vec3 centre, float radius) {
@@ -115,31 +106,10 @@ void teleport_player(Game& game, const world::World& world, glm::vec3 p, float d
 
 // ---- the crafts' glue
 
-bool take_craft_controls(Game& game, uint64_t index) {
-    if (!take_craft_controls(game.spacecraft, game.events, index)) return false;
-    let_go_for_craft(game);
-    return true;
-}
-
-void enter_craft(Game& game, uint64_t index) {
-    switch (enter_craft(game.spacecraft, game.player, game.events, index)) {
-        case CraftBoarding::Walked:
-            game.player.flying = 0;
-            break;
-        case CraftBoarding::Controls:
-            let_go_for_craft(game);
-            break;
-        case CraftBoarding::Wrecked:
-            break;
-    }
-}
-
 bool board_craft_by_aim(Game& game, const world::World& world) {
     if (!(game.player.health > 0.0f) || !on_foot(game) || game.spacecraft.craft_piloted) return false;
-    if (!board_craft_by_aim(game.spacecraft, game.events, view_ray(game, world), aimed_block(game)))
-        return false;
-    let_go_for_craft(game);
-    return true;
+    return board_craft_by_aim(game.spacecraft, game.player, game.events, view_ray(game, world),
+                              aimed_block(game));
 }
 
 bool use_on_craft(Game& game, const world::World& world) {
@@ -158,7 +128,7 @@ bool use_on_craft(Game& game, const world::World& world) {
                                        {0.0f, 1.0f, 0.0f});
             return true;
         }
-        if (s.craft_aboard != pick.index) enter_craft(game, pick.index);
+        if (s.craft_aboard != pick.index) enter_craft(s, game.player, game.events, pick.index);
         return true;
     }
     if (pick.found) {
@@ -170,30 +140,6 @@ bool use_on_craft(Game& game, const world::World& world) {
         return true;
     }
     return false;
-}
-
-bool pilot_craft(Game& game, const world::World& world, FrameInput& input) {
-    SpacecraftState& s = game.spacecraft;
-    if (!s.craft_piloted) return false;
-    if (!(game.player.health > 0.0f) || *s.craft_piloted >= s.crafts.size()) {
-        s.craft_piloted.reset();
-        return false;
-    }
-    const Craft& c = s.crafts[*s.craft_piloted];
-    if (c.state == CraftFlight::Burning || c.state == CraftFlight::Wreck) {
-        leave_craft_controls(s, world, game.player, game.events, true);
-        return false;
-    }
-    if (std::exchange(input.use_key, 0)) {
-        leave_craft_controls(s, world, game.player, game.events, false);
-        return true;
-    }
-    // The pilot sits in the seat, moving with the craft.
-    game.player.position = craft_point_to_world(c.position, c.rotation, craft_layout(c).seat);
-    game.player.prev_position = game.player.position;
-    game.player.velocity = c.velocity;
-    game.player.yaw = game.player.body_yaw = craft_heading(c.rotation);
-    return true;
 }
 
 std::optional<Camera> craft_view(const Game& game, const world::World& world) {
@@ -222,7 +168,7 @@ void spacecraft_chat_command(Game& game, const world::World& world, std::string_
         spawn_craft(s, game.events, world, me, game.player.yaw, t % n);
     } else if (word == "board") {
         if (const auto i = nearest_craft(s.crafts, me, false))
-            enter_craft(game, *i);
+            enter_craft(s, game.player, game.events, *i);
         else
             push_chat_line(game.events, translate_key("chat.spacecraft.none_around"));
     } else if (word == "burn") {

@@ -24,6 +24,7 @@
 #include "game/spacecraft/layout/craft_frame.h"
 #include "game/spacecraft/layout/craft_layout.h"
 #include "game/spacecraft/layout/rocket_pick.h"
+#include "game/spacecraft/play/craft_play.h"
 #include "game/spacecraft/play/rocket_place.h"
 #include "game/tick.h"
 #include "game/tick_rows.h"
@@ -195,7 +196,7 @@ TEST_F(CraftMeet, EnteringACraftLeavesTheDeckUnderfoot) {
                                          glm::quat(1.0f, 0.0f, 0.0f, 0.0f))};
         g.avatar.decks.resize(1);
         g.avatar.deck_aboard = 0;
-        enter_craft(g, 0);
+        enter_craft(g.spacecraft, g.player, g.events, 0);
         ASSERT_EQ(g.spacecraft.craft_aboard, std::optional<uint32_t>(0));
         hand_notices(g, w);
         EXPECT_FALSE(g.avatar.deck_aboard);

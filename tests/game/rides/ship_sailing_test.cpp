@@ -439,7 +439,7 @@ TEST_F(ShipPlay, TheCommandLaunchesASloopAfloatAheadAndTheHelmSailsIt) {
     // Taking the helm from the deck: at the wheel, facing the heading.
     const HullSpec& h = hull_spec(ship);
     game.player.position = ship_local_to_world(ship, h.helm);
-    ship_helm_notice(game, 0);
+    ship_helm_notice(game.ships, game.player, game.events, 0);
     EXPECT_EQ(game.ships.helm, 0u);
     EXPECT_EQ(game.ships.aboard, 0u);
     EXPECT_TRUE(said(game.events, "chat.ship.helm_wheel"));
@@ -498,7 +498,7 @@ TEST_F(ShipPlay, TheCommandLaunchesASloopAfloatAheadAndTheHelmSailsIt) {
 TEST_F(ShipPlay, TheTickSailsTheShipFromItsHelmAndKeepsTheBerth) {
     ship_chat_command(game, world, 0);
     ASSERT_EQ(game.ships.ships.size(), 1u);
-    ship_helm_notice(game, 0);
+    ship_helm_notice(game.ships, game.player, game.events, 0);
     const glm::vec3 start = game.ships.ships[0].position;
     FrameInput forward;
     forward.move = {0.0f, 1.0f};
@@ -540,7 +540,7 @@ TEST_F(ShipPlay, NoRoomOnDryLandAndNoHelmOfABurningShip) {
 
     game.ships.ships.push_back(new_ship(saved::ShipKind::Sloop, pool_centre(), 0.0f));
     game.ships.ships[0].state = 3.0f;
-    ship_helm_notice(game, 0);
+    ship_helm_notice(game.ships, game.player, game.events, 0);
     EXPECT_TRUE(said(game.events, "chat.ship.burning_abandon"));
     EXPECT_FALSE(game.ships.helm);
 }
@@ -644,7 +644,7 @@ TEST_F(ShipPlay, TheShipsTellTheAvatarWhichDeckCarriesThePlayer) {
          std::nullopt},
         {"steering the first ship",
          [](Game& g, const world::World&) {
-             ship_helm_notice(g, 0);
+             ship_helm_notice(g.ships, g.player, g.events, 0);
              EXPECT_EQ(steer_at_helm(g.ships, g.player, g.events, HelmKeys{}, g.clock), HelmOutcome::Steered);
          },
          0u},
