@@ -19,7 +19,8 @@ void AvatarAnswers::look_and_flight(FrameInput& input) {
 }
 
 void AvatarAnswers::knocked_down() {
-    if (!avatar.fallen || !(avatar.fallen->time <= 0.0f) || avatar.fallen->style == FallStyle::Drowned) return;
+    if (!avatar.fallen || !(avatar.fallen->time <= 0.0f) || avatar.fallen->style == FallStyle::Drowned)
+        return;
     avatar.fallen->style = FallStyle::Heavy;
     push_sound_at(events, "death_slash", player.position + glm::vec3(0.0f, 1.1f, 0.0f), 0.56f, 0.84f);
     player.grounded = 0;

@@ -52,7 +52,8 @@ struct Views {
     std::optional<uint32_t> craft_deck_aboard;
     float gravity = 18.4f;  // the pull of the place on falling bodies (the avatar's)
     ViewRay look;           // the player's look ray from the bobbing head (the hands')
-    bool in_rocket_cabin = false;  // the player is in a rocket's cabin or at its helm (the spacecraft's)
+    // The player is in a rocket's cabin or at its helm (the spacecraft's).
+    bool in_rocket_cabin = false;
 };
 
 // What a stage reaches besides its own system's state.

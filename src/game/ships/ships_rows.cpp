@@ -108,7 +108,8 @@ Flow helm_stage(ShipsState& ships, TickContext& tick) {
         if (rowed != RowOutcome::NotRowing) post_notice(tick.events, SeatedStill{});
         if (rowed == RowOutcome::Rowing) return Flow::SkipToAim;
     }
-    const HelmOutcome steered = steer_at_helm(ships, tick.player, tick.events, helm_keys(tick.input), tick.clock);
+    const HelmOutcome steered =
+        steer_at_helm(ships, tick.player, tick.events, helm_keys(tick.input), tick.clock);
     if (steered == HelmOutcome::NotAtHelm) return Flow::Next;
     if (steered == HelmOutcome::Steered) post_notice(tick.events, SeatedStill{});
     return Flow::SkipToAim;

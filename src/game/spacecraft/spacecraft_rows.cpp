@@ -60,7 +60,8 @@ void rockets_stage(SpacecraftState& spacecraft, TickContext& tick) {
     Services& services = tick.services;
     const RocketBlastHooks hooks{[&services] { services.aftermath.drain_destruction(); },
                                  [&](glm::vec3 centre, bool inside) {
-                                     rocket_blast_on_player(tick.player, tick.events, services, centre, inside);
+                                     rocket_blast_on_player(tick.player, tick.events, services, centre,
+                                                            inside);
                                  }};
     advance_rockets(spacecraft, tick.player, tick.events, services.destruction, tick.clock, tick.world,
                     rocket_sky(tick.world.kind()), hooks);

@@ -21,8 +21,8 @@
 #include "game/ships/ships_state.h"
 #include "game/tick.h"
 #include "game_test_world.h"
-#include "stage_run.h"
 #include "models/posing.h"
+#include "stage_run.h"
 #include "world/stream/wave_settings.h"
 
 namespace mf::game {
