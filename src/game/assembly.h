@@ -211,18 +211,10 @@ void melee_step(Game& game, const world::World& world);
 // The rocket the player points at and the point on it in its frame, along the look ray from the
 // bobbing eye (first person) or from the camera (the other views).
 std::optional<RocketPick> pick_rocket(const Game& game, const world::World& world);
-// The player takes the controls of craft `index` (their other controls let go); false for a
-// burning craft or a wreck.
-bool take_craft_controls(Game& game, uint64_t index);
-// The player goes aboard craft `index`: walks in at its exit, or takes a cockpit's controls.
-void enter_craft(Game& game, uint64_t index);
 // The interact step of the crafts: the console or seat looked at takes the controls.
 bool board_craft_by_aim(Game& game, const world::World& world);
 // The use step of the crafts: salvaging a wreck, going aboard, the ramp (crouching).
 bool use_on_craft(Game& game, const world::World& world);
-// The piloting step of the player stage: the player sits at the controls and the use key leaves
-// them; true when the tick ends here.
-bool pilot_craft(Game& game, const world::World& world, FrameInput& input);
 // The piloted craft's view.
 std::optional<Camera> craft_view(const Game& game, const world::World& world);
 // The use step of the rockets: packs the rocket looked at while crouching, else sets one up from
@@ -299,8 +291,6 @@ void lean_figure(Game& game, world::WorldKind kind);
 void fallen_player(Game& game, world::World& world, FrameInput& input);
 // The fall's camera shot, keeping clear of the beasts near the body.
 void plan_fall_shot(Game& game, const world::World& world);
-// Death in a vacuum (a rocket's cabin holds air) and the frost of a frozen body.
-void advance_orbit(Game& game, const world::World& world);
 // Hotbar, mouse look and the Dreamer flight toggle: the opening of the player stage.
 void hotbar_look_and_flight(Game& game, FrameInput& input);
 // Moves the player to the position (lifted until the body is free, at most 800 blocks) with the
@@ -341,13 +331,8 @@ bool use_held_item_on_ship(Game& game, const world::World& world);
 // The player's strike at the hull looked at (after the interactions have declined it): true when a
 // ship was struck.
 bool strike_ship(Game& game, const world::World& world);
-// The helm step of the tick: the player at a ship's helm steers it; true when the tick ends here.
-bool steer_ship_at_helm(Game& game, const FrameInput& input);
 // The chase view of the ship whose helm the player holds.
 std::optional<Camera> helm_view(const Game& game, const world::World& world);
-// The rowed boat's share of the player stage: the look, the oars and the helm keys; true when the
-// player sits on rowing (the rest of the player stage waits).
-bool row_boat(Game& game, const world::World& world, FrameInput& input);
 // The right-click on a boat or with a rowboat in hand: boards the boat looked at, launches the
 // held rowboat, or refuses a holed one; false lets the use try its next handler.
 bool use_boat(Game& game, const world::World& world);
@@ -376,8 +361,6 @@ void summon_creature(Game& game, const world::World& world, uint16_t kind);
 void give_energy_arsenal(Game& game, uint8_t choice);
 // "/ship" among the game's ships.
 void ship_chat_command(Game& game, const world::World& world, uint8_t word);
-// The player takes the helm of ship `index` (a valid index), or is told the ship burns.
-void ship_helm_notice(Game& game, uint64_t index);
 // "/spaceship" among the game's crafts: list, random, board, burn, fleet or a type put ahead.
 void spacecraft_chat_command(Game& game, const world::World& world, std::string_view word);
 // "/vehicle" and "/vehicles" in the game's mode.

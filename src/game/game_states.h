@@ -18,7 +18,7 @@ namespace mf::game {
 // src/game/assembly). `ROWS(rows)`: a system that keeps no state in the Game, only rows.
 // clang-format off
 #define MF_GAME_SYSTEMS(SYSTEM, ROWS)                          \
-    SYSTEM(AvatarState, avatar, no_own_rows)                   \
+    SYSTEM(AvatarState, avatar, avatar_rows)                   \
     SYSTEM(HandsState, hands, hands_rows)                      \
     SYSTEM(ItemsState, items, items_rows)                      \
     SYSTEM(CreaturesState, creatures, creatures_rows)          \

@@ -31,9 +31,11 @@
 #include "game/items/pack.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/saved/record_helpers.h"
+#include "game/ships/aboard/ship_helm.h"
 #include "game/ships/boats/boats.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_save.h"
+#include "game/spacecraft/play/craft_play.h"
 #include "game/spacecraft/spacecraft_save.h"
 #include "game/tick.h"
 #include "game/vehicles/vehicle_ride.h"
@@ -372,7 +374,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
                 glm::vec3(ship_model_matrix(ship) * glm::vec4(save.ship_berth->local, 1.0f));
             if (save.ship_berth->helm && std::holds_alternative<saved::Afloat>(ship.state)) {
                 const size_t said = game.events.chat.size();
-                ship_helm_notice(game, *at);
+                ship_helm_notice(game.ships, game.player, game.events, static_cast<uint32_t>(*at));
                 game.events.chat.resize(std::min(game.events.chat.size(), said));
             }
         }
@@ -389,7 +391,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
             const bool working = craft.state == CraftFlight::Flying || craft.state == CraftFlight::Landed;
             if (save.craft_berth->seated && working) {
                 const size_t said = game.events.chat.size();
-                take_craft_controls(game, *at);
+                take_craft_controls(game.spacecraft, game.player, game.events, *at);
                 game.events.chat.resize(std::min(game.events.chat.size(), said));
             }
         }

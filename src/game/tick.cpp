@@ -12,6 +12,7 @@
 #include "game/actions/mining/loose_blocks.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/avatar_controls.h"
 #include "game/avatar/condition/condition.h"
 #include "game/avatar/motion/decks.h"
 #include "game/core/strike_services.h"
@@ -100,7 +101,8 @@ Views views_of(const Game& game, const world::World& world) {
             .energy_muzzle = energy_muzzle_point(game.weapons, game.player,
                                                  held_item(game.items, game.player.mode), game.avatar.speed),
             .boots_in_pack = pack_count(pack_in_use(game.items, game.player.mode), item::GravityBoots) != 0,
-            .near_wall = game.avatar.near_wall};
+            .near_wall = game.avatar.near_wall,
+            .in_rocket_cabin = player_in_rocket_cabin(game.spacecraft, game.player)};
 }
 
 // What a strike does beyond the creatures: the player's hurt and the destruction's drain reach
@@ -125,6 +127,7 @@ struct GameAftermath final : StrikeAftermath {
         const bool held = held_gun(game.player, held_item(game.items, game.player.mode)) != nullptr;
         return {held, held ? eye_position(game) : glm::vec3(0.0f), held_gun_muzzle(game)};
     }
+    void fall_player(float dir_x, float dir_z) override { begin_player_fall(game, dir_x, dir_z); }
 };
 
 // The bodies along the look: the beasts as they are drawn, which takes the models' poses.
@@ -144,6 +147,7 @@ struct GameServices {
     GameAftermath aftermath;
     HatchetGuideInUse hatchet;
     GameLookBodies looks;
+    AvatarAnswers avatar;
     Services services;
     GamePlayerDefence defence;
     GameServices(Game& game, const world::World& world)
@@ -155,7 +159,8 @@ struct GameServices {
           aftermath(game),
           hatchet(game.items, game.player.mode),
           looks(game, world),
-          services{creatures, pack, aftermath, game.destruction, hatchet, looks},
+          avatar(game.player, game.avatar, game.events),
+          services{creatures, pack, aftermath, game.destruction, hatchet, looks, avatar},
           defence(game) {}
 };
 
@@ -359,6 +364,9 @@ void hand_notices(Game& game, const world::World& world) {
         void operator()(const TickEnds&) const {
             game.spacecraft.rocket_cabin = rocket_cabin_of(game.spacecraft, game.player);
         }
+        void operator()(const SeatedStill&) const { hold_still(game.avatar); }
+        void operator()(const BarSlotPicked& n) const { select_bar_slot(game.items, n.select); }
+        void operator()(const RocketDecks& n) const { take_rocket_decks(game.avatar, n); }
     };
     // A handler may post in turn; its notices wait for the next handing.
     std::vector<Notice> notices = std::exchange(game.events.notices, {});

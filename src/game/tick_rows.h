@@ -48,7 +48,7 @@ extern const std::span<const TickRow> no_own_rows;
 // src/game/assembly/assembly_<system>.cpp.
 // clang-format off
 #define MF_GAME_GLUE(GLUE)                                                      \
-    GLUE(actions) GLUE(avatar) GLUE(ships) GLUE(spacecraft)
+    GLUE(actions) GLUE(avatar)
 // clang-format on
 #define MF_GAME_GLUE_ROWS(system) std::span<const TickRow> system##_glue_rows();
 MF_GAME_GLUE(MF_GAME_GLUE_ROWS)

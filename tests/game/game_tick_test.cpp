@@ -574,7 +574,7 @@ TEST(VacuumDeath, AnExposedPlayerDiesAtOnceAndItsBodyDriftsOrTipsOver) {
         g.player.body_yaw = 0.0f;
         g.events.chat.clear();
         g.events.sounds.clear();
-        advance_orbit(g, w);
+        testing::run_tick_stage(g, w, "advance_orbit");
         ASSERT_EQ(g.avatar.fallen.has_value(), c.cause.has_value()) << c.what;
         if (!c.cause) {
             EXPECT_GT(g.player.health, 0.0f) << c.what;
@@ -596,7 +596,7 @@ TEST(VacuumDeath, AnExposedPlayerDiesAtOnceAndItsBodyDriftsOrTipsOver) {
         EXPECT_NEAR(gasp->position.y, c.position.y + g.player.eye_height, 1e-3f) << c.what;
         // A body already fallen dies only once.
         const PlayerFall fall = *g.avatar.fallen;
-        advance_orbit(g, w);
+        testing::run_tick_stage(g, w, "advance_orbit");
         EXPECT_EQ(*g.avatar.fallen, fall) << c.what;
     }
 }
@@ -607,7 +607,7 @@ TEST(VacuumDeath, FrostCoversTheViewOfTheFrozenBodyAndLeavesWithIt) {
     g.player.mode = GameMode::Normal;
     g.player.position = {kAreaX, 1200.0f, kAreaZ};
     g.avatar.chill = 0.2f;
-    advance_orbit(g, w);
+    testing::run_tick_stage(g, w, "advance_orbit");
     ASSERT_TRUE(g.avatar.fallen.has_value());
     struct Case {
         float elapsed, frost;
@@ -616,16 +616,16 @@ TEST(VacuumDeath, FrostCoversTheViewOfTheFrozenBodyAndLeavesWithIt) {
     for (const Case c :
          {Case{0.0f, 0.0f}, Case{0.8f, 0.0f}, Case{2.1f, 0.425f}, Case{3.4f, 0.85f}, Case{30.0f, 0.85f}}) {
         g.avatar.fallen->elapsed = c.elapsed;
-        advance_orbit(g, w);
+        testing::run_tick_stage(g, w, "advance_orbit");
         EXPECT_NEAR(g.avatar.frost, c.frost, 1e-5f) << "at " << c.elapsed << " s";
     }
     // Another death's body leaves the player's own chill on the view, once.
     g.avatar.fallen->cause = FallCause::Impact;
-    advance_orbit(g, w);
+    testing::run_tick_stage(g, w, "advance_orbit");
     EXPECT_NEAR(g.avatar.frost, 0.2f, 1e-6f);
     EXPECT_EQ(g.avatar.chill_latched, 0);
     set_frost(g.avatar, 0.7f);
-    advance_orbit(g, w);
+    testing::run_tick_stage(g, w, "advance_orbit");
     EXPECT_EQ(g.avatar.frost, 0.7f);
 }
 

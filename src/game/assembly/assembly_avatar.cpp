@@ -37,6 +37,7 @@
 #include "game/ships/boats/boat_wear.h"
 #include "game/ships/boats/boats.h"
 #include "game/ships/ships.h"
+#include "game/spacecraft/play/craft_play.h"
 #include "game/spacecraft/play/rocket_cabin.h"
 #include "game/surroundings/player_climate.h"
 #include "game/tick_rows.h"
@@ -203,11 +204,6 @@ void plan_fall_shot(Game& game, const world::World& world) {
     plan_fall_shot(game.player, game.avatar, world, beasts);
 }
 
-void advance_orbit(Game& game, const world::World& world) {
-    advance_orbit(game.player, game.avatar, game.events, world,
-                  player_in_rocket_cabin(game.spacecraft, game.player), body_harm(game, world));
-}
-
 void hotbar_look_and_flight(Game& game, FrameInput& input) {
     select_bar_slot(game.items, input.select);
     look_and_flight(game.player, game.avatar, game.events, input, hand_point(game.player));
@@ -329,15 +325,10 @@ std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::
 
 namespace {
 
-Flow orbit_stage(Game& game, world::World& world, FrameInput&) {
-    advance_orbit(game, world);
-    return Flow::Next;
-}
-
 // A player holding a ledge skips populate and actions; the hang itself is a locomotion step.
 Flow player_stage(Game& game, world::World& world, FrameInput& input) {
     lean_figure(game, world.kind());
-    if (pilot_craft(game, world, input)) return Flow::SkipToAim;
+    if (pilot_craft(game.spacecraft, game.player, game.events, world, input)) return Flow::SkipToAim;
     hotbar_look_and_flight(game, input);
     if (ride_vehicle(game, world)) return Flow::SkipToAim;
     if (pilot_rocket(game, world, input)) return Flow::End;
@@ -352,7 +343,6 @@ Flow player_stage(Game& game, world::World& world, FrameInput& input) {
 
 // clang-format off
 constexpr TickRow kAvatarRows[] = {
-    glue_row<orbit_stage>("advance_orbit", "advance_space"),
     glue_row<player_stage>("player", "vehicle_input"),
 };
 // clang-format on

@@ -1,15 +1,13 @@
-// The ships' glue: the helm's row of the tick, which runs the avatar's look and the items' hotbar
-// for the rower within the ships' own step, and the view ray and the hand's item handed to the ships.
+// The ships' glue: the player's actions on ships and boats, which hand the ships the view ray, the
+// item in hand and the pack, and the helm's view.
 #include <algorithm>
 #include <cmath>
-#include <span>
 
 #include "game/actions/aim.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/view/input_steps.h"
 #include "game/core/player_pose.h"
 #include "game/core/world_probes.h"
 #include "game/game.h"
@@ -17,11 +15,9 @@
 #include "game/records/text.h"
 #include "game/ships/aboard/ship_helm.h"
 #include "game/ships/aboard/ship_repair.h"
-#include "game/ships/boats/boat_tick.h"
 #include "game/ships/boats/boats.h"
 #include "game/ships/sailing/hull.h"
 #include "game/ships/ships.h"
-#include "game/tick_rows.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -50,25 +46,7 @@ bool may_act_on_ships(const Game& game, const world::World& world) {
            !game.vehicles.vehicle_seat && !game.spacecraft.craft_piloted && !game.ships.helm;
 }
 
-// The first of the player's stages: the camera key and the helm's zoom wheel, then the oars or the
-// helm take the keys, and the tick goes on to the aim.
-Flow helm_stage(Game& game, world::World& world, FrameInput& input) {
-    helm_input(game.player, game.avatar, input, game.ships.at_helm != 0, game.items.selected,
-               game.ships.ship_zoom);
-    if (row_boat(game, world, input)) return Flow::SkipToAim;
-    if (steer_ship_at_helm(game, input)) return Flow::SkipToAim;
-    return Flow::Next;
-}
-
-constexpr TickRow kShipsRows[] = {
-    glue_row<helm_stage>("helm_input", "water_cues"),
-};
-
 }  // namespace
-
-std::span<const TickRow> ships_glue_rows() {
-    return kShipsRows;
-}
 
 bool launch_ship(Game& game, const world::World& world, saved::ShipKind kind, bool consume) {
     const ViewRay ray = view_ray(game, world);
@@ -156,22 +134,6 @@ bool strike_ship(Game& game, const world::World& world) {
     return true;
 }
 
-bool steer_ship_at_helm(Game& game, const FrameInput& input) {
-    HelmKeys keys;
-    keys.forward = input.move[1];
-    keys.strafe = input.move[0];
-    keys.leave = input.sprint_key || input.use_key;
-    keys.thrust = input.thrust_key != 0;
-    keys.look = {input.look[0], input.look[1]};
-    const HelmOutcome out = steer_at_helm(game.ships, game.player, game.events, keys, game.clock);
-    if (out == HelmOutcome::NotAtHelm) return false;
-    if (out == HelmOutcome::Steered) {
-        game.avatar.gait_weight = 0.0f;
-        game.avatar.speed = 0.0f;
-    }
-    return true;
-}
-
 std::optional<Camera> helm_view(const Game& game, const world::World& world) {
     if (game.ships.riding_boat || !game.ships.at_helm) return std::nullopt;
     const auto view = helm_camera(game.ships, game.player.yaw, game.player.pitch, game.ships.ship_zoom,
@@ -180,22 +142,6 @@ std::optional<Camera> helm_view(const Game& game, const world::World& world) {
     Camera cam{view->eye, view->target, view->fov};
     cam.outside_body = true;
     return cam;
-}
-
-void ship_helm_notice(Game& game, uint64_t index) {
-    ship_helm_notice(game.ships, game.player, game.events, static_cast<uint32_t>(index));
-}
-
-bool row_boat(Game& game, const world::World& world, FrameInput& input) {
-    if (!game.ships.riding_boat) return false;
-    hotbar_look_and_flight(game, input);
-    const RowKeys keys{input.move[0], input.move[1], input.chute_key != 0};
-    const RowOutcome out =
-        row_boat(game.ships, game.player, game.events, game.effects, game.clock, keys, world);
-    if (out == RowOutcome::NotRowing) return false;
-    game.avatar.gait_weight = 0.0f;
-    game.avatar.speed = 0.0f;
-    return out == RowOutcome::Rowing;
 }
 
 bool use_boat(Game& game, const world::World& world) {

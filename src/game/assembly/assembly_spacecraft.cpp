@@ -1,6 +1,6 @@
-// The spacecraft's glue: the crafts' (boarding, piloting, the use on a craft, the craft view and the
-// "/spaceship" command) and the rockets' (placing, packing, the helm, the pilot's step, their row of
-// the tick with the decks the player walks on inside a rocket, and the moves after travel).
+// The spacecraft's glue: the crafts' (boarding by the aim, the use on a craft, the craft view and
+// the "/spaceship" command) and the rockets' (placing, packing, the helm, the pilot's step and the
+// moves after travel).
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -10,7 +10,6 @@
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/motion/decks.h"
 #include "game/avatar/travel/placement.h"
 #include "game/core/player_pose.h"
 #include "game/core/world_probes.h"
@@ -18,7 +17,6 @@
 #include "game/items/pack.h"
 #include "game/records/catalogues/craft_catalog.h"
 #include "game/records/text.h"
-#include "game/spacecraft/flight/rocket_flight.h"
 #include "game/spacecraft/flight/rocket_probes.h"
 #include "game/spacecraft/layout/craft_frame.h"
 #include "game/spacecraft/layout/craft_layout.h"
@@ -26,8 +24,6 @@
 #include "game/spacecraft/layout/rocket_pick.h"
 #include "game/spacecraft/play/craft_play.h"
 #include "game/spacecraft/play/rocket_place.h"
-#include "game/spacecraft/play/spacecraft_decks.h"
-#include "game/tick_rows.h"
 #include "game/vehicles/vehicle_life.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/streaming/readiness.h"
@@ -40,15 +36,6 @@ std::optional<float> aimed_block(const Game& game) {
     return game.aim.target_kind == 2 ? std::optional<float>(game.aim.distance) : std::nullopt;
 }
 
-// At a craft's controls the player holds nothing else (the crafts tell the avatar that no deck of
-// its own carries the player).
-void let_go_for_craft(Game& game) {
-    game.spacecraft.rocket.reset();
-    game.spacecraft.rocket_cabin.reset();
-    game.player.flying = 0;
-    game.player.crouched = 0;
-}
-
 void puff(Game& game, glm::vec3 centre, float radius) {
     if (!game.vehicles.vehicle_smoke) game.vehicles.vehicle_smoke.emplace();
     spawn_explosion_puffs(*game.vehicles.vehicle_smoke, centre, radius, 3);
@@ -58,65 +45,6 @@ void break_up(Game& game, const world::World& world, uint64_t index) {
     if (const auto broke = break_up_craft(game.spacecraft, world, game.player, game.events, index))
         puff(game, broke->centre, broke->radius);
 }
-
-// The rockets as decks the avatar walks on, after every other frame and in rocket order. The
-// rockets' decks of the last tick go (the last `rocket_decks` of their kind: the crafts' decks may
-// follow them); the other frames keep their order, and the deck the player stands on its frame.
-void publish_rocket_decks(Game& game) {
-    const std::optional<uint32_t> aboard =
-        take_decks(game.avatar, DeckKind::Rocket, game.spacecraft.rocket_decks);
-    add_decks(game.avatar, rocket_decks(game.spacecraft, game.player.position), aboard);
-}
-
-// A rocket blast on the player: thrown and hurt within 34 outside it, killed inside it.
-void rocket_blast_on_player(Game& game, glm::vec3 centre, bool inside) {
-    Player& p = game.player;
-    const bool paired = p.paired_finish.has_value();
-    if (p.mode == GameMode::Normal && p.health > 0.0f) {
-        if (!inside && !paired) {
-            const glm::vec3 off = p.position - centre;
-            const float d = glm::length(off);
-            if (d < 34.0f) {
-                const float inv = 1.0f / d;
-                const glm::vec3 knock = std::isfinite(inv) && inv > 0.0f
-                                            ? off * inv * 8.0f + glm::vec3(0.0f, 4.0f, 0.0f)
-                                            : glm::vec3(0.0f, 12.0f, 0.0f);
-                hurt_player(game, (1.0f - d / 34.0f) * 1.1f, knock);
-                if (p.health > 0.0f) p.velocity += knock;
-            }
-        } else if (inside && !paired) {
-            push_chat_line(game.events, translate_key("chat.rocket.aboard_blew_up"));
-            p.health = 0.0f;
-            begin_player_fall(game, 0.0f, 0.0f);
-            // Knocked down where the blast caught the player.
-            if (game.avatar.fallen && game.avatar.fallen->time <= 0.0f &&
-                game.avatar.fallen->style != FallStyle::Drowned) {
-                game.avatar.fallen->style = FallStyle::Heavy;
-                push_sound_at(game.events, "death_slash", p.position + glm::vec3(0.0f, 1.1f, 0.0f), 0.56f,
-                              0.84f);
-                p.grounded = 0;
-            }
-            p.velocity = {0.0f, 6.0f, 0.0f};
-        } else {
-            p.velocity = {0.0f, 6.0f, 0.0f};
-        }
-    }
-    if (inside && (p.mode == GameMode::Dreamer || !(p.health > 0.0f))) p.velocity = {0.0f, 6.0f, 0.0f};
-}
-
-Flow rockets_stage(Game& game, world::World& world, FrameInput&) {
-    const RocketBlastHooks hooks{
-        [&game] { apply_queued_damage(game); },
-        [&game](glm::vec3 centre, bool inside) { rocket_blast_on_player(game, centre, inside); }};
-    advance_rockets(game.spacecraft, game.player, game.events, game.destruction, game.clock, world,
-                    rocket_sky(world.kind()), hooks);
-    publish_rocket_decks(game);
-    return Flow::Next;
-}
-
-constexpr TickRow kSpacecraftRows[] = {
-    glue_row<rockets_stage>("advance_rockets", "advance_orbit"),
-};
 
 }  // namespace
 
@@ -176,37 +104,12 @@ void teleport_player(Game& game, const world::World& world, glm::vec3 p, float d
     player.yaw = player.body_yaw = v.yaw;
 }
 
-std::span<const TickRow> spacecraft_glue_rows() {
-    return kSpacecraftRows;
-}
-
 // ---- the crafts' glue
-
-bool take_craft_controls(Game& game, uint64_t index) {
-    if (!take_craft_controls(game.spacecraft, game.events, index)) return false;
-    let_go_for_craft(game);
-    return true;
-}
-
-void enter_craft(Game& game, uint64_t index) {
-    switch (enter_craft(game.spacecraft, game.player, game.events, index)) {
-        case CraftBoarding::Walked:
-            game.player.flying = 0;
-            break;
-        case CraftBoarding::Controls:
-            let_go_for_craft(game);
-            break;
-        case CraftBoarding::Wrecked:
-            break;
-    }
-}
 
 bool board_craft_by_aim(Game& game, const world::World& world) {
     if (!(game.player.health > 0.0f) || !on_foot(game) || game.spacecraft.craft_piloted) return false;
-    if (!board_craft_by_aim(game.spacecraft, game.events, view_ray(game, world), aimed_block(game)))
-        return false;
-    let_go_for_craft(game);
-    return true;
+    return board_craft_by_aim(game.spacecraft, game.player, game.events, view_ray(game, world),
+                              aimed_block(game));
 }
 
 bool use_on_craft(Game& game, const world::World& world) {
@@ -225,7 +128,7 @@ bool use_on_craft(Game& game, const world::World& world) {
                                        {0.0f, 1.0f, 0.0f});
             return true;
         }
-        if (s.craft_aboard != pick.index) enter_craft(game, pick.index);
+        if (s.craft_aboard != pick.index) enter_craft(s, game.player, game.events, pick.index);
         return true;
     }
     if (pick.found) {
@@ -237,30 +140,6 @@ bool use_on_craft(Game& game, const world::World& world) {
         return true;
     }
     return false;
-}
-
-bool pilot_craft(Game& game, const world::World& world, FrameInput& input) {
-    SpacecraftState& s = game.spacecraft;
-    if (!s.craft_piloted) return false;
-    if (!(game.player.health > 0.0f) || *s.craft_piloted >= s.crafts.size()) {
-        s.craft_piloted.reset();
-        return false;
-    }
-    const Craft& c = s.crafts[*s.craft_piloted];
-    if (c.state == CraftFlight::Burning || c.state == CraftFlight::Wreck) {
-        leave_craft_controls(s, world, game.player, game.events, true);
-        return false;
-    }
-    if (std::exchange(input.use_key, 0)) {
-        leave_craft_controls(s, world, game.player, game.events, false);
-        return true;
-    }
-    // The pilot sits in the seat, moving with the craft.
-    game.player.position = craft_point_to_world(c.position, c.rotation, craft_layout(c).seat);
-    game.player.prev_position = game.player.position;
-    game.player.velocity = c.velocity;
-    game.player.yaw = game.player.body_yaw = craft_heading(c.rotation);
-    return true;
 }
 
 std::optional<Camera> craft_view(const Game& game, const world::World& world) {
@@ -289,7 +168,7 @@ void spacecraft_chat_command(Game& game, const world::World& world, std::string_
         spawn_craft(s, game.events, world, me, game.player.yaw, t % n);
     } else if (word == "board") {
         if (const auto i = nearest_craft(s.crafts, me, false))
-            enter_craft(game, *i);
+            enter_craft(s, game.player, game.events, *i);
         else
             push_chat_line(game.events, translate_key("chat.spacecraft.none_around"));
     } else if (word == "burn") {

@@ -72,6 +72,11 @@ glm::vec3 find_free_spot(const world::World& world) {
     return spawn;
 }
 
+void hold_still(AvatarState& avatar) {
+    avatar.gait_weight = 0.0f;
+    avatar.speed = 0.0f;
+}
+
 bool can_take_hit(const Player& player, const AvatarState& avatar) {
     return !player.paired_finish && player.mode != GameMode::Dreamer && avatar.hurt_cooldown <= 0.0f;
 }

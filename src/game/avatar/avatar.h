@@ -25,6 +25,8 @@ struct Weathered;
 
 // The body lets go of a ledge and of a climb under way (getting into a seat, say).
 void let_go(AvatarState& avatar);
+// The walk stops where a seat holds the player (the oars, a ship's helm): no gait, no speed.
+void hold_still(AvatarState& avatar);
 // The avatar's part of a hit. A hit lands in Normal mode while no finish runs and the hurt
 // cooldown is 0.
 bool can_take_hit(const Player& player, const AvatarState& avatar);

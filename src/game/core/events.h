@@ -15,6 +15,7 @@
 
 #include "game/core/decks.h"
 #include "game/core/destruction_drain.h"
+#include "game/core/input.h"
 #include "game/records/effects_state.h"
 #include "game/records/items/slot.h"
 #include "game/records/sound_cues.h"
@@ -239,12 +240,29 @@ struct NearWall {
 // (the rocket cabin the player stands in) take their step.
 struct TickEnds {};
 
+// The player sits at the oars or at a ship's helm: the walk's gait and speed stop.
+struct SeatedStill {};
+
+// The hotbar pick of the frame's input, made while the player rows: the items select that slot.
+struct BarSlotPicked {
+    HotbarSelect select;
+};
+
+// The rockets as decks for the avatar's list, one a rocket in rocket order: the last `count` rocket
+// decks in the list (the last tick's) go, these come at its end, and the player aboard one of the
+// decks that went is aboard the one in its place.
+struct RocketDecks {
+    std::vector<MovingDeck> decks;
+    size_t count = 0;
+};
+
 // One system's word to the others, handled in the order posted.
 using Notice =
     std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop, DestructionDrained, LeavesFall,
                  SplashesThrown, Weathered, TorchesOut, StruckByLightning, ShipDecks, ShipDrops,
                  ShipEffectsThrown, DebrisBursts, SmokePuffs, AirSupply, DecksPublished, CraftKey, HurtPlayer,
-                 VehicleAftermath, HeldItemSpent, PlantCover, NearWall, TickEnds>;
+                 VehicleAftermath, HeldItemSpent, PlantCover, NearWall, TickEnds, SeatedStill, BarSlotPicked,
+                 RocketDecks>;
 
 struct Events {
     std::vector<SoundCue> sounds;   // at most 128; a cue that does not fit is dropped

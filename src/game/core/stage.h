@@ -69,6 +69,8 @@ struct Views {
     bool boots_in_pack = false;
     // The view's near-wall factor, eased across ticks (the avatar's).
     float near_wall = 1.0f;
+    // The player is in a rocket's cabin or at its helm (the spacecraft's).
+    bool in_rocket_cabin = false;
 };
 
 // What a stage reaches besides its own system's state.

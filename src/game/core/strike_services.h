@@ -23,6 +23,7 @@ namespace mf::game {
 struct BodyAim;
 struct DestructionState;
 struct Events;
+struct FrameInput;
 
 // The creature of the creature list a shot or an arrow meets first on a segment: its id, the
 // fraction of the segment and the point there.
@@ -167,6 +168,10 @@ struct StrikeAftermath {
     virtual void drop_arrow(glm::vec3 at, float spin) = 0;
     // The gun in hand now.
     virtual GunInHand gun_in_hand() = 0;
+    // The player's fall towards (dir_x, dir_z), none during a paired finish: the hands stop, the aim
+    // clears, and the fallen body keeps the pose the figure stands in at this moment (a hurt of the
+    // same stage shows in it).
+    virtual void fall_player(float dir_x, float dir_z) = 0;
 
 protected:
     ~StrikeAftermath() = default;
@@ -191,6 +196,19 @@ struct LookBodies {
 
 protected:
     ~LookBodies() = default;
+// The avatar's answers within another system's stage: the rower's keys and look, which the oars
+// turn on from at once, and the heavy fall of a body a blast just felled, read back by the blast.
+struct AvatarControls {
+    // The camera key and, at a ship's helm, the wheel on `ship_zoom` from the `selected` slot.
+    virtual void helm_input(FrameInput& input, bool at_helm, uint64_t selected, float& ship_zoom) = 0;
+    // The mouse look unless the shell applied it, and the Dreamer flight toggle.
+    virtual void look_and_flight(FrameInput& input) = 0;
+    // A body that has just fallen where a blast caught it goes down hard, unless it drifts as in
+    // water.
+    virtual void knocked_down() = 0;
+
+protected:
+    ~AvatarControls() = default;
 };
 
 // The services the tick hands every stage, and the destruction's state, which lies below every
@@ -202,6 +220,7 @@ struct Services {
     DestructionState& destruction;
     HatchetGuide& hatchet;
     LookBodies& looks;
+    AvatarControls& avatar;
 };
 
 }  // namespace mf::game

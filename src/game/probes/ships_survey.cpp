@@ -175,7 +175,7 @@ Result<SurveyResult> ships_survey_probe(world::World& world, glm::vec3 spot) {
         const Ship& galleon = launch.ships.ships[2];
         put_player(launch, ship_local_to_world(galleon, hull_spec(galleon).helm), galleon.yaw, 0.0f);
         launch.ships.aboard = 2;
-        ship_helm_notice(launch, 2);
+        ship_helm_notice(launch.ships, launch.player, launch.events, 2);
         for (int i = 0; i < 3; ++i) {
             FrameInput raise;
             raise.move[1] = 1.0f;

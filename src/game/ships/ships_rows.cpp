@@ -7,7 +7,9 @@
 
 #include "game/core/decks.h"
 #include "game/core/stage.h"
+#include "game/core/strike_services.h"
 #include "game/records/effects_state.h"
+#include "game/ships/aboard/ship_helm.h"
 #include "game/ships/boats/boat_tick.h"
 #include "game/ships/sailing/ship_tick.h"
 #include "game/ships/ships.h"
@@ -88,10 +90,36 @@ void ship_edits_stage(ShipsState& ships, TickContext& tick) {
         world::set_block_by_game(tick.world, {cell.x, cell.y, cell.z}, block);
 }
 
+// The first of the player's stages: the camera key and the helm's zoom wheel, then the oars or the
+// helm take the keys, and the tick goes on to the aim. The rower picks the hotbar slot and looks
+// round first, so the boat's turn adds to the look of this stage; a seat that holds the player
+// stops the walk.
+Flow helm_stage(ShipsState& ships, TickContext& tick) {
+    AvatarControls& avatar = tick.services.avatar;
+    FrameInput& input = tick.input;
+    avatar.helm_input(input, ships.at_helm != 0, tick.views.selected_slot, ships.ship_zoom);
+    if (ships.riding_boat) {
+        post_notice(tick.events, BarSlotPicked{input.select});
+        avatar.look_and_flight(input);
+        const RowKeys keys{input.move[0], input.move[1], input.chute_key != 0};
+        EffectsState fx = effects_stand_in(tick.views);
+        const RowOutcome rowed = row_boat(ships, tick.player, tick.events, fx, tick.clock, keys, tick.world);
+        post_thrown_effects(tick.events, fx, tick.views);
+        if (rowed != RowOutcome::NotRowing) post_notice(tick.events, SeatedStill{});
+        if (rowed == RowOutcome::Rowing) return Flow::SkipToAim;
+    }
+    const HelmOutcome steered =
+        steer_at_helm(ships, tick.player, tick.events, helm_keys(tick.input), tick.clock);
+    if (steered == HelmOutcome::NotAtHelm) return Flow::Next;
+    if (steered == HelmOutcome::Steered) post_notice(tick.events, SeatedStill{});
+    return Flow::SkipToAim;
+}
+
 constexpr TickRow kShipsRows[] = {
     row<boats_stage>("advance_boats", "advance_crops"),
     row<ships_stage>("advance_ships", "advance_boats"),
     row<ship_edits_stage>("apply_ship_edits", "advance_ships"),
+    row<helm_stage>("helm_input", "water_cues"),
 };
 
 }  // namespace

@@ -1,12 +1,18 @@
 // The spacecraft's rows of the tick.
+#include <cmath>
+#include <glm/geometric.hpp>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "game/core/decks.h"
+#include "game/core/player.h"
 #include "game/core/stage.h"
+#include "game/core/strike_services.h"
 #include "game/core/zoom_wheel.h"
+#include "game/records/text.h"
 #include "game/spacecraft/flight/craft_edits.h"
+#include "game/spacecraft/flight/rocket_flight.h"
 #include "game/spacecraft/play/craft_stage.h"
 #include "game/spacecraft/play/spacecraft_decks.h"
 #include "game/spacecraft/spacecraft_state.h"
@@ -15,6 +21,53 @@
 
 namespace mf::game {
 namespace {
+
+// A rocket blast on the player: thrown and hurt within 34 outside it, killed inside it. The hurt
+// and the fall reach the shield, a rowed boat, the hands and the aim at once, and the blast reads
+// back whether they felled the player.
+void rocket_blast_on_player(Player& p, Events& events, Services& services, glm::vec3 centre, bool inside) {
+    const bool paired = p.paired_finish.has_value();
+    if (p.mode == GameMode::Normal && p.health > 0.0f) {
+        if (!inside && !paired) {
+            const glm::vec3 off = p.position - centre;
+            const float d = glm::length(off);
+            if (d < 34.0f) {
+                const float inv = 1.0f / d;
+                const glm::vec3 knock = std::isfinite(inv) && inv > 0.0f
+                                            ? off * inv * 8.0f + glm::vec3(0.0f, 4.0f, 0.0f)
+                                            : glm::vec3(0.0f, 12.0f, 0.0f);
+                services.aftermath.hurt_player((1.0f - d / 34.0f) * 1.1f, knock);
+                if (p.health > 0.0f) p.velocity += knock;
+            }
+        } else if (inside && !paired) {
+            push_chat_line(events, translate_key("chat.rocket.aboard_blew_up"));
+            p.health = 0.0f;
+            services.aftermath.fall_player(0.0f, 0.0f);
+            // Knocked down where the blast caught the player.
+            services.avatar.knocked_down();
+            p.velocity = {0.0f, 6.0f, 0.0f};
+        } else {
+            p.velocity = {0.0f, 6.0f, 0.0f};
+        }
+    }
+    if (inside && (p.mode == GameMode::Dreamer || !(p.health > 0.0f))) p.velocity = {0.0f, 6.0f, 0.0f};
+}
+
+// The rockets' flight; an explosion drains the destruction's queues into the game and then meets
+// the player. Then the rockets go to the avatar as decks after every other frame, in rocket order,
+// in place of the last tick's (the crafts' decks may follow those).
+void rockets_stage(SpacecraftState& spacecraft, TickContext& tick) {
+    Services& services = tick.services;
+    const RocketBlastHooks hooks{[&services] { services.aftermath.drain_destruction(); },
+                                 [&](glm::vec3 centre, bool inside) {
+                                     rocket_blast_on_player(tick.player, tick.events, services, centre,
+                                                            inside);
+                                 }};
+    advance_rockets(spacecraft, tick.player, tick.events, services.destruction, tick.clock, tick.world,
+                    rocket_sky(tick.world.kind()), hooks);
+    const size_t last_decks = spacecraft.rocket_decks;
+    post_notice(tick.events, RocketDecks{rocket_decks(spacecraft, tick.player.position), last_decks});
+}
 
 // The crafts' flight. Where they hit something the effects throw dust and where they break up the
 // smoke takes puffs; the air of a craft's cabin goes to the avatar, and the crafts near the player
@@ -57,6 +110,7 @@ void craft_input_stage(SpacecraftState& spacecraft, TickContext& tick) {
 
 // clang-format off
 constexpr TickRow kSpacecraftRows[] = {
+    row<rockets_stage>("advance_rockets", "advance_orbit"),
     row<crafts_stage>("advance_crafts", "apply_ship_edits"),
     row<craft_edits_stage>("apply_craft_edits", "advance_crafts"),
     row<craft_input_stage>("craft_input", "helm_input"),

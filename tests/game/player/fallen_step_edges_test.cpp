@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game_test_world.h"
+#include "stage_run.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::game {
@@ -81,7 +82,7 @@ TEST(FallenStepEdges, TheOuterBodiesFromTheBeltOnAreOpenSpace) {
         g.player.position = {10.5f, 80.0f, 10.5f};
         g.player.velocity = glm::vec3(0.0f);
         g.events.sounds.clear();
-        advance_orbit(g, w);
+        testing::run_tick_stage(g, w, "advance_orbit");
         ASSERT_EQ(g.avatar.fallen.has_value(), c.dies) << int(c.planet);
         if (!c.dies) continue;
         EXPECT_EQ(g.avatar.fallen->cause, FallCause::Moon) << int(c.planet);

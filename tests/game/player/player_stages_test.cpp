@@ -340,15 +340,15 @@ TEST_F(Fixture, AReentryFallBurnsOnlyANormalPlayer) {
 // The weightless blend eases towards 1 while the player floats and back once it does not.
 TEST_F(Fixture, WeightlessBlendEasesWithFloating) {
     g.avatar.weightless = 1;
-    advance_orbit(g, w);
+    testing::run_tick_stage(g, w, "advance_orbit");
     EXPECT_FLOAT_EQ(g.avatar.float_level, kWeightlessEase);
     for (int i = 0; i < 200; ++i) {
         g.avatar.weightless = 1;
-        advance_orbit(g, w);
+        testing::run_tick_stage(g, w, "advance_orbit");
     }
     EXPECT_GT(g.avatar.float_level, 0.99f);
     g.avatar.weightless = 0;
-    advance_orbit(g, w);
+    testing::run_tick_stage(g, w, "advance_orbit");
     EXPECT_LE(g.avatar.float_level, 1.0f - kWeightlessEase);
 }
 

@@ -22,6 +22,7 @@
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "models/posing.h"
+#include "stage_run.h"
 #include "world/stream/wave_settings.h"
 
 namespace mf::game {
@@ -531,6 +532,41 @@ TEST(BoatPlay, TheRowerBoardsRowsAheadAndStepsOut) {
     out.chute_key = 1;
     game_tick(p.g, p.w, out);
     EXPECT_FALSE(p.g.ships.riding_boat);
+}
+
+// The rower's stage ends the player's stages, so the rower's own hotbar pick, mouse look and Dreamer
+// flight key are taken there, the look before the oars turn the view; the seat stops the walk.
+TEST(BoatPlay, TheRowersStageTakesTheHotbarTheLookAndStopsTheWalk) {
+    KeysOnly keys;
+    PoolGame p;
+    p.g.player.mode = GameMode::Dreamer;
+    set_pack_slot(p.g, 0, item::Rowboat, 1);
+    p.use();
+    p.use();
+    ASSERT_EQ(p.g.ships.riding_boat, std::optional<uint64_t>(0));
+    p.g.avatar.gait_weight = 0.6f;
+    p.g.avatar.speed = 2.5f;
+    const float view = p.g.player.yaw, pitch = p.g.player.pitch, boat = p.g.ships.boats[0].yaw;
+    FrameInput in;
+    in.select = {1, 4};
+    in.look = {100.0f, 50.0f};
+    in.fly_key = 1;
+    EXPECT_EQ(testing::run_tick_stage(p.g, p.w, "helm_input", in), Flow::SkipToAim);
+    EXPECT_EQ(p.g.items.selected, 4u);
+    // 0.0026 a pixel, with whatever the boat turned on top.
+    EXPECT_NEAR(p.g.player.yaw - view, 0.26f + (p.g.ships.boats[0].yaw - boat), 1e-4f);
+    EXPECT_NEAR(p.g.player.pitch - pitch, -0.13f, 1e-5f);
+    EXPECT_EQ(p.g.player.flying, 1);
+    EXPECT_NE(cue(p.g.events, "flight_start"), nullptr);
+    EXPECT_EQ(p.g.avatar.gait_weight, 0.0f);
+    EXPECT_EQ(p.g.avatar.speed, 0.0f);
+    // A look the shell applied already is not turned again.
+    const float applied = p.g.player.yaw, boat_now = p.g.ships.boats[0].yaw, pitch_now = p.g.player.pitch;
+    in.look_applied = 1;
+    in.fly_key = 0;
+    testing::run_tick_stage(p.g, p.w, "helm_input", in);
+    EXPECT_NEAR(p.g.player.yaw, applied + (p.g.ships.boats[0].yaw - boat_now), 1e-4f);
+    EXPECT_EQ(p.g.player.pitch, pitch_now);
 }
 
 TEST(BoatPlay, AHoledBoatIsRefusedAndASinkingOneCannotBeBoarded) {

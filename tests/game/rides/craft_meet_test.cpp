@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "game/spacecraft/layout/craft_frame.h"
 #include "game/spacecraft/layout/craft_layout.h"
 #include "game/spacecraft/layout/rocket_pick.h"
+#include "game/spacecraft/play/craft_play.h"
 #include "game/spacecraft/play/rocket_place.h"
 #include "game/tick.h"
 #include "game/tick_rows.h"
@@ -101,6 +103,20 @@ TEST_F(CraftMeet, ARocketsBlastHurtsByDistanceAndKillsWhoeverIsAboard) {
             EXPECT_EQ(g.player.health, c.mode == GameMode::Dreamer ? c.health : 0.0f);
             EXPECT_EQ(craft_chat_has(g, "chat.rocket.aboard_blew_up"),
                       c.mode == GameMode::Normal && c.health > 0.0f);
+            // A living player killed aboard goes down hard where the blast caught them.
+            const auto slash = std::find_if(g.events.sounds.begin(), g.events.sounds.end(),
+                                            [](const SoundCue& s) { return s.name == "death_slash"; });
+            if (c.mode != GameMode::Normal || !(c.health > 0.0f)) {
+                EXPECT_EQ(slash, g.events.sounds.end());
+                continue;
+            }
+            ASSERT_TRUE(g.avatar.fallen);
+            EXPECT_EQ(g.avatar.fallen->style, FallStyle::Heavy);
+            EXPECT_EQ(g.player.grounded, 0);
+            ASSERT_NE(slash, g.events.sounds.end());
+            EXPECT_NEAR(glm::distance(slash->position, feet + glm::vec3(0.0f, 1.1f, 0.0f)), 0.0f, 1e-4f);
+            EXPECT_FLOAT_EQ(slash->volume, 0.56f);
+            EXPECT_FLOAT_EQ(slash->pitch, 0.84f);
             continue;
         }
         const glm::vec3 off = feet - g.spacecraft.rocket_blasts[0].position;
@@ -180,7 +196,7 @@ TEST_F(CraftMeet, EnteringACraftLeavesTheDeckUnderfoot) {
                                          glm::quat(1.0f, 0.0f, 0.0f, 0.0f))};
         g.avatar.decks.resize(1);
         g.avatar.deck_aboard = 0;
-        enter_craft(g, 0);
+        enter_craft(g.spacecraft, g.player, g.events, 0);
         ASSERT_EQ(g.spacecraft.craft_aboard, std::optional<uint32_t>(0));
         hand_notices(g, w);
         EXPECT_FALSE(g.avatar.deck_aboard);

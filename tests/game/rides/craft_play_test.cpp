@@ -238,7 +238,7 @@ TEST_F(Aboard, TheConsoleCountsWithin615AndTheRaisedSeatWithin61) {
         // from above the canopy within reach of a miss).
         ViewRay ray{p + glm::vec3(0, k.back, 0), {0, -1, 0}, p + glm::vec3(0, k.back, 0)};
         ray.origin = ray.head;
-        const bool took = board_craft_by_aim(s, events, ray, 0.01f);
+        const bool took = board_craft_by_aim(s, player, events, ray, 0.01f);
         EXPECT_EQ(took, k.takes) << k.back;
         EXPECT_EQ(s.craft_piloted.has_value(), k.takes);
     }
@@ -253,7 +253,7 @@ TEST_F(Aboard, TheNearerConsoleOnTheRayWins) {
     b.position.y -= 1.0f;
     s.crafts = {b, a};
     const ViewRay ray{console + glm::vec3(0, 3, 0), {0, -1, 0}, console + glm::vec3(0, 3, 0)};
-    ASSERT_TRUE(board_craft_by_aim(s, events, ray, std::nullopt));
+    ASSERT_TRUE(board_craft_by_aim(s, player, events, ray, std::nullopt));
     EXPECT_EQ(s.craft_piloted, 1u);
 }
 
@@ -262,16 +262,16 @@ TEST_F(Aboard, ADerelictsReactorRevivesOnceAndRuinedCraftsRefuse) {
     s.crafts[0].derelict = true;
     s.crafts[1].state = CraftFlight::Wreck;
     const std::string name = shown(craft_display_name(spacecraft_entry(kWasp)));
-    ASSERT_TRUE(take_craft_controls(s, events, 0));
+    ASSERT_TRUE(take_craft_controls(s, player, events, 0));
     EXPECT_FALSE(s.crafts[0].derelict);
     EXPECT_EQ(lines(), (std::vector<std::string>{"chat.spacecraft.reactor_revived[" + name + "]",
                                                  "chat.spacecraft.controls[" + name + "]"}));
     events.chat.clear();
-    take_craft_controls(s, events, 0);
+    take_craft_controls(s, player, events, 0);
     EXPECT_EQ(lines(), (std::vector<std::string>{"chat.spacecraft.controls[" + name + "]"}));
     events.chat.clear();
     s.craft_piloted.reset();
-    EXPECT_FALSE(take_craft_controls(s, events, 1));
+    EXPECT_FALSE(take_craft_controls(s, player, events, 1));
     EXPECT_FALSE(s.craft_piloted);
     // A wrecked cockpit says so when entered.
     EXPECT_EQ(enter_craft(s, player, events, 1), CraftBoarding::Wrecked);
@@ -417,7 +417,11 @@ TEST_F(Aboard, EnteringAWalkInCraftSaysWhereByItsInterior) {
         const uint64_t kind = first_of(k.interior);
         s.crafts = {new_craft(kWasp, kHigh, kLevel), new_craft(kind, kHigh + glm::vec3(100, 0, 0), kLevel)};
         player.velocity = {1, 2, 3};
+        player.flying = player.crouched = 1;
         EXPECT_EQ(enter_craft(s, player, events, 1), CraftBoarding::Walked);
+        // Walking in ends a flight; a crouch goes on.
+        EXPECT_EQ(player.flying, 0);
+        EXPECT_EQ(player.crouched, 1);
         EXPECT_EQ(s.craft_aboard, 1u);
         EXPECT_FALSE(s.craft_piloted);
         EXPECT_EQ(player.position, world_of(s.crafts[1], layout_of(kind).exit));
@@ -426,11 +430,18 @@ TEST_F(Aboard, EnteringAWalkInCraftSaysWhereByItsInterior) {
         const std::string name = shown(craft_display_name(spacecraft_entry(kind)));
         EXPECT_EQ(shown(events.chat[0]), "chat.spacecraft.aboard[" + name + k.where + "]");
     }
-    // A cockpit craft is taken at once.
+    // A cockpit craft is taken at once, and at its controls the player holds nothing else: a
+    // rocket's helm and cabin are left, and the player neither flies nor crouches.
     s = {};
     s.crafts = {new_craft(kWasp, kHigh, kLevel)};
+    s.rocket = s.rocket_cabin = 0;
+    player.flying = player.crouched = 1;
     EXPECT_EQ(enter_craft(s, player, events, 0), CraftBoarding::Controls);
     EXPECT_EQ(s.craft_piloted, 0u);
+    EXPECT_FALSE(s.rocket);
+    EXPECT_FALSE(s.rocket_cabin);
+    EXPECT_EQ(player.flying, 0);
+    EXPECT_EQ(player.crouched, 0);
 }
 
 TEST_F(Aboard, TheCameraSitsInTheCockpitOrBehindWithinItsCaps) {

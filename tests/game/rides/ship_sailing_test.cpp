@@ -439,7 +439,7 @@ TEST_F(ShipPlay, TheCommandLaunchesASloopAfloatAheadAndTheHelmSailsIt) {
     // Taking the helm from the deck: at the wheel, facing the heading.
     const HullSpec& h = hull_spec(ship);
     game.player.position = ship_local_to_world(ship, h.helm);
-    ship_helm_notice(game, 0);
+    ship_helm_notice(game.ships, game.player, game.events, 0);
     EXPECT_EQ(game.ships.helm, 0u);
     EXPECT_EQ(game.ships.aboard, 0u);
     EXPECT_TRUE(said(game.events, "chat.ship.helm_wheel"));
@@ -450,28 +450,34 @@ TEST_F(ShipPlay, TheCommandLaunchesASloopAfloatAheadAndTheHelmSailsIt) {
     forward.move = {0.0f, 1.0f};
     const int8_t want[] = {1, 2, 3, 3};
     for (int8_t n : want) {
-        steer_ship_at_helm(game, forward);
-        steer_ship_at_helm(game, idle);
+        testing::run_tick_stage(game, world, "helm_input", forward);
+        testing::run_tick_stage(game, world, "helm_input", idle);
         EXPECT_EQ(ship.orders.notch, n);
     }
     // Holding back goes astern after one tap; letting go furls.
     FrameInput back;
     back.move = {0.0f, -1.0f};
     for (int t = 0; t < 200; ++t)
-        steer_ship_at_helm(game, back);
+        testing::run_tick_stage(game, world, "helm_input", back);
     EXPECT_EQ(ship.orders.notch, -1);
-    steer_ship_at_helm(game, idle);
+    testing::run_tick_stage(game, world, "helm_input", idle);
     EXPECT_EQ(ship.orders.notch, 0);
     EXPECT_TRUE(said(game.events, "chat.ship.notch.furled"));
     // The anchor down holds against raising the sail.
     FrameInput thrust;
     thrust.thrust_key = 1;
-    steer_ship_at_helm(game, thrust);
-    steer_ship_at_helm(game, idle);
+    testing::run_tick_stage(game, world, "helm_input", thrust);
+    testing::run_tick_stage(game, world, "helm_input", idle);
     EXPECT_TRUE(ship.orders.anchored);
-    steer_ship_at_helm(game, forward);
+    testing::run_tick_stage(game, world, "helm_input", forward);
     EXPECT_TRUE(said(game.events, "chat.ship.anchor_holds"));
     EXPECT_EQ(ship.orders.notch, 1);
+    // The helmsman stands at the wheel: the walk stops.
+    game.avatar.gait_weight = 0.5f;
+    game.avatar.speed = 1.5f;
+    EXPECT_EQ(testing::run_tick_stage(game, world, "helm_input", idle), Flow::SkipToAim);
+    EXPECT_EQ(game.avatar.gait_weight, 0.0f);
+    EXPECT_EQ(game.avatar.speed, 0.0f);
 
     // The helm camera: behind and above by the sloop's 36.06, looking ahead of the helm.
     const auto view = helm_view(game, world);
@@ -483,16 +489,16 @@ TEST_F(ShipPlay, TheCommandLaunchesASloopAfloatAheadAndTheHelmSailsIt) {
     // Sprint lets go of the wheel (once the key held at taking the helm was released).
     FrameInput sprint;
     sprint.sprint_key = 1;
-    EXPECT_TRUE(steer_ship_at_helm(game, sprint));
+    EXPECT_EQ(testing::run_tick_stage(game, world, "helm_input", sprint), Flow::SkipToAim);
     EXPECT_FALSE(game.ships.helm);
     EXPECT_EQ(game.ships.at_helm, 0);
-    EXPECT_FALSE(steer_ship_at_helm(game, idle));
+    EXPECT_EQ(testing::run_tick_stage(game, world, "helm_input", idle), Flow::Next);
 }
 
 TEST_F(ShipPlay, TheTickSailsTheShipFromItsHelmAndKeepsTheBerth) {
     ship_chat_command(game, world, 0);
     ASSERT_EQ(game.ships.ships.size(), 1u);
-    ship_helm_notice(game, 0);
+    ship_helm_notice(game.ships, game.player, game.events, 0);
     const glm::vec3 start = game.ships.ships[0].position;
     FrameInput forward;
     forward.move = {0.0f, 1.0f};
@@ -534,7 +540,7 @@ TEST_F(ShipPlay, NoRoomOnDryLandAndNoHelmOfABurningShip) {
 
     game.ships.ships.push_back(new_ship(saved::ShipKind::Sloop, pool_centre(), 0.0f));
     game.ships.ships[0].state = 3.0f;
-    ship_helm_notice(game, 0);
+    ship_helm_notice(game.ships, game.player, game.events, 0);
     EXPECT_TRUE(said(game.events, "chat.ship.burning_abandon"));
     EXPECT_FALSE(game.ships.helm);
 }
@@ -638,7 +644,7 @@ TEST_F(ShipPlay, TheShipsTellTheAvatarWhichDeckCarriesThePlayer) {
          std::nullopt},
         {"steering the first ship",
          [](Game& g, const world::World&) {
-             ship_helm_notice(g, 0);
+             ship_helm_notice(g.ships, g.player, g.events, 0);
              EXPECT_EQ(steer_at_helm(g.ships, g.player, g.events, HelmKeys{}, g.clock), HelmOutcome::Steered);
          },
          0u},

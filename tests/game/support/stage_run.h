@@ -1,6 +1,7 @@
 #pragma once
 // Runs one stage of the game's tick by the mark that closes it, so a test can watch what that
-// stage alone does to the game; the notices it posted are handed on as the tick hands them.
+// stage alone does to the game; the notices it posted are handed on as the tick hands them. Gives
+// where the tick would go next.
 #include <gtest/gtest.h>
 
 #include <span>
@@ -14,14 +15,15 @@
 
 namespace mf::game::testing {
 
-inline void run_tick_stage(Game& g, world::World& w, std::string_view mark, FrameInput input = {}) {
+inline Flow run_tick_stage(Game& g, world::World& w, std::string_view mark, FrameInput input = {}) {
     for (const Stage& stage : tick_stages())
         if (stage.row.mark == mark && stage.row.step) {
-            run_stage(stage, g, w, input);
+            const Flow flow = run_stage(stage, g, w, input);
             hand_notices(g, w);
-            return;
+            return flow;
         }
     ADD_FAILURE() << "no stage " << mark;
+    return Flow::Next;
 }
 
 }  // namespace mf::game::testing

@@ -5,7 +5,6 @@
 
 #include "game/avatar/avatar.h"
 #include "game/avatar/avatar_state.h"
-#include "game/avatar/condition/body_harm.h"
 #include "game/avatar/fall/reentry.h"
 #include "game/core/body_box.h"
 #include "game/core/events.h"
@@ -201,7 +200,7 @@ bool in_lunar_region(glm::vec3 p) {
 namespace {
 
 void die_of_vacuum(Player& player, AvatarState& avatar, Events& events, const world::World& world,
-                   bool in_rocket_cabin, const BodyHarm& harm) {
+                   bool in_rocket_cabin, const FallStart& fall) {
     AvatarState& a = avatar;
     if (!(player.health > 0.0f) || player.paired_finish || a.fallen || player.mode != GameMode::Normal)
         return;
@@ -218,7 +217,7 @@ void die_of_vacuum(Player& player, AvatarState& avatar, Events& events, const wo
     glm::vec3 c = player.velocity;
     if (const float len = glm::length(c); len > 6.0f) c *= 6.0f / len;
     push_chat_line(events, translate_key(open_space ? "chat.space.vacuum_moon" : "chat.space.vacuum"));
-    harm.fall(player.velocity.x, player.velocity.z);
+    fall(player.velocity.x, player.velocity.z);
     if (!a.fallen) return;
     if (open_space) {
         player.velocity =
@@ -237,14 +236,14 @@ void die_of_vacuum(Player& player, AvatarState& avatar, Events& events, const wo
 
 // A living, standing Normal player burns while the re-entry heat is above its limit; a burn that
 // ends the health is a death by re-entry, the body keeping its fall.
-void burn_in_reentry(Player& player, AvatarState& a, Events& events, const BodyHarm& harm) {
+void burn_in_reentry(Player& player, AvatarState& a, Events& events, const FallStart& fall) {
     if (player.mode != GameMode::Normal || !(a.reentry_heat > kReentryBurnHeat)) return;
     player.health =
         std::max(player.health - reentry_burn_per_tick(a.reentry_heat, glm::length(player.velocity)), 0.0f);
     a.burn_flash = std::max(a.burn_flash, 0.1f);
     if (player.health != 0.0f) return;
     const glm::vec3 kept = player.velocity;
-    harm.fall(player.velocity.x, player.velocity.z);
+    fall(player.velocity.x, player.velocity.z);
     player.velocity = kept;
     if (!a.fallen) return;
     a.fallen->cause = FallCause::Reentry;
@@ -257,15 +256,15 @@ void burn_in_reentry(Player& player, AvatarState& a, Events& events, const BodyH
 }  // namespace
 
 void advance_orbit(Player& player, AvatarState& avatar, Events& events, const world::World& world,
-                   bool in_rocket_cabin, const BodyHarm& harm) {
+                   bool in_rocket_cabin, const FallStart& fall) {
     // The weightless blend follows whether the last move floated.
     avatar.float_level += ((avatar.weightless ? 1.0f : 0.0f) - avatar.float_level) * kWeightlessEase;
     // The air heats a steep, fast fall; the heat eases towards what the air raises now.
     avatar.reentry_heat +=
         (reentry_heat_target(player.position, player.velocity) - avatar.reentry_heat) * kReentryHeatEase;
     const bool standing = player.health > 0.0f && !player.paired_finish && !avatar.fallen;
-    die_of_vacuum(player, avatar, events, world, in_rocket_cabin, harm);
-    if (standing && !avatar.fallen) burn_in_reentry(player, avatar, events, harm);
+    die_of_vacuum(player, avatar, events, world, in_rocket_cabin, fall);
+    if (standing && !avatar.fallen) burn_in_reentry(player, avatar, events, fall);
     // Frost creeps over the view of a body frozen by the vacuum; the player's own chill returns
     // once it is gone.
     AvatarState& a = avatar;

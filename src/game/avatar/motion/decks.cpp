@@ -250,6 +250,11 @@ void take_ship_decks(Player& player, AvatarState& avatar, const ShipDecks& notic
     advance_decks(player, avatar);
 }
 
+void take_rocket_decks(AvatarState& avatar, const RocketDecks& notice) {
+    const std::optional<uint32_t> aboard = take_decks(avatar, DeckKind::Rocket, notice.count);
+    add_decks(avatar, notice.decks, aboard);
+}
+
 std::optional<uint32_t> deck_place_aboard(const AvatarState& avatar, DeckKind kind) {
     if (!avatar.deck_aboard || *avatar.deck_aboard >= avatar.decks.size() ||
         avatar.decks[*avatar.deck_aboard].kind != kind)

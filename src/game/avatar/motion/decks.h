@@ -66,6 +66,10 @@ void add_decks(AvatarState& avatar, std::vector<MovingDeck> decks, std::optional
 // aboard; ships move their own.
 void advance_decks(Player& player, AvatarState& avatar);
 struct ShipDecks;
+struct RocketDecks;
+// The rockets' word on their decks this tick: the last tick's go, the new ones follow the list,
+// and the player aboard a rocket's deck stays aboard that rocket's.
+void take_rocket_decks(AvatarState& avatar, const RocketDecks& notice);
 // The ships' word on their decks this tick: room is made for them at the head of the list
 // (`arrange_ship_decks`), they take their places there, and the other frames move on.
 void take_ship_decks(Player& player, AvatarState& avatar, const ShipDecks& notice);

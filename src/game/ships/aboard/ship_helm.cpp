@@ -9,6 +9,7 @@
 #include "base/num.h"
 #include "game/core/aim.h"
 #include "game/core/events.h"
+#include "game/core/input.h"
 #include "game/core/player.h"
 #include "game/core/ray_box.h"
 #include "game/core/water_probe.h"
@@ -235,6 +236,16 @@ bool use_aimed_ship(ShipsState& ships, Player& player, Events& events, const Shi
     if (ships.aboard != pick.index) board_ship(ships, player, events, pick.index, pick.local.x, pick.local.z);
     if (ships.aboard == pick.index) post_notice(events, DeckAboard{pick.index});
     return true;
+}
+
+HelmKeys helm_keys(const FrameInput& input) {
+    HelmKeys keys;
+    keys.forward = input.move[1];
+    keys.strafe = input.move[0];
+    keys.leave = input.sprint_key || input.use_key;
+    keys.thrust = input.thrust_key != 0;
+    keys.look = {input.look[0], input.look[1]};
+    return keys;
 }
 
 HelmOutcome steer_at_helm(ShipsState& ships, Player& player, Events& events, const HelmKeys& keys,

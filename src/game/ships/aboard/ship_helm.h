@@ -20,6 +20,7 @@ class World;
 namespace mf::game {
 
 struct Events;
+struct FrameInput;
 struct Player;
 struct Ship;
 struct ShipsState;
@@ -68,6 +69,8 @@ struct HelmKeys {
 enum class HelmOutcome : uint8_t { NotAtHelm, Steered, Left };
 HelmOutcome steer_at_helm(ShipsState& ships, Player& player, Events& events, const HelmKeys& keys,
                           float clock);
+// The helm's keys in the frame's input: the move axes, sprint or use to leave, thrust, the look.
+HelmKeys helm_keys(const FrameInput& input);
 
 // The helm camera: eye, look-at point and vertical field of view.
 struct HelmView {

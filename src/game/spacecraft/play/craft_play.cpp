@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "base/hash.h"
 #include "base/num.h"
@@ -13,6 +14,7 @@
 #include "game/core/aim.h"
 #include "game/core/body_box.h"
 #include "game/core/events.h"
+#include "game/core/input.h"
 #include "game/core/player.h"
 #include "game/core/ray_box.h"
 #include "game/core/world_probes.h"
@@ -206,7 +208,8 @@ void spawn_craft_debris(CraftWreckage& w, const Craft& c, float fraction) {
 
 // ---- aboard and at the controls
 
-bool board_craft_by_aim(SpacecraftState& s, Events& events, const ViewRay& ray, std::optional<float> block) {
+bool board_craft_by_aim(SpacecraftState& s, Player& player, Events& events, const ViewRay& ray,
+                        std::optional<float> block) {
     std::optional<uint64_t> won;
     float best = 0.0f;
     for (size_t i = 0; i < s.crafts.size(); ++i) {
@@ -228,14 +231,14 @@ bool board_craft_by_aim(SpacecraftState& s, Events& events, const ViewRay& ray, 
         }
     }
     if (won) {
-        take_craft_controls(s, events, *won);
+        take_craft_controls(s, player, events, *won);
         return true;
     }
     const CraftPick pick = pick_craft_part(s.crafts, ray, block);
     if (!pick.found) return false;
     const Craft& c = s.crafts[pick.index];
     if (craft_entry(c).interior != InteriorKind::Cockpit || !sound(c)) return false;
-    take_craft_controls(s, events, pick.index);
+    take_craft_controls(s, player, events, pick.index);
     return true;
 }
 
@@ -255,17 +258,18 @@ CraftBoarding enter_craft(SpacecraftState& s, Player& player, Events& events, ui
         push_chat_line(events,
                        fill_key("chat.spacecraft.aboard",
                                 {{"name", name}, {"where", translate_key(where_key(entry.interior))}}));
+        player.flying = 0;
         return CraftBoarding::Walked;
     }
     if (ruined(c)) {
         push_chat_line(events, fill_key("chat.spacecraft.cockpit_wrecked", {{"name", name}}));
         return CraftBoarding::Wrecked;
     }
-    take_craft_controls(s, events, index);
+    take_craft_controls(s, player, events, index);
     return CraftBoarding::Controls;
 }
 
-bool take_craft_controls(SpacecraftState& s, Events& events, uint64_t index) {
+bool take_craft_controls(SpacecraftState& s, Player& player, Events& events, uint64_t index) {
     Craft& c = craft_at(s, index);
     if (ruined(c)) return false;
     s.craft_piloted = s.craft_aboard = static_cast<uint32_t>(index);
@@ -275,6 +279,12 @@ bool take_craft_controls(SpacecraftState& s, Events& events, uint64_t index) {
     const std::string name = craft_display_name(craft_entry(c));
     if (derelict) push_chat_line(events, fill_key("chat.spacecraft.reactor_revived", {{"name", name}}));
     push_chat_line(events, fill_key("chat.spacecraft.controls", {{"name", name}}));
+    // At a craft's controls the player holds nothing else: no rocket's helm or cabin, and neither
+    // flies nor crouches.
+    s.rocket.reset();
+    s.rocket_cabin.reset();
+    player.flying = 0;
+    player.crouched = 0;
     return true;
 }
 
@@ -305,6 +315,30 @@ void leave_craft_controls(SpacecraftState& s, const world::World& world, Player&
     player.yaw = std::atan2(n.x, -n.z);
     player.body_yaw = player.yaw;
     player.pitch = 0.0f;
+}
+
+bool pilot_craft(SpacecraftState& s, Player& player, Events& events, const world::World& world,
+                 FrameInput& input) {
+    if (!s.craft_piloted) return false;
+    if (!(player.health > 0.0f) || *s.craft_piloted >= s.crafts.size()) {
+        s.craft_piloted.reset();
+        return false;
+    }
+    const Craft& c = s.crafts[*s.craft_piloted];
+    if (c.state == CraftFlight::Burning || c.state == CraftFlight::Wreck) {
+        leave_craft_controls(s, world, player, events, true);
+        return false;
+    }
+    if (std::exchange(input.use_key, 0)) {
+        leave_craft_controls(s, world, player, events, false);
+        return true;
+    }
+    // The pilot sits in the seat, moving with the craft.
+    player.position = craft_point_to_world(c.position, c.rotation, craft_layout(c).seat);
+    player.prev_position = player.position;
+    player.velocity = c.velocity;
+    player.yaw = player.body_yaw = craft_heading(c.rotation);
+    return true;
 }
 
 CraftView craft_camera(const SpacecraftState& s, const world::World& world, const CraftLook& look) {

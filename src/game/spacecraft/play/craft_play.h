@@ -24,6 +24,7 @@ struct CraftLayout;
 struct LayoutPart;
 struct CraftWreckage;
 struct Events;
+struct FrameInput;
 struct Player;
 struct SpacecraftState;
 
@@ -54,15 +55,24 @@ void spawn_craft_debris(CraftWreckage& wreckage, const Craft& craft, float fract
 
 // Takes the controls of the craft whose console or raised seat the aim passes by, else of a
 // cockpit craft whose part is looked at; true when it did. The caller checks the player may.
-bool board_craft_by_aim(SpacecraftState& s, Events& events, const ViewRay& ray, std::optional<float> block);
-// What going aboard did.
+bool board_craft_by_aim(SpacecraftState& s, Player& player, Events& events, const ViewRay& ray,
+                        std::optional<float> block);
+// What going aboard did: the player walks in at the craft's exit (no longer flying), finds its
+// cockpit wrecked, or takes a cockpit's controls.
 enum class CraftBoarding : uint8_t { Walked, Wrecked, Controls };
 CraftBoarding enter_craft(SpacecraftState& s, Player& player, Events& events, uint64_t index);
-// The player takes the controls (reviving a derelict's reactor); false for a burning craft or a wreck.
-bool take_craft_controls(SpacecraftState& s, Events& events, uint64_t index);
+// The player takes the controls (reviving a derelict's reactor) and holds nothing else: a rocket's
+// helm or cabin is left, and the player neither flies nor crouches. False for a burning craft or a
+// wreck.
+bool take_craft_controls(SpacecraftState& s, Player& player, Events& events, uint64_t index);
 // Leaves the controls: stays aboard a walk-in craft, steps out of a landed one, else ejects.
 void leave_craft_controls(SpacecraftState& s, const world::World& world, Player& player, Events& events,
                           bool forced);
+// The pilot's share of the player stage: the player sits in the seat, moving with the craft, and
+// the use key leaves the controls (a burning craft or a wreck throws the pilot out). True when the
+// rest of the player stage waits; a pilot no longer living lets go.
+bool pilot_craft(SpacecraftState& s, Player& player, Events& events, const world::World& world,
+                 FrameInput& input);
 
 // The piloted craft's camera: the cockpit eye, or the chase view behind it.
 struct CraftLook {
