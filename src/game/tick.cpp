@@ -296,9 +296,8 @@ Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& 
     const Views views = views_of(game, world);
     GameServices services(game, world);
     GameGadgetReach gadget_reach(game, world);
-    TickContext tick{game.player, game.aim,      game.events,       game.clock,       game.clock_minutes,
-                     world,       input,         views,             services.services, services.defence,
-                     gadget_reach};
+    TickContext tick{game.player, game.aim, game.events,       game.clock,       game.clock_minutes, world,
+                     input,       views,    services.services, services.defence, gadget_reach};
     return stage.row.step(stage.state ? stage.state(game) : nullptr, tick);
 }
 

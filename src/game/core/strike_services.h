@@ -196,6 +196,8 @@ struct LookBodies {
 
 protected:
     ~LookBodies() = default;
+};
+
 // The avatar's answers within another system's stage: the rower's keys and look, which the oars
 // turn on from at once, and the heavy fall of a body a blast just felled, read back by the blast.
 struct AvatarControls {

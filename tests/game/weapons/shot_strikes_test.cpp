@@ -95,6 +95,7 @@ struct StandInAftermath final : StrikeAftermath {
     void drain_destruction() override { ++drains; }
     void drop_arrow(glm::vec3, float) override {}
     GunInHand gun_in_hand() override { return {}; }
+    void fall_player(float, float) override {}
 };
 
 // The services a shot never asks.
@@ -103,6 +104,11 @@ struct NoHatchet final : HatchetGuide {
 };
 struct NoLooks final : LookBodies {
     BodyAim along(glm::vec3, glm::vec3, glm::vec3, float) override { return {}; }
+};
+struct NoAvatar final : AvatarControls {
+    void helm_input(FrameInput&, bool, uint64_t, float&) override {}
+    void look_and_flight(FrameInput&) override {}
+    void knocked_down() override {}
 };
 
 struct GunStage : ::testing::Test {
@@ -116,7 +122,8 @@ struct GunStage : ::testing::Test {
     DestructionState destruction;
     NoHatchet hatchet;
     NoLooks looks;
-    Services services{creatures, pack, aftermath, destruction, hatchet, looks};
+    NoAvatar avatar;
+    Services services{creatures, pack, aftermath, destruction, hatchet, looks, avatar};
     // High over the test area, clear of every block.
     const glm::vec3 sky{kAreaX + 0.5f, kAreaY + 20.5f, kAreaZ + 0.5f};
 

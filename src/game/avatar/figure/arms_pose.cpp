@@ -14,9 +14,7 @@
 namespace mf::game {
 namespace {
 
-float clamp01(float x) {
-    return std::clamp(x, 0.0f, 1.0f);
-}
+using models::clamp01;
 // The strike time of each swing kind, 8 the work stroke.
 constexpr float kStrike[9] = {0.18f, 0.18f, 0.19f, 0.25f, 0.44f, 0.22f, 0.26f, 0.14f, 0.12f};
 
@@ -73,11 +71,6 @@ float side_sign(int side) {
     const models::PlayerRig& rig = models::player_rig();
     const float x = rig.model->bones[side == 0 ? rig.right_arm : rig.left_arm].pivot[0];
     return x < 0.0f ? -1.0f : 1.0f;
-}
-
-glm::vec3 mirrored(glm::vec3 p, float s) {
-    p.x *= s;
-    return p;
 }
 
 const PunchRow& punch_row(uint8_t kind) {

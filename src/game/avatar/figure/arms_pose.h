@@ -57,6 +57,12 @@ bool settle_arms_input(ArmsPoseInput& in, const models::ArmsState& arms, const P
 // the gun hold start from what `memory` kept of the last pose and leave their choice in it.
 void pose_arms(const ArmsPoseInput& in, models::Pose& pose, float weight, PoseMemory& memory);
 
+// A point of the right side taken to the side of sign `s` (1 right, -1 left).
+inline glm::vec3 mirrored(glm::vec3 p, float s) {
+    p.x *= s;
+    return p;
+}
+
 // The guard point of an arm side (0 right, 1 left) and a punch's fist point at a time.
 glm::vec3 fist_guard_point(int side);
 glm::vec3 punch_fist_point(const Punch& punch);

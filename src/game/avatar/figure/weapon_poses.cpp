@@ -19,9 +19,7 @@ namespace {
 
 const glm::vec3 kUp(0.0f, 1.0f, 0.0f);
 
-float clamp01(float x) {
-    return std::clamp(x, 0.0f, 1.0f);
-}
+using models::clamp01;
 float ss(float x) {
     return (3.0f - 2.0f * x) * x * x;
 }
@@ -238,11 +236,6 @@ std::array<float, 6> throw_key_times(bool spear) {
         t[k] = k <= 3 ? r * base / 0.34f : r + (0.74f - r) * (base - 0.34f) / 0.4f;
     }
     return t;
-}
-
-glm::vec3 mirrored(glm::vec3 p, float s) {
-    p.x *= s;
-    return p;
 }
 
 void throw_layer(const WeaponPoseInput& w, models::Pose& pose) {
