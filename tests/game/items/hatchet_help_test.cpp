@@ -23,11 +23,11 @@ using testing::kAreaZ;
 
 constexpr uint16_t kNone = 0xFFFF;
 
-void put_prop(world::World& w, uint16_t kind, int32_t index, float dx) {
+void put_prop(world::World& w, uint16_t kind, int32_t index, float dx, float dz = 0.5f) {
     world::GroundPropRecord r;
     r.kind = kind;
     r.cell = {kAreaX / 48, kAreaZ / 48, index};
-    r.position = {float(kAreaX) + dx, float(kAreaY), float(kAreaZ) + 0.5f};
+    r.position = {float(kAreaX) + dx, float(kAreaY), float(kAreaZ) + dz};
     world::place_ground_prop(w, r);
 }
 
@@ -124,6 +124,42 @@ TEST(HatchetHelp, AnOpenHelpIsNotOpenedAgain) {
     EXPECT_EQ(events.chat.size(), 1u);
     EXPECT_EQ(help->needs[0].count, 7);
     EXPECT_NE(help->needs[1].item, kNone);
+}
+
+// The nearest prop comes first, whichever way it lies.
+TEST(HatchetHelp, TheNearestPropComesFirst) {
+    world::World w = testing::make_test_world();
+    put_prop(w, 1, 0, 0.0f, 5.0f);
+    put_prop(w, 1, 1, 3.0f, 0.0f);
+    put_prop(w, 1, 2, -4.0f, -4.0f);
+    const std::array<AxeNeed, 2> stones = {AxeNeed{item::Stone, 2, {}}, AxeNeed{}};
+    const auto found = collect_in_radius(w, centre(), 40.0f, stones);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].cell.z, 1);
+    EXPECT_EQ(found[1].cell.z, 0);
+    EXPECT_EQ(found[2].cell.z, 2);
+}
+
+// The axe help marks only the props of a need still open: with wood in the pack the logs around
+// are left alone and the rocks are marked.
+TEST(HatchetHelp, TheHelpMarksOnlyWhatIsStillNeeded) {
+    world::World w = testing::make_test_world();
+    put_prop(w, 5, 0, 1.0f);   // Fallen log
+    put_prop(w, 62, 1, 2.0f);  // Mossy fallen log
+    put_prop(w, 1, 2, 3.0f);   // Small rock
+    Pockets pack;
+    pack.bag[0] = Stack{item::Log, 1};
+    Events events;
+    std::optional<AxeHelp> help;
+    float reopen = 0.0f;
+    open_axe_help(help, reopen, pack, GameMode::Normal, events, 0.0f);
+    ASSERT_TRUE(help);
+    ASSERT_EQ(help->needs[1].item, kNone);
+    track_axe_help(help, pack, GameMode::Normal, centre(), events, w);
+    track_axe_help(help, pack, GameMode::Normal, centre(), events, w);
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->marked, (std::vector<std::array<int32_t, 3>>{{kAreaX / 48, kAreaZ / 48, 2}}));
+    EXPECT_EQ(help->marked_count, 1);
 }
 
 }  // namespace
