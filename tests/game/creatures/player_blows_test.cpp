@@ -23,6 +23,7 @@
 
 namespace mf::game {
 namespace {
+namespace player_blows_cases {
 
 struct Defence final : PlayerDefence {
     PlayerGuard raised;
@@ -336,5 +337,6 @@ TEST(PlayerBlows, APlayerCorpseIsDueOncePerDeath) {
     EXPECT_FALSE(player_corpse_due(cs, p, std::nullopt)) << "no fall, no body";
 }
 
+}  // namespace player_blows_cases
 }  // namespace
 }  // namespace mf::game

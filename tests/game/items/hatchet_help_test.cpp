@@ -16,6 +16,7 @@
 
 namespace mf::game {
 namespace {
+namespace hatchet_help_cases {
 
 using testing::kAreaX;
 using testing::kAreaY;
@@ -162,5 +163,6 @@ TEST(HatchetHelp, TheHelpMarksOnlyWhatIsStillNeeded) {
     EXPECT_EQ(help->marked_count, 1);
 }
 
+}  // namespace hatchet_help_cases
 }  // namespace
 }  // namespace mf::game
