@@ -53,8 +53,12 @@ TEST(BestiaryStreaming, TheMarginLooksThreeChunksEachWay) {
     const Case cases[] = {
         {"third ring east", 3, 0, float(3 * size - 4)},
         {"third ring south", 0, 3, float(3 * size - 6)},
+        {"third ring west", -3, 0, float(2 * size + 4)},
+        {"third ring north", 0, -3, float(2 * size + 6)},
         {"fourth ring east", 4, 0, 1e9f},
         {"fourth ring south", 0, 4, 1e9f},
+        {"fourth ring west", -4, 0, 1e9f},
+        {"fourth ring north", 0, -4, 1e9f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
