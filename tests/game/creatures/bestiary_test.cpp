@@ -112,7 +112,8 @@ TEST(BestiaryTick, HuntingBeastsBiteOnlyAPlayerWhoCanTakeIt) {
         {"dreaming", 0.0f, 1.0f, GameMode::Dreamer, 0},
     };
     world::World w = testing::make_test_world();
-    testing::fill(w, kAreaX - 8, kAreaX + 8, kAreaY - 1, kAreaY - 1, kAreaZ - 8, kAreaZ + 8, world::Block::Stone);
+    testing::fill(w, kAreaX - 8, kAreaX + 8, kAreaY - 1, kAreaY - 1, kAreaZ - 8, kAreaZ + 8,
+                  world::Block::Stone);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Player player;
@@ -121,8 +122,8 @@ TEST(BestiaryTick, HuntingBeastsBiteOnlyAPlayerWhoCanTakeIt) {
         player.mode = c.mode;
         CreaturesState cs;
         // East of the player, facing it (forward is (sin yaw, -cos yaw)), its attack under way.
-        HostileCreature b = new_hostile_creature(8, CreatureKind::Rirarod, {}, player.position + glm::vec3(1.1f, 0, 0),
-                                                 -base::kHalfPi, 1.0f);
+        HostileCreature b = new_hostile_creature(
+            8, CreatureKind::Rirarod, {}, player.position + glm::vec3(1.1f, 0, 0), -base::kHalfPi, 1.0f);
         b.cooldown = 0.0f;
         b.attack = {0.0f, 1.0f, 0, {}};
         cs.hostiles.push_back(b);
@@ -131,8 +132,9 @@ TEST(BestiaryTick, HuntingBeastsBiteOnlyAPlayerWhoCanTakeIt) {
         Events events;
         EffectsState effects;
         for (int i = 0; i < 60; ++i)
-            step_hostile_creatures(cs, events, effects, w, player, float(i) / 60.0f, player.position, true,
-                                   +[](world::Block) { return "step_stone"; }, defence);
+            step_hostile_creatures(
+                cs, events, effects, w, player, float(i) / 60.0f, player.position, true,
+                +[](world::Block) { return "step_stone"; }, defence);
         EXPECT_EQ(defence.hurts, c.bites);
     }
 }

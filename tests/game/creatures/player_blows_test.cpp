@@ -188,7 +188,8 @@ TEST(PlayerBlows, AFellingArrowIsCreditedToItsArcher) {
         SCOPED_TRACE(archer_gone ? "archer gone" : "archer here");
         Scene s(zombie);
         s.defence.fells = PlayerFall{};
-        const CreatureArrow arrow{archer_gone ? 999u : 77u, s.player.position, {0.0f, 0.0f, 20.0f}, 0.0f, 0.1f, 0};
+        const CreatureArrow arrow{
+            archer_gone ? 999u : 77u, s.player.position, {0.0f, 0.0f, 20.0f}, 0.0f, 0.1f, 0};
         arrow_hits_player(s.cs, s.player, s.events, s.defence, arrow, s.player.position);
         const audio::SoundCue* c = cue(s.events, "death_arrow");
         ASSERT_NE(c, nullptr);
@@ -250,8 +251,8 @@ TEST(PlayerBlows, BeastBitesAgainstTheGuardAndFells) {
         const float knock = k.kind == CreatureKind::Rirarod ? 2.7f : 1.75f;
         const float sign = k.forward ? 1.0f : -1.0f;
         const float throw_ = k.kind == CreatureKind::Rirarod ? 3.4f : 0.0f;
-        expect_vec(s.player.velocity, {throw_ * sign * std::sin(0.5f), 0.0f,
-                                       knock - throw_ * sign * std::cos(0.5f)});
+        expect_vec(s.player.velocity,
+                   {throw_ * sign * std::sin(0.5f), 0.0f, knock - throw_ * sign * std::cos(0.5f)});
     }
 }
 
