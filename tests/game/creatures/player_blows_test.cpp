@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "game/creatures/species_traits.h"
 #include "game/records/effects_state.h"
 #include "game/records/items/slot.h"
+#include "game/records/text.h"
 
 namespace mf::game {
 namespace {
@@ -280,6 +282,10 @@ TEST(PlayerBlows, BlowsSkipAPlayerWhoCannotTakeThem) {
         resolve_blows(s.cs, s.player, s.events, s.defence, kEmptyHand, k.rowing, blows, s.sparks);
         EXPECT_EQ(s.defence.hurts.size(), k.hurts);
         EXPECT_EQ(s.events.sounds.empty(), k.hurts == 0);
+        // An arrow meets the same cooldown and health; a rowing player is open to it.
+        const CreatureArrow arrow{77, s.player.position, {0.0f, 0.0f, 20.0f}, 0.0f, 0.1f, 0};
+        arrow_hits_player(s.cs, s.player, s.events, s.defence, arrow, s.player.position);
+        EXPECT_EQ(s.defence.hurts.size(), k.rowing ? 1u : 2 * k.hurts);
     }
 }
 
@@ -336,6 +342,61 @@ TEST(PlayerBlows, APlayerCorpseIsDueOncePerDeath) {
     Player p;
     p.health = 0.0f;
     EXPECT_FALSE(player_corpse_due(cs, p, std::nullopt)) << "no fall, no body";
+}
+
+// A big quadruped's blow throws the player back however light it is; a biped's light blow or a
+// small quadruped's cuts the player down.
+TEST(PlayerBlows, ABigQuadrupedsBlowIsAlwaysHeavy) {
+    std::optional<uint16_t> big, small, biped;
+    const auto& all = builtin_species();
+    for (size_t k = 0; k < all.size(); ++k) {
+        const SpeciesRecord& s = all[k];
+        if (s.family == 1 && s.half >= 0.33f && !big) big = uint16_t(k);
+        if (s.family == 1 && s.half < 0.33f && !small) small = uint16_t(k);
+        if (s.family != 1 && s.half >= 0.33f && !biped) biped = uint16_t(k);
+    }
+    ASSERT_TRUE(big && small && biped);
+    struct Case {
+        const char* what;
+        uint16_t kind;
+        FallStyle style;
+    };
+    const Case cases[] = {
+        {"big quadruped", *big, FallStyle::Heavy},
+        {"small quadruped", *small, FallStyle::Slash},
+        {"broad non-quadruped", *biped, FallStyle::Slash},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene s(c.kind);
+        s.defence.fells = PlayerFall{};
+        s.blow(0.05f);
+        ASSERT_TRUE(s.defence.marked_style);
+        EXPECT_EQ(*s.defence.marked_style, c.style);
+    }
+}
+
+// A bite met by a guard raised just in time is parried: nothing lands, the beast reels back
+// stunned with its clip cut off, and the sparks fly where the parry rings.
+TEST(PlayerBlows, AParriedBiteStunsTheBeast) {
+    Scene s(kind_of("zombie"));
+    HostileCreature c;
+    c.kind = CreatureKind::Thornhound;
+    c.position = s.player.position + glm::vec3(0.0f, 0.0f, -1.5f);
+    c.attack.state = 1;
+    s.defence.raised = {true, 0.2f};
+    EffectsState effects;
+    beast_bites_player(c, s.player, s.events, effects, 0.0f, s.defence, 0.3f);
+    EXPECT_TRUE(s.defence.hurts.empty());
+    EXPECT_GE(c.stun, 0.74f);
+    EXPECT_EQ(c.attack.state, 2);
+    EXPECT_FLOAT_EQ(s.defence.flash, 0.72f);
+    const audio::SoundCue* parry = cue(s.events, "weapon_parry");
+    ASSERT_NE(parry, nullptr);
+    expect_vec(parry->position, s.player.position + glm::vec3(0.0f, 0.46f, -1.5f * 0.52f));
+    EXPECT_FLOAT_EQ(parry->volume, 0.94f);
+    EXPECT_EQ(s.events.chat, std::vector<std::string>{translate_key("chat.parry")});
+    EXPECT_NEAR(s.player.stamina, 0.84f, 1e-6f);
 }
 
 }  // namespace player_blows_cases

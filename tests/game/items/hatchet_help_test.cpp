@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "game/core/events.h"
 #include "game/records/items/pockets.h"
 #include "game/records/items/slot.h"
+#include "game/records/text.h"
 #include "test_world.h"
 #include "world/core/block.h"
 #include "world/stream/edits/game_edits.h"
@@ -161,6 +163,33 @@ TEST(HatchetHelp, TheHelpMarksOnlyWhatIsStillNeeded) {
     ASSERT_TRUE(help);
     EXPECT_EQ(help->marked, (std::vector<std::array<int32_t, 3>>{{kAreaX / 48, kAreaZ / 48, 2}}));
     EXPECT_EQ(help->marked_count, 1);
+}
+
+// The help says the hatchet can be made on the tick it becomes so, and only then; left to the
+// objective it stays quiet.
+TEST(HatchetHelp, TheHelpAnnouncesTheCraftOnceAndOnlyWhenAsked) {
+    world::World w = testing::make_test_world();
+    for (const bool announce : {true, false}) {
+        SCOPED_TRACE(announce ? "announcing" : "left to the objective");
+        Pockets pack;
+        pack.bag[0] = Stack{item::Stone, 2};
+        Events events;
+        std::optional<AxeHelp> help;
+        float reopen = 0.0f;
+        open_axe_help(help, reopen, pack, GameMode::Normal, events, 0.0f);
+        ASSERT_TRUE(help);
+        events = {};
+        track_axe_help(help, pack, GameMode::Normal, centre(), events, w, announce);
+        EXPECT_TRUE(events.chat.empty()) << "nothing new to say";
+        pack.bag[1] = Stack{item::Log, 1};
+        for (int i = 0; i < 3; ++i)
+            track_axe_help(help, pack, GameMode::Normal, centre(), events, w, announce);
+        EXPECT_TRUE(help->can_craft);
+        const size_t said =
+            std::count(events.chat.begin(), events.chat.end(), translate_key("chat.axe.can_craft"));
+        EXPECT_EQ(said, announce ? 1u : 0u);
+        EXPECT_EQ(events.sounds.size(), announce ? 1u : 0u);
+    }
 }
 
 }  // namespace hatchet_help_cases
