@@ -165,6 +165,7 @@ TEST(PlayerBlows, TheGuardPaysWhatItHas) {
     };
     const Case cases[] = {
         {"exactly the cost", 0.16f, 0.5f, 0.2f, 0.0f},
+        {"a ten-thousandth short", 0.1599f, 0.5f, 0.2f, 0.0f},
         {"short of the cost", 0.15f, 0.5f, 1.0f, 0.15f},
         {"late guard blocks", 1.0f, 0.21f, 0.2f, 0.84f},
     };
@@ -202,15 +203,17 @@ TEST(PlayerBlows, AFellingArrowIsCreditedToItsArcher) {
     }
 }
 
-// A beast's bite against the guard: a guard that pays all its stamina blocks and leaves none; an
-// unguarded bite that fells the player gives the fall the beast's look.
+// A beast's bite against the guard: a guard that pays all its stamina (or all but a ten-thousandth
+// of the cost) blocks and leaves none; an unguarded bite that fells the player gives the fall the beast's
+// look.
 TEST(PlayerBlows, BeastBitesAgainstTheGuardAndFells) {
-    {
+    for (const float stamina : {0.16f, 0.1599f}) {
+        SCOPED_TRACE(stamina);
         Scene s(kind_of("zombie"));
         HostileCreature c;
         c.kind = CreatureKind::Rirarod;
         c.position = s.player.position + glm::vec3(0.0f, 0.0f, -1.5f);
-        s.player.stamina = 0.16f;
+        s.player.stamina = stamina;
         s.defence.raised = {true, 0.5f};
         EffectsState effects;
         beast_bites_player(c, s.player, s.events, effects, 0.0f, s.defence, 0.3f);
