@@ -141,8 +141,15 @@ TEST_F(Strikes, ABeastLivesOnUntilItsHealthIsSpentAndIsRewardedOnce) {
         const std::vector<StrikeBody> living = service.living_beasts();
         ASSERT_EQ(living.size(), c.lives ? 1u : 0u);
         if (c.lives) {
+            EXPECT_FLOAT_EQ(living[0].centre.x, beast_at.x);
             EXPECT_FLOAT_EQ(living[0].centre.y, beast_at.y + 0.594f);
+            EXPECT_FLOAT_EQ(living[0].centre.z, beast_at.z);
         }
+        // A Rirarod's, chest-high: 1.012 m.
+        creatures.hostiles[0].kind = CreatureKind::Rirarod;
+        const std::vector<StrikeBody> rirarod = service.living_beasts();
+        ASSERT_EQ(rirarod.size(), c.lives ? 1u : 0u);
+        if (c.lives) EXPECT_FLOAT_EQ(rirarod[0].centre.y, beast_at.y + 1.012f);
     }
 }
 
@@ -247,10 +254,18 @@ TEST_F(Strikes, ABeamTouchesOnlyWhatIsThere) {
     service.chill(1, 0);
     EXPECT_FLOAT_EQ(creatures.hostiles[0].stun, 0.7f);
 
+    // A second zombie beside the first is not chilled with it.
+    Creature other = creatures.creatures[0];
+    other.id = 8;
+    other.position += glm::vec3(0.0f, 0.0f, 3.0f);
+    other.velocity = glm::vec3(4.0f, 0.0f, 0.0f);
+    creatures.creatures.push_back(other);
     Creature& z = creatures.creatures[0];
     z.velocity = glm::vec3(4.0f, 0.0f, -2.0f);
     z.push = glm::vec3(1.0f);
     service.chill(0, 7);
+    EXPECT_EQ(creatures.creatures[1].state, other.state);
+    EXPECT_EQ(creatures.creatures[1].velocity, glm::vec3(4.0f, 0.0f, 0.0f));
     EXPECT_EQ(z.state, kHurt);
     EXPECT_FLOAT_EQ(z.state_length, 0.7f);
     EXPECT_EQ(z.push, glm::vec3(0.0f));
