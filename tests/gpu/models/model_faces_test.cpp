@@ -324,6 +324,141 @@ TEST(ModelFaces, TheFootingHoldsBackOnlyThePiecesOverLowerGround) {
     }
 }
 
+// A triangle facing +y or -y (`up`) at height `y`, its corners (x, z) turned to face that way.
+void add_flat_triangle(models::OrganicShape& s, std::array<std::array<float, 2>, 3> c, float y, bool up) {
+    const float turn = (c[1][1] - c[0][1]) * (c[2][0] - c[0][0]) - (c[1][0] - c[0][0]) * (c[2][1] - c[0][1]);
+    if ((turn > 0.0f) != up) std::swap(c[1], c[2]);
+    const auto k = uint32_t(s.vertices.size());
+    for (const auto& [x, z] : c)
+        s.vertices.push_back(tree_vertex({x, y, z}, {0, up ? 1.0f : -1.0f, 0}));
+    s.indices.insert(s.indices.end(), {k, k + 1, k + 2});
+}
+
+// The triangles (by their place in the shape's list) of each range of a sorted shape whose
+// triangles each have corners of their own.
+std::vector<std::vector<uint32_t>> triangles_by_range(const Packed& p) {
+    std::vector<std::vector<uint32_t>> out;
+    for (const FaceRange& f : p.faces.ranges) {
+        out.emplace_back();
+        for (uint32_t i = f.first_index; i < f.first_index + f.index_count; i += 3)
+            out.back().push_back(p.indices[i] / 3);
+    }
+    return out;
+}
+
+// The faces of one direction near the foot go to a grid over their centres, rows along z, each
+// row along x: as many pieces across as 0.5 fits into the centres' spread, up to 3.
+TEST(ModelFaces, FacesNearTheFootGoToAGridOverTheirCentres) {
+    struct Case {
+        const char* what;
+        std::vector<std::array<float, 2>> centres;  // of downward faces near the foot, in list order
+        std::vector<std::vector<uint32_t>> pieces;  // the faces of each range, in range order
+    };
+    const Case cases[] = {
+        {"centres 0.5 apart: one piece", {{0, 0}, {0.5f, 0}}, {{0, 1}}},
+        {"centres 1 apart: two pieces", {{1, 0}, {0, 0}, {0.25f, 0}}, {{1, 2}, {0}}},
+        {"centres 3 apart: three pieces, never more",
+         {{3, 0}, {0, 0}, {1, 0}, {2, 0}, {1.5f, 0}},
+         {{1}, {2, 4}, {0, 3}}},
+        {"across z as well: a row along x for each piece along z",
+         {{3, 3}, {0, 3}, {3, 0}, {0, 0}, {0, 1.5f}},
+         {{3}, {2}, {4}, {1}, {0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        models::OrganicShape s;
+        // Each face on a plane of its own (apart by more than a tie), its corners around its centre.
+        for (size_t k = 0; k < c.centres.size(); ++k) {
+            const auto [x, z] = c.centres[k];
+            add_flat_triangle(s, {{{x - 0.25f, z - 0.25f}, {x + 0.5f, z - 0.25f}, {x - 0.25f, z + 0.5f}}},
+                              0.125f * float(k), false);
+        }
+        const Packed p = sorted(s);
+        for (const FaceRange& f : p.faces.ranges) {
+            EXPECT_EQ(f.direction, 3);
+            EXPECT_TRUE(f.low);
+        }
+        EXPECT_EQ(triangles_by_range(p), c.pieces);
+    }
+}
+
+// Two upward faces whose centres stand in different pieces (B's listed first where it says so):
+// they share one piece, in their order, only when they may meet at one depth, their planes within
+// 0.01 and sharing area across.
+TEST(ModelFaces, FacesThatMayMeetAtOneDepthShareAPiece) {
+    using Corners = std::array<std::array<float, 2>, 3>;
+    const Corners b = {{{0, -1}, {4, -1}, {0, 1}}};  // its slanted edge on x + 2z = 2
+    struct Case {
+        const char* what;
+        Corners a;
+        float a_above;  // A's plane above B's
+        bool b_first;
+        bool tied;
+    };
+    const Case cases[] = {
+        {"overlapping by a sliver", {{{-4, -1}, {0.0625f, -1}, {-4, 1}}}, 0.0f, false, true},
+        {"meeting along an edge", {{{0, -1}, {0, 1}, {-4, 1}}}, 0.0f, false, false},
+        {"apart across the slanted edge, boxes overlapping",
+         {{{4, 1}, {0.5f, 1}, {4, -0.5f}}},
+         0.0f,
+         false,
+         false},
+        {"overlapping, planes 0.0095 apart", {{{-4, -1}, {1, -1}, {-4, 1}}}, 0.0095f, false, true},
+        {"overlapping, planes 0.0105 apart", {{{-4, -1}, {1, -1}, {-4, 1}}}, 0.0105f, false, false},
+        {"overlapping, the later piece's face listed first",
+         {{{-4, -1}, {1, -1}, {-4, 1}}},
+         0.0f,
+         true,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        models::OrganicShape s;
+        if (c.b_first) add_flat_triangle(s, b, 0.5f, true);
+        add_flat_triangle(s, c.a, 0.5f + c.a_above, true);
+        if (!c.b_first) add_flat_triangle(s, b, 0.5f, true);
+        const Packed p = sorted(s);
+        if (c.tied)
+            EXPECT_EQ(triangles_by_range(p), (std::vector<std::vector<uint32_t>>{{0, 1}}));
+        else
+            EXPECT_EQ(triangles_by_range(p).size(), 2u);
+    }
+}
+
+// The columns on the footing field's border stand for all the ground beyond it: a drop there holds
+// back a piece whose bounds reach it, where a drop in an inner column holds back only a piece whose
+// shadow meets it. The root blocks turned an eighth, the drop always in the world's column
+// x, z within 3..4, beside B's shadow, the field moved so that the column is the one named.
+TEST(ModelFaces, TheFootingFieldsBorderStandsForTheGroundBeyond) {
+    const Packed& p = root_blocks();
+    const glm::vec3 eye{10.0f, 3.0f, 5.0f};
+    const glm::mat4 eighth = glm::rotate(glm::mat4(1.0f), glm::radians(-45.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    constexpr uint16_t kTurnedA = 0b000101000100, kTurnedB = 0b001010001000;  // -x, -y, +z
+    struct Case {
+        const char* what;
+        float origin;  // the field's origin in x and in z
+        int column;    // where the drop falls, in x and in z
+        uint16_t turned;
+    };
+    const Case cases[] = {
+        {"inner, next to the low border", 2.0f, 1, kTurnedA | kTurnedB},
+        {"inner, next to the high border", -8.0f, 11, kTurnedA | kTurnedB},
+        // Of B's pieces only its bottom reaches that column.
+        {"on the high border", -9.0f, 12, uint16_t(kTurnedA | (kTurnedB & ~0b10000000))},
+        // B and A both reach below the field's first column, which also holds the drop.
+        {"on the low border", 3.0f, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FaceMotion m;
+        m.footing = true;
+        m.ground.fill(8);
+        m.ground_origin = {c.origin, c.origin};
+        m.ground[size_t(c.column * 13 + c.column)] = 5;
+        EXPECT_EQ(ranges_turned_away(p.faces, eighth, m, eye, 0.0f), c.turned);
+    }
+}
+
 TEST(ModelFaces, KeptRunsMergeNeighbouringRanges) {
     const Packed& box = test_box();
     struct Case {
