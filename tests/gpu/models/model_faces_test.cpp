@@ -382,80 +382,151 @@ TEST(ModelFaces, FacesNearTheFootGoToAGridOverTheirCentres) {
     }
 }
 
-// Two upward faces whose centres stand in different pieces (B's listed first where it says so):
-// they share one piece, in their order, only when they may meet at one depth, their planes within
-// 0.01 and sharing area across.
+// A triangle facing the positive side of `axis` on the plane at `plane`, its corners (a, b) placed
+// across it: along z and y for x, x and z for y, x and y for z (a always along a split of the pieces).
+void add_facing_triangle(models::OrganicShape& s, size_t axis, std::array<std::array<float, 2>, 3> c,
+                         float plane) {
+    const size_t along_a = axis == 0 ? 2 : 0, along_b = axis == 1 ? 2 : 1;
+    std::array<std::array<float, 3>, 3> p{};
+    for (size_t k = 0; k < 3; ++k) {
+        p[k][axis] = plane;
+        p[k][along_a] = c[k][0];
+        p[k][along_b] = c[k][1];
+    }
+    const glm::vec3 e1(p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]);
+    const glm::vec3 e2(p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]);
+    if (glm::cross(e1, e2)[int(axis)] < 0.0f) std::swap(p[1], p[2]);
+    std::array<float, 3> n{};
+    n[axis] = 1.0f;
+    const auto k = uint32_t(s.vertices.size());
+    for (const auto& q : p)
+        s.vertices.push_back(tree_vertex(q, n));
+    s.indices.insert(s.indices.end(), {k, k + 1, k + 2});
+}
+
+// Two faces of one direction near the foot whose centres stand in different pieces (B listed first
+// where it says so) share one piece, in their order, only when they may meet at one depth: their
+// planes within 0.01 and sharing area across. The same along each axis.
 TEST(ModelFaces, FacesThatMayMeetAtOneDepthShareAPiece) {
     using Corners = std::array<std::array<float, 2>, 3>;
-    const Corners b = {{{0, -1}, {4, -1}, {0, 1}}};  // its slanted edge on x + 2z = 2
+    using Pieces = std::vector<std::vector<uint32_t>>;
+    const Corners b = {{{0, -1}, {4, -1}, {0, 1}}};  // its slanted edge on a + 2b = 2
+    const Corners wide = {{{-4, -1}, {1, -1}, {-4, 1}}};
     struct Case {
         const char* what;
         Corners a;
-        float a_above;  // A's plane above B's
+        float a_above;  // A's plane beyond B's
         bool b_first;
-        bool tied;
+        Pieces pieces;  // A, B and the face between them as they are listed
     };
     const Case cases[] = {
-        {"overlapping by a sliver", {{{-4, -1}, {0.0625f, -1}, {-4, 1}}}, 0.0f, false, true},
-        {"meeting along an edge", {{{0, -1}, {0, 1}, {-4, 1}}}, 0.0f, false, false},
-        {"apart across the slanted edge, boxes overlapping",
-         {{{4, 1}, {0.5f, 1}, {4, -0.5f}}},
-         0.0f,
-         false,
-         false},
-        {"overlapping, planes 0.0095 apart", {{{-4, -1}, {1, -1}, {-4, 1}}}, 0.0095f, false, true},
-        {"overlapping, planes 0.0105 apart", {{{-4, -1}, {1, -1}, {-4, 1}}}, 0.0105f, false, false},
-        {"overlapping, the later piece's face listed first",
-         {{{-4, -1}, {1, -1}, {-4, 1}}},
-         0.0f,
-         true,
-         true},
+        {"overlapping by a sliver", {{{-4, -1}, {0.0625f, -1}, {-4, 1}}}, 0.0f, false, {{0, 1}}},
+        {"meeting along an edge", {{{0, -1}, {0, 1}, {-4, -1}}}, 0.0f, false, {{0}, {1}}},
+        // B's bounds overlap A's.
+        {"apart across the slanted edge", {{{4, 1}, {0.5f, 1}, {4, -0.5f}}}, 0.0f, false, {{1}, {0}}},
+        {"overlapping, planes 0.0095 apart", wide, 0.0095f, false, {{0, 1}}},
+        {"overlapping, planes 0.0105 apart", wide, 0.0105f, false, {{0}, {1}}},
+        {"overlapping, the later piece's face listed first", wide, 0.0f, true, {{0, 1}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (size_t axis = 0; axis < 3; ++axis)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", along axis " << axis);
+            models::OrganicShape s;
+            if (c.b_first) add_facing_triangle(s, axis, b, 0.5f);
+            add_facing_triangle(s, axis, c.a, 0.5f + c.a_above);
+            if (!c.b_first) add_facing_triangle(s, axis, b, 0.5f);
+            EXPECT_EQ(triangles_by_range(sorted(s)), c.pieces);
+        }
+    // A third face on a plane beyond theirs, listed between them and standing between them: the
+    // two still share a piece.
+    for (size_t axis = 0; axis < 3; ++axis) {
+        SCOPED_TRACE(axis);
         models::OrganicShape s;
-        if (c.b_first) add_flat_triangle(s, b, 0.5f, true);
-        add_flat_triangle(s, c.a, 0.5f + c.a_above, true);
-        if (!c.b_first) add_flat_triangle(s, b, 0.5f, true);
-        const Packed p = sorted(s);
-        if (c.tied)
-            EXPECT_EQ(triangles_by_range(p), (std::vector<std::vector<uint32_t>>{{0, 1}}));
-        else
-            EXPECT_EQ(triangles_by_range(p).size(), 2u);
+        add_facing_triangle(s, axis, wide, 0.5f);
+        add_facing_triangle(s, axis, {{{-0.75f, -0.25f}, {-0.25f, -0.25f}, {-0.5f, 0.25f}}}, 1.0f);
+        add_facing_triangle(s, axis, b, 0.5f);
+        EXPECT_EQ(triangles_by_range(sorted(s)), (Pieces{{0, 2}, {1}}));
     }
 }
 
 // The columns on the footing field's border stand for all the ground beyond it: a drop there holds
 // back a piece whose bounds reach it, where a drop in an inner column holds back only a piece whose
 // shadow meets it. The root blocks turned an eighth, the drop always in the world's column
-// x, z within 3..4, beside B's shadow, the field moved so that the column is the one named.
+// x, z within 3..4 (or 3..4 and 1..2), beside B's shadow, the field moved so that the column is
+// the one named.
 TEST(ModelFaces, TheFootingFieldsBorderStandsForTheGroundBeyond) {
     const Packed& p = root_blocks();
     const glm::vec3 eye{10.0f, 3.0f, 5.0f};
     const glm::mat4 eighth = glm::rotate(glm::mat4(1.0f), glm::radians(-45.0f), glm::vec3(0.0f, 1.0f, 0.0f));
     constexpr uint16_t kTurnedA = 0b000101000100, kTurnedB = 0b001010001000;  // -x, -y, +z
+    constexpr uint16_t kBottomB = 0b10000000, kPlusZB = 0b1000000000;
     struct Case {
         const char* what;
-        float origin;  // the field's origin in x and in z
-        int column;    // where the drop falls, in x and in z
+        std::array<float, 2> origin;  // the field's origin in x and in z
+        int i, j;                     // the drop's column and row
         uint16_t turned;
     };
     const Case cases[] = {
-        {"inner, next to the low border", 2.0f, 1, kTurnedA | kTurnedB},
-        {"inner, next to the high border", -8.0f, 11, kTurnedA | kTurnedB},
+        {"inner, next to the low border", {2.0f, 2.0f}, 1, 1, kTurnedA | kTurnedB},
+        {"inner, next to the high border", {-8.0f, -8.0f}, 11, 11, kTurnedA | kTurnedB},
         // Of B's pieces only its bottom reaches that column.
-        {"on the high border", -9.0f, 12, uint16_t(kTurnedA | (kTurnedB & ~0b10000000))},
+        {"on the high border", {-9.0f, -9.0f}, 12, 12, uint16_t(kTurnedA | (kTurnedB & ~kBottomB))},
+        {"on the high border in x alone", {-9.0f, -2.0f}, 12, 5, uint16_t(kTurnedA | (kTurnedB & ~kBottomB))},
+        {"on the high border in z alone", {-2.0f, -9.0f}, 5, 12, uint16_t(kTurnedA | (kTurnedB & ~kBottomB))},
+        // B's bottom and its +z face reach below the first column.
+        {"on the low border in x alone",
+         {3.0f, -2.0f},
+         0,
+         5,
+         uint16_t(kTurnedA | (kTurnedB & ~(kBottomB | kPlusZB)))},
+        {"on the low border in z alone", {-2.0f, 1.0f}, 5, 0, uint16_t(kTurnedA | (kTurnedB & ~kBottomB))},
         // B and A both reach below the field's first column, which also holds the drop.
-        {"on the low border", 3.0f, 0, 0},
+        {"on the low border", {3.0f, 3.0f}, 0, 0, 0},
+        // All of B stands beyond the last column, which holds the drop.
+        {"beyond the high border", {-12.0f, -12.0f}, 12, 12, kTurnedA},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FaceMotion m;
         m.footing = true;
         m.ground.fill(8);
-        m.ground_origin = {c.origin, c.origin};
-        m.ground[size_t(c.column * 13 + c.column)] = 5;
+        m.ground_origin = c.origin;
+        m.ground[size_t(c.j * 13 + c.i)] = 5;
         EXPECT_EQ(ranges_turned_away(p.faces, eighth, m, eye, 0.0f), c.turned);
+    }
+}
+
+// A drop in an inner column that the shadow of B's bottom just misses, across one of its turned
+// edges, leaves it out; one the shadow just meets holds it back.
+TEST(ModelFaces, TheFootingReadsTheTurnedShadowToTheCentimetre) {
+    const Packed& p = root_blocks();
+    const glm::vec3 eye{10.0f, 3.0f, 5.0f};
+    constexpr uint64_t kBottomB = 0b10000000;
+    struct Case {
+        const char* what;
+        float degrees;                // turned about y
+        std::array<float, 2> origin;  // the drop lies in column (1, 1)
+        bool held;
+    };
+    // An eighth: the shadow's edge runs on x + z = 5.657. A twelfth: its edge on 0.866 x + 0.5 z = 4.
+    const Case cases[] = {
+        {"an eighth, missed by 3 cm", -45.0f, {1.85f, 1.85f}, false},
+        {"an eighth, met by 4 cm", -45.0f, {1.80f, 1.80f}, true},
+        {"a twelfth, missed by 10 cm", -30.0f, {2.58f, 1.0f}, false},
+        {"a twelfth, met by 10 cm", -30.0f, {2.464f, 1.0f}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const glm::mat4 model =
+            glm::rotate(glm::mat4(1.0f), glm::radians(c.degrees), glm::vec3(0.0f, 1.0f, 0.0f));
+        FaceMotion m;
+        m.footing = true;
+        m.ground.fill(8);
+        m.ground_origin = c.origin;
+        const uint64_t level = ranges_turned_away(p.faces, model, m, eye, 0.0f);
+        ASSERT_NE(level & kBottomB, 0u);
+        m.ground[1 * 13 + 1] = 5;
+        EXPECT_EQ(ranges_turned_away(p.faces, model, m, eye, 0.0f), c.held ? level & ~kBottomB : level);
     }
 }
 
