@@ -380,6 +380,18 @@ TEST(ModelFaces, FacesNearTheFootGoToAGridOverTheirCentres) {
         }
         EXPECT_EQ(triangles_by_range(p), c.pieces);
     }
+    // A downward face clear of the foot and a slanted one near it, far off, leave the grid of the
+    // two near the foot as it is: two pieces.
+    models::OrganicShape s;
+    add_flat_triangle(s, {{{-0.25f, -0.25f}, {0.5f, -0.25f}, {-0.25f, 0.5f}}}, 0.0f, false);
+    add_flat_triangle(s, {{{0.75f, -0.25f}, {1.5f, -0.25f}, {0.75f, 0.5f}}}, 0.125f, false);
+    add_flat_triangle(s, {{{9.75f, -0.25f}, {10.5f, -0.25f}, {9.75f, 0.5f}}}, 2.5f, false);
+    s.vertices.push_back(tree_vertex({-10, 0, 0}, {1, -1, -1}));
+    s.vertices.push_back(tree_vertex({-9, 1, 0}, {1, -1, -1}));
+    s.vertices.push_back(tree_vertex({-9, 0, 1}, {1, -1, -1}));
+    s.indices.insert(s.indices.end(), {9, 10, 11});
+    const Packed p = sorted(s);
+    EXPECT_EQ(triangles_by_range(p), (std::vector<std::vector<uint32_t>>{{2}, {0}, {1}, {3}}));
 }
 
 // A triangle facing the positive side of `axis` on the plane at `plane`, its corners (a, b) placed
@@ -447,6 +459,15 @@ TEST(ModelFaces, FacesThatMayMeetAtOneDepthShareAPiece) {
         add_facing_triangle(s, axis, b, 0.5f);
         EXPECT_EQ(triangles_by_range(sorted(s)), (Pieces{{0, 2}, {1}}));
     }
+    // Planes 0.016 apart stay apart even when a third face, far off across, chains their planes.
+    for (size_t axis = 0; axis < 3; ++axis) {
+        SCOPED_TRACE(axis);
+        models::OrganicShape s;
+        add_facing_triangle(s, axis, wide, 0.5f);
+        add_facing_triangle(s, axis, b, 0.516f);
+        add_facing_triangle(s, axis, {{{6, -0.5f}, {7, -0.5f}, {6.5f, 0.5f}}}, 0.508f);
+        EXPECT_EQ(triangles_by_range(sorted(s)), (Pieces{{0}, {1}, {2}}));
+    }
 }
 
 // The columns on the footing field's border stand for all the ground beyond it: a drop there holds
@@ -484,6 +505,7 @@ TEST(ModelFaces, TheFootingFieldsBorderStandsForTheGroundBeyond) {
         {"on the low border", {3.0f, 3.0f}, 0, 0, 0},
         // All of B stands beyond the last column, which holds the drop.
         {"beyond the high border", {-12.0f, -12.0f}, 12, 12, kTurnedA},
+        {"beyond the high border in x alone", {-12.0f, -2.0f}, 12, 4, kTurnedA},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
