@@ -324,6 +324,234 @@ TEST(ModelFaces, TheFootingHoldsBackOnlyThePiecesOverLowerGround) {
     }
 }
 
+// A triangle facing +y or -y (`up`) at height `y`, its corners (x, z) turned to face that way.
+void add_flat_triangle(models::OrganicShape& s, std::array<std::array<float, 2>, 3> c, float y, bool up) {
+    const float turn = (c[1][1] - c[0][1]) * (c[2][0] - c[0][0]) - (c[1][0] - c[0][0]) * (c[2][1] - c[0][1]);
+    if ((turn > 0.0f) != up) std::swap(c[1], c[2]);
+    const auto k = uint32_t(s.vertices.size());
+    for (const auto& [x, z] : c)
+        s.vertices.push_back(tree_vertex({x, y, z}, {0, up ? 1.0f : -1.0f, 0}));
+    s.indices.insert(s.indices.end(), {k, k + 1, k + 2});
+}
+
+// The triangles (by their place in the shape's list) of each range of a sorted shape whose
+// triangles each have corners of their own.
+std::vector<std::vector<uint32_t>> triangles_by_range(const Packed& p) {
+    std::vector<std::vector<uint32_t>> out;
+    for (const FaceRange& f : p.faces.ranges) {
+        out.emplace_back();
+        for (uint32_t i = f.first_index; i < f.first_index + f.index_count; i += 3)
+            out.back().push_back(p.indices[i] / 3);
+    }
+    return out;
+}
+
+// The faces of one direction near the foot go to a grid over their centres, rows along z, each
+// row along x: as many pieces across as 0.5 fits into the centres' spread, up to 3.
+TEST(ModelFaces, FacesNearTheFootGoToAGridOverTheirCentres) {
+    struct Case {
+        const char* what;
+        std::vector<std::array<float, 2>> centres;  // of downward faces near the foot, in list order
+        std::vector<std::vector<uint32_t>> pieces;  // the faces of each range, in range order
+    };
+    const Case cases[] = {
+        {"centres 0.5 apart: one piece", {{0, 0}, {0.5f, 0}}, {{0, 1}}},
+        {"centres 1 apart: two pieces", {{1, 0}, {0, 0}, {0.25f, 0}}, {{1, 2}, {0}}},
+        {"centres 3 apart: three pieces, never more",
+         {{3, 0}, {0, 0}, {1, 0}, {2, 0}, {1.5f, 0}},
+         {{1}, {2, 4}, {0, 3}}},
+        {"across z as well: a row along x for each piece along z",
+         {{3, 3}, {0, 3}, {3, 0}, {0, 0}, {0, 1.5f}},
+         {{3}, {2}, {4}, {1}, {0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        models::OrganicShape s;
+        // Each face on a plane of its own (apart by more than a tie), its corners around its centre.
+        for (size_t k = 0; k < c.centres.size(); ++k) {
+            const auto [x, z] = c.centres[k];
+            add_flat_triangle(s, {{{x - 0.25f, z - 0.25f}, {x + 0.5f, z - 0.25f}, {x - 0.25f, z + 0.5f}}},
+                              0.125f * float(k), false);
+        }
+        const Packed p = sorted(s);
+        for (const FaceRange& f : p.faces.ranges) {
+            EXPECT_EQ(f.direction, 3);
+            EXPECT_TRUE(f.low);
+        }
+        EXPECT_EQ(triangles_by_range(p), c.pieces);
+    }
+    // A downward face clear of the foot and a slanted one near it, far off, leave the grid of the
+    // two near the foot as it is: two pieces.
+    models::OrganicShape s;
+    add_flat_triangle(s, {{{-0.25f, -0.25f}, {0.5f, -0.25f}, {-0.25f, 0.5f}}}, 0.0f, false);
+    add_flat_triangle(s, {{{0.75f, -0.25f}, {1.5f, -0.25f}, {0.75f, 0.5f}}}, 0.125f, false);
+    add_flat_triangle(s, {{{9.75f, -0.25f}, {10.5f, -0.25f}, {9.75f, 0.5f}}}, 2.5f, false);
+    s.vertices.push_back(tree_vertex({-10, 0, 0}, {1, -1, -1}));
+    s.vertices.push_back(tree_vertex({-9, 1, 0}, {1, -1, -1}));
+    s.vertices.push_back(tree_vertex({-9, 0, 1}, {1, -1, -1}));
+    s.indices.insert(s.indices.end(), {9, 10, 11});
+    const Packed p = sorted(s);
+    EXPECT_EQ(triangles_by_range(p), (std::vector<std::vector<uint32_t>>{{2}, {0}, {1}, {3}}));
+}
+
+// A triangle facing the positive side of `axis` on the plane at `plane`, its corners (a, b) placed
+// across it: along z and y for x, x and z for y, x and y for z (a always along a split of the pieces).
+void add_facing_triangle(models::OrganicShape& s, size_t axis, std::array<std::array<float, 2>, 3> c,
+                         float plane) {
+    const size_t along_a = axis == 0 ? 2 : 0, along_b = axis == 1 ? 2 : 1;
+    std::array<std::array<float, 3>, 3> p{};
+    for (size_t k = 0; k < 3; ++k) {
+        p[k][axis] = plane;
+        p[k][along_a] = c[k][0];
+        p[k][along_b] = c[k][1];
+    }
+    const glm::vec3 e1(p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]);
+    const glm::vec3 e2(p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]);
+    if (glm::cross(e1, e2)[int(axis)] < 0.0f) std::swap(p[1], p[2]);
+    std::array<float, 3> n{};
+    n[axis] = 1.0f;
+    const auto k = uint32_t(s.vertices.size());
+    for (const auto& q : p)
+        s.vertices.push_back(tree_vertex(q, n));
+    s.indices.insert(s.indices.end(), {k, k + 1, k + 2});
+}
+
+// Two faces of one direction near the foot whose centres stand in different pieces (B listed first
+// where it says so) share one piece, in their order, only when they may meet at one depth: their
+// planes within 0.01 and sharing area across. The same along each axis.
+TEST(ModelFaces, FacesThatMayMeetAtOneDepthShareAPiece) {
+    using Corners = std::array<std::array<float, 2>, 3>;
+    using Pieces = std::vector<std::vector<uint32_t>>;
+    const Corners b = {{{0, -1}, {4, -1}, {0, 1}}};  // its slanted edge on a + 2b = 2
+    const Corners wide = {{{-4, -1}, {1, -1}, {-4, 1}}};
+    struct Case {
+        const char* what;
+        Corners a;
+        float a_above;  // A's plane beyond B's
+        bool b_first;
+        Pieces pieces;  // A, B and the face between them as they are listed
+    };
+    const Case cases[] = {
+        {"overlapping by a sliver", {{{-4, -1}, {0.0625f, -1}, {-4, 1}}}, 0.0f, false, {{0, 1}}},
+        {"meeting along an edge", {{{0, -1}, {0, 1}, {-4, -1}}}, 0.0f, false, {{0}, {1}}},
+        // B's bounds overlap A's.
+        {"apart across the slanted edge", {{{4, 1}, {0.5f, 1}, {4, -0.5f}}}, 0.0f, false, {{1}, {0}}},
+        {"overlapping, planes 0.0095 apart", wide, 0.0095f, false, {{0, 1}}},
+        {"overlapping, planes 0.0105 apart", wide, 0.0105f, false, {{0}, {1}}},
+        {"overlapping, the later piece's face listed first", wide, 0.0f, true, {{0, 1}}},
+    };
+    for (size_t axis = 0; axis < 3; ++axis)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", along axis " << axis);
+            models::OrganicShape s;
+            if (c.b_first) add_facing_triangle(s, axis, b, 0.5f);
+            add_facing_triangle(s, axis, c.a, 0.5f + c.a_above);
+            if (!c.b_first) add_facing_triangle(s, axis, b, 0.5f);
+            EXPECT_EQ(triangles_by_range(sorted(s)), c.pieces);
+        }
+    // A third face on a plane beyond theirs, listed between them and standing between them: the
+    // two still share a piece.
+    for (size_t axis = 0; axis < 3; ++axis) {
+        SCOPED_TRACE(axis);
+        models::OrganicShape s;
+        add_facing_triangle(s, axis, wide, 0.5f);
+        add_facing_triangle(s, axis, {{{-0.75f, -0.25f}, {-0.25f, -0.25f}, {-0.5f, 0.25f}}}, 1.0f);
+        add_facing_triangle(s, axis, b, 0.5f);
+        EXPECT_EQ(triangles_by_range(sorted(s)), (Pieces{{0, 2}, {1}}));
+    }
+    // Planes 0.016 apart stay apart even when a third face, far off across, chains their planes.
+    for (size_t axis = 0; axis < 3; ++axis) {
+        SCOPED_TRACE(axis);
+        models::OrganicShape s;
+        add_facing_triangle(s, axis, wide, 0.5f);
+        add_facing_triangle(s, axis, b, 0.516f);
+        add_facing_triangle(s, axis, {{{6, -0.5f}, {7, -0.5f}, {6.5f, 0.5f}}}, 0.508f);
+        EXPECT_EQ(triangles_by_range(sorted(s)), (Pieces{{0}, {1}, {2}}));
+    }
+}
+
+// The columns on the footing field's border stand for all the ground beyond it: a drop there holds
+// back a piece whose bounds reach it, where a drop in an inner column holds back only a piece whose
+// shadow meets it. The root blocks turned an eighth, the drop always in the world's column
+// x, z within 3..4 (or 3..4 and 1..2), beside B's shadow, the field moved so that the column is
+// the one named.
+TEST(ModelFaces, TheFootingFieldsBorderStandsForTheGroundBeyond) {
+    const Packed& p = root_blocks();
+    const glm::vec3 eye{10.0f, 3.0f, 5.0f};
+    const glm::mat4 eighth = glm::rotate(glm::mat4(1.0f), glm::radians(-45.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    constexpr uint16_t kTurnedA = 0b000101000100, kTurnedB = 0b001010001000;  // -x, -y, +z
+    constexpr uint16_t kBottomB = 0b10000000, kPlusZB = 0b1000000000;
+    struct Case {
+        const char* what;
+        std::array<float, 2> origin;  // the field's origin in x and in z
+        int i, j;                     // the drop's column and row
+        uint16_t turned;
+    };
+    const Case cases[] = {
+        {"inner, next to the low border", {2.0f, 2.0f}, 1, 1, kTurnedA | kTurnedB},
+        {"inner, next to the high border", {-8.0f, -8.0f}, 11, 11, kTurnedA | kTurnedB},
+        // Of B's pieces only its bottom reaches that column.
+        {"on the high border", {-9.0f, -9.0f}, 12, 12, uint16_t(kTurnedA | (kTurnedB & ~kBottomB))},
+        {"on the high border in x alone", {-9.0f, -2.0f}, 12, 5, uint16_t(kTurnedA | (kTurnedB & ~kBottomB))},
+        {"on the high border in z alone", {-2.0f, -9.0f}, 5, 12, uint16_t(kTurnedA | (kTurnedB & ~kBottomB))},
+        // B's bottom and its +z face reach below the first column.
+        {"on the low border in x alone",
+         {3.0f, -2.0f},
+         0,
+         5,
+         uint16_t(kTurnedA | (kTurnedB & ~(kBottomB | kPlusZB)))},
+        {"on the low border in z alone", {-2.0f, 1.0f}, 5, 0, uint16_t(kTurnedA | (kTurnedB & ~kBottomB))},
+        // B and A both reach below the field's first column, which also holds the drop.
+        {"on the low border", {3.0f, 3.0f}, 0, 0, 0},
+        // All of B stands beyond the last column, which holds the drop.
+        {"beyond the high border", {-12.0f, -12.0f}, 12, 12, kTurnedA},
+        {"beyond the high border in x alone", {-12.0f, -2.0f}, 12, 4, kTurnedA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FaceMotion m;
+        m.footing = true;
+        m.ground.fill(8);
+        m.ground_origin = c.origin;
+        m.ground[size_t(c.j * 13 + c.i)] = 5;
+        EXPECT_EQ(ranges_turned_away(p.faces, eighth, m, eye, 0.0f), c.turned);
+    }
+}
+
+// A drop in an inner column that the shadow of B's bottom just misses, across one of its turned
+// edges, leaves it out; one the shadow just meets holds it back.
+TEST(ModelFaces, TheFootingReadsTheTurnedShadowToTheCentimetre) {
+    const Packed& p = root_blocks();
+    const glm::vec3 eye{10.0f, 3.0f, 5.0f};
+    constexpr uint64_t kBottomB = 0b10000000;
+    struct Case {
+        const char* what;
+        float degrees;                // turned about y
+        std::array<float, 2> origin;  // the drop lies in column (1, 1)
+        bool held;
+    };
+    // An eighth: the shadow's edge runs on x + z = 5.657. A twelfth: its edge on 0.866 x + 0.5 z = 4.
+    const Case cases[] = {
+        {"an eighth, missed by 3 cm", -45.0f, {1.85f, 1.85f}, false},
+        {"an eighth, met by 4 cm", -45.0f, {1.80f, 1.80f}, true},
+        {"a twelfth, missed by 10 cm", -30.0f, {2.58f, 1.0f}, false},
+        {"a twelfth, met by 10 cm", -30.0f, {2.464f, 1.0f}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const glm::mat4 model =
+            glm::rotate(glm::mat4(1.0f), glm::radians(c.degrees), glm::vec3(0.0f, 1.0f, 0.0f));
+        FaceMotion m;
+        m.footing = true;
+        m.ground.fill(8);
+        m.ground_origin = c.origin;
+        const uint64_t level = ranges_turned_away(p.faces, model, m, eye, 0.0f);
+        ASSERT_NE(level & kBottomB, 0u);
+        m.ground[1 * 13 + 1] = 5;
+        EXPECT_EQ(ranges_turned_away(p.faces, model, m, eye, 0.0f), c.held ? level & ~kBottomB : level);
+    }
+}
+
 TEST(ModelFaces, KeptRunsMergeNeighbouringRanges) {
     const Packed& box = test_box();
     struct Case {
