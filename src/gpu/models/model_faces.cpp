@@ -50,7 +50,7 @@ uint8_t direction_of(const glm::vec3& normal) {
     return uint8_t(2 * axis + (n[axis] < 0.0f ? 1 : 0));
 }
 
-// How many pieces of about kFootPieceSide or more, at most kFootPieces, cover [low, high].
+// How many pieces of at most kFootPieceSide cover [low, high], but never more than kFootPieces.
 size_t pieces_across(float low, float high) {
     const float side = high - low;
     if (!(side > kFootPieceSide)) return 1;

@@ -59,9 +59,9 @@ struct ShapeFaces {
 // within about 2.6 degrees of the axis, to the first six when all its corners stand 2 or more
 // above the shape's origin (the foot of a tree); else it goes to the piece of its direction's
 // faces near the foot under its centre, the pieces a grid of up to 3 × 3 over those centres in x
-// and z, 0.5 or more on a side (the footing lowers the ground column by column, so a piece over
-// level ground may be left out while another is held). Faces of one direction that may meet at
-// one depth (planes within 0.01, overlapping across) share a piece, keeping the order they are
+// and z, each 0.5 or less on a side where three do not cover the spread (the footing lowers the ground column
+// by column, so a piece over level ground may be left out while another is held). Faces of one direction that
+// may meet at one depth (planes within 0.01, overlapping across) share a piece, keeping the order they are
 // drawn in. Triangles without area go to the rest.
 ShapeFaces sort_faces(std::span<const ModelVertex> vertices, std::vector<uint32_t>& indices);
 
