@@ -192,6 +192,10 @@ TEST_F(EnergyWeapons, ABoltStrikesTheFirstBodyOrScorchesTheBlockItMeets) {
     EXPECT_EQ(bodies.blows[0].damage, 5);
     EXPECT_EQ(bodies.blows[0].style, 5);
     EXPECT_EQ(cues(events, "energy_impact"), 1);
+    // Four sparks fly from the body's centre back toward the shooter (the bolt flew toward -z).
+    ASSERT_EQ(weapons.energy_sparks.size(), 4u);
+    for (const EnergySpark& spark : weapons.energy_sparks)
+        EXPECT_FLOAT_EQ(spark.position.z, above(3.0f).z + 0.03f);
     // Straight down onto the floor: a mark of width × size + 0.12 on its top face.
     bodies.segment.clear();
     EnergyBolt down{12, above(1.1f), {0.0f, -70.0f, 0.0f}, 0.0f, 5.42f, 1.4f};
