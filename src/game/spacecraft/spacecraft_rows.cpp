@@ -22,9 +22,10 @@
 namespace mf::game {
 namespace {
 
-// A rocket blast on the player: thrown and hurt within 34 outside it, killed inside it. The hurt
-// and the fall reach the shield, a rowed boat, the hands and the aim at once, and the blast reads
-// back whether they felled the player.
+// A rocket blast on the player: thrown and hurt within 34 outside it, killed inside it; a paired
+// finish spares the player outside and only throws them up inside. The hurt and the fall reach
+// the shield, a rowed boat, the hands and the aim at once, and the blast reads back whether they
+// felled the player.
 void rocket_blast_on_player(Player& p, Events& events, Services& services, glm::vec3 centre, bool inside) {
     const bool paired = p.paired_finish.has_value();
     if (p.mode == GameMode::Normal && p.health > 0.0f) {
@@ -46,7 +47,8 @@ void rocket_blast_on_player(Player& p, Events& events, Services& services, glm::
             // Knocked down where the blast caught the player.
             services.avatar.knocked_down();
             p.velocity = {0.0f, 6.0f, 0.0f};
-        } else {
+        } else if (inside) {
+            // A paired finish under way holds the player: only thrown up, neither hurt nor killed.
             p.velocity = {0.0f, 6.0f, 0.0f};
         }
     }

@@ -69,7 +69,8 @@ struct CraftMeet : ::testing::Test {
 
 // A rocket's blast throws and hurts a player in the Normal mode within 34 m of its centre, by
 // 1.1 × (1 − d / 34), away from it and 4 m/s up; it kills a player aboard at once, and whoever is
-// aboard, dead or dreaming, is thrown 6 m/s up.
+// aboard, dead or dreaming, is thrown 6 m/s up. A paired finish under way spares the player: thrown
+// 6 m/s up aboard, left as they were outside.
 TEST_F(CraftMeet, ARocketsBlastHurtsByDistanceAndKillsWhoeverIsAboard) {
     struct Case {
         const char* what;
@@ -77,6 +78,7 @@ TEST_F(CraftMeet, ARocketsBlastHurtsByDistanceAndKillsWhoeverIsAboard) {
         bool aboard;
         float health;  // before
         float x;       // the player's feet east of the area's middle
+        bool paired = false;
     };
     const Case cases[] = {
         {"near, outside", GameMode::Normal, false, 1.0f, 0.0f},
@@ -85,6 +87,8 @@ TEST_F(CraftMeet, ARocketsBlastHurtsByDistanceAndKillsWhoeverIsAboard) {
         {"aboard, alive", GameMode::Normal, true, 1.0f, 0.0f},
         {"aboard, already dead", GameMode::Normal, true, 0.0f, 0.0f},
         {"aboard, dreaming", GameMode::Dreamer, true, 1.0f, 0.0f},
+        {"near, outside, in a paired finish", GameMode::Normal, false, 1.0f, 0.0f, true},
+        {"aboard, in a paired finish", GameMode::Normal, true, 1.0f, 0.0f, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -94,19 +98,20 @@ TEST_F(CraftMeet, ARocketsBlastHurtsByDistanceAndKillsWhoeverIsAboard) {
         g.player.health = c.health;
         g.player.position.x += c.x;
         if (c.aboard) g.spacecraft.rocket = 0;
+        if (c.paired) g.player.paired_finish = Finish{};
         const glm::vec3 feet = g.player.position;
         testing::run_tick_stage(g, w, "advance_rockets");
         ASSERT_TRUE(g.spacecraft.rockets.empty());
         ASSERT_EQ(g.spacecraft.rocket_blasts.size(), 1u);
         if (c.aboard) {
             EXPECT_EQ(g.player.velocity, glm::vec3(0.0f, 6.0f, 0.0f));
-            EXPECT_EQ(g.player.health, c.mode == GameMode::Dreamer ? c.health : 0.0f);
-            EXPECT_EQ(craft_chat_has(g, "chat.rocket.aboard_blew_up"),
-                      c.mode == GameMode::Normal && c.health > 0.0f);
+            const bool killed = c.mode == GameMode::Normal && c.health > 0.0f && !c.paired;
+            EXPECT_EQ(g.player.health, killed ? 0.0f : c.health);
+            EXPECT_EQ(craft_chat_has(g, "chat.rocket.aboard_blew_up"), killed);
             // A living player killed aboard goes down hard where the blast caught them.
             const auto slash = std::find_if(g.events.sounds.begin(), g.events.sounds.end(),
                                             [](const SoundCue& s) { return s.name == "death_slash"; });
-            if (c.mode != GameMode::Normal || !(c.health > 0.0f)) {
+            if (!killed) {
                 EXPECT_EQ(slash, g.events.sounds.end());
                 continue;
             }
@@ -121,7 +126,7 @@ TEST_F(CraftMeet, ARocketsBlastHurtsByDistanceAndKillsWhoeverIsAboard) {
         }
         const glm::vec3 off = feet - g.spacecraft.rocket_blasts[0].position;
         const float d = glm::length(off);
-        if (c.mode == GameMode::Normal && d < 34.0f) {
+        if (c.mode == GameMode::Normal && d < 34.0f && !c.paired) {
             ASSERT_GT(d, 15.0f);
             EXPECT_NEAR(g.player.health, 1.0f - 1.1f * (1.0f - d / 34.0f), 1e-4f);
             const glm::vec3 knock = off / d * 8.0f + glm::vec3(0.0f, 4.0f, 0.0f);
@@ -129,7 +134,7 @@ TEST_F(CraftMeet, ARocketsBlastHurtsByDistanceAndKillsWhoeverIsAboard) {
             EXPECT_NEAR(g.player.velocity.y, knock.y, 1e-4f);
             EXPECT_NEAR(g.player.velocity.z, knock.z, 1e-4f);
         } else {
-            if (c.mode == GameMode::Normal) {
+            if (c.mode == GameMode::Normal && !c.paired) {
                 EXPECT_GE(d, 34.0f);
             }
             EXPECT_EQ(g.player.health, 1.0f);

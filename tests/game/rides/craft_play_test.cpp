@@ -512,6 +512,15 @@ TEST_F(CraftSpawning, AFighterLandsOnItsGearAheadAndACarrierHoversFartherOff) {
     spawn_craft(up, events, world, kHigh, 0.0f, kWasp);
     EXPECT_EQ(up.crafts[0].state, CraftFlight::Flying);
     EXPECT_EQ(up.crafts[0].position.y, kHigh.y);
+    // Space begins above 900: put at 900 it still lands, at 901 it flies there.
+    for (const float y : {900.0f, 901.0f}) {
+        SCOPED_TRACE(y);
+        SpacecraftState at;
+        spawn_craft(at, events, world, {kHigh.x, y, kHigh.z}, 0.0f, kWasp);
+        ASSERT_EQ(at.crafts.size(), 1u);
+        EXPECT_EQ(at.crafts[0].state, y > 900.0f ? CraftFlight::Flying : CraftFlight::Landed);
+        if (y > 900.0f) EXPECT_EQ(at.crafts[0].position.y, y);
+    }
 }
 
 TEST_F(CraftSpawning, AWreckIsSalvagedOnceByItsLength) {

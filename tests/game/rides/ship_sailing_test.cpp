@@ -486,6 +486,12 @@ TEST_F(ShipPlay, TheCommandLaunchesASloopAfloatAheadAndTheHelmSailsIt) {
     EXPECT_LE(glm::distance(view->eye, anchor), 36.06f + 0.01f);
     EXPECT_NEAR(view->fov, 1.0821041f, 1e-6f);
 
+    // At the wheel the mouse wheel zooms the helm's camera, a step of 1.15.
+    game.ships.ship_zoom = 1.0f;
+    FrameInput wheel;
+    wheel.select = {1, (game.items.selected + 1) % 9};
+    testing::run_tick_stage(game, world, "helm_input", wheel);
+    EXPECT_FLOAT_EQ(game.ships.ship_zoom, 1.15f);
     // Sprint lets go of the wheel (once the key held at taking the helm was released).
     FrameInput sprint;
     sprint.sprint_key = 1;
@@ -493,6 +499,9 @@ TEST_F(ShipPlay, TheCommandLaunchesASloopAfloatAheadAndTheHelmSailsIt) {
     EXPECT_FALSE(game.ships.helm);
     EXPECT_EQ(game.ships.at_helm, 0);
     EXPECT_EQ(testing::run_tick_stage(game, world, "helm_input", idle), Flow::Next);
+    // Away from the wheel the mouse wheel leaves the helm's camera alone.
+    testing::run_tick_stage(game, world, "helm_input", wheel);
+    EXPECT_FLOAT_EQ(game.ships.ship_zoom, 1.15f);
 }
 
 TEST_F(ShipPlay, TheTickSailsTheShipFromItsHelmAndKeepsTheBerth) {
