@@ -9,17 +9,23 @@
 
 #include "base/num.h"
 #include "chat_lines.h"
+#include "game/actions/aim.h"
+#include "game/actions/mining/loose_blocks.h"
 #include "game/assembly.h"
+#include "game/avatar/avatar.h"
 #include "game/avatar/motion/decks.h"
+#include "game/avatar/motion/motion_state.h"
 #include "game/avatar/view/input_steps.h"
+#include "game/core/player_pose.h"
 #include "game/core/water_probe.h"
+#include "game/core/world_probes.h"
 #include "game/records/text.h"
+#include "game/ships/aboard/ship_helm.h"
+#include "game/ships/aboard/ship_repair.h"
 #include "game/ships/boats/boat_tick.h"
 #include "game/ships/boats/boats.h"
 #include "game/ships/sailing/hull.h"
 #include "game/ships/sailing/ship_dynamics.h"
-#include "game/ships/aboard/ship_helm.h"
-#include "game/ships/aboard/ship_repair.h"
 #include "game/ships/sailing/ship_tick.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
@@ -27,13 +33,7 @@
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "stage_run.h"
-#include "game/actions/mining/loose_blocks.h"
-#include "game/core/world_probes.h"
 #include "world/stream/world_state.h"
-#include "game/actions/aim.h"
-#include "game/avatar/avatar.h"
-#include "game/core/player_pose.h"
-#include "game/avatar/motion/motion_state.h"
 
 namespace mf::game {
 namespace {
@@ -582,7 +582,8 @@ TEST_F(ShipPlay, EachShipsDeckIsItsHullLoweredToTheWaterline) {
         const MovingDeck& deck = game.avatar.decks[i];
         SCOPED_TRACE(h.id);
         const auto lowered = [&](const HullBox& b) {
-            return std::pair{glm::vec3(b[0], b[1] - h.waterline, b[2]), glm::vec3(b[3], b[4] - h.waterline, b[5])};
+            return std::pair{glm::vec3(b[0], b[1] - h.waterline, b[2]),
+                             glm::vec3(b[3], b[4] - h.waterline, b[5])};
         };
         ASSERT_EQ(deck.boxes.size(), h.colliders.size());
         for (size_t k = 0; k < h.colliders.size(); ++k) {
@@ -683,6 +684,22 @@ TEST_F(ShipPlay, TheShipsTellTheAvatarWhichDeckCarriesThePlayer) {
 
 // A strike goes to the hull looked at unless the aim's block lies more than 0.05 nearer along the
 // view; an aimed item or creature hides nothing.
+// The ships hear which deck carries the player from the avatar's footing: only a deck with a
+// footprint on it, never one the avatar names without one.
+TEST_F(ShipPlay, OnlyADeckWithAFootprintCarriesThePlayerAboard) {
+    ship_chat_command(game, world, 0);
+    ASSERT_EQ(game.ships.ships.size(), 1u);
+    for (const bool footprint : {false, true}) {
+        SCOPED_TRACE(footprint);
+        game.avatar.decks.assign(1, MovingDeck{});
+        if (footprint) game.avatar.decks[0].footprint = DeckFootprint{};
+        game.avatar.deck_aboard = 0;
+        game.ships.aboard.reset();
+        testing::run_tick_stage(game, world, "advance_ships");
+        EXPECT_EQ(game.ships.aboard, footprint ? std::optional<uint32_t>(0) : std::nullopt);
+    }
+}
+
 TEST_F(ShipPlay, AStrikeMeetsTheHullUnlessTheAimedBlockLiesNearer) {
     game.player.pitch = 0.0f;
     const glm::vec3 head = view_bob_offset(game.player);
@@ -837,8 +854,8 @@ void expect_same_effects(const EffectsState& got, const EffectsState& want) {
 // Lists filled to a given length, each piece and droplet told apart by its place.
 void fill_effects(EffectsState& fx, size_t debris, size_t droplets) {
     for (size_t i = 0; i < debris; ++i)
-        spawn_debris_piece(fx, {static_cast<float>(i), 0.0f, 0.0f}, {}, glm::vec3(0.1f), {1.0f, 1.0f, 1.0f, 1.0f},
-                           1, 2.0f);
+        spawn_debris_piece(fx, {static_cast<float>(i), 0.0f, 0.0f}, {}, glm::vec3(0.1f),
+                           {1.0f, 1.0f, 1.0f, 1.0f}, 1, 2.0f);
     for (size_t i = 0; i < droplets; ++i) {
         SplashDroplet d;
         d.position = {static_cast<float>(i), 0.0f, 0.0f};
