@@ -434,24 +434,177 @@ Mesh shell(Rng& r) {
     return m;
 }
 
-// An energy weapon or gadget, laid out as it is held (the grip at the origin, pointing along -z,
-// the muzzle where its table row puts it): the grip, the body, the barrel to a glowing emitter, a
-// stock on the long classes and the family's own fittings (coils, tanks, vents, prongs). The
-// mesh is then turned into the frame the hand draws it from: along +x, within its span.
-Mesh energy_shape(const EnergyRecord& e) {
+// A flat-ended cylinder of radius r from a to b.
+void drum(Mesh& m, const glm::vec3& a, const glm::vec3& b, float r, int seg, const glm::vec3& shade) {
+    const float len = glm::length(b - a);
+    lathe(m, {{0.0f, 0.0f}, {r, 0.0f}, {r, len}, {0.0f, len}}, seg,
+          glm::translate(glm::mat4(1.0f), a) * align_y(b - a), shade, {});
+}
+
+// A gadget, laid out as it is held (the grip at the origin, pointing along -z; the pack, boots and
+// pad as they are carried): each has its own form, whose front reaches the plane of the point its
+// table row gives as its muzzle (where the hook leaves, where the drone looks) and whose bounds
+// hold that point.
+Mesh gadget_shape(const EnergyRecord& e, glm::vec3 mz) {
     Mesh m;
-    const std::array<float, 3> muzzle = energy_muzzle(e);
-    const glm::vec3 mz{muzzle[0], muzzle[1], muzzle[2]};
+    const glm::vec3 grip{0.025f, 0.027f, 0.03f}, metal{0.09f, 0.095f, 0.11f}, steel{0.55f, 0.57f, 0.6f};
+    // The handheld ones: a grip under a rounded body whose front stands 3 cm behind the muzzle.
+    const auto handheld = [&](float half, float length) {
+        const float bottom = mz.y - half, front = mz.z + 0.03f;
+        box(m, {-0.0135f, -0.055f, -0.0025f}, {0.0135f, bottom + 0.01f, 0.0425f}, grip);
+        box(m, {-half, bottom, front}, {half, mz.y + half, front + length - 0.012f}, metal);
+        bevelled_box(m, {-half, bottom, front + length - 0.012f}, {half, mz.y + half, front + length},
+                     0.006f, metal);
+        // The trigger under the body, in front of the grip.
+        box(m, {-0.004f, bottom - 0.026f, -0.04f}, {0.004f, bottom, -0.032f}, grip);
+        return front;
+    };
+    // The carried ones are built where they stand and then moved so that their front is the
+    // muzzle's plane.
+    bool carried = false;
+    const std::string& id = e.id;
+    if (id == "gadget-grapple") {
+        const float front = handheld(0.028f, 0.22f);
+        // The barrel to the hook, the three prongs spreading from its tip to the muzzle's plane,
+        // the reel at the side with its line wound on.
+        limb(m, {0.0f, mz.y, front}, {0.0f, mz.y, mz.z + 0.03f}, 0.014f, 0.012f, 8, steel);
+        for (int k = 0; k < 3; ++k) {
+            const float a = 2.0943951f * float(k);
+            const glm::vec3 out{0.028f * std::cos(a), 0.028f * std::sin(a), 0.0f};
+            cone(m, glm::vec3(0.0f, mz.y, mz.z + 0.03f) + 0.3f * out, glm::vec3(0.0f, mz.y, mz.z) + out, 0.006f,
+                 6, steel);
+        }
+        drum(m, {0.028f, mz.y - 0.01f, -0.05f}, {0.05f, mz.y - 0.01f, -0.05f}, 0.032f, 12, {0.4f, 0.3f, 0.15f});
+        drum(m, {0.0275f, mz.y - 0.01f, -0.05f}, {0.0505f, mz.y - 0.01f, -0.05f}, 0.026f, 12,
+             {0.62f, 0.55f, 0.4f});
+    } else if (id == "gadget-teleporter") {
+        const float front = handheld(0.03f, 0.22f);
+        // A violet lens in a collar, and two coils behind it.
+        drum(m, {0.0f, mz.y, front}, {0.0f, mz.y, mz.z + 0.006f}, 0.036f, 12, metal);
+        ellipsoid(m, {0.0f, mz.y, mz.z + 0.006f}, {0.028f, 0.028f, 0.006f}, 12, 6, {0.55f, 0.15f, 1.0f});
+        for (int k = 0; k < 2; ++k) {
+            const float z = front + 0.04f + 0.03f * float(k);
+            drum(m, {0.0f, mz.y, z + 0.006f}, {0.0f, mz.y, z - 0.006f}, 0.034f, 12, {0.36f, 0.1f, 0.66f});
+        }
+    } else if (id == "gadget-teleport-pad") {
+        carried = true;
+        // A round plate, the glowing disc set in it, four feet and a handle to carry it by.
+        drum(m, {0.0f, -0.02f, -0.05f}, {0.0f, 0.02f, -0.05f}, 0.15f, 20, metal);
+        drum(m, {0.0f, 0.012f, -0.05f}, {0.0f, 0.028f, -0.05f}, 0.11f, 20, {0.1f, 0.85f, 1.0f});
+        for (const glm::vec2 f : {glm::vec2(-0.1f, -0.15f), glm::vec2(0.1f, -0.15f), glm::vec2(-0.1f, 0.05f),
+                                  glm::vec2(0.1f, 0.05f)})
+            box(m, {f.x - 0.02f, -0.035f, f.y - 0.02f}, {f.x + 0.02f, -0.015f, f.y + 0.02f}, grip);
+        for (const float x : {-0.06f, 0.06f})
+            box(m, {x - 0.008f, 0.028f, -0.058f}, {x + 0.008f, mz.y + 0.01f, -0.042f}, steel);
+        box(m, {-0.068f, mz.y - 0.006f, -0.058f}, {0.068f, mz.y + 0.01f, -0.042f}, grip);
+    } else if (id == "gadget-jetpack" || id == "gadget-glider") {
+        carried = true;
+        const bool glider = id == "gadget-glider";
+        // The pack with its straps, two tanks with domed tops and a nozzle under each.
+        bevelled_box(m, {-0.09f, 0.0f, 0.0f}, {0.09f, 0.24f, 0.1f}, 0.012f, metal);
+        for (const float x : {-0.075f, 0.075f})
+            box(m, {x - 0.012f, 0.02f, -0.012f}, {x + 0.012f, 0.22f, 0.0f}, grip);
+        for (const float x : {-0.06f, 0.06f}) {
+            limb(m, {x, -0.01f, 0.13f}, {x, 0.18f, 0.13f}, 0.032f, 0.032f, 12, steel);
+            cone(m, {x, -0.06f, 0.13f}, {x, -0.01f, 0.13f}, 0.028f, 12,
+                 glider ? glm::vec3{1.0f, 0.6f, 0.15f} : glm::vec3{1.0f, 0.45f, 0.08f});
+        }
+        if (glider) {
+            // The folded wing across the top: two swept halves on a hinge.
+            for (const float s : {-1.0f, 1.0f}) {
+                const glm::vec3 root{0.0f, 0.25f, 0.02f}, tip{0.26f * s, 0.235f, 0.09f};
+                const glm::vec3 lo = glm::min(root, tip) - glm::vec3(0.0f, 0.008f, 0.0f);
+                const glm::vec3 hi = glm::max(root, tip) + glm::vec3(0.0f, 0.008f, 0.06f);
+                box(m, lo, hi, {0.9f, 0.45f, 0.1f});
+            }
+            limb(m, {-0.03f, 0.245f, 0.05f}, {0.03f, 0.245f, 0.05f}, 0.018f, 0.018f, 8, steel);
+        }
+    } else if (id == "gadget-gravity-boots") {
+        carried = true;
+        for (const float s : {-1.0f, 1.0f}) {
+            const float x = 0.06f * s;
+            // The shaft, the sole reaching forward to a rounded toe, a glowing strip under it and a
+            // band round the ankle.
+            box(m, {x - 0.04f, 0.02f, -0.05f}, {x + 0.04f, 0.16f, 0.05f}, metal);
+            box(m, {x - 0.04f, -0.02f, -0.13f}, {x + 0.04f, 0.02f, 0.05f}, grip);
+            ellipsoid(m, {x, 0.02f, -0.11f}, {0.04f, 0.035f, 0.05f}, 10, 5, metal);
+            box(m, {x - 0.035f, -0.03f, -0.12f}, {x + 0.035f, -0.02f, 0.04f}, {0.2f, 0.5f, 1.0f});
+            box(m, {x - 0.043f, 0.13f, -0.053f}, {x + 0.043f, 0.15f, 0.053f}, {0.2f, 0.5f, 1.0f});
+        }
+    } else if (id == "gadget-shield") {
+        const float front = handheld(0.03f, 0.2f);
+        // A round emitter dish on the front, a rim of steel and its glowing face.
+        drum(m, {0.0f, mz.y, front}, {0.0f, mz.y, mz.z + 0.012f}, 0.08f, 20, metal);
+        drum(m, {0.0f, mz.y, mz.z + 0.012f}, {0.0f, mz.y, mz.z + 0.006f}, 0.084f, 20, steel);
+        drum(m, {0.0f, mz.y, mz.z + 0.012f}, {0.0f, mz.y, mz.z}, 0.06f, 20, {0.25f, 0.65f, 1.0f});
+    } else if (id == "gadget-scanner") {
+        // Binoculars: two lens tubes joined by a bridge, green lenses at the front.
+        box(m, {-0.0135f, -0.055f, -0.0025f}, {0.0135f, mz.y - 0.02f, 0.0425f}, grip);
+        box(m, {-0.02f, mz.y - 0.02f, -0.1f}, {0.02f, mz.y + 0.02f, 0.0f}, metal);
+        for (const float x : {-0.032f, 0.032f}) {
+            limb(m, {x, mz.y, 0.02f}, {x, mz.y, mz.z + 0.03f}, 0.024f, 0.026f, 12, grip);
+            drum(m, {x, mz.y, mz.z + 0.03f}, {x, mz.y, mz.z + 0.004f}, 0.029f, 12, metal);
+            drum(m, {x, mz.y, mz.z + 0.004f}, {x, mz.y, mz.z}, 0.022f, 12, {0.25f, 1.0f, 0.35f});
+        }
+    } else if (id == "gadget-magnet") {
+        const float front = handheld(0.03f, 0.2f);
+        // A red horseshoe magnet with steel pole tips.
+        const glm::vec3 red{0.75f, 0.05f, 0.04f};
+        box(m, {-0.05f, mz.y - 0.03f, front - 0.025f}, {0.05f, mz.y + 0.03f, front}, red);
+        for (const float x : {-0.035f, 0.035f}) {
+            box(m, {x - 0.0125f, mz.y - 0.03f, mz.z + 0.015f}, {x + 0.0125f, mz.y + 0.03f, front - 0.025f}, red);
+            box(m, {x - 0.0125f, mz.y - 0.03f, mz.z}, {x + 0.0125f, mz.y + 0.03f, mz.z + 0.015f}, steel);
+        }
+    } else if (id == "gadget-portal") {
+        const float front = handheld(0.036f, 0.24f);
+        // A pale sleeve round the body, the blue emitter at the front and the orange one behind.
+        limb(m, {0.0f, mz.y, front + 0.05f}, {0.0f, mz.y, front + 0.17f}, 0.042f, 0.042f, 14,
+             {0.8f, 0.82f, 0.85f});
+        drum(m, {0.0f, mz.y, front}, {0.0f, mz.y, mz.z + 0.022f}, 0.024f, 12, metal);
+        ellipsoid(m, {0.0f, mz.y, mz.z + 0.022f}, glm::vec3(0.022f), 12, 6, {0.1f, 0.4f, 1.0f});
+        ellipsoid(m, {0.0f, mz.y + 0.045f, front + 0.2f}, glm::vec3(0.014f), 10, 5, {1.0f, 0.35f, 0.05f});
+    } else if (id == "gadget-drone") {
+        // A rounded hull, four arms to ducted rotors, the eye forward on a short boom.
+        ellipsoid(m, {0.0f, 0.08f, -0.05f}, {0.06f, 0.028f, 0.065f}, 14, 6, steel);
+        for (const glm::vec2 r : {glm::vec2(-0.1f, -0.125f), glm::vec2(0.1f, -0.125f), glm::vec2(-0.1f, 0.045f),
+                                  glm::vec2(0.1f, 0.045f)}) {
+            limb(m, {0.0f, 0.085f, -0.04f}, {r.x, 0.095f, r.y}, 0.008f, 0.008f, 6, metal);
+            drum(m, {r.x, 0.09f, r.y}, {r.x, 0.1f, r.y}, 0.045f, 14, grip);
+            limb(m, {r.x, 0.092f, r.y}, {r.x, 0.11f, r.y}, 0.006f, 0.006f, 6, steel);
+        }
+        limb(m, {0.0f, mz.y + 0.008f, -0.1f}, {0.0f, mz.y + 0.002f, mz.z + 0.014f}, 0.012f, 0.01f, 8, metal);
+        ellipsoid(m, {0.0f, mz.y, mz.z + 0.012f}, glm::vec3(0.01f), 10, 6, {0.3f, 0.95f, 1.0f});
+        drum(m, {0.0f, mz.y, mz.z + 0.006f}, {0.0f, mz.y, mz.z}, 0.008f, 10, {0.3f, 0.95f, 1.0f});
+    } else {
+        // A gadget this generator has no form for: the handheld body and a plain emitter.
+        const float front = handheld(0.03f, 0.22f);
+        box(m, {-0.02f, mz.y - 0.02f, mz.z}, {0.02f, mz.y + 0.02f, front}, metal);
+    }
+    if (carried) {
+        float lowest = 1e9f;
+        for (const Vert& v : m.v)
+            lowest = std::min(lowest, v.p.z);
+        for (Vert& v : m.v)
+            v.p.z += mz.z - lowest;
+    }
+    return m;
+}
+
+// An energy weapon, laid out as it is held (the grip at the origin, pointing along -z, the muzzle
+// where its table row puts it): the grip, the body, the barrel to a glowing emitter, a stock on
+// the long classes and the family's own fittings (coils, tanks, vents, prongs).
+Mesh weapon_shape(const EnergyRecord& e, glm::vec3 mz) {
+    Mesh m;
     const glm::vec3 glow{e.rgb[0], e.rgb[1], e.rgb[2]};
     const glm::vec3 grip{0.025f, 0.027f, 0.03f}, dark{0.09f, 0.095f, 0.11f}, steel{0.55f, 0.57f, 0.6f};
-    const bool gadget = e.family.empty(), pistol = e.class_name == "pistol";
+    const bool pistol = e.class_name == "pistol";
     const float h = e.class_name == "heavy" ? 0.07f : 0.045f;  // slim: it is seen from a hand-width away
     const float top = mz.y + 0.015f, bottom = std::max(mz.y - h, 0.03f);
     const float front = std::min(mz.z * 0.55f, -0.04f);
-    // The back end: just past the grip on a pistol or gadget, bevelled, so that the eye behind it
+    // The back end: just past the grip on a pistol, bevelled, so that the eye behind it
     // sees a slim slide and not a slab; a short stock on the others (held before the eye, a
     // longer one would fill the view); within 0.9 m as held.
-    const bool short_back = gadget || pistol;
+    const bool short_back = pistol;
     const float back = short_back ? 0.047f : std::max(std::min(mz.z + 0.9f, 0.12f), 0.08f);
     const float run = mz.z - front;  // negative: from the body's front to the muzzle
     const float side = pistol ? 0.014f : 0.018f;
@@ -477,7 +630,7 @@ Mesh energy_shape(const EnergyRecord& e) {
         {side + 0.006f, bottom + 0.7f * (top - bottom), 0.0f}, glow);
     // The emitter: a glowing collar at the muzzle, a little wider than the body.
     box(m, {-side - 0.002f, mz.y - 0.02f, mz.z}, {side + 0.002f, mz.y + 0.02f, mz.z + 0.02f}, glow);
-    if (!gadget && !pistol) box(m, {-0.02f, bottom - 0.02f, 0.08f}, {0.02f, top - 0.03f, back}, grip);
+    if (!pistol) box(m, {-0.02f, bottom - 0.02f, 0.08f}, {0.02f, top - 0.03f, back}, grip);
     const auto along = [&](float t) { return front + t * run; };  // 0 at the body, 1 at the muzzle
     const std::string& f = e.family;
     if (f == "rail" || f == "arc") {
@@ -524,6 +677,16 @@ Mesh energy_shape(const EnergyRecord& e) {
             box(m, {-side, top, z - 0.006f}, {side, top + 0.015f, z + 0.006f}, f == "beam" ? steel : glow);
         }
     }
+    return m;
+}
+
+// An energy weapon or gadget, built as it is held and then turned into the frame the hand draws
+// it from: along +x, within its span.
+Mesh energy_shape(const EnergyRecord& e) {
+    const std::array<float, 3> muzzle = energy_muzzle(e);
+    const glm::vec3 mz{muzzle[0], muzzle[1], muzzle[2]};
+    const bool gadget = e.family.empty();
+    Mesh m = gadget ? gadget_shape(e, mz) : weapon_shape(e, mz);
     // Into the mesh frame: undo the hand's pose, so the hand's pose brings it back exactly.
     const glm::mat4 to_mesh =
         glm::inverse(models::held_energy_pose(models::held_energy_span(e.units, gadget)));

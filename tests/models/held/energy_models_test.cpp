@@ -145,6 +145,74 @@ TEST(EnergyModels, PlasmaCarriesAGlowingCoreAndCryoTwoFrostTubes) {
     EXPECT_FALSE(cryo.wide_glow);
 }
 
+// Each gadget is baked in its own form, told apart by what it is: the hook at the muzzle of the
+// grapple launcher, the round pad on its feet, the pack's nozzles under it, the glider's wing, two boots
+// apart, the wide shield dish, the scanner's two green lenses, the red magnet, the portal gun's
+// blue and orange emitters, the drone's eye where its muzzle is.
+TEST(EnergyModels, EachGadgetHasItsOwnForm) {
+    struct Form {
+        glm::vec3 lo{1e9f}, hi{-1e9f};
+        std::vector<std::pair<glm::vec3, glm::vec3>> points;  // (where, shade)
+        bool has(glm::vec3 shade) const {
+            return std::any_of(points.begin(), points.end(),
+                               [&](const auto& p) { return glm::length(p.second - shade) < 1e-4f; });
+        }
+        glm::vec3 lowest_of(glm::vec3 shade) const {
+            glm::vec3 at(1e9f);
+            for (const auto& [p, s] : points)
+                if (glm::length(s - shade) < 1e-4f && p.y < at.y) at = p;
+            return at;
+        }
+    };
+    const auto form = [](const char* id) {
+        modelgen::EnergyRecord r;
+        r.id = id;
+        const modelgen::Mesh mesh = modelgen::energy_mesh(r);
+        const glm::mat4 held = held_energy_pose(held_energy_span(0.0f, true));
+        Form f;
+        for (const modelgen::Vert& v : mesh.v) {
+            const glm::vec3 p(held * glm::vec4(v.p, 1.0f));
+            f.lo = glm::min(f.lo, p);
+            f.hi = glm::max(f.hi, p);
+            f.points.push_back({p, v.s});
+        }
+        return f;
+    };
+    const glm::vec3 steel{0.55f, 0.57f, 0.6f};
+    const Form grapple = form("gadget-grapple");
+    EXPECT_NEAR(grapple.lo.z, -0.3212f, 0.01f) << "the hook reaches the launcher's muzzle";
+    const Form pad = form("gadget-teleport-pad");
+    EXPECT_GE(pad.hi.x - pad.lo.x, 0.28f);
+    EXPECT_LE(pad.lo.y, -0.03f) << "it stands on its feet";
+    EXPECT_TRUE(pad.has({0.1f, 0.85f, 1.0f}));
+    const Form jetpack = form("gadget-jetpack"), glider = form("gadget-glider");
+    EXPECT_LT(jetpack.lowest_of({1.0f, 0.45f, 0.08f}).y, 0.0f) << "the nozzles under the pack";
+    EXPECT_LT(jetpack.hi.x - jetpack.lo.x, 0.25f);
+    EXPECT_GE(glider.hi.x - glider.lo.x, 0.5f) << "the wing";
+    const Form boots = form("gadget-gravity-boots");
+    EXPECT_TRUE(std::none_of(boots.points.begin(), boots.points.end(),
+                             [](const auto& p) { return std::abs(p.first.x) < 0.015f; }))
+        << "two boots apart";
+    const Form shield = form("gadget-shield");
+    EXPECT_GE(shield.hi.x - shield.lo.x, 0.16f);
+    const Form scanner = form("gadget-scanner");
+    const glm::vec3 green{0.25f, 1.0f, 0.35f};
+    bool left = false, right = false;
+    for (const auto& [p, s] : scanner.points)
+        if (glm::length(s - green) < 1e-4f) (p.x < 0.0f ? left : right) = true;
+    EXPECT_TRUE(left && right);
+    EXPECT_TRUE(form("gadget-magnet").has({0.75f, 0.05f, 0.04f}));
+    const Form portal = form("gadget-portal");
+    EXPECT_TRUE(portal.has({0.1f, 0.4f, 1.0f}) && portal.has({1.0f, 0.35f, 0.05f}));
+    EXPECT_TRUE(form("gadget-teleporter").has({0.55f, 0.15f, 1.0f}));
+    const Form drone = form("gadget-drone");
+    EXPECT_LT(glm::length(drone.lowest_of({0.3f, 0.95f, 1.0f}) - glm::vec3(0.0f, 0.0565f, -0.18f)), 0.02f);
+    EXPECT_GE(drone.hi.x - drone.lo.x, 0.25f) << "the rotors spread wide";
+    EXPECT_TRUE(std::none_of(grapple.points.begin(), grapple.points.end(), [&](const auto& p) {
+        return glm::length(p.second - steel) < 1e-4f && p.first.z < grapple.lo.z - 1e-4f;
+    }));
+}
+
 TEST(EnergyModels, ReadingRules) {
     struct Case {
         const char* what;
