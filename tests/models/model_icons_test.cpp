@@ -70,6 +70,37 @@ TEST(ModelIcons, EachModelFillsItsCellCentred) {
     EXPECT_FALSE(render_model_icon("veh-no-such-vehicle", 96));
 }
 
+// Every energy weapon and gadget has a picture of its baked shape, fitted and centred like the
+// model icons and the same each time; no two gadgets and no two differently coloured weapons of a
+// family look alike; there is no picture past the last row.
+TEST(ModelIcons, EnergyItemsArePicturesOfTheirShapes) {
+    std::vector<std::vector<uint8_t>> pictures;
+    for (uint32_t row = 0; row < 111; ++row) {
+        const auto picture = render_energy_icon(row, 96);
+        ASSERT_TRUE(picture) << row;
+        int x0 = 96, y0 = 96, x1 = -1, y1 = -1;
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 96; ++x)
+                if (picture->rgba[size_t(y * 96 + x) * 4 + 3] != 0) {
+                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                }
+        ASSERT_GE(x1, 0) << row;
+        EXPECT_GE(std::min(x0, y0), 6) << row;
+        EXPECT_LE(std::max(x1, y1), 89) << row;
+        EXPECT_GE(std::max(x1 - x0, y1 - y0), 78) << row;
+        EXPECT_NEAR(0.5f * float(x0 + x1), 47.5f, 1.5f) << row;
+        EXPECT_NEAR(0.5f * float(y0 + y1), 47.5f, 1.5f) << row;
+        EXPECT_EQ(render_energy_icon(row, 96)->rgba, picture->rgba) << row;
+        pictures.push_back(picture->rgba);
+    }
+    for (uint32_t a = 100; a < 111; ++a)
+        for (uint32_t b = a + 1; b < 111; ++b)
+            EXPECT_NE(pictures[a], pictures[b]) << "gadgets " << a - 100 << " and " << b - 100;
+    // The first two beam weapons, a crimson pistol and an emerald gun.
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_FALSE(render_energy_icon(111, 96));
+}
+
 // A type drawn from boxes is seen, lit and fitted as the models are: a long grey hull with a red
 // fin fills the cell inside its margin, centred, its faces grey and its fin red; boxes without
 // volume draw nothing.

@@ -587,7 +587,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The vehicle and spacecraft icons are their archive models, rendered; a spacecraft the
-    // archive has no model of is its hull plan; any other name keeps a plain hull.
+    // archive has no model of is its hull plan; any other name keeps a plain hull. The energy
+    // weapons and gadgets are their baked shapes.
     const auto manifest = mf::base::read_file_text(argv[3], 1u << 20);
     if (!manifest || !*manifest) {
         std::fprintf(stderr, "gen_item_icons: the model icon manifest %s does not read\n", argv[3]);
@@ -603,6 +604,8 @@ int main(int argc, char** argv) {
     for (uint32_t cell = 0; cell < (kWidth / kCell) * (kHeight / kCell); ++cell) {
         if (!cell_has_icon(cell)) continue;
         std::optional<mf::icons::ModelPicture> picture;
+        if (cell >= mf::game::kFirstEnergy && cell <= mf::game::kLastGadget)
+            picture = mf::icons::render_energy_icon(cell - mf::game::kFirstEnergy, kCell);
         if (cell >= 504) {
             const std::string& name = names[cell - 504];
             picture = mf::icons::render_model_icon(mf::icons::icon_model_id(name), kCell);

@@ -27,6 +27,15 @@ const std::vector<models::OrganicShape>& animated_shapes() {
     return shapes;
 }
 
+// The energy weapons' and gadgets' shapes, archive 11, one a catalogue row.
+const std::vector<models::OrganicShape>& energy_shapes() {
+    static const std::vector<models::OrganicShape> shapes = [] {
+        const std::vector<std::byte> bytes = models::embedded_shape_archive(11);
+        return models::read_shape_archive(bytes);
+    }();
+    return shapes;
+}
+
 float display_value(float linear) {
     return std::pow(std::clamp(linear, 0.0f, 1.0f), 1.0f / 2.2f);
 }
@@ -178,6 +187,27 @@ std::optional<ModelPicture> render_model_icon(std::string_view model_id, uint32_
             Tri t;
             if (lit_triangle(p, shade / 3.0f, t)) tris.push_back(t);
         }
+    }
+    return rasterise(tris, bounds, size);
+}
+
+std::optional<ModelPicture> render_energy_icon(uint32_t row, uint32_t size) {
+    const auto& shapes = energy_shapes();
+    if (row >= shapes.size()) return std::nullopt;
+    const models::OrganicShape& s = shapes[row];
+    std::vector<Tri> tris;
+    Bounds bounds;
+    for (size_t i = 0; i + 2 < s.indices.size(); i += 3) {
+        glm::vec3 p[3];
+        glm::vec3 shade(0.0f);
+        for (int k = 0; k < 3; ++k) {
+            const models::ShapeVertex& v = s.vertices.at(s.indices[i + size_t(k)]);
+            p[k] = glm::vec3(kView * glm::vec4(v.position[0], v.position[1], v.position[2], 1.0f));
+            shade += glm::vec3(display_value(v.shade[0]), display_value(v.shade[1]), display_value(v.shade[2]));
+        }
+        bounds.widen(p);
+        Tri t;
+        if (lit_triangle(p, shade / 3.0f, t)) tris.push_back(t);
     }
     return rasterise(tris, bounds, size);
 }

@@ -29,6 +29,11 @@ std::vector<std::string> model_icon_names(std::string_view manifest);
 // nothing to draw.
 std::optional<ModelPicture> render_model_icon(std::string_view model_id, uint32_t size);
 
+// The picture of an energy weapon or gadget: row `row` of the energy shapes (the weapons in
+// catalogue order, then the gadgets), lying along its length as the hand holds it, seen and lit
+// as a model is; none past the last row.
+std::optional<ModelPicture> render_energy_icon(uint32_t row, uint32_t size);
+
 // One box of an object drawn as boxes (a spacecraft type the archive has no model of, drawn from
 // its hull plan): corners in the object's frame as the models have it (y up, the nose toward -z),
 // colour linear.
