@@ -71,11 +71,6 @@ bool update_bow(WeaponsState& w, Events& events, const Player& player, Pockets& 
     const float wanted = w.bow_drawing ? std::min(w.bow_hold_time, 1.0f) : 0.0f;
     w.bow_draw += (wanted - w.bow_draw) * 0.25f;
     w.bow_up += ((w.bow_drawing ? 1.0f : 0.0f) - w.bow_up) * 0.25f;
-    // An energy weapon or hand gadget comes up while held, and goes down otherwise.
-    const bool energy = (held >= kFirstEnergy && held <= kLastEnergy) || held == item::GrappleHook ||
-                        held == item::Teleporter || held == item::Scanner || held == item::MagnetGun ||
-                        held == item::PortalGun;
-    w.energy_raise += ((energy && player.health > 0.0f ? 1.0f : 0.0f) - w.energy_raise) * 0.2f;
     if (!is_bow(held)) {
         w.bow_drawing = 0;
         return false;

@@ -506,10 +506,12 @@ TEST_F(EnergyTrigger, FromOutsideTheShotsLeaveTheWeaponInTheFist) {
         energy_trigger(g, w, false, false, c.aim);
         ASSERT_EQ(g.weapons.energy_bolts.size(), 1u) << c.what;
         EXPECT_LT(glm::distance(g.weapons.energy_bolts[0].position, fist), 1e-4f) << c.what;
-        // The weapon is held below the head, within an arm's reach of the feet's axis.
+        // The muzzle is where a weapon of its length (11/16 m) can be in the hands: about the
+        // body's height, within an arm's reach and the weapon's length of the feet's axis.
         const glm::vec3 from_feet = fist - g.player.position;
-        EXPECT_LT(from_feet.y, 1.6f) << c.what;
-        EXPECT_LT(glm::length(glm::vec2(from_feet.x, from_feet.z)), 1.2f) << c.what;
+        EXPECT_GT(from_feet.y, 0.5f) << c.what;
+        EXPECT_LT(from_feet.y, 2.2f) << c.what;
+        EXPECT_LT(glm::length(glm::vec2(from_feet.x, from_feet.z)), 0.8f + 11.0f / 16.0f) << c.what;
     }
     SetUp();
     hold(item);

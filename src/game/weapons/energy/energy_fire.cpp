@@ -212,6 +212,9 @@ void advance_energy_motion(WeaponsState& w) {
     w.beam_idle += kTick;
     w.energy_time += kTick;
     w.energy_equip_time += kTick;
+    // The weapon comes up as it is taken in hand and stays up while aimed or charging.
+    const bool up = w.energy_equip_time < 0.9f || w.energy_aiming != 0 || w.charging != 0;
+    w.energy_raise += ((up ? 1.0f : 0.0f) - w.energy_raise) * 0.2f;
 }
 
 void age_energy_effects(WeaponsState& w, const world::World& world) {

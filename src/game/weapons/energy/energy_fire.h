@@ -58,7 +58,8 @@ void energy_scorch(WeaponsState& weapons, std::array<int32_t, 3> cell, std::arra
 // No energy weapon in a living hand: none is held or aimed.
 void lower_energy_weapon(WeaponsState& weapons);
 
-// The energy stage's first steps: the shot kick decays, the aim eases, the timers run.
+// The energy stage's first steps: the shot kick decays, the aim eases, the timers run, the
+// weapon rises or sinks.
 void advance_energy_motion(WeaponsState& weapons);
 // The energy stage's last steps: sparks fall; sparks, traces, marks, rings and fields age and go
 // once their life is over, and a mark goes with its block.
