@@ -1,5 +1,6 @@
-// How far a held energy weapon is raised: up for its first 0.9 s in hand, then only while it is
-// aimed or charging, eased a fifth of the way each tick.
+// The held energy weapon's motion each tick: the kick decays and its smoothed value follows it,
+// faster up than down; the aim eases toward the button; the weapon is raised for its first 0.9 s
+// in hand, then only while it is aimed or charging, eased a fifth of the way each tick.
 #include <gtest/gtest.h>
 
 #include "game/weapons/energy/energy_fire.h"
@@ -39,6 +40,24 @@ TEST(EnergyMotion, TheWeaponRisesInHandThenOnlyWhileAimedOrCharging) {
     for (int i = 0; i < 60; ++i)
         advance_energy_motion(w);
     EXPECT_LT(w.energy_raise, 1e-4f);
+}
+
+TEST(EnergyMotion, TheKickDecaysAndItsSmoothedValueFollowsFasterUpThanDown) {
+    WeaponsState w;
+    w.energy_kick = 1.0f;
+    w.energy_kick_smooth = 0.1f;
+    w.energy_aiming = 1;
+    w.energy_aim = 0.5f;
+    advance_energy_motion(w);
+    EXPECT_FLOAT_EQ(w.energy_kick, 0.82f);
+    EXPECT_FLOAT_EQ(w.energy_kick_smooth, 0.1f + (0.82f - 0.1f) * 0.27777779f);
+    EXPECT_FLOAT_EQ(w.energy_aim, 0.5f + 0.5f * 0.22f);
+    w.energy_kick = 0.5f;
+    w.energy_kick_smooth = 0.9f;
+    w.energy_aiming = 0;
+    advance_energy_motion(w);
+    EXPECT_FLOAT_EQ(w.energy_kick_smooth, 0.9f + (0.41f - 0.9f) * 0.083333336f);
+    EXPECT_FLOAT_EQ(w.energy_aim, 0.61f - 0.61f * 0.22f);
 }
 
 }  // namespace
