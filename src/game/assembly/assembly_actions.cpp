@@ -23,7 +23,6 @@
 #include "game/avatar/avatar.h"
 #include "game/creatures/beasts/beast_fates.h"
 #include "game/creatures/beasts/hostile.h"
-#include "game/creatures/creature_queries.h"
 #include "game/creatures/living/herds.h"
 #include "game/game.h"
 #include "game/items/furnaces.h"
