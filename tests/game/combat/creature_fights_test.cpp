@@ -8,10 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/num.h"
 #include "game/actions/blows/swings.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
+#include "game/creatures/beasts/hostile.h"
 #include "game/creatures/bestiary.h"
 #include "game/creatures/creature_strikes.h"
 #include "game/creatures/living/behaviour.h"
@@ -223,6 +225,29 @@ TEST_F(CreatureFights, ArrowsAreBlockedFacingTheGuardOrHurt) {
     }
 }
 
+// The hunting beasts' step on the game: a beast alerted within it growls, unless the avatar
+// muted the growls for that one step; the step spends the mute.
+TEST_F(CreatureFights, AMutedHuntingStepSpendsTheMuteAndHidesTheGrowl) {
+    for (const bool muted : {false, true}) {
+        SCOPED_TRACE(muted ? "muted" : "heard");
+        SetUp();
+        g.creatures.hostiles = {new_hostile_creature(
+            8, CreatureKind::Thornhound, {}, feet() + glm::vec3(6.0f, 0.0f, 0.0f), -base::kHalfPi, 1.0f)};
+        g.clock = 10.0f;
+        size_t growls = 0;
+        for (int i = 0; i < 240 && !g.creatures.hostiles[0].engaged; ++i) {
+            g.clock += 1.0f / 60.0f;
+            g.avatar.growl_muted = muted ? 1 : 0;
+            g.events.sounds.clear();
+            step_hostile_creatures(g, w);
+            EXPECT_EQ(g.avatar.growl_muted, 0);
+            growls += cues("hound_growl");
+        }
+        ASSERT_TRUE(g.creatures.hostiles[0].engaged) << "the beast was alerted";
+        EXPECT_EQ(growls, muted ? 0u : 1u);
+    }
+}
+
 // ---- Hits, kills and rewards ----
 
 TEST_F(CreatureFights, HitsStaggerByWeightAndLethalHitsKill) {
@@ -366,6 +391,57 @@ TEST_F(CreatureFights, AKillIsAnsweredAndAppliedApart) {
     ASSERT_EQ(g.events.chat.size(), 1u);
     EXPECT_EQ(g.events.chat.back(), "defeated Brown Bear");
     set_translator(nullptr);
+}
+
+// A kill in the Normal mode leaves the arsenal weapons of its kind where it died, one of each
+// 0.15 above the body centre, tossed straight up at 2; the Dreamer mode drops nothing. A caught
+// fish leaves no weapons, and a catch the full pack refuses lies at the body centre, tossed up
+// at 1.
+TEST_F(CreatureFights, AKillsWeaponsAndARefusedCatchLieWhereItDied) {
+    struct Case {
+        const char* what;
+        GameMode mode;
+        bool fish;
+        bool full;
+        size_t pieces;
+        Slot item;
+        float rise;   // above the body centre
+        float speed;  // tossed up at
+    };
+    const Case cases[] = {
+        {"weapons in the Normal mode", GameMode::Normal, false, false, 1, item::Buckler, 0.15f, 2.0f},
+        {"weapons in the Dreamer mode", GameMode::Dreamer, false, false, 0, item::Buckler, 0.0f, 0.0f},
+        {"a catch the pack takes", GameMode::Normal, true, false, 0, item::Fish, 0.0f, 0.0f},
+        {"a catch the full pack refuses", GameMode::Normal, true, true, 1, item::Fish, 0.0f, 1.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SetUp();
+        g.player.mode = k.mode;
+        g.hands.loose_blocks.clear();
+        if (k.full)
+            for (uint32_t s = 0; s < kPackSlots; ++s)
+                set_pack_slot(g, s, item::Stone, 64);
+        CreatureKill kill;
+        kill.id = 55;  // a cod of this id always gives one fish
+        kill.fish = k.fish;
+        kill.at = feet() + glm::vec3(1.0f, 0.5f, -2.0f);
+        if (k.fish) kill.loot = creature_loot(fight_kind("cod"));
+        kill.weapons = {item::Buckler, item::Empty};
+        kill.line = "gone";
+        kill_rewards(g).creature(kill);
+        ASSERT_EQ(g.hands.loose_blocks.size(), k.pieces) << "an empty weapon slot drops nothing";
+        ASSERT_FALSE(g.events.chat.empty());
+        EXPECT_EQ(g.events.chat.back().rfind("gone", 0), 0u);
+        if (k.pieces == 0) continue;
+        const LooseBlock& piece = g.hands.loose_blocks[0];
+        EXPECT_EQ(piece.item, k.item);
+        EXPECT_EQ(piece.amount, 1);
+        EXPECT_EQ(piece.position, kill.at + glm::vec3(0.0f, k.rise, 0.0f));
+        EXPECT_EQ(piece.velocity, k.speed);
+        EXPECT_EQ(piece.lateral[0], 0.0f);
+        EXPECT_EQ(piece.lateral[1], 0.0f);
+    }
 }
 
 TEST(CreatureLoot, TablesByKindAndRosterWord) {
