@@ -47,7 +47,6 @@ struct ArmsState;
 namespace mf::game {
 
 struct ArmsPoseInput;
-struct Blow;
 struct BodyHarm;
 struct EnergyWeapon;
 struct EnergyVfxView;
@@ -56,24 +55,22 @@ struct GunSpec;
 struct ShotImpact;
 struct StruckByVehicle;
 struct BodyAim;
-struct CreatureArrow;
 struct FrameInput;
-struct CreatureKill;
 struct Game;
 struct HostileCreature;
+struct KillRewards;
+struct Player;
 struct PlayerReadout;
 struct ViewRay;
 struct Workbench;
 
 // --- creatures
 
-// A kill's reward: the hands count it, its loot drops where it died (in the Normal mode) with the
-// arsenal weapons of its kind, or for a fish goes into the pack (a chat suffix a stack, the pickup
-// sound), then the kill's chat line.
-void apply_creature_kill(Game& game, const CreatureKill& kill);
-// A hit on the creature with this id, with the reward of a kill it makes; false when there is no
-// such creature, or it is dead or held.
-bool hit_creature(Game& game, uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy, uint8_t style);
+// Where the kills of a game's strikes are rewarded: a creature's kill is counted by the hands, its
+// loot drops where it died (in the Normal mode) with the arsenal weapons of its kind, or for a fish
+// goes into the pack (a chat suffix a stack, the pickup sound), then the kill's chat line; a beast's
+// defeat is rewarded once, with a kill, a berry, a chat line and the beast's drops.
+KillRewards kill_rewards(Game& game);
 
 // The player's side of the creatures' blows on a whole game: the hands' guard and parry flash,
 // the avatar's hurt cooldown and fall, the hurt as `hurt_player` deals it, the fallen figure as
@@ -94,20 +91,6 @@ struct GamePlayerDefence final : PlayerDefence {
 // tick for a living player.
 void step_hostile_creatures(Game& game, const world::World& world);
 
-// The creature tick: the creature list takes its step, then the arrows that reached the player
-// and the walkers' blows meet the player's guard and body, then the census line.
-void tick_creatures(Game& game, const world::World& world);
-// The blows walkers dealt this tick, in order, against the player: parried by a guard raised just
-// in time (the attacker staggers), blocked by a guard facing the attacker that can pay its
-// stamina (a shield lets less through), else taken with a knock back.
-void resolve_blows(Game& game, std::span<const Blow> blows);
-// A creature's arrow that reached the player at `hit`: blocked by a guard facing it, else it
-// hurts; a fall it causes is its archer's.
-void arrow_hits_player(Game& game, const CreatureArrow& arrow, glm::vec3 hit);
-// Once per death in the Normal mode, 1.58 s into the player's fall: the fallen figure as drawn
-// becomes the body "Ranger" among the remains. A living player may leave a body again at the next
-// death.
-void player_corpse_step(Game& game);
 // One tick of the running bare-fist punch: its whoosh, its one strike on the beasts, creatures
 // and remains in front of the player, its end and the chaining of a queued punch. With no punch
 // the fists ease down.
@@ -426,19 +409,10 @@ Slot held_item_of(const Game& game);
 bool give_all_to_pack(Game& game, uint16_t item, uint16_t amount);
 // Using what is in reach: the nearest object the use key works on.
 bool interact_in_reach(Game& game, world::World& world);
-// Rewards the defeat of a beast once: a kill, a berry, a chat line and the beast's drops.
-void grant_loot(Game& game, uint64_t beast_id, CreatureKind kind);
-// The ray against a hunting beast's body as it is drawn at the game clock (built with the beasts'
+// The ray against a hunting beast's body as it is drawn at the clock `clock` (built with the beasts'
 // drawn parts).
-ShapePick pick_beast_body(const Game& game, const HostileCreature& beast, glm::vec3 origin, glm::vec3 dir,
-                          float limit);
-// What thrown items and arrows do to the world's beasts.
-// Takes `damage` from the beast at `index` of the hostile list (an index outside it is a broken
-// invariant): its hurt or death cues, and the loot of a kill.
-void hurt_creature(Game& game, size_t index, uint16_t damage);
-// The first living beast met by eight samples along the segment and then its end point; each beast
-// an upright cylinder on its feet.
-BeastRayHit ray_hits_creature(const Game& game, glm::vec3 start, glm::vec3 end);
+ShapePick pick_beast_body(const Player& player, float clock, const HostileCreature& beast, glm::vec3 origin,
+                          glm::vec3 dir, float limit);
 
 // Takes the furnace record at the cell (the last record moves into its place) and spills its
 // input, fuel and output as loose blocks; closes its panel when open. False when none stood there.

@@ -152,9 +152,7 @@ struct GameServices {
     GamePlayerDefence defence;
     GameServices(Game& game, const world::World& world)
         : creatures(game.creatures, game.events, game.effects, game.player, world, game.clock,
-                    game.clock_minutes,
-                    {[&game](const CreatureKill& kill) { apply_creature_kill(game, kill); },
-                     [&game](uint64_t id, CreatureKind kind) { grant_loot(game, id, kind); }}),
+                    game.clock_minutes, kill_rewards(game)),
           pack(game.items, game.player.mode),
           aftermath(game),
           hatchet(game.items, game.player.mode),

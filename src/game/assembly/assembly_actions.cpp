@@ -23,7 +23,6 @@
 #include "game/avatar/avatar.h"
 #include "game/creatures/beasts/beast_fates.h"
 #include "game/creatures/beasts/hostile.h"
-#include "game/creatures/creature_queries.h"
 #include "game/creatures/living/herds.h"
 #include "game/game.h"
 #include "game/items/furnaces.h"
@@ -76,28 +75,11 @@ bool interact_in_reach(Game& game, world::World& world) {
                              game.items.selected, world);
 }
 
-void grant_loot(Game& game, uint64_t beast_id, CreatureKind kind) {
-    const DefeatClaim claim = claim_defeat(game.creatures, beast_id);
-    if (!claim.first) return;
-    reward_defeat(game.hands, game.events, glue_pack_of(game), game.player.mode, beast_id, kind, claim.at);
-}
-
 bool remove_furnace_at(Game& game, const std::array<int32_t, 3>& cell) {
     const std::optional<Furnace> gone = take_furnace_at(game.items, cell);
     if (!gone) return false;
     spill_furnace(game.hands.loose_blocks, cell, gone->input, gone->fuel, gone->output);
     return true;
-}
-
-void hurt_creature(Game& game, size_t index, uint16_t damage) {
-    if (!wound_beast(game.creatures, game.events, index, damage)) return;
-    const HostileCreature& beast = game.creatures.hostiles[index];
-    grant_loot(game, beast.id, beast.kind);
-}
-
-BeastRayHit ray_hits_creature(const Game& game, glm::vec3 start, glm::vec3 end) {
-    const BeastOnSegment hit = first_beast_on_segment(game.creatures, start, end);
-    return {hit.hit, hit.index, hit.fraction};
 }
 
 // --- actions

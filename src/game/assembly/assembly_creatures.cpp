@@ -1,3 +1,6 @@
+// The creatures' glue: a game's kill rewards, which reach the hands and the pack, the player's side of
+// the creatures' blows, the hunting beasts' step and the bare-fist punch, which meet the hands, the
+// avatar and the creatures within one step.
 #include <limits>
 #include <optional>
 #include <string>
@@ -13,12 +16,12 @@
 #include "game/avatar/fall/fallen_body.h"
 #include "game/core/player_defence.h"
 #include "game/core/world_probes.h"
+#include "game/creatures/beasts/beast_fates.h"
 #include "game/creatures/beasts/beast_parts.h"
 #include "game/creatures/bestiary.h"
+#include "game/creatures/creature_strikes.h"
 #include "game/creatures/hand_strikes.h"
-#include "game/creatures/living/creature.h"
 #include "game/creatures/living/creature_hits.h"
-#include "game/creatures/player_blows.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/items/item_names.h"
@@ -30,7 +33,12 @@ namespace mf::game {
 
 // --- creatures
 
-void apply_creature_kill(Game& game, const CreatureKill& kill) {
+namespace {
+
+// A kill's reward: the hands count it, its loot drops where it died (in the Normal mode) with the
+// arsenal weapons of its kind, or for a fish goes into the pack (a chat suffix a stack, the pickup
+// sound), then the kill's chat line.
+void reward_creature_kill(Game& game, const CreatureKill& kill) {
     if (game.hands.kills < std::numeric_limits<uint32_t>::max()) ++game.hands.kills;
     std::string suffix;
     if (!kill.fish) {
@@ -55,11 +63,19 @@ void apply_creature_kill(Game& game, const CreatureKill& kill) {
     push_chat_line(game.events, kill.line + suffix);
 }
 
-bool hit_creature(Game& game, uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy, uint8_t style) {
-    const CreatureHit hit = hit_creature(game.creatures, game.events, game.effects, game.player, id, damage,
-                                         impulse, heavy, style);
-    if (hit.kill) apply_creature_kill(game, *hit.kill);
-    return hit.landed;
+// A beast's defeat is rewarded once: a kill, a berry, a chat line and the beast's drops.
+void reward_beast_defeat(Game& game, uint64_t beast_id, CreatureKind kind) {
+    const DefeatClaim claim = claim_defeat(game.creatures, beast_id);
+    if (!claim.first) return;
+    reward_defeat(game.hands, game.events, pack_in_use(game.items, game.player.mode), game.player.mode,
+                  beast_id, kind, claim.at);
+}
+
+}  // namespace
+
+KillRewards kill_rewards(Game& game) {
+    return {[&game](const CreatureKill& kill) { reward_creature_kill(game, kill); },
+            [&game](uint64_t beast_id, CreatureKind kind) { reward_beast_defeat(game, beast_id, kind); }};
 }
 
 GamePlayerDefence::GamePlayerDefence(Game& game) : game(game) {}
@@ -105,19 +121,13 @@ glm::vec3 creature_anchor(const Game& game) {
     return av.quicksand.state != 2 ? av.quicksand.anchor : game.player.position;
 }
 
-// The effects take a step's sparks at once.
-void spawn_bursts(Game& game, const std::vector<DebrisBurst>& bursts) {
-    for (const DebrisBurst& b : bursts)
-        spawn_debris_burst(game.effects, b.at, b.seed, b.colour, b.count);
-}
-
 }  // namespace
 
 // Declared beside the other shape picks of the aim.
-ShapePick pick_beast_body(const Game& game, const HostileCreature& beast, glm::vec3 origin, glm::vec3 dir,
-                          float limit) {
+ShapePick pick_beast_body(const Player& player, float clock, const HostileCreature& beast, glm::vec3 origin,
+                          glm::vec3 dir, float limit) {
     std::vector<models::PosedPart> parts;
-    posed_beast_parts(game.player, game.clock, beast, parts);
+    posed_beast_parts(player, clock, beast, parts);
     return pick_creature_shape(parts, origin, dir, limit);
 }
 
@@ -129,40 +139,12 @@ void step_hostile_creatures(Game& game, const world::World& world) {
                            creature_anchor(game), muted, step_sound_name, defence);
 }
 
-void resolve_blows(Game& game, std::span<const Blow> blows) {
-    GamePlayerDefence defence(game);
-    std::vector<DebrisBurst> sparks;
-    resolve_blows(game.creatures, game.player, game.events, defence, held_item(game.items, game.player.mode),
-                  game.ships.riding_boat.has_value(), blows, sparks);
-    spawn_bursts(game, sparks);
-}
-
-void arrow_hits_player(Game& game, const CreatureArrow& arrow, glm::vec3 hit) {
-    GamePlayerDefence defence(game);
-    arrow_hits_player(game.creatures, game.player, game.events, defence, arrow, hit);
-}
-
-void player_corpse_step(Game& game) {
-    GamePlayerDefence defence(game);
-    player_corpse_step(game.creatures, game.player, defence);
-}
-
-void tick_creatures(Game& game, const world::World& world) {
-    const PlayerSighting sighting{creature_anchor(game), on_foot(game), game.ships.riding_boat.has_value(),
-                                  held_item(game.items, game.player.mode), step_sound_name};
-    GamePlayerDefence defence(game);
-    std::vector<DebrisBurst> sparks;
-    tick_creatures(game.creatures, game.events, world, game.player, game.clock, game.clock_minutes, sighting,
-                   defence, sparks);
-    spawn_bursts(game, sparks);
-}
-
 void tick_creature_hits(Game& game, const world::World& world) {
+    const KillRewards rewards = kill_rewards(game);
     step_punch(game.hands, game.player, game.events, [&](const FistBlow& blow) {
         punch_in_front(
             game.creatures, game.events, game.effects, game.player, world, blow, game.clock,
-            [&game](const BeastDefeat& d) { grant_loot(game, d.id, d.kind); },
-            [&game](const CreatureKill& kill) { apply_creature_kill(game, kill); });
+            [&rewards](const BeastDefeat& d) { rewards.beast(d.id, d.kind); }, rewards.creature);
     });
 }
 

@@ -12,6 +12,7 @@
 #include "game/core/input.h"
 #include "game/core/player_pose.h"
 #include "game/creatures/beasts/hostile.h"
+#include "game/creatures/creature_strikes.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/living/creature_hits.h"
 #include "game/creatures/species.h"
@@ -111,10 +112,11 @@ void GameGadgetReach::zap(const DroneTarget& t, glm::vec3 from) {
     beam(from, t.centre, {0.3f, 0.95f, 1.0f}, 0.025f, 0.12f);
     const glm::vec3 n = flat_toward(from, t.centre);
     if (t.kind == 0) {
-        hit_creature(game, t.target, 4, 0.12f * n, false, 5);
+        strike_creature(game.creatures, game.events, game.effects, game.player, t.target, 4, 0.12f * n, false,
+                        5, kill_rewards(game));
     } else {
         auto& beasts = game.creatures.hostiles;
-        hurt_creature(game, t.target, 4);
+        hurt_beast(game.creatures, game.events, t.target, 4, kill_rewards(game));
         if (t.target < beasts.size() && beasts[t.target].health != 0) beasts[t.target].position += 0.12f * n;
     }
 }

@@ -29,6 +29,7 @@
 #include "game/core/view_ray.h"
 #include "game/creatures/beasts/beast_fates.h"
 #include "game/creatures/creature_queries.h"
+#include "game/creatures/creature_strikes.h"
 #include "game/game.h"
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
@@ -47,7 +48,7 @@ BodyAim look_bodies(const Game& game, const world::World& world, glm::vec3 eye, 
     return bodies_along_look(
         game.creatures, game.clock, eye, origin, direction, best, kReachSquared,
         [&](const HostileCreature& beast, float limit) -> std::optional<float> {
-            const ShapePick pick = pick_beast_body(game, beast, origin, direction, limit);
+            const ShapePick pick = pick_beast_body(game.player, game.clock, beast, origin, direction, limit);
             if (!pick.hit) return std::nullopt;
             return pick.distance;
         },
@@ -83,7 +84,7 @@ void paired_finish_step(Game& game, const world::World& world) {
     finish_kill(blows, partner != nullptr, game.events, game.effects);
     if (blows.ended) {
         if (partner) partner->health = 0;
-        if (!f.beast) grant_loot(game, f.creature_id, f.kind);
+        if (!f.beast) kill_rewards(game).beast(f.creature_id, f.kind);
         game.player.paired_finish.reset();
         return;
     }
@@ -96,7 +97,7 @@ void end_paired_finish(Game& game) {
     if (f) {
         if (HostileCreature* c = beast_with_id(game.creatures, f->creature_id))
             end_finish_partner(*c, f->side);
-        if (!f->beast) grant_loot(game, f->creature_id, f->kind);
+        if (!f->beast) kill_rewards(game).beast(f->creature_id, f->kind);
     }
     drop_finish_debris(game.effects);
     clear_finish_marks(game.creatures);

@@ -161,15 +161,8 @@ namespace {
 // The creatures' strike service as the tick hands it to a stage, for the energy weapon's trigger
 // in the actions stage.
 CreatureStrikeService creature_strikes(Game& game, const world::World& world) {
-    return {game.creatures,
-            game.events,
-            game.effects,
-            game.player,
-            world,
-            game.clock,
-            game.clock_minutes,
-            {[&game](const CreatureKill& kill) { apply_creature_kill(game, kill); },
-             [&game](uint64_t id, CreatureKind kind) { grant_loot(game, id, kind); }}};
+    return {game.creatures, game.events, game.effects,       game.player,
+            world,          game.clock,  game.clock_minutes, kill_rewards(game)};
 }
 
 // The stage of the tick table that carries `mark`, run alone by the probes and tests.
@@ -201,12 +194,12 @@ bool melee_strike(Game& game, const world::World& world, const MeleeBlow& blow) 
         opened = open_paired_finish(f->beast_id, f->kind, counter, static_cast<uint16_t>(blow.item), f->aim,
                                     f->yaw, f->beast_yaw, f->health, f->distance, f->radius, std::nullopt);
     }
+    const KillRewards rewards = kill_rewards(game);
     for (const BeastDefeat& d : beasts.defeated)
-        grant_loot(game, d.id, d.kind);
-    const bool creatures =
-        melee_strike_creatures(game.creatures, game.events, game.effects, game.player, blow,
-                               targets.creatures, from, eye_position(game), look_direction(game.player),
-                               [&game](const CreatureKill& kill) { apply_creature_kill(game, kill); });
+        rewards.beast(d.id, d.kind);
+    const bool creatures = melee_strike_creatures(game.creatures, game.events, game.effects, game.player,
+                                                  blow, targets.creatures, from, eye_position(game),
+                                                  look_direction(game.player), rewards.creature);
     const bool remains =
         melee_strike_remains(game.creatures, game.events, game.effects, game.player, world, blow, game.clock);
     if (opened) {

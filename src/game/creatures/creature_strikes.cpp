@@ -21,16 +21,30 @@ glm::vec3 beast_chest(const HostileCreature& beast) {
     return beast.position + glm::vec3(0.0f, creature_chest_height(beast.kind), 0.0f);
 }
 
-// A hit of `style`, its kill rewarded before the answer.
+// The service's hit, with its rewards.
 bool strike(CreatureStrikeService& s, uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy,
             uint8_t style) {
-    const CreatureHit hit =
-        hit_creature(s.creatures, s.events, s.effects, s.player, id, damage, impulse, heavy, style);
-    if (hit.kill && s.rewards.creature) s.rewards.creature(*hit.kill);
-    return hit.landed;
+    return strike_creature(s.creatures, s.events, s.effects, s.player, id, damage, impulse, heavy, style,
+                           s.rewards);
 }
 
 }  // namespace
+
+bool strike_creature(CreaturesState& creatures, Events& events, EffectsState& effects, const Player& player,
+                     uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy, uint8_t style,
+                     const KillRewards& rewards) {
+    const CreatureHit hit =
+        hit_creature(creatures, events, effects, player, id, damage, impulse, heavy, style);
+    if (hit.kill && rewards.creature) rewards.creature(*hit.kill);
+    return hit.landed;
+}
+
+void hurt_beast(CreaturesState& creatures, Events& events, size_t index, uint16_t damage,
+                const KillRewards& rewards) {
+    if (!wound_beast(creatures, events, index, damage)) return;
+    const HostileCreature& beast = creatures.hostiles[index];
+    if (rewards.beast) rewards.beast(beast.id, beast.kind);
+}
 
 CreatureStrikeService::CreatureStrikeService(CreaturesState& creatures, Events& events, EffectsState& effects,
                                              const Player& player, const world::World& world,
@@ -65,10 +79,7 @@ bool CreatureStrikeService::blast_creature(uint64_t id, uint16_t damage, glm::ve
 
 bool CreatureStrikeService::hurt_beast(size_t index, uint16_t damage) {
     if (index >= creatures.hostiles.size()) return false;
-    if (wound_beast(creatures, events, index, damage)) {
-        const HostileCreature& beast = creatures.hostiles[index];
-        if (rewards.beast) rewards.beast(beast.id, beast.kind);
-    }
+    game::hurt_beast(creatures, events, index, damage, rewards);
     return creatures.hostiles[index].health != 0;
 }
 

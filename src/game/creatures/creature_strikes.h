@@ -29,6 +29,16 @@ struct KillRewards {
     std::function<void(uint64_t beast_id, CreatureKind kind)> beast;
 };
 
+// A hit on the creature with this id, dying in `style` if it kills, its kill handed to `rewards`
+// before the answer; false when it took none (gone, dead already, or held).
+bool strike_creature(CreaturesState& creatures, Events& events, EffectsState& effects, const Player& player,
+                     uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy, uint8_t style,
+                     const KillRewards& rewards);
+// Takes `damage` from the beast at `index` of the hostile list (an index outside it is a broken
+// invariant), its defeat handed to `rewards`.
+void hurt_beast(CreaturesState& creatures, Events& events, size_t index, uint16_t damage,
+                const KillRewards& rewards);
+
 struct CreatureStrikeService final : CreatureStrikes {
     CreaturesState& creatures;
     Events& events;

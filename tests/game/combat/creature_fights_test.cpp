@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "base/num.h"
 #include "game/actions/blows/swings.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
+#include "game/creatures/beasts/hostile.h"
+#include "game/creatures/bestiary.h"
+#include "game/creatures/creature_strikes.h"
 #include "game/creatures/living/behaviour.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/living/creature_cuts.h"
@@ -16,6 +23,7 @@
 #include "game/creatures/living/creature_loot.h"
 #include "game/creatures/living/creature_tick.h"
 #include "game/creatures/living/rig.h"
+#include "game/creatures/player_blows.h"
 #include "game/creatures/remains/corpses.h"
 #include "game/creatures/remains/remains.h"
 #include "game/creatures/species.h"
@@ -25,6 +33,7 @@
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/items/item_names.h"
 #include "game/records/text.h"
+#include "game/tick.h"
 #include "game/weapons/melee.h"
 #include "game_test_world.h"
 #include "world/seeds/world_kind.h"
@@ -67,6 +76,30 @@ struct CreatureFights : ::testing::Test {
                                     [&](const SoundCue& c) { return c.name == name; }));
     }
     float taken() const { return (1.0f - g.player.health) / world::player_damage_scale(); }
+
+    // What the game's strikes deal: the hit, its kill rewarded.
+    bool deal(uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy, uint8_t style) {
+        return strike_creature(g.creatures, g.events, g.effects, g.player, id, damage, impulse, heavy, style,
+                               kill_rewards(g));
+    }
+    // The walkers' blows of a tick against the player as the creature stage meets them, the sparks
+    // they throw handed on to the effects.
+    void resolve(std::span<const Blow> blows) {
+        GamePlayerDefence defence(g);
+        std::vector<DebrisBurst> sparks;
+        resolve_blows(g.creatures, g.player, g.events, defence, held_item_of(g),
+                      g.ships.riding_boat.has_value(), blows, sparks);
+        post_notice(g.events, DebrisBursts{std::move(sparks)});
+        hand_notices(g, w);
+    }
+    void arrow_in(const CreatureArrow& arrow, glm::vec3 at) {
+        GamePlayerDefence defence(g);
+        arrow_hits_player(g.creatures, g.player, g.events, defence, arrow, at);
+    }
+    void corpse_step() {
+        GamePlayerDefence defence(g);
+        player_corpse_step(g.creatures, g.player, defence);
+    }
 };
 
 // ---- Blows and arrows on the player ----
@@ -107,7 +140,7 @@ TEST_F(CreatureFights, BlowsAreParriedBlockedOrTaken) {
         Creature& z = put("zombie", {0.0f, 0.0f, k.behind > 0 ? 1.2f : -1.2f});
         const std::vector<Blow> blows = {{z.id, 0.16f}};
         g.effects = {};
-        resolve_blows(g, blows);
+        resolve(blows);
         // A parry throws eleven sparks at the attacker.
         EXPECT_EQ(g.effects.debris.size(), k.parried ? 11u : 0u);
         EXPECT_NEAR(taken(), 0.16f * k.damage, 1e-5f);
@@ -140,7 +173,7 @@ TEST_F(CreatureFights, TheNextBlowOfATickMeetsTheCooldownTheFirstStarted) {
             put("zombie", {0.0f, 0.0f, -1.2f}, id);
             blows.push_back({id, 0.16f});
         }
-        resolve_blows(g, blows);
+        resolve(blows);
         return Outcome{g.player.velocity, g.events.sounds.size(), taken()};
     };
     const Outcome one = strike(1), two = strike(2);
@@ -180,7 +213,7 @@ TEST_F(CreatureFights, ArrowsAreBlockedFacingTheGuardOrHurt) {
         CreatureArrow arrow{
             42, feet() + glm::vec3(0.0f, 1.2f, 0.3f * k.from_z), {0.0f, -1.0f, -20.0f * k.from_z}, 0.0f, 0.1f,
             0};
-        arrow_hits_player(g, arrow, arrow.position);
+        arrow_in(arrow, arrow.position);
         EXPECT_EQ(cues("weapon_block"), k.blocked ? 1u : 0u);
         EXPECT_EQ(cues("rirarod_impact"), k.blocked ? 0u : 1u);
         if (k.mode == GameMode::Normal) {
@@ -192,22 +225,45 @@ TEST_F(CreatureFights, ArrowsAreBlockedFacingTheGuardOrHurt) {
     }
 }
 
+// The hunting beasts' step on the game: a beast alerted within it growls, unless the avatar
+// muted the growls for that one step; the step spends the mute.
+TEST_F(CreatureFights, AMutedHuntingStepSpendsTheMuteAndHidesTheGrowl) {
+    for (const bool muted : {false, true}) {
+        SCOPED_TRACE(muted ? "muted" : "heard");
+        SetUp();
+        g.creatures.hostiles = {new_hostile_creature(
+            8, CreatureKind::Thornhound, {}, feet() + glm::vec3(6.0f, 0.0f, 0.0f), -base::kHalfPi, 1.0f)};
+        g.clock = 10.0f;
+        size_t growls = 0;
+        for (int i = 0; i < 240 && !g.creatures.hostiles[0].engaged; ++i) {
+            g.clock += 1.0f / 60.0f;
+            g.avatar.growl_muted = muted ? 1 : 0;
+            g.events.sounds.clear();
+            step_hostile_creatures(g, w);
+            EXPECT_EQ(g.avatar.growl_muted, 0);
+            growls += cues("hound_growl");
+        }
+        ASSERT_TRUE(g.creatures.hostiles[0].engaged) << "the beast was alerted";
+        EXPECT_EQ(growls, muted ? 0u : 1u);
+    }
+}
+
 // ---- Hits, kills and rewards ----
 
 TEST_F(CreatureFights, HitsStaggerByWeightAndLethalHitsKill) {
     const uint16_t zombie = fight_kind("zombie");
     const uint16_t health = species_of(zombie).health;
     Creature& z = put("zombie", {0.0f, 0.0f, -2.0f}, 5);
-    EXPECT_TRUE(hit_creature(g, 5, uint16_t(health - 1), {1.0f, 0.0f, 0.0f}, false, kDeathSlash));
+    EXPECT_TRUE(deal(5, uint16_t(health - 1), {1.0f, 0.0f, 0.0f}, false, kDeathSlash));
     const Creature& hurt = g.creatures.creatures[0];
     EXPECT_EQ(hurt.health, 1);
     EXPECT_EQ(hurt.state, kHurt);
     EXPECT_FLOAT_EQ(hurt.alarm, 24.0f);
     EXPECT_LE(hurt.state_length, 0.5f);
-    EXPECT_FALSE(hit_creature(g, 999, 10, {}, false, kDeathSlash)) << "no such creature";
-    EXPECT_TRUE(hit_creature(g, 5, 1, {}, false, kDeathSlash)) << "damage equal to the health kills";
+    EXPECT_FALSE(deal(999, 10, {}, false, kDeathSlash)) << "no such creature";
+    EXPECT_TRUE(deal(5, 1, {}, false, kDeathSlash)) << "damage equal to the health kills";
     EXPECT_EQ(g.creatures.creatures[0].state, kDying);
-    EXPECT_FALSE(hit_creature(g, 5, 1, {}, false, kDeathSlash)) << "the dead take no more hits";
+    EXPECT_FALSE(deal(5, 1, {}, false, kDeathSlash)) << "the dead take no more hits";
     (void)z;
 
     // The push is the impulse over the root of the body's weight, 0.3 .. 3.
@@ -221,13 +277,13 @@ TEST_F(CreatureFights, HitsStaggerByWeightAndLethalHitsKill) {
         if (species_of(kind).family == 5) {
             Creature& bird = put(p.key, {0.0f, 0.0f, -2.0f}, 9);
             const uint8_t state = bird.state;
-            hit_creature(g, 9, 1, {2.0f, 0.0f, 0.0f}, false, kDeathSlash);
+            deal(9, 1, {2.0f, 0.0f, 0.0f}, false, kDeathSlash);
             EXPECT_EQ(g.creatures.creatures[0].state, state) << "birds keep their state";
             EXPECT_EQ(g.creatures.creatures[0].push, glm::vec3(0.0f));
             continue;
         }
         put(p.key, {0.0f, 0.0f, -3.0f}, 9);
-        hit_creature(g, 9, 1, {2.0f, 0.0f, 0.0f}, true, kDeathHeavy);
+        deal(9, 1, {2.0f, 0.0f, 0.0f}, true, kDeathHeavy);
         EXPECT_NEAR(g.creatures.creatures[0].push.x, 2.0f / std::sqrt(p.weight), 1e-5f) << p.key;
         EXPECT_LE(g.creatures.creatures[0].state_length, 1.2f);
     }
@@ -266,7 +322,7 @@ TEST_F(CreatureFights, KillsPostTheirLineAndLeaveTheKindsLoot) {
         Creature& c = put(k.key, {0.0f, 0.0f, -2.0f}, 1234);
         c.growth = k.growth;
         const uint32_t kills = g.hands.kills;
-        ASSERT_TRUE(hit_creature(g, 1234, 60000, {}, false, kDeathSlash));
+        ASSERT_TRUE(deal(1234, 60000, {}, false, kDeathSlash));
         ASSERT_FALSE(g.events.chat.empty());
         EXPECT_EQ(g.events.chat.back(), k.line_start);
         EXPECT_EQ(g.hands.kills, kills + 1);
@@ -284,7 +340,7 @@ TEST_F(CreatureFights, KillsPostTheirLineAndLeaveTheKindsLoot) {
                 set_pack_slot(g, s, item::Stone, 64);
         put("cod", {0.0f, 0.0f, -2.0f}, 55);
         const uint32_t before = pack_stock(g, item::Fish);
-        ASSERT_TRUE(hit_creature(g, 55, 60000, {}, false, kDeathSlash));
+        ASSERT_TRUE(deal(55, 60000, {}, false, kDeathSlash));
         EXPECT_EQ(g.events.chat.back(),
                   full ? std::string("caught Atlantic cod")
                        : "caught Atlantic cod  \u00b7  +1 " + translated_item_name(item::Fish));
@@ -329,12 +385,63 @@ TEST_F(CreatureFights, AKillIsAnsweredAndAppliedApart) {
         hit_creature(g.creatures, g.events, g.effects, g.player, 31, 1, {}, false, kDeathSlash).landed)
         << "the dead take no more hits";
 
-    apply_creature_kill(g, kill);
+    kill_rewards(g).creature(kill);
     EXPECT_EQ(g.hands.kills, kills + 1);
     EXPECT_FALSE(g.hands.loose_blocks.empty()) << "a bear always leaves meat";
     ASSERT_EQ(g.events.chat.size(), 1u);
     EXPECT_EQ(g.events.chat.back(), "defeated Brown Bear");
     set_translator(nullptr);
+}
+
+// A kill in the Normal mode leaves the arsenal weapons of its kind where it died, one of each
+// 0.15 above the body centre, tossed straight up at 2; the Dreamer mode drops nothing. A caught
+// fish leaves no weapons, and a catch the full pack refuses lies at the body centre, tossed up
+// at 1.
+TEST_F(CreatureFights, AKillsWeaponsAndARefusedCatchLieWhereItDied) {
+    struct Case {
+        const char* what;
+        GameMode mode;
+        bool fish;
+        bool full;
+        size_t pieces;
+        Slot item;
+        float rise;   // above the body centre
+        float speed;  // tossed up at
+    };
+    const Case cases[] = {
+        {"weapons in the Normal mode", GameMode::Normal, false, false, 1, item::Buckler, 0.15f, 2.0f},
+        {"weapons in the Dreamer mode", GameMode::Dreamer, false, false, 0, item::Buckler, 0.0f, 0.0f},
+        {"a catch the pack takes", GameMode::Normal, true, false, 0, item::Fish, 0.0f, 0.0f},
+        {"a catch the full pack refuses", GameMode::Normal, true, true, 1, item::Fish, 0.0f, 1.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SetUp();
+        g.player.mode = k.mode;
+        g.hands.loose_blocks.clear();
+        if (k.full)
+            for (uint32_t s = 0; s < kPackSlots; ++s)
+                set_pack_slot(g, s, item::Stone, 64);
+        CreatureKill kill;
+        kill.id = 55;  // a cod of this id always gives one fish
+        kill.fish = k.fish;
+        kill.at = feet() + glm::vec3(1.0f, 0.5f, -2.0f);
+        if (k.fish) kill.loot = creature_loot(fight_kind("cod"));
+        kill.weapons = {item::Buckler, item::Empty};
+        kill.line = "gone";
+        kill_rewards(g).creature(kill);
+        ASSERT_EQ(g.hands.loose_blocks.size(), k.pieces) << "an empty weapon slot drops nothing";
+        ASSERT_FALSE(g.events.chat.empty());
+        EXPECT_EQ(g.events.chat.back().rfind("gone", 0), 0u);
+        if (k.pieces == 0) continue;
+        const LooseBlock& piece = g.hands.loose_blocks[0];
+        EXPECT_EQ(piece.item, k.item);
+        EXPECT_EQ(piece.amount, 1);
+        EXPECT_EQ(piece.position, kill.at + glm::vec3(0.0f, k.rise, 0.0f));
+        EXPECT_EQ(piece.velocity, k.speed);
+        EXPECT_EQ(piece.lateral[0], 0.0f);
+        EXPECT_EQ(piece.lateral[1], 0.0f);
+    }
 }
 
 TEST(CreatureLoot, TablesByKindAndRosterWord) {
@@ -449,8 +556,8 @@ TEST_F(CreatureFights, TheFallenPlayerLeavesOneBodyPerDeath) {
         g.player.mode = c.mode;
         g.avatar.fallen = PlayerFall{};
         g.avatar.fallen->time = c.fall_time;
-        player_corpse_step(g);
-        player_corpse_step(g);
+        corpse_step();
+        corpse_step();
         ASSERT_EQ(g.creatures.remains.bodies.size(), c.bodies);
         if (c.bodies == 0) continue;
         const Body& b = g.creatures.remains.bodies[0];
@@ -461,9 +568,9 @@ TEST_F(CreatureFights, TheFallenPlayerLeavesOneBodyPerDeath) {
         EXPECT_LT(glm::length(b.position - feet()), 2.0f);
         // Back on its feet, the player may leave a body again at its next death.
         g.player.health = 1.0f;
-        player_corpse_step(g);
+        corpse_step();
         g.player.health = 0.0f;
-        player_corpse_step(g);
+        corpse_step();
         EXPECT_EQ(g.creatures.remains.bodies.size(), 2u);
     }
 }

@@ -14,6 +14,8 @@
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
 #include "game/core/strike_services.h"
+#include "game/creatures/creature_queries.h"
+#include "game/creatures/creature_strikes.h"
 #include "game/game.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/tick_rows.h"
@@ -319,13 +321,14 @@ TEST_F(Thrown, BeastsAreCylindersOfTheirKind) {
     for (CreatureKind kind : {CreatureKind::Thornhound, CreatureKind::Rirarod}) {
         g.creatures.hostiles.clear();
         beast(kind, {X + 2.0f, Y + 1.0f, Z + 0.395f});
-        const BeastRayHit hit = ray_hits_creature(g, {X, Y + 1.5f, Z}, {X + 4.0f, Y + 1.5f, Z});
+        const BeastOnSegment hit =
+            first_beast_on_segment(g.creatures, {X, Y + 1.5f, Z}, {X + 4.0f, Y + 1.5f, Z});
         EXPECT_EQ(hit.hit, kind == CreatureKind::Rirarod);
         if (hit.hit) EXPECT_FLOAT_EQ(hit.fraction, 0.5f);
     }
     g.events.sounds.assign(kMaxSounds - 1, SoundCue{});
     const size_t loot_before = g.hands.loose_blocks.size() + g.events.chat.size();
-    hurt_creature(g, 0, 500);
+    hurt_beast(g.creatures, g.events, 0, 500, kill_rewards(g));
     EXPECT_EQ(g.creatures.hostiles[0].health, 0);
     EXPECT_EQ(g.events.sounds.size(), kMaxSounds);
     EXPECT_EQ(g.events.sounds.back().name, "sword_hit_flesh");
@@ -345,13 +348,13 @@ TEST_F(Thrown, WoundCuesFollowTheKind) {
         g.creatures.hostiles.clear();
         beast(r.kind, {X + 2.0f, Y + 1.0f, Z});
         g.events.sounds.clear();
-        hurt_creature(g, 0, 1);
+        hurt_beast(g.creatures, g.events, 0, 1, kill_rewards(g));
         ASSERT_EQ(g.events.sounds.size(), 2u);
         EXPECT_EQ(g.events.sounds[0].name, "sword_hit_flesh");
         EXPECT_EQ(g.events.sounds[1].name, r.hurt);
         EXPECT_EQ(g.creatures.hostiles[0].fall.state, 2) << "no fall while it lives";
         g.events.sounds.clear();
-        hurt_creature(g, 0, 500);
+        hurt_beast(g.creatures, g.events, 0, 500, kill_rewards(g));
         ASSERT_GE(g.events.sounds.size(), 3u);
         EXPECT_EQ(g.events.sounds[0].name, "sword_hit_flesh");
         EXPECT_EQ(g.events.sounds[1].name, r.death);

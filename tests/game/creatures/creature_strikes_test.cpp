@@ -242,9 +242,12 @@ TEST_F(Strikes, TheEnergyShotsFindTheLivingByTheirCentres) {
 // then do nothing. On what is there, the chill stuns a beast 0.7 s and holds a creature hurt as
 // long, stopped to half its speed; a held creature is left alone.
 TEST_F(Strikes, ABeamTouchesOnlyWhatIsThere) {
-    EXPECT_FALSE(service.hurt_beast(5, 4));
-    service.nudge_beast(5, glm::vec3(1.0f));
-    service.chill(1, 5);
+    // Just past the list's end and far beyond it.
+    for (const size_t gone : {size_t(1), size_t(5)}) {
+        EXPECT_FALSE(service.hurt_beast(gone, 4)) << gone;
+        service.nudge_beast(gone, glm::vec3(1.0f));
+        service.chill(1, gone);
+    }
     EXPECT_EQ(creatures.hostiles.size(), 1u);
     EXPECT_EQ(creatures.hostiles[0].health, 10);
     EXPECT_TRUE(defeated.empty());

@@ -28,6 +28,7 @@
 #include "game/core/player_pose.h"
 #include "game/core/strike_services.h"
 #include "game/core/world_probes.h"
+#include "game/creatures/creature_strikes.h"
 #include "game/creatures/species.h"
 #include "game/game.h"
 #include "game/items/pack.h"
@@ -941,13 +942,13 @@ TEST_F(Hands, CatchesAndBeastRewards) {
     beast.kind = CreatureKind::Thornhound;
     beast.position = {X + 0.5f, Y + 1.0f, Z - 2.0f};
     g.creatures.hostiles.push_back(beast);
-    grant_loot(g, 42, CreatureKind::Thornhound);
-    grant_loot(g, 42, CreatureKind::Thornhound);
+    kill_rewards(g).beast(42, CreatureKind::Thornhound);
+    kill_rewards(g).beast(42, CreatureKind::Thornhound);
     EXPECT_EQ(g.hands.kills, 1u);
     EXPECT_EQ(pack_stock(g, item::Berries), 1u);
     EXPECT_FLOAT_EQ(g.creatures.ready_pose_timer, 2.55f);
     g.hands.kills = 4294967295u;
-    grant_loot(g, 43, CreatureKind::Rirarod);
+    kill_rewards(g).beast(43, CreatureKind::Rirarod);
     EXPECT_EQ(g.hands.kills, 4294967295u);
 }
 
@@ -972,7 +973,7 @@ TEST_F(Hands, ADefeatedBeastsDropsLieWhereItStands) {
         beast.position = {X + 0.5f, Y + 1.0f, Z - 2.0f};
         g.creatures.hostiles.clear();
         if (c.listed) g.creatures.hostiles.push_back(beast);
-        grant_loot(g, beast.id, CreatureKind::Rirarod);
+        kill_rewards(g).beast(beast.id, CreatureKind::Rirarod);
         EXPECT_EQ(!g.hands.loose_blocks.empty(), c.drops);
         for (const LooseBlock& piece : g.hands.loose_blocks) {
             EXPECT_FLOAT_EQ(piece.position.x, beast.position.x);

@@ -539,7 +539,7 @@ TEST_F(Creatures, DespawnByDistanceFacingDeathAndDaylight) {
         g.creatures.creatures.push_back(c);
     }
     g.creatures.next_spawn_time = 1e9f;
-    tick_creatures(g, w);
+    testing::run_tick_stage(g, w, "advance_bestiary");
     for (size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(find_creature(g.creatures.creatures, (1ull << 62) + 100 + i).has_value(), cases[i].stays)
             << i;
@@ -547,7 +547,7 @@ TEST_F(Creatures, DespawnByDistanceFacingDeathAndDaylight) {
     g.creatures.bestiary = 0;
     Creature gone = make("deer", p + glm::vec3(0, 0, 90), 5);
     g.creatures.creatures = {gone};
-    tick_creatures(g, w);
+    testing::run_tick_stage(g, w, "advance_bestiary");
     EXPECT_EQ(g.creatures.creatures.size(), 1u);
 }
 
@@ -559,7 +559,7 @@ TEST_F(Creatures, FarCreaturesOnlyCycleTheirClips) {
         c.goal = c.position + glm::vec3(5, 0, 0);
         g.creatures.creatures = {c};
         for (int i = 0; i < 30; ++i)
-            tick_creatures(g, w);
+            testing::run_tick_stage(g, w, "advance_bestiary");
         const Creature& after = g.creatures.creatures.at(0);
         EXPECT_NE(after.clip_time, c.clip_time);
         EXPECT_EQ(after.position.x != c.position.x, distance < 48.0f) << distance;
@@ -569,10 +569,10 @@ TEST_F(Creatures, FarCreaturesOnlyCycleTheirClips) {
 // ---- Blows and arrows on the player ----
 
 // Ticks until the player falls (at most 20 s); whether they did.
-bool tick_until_fallen(Game& g, const world::World& w, int steps = 1200) {
+bool tick_until_fallen(Game& g, world::World& w, int steps = 1200) {
     for (int i = 0; i < steps && !g.avatar.fallen; ++i) {
         g.clock += 1.0f / 60.0f;
-        tick_creatures(g, w);
+        testing::run_tick_stage(g, w, "advance_bestiary");
     }
     return g.avatar.fallen.has_value();
 }
@@ -644,7 +644,7 @@ TEST_F(Creatures, OnlyAPlayerOnFootIsHunted) {
         g.creatures.creatures = {make("zombie", player() + glm::vec3(0, 0, -2.0f))};
         for (int i = 0; i < 300; ++i) {
             g.clock += 1.0f / 60.0f;
-            tick_creatures(g, w);
+            testing::run_tick_stage(g, w, "advance_bestiary");
         }
         const bool walking = name == std::string_view("on foot");
         EXPECT_EQ(g.creatures.creatures.at(0).engaged != 0, walking) << name;
@@ -727,7 +727,7 @@ TEST(Spawning, PassesKeepTheCapsByTimeOfDay) {
         std::array<int, 4> peak{};
         for (int i = 0; i < 60 * 60; ++i) {
             g.clock += 1.0f / 60.0f;
-            tick_creatures(g, w);
+            testing::run_tick_stage(g, w, "advance_bestiary");
             std::array<int, 4> n{};
             for (const Creature& c : g.creatures.creatures) {
                 if (c.health) ++n[spawn_class_of(c.kind)];
@@ -775,7 +775,7 @@ TEST(Spawning, HerdsAppearOutOfSightAndNotTooNear) {
             g.clock += 1.0f / 60.0f;
             // Every herd is taken away once looked at, so the caps never stop the passes.
             g.creatures.creatures.clear();
-            tick_creatures(g, w);
+            testing::run_tick_stage(g, w, "advance_bestiary");
             if (g.creatures.creatures.empty()) continue;
             ++herds;
             for (const Creature& c : g.creatures.creatures) {
@@ -1030,7 +1030,7 @@ TEST(Spawning, NightRunsFromQuarterToEightToQuarterPastSix) {
         g.creatures.next_spawn_time = 1e9f;  // no spawn pass in this tick
         g.creatures.creatures = {new_creature(77, kind_of("zombie"), zombie_at, 0.0f)};
         g.clock += 1.0f / 60.0f;
-        tick_creatures(g, w);
+        testing::run_tick_stage(g, w, "advance_bestiary");
         const bool kept = std::any_of(g.creatures.creatures.begin(), g.creatures.creatures.end(),
                                       [](const Creature& c) { return c.id == 77; });
         EXPECT_EQ(kept, k.kept) << k.minutes;
@@ -1057,7 +1057,7 @@ TEST(Spawning, DaylightGateAndTheHostileOptionHoldBackHostileHerds) {
             g.creatures.creatures.clear();
             const bool pass = g.clock >= g.creatures.next_spawn_time;
             const bool hostile_turn = pass && g.creatures.spawn_counter % 4 == 0;
-            tick_creatures(g, w);
+            testing::run_tick_stage(g, w, "advance_bestiary");
             g.clock_minutes = minutes;  // hold the hour
             if (!hostile_turn) continue;
             ++turns;
