@@ -454,43 +454,15 @@ uint32_t pack_stock(const Game& game, uint16_t item);
 void set_pack_slot(Game& game, uint32_t slot, uint16_t item, uint16_t amount);
 // The Dreamer pick: the item of whatever the player aims at goes into the selected hotbar slot.
 void pick_block(Game& game, world::World& world);
-// Picks up the aimed ground prop with its loot; true when the action was used up.
-bool pick_ground_prop(Game& game, world::World& world);
 // Collects the aimed wild catch: it leaves the wildlife for the pack.
 void collect_pickup(Game& game);
 // Places the item's block in the cell before the aimed face when it can; a furnace or workbench
 // gets its record.
 void place_block_item(Game& game, world::World& world, Slot item);
-// A new empty furnace at the cell, facing the player; any record already there goes first.
-void place_furnace_at(Game& game, const std::array<int32_t, 3>& cell);
-// A workbench record at the cell, facing the player; any record already there goes first.
-void place_workbench_at(Game& game, const std::array<int32_t, 3>& cell);
-// The plants: cut along the aim, a sapling planted, soil tilled or sown, the crown ahead of a
-// strike stripped, foliage rustling (game/actions/plants.h).
-bool cut_plants_along_aim(Game& game, world::World& world);
-bool use_sapling(Game& game, world::World& world);
-bool till_or_sow(Game& game, world::World& world);
-void break_foliage_around(Game& game, world::World& world);
-void rustle_foliage_near(Game& game, world::World& world);
-// The ground props, cave props and flora props under the primary action
-// (game/actions/prop_breaking.h, props_in_hand.h).
-void tap_ground_prop(Game& game, world::World& world);
-void hold_ground_prop(Game& game, world::World& world, bool allowed);
-bool pick_cave_prop(Game& game, world::World& world);
-bool pick_flora_prop(Game& game, world::World& world);
-void mine_cave_prop(Game& game, world::World& world, bool mine_held);
-void mine_flora_prop(Game& game, world::World& world, bool mine_held);
 // One tick of block mining under the aim, and the break it leads to (game/actions/mining.h); a
 // broken furnace or workbench takes its record with it.
 void mine_block_tick(Game& game, world::World& world, bool allowed);
 bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& cell, world::Block block,
                  const std::array<int32_t, 3>& normal = {});
-// Whether a press was spent on a spacecraft hull.
-bool strike_spacecraft(Game& game, world::World& world);
-// The swings, the throw and the punches (game/actions/swings.h).
-void start_throw(Game& game);
-void attack_step(Game& game, const FrameInput& input);
-void start_punch(Game& game);
-void hand_swing(Game& game);
 
 }  // namespace mf::game

@@ -123,11 +123,6 @@ void pick_block(Game& game, world::World& world) {
     push_sound(game.events, "ui_pick_block");
 }
 
-bool pick_ground_prop(Game& game, world::World& world) {
-    return pick_ground_prop(game.hands, game.player, game.events, game.aim, glue_pack_of(game),
-                            game.items.selected, world);
-}
-
 void collect_pickup(Game& game) {
     Pockets& pack = glue_pack_of(game);
     const std::optional<Slot> item = catch_to_collect(game.aim, game.player, pack, game.events);
@@ -143,75 +138,11 @@ void place_block_item(Game& game, world::World& world, Slot item) {
     for (const HostileCreature& b : game.creatures.hostiles)
         if (b.health != 0) beasts.push_back({b.position, b.kind});
     const BlockRecordsMade made = [&game](world::Block block, const std::array<int32_t, 3>& cell) {
-        if (block == world::Block::Workbench) place_workbench_at(game, cell);
-        if (block == world::Block::Furnace) place_furnace_at(game, cell);
+        if (block == world::Block::Workbench) place_workbench_record(game.items, game.player, cell);
+        if (block == world::Block::Furnace) place_furnace_record(game.items, game.player, cell);
     };
     place_block_item(game.hands, game.player, game.events, glue_pack_of(game), game.items.selected, game.aim,
                      world, beasts, made, item);
-}
-
-void place_furnace_at(Game& game, const std::array<int32_t, 3>& cell) {
-    place_furnace_record(game.items, game.player, cell);
-}
-
-void place_workbench_at(Game& game, const std::array<int32_t, 3>& cell) {
-    place_workbench_record(game.items, game.player, cell);
-}
-
-bool cut_plants_along_aim(Game& game, world::World& world) {
-    return cut_plants_along_aim(
-        game.hands, game.player, game.events, game.effects, held_item_of(game), game.clock, game.aim,
-        aim_ray(game.player, view_bob_offset(game.player), hand_item_transform(game.player, world)),
-        view_bob_offset(game.player), world);
-}
-
-bool use_sapling(Game& game, world::World& world) {
-    return use_sapling(game.hands, game.player, game.events, glue_pack_of(game), game.items.selected,
-                       game.aim, world);
-}
-
-bool till_or_sow(Game& game, world::World& world) {
-    return till_or_sow(game.hands, game.player, game.events, game.effects, glue_pack_of(game),
-                       game.items.selected, game.aim, world);
-}
-
-void break_foliage_around(Game& game, world::World& world) {
-    break_foliage_around(game.hands, game.player, game.events, game.effects, game.clock,
-                         view_bob_offset(game.player), look_direction(game.player), world);
-}
-
-void rustle_foliage_near(Game& game, world::World& world) {
-    rustle_foliage_near(game.hands, game.player, game.events, game.clock, world);
-}
-
-void tap_ground_prop(Game& game, world::World& world) {
-    tap_ground_prop(game.hands, game.player, game.events, game.effects, game.aim, glue_pack_of(game),
-                    game.items.selected, world);
-}
-
-void hold_ground_prop(Game& game, world::World& world, bool allowed) {
-    hold_ground_prop(game.hands, game.player, game.events, game.effects, game.aim, glue_pack_of(game),
-                     game.items.selected, game.clock, world, allowed);
-}
-
-bool pick_cave_prop(Game& game, world::World& world) {
-    return pick_cave_prop(game.hands, game.player, game.events, game.aim, glue_pack_of(game),
-                          game.items.selected, world);
-}
-
-bool pick_flora_prop(Game& game, world::World& world) {
-    return pick_flora_prop(game.hands, game.player, game.events, game.aim, glue_pack_of(game),
-                           game.items.selected, world);
-}
-
-void mine_cave_prop(Game& game, world::World& world, bool mine_held) {
-    mine_cave_prop(game.hands, game.player, game.events, game.effects, game.aim, glue_pack_of(game),
-                   game.items.selected, game.clock, world, mine_held);
-}
-
-void mine_flora_prop(Game& game, world::World& world, bool mine_held) {
-    mine_flora_prop(game.hands, game.player, game.events, game.effects, game.aim, glue_pack_of(game),
-                    game.items.selected, game.clock, world, mine_held);
 }
 
 void mine_block_tick(Game& game, world::World& world, bool allowed) {
@@ -227,28 +158,6 @@ bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& 
     return break_block(game.hands, game.player, game.events, game.effects, glue_pack_of(game),
                        game.items.selected, game.clock, world, glue_records_gone_of(game), cell, block,
                        normal);
-}
-
-bool strike_spacecraft(Game& game, world::World& world) {
-    return strike_spacecraft(game.player, game.spacecraft.craft_piloted.has_value(), world);
-}
-
-void start_throw(Game& game) {
-    const bool riding = game.ships.at_helm || game.vehicles.vehicle_seat || game.spacecraft.craft_piloted;
-    start_throw(game.hands, game.player, game.events, held_item_of(game), hand_point(game.player), riding);
-}
-
-void attack_step(Game& game, const FrameInput& input) {
-    attack_step(game.hands, game.player, game.events, held_item_of(game), hand_point(game.player),
-                game.avatar.speed, input);
-}
-
-void start_punch(Game& game) {
-    start_punch(game.hands, game.player);
-}
-
-void hand_swing(Game& game) {
-    hand_swing(game.hands, game.player, game.events, held_item_of(game));
 }
 
 // The actions' rows of the tick.

@@ -78,7 +78,7 @@ Body punch_zombie_body(glm::vec3 at, uint64_t id) {
 // The first punch: its whoosh at 0.03 s, one strike at 0.1 s, its end at 0.3 s; the fists then
 // stay raised for half a second.
 TEST_F(Punches, APunchWhooshesStrikesOnceAndEnds) {
-    start_punch(g);
+    start_punch(g.hands, g.player);
     EXPECT_FLOAT_EQ(g.player.stamina, 1.0f - 0.055f);
     EXPECT_EQ(g.hands.punch_state, 0);
     const std::vector<int> strikes = run_punch();
@@ -91,7 +91,7 @@ TEST_F(Punches, APunchWhooshesStrikesOnceAndEnds) {
     EXPECT_EQ(g.hands.strike_flag, 1) << "the strike swings through the plants in front";
     // The next press within the half second continues the chain with the second punch.
     tick_creature_hits(g, w);
-    start_punch(g);
+    start_punch(g.hands, g.player);
     EXPECT_EQ(g.hands.punch_index, 1);
     EXPECT_FLOAT_EQ(g.player.stamina, 1.0f - 0.055f - 0.065f);
 }
@@ -115,8 +115,8 @@ TEST_F(Punches, QueuedPunchesFollowOnlyWhenPaidFor) {
         SetUp();
         g.player.mode = c.mode;
         g.player.stamina = c.stamina;
-        start_punch(g);
-        start_punch(g);
+        start_punch(g.hands, g.player);
+        start_punch(g.hands, g.player);
         EXPECT_EQ(g.hands.punch_queued, 1);
         int ticks = 0;
         while (g.hands.punch_index == 0 && g.hands.punch_state != 2 && ticks < 60) {
@@ -139,16 +139,16 @@ TEST_F(Punches, QueuedPunchesFollowOnlyWhenPaidFor) {
 // Starting a chain costs stamina in the Normal mode; a press during a punch only queues.
 TEST_F(Punches, StartingAPunchNeedsItsStamina) {
     g.player.stamina = 0.06f;
-    start_punch(g);
+    start_punch(g.hands, g.player);
     EXPECT_EQ(g.hands.punch_state, 0);
     EXPECT_NEAR(g.player.stamina, 0.005f, 1e-6f);
     EXPECT_FLOAT_EQ(g.player.stamina_pause, 0.55f);
-    start_punch(g);
+    start_punch(g.hands, g.player);
     EXPECT_EQ(g.hands.punch_queued, 1);
     EXPECT_EQ(g.hands.punch_index, 0);
     SetUp();
     g.player.stamina = 0.05f;
-    start_punch(g);
+    start_punch(g.hands, g.player);
     EXPECT_EQ(g.hands.punch_state, 2);
 }
 
@@ -186,7 +186,7 @@ TEST_F(Punches, OneStrikeHitsEveryTargetInFront) {
     add_remains(g.creatures.remains, punch_zombie_body(feet() + glm::vec3(0.0f, 0.0f, -0.8f), 5), feet());
     ASSERT_EQ(g.creatures.remains.bodies.size(), 1u);
     const glm::vec3 body_speed = g.creatures.remains.bodies[0].velocity;
-    start_punch(g);
+    start_punch(g.hands, g.player);
     for (int i = 0; i < 6; ++i)
         tick_creature_hits(g, w);
     ASSERT_EQ(g.hands.punch_struck, 1);

@@ -238,9 +238,9 @@ TEST_F(Objects, FurnaceCuesDoorAndTheRecordLivesWithItsBlock) {
 
 TEST_F(Objects, FurnaceRecordsArePlacedReplacedAndSpilled) {
     const std::array<int32_t, 3> cell{X, Y + 1, Z - 2};
-    place_furnace_at(g, cell);
+    place_furnace_record(g.items, g.player, cell);
     g.items.furnaces.back().fuel = {item::Log, 5};
-    place_furnace_at(g, cell);  // a second placing starts empty
+    place_furnace_record(g.items, g.player, cell);  // a second placing starts empty
     ASSERT_EQ(g.items.furnaces.size(), 1u);
     EXPECT_TRUE(g.items.furnaces[0].fuel.empty());
     EXPECT_FLOAT_EQ(g.items.furnaces[0].heat, 20.0f);
@@ -276,8 +276,8 @@ TEST_F(Objects, FurnaceRecordsArePlacedReplacedAndSpilled) {
 
     // A workbench whose block is gone loses its record.
     world::put_block(w, {X + 3, Y + 1, Z}, Block::Workbench, 0);
-    place_workbench_at(g, {X + 3, Y + 1, Z});
-    place_workbench_at(g, {X + 4, Y + 1, Z});
+    place_workbench_record(g.items, g.player, {X + 3, Y + 1, Z});
+    place_workbench_record(g.items, g.player, {X + 4, Y + 1, Z});
     prune_cells_without_block(g.items.workbenches, w);
     ASSERT_EQ(g.items.workbenches.size(), 1u);
     EXPECT_EQ(g.items.workbenches[0].cell, (std::array<int32_t, 3>{X + 3, Y + 1, Z}));
@@ -348,7 +348,7 @@ TEST_F(Objects, UsingARecordlessFurnaceGivesItARecord) {
 TEST_F(Objects, BreakingAFurnaceSpillsItAndDropsTheFurnace) {
     const BlockPos at{X, Y + 1, Z - 2};
     world::put_block(w, at, Block::Furnace, 0);
-    place_furnace_at(g, {at.x, at.y, at.z});
+    place_furnace_record(g.items, g.player, {at.x, at.y, at.z});
     g.items.furnaces[0].input = {item::Sand, 2};
     g.hands.loose_blocks.clear();
     ASSERT_TRUE(break_block(g, w, {at.x, at.y, at.z}, Block::Furnace, {0, 0, 1}));
