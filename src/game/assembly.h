@@ -421,9 +421,6 @@ bool use_furnace(Game& game, const world::World& world);
 bool use_bucket(Game& game, world::World& world);
 // --- actions
 
-// The held item and the whole-pack gift on the pack in use.
-Slot held_item_of(const Game& game);
-bool give_all_to_pack(Game& game, uint16_t item, uint16_t amount);
 // Using what is in reach: the nearest object the use key works on.
 bool interact_in_reach(Game& game, world::World& world);
 // Rewards the defeat of a beast once: a kill, a berry, a chat line and the beast's drops.
@@ -443,8 +440,6 @@ BeastRayHit ray_hits_creature(const Game& game, glm::vec3 start, glm::vec3 end);
 // Takes the furnace record at the cell (the last record moves into its place) and spills its
 // input, fuel and output as loose blocks; closes its panel when open. False when none stood there.
 bool remove_furnace_at(Game& game, const std::array<int32_t, 3>& cell);
-// A swing of the held item from the player's hand.
-void start_swing(Game& game, SwingKind kind);
 // The hands' steps on a whole game: each hands its step the pack in use and its selected slot,
 // the view it reads, and the items' records and the beasts the step reaches.
 

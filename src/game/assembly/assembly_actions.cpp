@@ -56,18 +56,6 @@ BlockRecordsGone glue_records_gone_of(Game& game) {
 
 // --- the whole-game forms declared beside the actions' own
 
-Slot held_item_of(const Game& game) {
-    return held_item(game.items, game.player.mode);
-}
-
-bool give_all_to_pack(Game& game, uint16_t item, uint16_t amount) {
-    return give_all_to_pack(glue_pack_of(game), item, amount);
-}
-
-void start_swing(Game& game, SwingKind kind) {
-    start_swing(game.hands, game.player, game.events, held_item_of(game), hand_point(game.player), kind);
-}
-
 bool interact_in_reach(Game& game, world::World& world) {
     if (take_helm(game, world)) return true;
     if (take_rocket_helm(game, world)) return true;

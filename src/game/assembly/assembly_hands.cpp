@@ -142,7 +142,9 @@ void advance_tree_felling(Game& game, world::World& world, bool acting) {
         case FellingStep::Kind::Working:
             break;
     }
-    if (step.swing) start_swing(game, SwingKind::HandAction);
+    if (step.swing)
+        start_swing(game.hands, game.player, game.events, held_item(game.items, game.player.mode),
+                    hand_point(game.player), SwingKind::HandAction);
     finish_felling_step(game.hands, step, game.aim.tree, view_bob_offset(game.player), game.player,
                         game.events, game.effects, game.clock, world);
 }

@@ -1280,9 +1280,11 @@ TEST_F(Hands, SwingsChargeStaminaAndKeepTheCombo) {
     hold(item::ArmingSword);
     ASSERT_NE(arsenal_weapon(item::ArmingSword), nullptr);
     g.player.stamina = 0.1f;
-    start_swing(g, SwingKind::Rising);
+    start_swing(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player),
+                SwingKind::Rising);
     EXPECT_EQ(g.hands.melee_swing.item, -1) << "0.1806 is more than 0.1";
-    start_swing(g, SwingKind::Crosscut);
+    start_swing(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player),
+                SwingKind::Crosscut);
     EXPECT_EQ(g.hands.melee_swing.item, item::ArmingSword);
     EXPECT_NEAR(g.player.stamina, 0.1f - 0.085f * arsenal_weapon(item::ArmingSword)->stamina * 1.25f, 1e-6f);
 
@@ -1293,20 +1295,22 @@ TEST_F(Hands, SwingsChargeStaminaAndKeepTheCombo) {
     for (int i = 0; i < 5; ++i) {
         const SwingKind k = combo_kind(item::Sword, g.hands.combo_step);
         kinds.push_back(static_cast<int>(k));
-        start_swing(g, k);
+        start_swing(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player), k);
     }
     EXPECT_EQ(kinds, (std::vector<int>{0, 1, 2, 3, 0}));
 
     const float stamina = g.player.stamina;
     const uint8_t step = g.hands.combo_step;
     g.events.sounds.clear();
-    start_swing(g, SwingKind::HandAction);
+    start_swing(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player),
+                SwingKind::HandAction);
     EXPECT_EQ(g.player.stamina, stamina);
     EXPECT_EQ(g.hands.combo_step, step);
     EXPECT_TRUE(g.events.sounds.empty());
 
     g.player.mode = GameMode::Dreamer;
-    start_swing(g, SwingKind::Overhead);
+    start_swing(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player),
+                SwingKind::Overhead);
     EXPECT_EQ(g.player.stamina, stamina);
     EXPECT_GE(g.hands.swing_cooldown, 0.95f);
 }

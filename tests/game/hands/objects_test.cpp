@@ -808,13 +808,13 @@ TEST_F(Field, AFieldOffFarmlandDropsEverySeedInOneStep) {
 TEST_F(Objects, OnlyTheNearestFourLampsSound) {
     for (int i = 0; i < 5; ++i)
         world::put_block(w, {X + 2 + i, Y + 2, Z}, Block::Torch, 0);
-    advance_lamp_sounds(g.surroundings, g.player.position, g.clock, held_item_of(g) == item::Torch, g.events,
-                        w);
+    advance_lamp_sounds(g.surroundings, g.player.position, g.clock,
+                        held_item(g.items, g.player.mode) == item::Torch, g.events, w);
     ASSERT_EQ(g.surroundings.lamp_sounds.size(), 4u);
     EXPECT_EQ(g.surroundings.lamp_sounds.back().cell, (std::array<int32_t, 3>{X + 5, Y + 2, Z}));
     for (int i = 0; i < 4 * 60; ++i)
-        advance_lamp_sounds(g.surroundings, g.player.position, g.clock, held_item_of(g) == item::Torch,
-                            g.events, w);
+        advance_lamp_sounds(g.surroundings, g.player.position, g.clock,
+                            held_item(g.items, g.player.mode) == item::Torch, g.events, w);
     EXPECT_GE(cues_named("torch_crackle"), 4u);
     for (const SoundCue& c : g.events.sounds)
         EXPECT_LT(c.position.x, X + 6.0f);  // the fifth never sounds
