@@ -440,9 +440,7 @@ BeastRayHit ray_hits_creature(const Game& game, glm::vec3 start, glm::vec3 end);
 // Takes the furnace record at the cell (the last record moves into its place) and spills its
 // input, fuel and output as loose blocks; closes its panel when open. False when none stood there.
 bool remove_furnace_at(Game& game, const std::array<int32_t, 3>& cell);
-// The hands' steps on a whole game: each hands its step the pack in use and its selected slot,
-// the view it reads, and the items' records and the beasts the step reaches.
-
+// The hands' steps that reach the pack in use, the items' records, the beasts or the aim at once.
 // The count of an item over the bar and bag of the pack in use.
 uint32_t pack_stock(const Game& game, uint16_t item);
 // Puts a stack into a bar or bag slot (0..35) of the pack in use; amount 0 empties it.

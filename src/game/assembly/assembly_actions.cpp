@@ -1,6 +1,5 @@
-// The actions' glue: the few lines that hand the hands' steps the pack in use, the items' furnace
-// and workbench records, the beasts and the view they read, and the whole-game forms the callers in
-// other systems still use.
+// The actions' glue: the hands' steps that reach the pack in use, the items' furnace and workbench
+// records and the beasts within one call, and the actions' row of the tick.
 #include <array>
 #include <optional>
 #include <vector>
@@ -10,17 +9,15 @@
 #include "game/actions/blows/thrown.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/mining/mining.h"
-#include "game/actions/mining/prop_breaking.h"
-#include "game/actions/mining/props_in_hand.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/picking.h"
 #include "game/actions/pickups.h"
 #include "game/actions/placing/placing.h"
-#include "game/actions/placing/plants.h"
 #include "game/actions/trees/block_trees.h"
 #include "game/actions/trees/felling.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/core/view_ray.h"
 #include "game/creatures/beasts/beast_fates.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/creature_queries.h"
@@ -99,7 +96,7 @@ void set_pack_slot(Game& game, uint32_t slot, uint16_t item, uint16_t amount) {
 }
 
 void pick_block(Game& game, world::World& world) {
-    const bool riding = game.vehicles.vehicle_seat || game.ships.at_helm || game.spacecraft.craft_piloted;
+    const bool riding = !on_foot(game, carried::Seat | carried::Helm | carried::Craft);
     if (game.player.mode != GameMode::Dreamer || !(game.player.health > 0.0f) || riding) return;
     update_aim(game, world);
     const Slot item = aimed_item(game.aim, world);
@@ -134,11 +131,10 @@ void place_block_item(Game& game, world::World& world, Slot item) {
 }
 
 void mine_block_tick(Game& game, world::World& world, bool allowed) {
-    mine_block_tick(
-        game.hands, game.player, game.events, game.effects, glue_pack_of(game), game.items.selected,
-        game.clock, game.aim,
-        aim_ray(game.player, view_bob_offset(game.player), hand_item_transform(game.player, world)),
-        view_bob_offset(game.player), world, allowed, glue_records_gone_of(game));
+    const ViewRay look = view_ray(game, world);
+    mine_block_tick(game.hands, game.player, game.events, game.effects, glue_pack_of(game),
+                    game.items.selected, game.clock, game.aim, AimRay{look.origin, look.direction}, look.head,
+                    world, allowed, glue_records_gone_of(game));
 }
 
 bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& cell, world::Block block,
@@ -156,7 +152,7 @@ Flow actions_stage(Game& game, world::World& world, FrameInput& input) {
     // Throwing and eating arrive with their subsystems.
     if (!game.player.paired_finish && game.player.health > 0.0f) step_hostile_creatures(game, world);
     // A held energy weapon or gadget takes both buttons, as a gun does: the left aims, the right fires.
-    const bool riding = game.vehicles.vehicle_seat || game.ships.at_helm || game.spacecraft.craft_piloted;
+    const bool riding = !on_foot(game, carried::Seat | carried::Helm | carried::Craft);
     if (!riding) tick_gadgets(game, world, input);
     hands_actions(game, world, input);
     tick_creature_hits(game, world);

@@ -103,10 +103,9 @@ void end_paired_finish(Game& game) {
 }
 
 void update_aim(Game& game, const world::World& world) {
-    const glm::vec3 eye = view_bob_offset(game.player);
-    const AimPass pass = begin_aim(game.aim, game.player, held_item(game.items, game.player.mode), eye,
-                                   aim_ray(game.player, eye, hand_item_transform(game.player, world)),
-                                   game.avatar.near_wall, world);
+    const ViewRay look = view_ray(game, world);
+    const AimPass pass = begin_aim(game.aim, game.player, held_item(game.items, game.player.mode), look.head,
+                                   AimRay{look.origin, look.direction}, game.avatar.near_wall, world);
     if (!pass.open) return;
     const BodyAim body = look_bodies(game, world, pass.eye, pass.origin, pass.direction, pass.best);
     finish_aim(game.aim, pass, body, world);
@@ -227,7 +226,8 @@ void use_held_item(Game& game, world::World& world) {
 void hands_actions(Game& game, world::World& world, FrameInput& input) {
     game.hands.hand_action_time += kTick;
     const bool alive = game.player.health > 0.0f && !game.player.paired_finish;
-    const bool riding = game.vehicles.vehicle_seat || game.ships.at_helm || game.spacecraft.craft_piloted;
+    // A rower's hands still work; a seat, a helm or a craft's controls hold them.
+    const bool riding = !on_foot(game, carried::Seat | carried::Helm | carried::Craft);
     const bool allowed = alive && !riding && input.mine_held;
 
     if (alive && !riding && input.use_key) {
@@ -250,12 +250,12 @@ void hands_actions(Game& game, world::World& world, FrameInput& input) {
         tap_ground_prop(game.hands, game.player, game.events, game.effects, game.aim,
                         pack_in_use(game.items, game.player.mode), game.items.selected, world);
     // A strike that meets no trunk may still break off leaves or vines in its way.
-    if (input.attack_key && allowed && game.aim.tree.flag != 1 &&
-        break_tree_leaves(
-            game.aim,
-            aim_ray(game.player, view_bob_offset(game.player), hand_item_transform(game.player, world)),
-            game.events, game.effects, game.clock, world))
-        input.attack_key = 0;
+    if (input.attack_key && allowed && game.aim.tree.flag != 1) {
+        const ViewRay look = view_ray(game, world);
+        if (break_tree_leaves(game.aim, AimRay{look.origin, look.direction}, game.events, game.effects,
+                              game.clock, world))
+            input.attack_key = 0;
+    }
     mine_block_tick(game, world, allowed);
     hold_ground_prop(game.hands, game.player, game.events, game.effects, game.aim,
                      pack_in_use(game.items, game.player.mode), game.items.selected, game.clock, world,
@@ -295,8 +295,7 @@ void hands_actions(Game& game, world::World& world, FrameInput& input) {
     // The throw asks again: a helm taken by this tick's use holds the throw back.
     if (input.throw_key && alive && !riding)
         start_throw(game.hands, game.player, game.events, held_item(game.items, game.player.mode),
-                    hand_point(game.player),
-                    game.ships.at_helm || game.vehicles.vehicle_seat || game.spacecraft.craft_piloted);
+                    hand_point(game.player), !on_foot(game, carried::Seat | carried::Helm | carried::Craft));
     input.throw_key = 0;
 }
 
