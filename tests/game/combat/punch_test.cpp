@@ -6,6 +6,7 @@
 
 #include "game/actions/blows/swings.h"
 #include "game/assembly.h"
+#include "game/core/input.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/living/creature_draw.h"
 #include "game/creatures/living/creature_hits.h"
@@ -98,6 +99,44 @@ TEST_F(Punches, APunchWhooshesStrikesOnceAndEnds) {
 
 // A queued punch follows at the follow time once the strike is resolved; a chain that cannot be
 // paid stays queued.
+// The hands' stage punches on a fresh attack press only with bare hands, for a living player on
+// foot (a rower's hands are free) and not at an aimed block, which the mining takes.
+TEST_F(Punches, TheAttackPressPunchesOnlyWithBareHandsOnFootAndAwayFromBlocks) {
+    const struct {
+        const char* name;
+        bool press;
+        float health;
+        bool seated;
+        Slot held;
+        int32_t target_kind;
+        bool punches;
+    } rows[] = {
+        {"bare hands, nothing aimed", true, 1.0f, false, kEmptyHand, -1, true},
+        {"barely alive", true, 0.05f, false, kEmptyHand, -1, true},
+        {"no press", false, 1.0f, false, kEmptyHand, -1, false},
+        {"fallen", true, 0.0f, false, kEmptyHand, -1, false},
+        {"seated in a vehicle", true, 1.0f, true, kEmptyHand, -1, false},
+        {"a stone in hand", true, 1.0f, false, item::Stone, -1, false},
+        {"a block aimed at", true, 1.0f, false, kEmptyHand, 2, false},
+    };
+    for (const auto& r : rows) {
+        SetUp();
+        g.hands = {};
+        set_pack_slot(g, 0, r.held == kEmptyHand ? 0 : r.held, r.held == kEmptyHand ? 0 : 1);
+        g.player.health = r.health;
+        if (r.seated)
+            g.vehicles.vehicle_seat = std::pair<uint32_t, uint32_t>{0, 1};
+        else
+            g.vehicles.vehicle_seat.reset();
+        g.aim.target_kind = r.target_kind;
+        FrameInput in;
+        in.attack_key = r.press ? 1 : 0;
+        hands_actions(g, w, in);
+        EXPECT_EQ(g.hands.punch_state != 2, r.punches) << r.name;
+        EXPECT_EQ(in.attack_key, 0) << r.name << ": the press is spent";
+    }
+}
+
 TEST_F(Punches, QueuedPunchesFollowOnlyWhenPaidFor) {
     struct Case {
         const char* what;

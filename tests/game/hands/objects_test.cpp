@@ -295,9 +295,16 @@ TEST_F(Objects, AFurnaceSmeltsWhileThePlayerIsAway) {
     g.items.furnaces[0].fuel = {item::CoalOre, 1};
 
     aim_at(at, {0, 0, 1});
+    // Opening the panel drops the use and the mining under way.
+    g.hands.use_target = 3;
+    g.hands.use_progress = 7;
+    g.hands.mining.item = item::Stone;
     ASSERT_TRUE(use_furnace(g, w));
     EXPECT_EQ(g.items.furnace_open, 1);
     EXPECT_EQ(g.items.open_inventory, 1);
+    EXPECT_EQ(g.hands.use_target, -1);
+    EXPECT_EQ(g.hands.use_progress, 0u);
+    EXPECT_EQ(g.hands.mining.item, kEmptyCell);
 
     // Away: 7.5 blocks from the furnace's centre the panel closes with its cue.
     g.player.position = g.player.prev_position = {X + 0.5f, Y + 1.001f, Z - 1.5f + 7.5f};
@@ -366,7 +373,9 @@ TEST_F(Objects, ABucketScoopsASourceAndPoursItAgainstAFace) {
     world::put_block(w, beside, Block::Water, 0);
     hold(item::Bucket, 3);
     aim_at(pool, {0, 1, 0});
+    g.avatar.use_gesture_time = 0.4f;  // a gesture under way starts again
     ASSERT_TRUE(use_bucket(g, w));
+    EXPECT_EQ(g.avatar.use_gesture_time, 0.0f);
     EXPECT_EQ(world::block_at(w, pool), Block::Air);
     EXPECT_EQ(slot(0), (Stack{item::Bucket, 2}));
     EXPECT_EQ(pack_stock(g, item::WaterBucket), 1u);
