@@ -17,6 +17,7 @@
 #include "game/avatar/fall/fallen.h"
 #include "game/avatar/view/view.h"
 #include "game/core/finish_curves.h"
+#include "game/core/player_pose.h"
 #include "game/core/world_probes.h"
 #include "game/game.h"
 #include "game/items/pack.h"
@@ -56,7 +57,9 @@ void touch_asteroid(Game& game, bool use_held) {
         touch_asteroid(game.surroundings.asteroid, game.player, eye, use_held);
     if (!touch) return;
     if (touch->chip) {
-        if (game.hands.melee_swing.item == -1) start_swing(game, SwingKind::HandAction);
+        if (game.hands.melee_swing.item == -1)
+            start_swing(game.hands, game.player, game.events, held_item(game.items, game.player.mode),
+                        hand_point(game.player), SwingKind::HandAction);
         chip_asteroid(*touch, game.events);
         spawn_debris_burst(game.effects, touch->point, touch->rock.hash, asteroid_colour(touch->rock.kind),
                            3);

@@ -404,9 +404,6 @@ bool use_furnace(Game& game, const world::World& world);
 bool use_bucket(Game& game, world::World& world);
 // --- actions
 
-// The held item and the whole-pack gift on the pack in use.
-Slot held_item_of(const Game& game);
-bool give_all_to_pack(Game& game, uint16_t item, uint16_t amount);
 // Using what is in reach: the nearest object the use key works on.
 bool interact_in_reach(Game& game, world::World& world);
 // The ray against a hunting beast's body as it is drawn at the clock `clock` (built with the beasts'
@@ -417,54 +414,22 @@ ShapePick pick_beast_body(const Player& player, float clock, const HostileCreatu
 // Takes the furnace record at the cell (the last record moves into its place) and spills its
 // input, fuel and output as loose blocks; closes its panel when open. False when none stood there.
 bool remove_furnace_at(Game& game, const std::array<int32_t, 3>& cell);
-// A swing of the held item from the player's hand.
-void start_swing(Game& game, SwingKind kind);
-// The hands' steps on a whole game: each hands its step the pack in use and its selected slot,
-// the view it reads, and the items' records and the beasts the step reaches.
-
+// The hands' steps that reach the pack in use, the items' records, the beasts or the aim at once.
 // The count of an item over the bar and bag of the pack in use.
 uint32_t pack_stock(const Game& game, uint16_t item);
 // Puts a stack into a bar or bag slot (0..35) of the pack in use; amount 0 empties it.
 void set_pack_slot(Game& game, uint32_t slot, uint16_t item, uint16_t amount);
 // The Dreamer pick: the item of whatever the player aims at goes into the selected hotbar slot.
 void pick_block(Game& game, world::World& world);
-// Picks up the aimed ground prop with its loot; true when the action was used up.
-bool pick_ground_prop(Game& game, world::World& world);
 // Collects the aimed wild catch: it leaves the wildlife for the pack.
 void collect_pickup(Game& game);
 // Places the item's block in the cell before the aimed face when it can; a furnace or workbench
 // gets its record.
 void place_block_item(Game& game, world::World& world, Slot item);
-// A new empty furnace at the cell, facing the player; any record already there goes first.
-void place_furnace_at(Game& game, const std::array<int32_t, 3>& cell);
-// A workbench record at the cell, facing the player; any record already there goes first.
-void place_workbench_at(Game& game, const std::array<int32_t, 3>& cell);
-// The plants: cut along the aim, a sapling planted, soil tilled or sown, the crown ahead of a
-// strike stripped, foliage rustling (game/actions/plants.h).
-bool cut_plants_along_aim(Game& game, world::World& world);
-bool use_sapling(Game& game, world::World& world);
-bool till_or_sow(Game& game, world::World& world);
-void break_foliage_around(Game& game, world::World& world);
-void rustle_foliage_near(Game& game, world::World& world);
-// The ground props, cave props and flora props under the primary action
-// (game/actions/prop_breaking.h, props_in_hand.h).
-void tap_ground_prop(Game& game, world::World& world);
-void hold_ground_prop(Game& game, world::World& world, bool allowed);
-bool pick_cave_prop(Game& game, world::World& world);
-bool pick_flora_prop(Game& game, world::World& world);
-void mine_cave_prop(Game& game, world::World& world, bool mine_held);
-void mine_flora_prop(Game& game, world::World& world, bool mine_held);
 // One tick of block mining under the aim, and the break it leads to (game/actions/mining.h); a
 // broken furnace or workbench takes its record with it.
 void mine_block_tick(Game& game, world::World& world, bool allowed);
 bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& cell, world::Block block,
                  const std::array<int32_t, 3>& normal = {});
-// Whether a press was spent on a spacecraft hull.
-bool strike_spacecraft(Game& game, world::World& world);
-// The swings, the throw and the punches (game/actions/swings.h).
-void start_throw(Game& game);
-void attack_step(Game& game, const FrameInput& input);
-void start_punch(Game& game);
-void hand_swing(Game& game);
 
 }  // namespace mf::game

@@ -1,6 +1,5 @@
-// The actions' glue: the few lines that hand the hands' steps the pack in use, the items' furnace
-// and workbench records, the beasts and the view they read, and the whole-game forms the callers in
-// other systems still use.
+// The actions' glue: the hands' steps that reach the pack in use, the items' furnace and workbench
+// records and the beasts within one call, and the actions' row of the tick.
 #include <array>
 #include <optional>
 #include <vector>
@@ -10,17 +9,15 @@
 #include "game/actions/blows/thrown.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/mining/mining.h"
-#include "game/actions/mining/prop_breaking.h"
-#include "game/actions/mining/props_in_hand.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/picking.h"
 #include "game/actions/pickups.h"
 #include "game/actions/placing/placing.h"
-#include "game/actions/placing/plants.h"
 #include "game/actions/trees/block_trees.h"
 #include "game/actions/trees/felling.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/core/view_ray.h"
 #include "game/creatures/beasts/beast_fates.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/living/herds.h"
@@ -55,18 +52,6 @@ BlockRecordsGone glue_records_gone_of(Game& game) {
 
 // --- the whole-game forms declared beside the actions' own
 
-Slot held_item_of(const Game& game) {
-    return held_item(game.items, game.player.mode);
-}
-
-bool give_all_to_pack(Game& game, uint16_t item, uint16_t amount) {
-    return give_all_to_pack(glue_pack_of(game), item, amount);
-}
-
-void start_swing(Game& game, SwingKind kind) {
-    start_swing(game.hands, game.player, game.events, held_item_of(game), hand_point(game.player), kind);
-}
-
 bool interact_in_reach(Game& game, world::World& world) {
     if (take_helm(game, world)) return true;
     if (take_rocket_helm(game, world)) return true;
@@ -93,7 +78,7 @@ void set_pack_slot(Game& game, uint32_t slot, uint16_t item, uint16_t amount) {
 }
 
 void pick_block(Game& game, world::World& world) {
-    const bool riding = game.vehicles.vehicle_seat || game.ships.at_helm || game.spacecraft.craft_piloted;
+    const bool riding = !on_foot(game, carried::Seat | carried::Helm | carried::Craft);
     if (game.player.mode != GameMode::Dreamer || !(game.player.health > 0.0f) || riding) return;
     update_aim(game, world);
     const Slot item = aimed_item(game.aim, world);
@@ -103,11 +88,6 @@ void pick_block(Game& game, world::World& world) {
     }
     set_bar_slot(game.items, game.player, item, game.items.selected);
     push_sound(game.events, "ui_pick_block");
-}
-
-bool pick_ground_prop(Game& game, world::World& world) {
-    return pick_ground_prop(game.hands, game.player, game.events, game.aim, glue_pack_of(game),
-                            game.items.selected, world);
 }
 
 void collect_pickup(Game& game) {
@@ -125,83 +105,18 @@ void place_block_item(Game& game, world::World& world, Slot item) {
     for (const HostileCreature& b : game.creatures.hostiles)
         if (b.health != 0) beasts.push_back({b.position, b.kind});
     const BlockRecordsMade made = [&game](world::Block block, const std::array<int32_t, 3>& cell) {
-        if (block == world::Block::Workbench) place_workbench_at(game, cell);
-        if (block == world::Block::Furnace) place_furnace_at(game, cell);
+        if (block == world::Block::Workbench) place_workbench_record(game.items, game.player, cell);
+        if (block == world::Block::Furnace) place_furnace_record(game.items, game.player, cell);
     };
     place_block_item(game.hands, game.player, game.events, glue_pack_of(game), game.items.selected, game.aim,
                      world, beasts, made, item);
 }
 
-void place_furnace_at(Game& game, const std::array<int32_t, 3>& cell) {
-    place_furnace_record(game.items, game.player, cell);
-}
-
-void place_workbench_at(Game& game, const std::array<int32_t, 3>& cell) {
-    place_workbench_record(game.items, game.player, cell);
-}
-
-bool cut_plants_along_aim(Game& game, world::World& world) {
-    return cut_plants_along_aim(
-        game.hands, game.player, game.events, game.effects, held_item_of(game), game.clock, game.aim,
-        aim_ray(game.player, view_bob_offset(game.player), hand_item_transform(game.player, world)),
-        view_bob_offset(game.player), world);
-}
-
-bool use_sapling(Game& game, world::World& world) {
-    return use_sapling(game.hands, game.player, game.events, glue_pack_of(game), game.items.selected,
-                       game.aim, world);
-}
-
-bool till_or_sow(Game& game, world::World& world) {
-    return till_or_sow(game.hands, game.player, game.events, game.effects, glue_pack_of(game),
-                       game.items.selected, game.aim, world);
-}
-
-void break_foliage_around(Game& game, world::World& world) {
-    break_foliage_around(game.hands, game.player, game.events, game.effects, game.clock,
-                         view_bob_offset(game.player), look_direction(game.player), world);
-}
-
-void rustle_foliage_near(Game& game, world::World& world) {
-    rustle_foliage_near(game.hands, game.player, game.events, game.clock, world);
-}
-
-void tap_ground_prop(Game& game, world::World& world) {
-    tap_ground_prop(game.hands, game.player, game.events, game.effects, game.aim, glue_pack_of(game),
-                    game.items.selected, world);
-}
-
-void hold_ground_prop(Game& game, world::World& world, bool allowed) {
-    hold_ground_prop(game.hands, game.player, game.events, game.effects, game.aim, glue_pack_of(game),
-                     game.items.selected, game.clock, world, allowed);
-}
-
-bool pick_cave_prop(Game& game, world::World& world) {
-    return pick_cave_prop(game.hands, game.player, game.events, game.aim, glue_pack_of(game),
-                          game.items.selected, world);
-}
-
-bool pick_flora_prop(Game& game, world::World& world) {
-    return pick_flora_prop(game.hands, game.player, game.events, game.aim, glue_pack_of(game),
-                           game.items.selected, world);
-}
-
-void mine_cave_prop(Game& game, world::World& world, bool mine_held) {
-    mine_cave_prop(game.hands, game.player, game.events, game.effects, game.aim, glue_pack_of(game),
-                   game.items.selected, game.clock, world, mine_held);
-}
-
-void mine_flora_prop(Game& game, world::World& world, bool mine_held) {
-    mine_flora_prop(game.hands, game.player, game.events, game.effects, game.aim, glue_pack_of(game),
-                    game.items.selected, game.clock, world, mine_held);
-}
-
 void mine_block_tick(Game& game, world::World& world, bool allowed) {
-    mine_block_tick(
-        game.hands, game.player, game.events, game.effects, glue_pack_of(game), game.items.selected,
-        game.clock, game.aim,
-        aim_ray(game.player, view_bob_offset(game.player), hand_item_transform(game.player, world)),
-        view_bob_offset(game.player), world, allowed, glue_records_gone_of(game));
+    const ViewRay look = view_ray(game, world);
+    mine_block_tick(game.hands, game.player, game.events, game.effects, glue_pack_of(game),
+                    game.items.selected, game.clock, game.aim, AimRay{look.origin, look.direction}, look.head,
+                    world, allowed, glue_records_gone_of(game));
 }
 
 bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& cell, world::Block block,
@@ -209,28 +124,6 @@ bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& 
     return break_block(game.hands, game.player, game.events, game.effects, glue_pack_of(game),
                        game.items.selected, game.clock, world, glue_records_gone_of(game), cell, block,
                        normal);
-}
-
-bool strike_spacecraft(Game& game, world::World& world) {
-    return strike_spacecraft(game.player, game.spacecraft.craft_piloted.has_value(), world);
-}
-
-void start_throw(Game& game) {
-    const bool riding = game.ships.at_helm || game.vehicles.vehicle_seat || game.spacecraft.craft_piloted;
-    start_throw(game.hands, game.player, game.events, held_item_of(game), hand_point(game.player), riding);
-}
-
-void attack_step(Game& game, const FrameInput& input) {
-    attack_step(game.hands, game.player, game.events, held_item_of(game), hand_point(game.player),
-                game.avatar.speed, input);
-}
-
-void start_punch(Game& game) {
-    start_punch(game.hands, game.player);
-}
-
-void hand_swing(Game& game) {
-    hand_swing(game.hands, game.player, game.events, held_item_of(game));
 }
 
 // The actions' rows of the tick.
@@ -241,7 +134,7 @@ Flow actions_stage(Game& game, world::World& world, FrameInput& input) {
     // Throwing and eating arrive with their subsystems.
     if (!game.player.paired_finish && game.player.health > 0.0f) step_hostile_creatures(game, world);
     // A held energy weapon or gadget takes both buttons, as a gun does: the left aims, the right fires.
-    const bool riding = game.vehicles.vehicle_seat || game.ships.at_helm || game.spacecraft.craft_piloted;
+    const bool riding = !on_foot(game, carried::Seat | carried::Helm | carried::Craft);
     if (!riding) tick_gadgets(game, world, input);
     hands_actions(game, world, input);
     tick_creature_hits(game, world);

@@ -51,7 +51,7 @@ void reward_creature_kill(Game& game, const CreatureKill& kill) {
         }
     } else {
         for (const Stack& st : roll_drops(kill.loot, kill.id, kill.loot_scale)) {
-            if (give_all_to_pack(game, st.item, st.amount))
+            if (give_all_to_pack(pack_in_use(game.items, game.player.mode), st.item, st.amount))
                 suffix +=
                     "  \u00b7  " + fill_key("chat.loot.gain", {{"n", std::to_string(st.amount)},
                                                                {"item", translated_item_name(st.item)}});

@@ -104,10 +104,9 @@ void end_paired_finish(Game& game) {
 }
 
 void update_aim(Game& game, const world::World& world) {
-    const glm::vec3 eye = view_bob_offset(game.player);
-    const AimPass pass = begin_aim(game.aim, game.player, held_item(game.items, game.player.mode), eye,
-                                   aim_ray(game.player, eye, hand_item_transform(game.player, world)),
-                                   game.avatar.near_wall, world);
+    const ViewRay look = view_ray(game, world);
+    const AimPass pass = begin_aim(game.aim, game.player, held_item(game.items, game.player.mode), look.head,
+                                   AimRay{look.origin, look.direction}, game.avatar.near_wall, world);
     if (!pass.open) return;
     const BodyAim body = look_bodies(game, world, pass.eye, pass.origin, pass.direction, pass.best);
     finish_aim(game.aim, pass, body, world);
@@ -119,7 +118,7 @@ void strike_tree_without_tool(Game& game, const world::World& world, bool acting
                                  game.player.position, world, acting);
     if (!tree) return;
     if (game.hands.melee_swing.item == -1) {
-        hand_swing(game);
+        hand_swing(game.hands, game.player, game.events, held_item(game.items, game.player.mode));
         knock_on_tree(game.events, game.player.position, *tree);
     }
     open_axe_help(game.items.axe_help, game.items.axe_help_reopen, pack_in_use(game.items, game.player.mode),
@@ -143,7 +142,9 @@ void advance_tree_felling(Game& game, world::World& world, bool acting) {
         case FellingStep::Kind::Working:
             break;
     }
-    if (step.swing) start_swing(game, SwingKind::HandAction);
+    if (step.swing)
+        start_swing(game.hands, game.player, game.events, held_item(game.items, game.player.mode),
+                    hand_point(game.player), SwingKind::HandAction);
     finish_felling_step(game.hands, step, game.aim.tree, view_bob_offset(game.player), game.player,
                         game.events, game.effects, game.clock, world);
 }
@@ -192,8 +193,12 @@ void use_held_item(Game& game, world::World& world) {
     if (pick_up_aimed_thrown_item(game.hands, game.player, pack_in_use(game.items, game.player.mode),
                                   game.events, eye_position(game)))
         return;
-    if (till_or_sow(game, world)) return;
-    if (use_sapling(game, world)) return;
+    if (till_or_sow(game.hands, game.player, game.events, game.effects,
+                    pack_in_use(game.items, game.player.mode), game.items.selected, game.aim, world))
+        return;
+    if (use_sapling(game.hands, game.player, game.events, pack_in_use(game.items, game.player.mode),
+                    game.items.selected, game.aim, world))
+        return;
     if (use_bucket(game, world)) return;
     if (use_held_item_on_ship(game, world)) return;
     if (use_on_craft(game, world)) return;
@@ -201,7 +206,10 @@ void use_held_item(Game& game, world::World& world) {
     const Slot held = held_item(game.items, game.player.mode);
     // Melee weapons swing on use instead.
     if (is_melee_weapon(held)) return;
-    if (game.aim.ground_prop.tag == 1 && pick_ground_prop(game, world)) return;
+    if (game.aim.ground_prop.tag == 1 &&
+        pick_ground_prop(game.hands, game.player, game.events, game.aim,
+                         pack_in_use(game.items, game.player.mode), game.items.selected, world))
+        return;
     if (game.aim.target_kind == 1) {
         collect_pickup(game);
         return;
@@ -219,7 +227,8 @@ void use_held_item(Game& game, world::World& world) {
 void hands_actions(Game& game, world::World& world, FrameInput& input) {
     game.hands.hand_action_time += kTick;
     const bool alive = game.player.health > 0.0f && !game.player.paired_finish;
-    const bool riding = game.vehicles.vehicle_seat || game.ships.at_helm || game.spacecraft.craft_piloted;
+    // A rower's hands still work; a seat, a helm or a craft's controls hold them.
+    const bool riding = !on_foot(game, carried::Seat | carried::Helm | carried::Craft);
     const bool allowed = alive && !riding && input.mine_held;
 
     if (alive && !riding && input.use_key) {
@@ -233,27 +242,38 @@ void hands_actions(Game& game, world::World& world, FrameInput& input) {
     }
 
     // A fresh press goes to the interactions first; what is left of it taps a ground prop.
-    if (input.attack_key && allowed && strike_spacecraft(game, world)) input.attack_key = 0;
+    if (input.attack_key && allowed &&
+        strike_spacecraft(game.player, game.spacecraft.craft_piloted.has_value(), world))
+        input.attack_key = 0;
     if (input.attack_key && allowed && strike_ship(game, world)) input.attack_key = 0;
     if (input.attack_key && allowed && punch_boat(game, world)) input.attack_key = 0;
-    if (input.attack_key && allowed) tap_ground_prop(game, world);
+    if (input.attack_key && allowed)
+        tap_ground_prop(game.hands, game.player, game.events, game.effects, game.aim,
+                        pack_in_use(game.items, game.player.mode), game.items.selected, world);
     // A strike that meets no trunk may still break off leaves or vines in its way.
-    if (input.attack_key && allowed && game.aim.tree.flag != 1 &&
-        break_tree_leaves(
-            game.aim,
-            aim_ray(game.player, view_bob_offset(game.player), hand_item_transform(game.player, world)),
-            game.events, game.effects, game.clock, world))
-        input.attack_key = 0;
+    if (input.attack_key && allowed && game.aim.tree.flag != 1) {
+        const ViewRay look = view_ray(game, world);
+        if (break_tree_leaves(game.aim, AimRay{look.origin, look.direction}, game.events, game.effects,
+                              game.clock, world))
+            input.attack_key = 0;
+    }
     mine_block_tick(game, world, allowed);
-    hold_ground_prop(game, world, allowed);
-    mine_cave_prop(game, world, allowed);
-    mine_flora_prop(game, world, allowed);
+    hold_ground_prop(game.hands, game.player, game.events, game.effects, game.aim,
+                     pack_in_use(game.items, game.player.mode), game.items.selected, game.clock, world,
+                     allowed);
+    mine_cave_prop(game.hands, game.player, game.events, game.effects, game.aim,
+                   pack_in_use(game.items, game.player.mode), game.items.selected, game.clock, world,
+                   allowed);
+    mine_flora_prop(game.hands, game.player, game.events, game.effects, game.aim,
+                    pack_in_use(game.items, game.player.mode), game.items.selected, game.clock, world,
+                    allowed);
     advance_tree_felling(game, world, allowed);
     // A rock of the belt is touched with the mining wish while nothing of the world is aimed at.
     const bool wish = input.attack_key || input.attack_held || input.mine_held;
     touch_asteroid(game, alive && !riding && wish && !input.use_held && game.aim.target_kind == -1);
-    rustle_foliage_near(game, world);
-    break_foliage_around(game, world);
+    rustle_foliage_near(game.hands, game.player, game.events, game.clock, world);
+    break_foliage_around(game.hands, game.player, game.events, game.effects, game.clock,
+                         view_bob_offset(game.player), look_direction(game.player), world);
     // The place key puts the held block before the aimed face; a melee weapon places nothing (Q
     // brings it the heavy strike through the special key).
     if (input.place_key && alive && !riding) {
@@ -264,14 +284,19 @@ void hands_actions(Game& game, world::World& world, FrameInput& input) {
         }
     }
     input.place_key = 0;
-    if (alive) attack_step(game, input);
+    if (alive)
+        attack_step(game.hands, game.player, game.events, held_item(game.items, game.player.mode),
+                    hand_point(game.player), game.avatar.speed, input);
     if (alive) melee_step(game, world);
     // Bare fists punch what is in front; a press at a block is left to the mining.
     if (input.attack_key && alive && !riding && held_item(game.items, game.player.mode) == kEmptyHand &&
         game.aim.target_kind != 2)
-        start_punch(game);
+        start_punch(game.hands, game.player);
     input.attack_key = 0;
-    if (input.throw_key && alive && !riding) start_throw(game);
+    // The throw asks again: a helm taken by this tick's use holds the throw back.
+    if (input.throw_key && alive && !riding)
+        start_throw(game.hands, game.player, game.events, held_item(game.items, game.player.mode),
+                    hand_point(game.player), !on_foot(game, carried::Seat | carried::Helm | carried::Craft));
     input.throw_key = 0;
 }
 

@@ -299,12 +299,13 @@ void tick_shots(Game& game, world::World& world) {
 
 void melee_step(Game& game, const world::World& world) {
     HandsState& hands = game.hands;
-    const bool melee_held = is_melee_weapon(static_cast<Slot>(held_item_of(game)));
+    const bool melee_held = is_melee_weapon(held_item(game.items, game.player.mode));
     const SwingFollow next = step_melee_swing(
         hands.melee_swing, hands.queued_swing, hands.swing_cooldown, melee_held, game.player, game.events,
         hands.strike_flag, [&](const MeleeBlow& blow) { return melee_strike(game, world, blow); });
     if (next.start == 255) return;
-    start_swing(game, static_cast<SwingKind>(next.start));
+    start_swing(hands, game.player, game.events, held_item(game.items, game.player.mode),
+                hand_point(game.player), static_cast<SwingKind>(next.start));
     if (next.chained && hands.melee_swing.item >= 0) chain_swing(hands.melee_swing, next);
 }
 

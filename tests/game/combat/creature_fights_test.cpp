@@ -13,6 +13,7 @@
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
+#include "game/core/player_pose.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/bestiary.h"
 #include "game/creatures/creature_strikes.h"
@@ -606,7 +607,8 @@ TEST_F(CreatureFights, KillingCutsTakeOffALimb) {
         z.health = 1;
         // Look at the zombie's chest.
         g.player.pitch = -0.15f;
-        start_swing(g, thrust ? SwingKind::Thrust : SwingKind::Crosscut);
+        start_swing(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player),
+                    thrust ? SwingKind::Thrust : SwingKind::Crosscut);
         for (int i = 0; i < 120 && g.hands.melee_swing.item != -1; ++i)
             melee_step(g, w);
         SCOPED_TRACE(thrust ? "thrust" : "crosscut");

@@ -13,6 +13,7 @@
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/core/player_pose.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/living/creature_draw.h"
 #include "game/creatures/living/rig.h"
@@ -57,7 +58,8 @@ struct Melee : ::testing::Test {
         std::vector<float> clock;
     };
     Run run(SwingKind kind, int limit = 200) {
-        start_swing(g, kind);
+        start_swing(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player),
+                    kind);
         EXPECT_NE(g.hands.melee_swing.item, -1);
         Run r;
         for (int i = 1; i <= limit; ++i) {
@@ -132,7 +134,8 @@ TEST_F(Melee, SwingSoundsPlayShortlyBeforeTheStrikeAndWorkIsSilent) {
         SCOPED_TRACE(c.sound);
         hold(c.item);
         g.events.sounds.clear();
-        start_swing(g, c.kind);
+        start_swing(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player),
+                    c.kind);
         g.events.sounds.clear();  // "weapon_ready"
         int at = 0;
         for (int i = 1; i <= 40 && !at; ++i) {
@@ -206,7 +209,8 @@ TEST_F(Melee, QueuedSwingsChainOrWaitForTheRecovery) {
     hold(item::Sword);
     // A Riposte chains once the Crosscut passes 0.18 + 0.44 × 0.28 = 0.3032 (step 19), though the
     // recovery runs; the new swing keeps the old one's kind and clock for the blend.
-    start_swing(g, SwingKind::Crosscut);
+    start_swing(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player),
+                SwingKind::Crosscut);
     ASSERT_GT(g.hands.swing_cooldown, 0.0f);
     g.hands.queued_swing = 7;
     int chained = 0;
@@ -223,7 +227,8 @@ TEST_F(Melee, QueuedSwingsChainOrWaitForTheRecovery) {
     // Any other kind waits: the swing runs to its end, and the queued one starts only when the
     // recovery is exactly 0.
     g.hands.melee_swing = MeleeSwing{};
-    start_swing(g, SwingKind::Crosscut);
+    start_swing(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player),
+                SwingKind::Crosscut);
     g.hands.queued_swing = 1;
     int ended = 0;
     for (int i = 1; i <= 40 && !ended; ++i) {
@@ -252,7 +257,8 @@ TEST_F(Melee, QueuedSwingsChainOrWaitForTheRecovery) {
     EXPECT_EQ(g.hands.melee_swing.item, -1);
     EXPECT_EQ(g.hands.queued_swing, 2);
     hold(item::Sword);
-    start_swing(g, SwingKind::Crosscut);
+    start_swing(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player),
+                SwingKind::Crosscut);
     hold(item::Bow);
     g.hands.queued_swing = 7;
     for (int i = 0; i < 40 && g.hands.melee_swing.item != -1; ++i)
@@ -703,7 +709,8 @@ TEST_F(Melee, RemainsAreShovedByTheStaggerWithinTheirHeight) {
 // the recovery is not.
 TEST_F(Melee, OnlyAChainedSwingIsMarkedChained) {
     hold(item::Sword);
-    start_swing(g, SwingKind::Crosscut);
+    start_swing(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player),
+                SwingKind::Crosscut);
     g.hands.queued_swing = 7;
     for (int i = 0; i < 30 && g.hands.melee_swing.kind != 7; ++i)
         melee_step(g, w);

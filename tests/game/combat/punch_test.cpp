@@ -6,6 +6,7 @@
 
 #include "game/actions/blows/swings.h"
 #include "game/assembly.h"
+#include "game/core/input.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/living/creature_draw.h"
 #include "game/creatures/living/creature_hits.h"
@@ -78,7 +79,7 @@ Body punch_zombie_body(glm::vec3 at, uint64_t id) {
 // The first punch: its whoosh at 0.03 s, one strike at 0.1 s, its end at 0.3 s; the fists then
 // stay raised for half a second.
 TEST_F(Punches, APunchWhooshesStrikesOnceAndEnds) {
-    start_punch(g);
+    start_punch(g.hands, g.player);
     EXPECT_FLOAT_EQ(g.player.stamina, 1.0f - 0.055f);
     EXPECT_EQ(g.hands.punch_state, 0);
     const std::vector<int> strikes = run_punch();
@@ -91,13 +92,51 @@ TEST_F(Punches, APunchWhooshesStrikesOnceAndEnds) {
     EXPECT_EQ(g.hands.strike_flag, 1) << "the strike swings through the plants in front";
     // The next press within the half second continues the chain with the second punch.
     tick_creature_hits(g, w);
-    start_punch(g);
+    start_punch(g.hands, g.player);
     EXPECT_EQ(g.hands.punch_index, 1);
     EXPECT_FLOAT_EQ(g.player.stamina, 1.0f - 0.055f - 0.065f);
 }
 
 // A queued punch follows at the follow time once the strike is resolved; a chain that cannot be
 // paid stays queued.
+// The hands' stage punches on a fresh attack press only with bare hands, for a living player on
+// foot (a rower's hands are free) and not at an aimed block, which the mining takes.
+TEST_F(Punches, TheAttackPressPunchesOnlyWithBareHandsOnFootAndAwayFromBlocks) {
+    const struct {
+        const char* name;
+        bool press;
+        float health;
+        bool seated;
+        Slot held;
+        int32_t target_kind;
+        bool punches;
+    } rows[] = {
+        {"bare hands, nothing aimed", true, 1.0f, false, kEmptyHand, -1, true},
+        {"barely alive", true, 0.05f, false, kEmptyHand, -1, true},
+        {"no press", false, 1.0f, false, kEmptyHand, -1, false},
+        {"fallen", true, 0.0f, false, kEmptyHand, -1, false},
+        {"seated in a vehicle", true, 1.0f, true, kEmptyHand, -1, false},
+        {"a stone in hand", true, 1.0f, false, item::Stone, -1, false},
+        {"a block aimed at", true, 1.0f, false, kEmptyHand, 2, false},
+    };
+    for (const auto& r : rows) {
+        SetUp();
+        g.hands = {};
+        set_pack_slot(g, 0, r.held == kEmptyHand ? 0 : r.held, r.held == kEmptyHand ? 0 : 1);
+        g.player.health = r.health;
+        if (r.seated)
+            g.vehicles.vehicle_seat = std::pair<uint32_t, uint32_t>{0, 1};
+        else
+            g.vehicles.vehicle_seat.reset();
+        g.aim.target_kind = r.target_kind;
+        FrameInput in;
+        in.attack_key = r.press ? 1 : 0;
+        hands_actions(g, w, in);
+        EXPECT_EQ(g.hands.punch_state != 2, r.punches) << r.name;
+        EXPECT_EQ(in.attack_key, 0) << r.name << ": the press is spent";
+    }
+}
+
 TEST_F(Punches, QueuedPunchesFollowOnlyWhenPaidFor) {
     struct Case {
         const char* what;
@@ -115,8 +154,8 @@ TEST_F(Punches, QueuedPunchesFollowOnlyWhenPaidFor) {
         SetUp();
         g.player.mode = c.mode;
         g.player.stamina = c.stamina;
-        start_punch(g);
-        start_punch(g);
+        start_punch(g.hands, g.player);
+        start_punch(g.hands, g.player);
         EXPECT_EQ(g.hands.punch_queued, 1);
         int ticks = 0;
         while (g.hands.punch_index == 0 && g.hands.punch_state != 2 && ticks < 60) {
@@ -139,16 +178,16 @@ TEST_F(Punches, QueuedPunchesFollowOnlyWhenPaidFor) {
 // Starting a chain costs stamina in the Normal mode; a press during a punch only queues.
 TEST_F(Punches, StartingAPunchNeedsItsStamina) {
     g.player.stamina = 0.06f;
-    start_punch(g);
+    start_punch(g.hands, g.player);
     EXPECT_EQ(g.hands.punch_state, 0);
     EXPECT_NEAR(g.player.stamina, 0.005f, 1e-6f);
     EXPECT_FLOAT_EQ(g.player.stamina_pause, 0.55f);
-    start_punch(g);
+    start_punch(g.hands, g.player);
     EXPECT_EQ(g.hands.punch_queued, 1);
     EXPECT_EQ(g.hands.punch_index, 0);
     SetUp();
     g.player.stamina = 0.05f;
-    start_punch(g);
+    start_punch(g.hands, g.player);
     EXPECT_EQ(g.hands.punch_state, 2);
 }
 
@@ -186,7 +225,7 @@ TEST_F(Punches, OneStrikeHitsEveryTargetInFront) {
     add_remains(g.creatures.remains, punch_zombie_body(feet() + glm::vec3(0.0f, 0.0f, -0.8f), 5), feet());
     ASSERT_EQ(g.creatures.remains.bodies.size(), 1u);
     const glm::vec3 body_speed = g.creatures.remains.bodies[0].velocity;
-    start_punch(g);
+    start_punch(g.hands, g.player);
     for (int i = 0; i < 6; ++i)
         tick_creature_hits(g, w);
     ASSERT_EQ(g.hands.punch_struck, 1);

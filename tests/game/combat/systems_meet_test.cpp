@@ -9,8 +9,10 @@
 
 #include "game/actions/blows/swings.h"
 #include "game/assembly.h"
+#include "game/core/player_pose.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/game.h"
+#include "game/items/pack.h"
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/items/slot.h"
@@ -60,7 +62,8 @@ struct SystemsMeet : ::testing::Test {
     }
     // Steps a swing of the held weapon until it ends.
     void swing(SwingKind kind) {
-        start_swing(g, kind);
+        start_swing(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player),
+                    kind);
         for (int i = 0; i < 200 && g.hands.melee_swing.item != -1; ++i)
             melee_step(g, w);
     }

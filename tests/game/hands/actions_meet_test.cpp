@@ -42,21 +42,23 @@ struct ActionsMeet : ::testing::Test {
 };
 
 // A living Dreamer on foot picks the block the view meets into the selected bar cell; in the
-// Normal mode, dead, or riding anything (a vehicle, a ship's helm, a craft's controls) nothing
-// happens, and a view that meets nothing only sounds the error.
+// Normal mode, dead, or held by a ride (a vehicle seat, a ship's helm, a craft's controls; a rower's
+// hands stay free) nothing happens, and a view that meets nothing only sounds the error.
 TEST_F(ActionsMeet, ADreamerPicksTheAimedBlockOnlyOnFoot) {
     struct Case {
         const char* what;
         GameMode mode;
         float health;
         float pitch;
-        int riding;  // 0 on foot, 1 a vehicle seat, 2 a helm, 3 a craft's controls
+        int riding;  // 0 on foot, 1 a vehicle seat, 2 a helm, 3 a craft's controls, 4 a boat's oars
         bool picks, error;
     };
     const Case cases[] = {
         {"on foot", GameMode::Dreamer, 1.0f, -0.9f, 0, true, false},
         {"in the Normal mode", GameMode::Normal, 1.0f, -0.9f, 0, false, false},
         {"dead", GameMode::Dreamer, 0.0f, -0.9f, 0, false, false},
+        {"barely alive", GameMode::Dreamer, 0.05f, -0.9f, 0, true, false},
+        {"rowing a boat", GameMode::Dreamer, 1.0f, -0.9f, 4, true, false},
         {"in a vehicle seat", GameMode::Dreamer, 1.0f, -0.9f, 1, false, false},
         {"at a ship's helm", GameMode::Dreamer, 1.0f, -0.9f, 2, false, false},
         {"at a craft's controls", GameMode::Dreamer, 1.0f, -0.9f, 3, false, false},
@@ -71,6 +73,7 @@ TEST_F(ActionsMeet, ADreamerPicksTheAimedBlockOnlyOnFoot) {
         if (c.riding == 1) g.vehicles.vehicle_seat = std::pair<uint32_t, uint32_t>{0, 0};
         if (c.riding == 2) g.ships.at_helm = 1;
         if (c.riding == 3) g.spacecraft.craft_piloted = 0;
+        if (c.riding == 4) g.ships.riding_boat = 0;
         g.events.sounds.clear();
         const Slot before = held_item(g.items, g.player.mode);
         ASSERT_NE(before, Slot{item::Stone});

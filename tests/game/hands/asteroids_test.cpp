@@ -9,6 +9,7 @@
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/core/input.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/tick.h"
@@ -120,6 +121,43 @@ TEST(AsteroidTouch, TheTickMinesWithTheMiningWishHeld) {
         game_tick(g, w, in);
     }
     EXPECT_EQ(uses_of(rock), 1);
+}
+
+// The hands' stage touches the rock with any mining wish of a living player on foot, while the
+// use is not held and nothing of the world is aimed at.
+TEST(AsteroidTouch, TheHandsTouchTheRockOnlyWithTheWishAndNothingElseAimed) {
+    const sky::OrbitRock rock = belt_rock();
+    const struct {
+        const char* name;
+        uint8_t mine_held, attack_held, use_held;
+        float health;
+        bool seated;
+        int32_t target_kind;
+        bool touches;
+    } rows[] = {
+        {"mining held", 1, 0, 0, 1.0f, false, -1, true},
+        {"attack held", 0, 1, 0, 1.0f, false, -1, true},
+        {"no wish", 0, 0, 0, 1.0f, false, -1, false},
+        {"use held for mining", 1, 0, 1, 1.0f, false, -1, false},
+        {"fallen", 1, 0, 0, 0.0f, false, -1, false},
+        {"seated in a vehicle", 1, 0, 0, 1.0f, true, -1, false},
+        {"a block aimed at", 1, 0, 0, 1.0f, false, 2, false},
+    };
+    for (const auto& r : rows) {
+        sky::replace_orbit_wear({});
+        world::World w = testing::make_test_world();
+        Game g = player_facing(w, rock, GameMode::Dreamer);
+        g.player.flying = 1;
+        g.player.health = r.health;
+        if (r.seated) g.vehicles.vehicle_seat = std::pair<uint32_t, uint32_t>{0, 1};
+        g.aim.target_kind = r.target_kind;
+        FrameInput in;
+        in.mine_held = r.mine_held;
+        in.attack_held = r.attack_held;
+        in.use_held = r.use_held;
+        hands_actions(g, w, in);
+        EXPECT_EQ(g.surroundings.asteroid.present, r.touches) << r.name;
+    }
 }
 
 TEST(BeltAndNearBodies, RocksAndPlanetsPullAPlayerWhoIsNotFlying) {

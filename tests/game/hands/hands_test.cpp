@@ -767,10 +767,12 @@ TEST_F(Hands, TapsAndHoldsBreakGroundProps) {
     };
     // Bare-handed "Round cobbles": 0.55, then 1.10 breaks into one Stone piece.
     place(29);
-    tap_ground_prop(g, w);
+    tap_ground_prop(g.hands, g.player, g.events, g.effects, g.aim, pack_in_use(g.items, g.player.mode),
+                    g.items.selected, w);
     EXPECT_FLOAT_EQ(g.hands.prop_hit.progress, 0.55f);
     EXPECT_TRUE(world::ground_prop_at(w, cell));
-    tap_ground_prop(g, w);
+    tap_ground_prop(g.hands, g.player, g.events, g.effects, g.aim, pack_in_use(g.items, g.player.mode),
+                    g.items.selected, w);
     EXPECT_FALSE(world::ground_prop_at(w, cell));
     ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
     EXPECT_EQ(g.hands.loose_blocks[0].block, world::block_id(Block::Stone));
@@ -779,7 +781,8 @@ TEST_F(Hands, TapsAndHoldsBreakGroundProps) {
     g.hands.loose_blocks.clear();
     hold(item::Twig);
     place(29);
-    tap_ground_prop(g, w);
+    tap_ground_prop(g.hands, g.player, g.events, g.effects, g.aim, pack_in_use(g.items, g.player.mode),
+                    g.items.selected, w);
     EXPECT_FALSE(world::ground_prop_at(w, cell));
 
     // A boulder ignores taps and breaks after 2.8 s of holding by hand, into three Stone pieces
@@ -788,11 +791,13 @@ TEST_F(Hands, TapsAndHoldsBreakGroundProps) {
     hold(0, 0);
     fill(w, X, X, Y + 1, Y + 1, Z - 1, Z - 1, Block::Stone);
     place(3);
-    tap_ground_prop(g, w);
+    tap_ground_prop(g.hands, g.player, g.events, g.effects, g.aim, pack_in_use(g.items, g.player.mode),
+                    g.items.selected, w);
     EXPECT_TRUE(world::ground_prop_at(w, cell));
     int ticks = 0;
     while (world::ground_prop_at(w, cell) && ticks < 400) {
-        hold_ground_prop(g, w, true);
+        hold_ground_prop(g.hands, g.player, g.events, g.effects, g.aim, pack_in_use(g.items, g.player.mode),
+                         g.items.selected, g.clock, w, true);
         ++ticks;
     }
     EXPECT_NEAR(ticks, 168, 1);  // 2.8 s, give or take the rounding of the summed steps
@@ -806,7 +811,8 @@ TEST_F(Hands, ForageGoesToThePackWholeOrNotAtAll) {
     world::place_ground_prop(w, {12, cell, {X + 0.5f, Y + 1.0f, Z - 0.5f}, 1.0f, true});  // Mushroom cluster
     g.aim.ground_prop = {"", {cell.x, cell.y, cell.z}, 1};
     for (int i = 0; i < 18 && world::ground_prop_at(w, cell); ++i)
-        hold_ground_prop(g, w, true);
+        hold_ground_prop(g.hands, g.player, g.events, g.effects, g.aim, pack_in_use(g.items, g.player.mode),
+                         g.items.selected, g.clock, w, true);
     EXPECT_FALSE(world::ground_prop_at(w, cell));
     EXPECT_EQ(pack_stock(g, item::Mushroom), 2u);
     EXPECT_TRUE(chat_has("+2 " + translated_item_name(item::Mushroom)));
@@ -818,7 +824,8 @@ TEST_F(Hands, ForageGoesToThePackWholeOrNotAtAll) {
     world::place_ground_prop(w, {12, cell, {X + 0.5f, Y + 1.0f, Z - 0.5f}, 1.0f, true});
     g.aim.ground_prop.tag = 1;
     for (int i = 0; i < 18 && world::ground_prop_at(w, cell); ++i)
-        hold_ground_prop(g, w, true);
+        hold_ground_prop(g.hands, g.player, g.events, g.effects, g.aim, pack_in_use(g.items, g.player.mode),
+                         g.items.selected, g.clock, w, true);
     EXPECT_TRUE(chat_has("chat.inventory.full"));
     EXPECT_EQ(pack_stock(g, item::Mushroom), 0u);
 }
@@ -846,7 +853,8 @@ TEST_F(Hands, PickingUpAGroundProp) {
     set_translator([](std::string_view key) {
         return key == "chat.pickup.picked_up" ? std::string("Picked up {list}.") : std::string(key);
     });
-    EXPECT_TRUE(pick_ground_prop(g, w));
+    EXPECT_TRUE(pick_ground_prop(g.hands, g.player, g.events, g.aim, pack_in_use(g.items, g.player.mode),
+                                 g.items.selected, w));
     EXPECT_FALSE(world::ground_prop_at(w, cell));
     EXPECT_EQ(pack_stock(g, item::Berries), 62u);
     EXPECT_EQ(pack_stock(g, item::Leaves), 1u);
@@ -860,11 +868,14 @@ TEST_F(Hands, PickingUpAGroundProp) {
     const Pockets before = pack_in_use(g.items, g.player.mode);
     g.events.chat.clear();
     place(0);
-    EXPECT_TRUE(pick_ground_prop(g, w));
+    EXPECT_TRUE(pick_ground_prop(g.hands, g.player, g.events, g.aim, pack_in_use(g.items, g.player.mode),
+                                 g.items.selected, w));
     EXPECT_FALSE(world::ground_prop_at(w, cell));
     EXPECT_EQ(pack_in_use(g.items, g.player.mode), before);
     EXPECT_EQ(g.events.chat.size(), 1u);
-    EXPECT_FALSE(pick_ground_prop(g, w)) << "nothing aimed any more";
+    EXPECT_FALSE(pick_ground_prop(g.hands, g.player, g.events, g.aim, pack_in_use(g.items, g.player.mode),
+                                  g.items.selected, w))
+        << "nothing aimed any more";
 }
 
 // A flower of the flora props, picked by hand, goes into the pack as one Wildflower; a pack with
@@ -1201,7 +1212,10 @@ TEST_F(Hands, RipeWheatGivesWheatAndSeeds) {
     g.player.pitch = -0.3f;
     update_aim(g, w);
     ASSERT_EQ(g.aim.target_kind, 2);
-    EXPECT_TRUE(cut_plants_along_aim(g, w));
+    EXPECT_TRUE(cut_plants_along_aim(
+        g.hands, g.player, g.events, g.effects, held_item(g.items, g.player.mode), g.clock, g.aim,
+        aim_ray(g.player, view_bob_offset(g.player), hand_item_transform(g.player, w)),
+        view_bob_offset(g.player), w));
     EXPECT_EQ(world::block_at(w, {X, Y + 1, Z - 2}), Block::Air);
     ASSERT_EQ(g.hands.loose_blocks.size(), 2u);
     EXPECT_EQ(g.hands.loose_blocks[0].item, item::Wheat);
@@ -1217,7 +1231,8 @@ TEST_F(Hands, SaplingRules) {
         hold(item::Sapling, 5);
         g.events.chat.clear();
         aim_at(aimed, normal);
-        return use_sapling(g, w);
+        return use_sapling(g.hands, g.player, g.events, pack_in_use(g.items, g.player.mode), g.items.selected,
+                           g.aim, w);
     };
     EXPECT_TRUE(use({X + 2, Y, Z - 2}, {1, 0, 0}));
     EXPECT_TRUE(chat_has("chat.sapling.where"));
@@ -1242,16 +1257,22 @@ TEST_F(Hands, TillingAndSowing) {
     fill(w, X + 2, X + 2, Y, Y, Z - 2, Z - 2, Block::Moss);
     hold(item::Shovel);
     aim_at({X + 2, Y, Z - 2}, {0, 1, 0});
-    EXPECT_FALSE(till_or_sow(g, w)) << "moss is not tillable";
+    EXPECT_FALSE(till_or_sow(g.hands, g.player, g.events, g.effects, pack_in_use(g.items, g.player.mode),
+                             g.items.selected, g.aim, w))
+        << "moss is not tillable";
     aim_at({X + 1, Y, Z - 2}, {0, 1, 0});
     fill(w, X + 1, X + 1, Y, Y, Z - 2, Z - 2, Block::Dirt);
-    EXPECT_TRUE(till_or_sow(g, w));
+    EXPECT_TRUE(till_or_sow(g.hands, g.player, g.events, g.effects, pack_in_use(g.items, g.player.mode),
+                            g.items.selected, g.aim, w));
     EXPECT_EQ(world::block_at(w, {X + 1, Y, Z - 2}), Block::Farmland);
     hold(item::WheatSeeds, 3);
-    EXPECT_TRUE(till_or_sow(g, w));
+    EXPECT_TRUE(till_or_sow(g.hands, g.player, g.events, g.effects, pack_in_use(g.items, g.player.mode),
+                            g.items.selected, g.aim, w));
     EXPECT_EQ(world::block_at(w, {X + 1, Y + 1, Z - 2}), Block::WheatSprout);
     EXPECT_EQ(pack_stock(g, item::WheatSeeds), 2u);
-    EXPECT_FALSE(till_or_sow(g, w)) << "the cell above is taken now";
+    EXPECT_FALSE(till_or_sow(g.hands, g.player, g.events, g.effects, pack_in_use(g.items, g.player.mode),
+                             g.items.selected, g.aim, w))
+        << "the cell above is taken now";
 }
 
 // ---- Swings ----
@@ -1260,9 +1281,11 @@ TEST_F(Hands, SwingsChargeStaminaAndKeepTheCombo) {
     hold(item::ArmingSword);
     ASSERT_NE(arsenal_weapon(item::ArmingSword), nullptr);
     g.player.stamina = 0.1f;
-    start_swing(g, SwingKind::Rising);
+    start_swing(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player),
+                SwingKind::Rising);
     EXPECT_EQ(g.hands.melee_swing.item, -1) << "0.1806 is more than 0.1";
-    start_swing(g, SwingKind::Crosscut);
+    start_swing(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player),
+                SwingKind::Crosscut);
     EXPECT_EQ(g.hands.melee_swing.item, item::ArmingSword);
     EXPECT_NEAR(g.player.stamina, 0.1f - 0.085f * arsenal_weapon(item::ArmingSword)->stamina * 1.25f, 1e-6f);
 
@@ -1273,20 +1296,22 @@ TEST_F(Hands, SwingsChargeStaminaAndKeepTheCombo) {
     for (int i = 0; i < 5; ++i) {
         const SwingKind k = combo_kind(item::Sword, g.hands.combo_step);
         kinds.push_back(static_cast<int>(k));
-        start_swing(g, k);
+        start_swing(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player), k);
     }
     EXPECT_EQ(kinds, (std::vector<int>{0, 1, 2, 3, 0}));
 
     const float stamina = g.player.stamina;
     const uint8_t step = g.hands.combo_step;
     g.events.sounds.clear();
-    start_swing(g, SwingKind::HandAction);
+    start_swing(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player),
+                SwingKind::HandAction);
     EXPECT_EQ(g.player.stamina, stamina);
     EXPECT_EQ(g.hands.combo_step, step);
     EXPECT_TRUE(g.events.sounds.empty());
 
     g.player.mode = GameMode::Dreamer;
-    start_swing(g, SwingKind::Overhead);
+    start_swing(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player),
+                SwingKind::Overhead);
     EXPECT_EQ(g.player.stamina, stamina);
     EXPECT_GE(g.hands.swing_cooldown, 0.95f);
 }
@@ -1333,7 +1358,8 @@ TEST_F(Hands, TheThrowKeyLetsOneHeldItemGoAtTheRelease) {
         for (uint32_t s = 0; s < kPackSlots; ++s)
             set_pack_slot(g, s, 0, 0);
         hold(r.item, 2);
-        start_throw(g);
+        start_throw(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player),
+                    false);
         ASSERT_EQ(g.hands.throw_item, r.item);
         if (r.swap) hold(item::Planks, 2);
         int released = -1;
@@ -1362,7 +1388,7 @@ TEST_F(Hands, AThrowFreesItsSlotForWhatIsPickedUpInTheSameStage) {
     arrow.age = 1.0f;
     arrow.position = g.player.position + glm::vec3(0.3f, 0.5f, 0.0f);
     g.hands.thrown = {arrow};
-    start_throw(g);
+    start_throw(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player), false);
     ASSERT_EQ(g.hands.throw_item, item::Stone);
     int ticks = 0;
     while (!(g.hands.throw_released & 1) && ticks < 60) {
@@ -1397,7 +1423,8 @@ TEST_F(Hands, AThrowWhooshesByWhatLeavesTheHand) {
         for (uint32_t s = 0; s < kPackSlots; ++s)
             set_pack_slot(g, s, 0, 0);
         hold(r.item, 2);
-        start_throw(g);
+        start_throw(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player),
+                    false);
         ASSERT_EQ(g.hands.throw_item, r.item);
         std::vector<audio::SoundCue> cues;
         for (int t = 1; t <= 60 && g.hands.throw_item != -1; ++t) {
@@ -1493,7 +1520,8 @@ TEST_F(Hands, AStrikeStripsTheCrownAheadOnce) {
         g.player.mode = c.mode;
         g.player.health = c.health;
         g.hands.strike_flag = c.flag;
-        break_foliage_around(g, w);
+        break_foliage_around(g.hands, g.player, g.events, g.effects, g.clock, view_bob_offset(g.player),
+                             look_direction(g.player), w);
         EXPECT_EQ(g.hands.strike_flag, 0) << c.what;
         EXPECT_EQ(world::removed_tree_bones(w, {X, Z - 3}).size(), c.strips ? foliage : 0u) << c.what;
         if (c.strips) {
@@ -1520,7 +1548,8 @@ TEST_F(Hands, AStrikeStripsTheCrownAheadOnce) {
     // Stripped, the crown is no longer found: a second strike does nothing.
     g.events.sounds.clear();
     g.hands.strike_flag = 1;
-    break_foliage_around(g, w);
+    break_foliage_around(g.hands, g.player, g.events, g.effects, g.clock, view_bob_offset(g.player),
+                         look_direction(g.player), w);
     EXPECT_TRUE(g.events.sounds.empty());
     EXPECT_EQ(g.hands.loose_blocks.size(), 1u);
 }
@@ -1548,7 +1577,7 @@ TEST_F(Hands, BriskWalksPastBushesRustle) {
         g.events.sounds.clear();
         g.hands.rustle_cooldown = 0.0f;
         g.player.velocity = {0.0f, 0.0f, -c.speed};
-        rustle_foliage_near(g, w);
+        rustle_foliage_near(g.hands, g.player, g.events, g.clock, w);
         if (!c.rustles) {
             EXPECT_TRUE(g.events.sounds.empty()) << c.what;
             continue;
@@ -1564,7 +1593,7 @@ TEST_F(Hands, BriskWalksPastBushesRustle) {
         // Silent until the cooldown has run out, tick by tick.
         int ticks = 1;
         while (g.events.sounds.size() == 1 && ticks < 200) {
-            rustle_foliage_near(g, w);
+            rustle_foliage_near(g.hands, g.player, g.events, g.clock, w);
             ++ticks;
         }
         EXPECT_EQ(ticks, static_cast<int>(std::ceil(cooldown * 60.0f - 1e-3f)) + 1) << c.what;

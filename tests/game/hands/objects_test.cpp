@@ -238,9 +238,9 @@ TEST_F(Objects, FurnaceCuesDoorAndTheRecordLivesWithItsBlock) {
 
 TEST_F(Objects, FurnaceRecordsArePlacedReplacedAndSpilled) {
     const std::array<int32_t, 3> cell{X, Y + 1, Z - 2};
-    place_furnace_at(g, cell);
+    place_furnace_record(g.items, g.player, cell);
     g.items.furnaces.back().fuel = {item::Log, 5};
-    place_furnace_at(g, cell);  // a second placing starts empty
+    place_furnace_record(g.items, g.player, cell);  // a second placing starts empty
     ASSERT_EQ(g.items.furnaces.size(), 1u);
     EXPECT_TRUE(g.items.furnaces[0].fuel.empty());
     EXPECT_FLOAT_EQ(g.items.furnaces[0].heat, 20.0f);
@@ -276,8 +276,8 @@ TEST_F(Objects, FurnaceRecordsArePlacedReplacedAndSpilled) {
 
     // A workbench whose block is gone loses its record.
     world::put_block(w, {X + 3, Y + 1, Z}, Block::Workbench, 0);
-    place_workbench_at(g, {X + 3, Y + 1, Z});
-    place_workbench_at(g, {X + 4, Y + 1, Z});
+    place_workbench_record(g.items, g.player, {X + 3, Y + 1, Z});
+    place_workbench_record(g.items, g.player, {X + 4, Y + 1, Z});
     prune_cells_without_block(g.items.workbenches, w);
     ASSERT_EQ(g.items.workbenches.size(), 1u);
     EXPECT_EQ(g.items.workbenches[0].cell, (std::array<int32_t, 3>{X + 3, Y + 1, Z}));
@@ -295,9 +295,16 @@ TEST_F(Objects, AFurnaceSmeltsWhileThePlayerIsAway) {
     g.items.furnaces[0].fuel = {item::CoalOre, 1};
 
     aim_at(at, {0, 0, 1});
+    // Opening the panel drops the use and the mining under way.
+    g.hands.use_target = 3;
+    g.hands.use_progress = 7;
+    g.hands.mining.item = item::Stone;
     ASSERT_TRUE(use_furnace(g, w));
     EXPECT_EQ(g.items.furnace_open, 1);
     EXPECT_EQ(g.items.open_inventory, 1);
+    EXPECT_EQ(g.hands.use_target, -1);
+    EXPECT_EQ(g.hands.use_progress, 0u);
+    EXPECT_EQ(g.hands.mining.item, kEmptyCell);
 
     // Away: 7.5 blocks from the furnace's centre the panel closes with its cue.
     g.player.position = g.player.prev_position = {X + 0.5f, Y + 1.001f, Z - 1.5f + 7.5f};
@@ -348,7 +355,7 @@ TEST_F(Objects, UsingARecordlessFurnaceGivesItARecord) {
 TEST_F(Objects, BreakingAFurnaceSpillsItAndDropsTheFurnace) {
     const BlockPos at{X, Y + 1, Z - 2};
     world::put_block(w, at, Block::Furnace, 0);
-    place_furnace_at(g, {at.x, at.y, at.z});
+    place_furnace_record(g.items, g.player, {at.x, at.y, at.z});
     g.items.furnaces[0].input = {item::Sand, 2};
     g.hands.loose_blocks.clear();
     ASSERT_TRUE(break_block(g, w, {at.x, at.y, at.z}, Block::Furnace, {0, 0, 1}));
@@ -366,7 +373,9 @@ TEST_F(Objects, ABucketScoopsASourceAndPoursItAgainstAFace) {
     world::put_block(w, beside, Block::Water, 0);
     hold(item::Bucket, 3);
     aim_at(pool, {0, 1, 0});
+    g.avatar.use_gesture_time = 0.4f;  // a gesture under way starts again
     ASSERT_TRUE(use_bucket(g, w));
+    EXPECT_EQ(g.avatar.use_gesture_time, 0.0f);
     EXPECT_EQ(world::block_at(w, pool), Block::Air);
     EXPECT_EQ(slot(0), (Stack{item::Bucket, 2}));
     EXPECT_EQ(pack_stock(g, item::WaterBucket), 1u);
@@ -808,13 +817,13 @@ TEST_F(Field, AFieldOffFarmlandDropsEverySeedInOneStep) {
 TEST_F(Objects, OnlyTheNearestFourLampsSound) {
     for (int i = 0; i < 5; ++i)
         world::put_block(w, {X + 2 + i, Y + 2, Z}, Block::Torch, 0);
-    advance_lamp_sounds(g.surroundings, g.player.position, g.clock, held_item_of(g) == item::Torch, g.events,
-                        w);
+    advance_lamp_sounds(g.surroundings, g.player.position, g.clock,
+                        held_item(g.items, g.player.mode) == item::Torch, g.events, w);
     ASSERT_EQ(g.surroundings.lamp_sounds.size(), 4u);
     EXPECT_EQ(g.surroundings.lamp_sounds.back().cell, (std::array<int32_t, 3>{X + 5, Y + 2, Z}));
     for (int i = 0; i < 4 * 60; ++i)
-        advance_lamp_sounds(g.surroundings, g.player.position, g.clock, held_item_of(g) == item::Torch,
-                            g.events, w);
+        advance_lamp_sounds(g.surroundings, g.player.position, g.clock,
+                            held_item(g.items, g.player.mode) == item::Torch, g.events, w);
     EXPECT_GE(cues_named("torch_crackle"), 4u);
     for (const SoundCue& c : g.events.sounds)
         EXPECT_LT(c.position.x, X + 6.0f);  // the fifth never sounds

@@ -182,7 +182,8 @@ TEST_F(PropBreaking, EveryKindBreaksByItsRow) {
         // once, one without takes 0.55 with the hit sound of its material.
         empty_hands();
         aim(tap_cell, r.kind);
-        tap_ground_prop(g, w);
+        tap_ground_prop(g.hands, g.player, g.events, g.effects, g.aim, pack_in_use(g.items, g.player.mode),
+                        g.items.selected, w);
         if (!r.tap) {
             EXPECT_TRUE(world::ground_prop_at(w, tap_cell));
             EXPECT_EQ(g.hands.prop_hit.active, 0u);
@@ -200,7 +201,8 @@ TEST_F(PropBreaking, EveryKindBreaksByItsRow) {
         int ticks = 0;
         std::string first_hit;
         while (world::ground_prop_at(w, hold_cell) && ticks < 400) {
-            hold_ground_prop(g, w, true);
+            hold_ground_prop(g.hands, g.player, g.events, g.effects, g.aim,
+                             pack_in_use(g.items, g.player.mode), g.items.selected, g.clock, w, true);
             ++ticks;
             if (first_hit.empty() && !g.events.sounds.empty()) first_hit = g.events.sounds.front().name;
         }
@@ -264,7 +266,8 @@ TEST_F(PropBreaking, ToolsShortenTheHoldByTheirFactors) {
             aim(cell, kind);
             int ticks = 0;
             while (world::ground_prop_at(w, cell) && ticks < 400) {
-                hold_ground_prop(g, w, true);
+                hold_ground_prop(g.hands, g.player, g.events, g.effects, g.aim,
+                                 pack_in_use(g.items, g.player.mode), g.items.selected, g.clock, w, true);
                 ++ticks;
             }
             EXPECT_NEAR(ticks, 60.0f * hold / (wood ? t.wood : t.stone), 1.0f);

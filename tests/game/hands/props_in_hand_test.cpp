@@ -82,7 +82,8 @@ TEST_F(CavePropInHand, AStalagmiteUnderAPickaxeHitsAtItsTimesAndBreaks) {
     int broke = -1;
     for (int tick = 1; tick <= 40 && broke < 0; ++tick) {
         const size_t before = g.events.sounds.size();
-        mine_cave_prop(g, w, true);
+        mine_cave_prop(g.hands, g.player, g.events, g.effects, g.aim, pack_in_use(g.items, g.player.mode),
+                       g.items.selected, g.clock, w, true);
         for (size_t i = before; i < g.events.sounds.size(); ++i) {
             if (g.events.sounds[i].name != "mine_stone") continue;
             if (g.events.sounds[i].volume == 0.7f)
@@ -106,7 +107,8 @@ TEST_F(CavePropInHand, HitsAreSpacedAndReleasingKeepsTheProgress) {
     std::vector<float> hit_times;
     for (int tick = 1; tick <= 60; ++tick) {
         const size_t before = g.events.sounds.size();
-        mine_cave_prop(g, w, true);
+        mine_cave_prop(g.hands, g.player, g.events, g.effects, g.aim, pack_in_use(g.items, g.player.mode),
+                       g.items.selected, g.clock, w, true);
         if (g.events.sounds.size() > before) hit_times.push_back(g.hands.cave_mining.progress * 2.0f);
     }
     ASSERT_GE(hit_times.size(), 3u);
@@ -114,9 +116,11 @@ TEST_F(CavePropInHand, HitsAreSpacedAndReleasingKeepsTheProgress) {
     for (size_t i = 1; i < hit_times.size(); ++i)
         EXPECT_GE(hit_times[i] - hit_times[i - 1], 0.3f - 1e-4f);
     const float kept = g.hands.cave_mining.progress;
-    mine_cave_prop(g, w, false);
+    mine_cave_prop(g.hands, g.player, g.events, g.effects, g.aim, pack_in_use(g.items, g.player.mode),
+                   g.items.selected, g.clock, w, false);
     EXPECT_TRUE(world::cave_prop_store(w).shake.present == false);
-    mine_cave_prop(g, w, true);
+    mine_cave_prop(g.hands, g.player, g.events, g.effects, g.aim, pack_in_use(g.items, g.player.mode),
+                   g.items.selected, g.clock, w, true);
     EXPECT_NEAR(g.hands.cave_mining.progress, kept + (1.0f / 60.0f) / 2.0f, 1e-5f);
     EXPECT_TRUE(standing());
 }
@@ -128,7 +132,8 @@ TEST_F(CavePropInHand, APickupRefusesWhenAnyDropWouldNotFit) {
     for (uint32_t s = 0; s < kPackSlots; ++s)
         set_pack_slot(g, s, item::Hatchet, 1);
     set_pack_slot(g, 5, item::Scrap, stack_limit(item::Scrap) - 2);
-    EXPECT_TRUE(pick_cave_prop(g, w));
+    EXPECT_TRUE(pick_cave_prop(g.hands, g.player, g.events, g.aim, pack_in_use(g.items, g.player.mode),
+                               g.items.selected, w));
     EXPECT_TRUE(standing());
     EXPECT_TRUE(chat_has(translate_key("chat.inventory.full")));
     EXPECT_EQ(count_of(item::Scrap), stack_limit(item::Scrap) - 2u);
@@ -136,18 +141,21 @@ TEST_F(CavePropInHand, APickupRefusesWhenAnyDropWouldNotFit) {
     // With room, the same pickup takes the prop and both drops.
     set_pack_slot(g, 6, 0, 0);
     g.events.chat.clear();
-    EXPECT_TRUE(pick_cave_prop(g, w));
+    EXPECT_TRUE(pick_cave_prop(g.hands, g.player, g.events, g.aim, pack_in_use(g.items, g.player.mode),
+                               g.items.selected, w));
     EXPECT_FALSE(standing());
     EXPECT_EQ(count_of(item::Scrap), stack_limit(item::Scrap) + 0u);
     EXPECT_EQ(count_of(item::Planks), 1u);
-    EXPECT_FALSE(pick_cave_prop(g, w));  // nothing aimed any more
+    EXPECT_FALSE(pick_cave_prop(g.hands, g.player, g.events, g.aim, pack_in_use(g.items, g.player.mode),
+                                g.items.selected, w));  // nothing aimed any more
 }
 
 // In Dreamer mode a held mine action breaks the prop on the first tick and gives nothing.
 TEST_F(CavePropInHand, DreamerBreaksAtOnceWithoutDrops) {
     stand("cave_stalagmite_medium");
     g.player.mode = GameMode::Dreamer;
-    mine_cave_prop(g, w, true);
+    mine_cave_prop(g.hands, g.player, g.events, g.effects, g.aim, pack_in_use(g.items, g.player.mode),
+                   g.items.selected, g.clock, w, true);
     EXPECT_FALSE(standing());
     EXPECT_EQ(count_of(item::Dripstone), 0u);
     ASSERT_FALSE(g.events.sounds.empty());

@@ -581,16 +581,31 @@ TEST(TreeFelling, AnAttackAtACrownBreaksALeafBoneUnlessATrunkIsAimed) {
         if (leaf && trunk && trunk->distance < leaf->t) leaf.reset();
     }
     ASSERT_TRUE(leaf);
-    for (const uint32_t trunk_aimed : {1u, 0u}) {
+    // The leaves stay without a fresh press, without the mining held, and with a trunk aimed even
+    // where it stands beyond the leaf; a broken bone stays broken, so the breaking case comes last.
+    const struct {
+        const char* name;
+        uint8_t press, mine_held;
+        uint32_t trunk_aimed;
+        float trunk_distance;
+        bool breaks;
+    } rows[] = {
+        {"a near trunk aimed", 1, 1, 1, 0.0f, false},
+        {"a trunk aimed beyond the leaf", 1, 1, 1, kReach, false},
+        {"no fresh press", 0, 1, 0, 0.0f, false},
+        {"the mining not held", 1, 0, 0, 0.0f, false},
+        {"no trunk aimed", 1, 1, 0, 0.0f, true},
+    };
+    for (const auto& r : rows) {
         Game g = base;
         g.aim = AimRecord{};
-        g.aim.tree.flag = trunk_aimed;
+        g.aim.tree.flag = r.trunk_aimed;
+        g.aim.tree.distance = r.trunk_distance;
         FrameInput in;
-        in.attack_key = 1;
-        in.mine_held = 1;
+        in.attack_key = r.press;
+        in.mine_held = r.mine_held;
         hands_actions(g, w, in);
-        EXPECT_EQ(world::removed_tree_bones(w, {t.cell_x, t.cell_z}).empty(), trunk_aimed == 1u)
-            << "trunk aimed: " << trunk_aimed;
+        EXPECT_EQ(world::removed_tree_bones(w, {t.cell_x, t.cell_z}).empty(), !r.breaks) << r.name;
     }
 }
 
