@@ -88,7 +88,7 @@ struct CreatureFights : ::testing::Test {
     void resolve(std::span<const Blow> blows) {
         GamePlayerDefence defence(g);
         std::vector<DebrisBurst> sparks;
-        resolve_blows(g.creatures, g.player, g.events, defence, held_item_of(g),
+        resolve_blows(g.creatures, g.player, g.events, defence, held_item(g.items, g.player.mode),
                       g.ships.riding_boat.has_value(), blows, sparks);
         post_notice(g.events, DebrisBursts{std::move(sparks)});
         hand_notices(g, w);
