@@ -12,11 +12,17 @@
 namespace mf::game {
 namespace {
 
+void take_deck_aboard(AvatarState& avatar, const DeckAboard& n) {
+    take_deck_notice(avatar, n);
+}
 void take_let_go(AvatarState& avatar, const LetGo&) {
     let_go(avatar);
 }
 void take_space_greeted(AvatarState& avatar, const SpaceGreeted& n) {
     avatar.space_notices = n.given;
+}
+void take_weather(AvatarState& avatar, const Weathered& n) {
+    take_weather_marks(avatar, n);
 }
 void take_ship_deck_list(AvatarState& avatar, const ShipDecks& n, NoticeContext& context) {
     take_ship_decks(context.player, avatar, n);
@@ -44,13 +50,16 @@ void take_near_wall(AvatarState& avatar, const NearWall& n) {
 void take_seated_still(AvatarState& avatar, const SeatedStill&) {
     hold_still(avatar);
 }
+void take_rocket_deck_list(AvatarState& avatar, const RocketDecks& n) {
+    take_rocket_decks(avatar, n);
+}
 
 // clang-format off
 constexpr NoticeHandler kAvatarNotices[] = {
-    takes<take_deck_notice>(),
+    takes<take_deck_aboard>(),
     takes<take_let_go>(),
     takes<take_space_greeted>(),
-    takes<take_weather_marks>(),
+    takes<take_weather>(),
     takes<take_ship_deck_list>(),
     takes<take_air_supply>(),
     takes<take_published_decks>(),
@@ -58,7 +67,7 @@ constexpr NoticeHandler kAvatarNotices[] = {
     takes<take_plant_cover>(),
     takes<take_near_wall>(),
     takes<take_seated_still>(),
-    takes<take_rocket_decks>(),
+    takes<take_rocket_deck_list>(),
 };
 // clang-format on
 
