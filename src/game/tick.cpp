@@ -65,8 +65,14 @@ size_t stage_index(std::string_view mark) {
     panic("the tick table has no stage \"" + std::string(mark) + "\"");
 }
 
-// What the systems offer each other to read, each answered by its owner.
-Views views_of(const Game& game, const world::World& world) {
+// The stages that read the look; the look is filled before them alone. A tick's 39 stages would
+// otherwise take the look 39 times, each with a probe of the world in the views from outside.
+bool reads_look(std::string_view mark) {
+    return mark == "update_aim" || mark == "vehicle_input";
+}
+
+// What the systems offer each other to read before the stage `mark`, each answered by its owner.
+Views views_of(const Game& game, const world::World& world, std::string_view mark) {
     return {.held_item = held_item(game.items, game.player.mode),
             .gait_phase = game.avatar.gait_phase,
             .chunks_pending = game.wait_for_chunks != 0,
@@ -87,7 +93,7 @@ Views views_of(const Game& game, const world::World& world) {
             .air_supply = game.avatar.air_supply,
             .craft_deck_aboard = deck_place_aboard(game.avatar, DeckKind::Craft),
             .gravity = place_gravity(world),
-            .look = view_ray(game, world),
+            .look = reads_look(mark) ? StageView<ViewRay>{view_ray(game, world), true} : StageView<ViewRay>{},
             .quicksand_anchor = game.avatar.quicksand.state != 2
                                     ? std::optional<glm::vec3>(game.avatar.quicksand.anchor)
                                     : std::nullopt,
@@ -381,7 +387,7 @@ Result<std::vector<Stage>> tick_table(std::span<const SystemRows> systems) {
 
 Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& input) {
     if (!stage.row.step) return Flow::Next;
-    const Views views = views_of(game, world);
+    const Views views = views_of(game, world, stage.row.mark);
     GameServices services(game, world);
     GameGadgetReach gadget_reach(game, world);
     TickContext tick{game.player, game.aim, game.events,       game.clock,       game.clock_minutes, world,
