@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -85,6 +86,26 @@ TEST(NoticeHanding, LightningHurtsALivingPlayerOnceAndTellsOfIt) {
     hand_notices(fallen, w);
     EXPECT_EQ(fallen.player.health, 0.0f);
     EXPECT_TRUE(fallen.events.chat.empty());
+}
+
+// A vehicle at speed runs into a walking player: they are thrown, the crash is heard at their feet
+// (volume 0.7, pitch 1.3) and the blow lands.
+TEST(NoticeHanding, AVehiclesStrikeThrowsThePlayerWithACrashAtTheFeet) {
+    world::World w = make_test_world();
+    Game g = new_game(w, false);
+    g.player.health = 1.0f;
+    g.events.sounds.clear();
+    const glm::vec3 thrown{4.0f, 2.5f, -1.0f};
+    post_notice(g.events, VehicleAftermath{{StruckByVehicle{thrown, HurtPlayer{0.25f, {0.0f, 0.0f, 1.0f}}}}});
+    hand_notices(g, w);
+    EXPECT_EQ(g.player.velocity, thrown);
+    EXPECT_LT(g.player.health, 1.0f);
+    const auto crash = std::find_if(g.events.sounds.begin(), g.events.sounds.end(),
+                                    [](const SoundCue& c) { return c.name == "veh_crash"; });
+    ASSERT_NE(crash, g.events.sounds.end());
+    EXPECT_EQ(crash->position, g.player.position);
+    EXPECT_FLOAT_EQ(crash->volume, 0.7f);
+    EXPECT_FLOAT_EQ(crash->pitch, 1.3f);
 }
 
 }  // namespace
