@@ -30,7 +30,7 @@ struct Game {
     Player player;  // the player's pose and condition, which every system reads
     AimRecord aim;  // what the look ray meets
     // One state a system, in the order of the table of systems (game/game_states.h).
-#define MF_GAME_FIELD(State, field, rows) State field;
+#define MF_GAME_FIELD(State, field, rows, notices) State field;
 #define MF_GAME_NO_FIELD(rows)
     MF_GAME_SYSTEMS(MF_GAME_FIELD, MF_GAME_NO_FIELD)
 #undef MF_GAME_NO_FIELD

@@ -11,7 +11,7 @@ namespace mf::game {
     Type& name(Game& game) {             \
         return game.field;               \
     }
-#define MF_GAME_SYSTEM_STATE(Type, field, rows) MF_GAME_STATE(Type, field##_of, field)
+#define MF_GAME_SYSTEM_STATE(Type, field, rows, notices) MF_GAME_STATE(Type, field##_of, field)
 #define MF_GAME_NO_STATE(rows)
 MF_GAME_STATE(Player, player_of, player)
 MF_GAME_STATE(AimRecord, aim_of, aim)

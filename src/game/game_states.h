@@ -11,25 +11,27 @@ class World;
 
 namespace mf::game {
 
-// The table of systems, one line a system. `SYSTEM(State, field, rows)`: the Game holds the
-// system's state as `field` (from its folder's `<system>_state.h`, which the build includes), the
-// readers reach it through `<field>_of`, and the tick takes the rows the system's own folder lists
+// The table of systems, one line a system. `SYSTEM(State, field, rows, notices)`: the Game holds
+// the system's state as `field` (from its folder's `<system>_state.h`, which the build includes),
+// the readers reach it through `<field>_of`, the tick takes the rows the system's own folder lists
 // as `rows` (game/core/stage.h; `no_own_rows` while all its stages still run in the glue,
-// src/game/assembly). `ROWS(rows)`: a system that keeps no state in the Game, only rows.
+// src/game/assembly) and hands the system the notices its folder's handlers list as `notices`
+// take (game/core/notice_handlers.h; `no_notices` for a system that takes none), in the table's
+// order. `ROWS(rows)`: a system that keeps no state in the Game, only rows.
 // clang-format off
-#define MF_GAME_SYSTEMS(SYSTEM, ROWS)                          \
-    SYSTEM(AvatarState, avatar, avatar_rows)                   \
-    SYSTEM(HandsState, hands, hands_rows)                      \
-    SYSTEM(ItemsState, items, items_rows)                      \
-    SYSTEM(CreaturesState, creatures, creatures_rows)          \
-    SYSTEM(EffectsState, effects, effects_rows)                \
-    SYSTEM(ShipsState, ships, ships_rows)                      \
-    SYSTEM(VehiclesState, vehicles, vehicles_rows)             \
-    SYSTEM(SpacecraftState, spacecraft, spacecraft_rows)       \
-    SYSTEM(WeaponsState, weapons, weapons_rows)                \
-    SYSTEM(GadgetsState, gadgets, gadgets_rows)                \
-    SYSTEM(DestructionState, destruction, destruction_rows)    \
-    SYSTEM(SurroundingsState, surroundings, surroundings_rows) \
+#define MF_GAME_SYSTEMS(SYSTEM, ROWS)                                                \
+    SYSTEM(AvatarState, avatar, avatar_rows, avatar_notices)                         \
+    SYSTEM(HandsState, hands, hands_rows, hands_notices)                             \
+    SYSTEM(ItemsState, items, items_rows, items_notices)                             \
+    SYSTEM(CreaturesState, creatures, creatures_rows, no_notices)                    \
+    SYSTEM(EffectsState, effects, effects_rows, effects_notices)                     \
+    SYSTEM(ShipsState, ships, ships_rows, no_notices)                                \
+    SYSTEM(VehiclesState, vehicles, vehicles_rows, vehicles_notices)                 \
+    SYSTEM(SpacecraftState, spacecraft, spacecraft_rows, spacecraft_notices)         \
+    SYSTEM(WeaponsState, weapons, weapons_rows, no_notices)                          \
+    SYSTEM(GadgetsState, gadgets, gadgets_rows, no_notices)                          \
+    SYSTEM(DestructionState, destruction, destruction_rows, no_notices)              \
+    SYSTEM(SurroundingsState, surroundings, surroundings_rows, surroundings_notices) \
     ROWS(fluids_rows)
 // clang-format on
 
@@ -42,8 +44,8 @@ struct Player;
 #define MF_GAME_STATE(Type, name)       \
     const Type& name(const Game& game); \
     Type& name(Game& game);
-#define MF_GAME_SYSTEM_STATE(Type, field, rows) \
-    struct Type;                                \
+#define MF_GAME_SYSTEM_STATE(Type, field, rows, notices) \
+    struct Type;                                         \
     MF_GAME_STATE(Type, field##_of)
 #define MF_GAME_NO_STATE(rows)
 MF_GAME_STATE(Player, player_of)

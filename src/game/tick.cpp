@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -15,20 +16,15 @@
 #include "game/avatar/avatar_controls.h"
 #include "game/avatar/condition/condition.h"
 #include "game/avatar/motion/decks.h"
+#include "game/core/notice_handlers.h"
 #include "game/core/strike_services.h"
 #include "game/core/world_probes.h"
 #include "game/creatures/creature_strikes.h"
-#include "game/effects/effects.h"
-#include "game/effects/water_drops.h"
 #include "game/game.h"
-#include "game/items/crafting.h"
 #include "game/items/hatchet_help.h"
 #include "game/items/pack.h"
 #include "game/items/pack_service.h"
-#include "game/spacecraft/play/rocket_cabin.h"
-#include "game/surroundings/outdoors.h"
 #include "game/tick_rows.h"
-#include "game/vehicles/smoke_puffs.h"
 #include "game/weapons/guns/guns.h"
 #include "world/gen/column/column_cache.h"
 
@@ -69,8 +65,14 @@ size_t stage_index(std::string_view mark) {
     panic("the tick table has no stage \"" + std::string(mark) + "\"");
 }
 
-// What the systems offer each other to read, each answered by its owner.
-Views views_of(const Game& game, const world::World& world) {
+// The stages that read the look; the look is filled before them alone. A tick's 39 stages would
+// otherwise take the look 39 times, each with a probe of the world in the views from outside.
+bool reads_look(std::string_view mark) {
+    return mark == "update_aim" || mark == "vehicle_input";
+}
+
+// What the systems offer each other to read before the stage `mark`, each answered by its owner.
+Views views_of(const Game& game, const world::World& world, std::string_view mark) {
     return {.held_item = held_item(game.items, game.player.mode),
             .gait_phase = game.avatar.gait_phase,
             .chunks_pending = game.wait_for_chunks != 0,
@@ -91,7 +93,7 @@ Views views_of(const Game& game, const world::World& world) {
             .air_supply = game.avatar.air_supply,
             .craft_deck_aboard = deck_place_aboard(game.avatar, DeckKind::Craft),
             .gravity = place_gravity(world),
-            .look = view_ray(game, world),
+            .look = reads_look(mark) ? StageView<ViewRay>{view_ray(game, world), true} : StageView<ViewRay>{},
             .quicksand_anchor = game.avatar.quicksand.state != 2
                                     ? std::optional<glm::vec3>(game.avatar.quicksand.anchor)
                                     : std::nullopt,
@@ -200,6 +202,97 @@ void spend_presses(FrameInput& caller, const FrameInput& worked) {
         caller.*key = worked.*key;
 }
 
+// A system's handler of one kind of notice, with the state it takes.
+struct NoticeTaker {
+    NoticeHandler handler;
+    void* (*state)(Game&) = nullptr;
+    std::string_view system;
+};
+
+// Every system's handlers in the order of the table of systems; a handler that takes another
+// state than its system's is a broken invariant.
+const std::vector<NoticeTaker>& notice_takers() {
+    static const std::vector<NoticeTaker> takers = [] {
+        std::vector<NoticeTaker> out;
+        const auto add = [&out](std::span<const NoticeHandler> list, const void* kind, void* (*state)(Game&),
+                                std::string_view system) {
+            for (const NoticeHandler& handler : list) {
+                if (handler.works_on != kind)
+                    panic("a notice handler of \"" + std::string(system) + "\" takes another state");
+                out.push_back({handler, state, system});
+            }
+        };
+#define MF_GAME_SYSTEM_NOTICES(State, field, rows, notices) \
+    add(                                                    \
+        notices, &kStateKind<State>, [](Game& game) -> void* { return &game.field; }, #field);
+#define MF_GAME_NO_NOTICES(rows)
+        MF_GAME_SYSTEMS(MF_GAME_SYSTEM_NOTICES, MF_GAME_NO_NOTICES)
+#undef MF_GAME_NO_NOTICES
+#undef MF_GAME_SYSTEM_NOTICES
+        return out;
+    }();
+    return takers;
+}
+
+struct NoticeHanding;
+
+// The notices the game itself still handles: those whose effects reach several systems' states
+// in one fixed sequence, and the vehicles' step, whose parts are handed one by one as notices of
+// their own. A notice may have both systems' handlers and the game's: the game's comes last.
+struct Subscribers {
+    const NoticeHanding& hand;
+    Game& game;
+    const world::World& world;
+    // The avatar's poses weigh the vehicles' ride (seated, or getting in or out) as it stands when
+    // the tick begins; the items' part of the notice is theirs.
+    void operator()(const TickBegun&) const { update_pose_weights(game.avatar, pose_inputs(game)); }
+    // A cleared furnace spills its goods among the hands' loose blocks before the rubble lands,
+    // then the crush zones weigh against the player: the items, the hands and the hurt in turn.
+    void operator()(const DestructionDrained& n) const { take_destruction_drain(game, n); }
+    void operator()(const VehicleAftermath& n) const;
+    // Other notices' handlers that reach the whole game go here.
+};
+
+template <class Kind>
+constexpr bool kGameTakes = std::is_invocable_v<const Subscribers&, const Kind&>;
+
+bool game_takes(const void* kind) {
+    return [kind]<size_t... I>(std::index_sequence<I...>) {
+        return ((kind == &kNoticeKind<std::variant_alternative_t<I, Notice>> &&
+                 kGameTakes<std::variant_alternative_t<I, Notice>>) ||
+                ...);
+    }
+    (std::make_index_sequence<std::variant_size_v<Notice>>{}) || [kind]<size_t... I>(
+                                                                     std::index_sequence<I...>) {
+        using Step = decltype(VehicleAftermath::steps)::value_type;
+        return ((kind == &kNoticeKind<std::variant_alternative_t<I, Step>> &&
+                 kGameTakes<std::variant_alternative_t<I, Step>>) ||
+                ...);
+    }
+    (std::make_index_sequence<std::variant_size_v<decltype(VehicleAftermath::steps)::value_type>>{});
+}
+
+// Hands one notice to every system that takes its kind, in the table's order, then to the game's
+// own handler of it.
+struct NoticeHanding {
+    Game& game;
+    const world::World& world;
+    NoticeContext& context;
+    template <class Kind>
+    void operator()(const Kind& notice) const {
+        for (const NoticeTaker& taker : notice_takers())
+            if (taker.handler.kind == &kNoticeKind<Kind>)
+                taker.handler.take(taker.state(game), &notice, context);
+        if constexpr (kGameTakes<Kind>) Subscribers{*this, game, world}(notice);
+    }
+};
+
+// The vehicles' step in the order it happened: each burst and blow as a notice of its own.
+void Subscribers::operator()(const VehicleAftermath& n) const {
+    for (const auto& step : n.steps)
+        std::visit(hand, step);
+}
+
 }  // namespace
 
 std::span<const Stage> tick_stages() {
@@ -214,9 +307,10 @@ std::vector<std::string_view> tick_order() {
 }
 
 extern constexpr std::span<const TickRow> no_own_rows{};
+extern constexpr std::span<const NoticeHandler> no_notices{};
 
 std::vector<SystemRows> system_rows() {
-#define MF_GAME_SYSTEM_ROWS(State, field, rows) \
+#define MF_GAME_SYSTEM_ROWS(State, field, rows, notices) \
     SystemRows{rows, [](Game& game) -> void* { return &game.field; }, &kStateKind<State>},
 #define MF_GAME_ROWS(rows) SystemRows{rows},
     std::vector<SystemRows> lists{MF_GAME_SYSTEMS(MF_GAME_SYSTEM_ROWS, MF_GAME_ROWS)};
@@ -291,7 +385,7 @@ Result<std::vector<Stage>> tick_table(std::span<const SystemRows> systems) {
 
 Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& input) {
     if (!stage.row.step) return Flow::Next;
-    const Views views = views_of(game, world);
+    const Views views = views_of(game, world, stage.row.mark);
     GameServices services(game, world);
     GameGadgetReach gadget_reach(game, world);
     TickContext tick{game.player, game.aim, game.events,       game.clock,       game.clock_minutes, world,
@@ -305,72 +399,23 @@ void with_stage_services(Game& game, const world::World& world, const std::funct
 }
 
 void hand_notices(Game& game, const world::World& world) {
-    // Who handles each kind of notice: one line a subscriber, in the order they hear it.
-    struct Subscribers {
-        Game& game;
-        const world::World& world;
-        void operator()(const DeckAboard& n) const { take_deck_notice(game.avatar, n); }
-        void operator()(const LetGo&) const { let_go(game.avatar); }
-        void operator()(const TickBegun&) const {
-            track_held_item(game.items, game.player.mode);
-            update_pose_weights(game.avatar, pose_inputs(game));
-        }
-        void operator()(const SpaceGreeted& n) const { game.avatar.space_notices = n.given; }
-        void operator()(const SeedsDrop& n) const { drop_seeds(game.hands.loose_blocks, n); }
-        void operator()(const DestructionDrained& n) const { take_destruction_drain(game, n); }
-        void operator()(const LeavesFall& n) const { game.hands.leaf_emitters = n.emitters; }
-        void operator()(const SplashesThrown& n) const { throw_splashes(game.effects.splash, world, n); }
-        void operator()(const Weathered& n) const { take_weather_marks(game.avatar, n); }
-        void operator()(const TorchesOut& n) const { drop_doused_torches(game.hands.loose_blocks, n); }
-        // The hurt, then the line that tells of it; a strike after one that felled the player is not
-        // felt.
-        void operator()(const StruckByLightning& n) const {
-            if (!(game.player.health > 0.0f)) return;
-            hurt_player(game, n.damage, n.direction);
-            lightning_notice(game.events);
-        }
-        void operator()(const ShipDecks& n) const { take_ship_decks(game.player, game.avatar, n); }
-        void operator()(const ShipDrops& n) const { drop_ship_goods(game.hands.loose_blocks, n); }
-        void operator()(const ShipEffectsThrown& n) const { take_thrown_effects(game.effects, n); }
-        void operator()(const DebrisBursts& n) const {
-            for (const DebrisBurst& b : n.bursts)
-                spawn_debris_burst(game.effects, b.at, b.seed, b.colour, b.count);
-        }
-        void operator()(const SmokePuffs& n) const { take_smoke_puffs(game.vehicles, n); }
-        void operator()(const AirSupply& n) const { game.avatar.air_supply = n.air; }
-        void operator()(const DecksPublished& n) const {
-            take_decks(game.avatar, n.kind);
-            add_decks(game.avatar, n.decks, n.aboard);
-        }
-        void operator()(const CraftKey&) const { press_craft_key(game.items, game.player, game.events); }
-        void operator()(const HurtPlayer& n) const { hurt_player(game, n.damage, n.direction); }
-        void operator()(const VehicleAftermath& n) const {
-            for (const auto& step : n.steps)
-                std::visit(*this, step);
-        }
-        void operator()(const DebrisBurst& n) const {
-            spawn_debris_burst(game.effects, n.at, n.seed, n.colour, n.count);
-        }
-        void operator()(const StruckByVehicle& n) const { struck_by_vehicle(game, n); }
-        void operator()(const HeldItemSpent& n) const { spend_held_item(game.items, game.player.mode, n); }
-        void operator()(const PlantCover& n) const {
-            game.avatar.plant_cover = n.cover;
-            game.avatar.cover_crouched = n.crouched;
-        }
-        void operator()(const NearWall& n) const { game.avatar.near_wall = n.factor; }
-        void operator()(const TickEnds&) const {
-            game.spacecraft.rocket_cabin = rocket_cabin_of(game.spacecraft, game.player);
-        }
-        void operator()(const SeatedStill&) const { hold_still(game.avatar); }
-        void operator()(const BarSlotPicked& n) const { select_bar_slot(game.items, n.select); }
-        void operator()(const RocketDecks& n) const { take_rocket_decks(game.avatar, n); }
-    };
+    GamePlayerDefence defence(game);
+    NoticeContext context{game.player, game.events, world, defence};
+    const NoticeHanding hand{game, world, context};
     // A handler may post in turn; its notices wait for the next handing.
     std::vector<Notice> notices = std::exchange(game.events.notices, {});
     for (const Notice& n : notices)
-        std::visit(Subscribers{game, world}, n);
+        std::visit(hand, n);
     notices.clear();
     if (game.events.notices.empty()) game.events.notices = std::move(notices);
+}
+
+std::vector<std::string_view> notice_takers(const void* kind) {
+    std::vector<std::string_view> names;
+    for (const NoticeTaker& taker : notice_takers())
+        if (taker.handler.kind == kind) names.push_back(taker.system);
+    if (game_takes(kind)) names.push_back("game");
+    return names;
 }
 
 void set_mark_listener(MarkListener* listener) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "game/core/notice_handlers.h"
 #include "game/core/stage.h"
 #include "game/game_states.h"
 
@@ -35,14 +36,18 @@ constexpr TickRow glue_row(std::string_view mark, std::string_view after) {
     return {mark, after, &stage_detail::run_glue<Step>, &kStateKind<Game>};
 }
 
-// Each system's own rows, named by its line of the table of systems (game/game_states.h), and the
-// empty list of a system whose stages all still run in the glue.
-#define MF_GAME_SYSTEM_ROWS(State, field, rows) extern const std::span<const TickRow> rows;
+// Each system's own rows and notice handlers, named by its line of the table of systems
+// (game/game_states.h), the empty list of a system whose stages all still run in the glue, and that
+// of a system that takes no notices.
+#define MF_GAME_SYSTEM_ROWS(State, field, rows, notices) \
+    extern const std::span<const TickRow> rows;          \
+    extern const std::span<const NoticeHandler> notices;
 #define MF_GAME_ROWS(rows) extern const std::span<const TickRow> rows;
 MF_GAME_SYSTEMS(MF_GAME_SYSTEM_ROWS, MF_GAME_ROWS)
 #undef MF_GAME_ROWS
 #undef MF_GAME_SYSTEM_ROWS
 extern const std::span<const TickRow> no_own_rows;
+extern const std::span<const NoticeHandler> no_notices;
 
 // The systems with rows in the glue, each `<system>_glue_rows()` in
 // src/game/assembly/assembly_<system>.cpp.
@@ -79,6 +84,10 @@ Result<std::vector<Stage>> tick_table(std::span<const SystemRows> systems);
 // The tick's stages in their order, built once, and their marks.
 std::span<const Stage> tick_stages();
 std::vector<std::string_view> tick_order();
+
+// Who takes a notice of `kind` (`&kNoticeKind<N>`), in the order they are handed it: the systems'
+// fields in the table's order, then "game" where the game's own handler takes it too.
+std::vector<std::string_view> notice_takers(const void* kind);
 
 // Runs the step of one stage on the game, with the context the tick gives it.
 Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& input);

@@ -34,7 +34,22 @@ enum class Flow : uint8_t {
     SkipToAim,  // straight to `update_aim`, past `populate` and `actions`
 };
 
-// What systems offer the others to read, each filled by its owner before every stage.
+// A view its owner fills only before the stages that read it, where filling it before every stage
+// would cost a probe of the world each time. Reading it in another stage is a broken invariant: the
+// value there would be stale.
+[[noreturn]] void unfilled_view();
+template <class T>
+struct StageView {
+    T value{};
+    bool filled = false;
+    operator const T&() const {
+        if (!filled) unfilled_view();
+        return value;
+    }
+};
+
+// What systems offer the others to read, each filled by its owner before every stage, or only
+// before the stages that read it (`StageView`).
 struct Views {
     Slot held_item = kEmptyHand;  // the item in the player's hand (the items' pack in use)
     float gait_phase = 0.0f;      // the avatar's walk cycle
@@ -54,7 +69,9 @@ struct Views {
     // The place among the crafts' decks of the deck the player stands on (the avatar's).
     std::optional<uint32_t> craft_deck_aboard;
     float gravity = 18.4f;  // the pull of the place on falling bodies (the avatar's)
-    ViewRay look;           // the player's look ray from the bobbing head (the hands')
+    // The player's look ray from the bobbing head (the hands'), which takes the chase camera's probe
+    // of the world in the views from outside: filled before "update_aim" and "vehicle_input".
+    StageView<ViewRay> look;
 
     // What the creatures see of the player: the point quicksand holds them at while it does, and
     // the footstep sound of a block (the avatar's); whether they are on foot for the world around

@@ -1,0 +1,38 @@
+// The notices the hands take: what falls loose into the world for them to keep among the loose
+// blocks, and where leaves fall for them to draw.
+#include <span>
+
+#include "game/actions/actions_state.h"
+#include "game/actions/mining/loose_blocks.h"
+#include "game/core/notice_handlers.h"
+
+namespace mf::game {
+namespace {
+
+void take_seeds(HandsState& hands, const SeedsDrop& n) {
+    drop_seeds(hands.loose_blocks, n);
+}
+void take_leaves(HandsState& hands, const LeavesFall& n) {
+    hands.leaf_emitters = n.emitters;
+}
+void take_doused_torches(HandsState& hands, const TorchesOut& n) {
+    drop_doused_torches(hands.loose_blocks, n);
+}
+void take_ship_goods(HandsState& hands, const ShipDrops& n) {
+    drop_ship_goods(hands.loose_blocks, n);
+}
+
+// clang-format off
+constexpr NoticeHandler kHandsNotices[] = {
+    takes<take_seeds>(),
+    takes<take_leaves>(),
+    takes<take_doused_torches>(),
+    takes<take_ship_goods>(),
+};
+// clang-format on
+
+}  // namespace
+
+extern constexpr std::span<const NoticeHandler> hands_notices = kHandsNotices;
+
+}  // namespace mf::game

@@ -1,0 +1,40 @@
+// The notices the items take: the hand's item followed as the tick begins, the craft key, the held
+// item used up and the hotbar pick made while rowing.
+#include <span>
+
+#include "game/core/notice_handlers.h"
+#include "game/core/player.h"
+#include "game/items/crafting.h"
+#include "game/items/items_state.h"
+#include "game/items/pack.h"
+
+namespace mf::game {
+namespace {
+
+void take_tick_begun(ItemsState& items, const TickBegun&, NoticeContext& context) {
+    track_held_item(items, context.player.mode);
+}
+void take_craft_key(ItemsState& items, const CraftKey&, NoticeContext& context) {
+    press_craft_key(items, context.player, context.events);
+}
+void take_held_item_spent(ItemsState& items, const HeldItemSpent& n, NoticeContext& context) {
+    spend_held_item(items, context.player.mode, n);
+}
+void take_bar_slot(ItemsState& items, const BarSlotPicked& n) {
+    select_bar_slot(items, n.select);
+}
+
+// clang-format off
+constexpr NoticeHandler kItemsNotices[] = {
+    takes<take_tick_begun>(),
+    takes<take_craft_key>(),
+    takes<take_held_item_spent>(),
+    takes<take_bar_slot>(),
+};
+// clang-format on
+
+}  // namespace
+
+extern constexpr std::span<const NoticeHandler> items_notices = kItemsNotices;
+
+}  // namespace mf::game
