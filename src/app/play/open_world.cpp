@@ -16,6 +16,7 @@
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
+#include "game/items/items_view.h"
 #include "game/new_game.h"
 #include "game/records/items/slot.h"
 #include "game/records/sound_cues.h"
@@ -164,7 +165,7 @@ void begin_game_frame(App& app) {
                                   base::saturating_cast<int32_t>(std::round(shift->second)));
     // A torch or lantern in the hand lights the cell of the eye like a placed torch.
     std::vector<world::BlockPos> carried;
-    const game::Slot held = game::held_item_of(*open.game);
+    const game::Slot held = game::held_item(items_of(*open.game), player_of(*open.game).mode);
     if (held == game::item::Torch || held == game::item::Lantern) {
         const glm::vec3 eye = game::player_view(player_of(*open.game), avatar_of(*open.game), open.world).eye;
         carried.push_back(
