@@ -15,6 +15,7 @@
 #include "game/actions/blows/swings.h"
 #include "game/actions/blows/thrown.h"
 #include "game/actions/shape_pick.h"
+#include "game/avatar/condition/player_harm.h"
 #include "game/commands/blast_commands.h"
 #include "game/core/gadget_reach.h"
 #include "game/core/grapple_line.h"
@@ -267,12 +268,19 @@ inline constexpr uint8_t ForTheVehicles = Seat | Boarding;
 // around: neither rowing, at a helm, seated in a vehicle nor at a craft's controls.
 bool on_foot(const Game& game, uint8_t rides = carried::ForTheWorld);
 
-// Takes damage (a shield absorbs it first; scaled by the difficulty) in Normal mode while no
-// finish runs and the hurt cooldown is 0; a rowed boat takes half the blow; a hit that empties
-// health makes the player fall.
+// What the avatar's hurt and fall (game/avatar/condition/player_harm.h) reach in the game: the
+// shield among the gadgets, the rowed boat, the arms as the hands and weapons hold them, and the
+// hands, gadgets and aim a fall stops.
+struct GameHarmReach final : HarmReach {
+    Game& game;
+    explicit GameHarmReach(Game& game);
+    bool shield_takes(glm::vec3 feet, float damage) override;
+    void boat_takes(float share) override;
+    ArmsPoseInput arms_pose() override;
+    void body_fallen() override;
+};
+// The avatar's hurt and fall on the whole game, for the callers that hold it.
 void hurt_player(Game& game, float damage, glm::vec3 direction);
-// The player's fall: health 0, the fall state, every transient action of the body and the hands
-// idle, the aim cleared.
 void begin_player_fall(Game& game, float dir_x, float dir_z);
 // Brings the player back at the spawn point: the rides left, the body and the hands idle, the
 // beasts placed anew around the spawn.

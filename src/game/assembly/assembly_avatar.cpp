@@ -14,6 +14,7 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/condition/body_harm.h"
 #include "game/avatar/condition/on_foot.h"
+#include "game/avatar/condition/player_harm.h"
 #include "game/avatar/fall/fallen.h"
 #include "game/avatar/figure/figure.h"
 #include "game/avatar/figure/weapon_poses.h"
@@ -50,35 +51,41 @@
 namespace mf::game {
 // --- avatar
 
-void hurt_player(Game& game, float damage, glm::vec3 direction) {
-    if (!can_take_hit(game.player, game.avatar)) return;
-    if (shield_takes_hit(game.gadgets, game.events, game.player.position, damage)) {
-        game.avatar.hurt_cooldown = 0.3f;
-        return;
-    }
-    const float taken = take_hit(game.player, damage);
-    // A rowed boat takes half the blow; its hull effects play even when it took nothing.
-    if (game.ships.riding_boat && *game.ships.riding_boat < game.ships.boats.size()) {
-        Boat& boat = game.ships.boats[*game.ships.riding_boat];
-        const bool broke = boat_takes_blow(boat, taken * 0.5f);
-        const HullChips chips =
-            boat_hull_knock(game.ships, game.events, game.clock, *game.ships.riding_boat, broke);
-        spawn_debris_burst(game.effects, chips.at, chips.seed, chips.colour, chips.count);
-        boat_hull_line(game.ships, game.events, *game.ships.riding_boat, broke);
-    }
-    if (feel_hit(game.player, game.avatar, game.events, taken))
-        begin_player_fall(game, direction.x, direction.z);
+GameHarmReach::GameHarmReach(Game& game) : game(game) {}
+
+bool GameHarmReach::shield_takes(glm::vec3 feet, float damage) {
+    return shield_takes_hit(game.gadgets, game.events, feet, damage);
 }
 
-void begin_player_fall(Game& game, float dir_x, float dir_z) {
-    if (game.player.paired_finish) return;
+void GameHarmReach::boat_takes(float share) {
+    if (!game.ships.riding_boat || *game.ships.riding_boat >= game.ships.boats.size()) return;
+    const uint64_t index = *game.ships.riding_boat;
+    const bool broke = boat_takes_blow(game.ships.boats[index], share);
+    const HullChips chips = boat_hull_knock(game.ships, game.events, game.clock, index, broke);
+    spawn_debris_burst(game.effects, chips.at, chips.seed, chips.colour, chips.count);
+    boat_hull_line(game.ships, game.events, index, broke);
+}
+
+ArmsPoseInput GameHarmReach::arms_pose() {
+    return arms_pose_input(game);
+}
+
+void GameHarmReach::body_fallen() {
     game.hands.use_target = -1;
     game.hands.use_progress = 0;
-    cry_fall(game.player, game.events);
-    start_fall(game.player, game.avatar, game.clock, arms_pose_input(game), dir_x, dir_z);
     drop_from_body(game.gadgets);
     idle_hands(game.hands);
     game.aim = AimRecord{};
+}
+
+void hurt_player(Game& game, float damage, glm::vec3 direction) {
+    GameHarmReach reach(game);
+    hurt_player(game.player, game.avatar, game.events, game.clock, reach, damage, direction);
+}
+
+void begin_player_fall(Game& game, float dir_x, float dir_z) {
+    GameHarmReach reach(game);
+    begin_player_fall(game.player, game.avatar, game.events, game.clock, reach, dir_x, dir_z);
 }
 
 void respawn_player(Game& game, const world::World& world) {
