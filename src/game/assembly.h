@@ -49,7 +49,6 @@ namespace mf::game {
 
 struct ArmsPoseInput;
 struct Blow;
-struct BodyHarm;
 struct EnergyWeapon;
 struct EnergyVfxView;
 struct EnergyHudState;
@@ -263,6 +262,8 @@ inline constexpr uint8_t ForTheWorld = Seat | Boat | Helm | Craft;
 inline constexpr uint8_t ForTheFigure = Seat | Boarding | Boat | Rocket | Craft;
 // The vehicles' own: no seat and no getting in or out (the pose and the hotbar wheel).
 inline constexpr uint8_t ForTheVehicles = Seat | Boarding;
+// The rides that keep their own view of the player: the drawn feet stay where the tick left them.
+inline constexpr uint8_t ForTheView = Seat | Boat | Helm | Rocket | Craft;
 }  // namespace carried
 // True when none of `rides` (`carried` flags) carries the player; by default on foot for the world
 // around: neither rowing, at a helm, seated in a vehicle nor at a craft's controls.
@@ -285,12 +286,8 @@ void begin_player_fall(Game& game, float dir_x, float dir_z);
 // Brings the player back at the spawn point: the rides left, the body and the hands idle, the
 // beasts placed anew around the spawn.
 void respawn_player(Game& game, const world::World& world);
-// The three above as the avatar's steps call them.
-BodyHarm body_harm(Game& game, const world::World& world);
 // One tick of the player's movement in whichever mode applies, then the hazards.
 void player_locomotion_step(Game& game, const world::World& world, const FrameInput& input);
-// The on-foot part of the player stage; true when the player died and the tick must end.
-bool walk_on_foot(Game& game, world::World& world, FrameInput& input);
 // The figure's lean and climate tint for this tick: on foot unless seated in a vehicle, getting
 // in or out, rowing, piloting a rocket or a craft; the exposure from the climate around the player.
 void lean_figure(Game& game, world::WorldKind kind);
@@ -305,9 +302,6 @@ void hotbar_look_and_flight(Game& game, FrameInput& input);
 // view: the hands stop, the furnace panel shuts, a rowed boat is left; renews the water state
 // and the aim. Returns where the player was put.
 glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 position, float yaw, float pitch);
-// Places the wild beasts of the 3 × 3 cells of 48 blocks around the player (and the two near
-// the spawn) when the player has entered another cell.
-void populate_beasts_around(Game& game, const world::World& world);
 // The arms' input read from the whole game (the item shown, swing, guard, hand actions, bow,
 // energy weapon, spear, throw and a firearm held ready).
 ArmsPoseInput arms_pose_input(const Game& game);
@@ -317,10 +311,6 @@ glm::mat4 avatar_item_frame(const Game& game);
 // The state of the player's arms with this item shown in hand: swing, guard, finish, climb, fall,
 // swimming, gliding and hanging.
 models::ArmsState figure_arms_state(const Game& game, Slot item);
-// Moves the player's feet for drawing to `alpha` of the way from the tick's start, unless a boat,
-// helm, craft or seat holds the view or the last tick moved 8 blocks or more. Answers the true
-// position, which the caller puts back after drawing.
-glm::vec3 interpolate_player_position(Game& game, const world::World& world, float alpha);
 // Keeping the player inside one period of a world that repeats. Once per frame while playing:
 // when the player has left the world's period, moves the player and the nearby creatures by whole
 // periods and drops the flying debris; returns the shift.

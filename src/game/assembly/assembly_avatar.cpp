@@ -97,16 +97,21 @@ void respawn_player(Game& game, const world::World& world) {
     idle_hands(game.hands);
     game.aim = AimRecord{};
     forget_beasts(game.creatures);
-    populate_beasts_around(game, world);
+    populate_beasts_around(game.creatures, world, game.player.position, game.wait_for_chunks != 0);
     update_aim(game, world);
     respawn_cues(game.player, game.events);
 }
 
+namespace {
+
+// The three above as the avatar's steps call them.
 BodyHarm body_harm(Game& game, const world::World& world) {
     return BodyHarm{[&game](float damage, glm::vec3 direction) { hurt_player(game, damage, direction); },
                     [&game](float dir_x, float dir_z) { begin_player_fall(game, dir_x, dir_z); },
                     [&game, &world] { respawn_player(game, world); }};
 }
+
+}  // namespace
 
 void player_locomotion_step(Game& game, const world::World& world, const FrameInput& input) {
     const MeleeSwing& swing = game.hands.melee_swing;
@@ -139,6 +144,9 @@ void lean_figure(Game& game, world::WorldKind kind) {
                        exposure);
 }
 
+namespace {
+
+// The on-foot part of the player stage; true when the player died and the tick must end.
 bool walk_on_foot(Game& game, world::World& world, FrameInput& input) {
     const Slot held = game.items.held_item;
     const bool alive = game.player.health > 0.0f;
@@ -187,6 +195,8 @@ bool walk_on_foot(Game& game, world::World& world, FrameInput& input) {
     return false;
 }
 
+}  // namespace
+
 void fallen_player(Game& game, world::World& world, FrameInput& input) {
     // 1. Respawn, once the collapse is complete.
     if (fallen_wants_respawn(game.avatar, input)) {
@@ -227,10 +237,6 @@ glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 posit
     set_player_place(game.player, game.avatar, world, found, yaw, pitch);
     update_aim(game, world);
     return found;
-}
-
-void populate_beasts_around(Game& game, const world::World& world) {
-    populate_beasts_around(game.creatures, world, game.player.position, game.wait_for_chunks != 0);
 }
 
 glm::mat4 avatar_item_frame(const Game& game) {
@@ -293,17 +299,6 @@ models::ArmsState figure_arms_state(const Game& game, Slot item) {
     return body_arms_state(game.player, game.avatar,
                            figure_swing(s.item, s.kind, s.time, s.chained, s.prev_kind, s.prev_time),
                            game.hands.guard_weight, item);
-}
-
-glm::vec3 interpolate_player_position(Game& game, const world::World&, float alpha) {
-    const glm::vec3 p = game.player.position;
-    if (game.ships.riding_boat) return p;
-    // The ship's helm, the rocket's helm, a piloted craft and a vehicle seat each keep their own
-    // view of the player.
-    if (game.ships.at_helm || game.spacecraft.rocket || game.spacecraft.craft_piloted ||
-        game.vehicles.vehicle_seat)
-        return p;
-    return interpolate_feet(game.player, alpha);
 }
 
 std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::World& world) {

@@ -55,26 +55,40 @@ TEST_F(Fixture, ThePlayerIsDrawnBetweenTheLastTwoTicks) {
         const char* what;
         glm::vec3 to;
         float alpha;
-        bool boat, seat;
+        uint8_t ride;  // a `carried` flag
         glm::vec3 drawn;
     } cases[] = {
-        {"a quarter of the way", p, 0.25f, false, false, s + 0.25f * (p - s)},
-        {"past the tick: held at the end", p, 1.7f, false, false, p},
-        {"before it: held at the start", p, -0.5f, false, false, s},
-        {"a jump of 8 blocks is drawn where it ends", s + glm::vec3(8.0f, 0.0f, 0.0f), 0.5f, false, false,
+        {"a quarter of the way", p, 0.25f, 0, s + 0.25f * (p - s)},
+        {"past the tick: held at the end", p, 1.7f, 0, p},
+        {"before it: held at the start", p, -0.5f, 0, s},
+        {"a jump of 8 blocks is drawn where it ends", s + glm::vec3(8.0f, 0.0f, 0.0f), 0.5f, 0,
          s + glm::vec3(8.0f, 0.0f, 0.0f)},
-        {"just under 8 blocks is still smoothed", s + glm::vec3(7.9f, 0.0f, 0.0f), 0.5f, false, false,
+        {"just under 8 blocks is still smoothed", s + glm::vec3(7.9f, 0.0f, 0.0f), 0.5f, 0,
          s + glm::vec3(3.95f, 0.0f, 0.0f)},
-        {"rowing a boat", p, 0.25f, true, false, p},
-        {"in a vehicle seat", p, 0.25f, false, true, p},
+        {"rowing a boat", p, 0.25f, carried::Boat, p},
+        {"in a vehicle seat", p, 0.25f, carried::Seat, p},
+        {"at a ship's helm", p, 0.25f, carried::Helm, p},
+        {"at a rocket's helm", p, 0.25f, carried::Rocket, p},
+        {"at a craft's controls", p, 0.25f, carried::Craft, p},
+        {"getting into a vehicle is still smoothed", p, 0.25f, carried::Boarding, s + 0.25f * (p - s)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        g.ships.riding_boat.reset();
+        g.ships.at_helm = 0;
+        g.vehicles.vehicle_seat.reset();
+        g.vehicles.ride_state = RideState::None;
+        g.spacecraft.rocket.reset();
+        g.spacecraft.craft_piloted.reset();
         g.player.prev_position = s;
         g.player.position = c.to;
-        g.ships.riding_boat = c.boat ? std::optional<uint64_t>(0) : std::nullopt;
-        g.vehicles.vehicle_seat = c.seat ? std::optional(std::pair<uint32_t, uint32_t>{0, 0}) : std::nullopt;
-        EXPECT_EQ(interpolate_player_position(g, w, c.alpha), c.to);
+        if (c.ride == carried::Boat) g.ships.riding_boat = 0;
+        if (c.ride == carried::Seat) g.vehicles.vehicle_seat = std::pair<uint32_t, uint32_t>{0, 0};
+        if (c.ride == carried::Helm) g.ships.at_helm = 1;
+        if (c.ride == carried::Rocket) g.spacecraft.rocket = 0;
+        if (c.ride == carried::Craft) g.spacecraft.craft_piloted = 0;
+        if (c.ride == carried::Boarding) g.vehicles.ride_state = RideState::Doorless;
+        EXPECT_EQ(interpolate_player_position(g.player, !on_foot(g, carried::ForTheView), c.alpha), c.to);
         EXPECT_LT(glm::distance(g.player.position, c.drawn), 1e-5f);
     }
 }
