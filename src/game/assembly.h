@@ -208,9 +208,6 @@ void melee_step(Game& game, const world::World& world);
 
 // --- spacecraft
 
-// The rocket the player points at and the point on it in its frame, along the look ray from the
-// bobbing eye (first person) or from the camera (the other views).
-std::optional<RocketPick> pick_rocket(const Game& game, const world::World& world);
 // The interact step of the crafts: the console or seat looked at takes the controls.
 bool board_craft_by_aim(Game& game, const world::World& world);
 // The use step of the crafts: salvaging a wreck, going aboard, the ramp (crouching).
