@@ -23,6 +23,8 @@ TEST(DrawnFeet, TheFeetAreDrawnBetweenTheLastTwoTicksUnlessARideOrAJumpHoldsThem
          s + glm::vec3(0.1f, 0.0f, -0.05f)},
         {"past the tick: held at the end", s + glm::vec3(0.4f, 0.0f, 0.0f), 1.7f, false,
          s + glm::vec3(0.4f, 0.0f, 0.0f)},
+        {"a twentieth of the way", s + glm::vec3(0.4f, 0.0f, 0.0f), 0.05f, false,
+         s + glm::vec3(0.02f, 0.0f, 0.0f)},
         {"before it: held at the start", s + glm::vec3(0.4f, 0.0f, 0.0f), -0.5f, false, s},
         {"no share: at the start", s + glm::vec3(0.4f, 0.0f, 0.0f), 0.0f, false, s},
         {"8 blocks is drawn where it ends", s + glm::vec3(8.0f, 0.0f, 0.0f), 0.5f, false,
