@@ -71,8 +71,6 @@ ArmsPoseInput GameHarmReach::arms_pose() {
 }
 
 void GameHarmReach::body_fallen() {
-    game.hands.use_target = -1;
-    game.hands.use_progress = 0;
     drop_from_body(game.gadgets);
     idle_hands(game.hands);
     game.aim = AimRecord{};

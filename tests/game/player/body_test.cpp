@@ -931,6 +931,7 @@ TEST(BodyDamage, ARowedBoatTakesHalfTheBlow) {
         {"a sunk boat takes nothing but still knocks", world::Difficulty::Normal, 0, 0.0f, 0.4f, 0.0f, 0.0f,
          "mine_wood", 5, "cracks 0"},
         {"a boat that is gone", world::Difficulty::Normal, 3, 1.0f, 0.4f, 1.0f, 0.0f, nullptr, 0, nullptr},
+        {"one past the last boat", world::Difficulty::Normal, 1, 1.0f, 0.4f, 1.0f, 0.0f, nullptr, 0, nullptr},
         {"on foot", world::Difficulty::Normal, std::nullopt, 1.0f, 0.4f, 1.0f, 0.0f, nullptr, 0, nullptr},
     };
     for (const Case& c : cases) {
