@@ -293,8 +293,6 @@ void lean_figure(Game& game, world::WorldKind kind);
 void fallen_player(Game& game, world::World& world, FrameInput& input);
 // The fall's camera shot, keeping clear of the beasts near the body.
 void plan_fall_shot(Game& game, const world::World& world);
-// Hotbar, mouse look and the Dreamer flight toggle: the opening of the player stage.
-void hotbar_look_and_flight(Game& game, FrameInput& input);
 // Moves the player to the position (lifted until the body is free, at most 800 blocks) with the
 // view: the hands stop, the furnace panel shuts, a rowed boat is left; renews the water state
 // and the aim. Returns where the player was put.

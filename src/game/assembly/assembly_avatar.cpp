@@ -219,11 +219,6 @@ void plan_fall_shot(Game& game, const world::World& world) {
     plan_fall_shot(game.player, game.avatar, world, beasts);
 }
 
-void hotbar_look_and_flight(Game& game, FrameInput& input) {
-    select_bar_slot(game.items, input.select);
-    look_and_flight(game.player, game.avatar, game.events, input, hand_point(game.player));
-}
-
 glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 position, float yaw, float pitch) {
     const glm::vec3 found = free_spot_above(world, position);
     game.hands.use_target = -1;
@@ -329,7 +324,9 @@ namespace {
 Flow player_stage(Game& game, world::World& world, FrameInput& input) {
     lean_figure(game, world.kind());
     if (pilot_craft(game.spacecraft, game.player, game.events, world, input)) return Flow::SkipToAim;
-    hotbar_look_and_flight(game, input);
+    // The bar slot picked now is the held item of the steps below.
+    select_bar_slot(game.items, input.select);
+    look_and_flight(game.player, game.avatar, game.events, input, hand_point(game.player));
     if (ride_vehicle(game, world)) return Flow::SkipToAim;
     if (pilot_rocket(game, world, input)) return Flow::End;
     const bool hanging = game.avatar.hang.has_value();

@@ -12,7 +12,9 @@
 #include "game/avatar/view/body.h"
 #include "game/avatar/view/input_steps.h"
 #include "game/core/body_box.h"
+#include "game/core/player_pose.h"
 #include "game/game.h"
+#include "game/items/pack.h"
 #include "game/new_game.h"
 #include "game/records/saved/record_helpers.h"
 #include "game/snapshot.h"
@@ -39,6 +41,11 @@ struct Fixture : ::testing::Test {
         g.player.position = g.player.prev_position = feet();
     }
     glm::vec3 feet() const { return {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f}; }
+    // The opening of the player stage: the bar slot, then the mouse look and the flight toggle.
+    void hotbar_look_and_flight(FrameInput& input) {
+        select_bar_slot(g.items, input.select);
+        look_and_flight(g.player, g.avatar, g.events, input, hand_point(g.player));
+    }
     size_t count_cues(std::string_view name) const {
         size_t n = 0;
         for (const SoundCue& c : g.events.sounds)
@@ -397,13 +404,13 @@ TEST_F(Fixture, InputStepsCameraWheelLookAndFlight) {
     FrameInput wheel;
     wheel.select = {1, (g.items.selected + 1) % 9};
     helm_input(g.player, g.avatar, wheel, g.ships.at_helm != 0, g.items.selected, g.ships.ship_zoom);
-    hotbar_look_and_flight(g, wheel);
+    hotbar_look_and_flight(wheel);
     EXPECT_FLOAT_EQ(g.ships.ship_zoom, 1.15f);
     EXPECT_EQ(g.items.selected, 0u);
     FrameInput number;
     number.select = {1, 5};
     helm_input(g.player, g.avatar, number, g.ships.at_helm != 0, g.items.selected, g.ships.ship_zoom);
-    hotbar_look_and_flight(g, number);
+    hotbar_look_and_flight(number);
     EXPECT_EQ(g.items.selected, 5u);
     g.ships.at_helm = 0;
 
@@ -411,31 +418,31 @@ TEST_F(Fixture, InputStepsCameraWheelLookAndFlight) {
     g.player.pitch = 0.0f;
     FrameInput jump;
     jump.look = {5000.0f, -5000.0f};
-    hotbar_look_and_flight(g, jump);
+    hotbar_look_and_flight(jump);
     EXPECT_FLOAT_EQ(g.player.yaw, 1.3f);
     EXPECT_FLOAT_EQ(g.player.pitch, 1.3f);
-    hotbar_look_and_flight(g, jump);
+    hotbar_look_and_flight(jump);
     EXPECT_FLOAT_EQ(g.player.pitch, 1.4f);
     FrameInput back;
     back.look = {-5000.0f, 0.0f};
     for (int i = 0; i < 3; ++i)
-        hotbar_look_and_flight(g, back);
+        hotbar_look_and_flight(back);
     EXPECT_GE(g.player.yaw, 0.0f);
     EXPECT_LT(g.player.yaw, base::kTwoPi);
     FrameInput applied;
     applied.look = {300.0f, 300.0f};
     applied.look_applied = 1;
     const float yaw = g.player.yaw;
-    hotbar_look_and_flight(g, applied);
+    hotbar_look_and_flight(applied);
     EXPECT_EQ(g.player.yaw, yaw);
 
     FrameInput fly;
     fly.fly_key = 1;
-    hotbar_look_and_flight(g, fly);
+    hotbar_look_and_flight(fly);
     EXPECT_EQ(g.player.flying, 0);
     EXPECT_TRUE(g.events.sounds.empty());
     g.player.mode = GameMode::Dreamer;
-    hotbar_look_and_flight(g, fly);
+    hotbar_look_and_flight(fly);
     EXPECT_EQ(g.player.flying, 1);
     ASSERT_EQ(g.events.sounds.size(), 1u);
     EXPECT_EQ(g.events.sounds[0].name, "flight_start");
