@@ -30,25 +30,6 @@
 
 namespace mf::game {
 
-// --- spacecraft
-
-std::optional<RocketPick> pick_rocket(const Game& game, const world::World& world) {
-    if (game.spacecraft.rockets.empty()) return std::nullopt;
-    const glm::vec3 eye = view_bob_offset(game.player);
-    glm::vec3 o = eye, d;
-    if (game.player.camera_mode == 2) {
-        const float yaw = game.player.yaw, pitch = game.player.pitch;
-        d = {std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
-    } else {
-        const std::array<glm::vec3, 2> camera = hand_item_transform(game.player, world);
-        o = camera[0];
-        const glm::vec3 along = camera[1] - camera[0];
-        const float len = glm::length(along);
-        d = len > 0.0f && std::isfinite(len) ? along / len : glm::vec3(0.0f);
-    }
-    return pick_rocket_along(game.spacecraft, eye, o, d);
-}
-
 // --- surroundings
 
 void touch_asteroid(Game& game, bool use_held) {

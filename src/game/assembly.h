@@ -15,6 +15,7 @@
 #include "game/actions/blows/swings.h"
 #include "game/actions/blows/thrown.h"
 #include "game/actions/shape_pick.h"
+#include "game/avatar/condition/player_harm.h"
 #include "game/commands/blast_commands.h"
 #include "game/core/gadget_reach.h"
 #include "game/core/grapple_line.h"
@@ -47,7 +48,6 @@ struct ArmsState;
 namespace mf::game {
 
 struct ArmsPoseInput;
-struct BodyHarm;
 struct EnergyWeapon;
 struct EnergyVfxView;
 struct EnergyHudState;
@@ -191,9 +191,6 @@ void melee_step(Game& game, const world::World& world);
 
 // --- spacecraft
 
-// The rocket the player points at and the point on it in its frame, along the look ray from the
-// bobbing eye (first person) or from the camera (the other views).
-std::optional<RocketPick> pick_rocket(const Game& game, const world::World& world);
 // The interact step of the crafts: the console or seat looked at takes the controls.
 bool board_craft_by_aim(Game& game, const world::World& world);
 // The use step of the crafts: salvaging a wreck, going aboard, the ramp (crouching).
@@ -245,27 +242,32 @@ inline constexpr uint8_t ForTheWorld = Seat | Boat | Helm | Craft;
 inline constexpr uint8_t ForTheFigure = Seat | Boarding | Boat | Rocket | Craft;
 // The vehicles' own: no seat and no getting in or out (the pose and the hotbar wheel).
 inline constexpr uint8_t ForTheVehicles = Seat | Boarding;
+// The rides that keep their own view of the player: the drawn feet stay where the tick left them.
+inline constexpr uint8_t ForTheView = Seat | Boat | Helm | Rocket | Craft;
 }  // namespace carried
 // True when none of `rides` (`carried` flags) carries the player; by default on foot for the world
 // around: neither rowing, at a helm, seated in a vehicle nor at a craft's controls.
 bool on_foot(const Game& game, uint8_t rides = carried::ForTheWorld);
 
-// Takes damage (a shield absorbs it first; scaled by the difficulty) in Normal mode while no
-// finish runs and the hurt cooldown is 0; a rowed boat takes half the blow; a hit that empties
-// health makes the player fall.
+// What the avatar's hurt and fall (game/avatar/condition/player_harm.h) reach in the game: the
+// shield among the gadgets, the rowed boat, the arms as the hands and weapons hold them, and the
+// hands, gadgets and aim a fall stops.
+struct GameHarmReach final : HarmReach {
+    Game& game;
+    explicit GameHarmReach(Game& game);
+    bool shield_takes(glm::vec3 feet, float damage) override;
+    void boat_takes(float share) override;
+    ArmsPoseInput arms_pose() override;
+    void body_fallen() override;
+};
+// The avatar's hurt and fall on the whole game, for the callers that hold it.
 void hurt_player(Game& game, float damage, glm::vec3 direction);
-// The player's fall: health 0, the fall state, every transient action of the body and the hands
-// idle, the aim cleared.
 void begin_player_fall(Game& game, float dir_x, float dir_z);
 // Brings the player back at the spawn point: the rides left, the body and the hands idle, the
 // beasts placed anew around the spawn.
 void respawn_player(Game& game, const world::World& world);
-// The three above as the avatar's steps call them.
-BodyHarm body_harm(Game& game, const world::World& world);
 // One tick of the player's movement in whichever mode applies, then the hazards.
 void player_locomotion_step(Game& game, const world::World& world, const FrameInput& input);
-// The on-foot part of the player stage; true when the player died and the tick must end.
-bool walk_on_foot(Game& game, world::World& world, FrameInput& input);
 // The figure's lean and climate tint for this tick: on foot unless seated in a vehicle, getting
 // in or out, rowing, piloting a rocket or a craft; the exposure from the climate around the player.
 void lean_figure(Game& game, world::WorldKind kind);
@@ -274,15 +276,10 @@ void lean_figure(Game& game, world::WorldKind kind);
 void fallen_player(Game& game, world::World& world, FrameInput& input);
 // The fall's camera shot, keeping clear of the beasts near the body.
 void plan_fall_shot(Game& game, const world::World& world);
-// Hotbar, mouse look and the Dreamer flight toggle: the opening of the player stage.
-void hotbar_look_and_flight(Game& game, FrameInput& input);
 // Moves the player to the position (lifted until the body is free, at most 800 blocks) with the
 // view: the hands stop, the furnace panel shuts, a rowed boat is left; renews the water state
 // and the aim. Returns where the player was put.
 glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 position, float yaw, float pitch);
-// Places the wild beasts of the 3 × 3 cells of 48 blocks around the player (and the two near
-// the spawn) when the player has entered another cell.
-void populate_beasts_around(Game& game, const world::World& world);
 // The arms' input read from the whole game (the item shown, swing, guard, hand actions, bow,
 // energy weapon, spear, throw and a firearm held ready).
 ArmsPoseInput arms_pose_input(const Game& game);
@@ -292,10 +289,6 @@ glm::mat4 avatar_item_frame(const Game& game);
 // The state of the player's arms with this item shown in hand: swing, guard, finish, climb, fall,
 // swimming, gliding and hanging.
 models::ArmsState figure_arms_state(const Game& game, Slot item);
-// Moves the player's feet for drawing to `alpha` of the way from the tick's start, unless a boat,
-// helm, craft or seat holds the view or the last tick moved 8 blocks or more. Answers the true
-// position, which the caller puts back after drawing.
-glm::vec3 interpolate_player_position(Game& game, const world::World& world, float alpha);
 // Keeping the player inside one period of a world that repeats. Once per frame while playing:
 // when the player has left the world's period, moves the player and the nearby creatures by whole
 // periods and drops the flying debris; returns the shift.

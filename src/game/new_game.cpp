@@ -9,6 +9,7 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/travel/placement.h"
 #include "game/core/world_probes.h"
+#include "game/creatures/beasts/beast_regions.h"
 #include "game/game.h"
 #include "game/items/hatchet_help.h"
 #include "game/items/items.h"
@@ -56,7 +57,8 @@ Game new_game(const world::World& world, bool populate_now) {
 
     renew_feet_water(game.player, game.avatar, probe_water_surface(world, game.player.position, false),
                      false);
-    if (populate_now) populate_beasts_around(game, world);
+    if (populate_now)
+        populate_beasts_around(game.creatures, world, game.player.position, game.wait_for_chunks != 0);
     update_aim(game, world);
     return game;
 }

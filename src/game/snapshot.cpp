@@ -326,7 +326,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     game.events.sounds.clear();
     stage_done("water_ground");
 
-    populate_beasts_around(game, world);
+    populate_beasts_around(game.creatures, world, game.player.position, game.wait_for_chunks != 0);
     stage_done("populate");
 
     // The beast of a finish under way stands again where the finish holds it; the finish ends

@@ -107,14 +107,11 @@ Views views_of(const Game& game, const world::World& world, std::string_view mar
             .in_rocket_cabin = player_in_rocket_cabin(game.spacecraft, game.player)};
 }
 
-// What a strike does beyond the creatures: the player's hurt and the destruction's drain reach
-// the avatar, the hands, a rowed boat and the items together.
+// What a strike does beyond the creatures: the destruction's drain reaches the hands and the
+// items together.
 struct GameAftermath final : StrikeAftermath {
     Game& game;
     explicit GameAftermath(Game& game) : game(game) {}
-    void hurt_player(float damage, glm::vec3 direction) override {
-        mf::game::hurt_player(game, damage, direction);
-    }
     void drain_destruction() override { apply_queued_damage(game); }
     void drop_arrow(glm::vec3 at, float spin) override {
         LooseBlock piece;
@@ -129,7 +126,6 @@ struct GameAftermath final : StrikeAftermath {
         const bool held = held_gun(game.player, held_item(game.items, game.player.mode)) != nullptr;
         return {held, held ? eye_position(game) : glm::vec3(0.0f), held_gun_muzzle(game)};
     }
-    void fall_player(float dir_x, float dir_z) override { begin_player_fall(game, dir_x, dir_z); }
 };
 
 // The bodies along the look: the beasts as they are drawn, which takes the models' poses.
@@ -149,6 +145,7 @@ struct GameServices {
     GameAftermath aftermath;
     HatchetGuideInUse hatchet;
     GameLookBodies looks;
+    GameHarmReach harm;
     AvatarAnswers avatar;
     Services services;
     GamePlayerDefence defence;
@@ -159,7 +156,8 @@ struct GameServices {
           aftermath(game),
           hatchet(game.items, game.player.mode),
           looks(game, world),
-          avatar(game.player, game.avatar, game.events),
+          harm(game),
+          avatar(game.player, game.avatar, game.events, game.clock, harm),
           services{creatures, pack, aftermath, game.destruction, hatchet, looks, avatar},
           defence(game) {}
 };

@@ -6,15 +6,15 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/entry/run.h"
 #include "app/play/audio_frame.h"
-#include "app/worlds/dimension_trip.h"
+#include "app/play/open_world.h"
+#include "app/play/play.h"
 #include "app/window/drawing.h"
 #include "app/window/graphics.h"
 #include "app/window/i18n.h"
 #include "app/window/interface.h"
-#include "app/play/open_world.h"
-#include "app/play/play.h"
-#include "app/entry/run.h"
+#include "app/worlds/dimension_trip.h"
 #include "app/worlds/saves.h"
 #include "app/worlds/thumbnail.h"
 #include "audio/frontend.h"
@@ -23,6 +23,7 @@
 #include "base/switches.h"
 #include "base/thread.h"
 #include "game/assembly.h"
+#include "game/avatar/avatar_view.h"
 #include "game/core/player.h"
 #include "game/items/items_view.h"
 #include "game/records/text.h"
@@ -225,7 +226,8 @@ void app_frame(App& app) {
         game::Game* game = app.ui.playing && app.world ? open_game(app) : nullptr;
         const std::optional<glm::vec3> feet =
             game ? std::optional(game::interpolate_player_position(
-                       *game, app.world->world, static_cast<float>(app.ticks.held / kTickSeconds)))
+                       *open_player(app), !game::on_foot(*game, game::carried::ForTheView),
+                       static_cast<float>(app.ticks.held / kTickSeconds)))
                  : std::nullopt;
         auto drawn = render_frame(app);
         if (game && feet && open_game(app) == game) open_player(app)->position = *feet;

@@ -14,6 +14,7 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/condition/body_harm.h"
 #include "game/avatar/condition/on_foot.h"
+#include "game/avatar/condition/player_harm.h"
 #include "game/avatar/fall/fallen.h"
 #include "game/avatar/figure/figure.h"
 #include "game/avatar/figure/weapon_poses.h"
@@ -50,35 +51,39 @@
 namespace mf::game {
 // --- avatar
 
-void hurt_player(Game& game, float damage, glm::vec3 direction) {
-    if (!can_take_hit(game.player, game.avatar)) return;
-    if (shield_takes_hit(game.gadgets, game.events, game.player.position, damage)) {
-        game.avatar.hurt_cooldown = 0.3f;
-        return;
-    }
-    const float taken = take_hit(game.player, damage);
-    // A rowed boat takes half the blow; its hull effects play even when it took nothing.
-    if (game.ships.riding_boat && *game.ships.riding_boat < game.ships.boats.size()) {
-        Boat& boat = game.ships.boats[*game.ships.riding_boat];
-        const bool broke = boat_takes_blow(boat, taken * 0.5f);
-        const HullChips chips =
-            boat_hull_knock(game.ships, game.events, game.clock, *game.ships.riding_boat, broke);
-        spawn_debris_burst(game.effects, chips.at, chips.seed, chips.colour, chips.count);
-        boat_hull_line(game.ships, game.events, *game.ships.riding_boat, broke);
-    }
-    if (feel_hit(game.player, game.avatar, game.events, taken))
-        begin_player_fall(game, direction.x, direction.z);
+GameHarmReach::GameHarmReach(Game& game) : game(game) {}
+
+bool GameHarmReach::shield_takes(glm::vec3 feet, float damage) {
+    return shield_takes_hit(game.gadgets, game.events, feet, damage);
 }
 
-void begin_player_fall(Game& game, float dir_x, float dir_z) {
-    if (game.player.paired_finish) return;
-    game.hands.use_target = -1;
-    game.hands.use_progress = 0;
-    cry_fall(game.player, game.events);
-    start_fall(game.player, game.avatar, game.clock, arms_pose_input(game), dir_x, dir_z);
+void GameHarmReach::boat_takes(float share) {
+    if (!game.ships.riding_boat || *game.ships.riding_boat >= game.ships.boats.size()) return;
+    const uint64_t index = *game.ships.riding_boat;
+    const bool broke = boat_takes_blow(game.ships.boats[index], share);
+    const HullChips chips = boat_hull_knock(game.ships, game.events, game.clock, index, broke);
+    spawn_debris_burst(game.effects, chips.at, chips.seed, chips.colour, chips.count);
+    boat_hull_line(game.ships, game.events, index, broke);
+}
+
+ArmsPoseInput GameHarmReach::arms_pose() {
+    return arms_pose_input(game);
+}
+
+void GameHarmReach::body_fallen() {
     drop_from_body(game.gadgets);
     idle_hands(game.hands);
     game.aim = AimRecord{};
+}
+
+void hurt_player(Game& game, float damage, glm::vec3 direction) {
+    GameHarmReach reach(game);
+    hurt_player(game.player, game.avatar, game.events, game.clock, reach, damage, direction);
+}
+
+void begin_player_fall(Game& game, float dir_x, float dir_z) {
+    GameHarmReach reach(game);
+    begin_player_fall(game.player, game.avatar, game.events, game.clock, reach, dir_x, dir_z);
 }
 
 void respawn_player(Game& game, const world::World& world) {
@@ -90,16 +95,21 @@ void respawn_player(Game& game, const world::World& world) {
     idle_hands(game.hands);
     game.aim = AimRecord{};
     forget_beasts(game.creatures);
-    populate_beasts_around(game, world);
+    populate_beasts_around(game.creatures, world, game.player.position, game.wait_for_chunks != 0);
     update_aim(game, world);
     respawn_cues(game.player, game.events);
 }
 
+namespace {
+
+// The three above as the avatar's steps call them.
 BodyHarm body_harm(Game& game, const world::World& world) {
     return BodyHarm{[&game](float damage, glm::vec3 direction) { hurt_player(game, damage, direction); },
                     [&game](float dir_x, float dir_z) { begin_player_fall(game, dir_x, dir_z); },
                     [&game, &world] { respawn_player(game, world); }};
 }
+
+}  // namespace
 
 void player_locomotion_step(Game& game, const world::World& world, const FrameInput& input) {
     const MeleeSwing& swing = game.hands.melee_swing;
@@ -132,6 +142,9 @@ void lean_figure(Game& game, world::WorldKind kind) {
                        exposure);
 }
 
+namespace {
+
+// The on-foot part of the player stage; true when the player died and the tick must end.
 bool walk_on_foot(Game& game, world::World& world, FrameInput& input) {
     const Slot held = game.items.held_item;
     const bool alive = game.player.health > 0.0f;
@@ -180,6 +193,8 @@ bool walk_on_foot(Game& game, world::World& world, FrameInput& input) {
     return false;
 }
 
+}  // namespace
+
 void fallen_player(Game& game, world::World& world, FrameInput& input) {
     // 1. Respawn, once the collapse is complete.
     if (fallen_wants_respawn(game.avatar, input)) {
@@ -204,11 +219,6 @@ void plan_fall_shot(Game& game, const world::World& world) {
     plan_fall_shot(game.player, game.avatar, world, beasts);
 }
 
-void hotbar_look_and_flight(Game& game, FrameInput& input) {
-    select_bar_slot(game.items, input.select);
-    look_and_flight(game.player, game.avatar, game.events, input, hand_point(game.player));
-}
-
 glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 position, float yaw, float pitch) {
     const glm::vec3 found = free_spot_above(world, position);
     game.hands.use_target = -1;
@@ -220,10 +230,6 @@ glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 posit
     set_player_place(game.player, game.avatar, world, found, yaw, pitch);
     update_aim(game, world);
     return found;
-}
-
-void populate_beasts_around(Game& game, const world::World& world) {
-    populate_beasts_around(game.creatures, world, game.player.position, game.wait_for_chunks != 0);
 }
 
 glm::mat4 avatar_item_frame(const Game& game) {
@@ -288,17 +294,6 @@ models::ArmsState figure_arms_state(const Game& game, Slot item) {
                            game.hands.guard_weight, item);
 }
 
-glm::vec3 interpolate_player_position(Game& game, const world::World&, float alpha) {
-    const glm::vec3 p = game.player.position;
-    if (game.ships.riding_boat) return p;
-    // The ship's helm, the rocket's helm, a piloted craft and a vehicle seat each keep their own
-    // view of the player.
-    if (game.ships.at_helm || game.spacecraft.rocket || game.spacecraft.craft_piloted ||
-        game.vehicles.vehicle_seat)
-        return p;
-    return interpolate_feet(game.player, alpha);
-}
-
 std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::World& world) {
     // Creatures keep one point today; the pair's second point travels along unused.
     std::vector<std::pair<glm::vec3, glm::vec3>> creatures;
@@ -329,7 +324,9 @@ namespace {
 Flow player_stage(Game& game, world::World& world, FrameInput& input) {
     lean_figure(game, world.kind());
     if (pilot_craft(game.spacecraft, game.player, game.events, world, input)) return Flow::SkipToAim;
-    hotbar_look_and_flight(game, input);
+    // The bar slot picked now is the held item of the steps below.
+    select_bar_slot(game.items, input.select);
+    look_and_flight(game.player, game.avatar, game.events, input, hand_point(game.player));
     if (ride_vehicle(game, world)) return Flow::SkipToAim;
     if (pilot_rocket(game, world, input)) return Flow::End;
     const bool hanging = game.avatar.hang.has_value();

@@ -23,6 +23,7 @@
 #include "game/spacecraft/layout/rocket_layout.h"
 #include "game/spacecraft/layout/rocket_pick.h"
 #include "game/spacecraft/play/craft_play.h"
+#include "game/spacecraft/play/rocket_look.h"
 #include "game/spacecraft/play/rocket_place.h"
 #include "game/vehicles/vehicle_life.h"
 #include "world/seeds/world_kind.h"
@@ -51,15 +52,16 @@ void break_up(Game& game, const world::World& world, uint64_t index) {
 bool place_rocket(Game& game, const world::World& world) {
     if (!may_handle_rockets(game.spacecraft, game.player, on_foot(game))) return false;
     const Slot held = held_item(game.items, game.player.mode);
-    const std::optional<RocketPick> pick = game.player.crouched ? pick_rocket(game, world) : std::nullopt;
+    const std::optional<RocketPick> pick =
+        game.player.crouched ? pick_rocket(game.spacecraft, view_ray(game, world)) : std::nullopt;
     return place_rocket(game.spacecraft, game.player, game.events, pack_in_use(game.items, game.player.mode),
                         held, pick, world);
 }
 
 bool take_rocket_helm(Game& game, const world::World& world) {
     if (!may_handle_rockets(game.spacecraft, game.player, on_foot(game))) return false;
-    return take_rocket_helm(game.spacecraft, game.player, game.events, pick_rocket(game, world),
-                            seat_hip_height());
+    return take_rocket_helm(game.spacecraft, game.player, game.events,
+                            pick_rocket(game.spacecraft, view_ray(game, world)), seat_hip_height());
 }
 
 bool pilot_rocket(Game& game, const world::World& world, const FrameInput& input) {

@@ -406,11 +406,11 @@ std::array<glm::vec3, 5> fall_body_points(const Player& player, const PlayerFall
             base + 0.9f * f - 0.4f * r};
 }
 
-glm::vec3 interpolate_feet(Player& player, float alpha) {
+glm::vec3 interpolate_player_position(Player& player, bool ride_view, float alpha) {
     const glm::vec3 p = player.position;
     const glm::vec3 s = player.prev_position;
     const glm::vec3 d = p - s;
-    if (!(glm::dot(d, d) < 64.0f)) return p;
+    if (ride_view || !(glm::dot(d, d) < 64.0f)) return p;
     const float f = alpha > 0.0f ? std::min(alpha, 1.0f) : 0.0f;
     player.position = f * p + (1.0f - f) * s;
     return p;

@@ -74,8 +74,9 @@ float place_gravity(const world::World& world);
 // else a free cell around its column, else straight above it.
 glm::vec3 find_free_spot(const world::World& world);
 // Moves the player's feet for drawing to `alpha` (the share of a tick past the last one) of the
-// way from the tick's start, unless the last tick moved 8 blocks or more. Answers the true
-// position, which the caller puts back after drawing.
-glm::vec3 interpolate_feet(Player& player, float alpha);
+// way from the tick's start, unless a ride holds the view (`ride_view`: a boat, a helm, a craft
+// or a seat keeps its own view of the player) or the last tick moved 8 blocks or more. Answers the
+// true position, which the caller puts back after drawing.
+glm::vec3 interpolate_player_position(Player& player, bool ride_view, float alpha);
 
 }  // namespace mf::game

@@ -3,6 +3,7 @@
 #include <glm/vec3.hpp>
 
 #include "game/avatar/avatar_state.h"
+#include "game/avatar/condition/player_harm.h"
 #include "game/avatar/view/input_steps.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
@@ -24,6 +25,14 @@ void AvatarAnswers::knocked_down() {
     avatar.fallen->style = FallStyle::Heavy;
     push_sound_at(events, "death_slash", player.position + glm::vec3(0.0f, 1.1f, 0.0f), 0.56f, 0.84f);
     player.grounded = 0;
+}
+
+void AvatarAnswers::hurt(float damage, glm::vec3 direction) {
+    hurt_player(player, avatar, events, clock, reach, damage, direction);
+}
+
+void AvatarAnswers::fall(float dir_x, float dir_z) {
+    begin_player_fall(player, avatar, events, clock, reach, dir_x, dir_z);
 }
 
 }  // namespace mf::game

@@ -12,9 +12,9 @@ namespace {
 // Death in a vacuum, the burn of re-entry and the frost of a frozen body. A rocket's cabin (the
 // spacecraft's word) holds air; the fall stops the hands and clears the aim beside the body's own.
 void orbit_stage(AvatarState& avatar, TickContext& tick) {
-    StrikeAftermath& aftermath = tick.services.aftermath;
+    AvatarControls& answers = tick.services.avatar;
     advance_orbit(tick.player, avatar, tick.events, tick.world, tick.views.in_rocket_cabin,
-                  [&aftermath](float dir_x, float dir_z) { aftermath.fall_player(dir_x, dir_z); });
+                  [&answers](float dir_x, float dir_z) { answers.fall(dir_x, dir_z); });
 }
 
 constexpr TickRow kAvatarRows[] = {

@@ -157,21 +157,15 @@ struct GunInHand {
     std::optional<glm::vec3> muzzle;
 };
 
-// What a strike does to the player and the ground, which reaches several systems at once (the
-// shield, a rowed boat and the fall; the items and loose blocks of what the destruction broke).
+// What a strike does to the ground, which reaches several systems at once (the items and loose
+// blocks of what the destruction broke), and the gun in the player's hands.
 struct StrikeAftermath {
-    // The player's hurt.
-    virtual void hurt_player(float damage, glm::vec3 direction) = 0;
     // Hands on what the destruction queued (sounds, cleared cells, rubble, crush zones).
     virtual void drain_destruction() = 0;
     // An arrow fallen from its block lies loose at `at`, turned by `spin`.
     virtual void drop_arrow(glm::vec3 at, float spin) = 0;
     // The gun in hand now.
     virtual GunInHand gun_in_hand() = 0;
-    // The player's fall towards (dir_x, dir_z), none during a paired finish: the hands stop, the aim
-    // clears, and the fallen body keeps the pose the figure stands in at this moment (a hurt of the
-    // same stage shows in it).
-    virtual void fall_player(float dir_x, float dir_z) = 0;
 
 protected:
     ~StrikeAftermath() = default;
@@ -199,7 +193,8 @@ protected:
 };
 
 // The avatar's answers within another system's stage: the rower's keys and look, which the oars
-// turn on from at once, and the heavy fall of a body a blast just felled, read back by the blast.
+// turn on from at once, the player's hurt and fall, whose health the striking stage reads back,
+// and the heavy fall of a body a blast just felled, read back by the blast.
 struct AvatarControls {
     // The camera key and, at a ship's helm, the wheel on `ship_zoom` from the `selected` slot.
     virtual void helm_input(FrameInput& input, bool at_helm, uint64_t selected, float& ship_zoom) = 0;
@@ -208,6 +203,13 @@ struct AvatarControls {
     // A body that has just fallen where a blast caught it goes down hard, unless it drifts as in
     // water.
     virtual void knocked_down() = 0;
+    // The player's hurt: a shield takes it first, a rowed boat half of it, and a hit that empties
+    // health begins the fall.
+    virtual void hurt(float damage, glm::vec3 direction) = 0;
+    // The player's fall towards (dir_x, dir_z), none during a paired finish: the hands stop, the aim
+    // clears, and the fallen body keeps the pose the figure stands in at this moment (a hurt of the
+    // same stage shows in it).
+    virtual void fall(float dir_x, float dir_z) = 0;
 
 protected:
     ~AvatarControls() = default;

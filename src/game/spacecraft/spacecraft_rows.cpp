@@ -37,13 +37,13 @@ void rocket_blast_on_player(Player& p, Events& events, Services& services, glm::
                 const glm::vec3 knock = std::isfinite(inv) && inv > 0.0f
                                             ? off * inv * 8.0f + glm::vec3(0.0f, 4.0f, 0.0f)
                                             : glm::vec3(0.0f, 12.0f, 0.0f);
-                services.aftermath.hurt_player((1.0f - d / 34.0f) * 1.1f, knock);
+                services.avatar.hurt((1.0f - d / 34.0f) * 1.1f, knock);
                 if (p.health > 0.0f) p.velocity += knock;
             }
         } else if (inside && !paired) {
             push_chat_line(events, translate_key("chat.rocket.aboard_blew_up"));
             p.health = 0.0f;
-            services.aftermath.fall_player(0.0f, 0.0f);
+            services.avatar.fall(0.0f, 0.0f);
             // Knocked down where the blast caught the player.
             services.avatar.knocked_down();
             p.velocity = {0.0f, 6.0f, 0.0f};

@@ -68,8 +68,8 @@ void handle_blast(WeaponsState& weapons, Events& events, world::World& world, co
     if (player.mode == GameMode::Normal) {
         const float dist = glm::length(player.position + glm::vec3(0.0f, 0.9f, 0.0f) - B);
         if (dist < R)
-            services.aftermath.hurt_player(std::min(gun.damage / 40.0f, 1.5f) * (1.0f - dist / R) * 0.45f,
-                                           player.velocity);
+            services.avatar.hurt(std::min(gun.damage / 40.0f, 1.5f) * (1.0f - dist / R) * 0.45f,
+                                 player.velocity);
     }
     if (gun.blast >= 1.4f) {
         const float k = 0.62f * R;

@@ -6,12 +6,22 @@
 #include <optional>
 
 #include "game/avatar/avatar_state.h"
+#include "game/avatar/condition/player_harm.h"
+#include "game/avatar/figure/arms_pose.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/records/saved/player_values.h"
 
 namespace mf::game {
 namespace {
+
+// A knock-down reaches nothing beyond the avatar.
+struct NoReach final : HarmReach {
+    bool shield_takes(glm::vec3, float) override { return false; }
+    void boat_takes(float) override {}
+    ArmsPoseInput arms_pose() override { return {}; }
+    void body_fallen() override {}
+};
 
 // A blast knocks down only a body whose fall has just begun and is not a drowning: the fall turns
 // heavy, the body leaves the ground and the slash sounds 1.1 above the feet at 0.56, pitch 0.84.
@@ -43,7 +53,9 @@ TEST(AvatarAnswers, AKnockDownTakesOnlyAFallJustBegunThatIsNoDrowning) {
             avatar.fallen = fall;
         }
         Events events;
-        AvatarAnswers answers(player, avatar, events);
+        const float clock = 0.0f;
+        NoReach reach;
+        AvatarAnswers answers(player, avatar, events, clock, reach);
         answers.knocked_down();
         EXPECT_EQ(player.grounded, c.knocked ? 0 : 1);
         EXPECT_EQ(avatar.fallen.has_value(), c.style.has_value());

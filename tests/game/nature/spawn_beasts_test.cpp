@@ -7,6 +7,7 @@
 #include "base/hash.h"
 #include "game/assembly.h"
 #include "game/avatar/travel/placement.h"
+#include "game/creatures/beasts/beast_regions.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/game.h"
 #include "game/new_game.h"
@@ -24,7 +25,7 @@ Game beasts_round_spawn(world::World& w) {
     g.creatures.populated_cell_set = false;
     g.wait_for_chunks = 0;
     g.player.position = {w.spawn_point()[0], w.spawn_point()[1], w.spawn_point()[2]};
-    populate_beasts_around(g, w);
+    populate_beasts_around(g.creatures, w, g.player.position, g.wait_for_chunks != 0);
     return g;
 }
 

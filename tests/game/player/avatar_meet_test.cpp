@@ -182,9 +182,11 @@ TEST_F(AvatarMeet, OnlyTheUseKeyWithAGunInHandLooksForWhatIsInReach) {
         Slot item;
         bool use_key;
         bool looks;
+        float health = 1.0f;
     };
     const Case cases[] = {
         {"a gun, the use key pressed", kFirstGun, true, true},
+        {"a gun in a hand all but spent, the use key pressed", kFirstGun, true, true, 0.05f},
         {"an energy weapon, the use key pressed", kFirstEnergy, true, true},
         {"a gun, no key", kFirstGun, false, false},
         {"a sword, the use key pressed", item::Sword, true, false},
@@ -194,6 +196,7 @@ TEST_F(AvatarMeet, OnlyTheUseKeyWithAGunInHandLooksForWhatIsInReach) {
         SCOPED_TRACE(c.what);
         reset();
         hold(c.item);
+        g.player.health = c.health;
         g.player.pitch = 1.4f;  // at the open sky
         g.aim = AimRecord{};
         g.aim.target_kind = 2;

@@ -17,6 +17,7 @@
 #include "game/avatar/travel/travel.h"
 #include "game/core/body_box.h"
 #include "game/core/world_probes.h"
+#include "game/creatures/beasts/beast_regions.h"
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game/records/saved/player_values.h"
@@ -26,12 +27,12 @@
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "world/biomes/ground_props.h"
-#include "world/gen/decor/cave_props.h"
 #include "world/gen/column/chunk_gen.h"
+#include "world/gen/decor/cave_props.h"
 #include "world/gen/waters/sea_decor.h"
 #include "world/seeds/world_kind.h"
-#include "world/stream/feeds/cave_prop_feed.h"
 #include "world/stream/edits/floor.h"
+#include "world/stream/feeds/cave_prop_feed.h"
 #include "world/stream/world_state.h"
 #include "world/towns/block_shape.h"
 #include "world/trees/tree_models.h"
@@ -930,6 +931,7 @@ TEST(BodyDamage, ARowedBoatTakesHalfTheBlow) {
         {"a sunk boat takes nothing but still knocks", world::Difficulty::Normal, 0, 0.0f, 0.4f, 0.0f, 0.0f,
          "mine_wood", 5, "cracks 0"},
         {"a boat that is gone", world::Difficulty::Normal, 3, 1.0f, 0.4f, 1.0f, 0.0f, nullptr, 0, nullptr},
+        {"one past the last boat", world::Difficulty::Normal, 1, 1.0f, 0.4f, 1.0f, 0.0f, nullptr, 0, nullptr},
         {"on foot", world::Difficulty::Normal, std::nullopt, 1.0f, 0.4f, 1.0f, 0.0f, nullptr, 0, nullptr},
     };
     for (const Case& c : cases) {
@@ -1876,7 +1878,7 @@ TEST(BodyPlacement, BeastsArePlacedFromTheSeedAlone) {
         g.creatures.hostiles.clear();
         g.wait_for_chunks = 0;
         g.player.position = where;
-        populate_beasts_around(g, w);
+        populate_beasts_around(g.creatures, w, g.player.position, g.wait_for_chunks != 0);
         return g.creatures.hostiles;
     };
     const glm::vec3 far{3000.5f, 80.0f, -2000.5f};
@@ -1901,23 +1903,23 @@ TEST(BodyPlacement, BeastsArePlacedFromTheSeedAlone) {
     g.creatures.hostiles.clear();
     g.wait_for_chunks = 0;
     g.player.position = far;
-    populate_beasts_around(g, w);
+    populate_beasts_around(g.creatures, w, g.player.position, g.wait_for_chunks != 0);
     const size_t count = g.creatures.hostiles.size();
     // Moving inside the cell changes nothing; a defeated beast never returns.
     g.creatures.defeated.insert(g.creatures.hostiles[0].id);
     const uint64_t gone = g.creatures.hostiles[0].id;
     g.creatures.hostiles.erase(g.creatures.hostiles.begin());
     g.player.position.x += 1.0f;
-    populate_beasts_around(g, w);
+    populate_beasts_around(g.creatures, w, g.player.position, g.wait_for_chunks != 0);
     EXPECT_EQ(g.creatures.hostiles.size(), count - 1);
     g.creatures.populated_cell_set = false;
-    populate_beasts_around(g, w);
+    populate_beasts_around(g.creatures, w, g.player.position, g.wait_for_chunks != 0);
     EXPECT_TRUE(std::none_of(g.creatures.hostiles.begin(), g.creatures.hostiles.end(),
                              [&](const HostileCreature& c) { return c.id == gone; }));
     // On the Moon the list empties.
     state_of(w).kind = world::WorldKind::Moon;
     g.creatures.populated_cell_set = false;
-    populate_beasts_around(g, w);
+    populate_beasts_around(g.creatures, w, g.player.position, g.wait_for_chunks != 0);
     EXPECT_TRUE(g.creatures.hostiles.empty());
 }
 

@@ -12,7 +12,9 @@
 #include "game/avatar/view/body.h"
 #include "game/avatar/view/input_steps.h"
 #include "game/core/body_box.h"
+#include "game/core/player_pose.h"
 #include "game/game.h"
+#include "game/items/pack.h"
 #include "game/new_game.h"
 #include "game/records/saved/record_helpers.h"
 #include "game/snapshot.h"
@@ -39,6 +41,11 @@ struct Fixture : ::testing::Test {
         g.player.position = g.player.prev_position = feet();
     }
     glm::vec3 feet() const { return {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f}; }
+    // The opening of the player stage: the bar slot, then the mouse look and the flight toggle.
+    void hotbar_look_and_flight(FrameInput& input) {
+        select_bar_slot(g.items, input.select);
+        look_and_flight(g.player, g.avatar, g.events, input, hand_point(g.player));
+    }
     size_t count_cues(std::string_view name) const {
         size_t n = 0;
         for (const SoundCue& c : g.events.sounds)
@@ -55,26 +62,40 @@ TEST_F(Fixture, ThePlayerIsDrawnBetweenTheLastTwoTicks) {
         const char* what;
         glm::vec3 to;
         float alpha;
-        bool boat, seat;
+        uint8_t ride;  // a `carried` flag
         glm::vec3 drawn;
     } cases[] = {
-        {"a quarter of the way", p, 0.25f, false, false, s + 0.25f * (p - s)},
-        {"past the tick: held at the end", p, 1.7f, false, false, p},
-        {"before it: held at the start", p, -0.5f, false, false, s},
-        {"a jump of 8 blocks is drawn where it ends", s + glm::vec3(8.0f, 0.0f, 0.0f), 0.5f, false, false,
+        {"a quarter of the way", p, 0.25f, 0, s + 0.25f * (p - s)},
+        {"past the tick: held at the end", p, 1.7f, 0, p},
+        {"before it: held at the start", p, -0.5f, 0, s},
+        {"a jump of 8 blocks is drawn where it ends", s + glm::vec3(8.0f, 0.0f, 0.0f), 0.5f, 0,
          s + glm::vec3(8.0f, 0.0f, 0.0f)},
-        {"just under 8 blocks is still smoothed", s + glm::vec3(7.9f, 0.0f, 0.0f), 0.5f, false, false,
+        {"just under 8 blocks is still smoothed", s + glm::vec3(7.9f, 0.0f, 0.0f), 0.5f, 0,
          s + glm::vec3(3.95f, 0.0f, 0.0f)},
-        {"rowing a boat", p, 0.25f, true, false, p},
-        {"in a vehicle seat", p, 0.25f, false, true, p},
+        {"rowing a boat", p, 0.25f, carried::Boat, p},
+        {"in a vehicle seat", p, 0.25f, carried::Seat, p},
+        {"at a ship's helm", p, 0.25f, carried::Helm, p},
+        {"at a rocket's helm", p, 0.25f, carried::Rocket, p},
+        {"at a craft's controls", p, 0.25f, carried::Craft, p},
+        {"getting into a vehicle is still smoothed", p, 0.25f, carried::Boarding, s + 0.25f * (p - s)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        g.ships.riding_boat.reset();
+        g.ships.at_helm = 0;
+        g.vehicles.vehicle_seat.reset();
+        g.vehicles.ride_state = RideState::None;
+        g.spacecraft.rocket.reset();
+        g.spacecraft.craft_piloted.reset();
         g.player.prev_position = s;
         g.player.position = c.to;
-        g.ships.riding_boat = c.boat ? std::optional<uint64_t>(0) : std::nullopt;
-        g.vehicles.vehicle_seat = c.seat ? std::optional(std::pair<uint32_t, uint32_t>{0, 0}) : std::nullopt;
-        EXPECT_EQ(interpolate_player_position(g, w, c.alpha), c.to);
+        if (c.ride == carried::Boat) g.ships.riding_boat = 0;
+        if (c.ride == carried::Seat) g.vehicles.vehicle_seat = std::pair<uint32_t, uint32_t>{0, 0};
+        if (c.ride == carried::Helm) g.ships.at_helm = 1;
+        if (c.ride == carried::Rocket) g.spacecraft.rocket = 0;
+        if (c.ride == carried::Craft) g.spacecraft.craft_piloted = 0;
+        if (c.ride == carried::Boarding) g.vehicles.ride_state = RideState::Doorless;
+        EXPECT_EQ(interpolate_player_position(g.player, !on_foot(g, carried::ForTheView), c.alpha), c.to);
         EXPECT_LT(glm::distance(g.player.position, c.drawn), 1e-5f);
     }
 }
@@ -383,13 +404,13 @@ TEST_F(Fixture, InputStepsCameraWheelLookAndFlight) {
     FrameInput wheel;
     wheel.select = {1, (g.items.selected + 1) % 9};
     helm_input(g.player, g.avatar, wheel, g.ships.at_helm != 0, g.items.selected, g.ships.ship_zoom);
-    hotbar_look_and_flight(g, wheel);
+    hotbar_look_and_flight(wheel);
     EXPECT_FLOAT_EQ(g.ships.ship_zoom, 1.15f);
     EXPECT_EQ(g.items.selected, 0u);
     FrameInput number;
     number.select = {1, 5};
     helm_input(g.player, g.avatar, number, g.ships.at_helm != 0, g.items.selected, g.ships.ship_zoom);
-    hotbar_look_and_flight(g, number);
+    hotbar_look_and_flight(number);
     EXPECT_EQ(g.items.selected, 5u);
     g.ships.at_helm = 0;
 
@@ -397,31 +418,31 @@ TEST_F(Fixture, InputStepsCameraWheelLookAndFlight) {
     g.player.pitch = 0.0f;
     FrameInput jump;
     jump.look = {5000.0f, -5000.0f};
-    hotbar_look_and_flight(g, jump);
+    hotbar_look_and_flight(jump);
     EXPECT_FLOAT_EQ(g.player.yaw, 1.3f);
     EXPECT_FLOAT_EQ(g.player.pitch, 1.3f);
-    hotbar_look_and_flight(g, jump);
+    hotbar_look_and_flight(jump);
     EXPECT_FLOAT_EQ(g.player.pitch, 1.4f);
     FrameInput back;
     back.look = {-5000.0f, 0.0f};
     for (int i = 0; i < 3; ++i)
-        hotbar_look_and_flight(g, back);
+        hotbar_look_and_flight(back);
     EXPECT_GE(g.player.yaw, 0.0f);
     EXPECT_LT(g.player.yaw, base::kTwoPi);
     FrameInput applied;
     applied.look = {300.0f, 300.0f};
     applied.look_applied = 1;
     const float yaw = g.player.yaw;
-    hotbar_look_and_flight(g, applied);
+    hotbar_look_and_flight(applied);
     EXPECT_EQ(g.player.yaw, yaw);
 
     FrameInput fly;
     fly.fly_key = 1;
-    hotbar_look_and_flight(g, fly);
+    hotbar_look_and_flight(fly);
     EXPECT_EQ(g.player.flying, 0);
     EXPECT_TRUE(g.events.sounds.empty());
     g.player.mode = GameMode::Dreamer;
-    hotbar_look_and_flight(g, fly);
+    hotbar_look_and_flight(fly);
     EXPECT_EQ(g.player.flying, 1);
     ASSERT_EQ(g.events.sounds.size(), 1u);
     EXPECT_EQ(g.events.sounds[0].name, "flight_start");

@@ -89,13 +89,10 @@ struct NoPack final : PackTaker {
 };
 
 struct StandInAftermath final : StrikeAftermath {
-    std::vector<std::pair<float, glm::vec3>> hurts;
     int drains = 0;
-    void hurt_player(float damage, glm::vec3 direction) override { hurts.emplace_back(damage, direction); }
     void drain_destruction() override { ++drains; }
     void drop_arrow(glm::vec3, float) override {}
     GunInHand gun_in_hand() override { return {}; }
-    void fall_player(float, float) override {}
 };
 
 // The services a shot never asks.
@@ -105,10 +102,13 @@ struct NoHatchet final : HatchetGuide {
 struct NoLooks final : LookBodies {
     BodyAim along(glm::vec3, glm::vec3, glm::vec3, float) override { return {}; }
 };
-struct NoAvatar final : AvatarControls {
+struct StandInAvatar final : AvatarControls {
+    std::vector<std::pair<float, glm::vec3>> hurts;
     void helm_input(FrameInput&, bool, uint64_t, float&) override {}
     void look_and_flight(FrameInput&) override {}
     void knocked_down() override {}
+    void hurt(float damage, glm::vec3 direction) override { hurts.emplace_back(damage, direction); }
+    void fall(float, float) override {}
 };
 
 struct GunStage : ::testing::Test {
@@ -122,7 +122,7 @@ struct GunStage : ::testing::Test {
     DestructionState destruction;
     NoHatchet hatchet;
     NoLooks looks;
-    NoAvatar avatar;
+    StandInAvatar avatar;
     Services services{creatures, pack, aftermath, destruction, hatchet, looks, avatar};
     // High over the test area, clear of every block.
     const glm::vec3 sky{kAreaX + 0.5f, kAreaY + 20.5f, kAreaZ + 0.5f};
@@ -205,9 +205,9 @@ TEST_F(GunStage, AShellsBlastStrikesByDistanceAndBreaksTheBlocks) {
     EXPECT_NEAR(glm::distance(creatures.blasted[0].impulse, glm::vec3(2.0f, 1.0f, 0.0f)), 0.0f, 1e-3f);
     ASSERT_EQ(creatures.beasts_hurt.size(), 1u);
     EXPECT_EQ(creatures.beasts_hurt[0], (std::pair<size_t, uint16_t>{0, 20}));
-    ASSERT_EQ(aftermath.hurts.size(), 1u);
-    EXPECT_NEAR(aftermath.hurts[0].first, 0.225f, 2e-4f);
-    EXPECT_EQ(aftermath.hurts[0].second, player.velocity);
+    ASSERT_EQ(avatar.hurts.size(), 1u);
+    EXPECT_NEAR(avatar.hurts[0].first, 0.225f, 2e-4f);
+    EXPECT_EQ(avatar.hurts[0].second, player.velocity);
     EXPECT_NEAR(weapons.gun.hit_marker, 0.22f - 1.0f / 60.0f, 1e-6f);
     EXPECT_GE(aftermath.drains, 1);
     EXPECT_FALSE(destruction.sounds.empty()) << "the blocks round it were struck";
@@ -226,7 +226,7 @@ TEST_F(GunStage, ASmallBlastLeavesTheBlocksAndTheDreamerWhole) {
     weapons.gun.shots[0].age = 100.0f;
     tick();
     EXPECT_TRUE(weapons.gun.shots.empty());
-    EXPECT_TRUE(aftermath.hurts.empty());
+    EXPECT_TRUE(avatar.hurts.empty());
     EXPECT_EQ(aftermath.drains, 0);
     EXPECT_TRUE(destruction.sounds.empty());
     EXPECT_EQ(world::block_at(w, below), world::Block::Dirt);

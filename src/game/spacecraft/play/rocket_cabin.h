@@ -11,8 +11,8 @@ struct SpacecraftState;
 
 // The rocket the look ray points at and the point on it in its frame; the earlier of two at the
 // same distance. The ray leaves `origin` (the camera) along the unit `direction` and reaches
-// 5.9 beyond the eye however far behind it the camera stands. (The assembly's `pick_rocket`
-// makes the ray from the player's view.)
+// 5.9 beyond the eye however far behind it the camera stands. (`pick_rocket` in rocket_look.h
+// takes the ray from the player's look.)
 struct RocketPick {
     uint64_t index = 0;
     glm::vec3 point{0.0f};
