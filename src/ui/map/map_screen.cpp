@@ -25,8 +25,6 @@
 namespace mf::ui {
 namespace {
 
-constexpr std::array<int32_t, 5> kPlanetCircumference = {8784, 7248, 7872, 6912, 6288};
-constexpr int32_t kMoonCircumference = 6288;
 // Tile pictures kept at once beyond those drawn this frame: the painter holds a few hundred
 // textures in all, shared with every other screen.
 constexpr size_t kTileTextureBudget = 256;
@@ -552,9 +550,9 @@ void globe_view(MapFrame& f, const SheetInput& in) {
 
 int32_t map_circumference(uint64_t seed) {
     const auto kind = world::world_kind_of_seed(seed);
-    if (kind == world::WorldKind::Moon) return kMoonCircumference;
+    if (kind == world::WorldKind::Moon) return world::kMoonPeriod;
     const auto k = uint8_t(kind);
-    return k < kPlanetCircumference.size() ? kPlanetCircumference[k] : 0;
+    return k < world::kPlanetPeriods.size() ? world::kPlanetPeriods[k] : 0;
 }
 
 bool world_wraps(uint64_t seed) {

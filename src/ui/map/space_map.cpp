@@ -21,6 +21,7 @@
 #include "world/core/block.h"
 #include "world/gen/maps/planet_bake.h"
 #include "world/planets/moon.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::ui {
 namespace {
@@ -298,9 +299,8 @@ void shade_moon_disc(std::vector<uint8_t>& pixels, std::span<const int32_t> heig
 }
 
 ImVec2 planet_disc_point(sky::PlanetKind kind, float x, float, float z) {
-    static constexpr std::array<float, 5> kPeriods = {8784, 7248, 7872, 6912, 6288};
     if (kind < 5) {
-        const float P = kPeriods[kind];
+        const float P = float(world::kPlanetPeriods[kind]);
         const ImVec2 m{wrap_offset(x, P), wrap_offset(z, P)};
         const float rho = std::sqrt(m.x * m.x + m.y * m.y);
         if (!(rho > 1e-6f)) return {0, 0};
