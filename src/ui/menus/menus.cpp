@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "base/num.h"
+#include "base/version.h"
 #include "imgui_internal.h"
 #include "save/settings.h"
 #include "ui/menus/brand.h"
@@ -44,8 +45,6 @@ void world_thumbnail(UiState& ui, UiContext& ctx, const Painter& p, const WorldE
 }
 
 namespace {
-
-constexpr std::string_view kVersion = "0.1.14";
 
 float ease(float x) {
     return 1.0f - std::pow(1.0f - x, 3.0f);
@@ -336,7 +335,7 @@ void bottom_bar(UiState& ui, UiContext& ctx, const Rect& screen, float s, bool l
             right = lr.x1 + 18 * s + text_size(ctx, strong(11, s), "Esc").x + 12 * s;
         }
     }
-    outlined_text(p, {screen.x1 - 18 * s, y}, {2, 1}, "Tovalin " + std::string(kVersion),
+    outlined_text(p, {screen.x1 - 18 * s, y}, {2, 1}, "Tovalin " + std::string(base::kProgramVersion),
                   strong(12, s), kCream, s);
     // The account's line sits above the version where the page leaves the corner free: the title
     // and solo pages; the creation and list pages keep their buttons there.

@@ -25,6 +25,7 @@
 #include "base/switches.h"
 #include "base/text.h"
 #include "base/thread.h"
+#include "base/version.h"
 #include "platform/folders.h"
 #include "world/gen/column/chunk_gen.h"
 #include "world/seeds/options_json.h"
@@ -39,7 +40,6 @@ constexpr std::string_view kMagic = "TVG1";
 constexpr uint32_t kFormatVersion = 2;
 constexpr std::size_t kHeaderBytes = 26;
 constexpr std::size_t kChecksumBytes = 8;
-constexpr std::string_view kProgramVersion = "0.1.14";
 // A file larger than the largest palette plus the largest compressed body is not ours.
 const std::size_t kMaxFileBytes =
     kHeaderBytes + 256 * 256 + ZSTD_compressBound(kMaxChunkBody) + kChecksumBytes;
@@ -183,7 +183,7 @@ std::string chunk_cache_key_text(uint64_t seed, ForestGenerator forest) {
     const SharedOptions options = world_settings_of_seed(seed);
     return fmt::format("{}|{}|{}|{}|{}|tovalin-{}", seed, world_kind_text(world_kind_of_seed(seed)),
                        forest_text(forest), base::json::to_compact(*options), kFormatVersion,
-                       kProgramVersion);
+                       base::kProgramVersion);
 }
 
 std::optional<std::filesystem::path> chunk_cache_entry(uint64_t seed, ForestGenerator forest,
