@@ -1,7 +1,6 @@
 #include "sky/sky_bodies.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -10,15 +9,6 @@
 #include "world/seeds/world_kind.h"
 
 namespace mf::sky {
-namespace {
-
-// The total order of 32-bit floats, as a signed key: -0 before +0, NaNs at the ends.
-int32_t zone_order_key(float v) {
-    const auto bits = std::bit_cast<int32_t>(v);
-    return bits < 0 ? bits ^ 0x7FFFFFFF : bits;
-}
-
-}  // namespace
 
 // Each body's circumference is its world's period.
 const std::array<ZoneBody, 6> kSkyBodies{{
@@ -37,7 +27,7 @@ std::optional<ZoneBody> site_zone_at(const glm::vec3& p, float margin) {
         const float d = glm::length(p - b.centre);
         const float surface = b.radius + b.relief;
         if (!(d < surface + margin)) continue;
-        const int32_t key = zone_order_key(d - surface);
+        const int32_t key = base::total_order_key(d - surface);
         if (!best || key < best_key) {
             best = b;
             best_key = key;
