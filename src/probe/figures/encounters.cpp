@@ -12,6 +12,7 @@
 #include "game/core/world_probes.h"
 #include "game/creatures/creatures_view.h"
 #include "game/game_states.h"
+#include "game/records/saved/player_values.h"
 #include "models/avatar/player_pose.h"
 #include "probe/figures/figure_library.h"
 #include "probe/shared/shots.h"
@@ -27,7 +28,6 @@ constexpr int32_t kStageReach = 75;
 constexpr std::array<float, 6> kStageYaws = {0.5f, 1.0f, -0.5f, 2.2f, -1.8f, 2.9f};
 constexpr float kBeastFov = 0.7504915f;       // 43°
 constexpr float kFallFov = base::kQuarterPi;  // 45°
-constexpr float kFallSeconds = 1.58f;
 
 struct Phase {
     const char* name;
@@ -215,7 +215,7 @@ std::vector<EncounterShot> encounter_clips_probe(const world::World& world, Play
     const glm::vec3 eye = game::approach_point(world, T, B);
     const uint16_t head = models::named_bone_shape("head"), body = models::named_bone_shape("body");
     for (const Phase& phase : kFallPhases) {
-        fall.time = phase.p * kFallSeconds;
+        fall.time = phase.p * game::kCollapseSeconds;
         avatar_of(g).fallen = fall;
         EncounterShot shot;
         shot.name = phase.name;

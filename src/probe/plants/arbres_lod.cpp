@@ -41,9 +41,7 @@ namespace {
 
 using base::json::Value;
 
-constexpr float kPixelOf1080 = 0.0011571655f;  // tan 32° / 540
 constexpr float kClock = 2.5f;
-constexpr float kFadeSeconds = 0.4f;
 constexpr uint8_t kAutomatic = 255;
 constexpr std::array<float, 4> kDistances{20.0f, 40.0f, 80.0f, 160.0f};
 
@@ -381,7 +379,7 @@ double round_decimals(double x, int n) {
 
 TreeLens tree_lens(uint32_t height) {
     TreeLens lens;
-    lens.fov = 2.0f * std::atan(0.5f * float(height) * kPixelOf1080);
+    lens.fov = 2.0f * std::atan(0.5f * float(height) * world::kDefaultTreePixelAngle);
     lens.pixel_angle =
         height == 0 ? 0.0f : 2.0f * std::tan(lens.fov / 2.0f) / float(std::max<uint32_t>(height, 1));
     return lens;
@@ -528,7 +526,7 @@ Result<Value> run_arbres_lod_probe(ProbeContext& ctx, const ProbeWorldReport& sp
         }
         const float deg = lens.fov * 57.29578f;
         doc =
-            Value::Object{{"fade_seconds", Value(double(kFadeSeconds))},
+            Value::Object{{"fade_seconds", Value(double(world::kTreeLodFadeSeconds))},
                           {"image", Value(std::move(image))},
                           {"lens_deg", number_of(double(deg))},
                           {"near_far_shading", std::move(*shading)},

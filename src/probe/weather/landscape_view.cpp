@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "probe/shared/shots.h"
+#include "sky/weather.h"
 
 namespace mf::probe {
 namespace {
@@ -143,7 +144,7 @@ Value compare_images(std::span<const uint8_t> before, std::span<const uint8_t> a
 }
 
 std::vector<std::byte> sky_effects_block(float aurora, float rainbow) {
-    std::vector<std::byte> block(kSkyEffectsBytes);
+    std::vector<std::byte> block(sky::kWeatherBlockBytes);
     std::memcpy(block.data() + 96, &aurora, sizeof aurora);
     std::memcpy(block.data() + 100, &rainbow, sizeof rainbow);
     return block;
