@@ -58,41 +58,6 @@ int32_t get_i32(const uint8_t* p) {
     return static_cast<int32_t>(get_u32(p));
 }
 
-bool valid_utf8(std::span<const uint8_t> s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const uint8_t c = s[i];
-        std::size_t n;
-        uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            n = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + n >= s.size()) return false;
-        for (std::size_t k = 1; k <= n; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF.
-        if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n + 1;
-    }
-    return true;
-}
-
 // ---- cache key --------------------------------------------------------------------------------
 
 std::string_view forest_text(ForestGenerator forest) {
@@ -295,9 +260,9 @@ std::optional<Chunk> decode_chunk_file(std::span<const uint8_t> file, ChunkKey k
         if (len > bytes.size() - at) return std::nullopt;
         const auto text = bytes.subspan(at, len);
         at += len;
-        if (!valid_utf8(text)) return std::nullopt;
-        auto block =
-            read_block_json(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+        const std::string_view name(reinterpret_cast<const char*>(text.data()), text.size());
+        if (!base::json::valid_utf8(name)) return std::nullopt;
+        auto block = read_block_json(name);
         if (!block) return std::nullopt;
         palette[p] = block_id(*block);
     }
