@@ -244,7 +244,7 @@ Result<Value> run_mob_lineups(ProbeContext& ctx) {
         o.emplace("parts", Value(uint64_t(e.parts.size())));
         o.emplace("own_parts", Value(own));
         o.emplace("shaped_bones", Value(e.shaped_bones));
-        o.emplace("coverage", number_or_null(*coverage));
+        o.emplace("coverage", finite_or_null(*coverage));
         o.emplace("render", diag::write_render_stats(*frame));
         mobs.push_back(Value(std::move(o)));
     }
@@ -284,7 +284,7 @@ Result<Value> run_legion_lineups(ProbeContext& ctx) {
         o.emplace("parts", Value(uint64_t(lineup.parts.size())));
         o.emplace("parts_expected", Value(lineup.parts_expected));
         o.emplace("frames", Value(frames));
-        o.emplace("coverage", number_or_null(*coverage));
+        o.emplace("coverage", finite_or_null(*coverage));
         o.emplace("render", diag::write_render_stats(last));
         o.emplace("resident_tiles", Value(uint64_t{tiles.resident}));
         o.emplace("uploads", Value(tiles.loads));

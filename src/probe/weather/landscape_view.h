@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "base/report_numbers.h"
 #include "probe/shared/context.h"
 
 namespace mf::probe {
@@ -48,7 +49,6 @@ base::json::Value compare_images(std::span<const uint8_t> before, std::span<cons
 // rainbow strength at byte 100.
 std::vector<std::byte> sky_effects_block(float aurora, float rainbow);
 
-// v to a step of 1/scale, halves away from zero; null when not finite.
-base::json::Value rounded_to(double v, double scale);
+using base::json::rounded_or_null;
 
 }  // namespace mf::probe
