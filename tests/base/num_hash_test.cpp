@@ -79,7 +79,8 @@ TEST(Clamp01, KeepsTheUnitRangeAndPassesNaNThrough) {
     // smooth01 is t²(3 − 2t) on the clamped t.
     for (const Case& c : {Case{-0.5f, 0.0f, 0.0f}, Case{0.0f, 0.0f, 0.0f}, Case{0.25f, 0.25f, 0.15625f},
                           Case{0.5f, 0.5f, 0.5f}, Case{0.75f, 0.75f, 0.84375f}, Case{1.0f, 1.0f, 1.0f},
-                          Case{1.5f, 1.0f, 1.0f}, Case{-INFINITY, 0.0f, 0.0f}, Case{INFINITY, 1.0f, 1.0f}}) {
+                          Case{1.05f, 1.0f, 1.0f}, Case{1.5f, 1.0f, 1.0f}, Case{-INFINITY, 0.0f, 0.0f},
+                          Case{INFINITY, 1.0f, 1.0f}}) {
         EXPECT_EQ(clamp01(c.in), c.clamp) << c.in;
         EXPECT_EQ(smooth01(c.in), c.smooth) << c.in;
     }
