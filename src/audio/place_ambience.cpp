@@ -26,11 +26,6 @@ float place_draw(PlaceAmbience& s) {
     return static_cast<float>(s.random >> 40) * 0x1p-24f;
 }
 
-float smooth(float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
-
 // The slow swell of a landmark loop, from three phases.
 float swell(float K, float a, float b, float c) {
     return 0.825f + 0.175f * (0.5f * std::sin(a + 0.083f * K) + 0.3f * std::sin(b + 0.191f * K) +
@@ -52,8 +47,8 @@ AmbienceLoops landmark_ambience(uint64_t seed, bool biomes_world, float x, float
     if (biomes_world && std::isfinite(x) && std::isfinite(z) && world::extreme_relief_allowed(seed)) {
         for (const world::ExtremeFeature& f : world::extreme_relief_layout(seed).features) {
             const float d = std::hypot(f.centre_x - x, f.centre_z - z), R = f.radius;
-            const float near = 1.0f - smooth((d - 0.55f * R) / (0.6f * R));
-            const float core = 1.0f - smooth(d / (0.6f * R));
+            const float near = 1.0f - base::smooth01((d - 0.55f * R) / (0.6f * R));
+            const float core = 1.0f - base::smooth01(d / (0.6f * R));
             if (!(near > 0.005f)) continue;
             using K = world::ExtremeKind;
             switch (f.kind) {

@@ -1,6 +1,8 @@
 #pragma once
 // Number helpers whose results must not depend on the machine: saturating float to integer
-// conversion (NaN gives 0) and floor division and modulo, and the circle constants.
+// conversion (NaN gives 0) and floor division and modulo, the clamp to [0, 1] and the clamped smooth
+// step, the total order of floats, and the circle constants.
+#include <bit>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -58,6 +60,23 @@ constexpr I floor_mod(I a, I b) {
     I r = a % b;
     if (r != 0 && ((r < 0) != (b < 0))) r += b;
     return r;
+}
+
+// t clamped to [0, 1], as std::clamp does it: NaN passes through, -0 stays -0.
+constexpr float clamp01(float t) {
+    return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+}
+
+// t²(3 − 2t) with t clamped to [0, 1].
+constexpr float smooth01(float t) {
+    t = clamp01(t);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+// A float's place in the IEEE 754 total order as a signed key: -NaN < -inf < -0 < +0 < +inf < +NaN.
+constexpr int32_t total_order_key(float v) {
+    const auto bits = std::bit_cast<int32_t>(v);
+    return bits < 0 ? bits ^ 0x7fffffff : bits;
 }
 
 }  // namespace mf::base

@@ -32,6 +32,13 @@ inline void append_utf8(std::string& out, char32_t c) {
     }
 }
 
+// The text with ASCII letters in lower case; other bytes as they are.
+inline std::string ascii_lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return text;
+}
+
 // The C locale's white space: space, tab, line feed, carriage return, form feed, vertical tab.
 constexpr bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';

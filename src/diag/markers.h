@@ -10,12 +10,13 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/version.h"
 #include "diag/crash_record.h"
 
 namespace mf::diag {
 
 // The release these markers and records speak for.
-inline constexpr std::string_view program_version = "0.1.14";
+inline constexpr std::string_view program_version = base::kProgramVersion;
 
 // The run marker of the crash diagnostics (not the map marker of the saves).
 struct Marker {

@@ -9,7 +9,7 @@ namespace {
 Value floats(std::span<const float> v) {
     Value::Array a;
     for (float f : v)
-        a.push_back(float_value(f));
+        a.push_back(finite_or_null(f));
     return a;
 }
 
@@ -19,10 +19,6 @@ Value optional_floats(const std::optional<std::array<float, N>>& v) {
 }
 
 }  // namespace
-
-Value float_value(double v) {
-    return std::isfinite(v) ? Value(v) : Value(nullptr);
-}
 
 Value write_upload_stats(const UploadStats& s) {
     return Value::Object{{"meshes", s.meshes},           {"bytes", s.bytes},
@@ -41,7 +37,7 @@ Value write_render_stats(const RenderStats& s) {
                     {"handheld_lantern", s.handheld_lantern},
                     {"detailed_lanterns", s.detailed_lanterns},
                     {"block_light_cells", s.block_light_cells},
-                    {"block_light_ms", float_value(s.block_light_ms)},
+                    {"block_light_ms", finite_or_null(s.block_light_ms)},
                     {"visible_fixture_instances", s.visible_fixture_instances},
                     {"fixture_triangles", s.fixture_triangles},
                     {"triangles", s.triangles},
@@ -54,7 +50,7 @@ Value write_render_stats(const RenderStats& s) {
                     {"shadow_actor_instances", s.shadow_actor_instances},
                     {"actor_triangles", s.actor_triangles},
                     {"actor_batches", s.actor_batches},
-                    {"gpu_ms", s.gpu_ms ? float_value(*s.gpu_ms) : Value(nullptr)}};
+                    {"gpu_ms", s.gpu_ms ? finite_or_null(*s.gpu_ms) : Value(nullptr)}};
     write_gpu_pass_ms_field(o, s.gpu_pass_ms);
     write_gpu_passes_field(o, s.gpu_passes);
     o.insert_or_assign("draw_calls", s.draw_calls);
@@ -71,10 +67,10 @@ Value write_far_map_stats(const FarMapStats& s) {
     return Value::Object{{"levels", s.levels},
                          {"gpu_bytes", s.gpu_bytes},
                          {"crowns", s.crowns},
-                         {"canopy_trees", float_value(s.canopy_trees)},
+                         {"canopy_trees", finite_or_null(s.canopy_trees)},
                          {"cards", s.cards},
-                         {"bake_ms", float_value(s.bake_ms)},
-                         {"mesh_ms", float_value(s.mesh_ms)},
+                         {"bake_ms", finite_or_null(s.bake_ms)},
+                         {"mesh_ms", finite_or_null(s.mesh_ms)},
                          {"uploads", s.uploads},
                          {"sampled", s.sampled},
                          {"upload_bytes", s.upload_bytes},
@@ -102,13 +98,13 @@ Value write_section_build_stats(const SectionBuildStats& s) {
     Value::Array kinds(s.kinds.begin(), s.kinds.end());
     return Value::Object{{"built", s.built},
                          {"from_disk", s.from_disk},
-                         {"sample_ms_total", float_value(s.sample_ms_total)},
-                         {"mesh_ms_total", float_value(s.mesh_ms_total)},
-                         {"sample_ms_max", float_value(s.sample_ms_max)},
+                         {"sample_ms_total", finite_or_null(s.sample_ms_total)},
+                         {"mesh_ms_total", finite_or_null(s.mesh_ms_total)},
+                         {"sample_ms_max", finite_or_null(s.sample_ms_max)},
                          {"quads", s.quads},
                          {"kinds", std::move(kinds)},
-                         {"update_ms", float_value(s.update_ms)},
-                         {"update_ms_max", float_value(s.update_ms_max)},
+                         {"update_ms", finite_or_null(s.update_ms)},
+                         {"update_ms_max", finite_or_null(s.update_ms_max)},
                          {"rebuilds", s.rebuilds},
                          {"lite", s.lite}};
 }

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "base/json.h"
+#include "base/report_numbers.h"
 #include "world/lod/far_voxel_stats.h"
 
 namespace mf::diag {
@@ -126,8 +127,7 @@ struct DeathCause {
     std::string species;  // the creature catalogue key, for Beast only
 };
 
-// A float as the records write it: a number when finite, null otherwise.
-Value float_value(double v);
+using base::json::finite_or_null;
 
 Value write_upload_stats(const UploadStats& s);
 Value write_render_stats(const RenderStats& s);

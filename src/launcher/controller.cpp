@@ -34,7 +34,7 @@ ui::Rgba alpha_of(ui::Rgba c, float a) {
 
 // Rising cubes over a sky gradient, the same on every page.
 void paint_backdrop(const ui::Painter& p, const ui::Rect& screen, float s, double now) {
-    p.gradient(screen, ui::opaque(140, 220, 255), ui::opaque(78, 150, 245));
+    p.gradient(screen, ui::kSky, ui::opaque(78, 150, 245));
     const double H = double(screen.height()) + 80.0 * s;
     for (uint32_t i = 0; i < 22; ++i) {
         const uint32_t h = i * 2654435761u;
@@ -75,7 +75,7 @@ void splash(LauncherState& state, ui::UiContext& ctx, const ui::Rect& screen, fl
             const float t = float(k) * 2 * std::numbers::pi_v<float> / 32;
             ellipse.push_back({c.x + rx * std::cos(t), bottom + ry * std::sin(t)});
         }
-        faded.convex(ellipse, alpha_of(kNight, 0.25f));
+        faded.convex(ellipse, alpha_of(kNavy, 0.25f));
         brand_logo(faded, ui::Rect::from_size(c.x - w / 2, cy - h / 2, w, h), ui::kWhite);
     }
     const float b = c.y + h / 2;
@@ -88,7 +88,7 @@ void splash(LauncherState& state, ui::UiContext& ctx, const ui::Rect& screen, fl
     const ui::Radii round6 = ui::Radii::all(6 * s);
     p.fill_rect(bar, round6, alpha_of(kInk, 140.0f / 255.0f));
     p.fill_rect(ui::Rect::from_size(bar.x0, bar.y0, bar.width() * std::max(f, 0.03f), bar.height()), round6,
-                kEmber);
+                kOrange);
     p.stroke_rect(bar, round6, 2 * s, kInk, ui::StrokeSide::Middle);
     std::string status;
     if (f < 1) {
@@ -125,7 +125,7 @@ void paint_toast(const LauncherState& state, ui::UiContext& ctx, const ui::Rect&
         ui::Rect::from_size(screen.center().x - (size.x + 36 * s) / 2,
                             screen.y1 - 54 * s - (size.y + 20 * s) / 2, size.x + 36 * s, size.y + 20 * s);
     const ui::Radii radii = ui::Radii::all(14 * s);
-    p.fill_rect(box.moved(0, 4 * s), radii, alpha_of(kNight, 0.6f * a));
+    p.fill_rect(box.moved(0, 4 * s), radii, alpha_of(kNavy, 0.6f * a));
     p.fill_rect(box, radii, alpha_of(t.is_error ? kToastRed : kIndigo, 0.96f * a));
     p.text({box.x0 + 18 * s, box.y0 + 10 * s}, font, alpha_of(kCream, a), t.text, 560 * s);
 }

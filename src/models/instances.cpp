@@ -25,12 +25,7 @@ WorldBox empty() {
     return {{inf, inf, inf}, {-inf, -inf, -inf}};
 }
 
-// Floats in the IEEE total order.
-int32_t total_order_key(float f) {
-    int32_t i;
-    std::memcpy(&i, &f, 4);
-    return i ^ int32_t(uint32_t(i >> 31) >> 1);
-}
+using base::total_order_key;
 
 }  // namespace
 

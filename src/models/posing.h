@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "base/num.h"
 #include "models/animated.h"
 #include "models/bones.h"
 #include "models/posed_part.h"
@@ -17,13 +18,10 @@
 namespace mf::models {
 
 // A pose weight: x clamped to [0, 1].
-inline float clamp01(float x) {
-    return std::clamp(x, 0.0f, 1.0f);
-}
+using base::clamp01;
 // The smoothstep of x clamped to [0, 1].
 inline float smooth(float x) {
-    const float t = clamp01(x);
-    return t * t * (3.0f - 2.0f * t);
+    return base::smooth01(x);
 }
 
 // Bottom centre of the bone's shape box in model space at rest; panics on a bone without shape.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/panic.h"
+#include "base/report_numbers.h"
 
 namespace mf::sky {
 namespace {
@@ -66,11 +67,6 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < a.size(); ++i)
         if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
     return true;
-}
-
-base::json::Value number_or_null(float v) {
-    if (!std::isfinite(v)) return nullptr;
-    return static_cast<double>(v);
 }
 
 }  // namespace
@@ -174,11 +170,12 @@ void body_reports(std::span<const PlanetKind> kinds, std::vector<base::json::Val
         o["body"] = Value(body.id);
         o["kind"] = Value(body_kind_name(body.kind));
         o["air"] = Value(air_kind_name(body.air));
-        o["center"] = Value(Value::Array{number_or_null(body.center[0]), number_or_null(body.center[1]),
-                                         number_or_null(body.center[2])});
-        o["radius"] = number_or_null(body.radius);
-        o["gravity"] = number_or_null(body.gravity);
-        o["temperature"] = number_or_null(body.temperature);
+        o["center"] = Value(Value::Array{base::json::finite_or_null(body.center[0]),
+                                         base::json::finite_or_null(body.center[1]),
+                                         base::json::finite_or_null(body.center[2])});
+        o["radius"] = base::json::finite_or_null(body.radius);
+        o["gravity"] = base::json::finite_or_null(body.gravity);
+        o["temperature"] = base::json::finite_or_null(body.temperature);
         out.emplace_back(std::move(o));
     }
 }

@@ -1,9 +1,9 @@
 #include "sky/ray_target.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
+#include "base/num.h"
 #include "sky/planets.h"
 
 namespace mf::sky {
@@ -13,11 +13,7 @@ bool is_zero(const std::array<float, 3>& v) {
     return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f;
 }
 
-// A float's place in the IEEE 754 total order (-NaN < -inf < -0 < +0 < +inf < +NaN).
-int32_t total_order_key(float v) {
-    const auto bits = std::bit_cast<int32_t>(v);
-    return bits < 0 ? bits ^ 0x7fffffff : bits;
-}
+using base::total_order_key;
 
 }  // namespace
 

@@ -1,31 +1,23 @@
 #include "sky/sky_bodies.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/num.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::sky {
-namespace {
 
-// The total order of 32-bit floats, as a signed key: -0 before +0, NaNs at the ends.
-int32_t zone_order_key(float v) {
-    const auto bits = std::bit_cast<int32_t>(v);
-    return bits < 0 ? bits ^ 0x7FFFFFFF : bits;
-}
-
-}  // namespace
-
+// Each body's circumference is its world's period.
 const std::array<ZoneBody, 6> kSkyBodies{{
-    {{2600.0f, 6000.0f, -3400.0f}, 1000.76624f, 40.0f, 6288, 90.0f, 10},
-    {{-9000.0f, 23000.0f, 7000.0f}, 1398.017f, 14.0f, 8784, 120.0f, 0},
-    {{4000.0f, 28000.0f, 15000.0f}, 1153.555f, 36.0f, 7248, 120.0f, 1},
-    {{-14000.0f, 30000.0f, -9000.0f}, 1252.8677f, 40.0f, 7872, 120.0f, 2},
-    {{9000.0f, 21000.0f, -15000.0f}, 1100.079f, 34.0f, 6912, 120.0f, 3},
-    {{13000.0f, 12000.0f, 6000.0f}, 1000.76624f, 20.0f, 6288, 120.0f, 4},
+    {{2600.0f, 6000.0f, -3400.0f}, 1000.76624f, 40.0f, uint32_t(world::kMoonPeriod), 90.0f, 10},
+    {{-9000.0f, 23000.0f, 7000.0f}, 1398.017f, 14.0f, uint32_t(world::kPlanetPeriods[0]), 120.0f, 0},
+    {{4000.0f, 28000.0f, 15000.0f}, 1153.555f, 36.0f, uint32_t(world::kPlanetPeriods[1]), 120.0f, 1},
+    {{-14000.0f, 30000.0f, -9000.0f}, 1252.8677f, 40.0f, uint32_t(world::kPlanetPeriods[2]), 120.0f, 2},
+    {{9000.0f, 21000.0f, -15000.0f}, 1100.079f, 34.0f, uint32_t(world::kPlanetPeriods[3]), 120.0f, 3},
+    {{13000.0f, 12000.0f, 6000.0f}, 1000.76624f, 20.0f, uint32_t(world::kPlanetPeriods[4]), 120.0f, 4},
 }};
 
 std::optional<ZoneBody> site_zone_at(const glm::vec3& p, float margin) {
@@ -35,7 +27,7 @@ std::optional<ZoneBody> site_zone_at(const glm::vec3& p, float margin) {
         const float d = glm::length(p - b.centre);
         const float surface = b.radius + b.relief;
         if (!(d < surface + margin)) continue;
-        const int32_t key = zone_order_key(d - surface);
+        const int32_t key = base::total_order_key(d - surface);
         if (!best || key < best_key) {
             best = b;
             best_key = key;

@@ -32,9 +32,7 @@ float smoothstep(float v) {
     return v * v * (3.0f - 2.0f * v);
 }
 
-float clamp01(float v) {
-    return std::clamp(v, 0.0f, 1.0f);
-}
+using base::clamp01;
 
 void put_vec4(std::vector<uint8_t>& bytes, size_t offset, float a, float b, float c, float d) {
     const float v[4] = {a, b, c, d};
@@ -91,27 +89,55 @@ WeatherRoll roll_weather(uint64_t seed, uint32_t index, WeatherKind current, flo
     std::array<Candidate, 5> c;
     switch (current) {
         case K::Clear:
-            c = {{{K::Fair, 0.7f}, {K::Cloudy, 0.3f * h + 0.15f}, {K::Fog, 0.12f * h}, {K::Clear, 0.25f * (1 - h)}, {K::LightRain, 0.0f}}};
+            c = {{{K::Fair, 0.7f},
+                  {K::Cloudy, 0.3f * h + 0.15f},
+                  {K::Fog, 0.12f * h},
+                  {K::Clear, 0.25f * (1 - h)},
+                  {K::LightRain, 0.0f}}};
             break;
         case K::Fair:
-            c = {{{K::Clear, 0.45f * (1 - h) + 0.1f}, {K::Cloudy, 0.55f * h + 0.25f}, {K::Fog, 0.08f * h}, {K::Fair, 0.2f}, {K::LightRain, 0.05f * h}}};
+            c = {{{K::Clear, 0.45f * (1 - h) + 0.1f},
+                  {K::Cloudy, 0.55f * h + 0.25f},
+                  {K::Fog, 0.08f * h},
+                  {K::Fair, 0.2f},
+                  {K::LightRain, 0.05f * h}}};
             break;
         case K::Cloudy:
-            c = {{{K::Fair, 0.65f * (1 - h) + 0.1f}, {K::LightRain, 0.7f * h}, {K::Rain, 0.25f * h * h}, {K::Fog, 0.1f * h}, {K::Cloudy, 0.15f}}};
+            c = {{{K::Fair, 0.65f * (1 - h) + 0.1f},
+                  {K::LightRain, 0.7f * h},
+                  {K::Rain, 0.25f * h * h},
+                  {K::Fog, 0.1f * h},
+                  {K::Cloudy, 0.15f}}};
             break;
         case K::Rain:
-            c = {{{K::Storm, 0.5f * h * s}, {K::LightRain, 0.5f}, {K::Cloudy, 0.4f}, {K::Rain, 0.2f * h}, {K::Fair, 0.0f}}};
+            c = {{{K::Storm, 0.5f * h * s},
+                  {K::LightRain, 0.5f},
+                  {K::Cloudy, 0.4f},
+                  {K::Rain, 0.2f * h},
+                  {K::Fair, 0.0f}}};
             break;
         case K::Storm:
-            c = {{{K::Rain, 0.75f}, {K::LightRain, 0.3f}, {K::Cloudy, 0.15f}, {K::Storm, 0.0f}, {K::Fair, 0.0f}}};
+            c = {{{K::Rain, 0.75f},
+                  {K::LightRain, 0.3f},
+                  {K::Cloudy, 0.15f},
+                  {K::Storm, 0.0f},
+                  {K::Fair, 0.0f}}};
             break;
         case K::Fog:
-            c = {{{K::Fair, 0.6f}, {K::Cloudy, 0.4f}, {K::LightRain, 0.12f * h}, {K::Clear, 0.2f}, {K::Fog, 0.0f}}};
+            c = {{{K::Fair, 0.6f},
+                  {K::Cloudy, 0.4f},
+                  {K::LightRain, 0.12f * h},
+                  {K::Clear, 0.2f},
+                  {K::Fog, 0.0f}}};
             break;
         case K::LightRain:
         case K::Snow:
         default:
-            c = {{{K::Rain, 0.45f * h}, {K::Cloudy, 0.6f}, {K::Fair, 0.15f}, {K::LightRain, 0.12f * h}, {K::Fog, 0.06f}}};
+            c = {{{K::Rain, 0.45f * h},
+                  {K::Cloudy, 0.6f},
+                  {K::Fair, 0.15f},
+                  {K::LightRain, 0.12f * h},
+                  {K::Fog, 0.06f}}};
             break;
     }
     float sum = 0.0f;
@@ -133,10 +159,20 @@ WeatherRoll roll_weather(uint64_t seed, uint32_t index, WeatherKind current, flo
     if (1.0f - smoothstep(clamp01((t - 0.12f) / 0.14f)) > 0.5f && wet) chosen = K::Snow;
     float seconds;
     switch (chosen) {
-        case K::Snow: case K::Rain: case K::LightRain: seconds = (3.0f * u2 + 2.0f) * 60.0f; break;
-        case K::Storm: seconds = (2.0f * u2 + 1.0f) * 60.0f; break;
-        case K::Fog: seconds = (2.0f * u2 + 1.5f) * 60.0f; break;
-        default: seconds = (6.0f * u2 + 3.0f) * 60.0f; break;
+        case K::Snow:
+        case K::Rain:
+        case K::LightRain:
+            seconds = (3.0f * u2 + 2.0f) * 60.0f;
+            break;
+        case K::Storm:
+            seconds = (2.0f * u2 + 1.0f) * 60.0f;
+            break;
+        case K::Fog:
+            seconds = (2.0f * u2 + 1.5f) * 60.0f;
+            break;
+        default:
+            seconds = (6.0f * u2 + 3.0f) * 60.0f;
+            break;
     }
     return {chosen, seconds};
 }
@@ -154,22 +190,35 @@ std::pair<float, float> climate_at(WeatherState& st, const world::World& world, 
     }
     using B = world::BiomeKind;
     switch (column.biome.kind) {
-        case B::River: case B::Forest: case B::Taiga: case B::Valley: case B::Mushroom:
+        case B::River:
+        case B::Forest:
+        case B::Taiga:
+        case B::Valley:
+        case B::Mushroom:
             humidity = std::max(humidity, 0.55f);
             break;
-        case B::Swamp: case B::Jungle: case B::Tropical: case B::Mangrove:
+        case B::Swamp:
+        case B::Jungle:
+        case B::Tropical:
+        case B::Mangrove:
             humidity = 0.95f;
             break;
-        case B::Desert: case B::Badlands: case B::SaltFlats: case B::DuneSea:
+        case B::Desert:
+        case B::Badlands:
+        case B::SaltFlats:
+        case B::DuneSea:
             humidity = 0.06f;
             break;
-        case B::Savanna: case B::Steppe: case B::Oasis:
+        case B::Savanna:
+        case B::Steppe:
+        case B::Oasis:
             humidity = 0.25f;
             break;
         default:
             break;
     }
-    if ((column.biome.kind == B::Peaks || column.biome.kind == B::Tundra) && temperature >= 0.18f) temperature = 0.18f;
+    if ((column.biome.kind == B::Peaks || column.biome.kind == B::Tundra) && temperature >= 0.18f)
+        temperature = 0.18f;
     const float h = float(world::world_height_at(world, bx, bz));
     temperature = clamp01(temperature - std::clamp((h - 120.0f) / 520.0f, 0.0f, 0.8f));
     st.climate_valid = true;
@@ -180,7 +229,8 @@ std::pair<float, float> climate_at(WeatherState& st, const world::World& world, 
     return {humidity, temperature};
 }
 
-WeatherAmbience update_weather(WeatherState& st, Stored& sky, const world::World& world, const WeatherUpdateInput& in) {
+WeatherAmbience update_weather(WeatherState& st, Stored& sky, const world::World& world,
+                               const WeatherUpdateInput& in) {
     const float dt = in.running ? std::clamp(in.dt, 0.0f, 0.25f) : 0.0f;
     st.elapsed += dt;
     const auto [h, t] = climate_at(st, world, in.eye.x, in.eye.z);
@@ -265,7 +315,8 @@ WeatherAmbience update_weather(WeatherState& st, Stored& sky, const world::World
     }
     st.last_eye = in.eye;
 
-    if (in.applies_here && (st.storm > 0.0f || st.rain + st.snow > 0.001f || m.wet > 0.001f || st.rain_follow > 0.001f))
+    if (in.applies_here &&
+        (st.storm > 0.0f || st.rain + st.snow > 0.001f || m.wet > 0.001f || st.rain_follow > 0.001f))
         world::update_weather_map(st.map, world, in.eye.x, in.eye.y, in.eye.z);
 
     const float storm_amount = active ? st.storm : 0.0f;
@@ -277,7 +328,8 @@ WeatherAmbience update_weather(WeatherState& st, Stored& sky, const world::World
         st.drips.list.clear();
         st.drips.valid = false;
     } else {
-        const std::array<int64_t, 3> key = {int64_t(st.map.revision), base::floor_to<int64_t>(in.eye.x / 2.0f),
+        const std::array<int64_t, 3> key = {int64_t(st.map.revision),
+                                            base::floor_to<int64_t>(in.eye.x / 2.0f),
                                             base::floor_to<int64_t>(in.eye.z / 2.0f)};
         if (!st.drips.valid || st.drips.key != key) {
             st.drips.list = find_eave_drips(st.map, in.eye, 16.0f, 40);
@@ -289,8 +341,8 @@ WeatherAmbience update_weather(WeatherState& st, Stored& sky, const world::World
     const uint32_t strikes_before = st.lightning.strike_count;
     const std::vector<ThunderEvent> heard =
         advance_lightning(st.lightning, world.seed(), dt, storm_amount, st.rain, in.eye, st.map, world);
-    const uint32_t made = std::min<uint32_t>(st.lightning.strike_count - strikes_before,
-                                             uint32_t(st.lightning.strikes.size()));
+    const uint32_t made =
+        std::min<uint32_t>(st.lightning.strike_count - strikes_before, uint32_t(st.lightning.strikes.size()));
     for (uint32_t i = 0; i < made; ++i) {
         const LightningStrike& s = st.lightning.strikes[st.lightning.strikes.size() - made + i];
         publish_strike(glm::vec3(s.x, s.y, s.z));
@@ -300,7 +352,8 @@ WeatherAmbience update_weather(WeatherState& st, Stored& sky, const world::World
     const auto targets =
         weather_layer_targets(st.surroundings, st.rain, st.snow, storm_amount, st.drip, in.underwater);
     smooth_weather_layers(st.layers, targets, in.dt);
-    for (size_t i = 0; i < kWeatherLayers; ++i) ambience.layers[i] = {kWeatherLayerNames[i], st.layers[i]};
+    for (size_t i = 0; i < kWeatherLayers; ++i)
+        ambience.layers[i] = {kWeatherLayerNames[i], st.layers[i]};
 
     publish_weather({st.rain, st.snow, storm_amount, 1.0f - smoothstep(clamp01((t - 0.15f) / 0.3f))});
 
@@ -309,11 +362,13 @@ WeatherAmbience update_weather(WeatherState& st, Stored& sky, const world::World
     const float e = st.elapsed;
     const float a = 0.7f + 0.004f * e + 1.3f * std::sin(0.0011f * e);
     const float g = 0.5f + 0.5f * std::sin(0.71f * e) * std::sin(0.23f * e + 1.0f);
-    const float cloud0 = clamp01(sky.blend[0]), precip0 = clamp01(sky.blend[1]), storm0 = clamp01(sky.blend[3]);
+    const float cloud0 = clamp01(sky.blend[0]), precip0 = clamp01(sky.blend[1]),
+                storm0 = clamp01(sky.blend[3]);
     const float wind = 3.5f + 4.0f * cloud0 + 3.0f * precip0 + 8.0f * storm0;
     const float mm = 0.8f + 0.4f * g * storm0;
     float exposure = 1.0f;
-    if (const world::WeatherCell* cell = world::weather_cell_at(st.map, in.eye.x, in.eye.z); cell && cell->valid) {
+    if (const world::WeatherCell* cell = world::weather_cell_at(st.map, in.eye.x, in.eye.z);
+        cell && cell->valid) {
         if (cell->roof - 0.02f > in.eye.y + 0.3f)
             exposure = 0.0f;
         else if (in.eye.y + 0.3f < cell->canopy)
@@ -323,17 +378,20 @@ WeatherAmbience update_weather(WeatherState& st, Stored& sky, const world::World
         put_vec4(st.gpu_bytes, 0, st.rain, st.snow, m.wet, m.puddles);
     else
         put_vec4(st.gpu_bytes, 0, 0.0f, 0.0f, m.wet, m.puddles);
-    put_vec4(st.gpu_bytes, 16, std::cos(a) * wind * mm * 0.45f, g * storm0, std::sin(a) * wind * mm * 0.45f, m.snow);
+    put_vec4(st.gpu_bytes, 16, std::cos(a) * wind * mm * 0.45f, g * storm0, std::sin(a) * wind * mm * 0.45f,
+             m.snow);
     const std::optional<BrightStrike> flash = active ? brightest_strike(st.lightning) : std::nullopt;
     if (flash) {
         const LightningStrike& s = *flash->strike;
-        put_vec4(st.gpu_bytes, 32, flash->brightness, clamp01(1.0f - s.age / 0.45f), float(s.seed), storm_amount);
+        put_vec4(st.gpu_bytes, 32, flash->brightness, clamp01(1.0f - s.age / 0.45f), float(s.seed),
+                 storm_amount);
         put_vec4(st.gpu_bytes, 48, s.x, s.y, s.z, s.top);
     } else {
         put_vec4(st.gpu_bytes, 32, 0.0f, 0.0f, 0.0f, active ? storm_amount : 0.0f);
         put_vec4(st.gpu_bytes, 48, 0.0f, 0.0f, 0.0f, 0.0f);
     }
-    put_vec4(st.gpu_bytes, 64, st.velocity.x, st.velocity.y, st.velocity.z, active ? exposure * st.rain * 0.6f : 0.0f);
+    put_vec4(st.gpu_bytes, 64, st.velocity.x, st.velocity.y, st.velocity.z,
+             active ? exposure * st.rain * 0.6f : 0.0f);
     put_vec4(st.gpu_bytes, 80, float(st.map.origin_x), active ? 128.0f : 0.0f, float(st.map.origin_z), e);
     put_vec4(st.gpu_bytes, 96, st.aurora, st.rainbow, 0.0f, 0.0f);
     if (st.map.words.size() != world::kWeatherMapCells) panic("weather map words");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -69,6 +70,36 @@ TEST(FloorTo, RoundsDownThenSaturates) {
     EXPECT_EQ(floor_to<int32_t>(2.999f), 2);
     EXPECT_EQ(floor_to<int32_t>(kNaN), 0);
     EXPECT_EQ(floor_to<int32_t>(-1e12), INT32_MIN);
+}
+
+TEST(Clamp01, KeepsTheUnitRangeAndPassesNaNThrough) {
+    struct Case {
+        float in, clamp, smooth;
+    };
+    // smooth01 is t²(3 − 2t) on the clamped t.
+    for (const Case& c : {Case{-0.5f, 0.0f, 0.0f}, Case{0.0f, 0.0f, 0.0f}, Case{0.25f, 0.25f, 0.15625f},
+                          Case{0.5f, 0.5f, 0.5f}, Case{0.75f, 0.75f, 0.84375f}, Case{1.0f, 1.0f, 1.0f},
+                          Case{1.05f, 1.0f, 1.0f}, Case{1.5f, 1.0f, 1.0f}, Case{-INFINITY, 0.0f, 0.0f},
+                          Case{INFINITY, 1.0f, 1.0f}}) {
+        EXPECT_EQ(clamp01(c.in), c.clamp) << c.in;
+        EXPECT_EQ(smooth01(c.in), c.smooth) << c.in;
+    }
+    EXPECT_TRUE(std::isnan(clamp01(std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_TRUE(std::signbit(clamp01(-0.0f)));
+}
+
+TEST(TotalOrderKey, OrdersEveryFloatAsIeeeTotalOrder) {
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::array<float, 11> rising{-nan, -INFINITY, -3.5f, -1.0f,    -tiny, -0.0f,
+                                       0.0f, tiny,      1.0f,  INFINITY, nan};
+    ASSERT_TRUE(std::signbit(rising[0]) && !std::signbit(rising[10]));
+    for (size_t i = 1; i < rising.size(); ++i)
+        EXPECT_LT(total_order_key(rising[i - 1]), total_order_key(rising[i])) << i;
+    EXPECT_EQ(total_order_key(0.0f), 0);
+    EXPECT_EQ(total_order_key(-0.0f), -1);
+    EXPECT_EQ(total_order_key(1.0f), 0x3f800000);
+    EXPECT_EQ(total_order_key(-1.0f), -0x3f800001);
 }
 
 TEST(FloorDivMod, Table) {

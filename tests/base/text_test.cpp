@@ -32,6 +32,16 @@ TEST(Text, AsciiUpperTurnsOnlyTheAsciiLetters) {
         EXPECT_EQ(ascii_upper(in), out) << in;
 }
 
+TEST(Text, AsciiLowerTurnsOnlyTheAsciiLetters) {
+    // '@' and '[' sit just outside A..Z; the bytes of é and À are left alone.
+    const std::pair<std::string, std::string> cases[] = {
+        {"NEWS", "news"}, {"Mixed Case 42", "mixed case 42"}, {"@AZ[", "@az["},
+        {"CAF\xc3\xa9 \xc3\x80", "caf\xc3\xa9 \xc3\x80"}, {"", ""},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(ascii_lower(in), out) << in;
+}
+
 // The first and last code points of each UTF-8 length take one to four bytes.
 TEST(Text, AppendUtf8WritesEachLengthUpToItsLastCodePoint) {
     const std::pair<char32_t, std::string> cases[] = {

@@ -196,7 +196,7 @@ Result<Value> time_loading(const LoadingSteps& s) {
         const double gap = now - previous;
         previous = now;
         if (const uint8_t stage = s.stage(); stage != last_stage) {
-            stages.push_back(Value(Value::Array{Value(uint64_t{stage}), probe::number_or_null(now)}));
+            stages.push_back(Value(Value::Array{Value(uint64_t{stage}), probe::finite_or_null(now)}));
             last_stage = stage;
         }
         longest_gap = std::max(longest_gap, gap);
@@ -234,7 +234,7 @@ Result<Value> time_loading(const LoadingSteps& s) {
         if (whole_seconds_reached(s.now_ms(), 60)) break;
         s.stream();
         if (s.horizon_ready()) {
-            horizon = probe::number_or_null(s.now_ms());
+            horizon = probe::finite_or_null(s.now_ms());
             break;
         }
         s.sleep(16);
@@ -242,15 +242,15 @@ Result<Value> time_loading(const LoadingSteps& s) {
 
     Value::Object report;
     report["horizon_ready_ms"] = std::move(horizon);
-    report["near_built_ms"] = probe::number_or_null(near_built);
+    report["near_built_ms"] = probe::finite_or_null(near_built);
     report["near_chunks"] = Value(Value::Array{Value(near.first), Value(near.second)});
     report["near_timeline"] = Value(std::move(timeline));
     report["spawn"] = singles(taken->first);
     report["stages_seen_ms"] = Value(std::move(stages));
     report["terrain"] = Value(taken->second);
-    report["ui_thread_longest_gap_ms"] = probe::number_or_null(longest_gap);
-    report["ui_thread_slowest_stream_ms"] = probe::number_or_null(slowest);
-    report["world_made_ms"] = probe::number_or_null(world_made);
+    report["ui_thread_longest_gap_ms"] = probe::finite_or_null(longest_gap);
+    report["ui_thread_slowest_stream_ms"] = probe::finite_or_null(slowest);
+    report["world_made_ms"] = probe::finite_or_null(world_made);
     return Value(std::move(report));
 }
 
@@ -344,7 +344,7 @@ Result<ThumbnailStage> check_world_thumbnail(probe::ProbeContext& ctx, const wor
     out.path = path;
     out.object["camera_eye"] = singles({camera.eye.x, camera.eye.y, camera.eye.z});
     out.object["camera_target"] = singles({camera.target.x, camera.target.y, camera.target.z});
-    out.object["capture_ms"] = probe::number_or_null(capture_ms);
+    out.object["capture_ms"] = probe::finite_or_null(capture_ms);
     out.object["height"] = Value(uint64_t{image->height});
     out.object["mean_rgb"] = Value(
         Value::Array{Value(figures.mean_rgb[0]), Value(figures.mean_rgb[1]), Value(figures.mean_rgb[2])});
@@ -485,7 +485,7 @@ Result<Value> run_worlds_probe(probe::ProbeContext& ctx) {
     report["edge_half_m"] = single(edge_half);
     report["flat_columns"] = Value(flat);
     report["flat_height"] = Value(uint64_t{8});
-    report["generation_ms"] = probe::number_or_null(generation_ms);
+    report["generation_ms"] = probe::finite_or_null(generation_ms);
     report["has_save_before"] = Value(opened->had_save);
     report["hell_allowed"] = Value(registered->hell);
     report["hell_options_same_as_overworld"] =

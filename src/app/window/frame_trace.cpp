@@ -89,19 +89,19 @@ diag::FrameTraceRecords frame_trace_records(const world::World& world, const gam
 
 diag::Value::Object frame_trace_members(uint64_t frames, double frame_seconds,
                                         const std::array<float, 13>& shell, const SceneTimes& scene) {
-    auto ms = [&](diag::CpuSystem s) { return diag::float_value(shell[static_cast<size_t>(s)]); };
+    auto ms = [&](diag::CpuSystem s) { return diag::finite_or_null(shell[static_cast<size_t>(s)]); };
     // The systems the frame routine times itself; the others are the renderer's or never timed.
     diag::Value::Object shell_ms{
         {"sim", ms(diag::CpuSystem::Sim)},   {"stream", ms(diag::CpuSystem::Stream)},
         {"ui", ms(diag::CpuSystem::Ui)},     {"prepare", ms(diag::CpuSystem::Prepare)},
         {"wait", ms(diag::CpuSystem::Wait)}, {"present", ms(diag::CpuSystem::Render)}};
-    diag::Value::Object scene_ms{{"camera", diag::float_value(scene.camera)},
-                                 {"world_parts", diag::float_value(scene.world_parts)},
-                                 {"trees", diag::float_value(scene.trees)},
-                                 {"actors", diag::float_value(scene.actors)},
-                                 {"objects", diag::float_value(scene.objects)}};
+    diag::Value::Object scene_ms{{"camera", diag::finite_or_null(scene.camera)},
+                                 {"world_parts", diag::finite_or_null(scene.world_parts)},
+                                 {"trees", diag::finite_or_null(scene.trees)},
+                                 {"actors", diag::finite_or_null(scene.actors)},
+                                 {"objects", diag::finite_or_null(scene.objects)}};
     return {{"frames", frames},
-            {"frame_ms", diag::float_value(frame_seconds * 1000.0)},
+            {"frame_ms", diag::finite_or_null(frame_seconds * 1000.0)},
             {"shell_ms", std::move(shell_ms)},
             {"scene_ms", std::move(scene_ms)}};
 }

@@ -8,13 +8,12 @@
 #include "sky/planets.h"
 #include "ui/map/space_map.h"
 #include "world/planets/planets.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::app {
 namespace {
 
-// The side of the wrapping worlds of planet kinds 0..4.
-constexpr std::array<float, 5> kPlanetSides{8784.0f, 7248.0f, 7872.0f, 6912.0f, 6288.0f};
 constexpr float kLandingDrop = 24.0f;
 constexpr float kLeavingLift = 280.0f;
 constexpr float kLeavingDisc = 0.8f;
@@ -50,7 +49,8 @@ Landing planet_landing_point(uint8_t kind, const world::World& planet, const glm
         const float d = std::sqrt(dx * dx + dz * dz);
         if (d > 0.000001f) {
             // Rounding may leave d a hair above 1, where asin has no value: the rim it is.
-            const float ground = kPlanetSides[kind] / base::kTwoPi * std::asin(std::min(d, 1.0f));
+            const float ground =
+                float(world::kPlanetPeriods[kind]) / base::kTwoPi * std::asin(std::min(d, 1.0f));
             a = ground * (dx / d);
             b = ground * (dz / d);
         }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/num.h"
+#include "base/text.h"
 #include "sky/planets.h"
 #include "world/climate/biome.h"
 #include "world/climate/island_climate.h"
@@ -33,10 +34,7 @@ constexpr std::array<std::string_view, 7> zones = {"ocean",    "beach",     "riv
 constexpr std::array<std::string_view, 3> island_sizes = {"small", "medium", "big"};
 
 std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
+    return base::ascii_lower(std::string(text));
 }
 
 std::string block_word(world::Block block) {

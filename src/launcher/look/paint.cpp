@@ -64,8 +64,8 @@ UvWindow cover_uv(float image_w, float image_h, const ui::Rect& target, float zo
 void shadowed_text(const ui::Painter& p, float x, float y, const TextLayout& main, const TextLayout& shadow,
                    float s) {
     if (!shadow.text.empty()) {
-        p.text({x, y + 3 * s}, shadow.font, ui::opaque(6, 10, 40), shadow.text, shadow.wrap);
-        p.text({x + 1.5f * s, y + 1.5f * s}, shadow.font, ui::opaque(6, 10, 40), shadow.text, shadow.wrap);
+        p.text({x, y + 3 * s}, shadow.font, ui::kNavy, shadow.text, shadow.wrap);
+        p.text({x + 1.5f * s, y + 1.5f * s}, shadow.font, ui::kNavy, shadow.text, shadow.wrap);
     }
     if (!main.text.empty()) p.text({x, y}, main.font, ui::kWhite, main.text, main.wrap);
 }

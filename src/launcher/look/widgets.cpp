@@ -93,14 +93,14 @@ ButtonColors button_colors(ButtonStyle style, bool highlighted, bool enabled) {
     ButtonColors c;
     switch (style) {
         case ButtonStyle::Orange:
-            c = {highlighted ? kGold : kEmber, ui::opaque(212, 57, 2), kCream};
+            c = {highlighted ? kGold : kOrange, ui::opaque(212, 57, 2), kCream};
             break;
         case ButtonStyle::Blue:
             c = {highlighted ? ui::opaque(84, 204, 254) : ui::opaque(41, 191, 254), ui::opaque(25, 110, 158),
-                 kNight};
+                 kNavy};
             break;
         case ButtonStyle::Dark:
-            c = {highlighted ? kIndigo : kInk, kNight, kCream};
+            c = {highlighted ? kIndigo : kInk, kNavy, kCream};
             break;
         case ButtonStyle::Red:
             c = {highlighted ? ui::opaque(255, 105, 115) : ui::opaque(255, 79, 90), ui::opaque(143, 48, 68),
@@ -155,7 +155,7 @@ ui::Response launcher_button(ui::UiContext& ctx, const ui::Rect& rect, std::stri
     const ui::Radii radii = ui::Radii::all(std::min(0.24f * rect.height(), 14 * s));
     p.fill_rect(shade, radii, c.shade);
     p.fill_rect(face, radii, c.face);
-    p.stroke_rect(face, radii, 2.5f * s, kNight, ui::StrokeSide::Middle);
+    p.stroke_rect(face, radii, 2.5f * s, kNavy, ui::StrokeSide::Middle);
     if (style == ButtonStyle::Dark)
         p.stroke_rect(face.shrunk(2.5f * s), radii, 1.5f * s, times_alpha(kSky, highlighted ? 153 : 76),
                       ui::StrokeSide::Middle);
@@ -208,15 +208,15 @@ void paint_card(const ui::Painter& p, const ui::Rect& rect, ui::Rgba fill, ui::R
     for (int i : {0, 1, 2, 0, 2, 3})
         list->PrimWriteIdx(ImDrawIdx(base + i));
     list->PopClipRect();
-    p.stroke_rect(rect, radii, 3 * s, kNight, ui::StrokeSide::Middle);
+    p.stroke_rect(rect, radii, 3 * s, kNavy, ui::StrokeSide::Middle);
 }
 
 BlockShades block_shades(ui::Rgba color) {
     const ui::Rgba base{color.r, color.g, color.b, 255};
     const ui::Rgba lighter = toward(base, ui::opaque(255, 255, 255), 0.35f);
-    const ui::Rgba darker = toward(base, kNight, 0.30f);
+    const ui::Rgba darker = toward(base, kNavy, 0.30f);
     return {times_alpha(base, color.a), times_alpha(darker, color.a), times_alpha(lighter, color.a),
-            times_alpha(kNight, color.a)};
+            times_alpha(kNavy, color.a)};
 }
 
 void paint_block_icon(const ui::Painter& p, float cx, float cy, float r, ui::Rgba color) {
@@ -249,7 +249,7 @@ void paint_avatar(const ui::Painter& p, ui::UiContext& ctx, float cx, float cy, 
         p.image(*mark, ui::Rect::centered({cx, cy + 0.08f * r}, 2 * half, 2 * half), {}, {0, 0}, {1, 1},
                 ui::kWhite);
     }
-    p.circle_stroke({cx, cy}, r, std::max(0.09f * r, 2.0f), kNight);
+    p.circle_stroke({cx, cy}, r, std::max(0.09f * r, 2.0f), kNavy);
 }
 
 float xp_fraction(uint64_t xp, uint64_t next) {
@@ -259,9 +259,9 @@ float xp_fraction(uint64_t xp, uint64_t next) {
 void xp_bar(const ui::Painter& p, const ui::Rect& rect, uint64_t xp, uint64_t next, float s) {
     const float w = rect.width(), h = rect.height();
     const ui::Radii radii = ui::Radii::all(0.5f * h);
-    p.fill_rect(rect, radii, kNight);
+    p.fill_rect(rect, radii, kNavy);
     p.fill_rect(ui::Rect::from_size(rect.x0, rect.y0, std::max(w * xp_fraction(xp, next), h), h), radii,
-                kEmber);
+                kOrange);
     p.stroke_rect(rect, radii, 2 * s, times_alpha(kCream, 76), ui::StrokeSide::Middle);
     const std::string xp_text = std::to_string(xp), next_text = std::to_string(next);
     const std::string label = ui::tr_args("launcher.xp", {{"xp", xp_text}, {"next", next_text}});

@@ -17,14 +17,15 @@
 
 namespace mf::launcher {
 
-inline constexpr ui::Rgba kInk = ui::opaque(11, 18, 64);
-inline constexpr ui::Rgba kNight = ui::opaque(6, 10, 40);
-inline constexpr ui::Rgba kCream = ui::opaque(254, 242, 211);
-inline constexpr ui::Rgba kMist = ui::opaque(176, 186, 230);
-inline constexpr ui::Rgba kSky = ui::opaque(140, 220, 255);
-inline constexpr ui::Rgba kEmber = ui::opaque(254, 117, 27);
-inline constexpr ui::Rgba kGold = ui::opaque(254, 163, 54);
-inline constexpr ui::Rgba kIndigo = ui::opaque(28, 38, 104);
+// The brand palette is the menus' (ui/toolkit/context.h).
+using ui::kCream;
+using ui::kGold;
+using ui::kIndigo;
+using ui::kInk;
+using ui::kMist;
+using ui::kNavy;
+using ui::kOrange;
+using ui::kSky;
 inline constexpr ui::Rgba kShadow = {3, 4, 18, 114};
 inline constexpr ui::Rgba kEdge = {35, 54, 63, 63};
 // Red, orange, yellow, green, blue, indigo, violet; pages index it modulo 7.

@@ -121,10 +121,10 @@ void crash_dialog(LauncherState& state, ui::UiContext& ctx, const ui::Rect& scre
     const ImVec2 kind_size = ui::text_size(ctx, kind_font, kind);
     inside.fill_rect(ui::Rect::from_size(x, y, kind_size.x + 24 * s, 30 * s), ui::Radii::all(15 * s),
                      kCrashRed);
-    inside.text({x + 12 * s, y + 15 * s - kind_size.y / 2}, kind_font, kNight, kind);
+    inside.text({x + 12 * s, y + 15 * s - kind_size.y / 2}, kind_font, kNavy, kind);
     y += 30 * s + 12 * s;
     const ui::Rect panel = ui::Rect::from_size(x, y, C, summary_h);
-    inside.fill_rect(panel, ui::Radii::all(10 * s), kNight);
+    inside.fill_rect(panel, ui::Radii::all(10 * s), kNavy);
     inside.stroke_rect(panel, ui::Radii::all(10 * s), 1.5f * s, kEdge, ui::StrokeSide::Middle);
     inside.text({x + 12 * s, y + 10 * s}, mono, kCream, summary, C - 24 * s);
     y += summary_h + 12 * s;
@@ -145,13 +145,13 @@ void crash_dialog(LauncherState& state, ui::UiContext& ctx, const ui::Rect& scre
             write = true;
         }
         const ui::Rect box = ui::Rect::from_size(x, y, 24 * s, 24 * s);
-        inside.fill_rect(box, ui::Radii::all(6 * s), flag ? kCrashGreen : kNight);
+        inside.fill_rect(box, ui::Radii::all(6 * s), flag ? kCrashGreen : kNavy);
         inside.stroke_rect(box, ui::Radii::all(6 * s), 2 * s, r.hovered ? kCream : kSky,
                            ui::StrokeSide::Middle);
         if (flag) {
             const ImVec2 c = box.center();
-            inside.segment({c.x - 6 * s, c.y}, {c.x - 2 * s, c.y + 5 * s}, 3 * s, kNight);
-            inside.segment({c.x - 2 * s, c.y + 5 * s}, {c.x + 7 * s, c.y - 6 * s}, 3 * s, kNight);
+            inside.segment({c.x - 6 * s, c.y}, {c.x - 2 * s, c.y + 5 * s}, 3 * s, kNavy);
+            inside.segment({c.x - 2 * s, c.y + 5 * s}, {c.x + 7 * s, c.y - 6 * s}, 3 * s, kNavy);
         }
         // Drawn as laid out before a click on it this frame; the next frame shows the new state.
         const ui::TextRow& label = label_rows[i];

@@ -35,7 +35,7 @@ void header(LauncherState& state, ui::UiContext& ctx, const ui::Rect& screen, fl
     const ui::Painter p = ui::Painter::root(ctx);
     const ui::Rect band = ui::Rect::from_size(screen.x0, screen.y0, screen.width(), 76 * s);
     p.fill_rect(band, {}, kInk);
-    p.fill_rect(ui::Rect{band.x0, band.y1 - 4 * s, band.x1, band.y1}, {}, kNight);
+    p.fill_rect(ui::Rect{band.x0, band.y1 - 4 * s, band.x1, band.y1}, {}, kNavy);
     const float seg = screen.width() / 7 + 1;
     for (size_t k = 0; k < 7; ++k)
         p.fill_rect(ui::Rect::from_size(screen.x0 + float(k) * (seg - 1), band.y1, seg, 3 * s), {},
@@ -67,7 +67,7 @@ void header(LauncherState& state, ui::UiContext& ctx, const ui::Rect& screen, fl
                label);
         if (selected)
             p.fill_rect(ui::Rect::centered({area.center().x, band.y1 - 12 * s}, size.x, 4 * s),
-                        home_round(2 * s), kEmber);
+                        home_round(2 * s), kOrange);
         if (r.clicked) {
             state.tab = t;
             state.menu_open = false;

@@ -62,7 +62,7 @@ void news_card(LauncherState& state, ui::UiContext& ctx, const ui::Rect& card, f
     if (news.empty()) {
         paint_card(p, card, kRainbow[4], kRainbow[5], s);
         centered_text(
-            p, card.center(), display_font(26 * s), kNight,
+            p, card.center(), display_font(26 * s), kNavy,
             ui::translate(state.link.account.offline ? "launcher.news_offline" : "launcher.news_loading"));
         return;
     }
@@ -74,7 +74,7 @@ void news_card(LauncherState& state, ui::UiContext& ctx, const ui::Rect& card, f
     paint_card(p, card, kRainbow[(3 * i + 4) % 7], kRainbow[(3 * i + 6) % 7], s);
 
     const bool picture = item.image && !item.image->empty();
-    ui::Rgba title_color = kNight, small_color{4, 7, 30, 191};
+    ui::Rgba title_color = kNavy, small_color{4, 7, 30, 191};
     if (!picture) {
         const float xs[3] = {0.86f, 0.76f, 0.93f}, ys[3] = {0.30f, 0.62f, 0.74f}, rs[3] = {46, 30, 22};
         for (int k = 0; k < 3; ++k) {
@@ -96,7 +96,7 @@ void news_card(LauncherState& state, ui::UiContext& ctx, const ui::Rect& card, f
                   ui::Rgba{2, 6, 11, 76});
         vertical_fade(p, ui::Rect{inner.x0, inner.y1 - 0.32f * inner.height(), inner.x1, inner.y1}, {},
                       ui::Rgba{3, 5, 22, 140});
-        p.stroke_rect(card, news_round(16 * s), 3 * s, kNight, ui::StrokeSide::Middle);
+        p.stroke_rect(card, news_round(16 * s), 3 * s, kNavy, ui::StrokeSide::Middle);
         title_color = kCream;
         small_color = {228, 217, 189, 229};
     }
@@ -158,9 +158,6 @@ void news_card(LauncherState& state, ui::UiContext& ctx, const ui::Rect& card, f
 
 float draw_notes(const ui::Painter& p, const Notes& notes, float x, float y, float width, float bottom,
                  float s) {
-    static constexpr ui::Rgba kDots[7] = {
-        ui::opaque(255, 79, 90),  ui::opaque(255, 142, 2),   ui::opaque(255, 221, 3), ui::opaque(136, 242, 3),
-        ui::opaque(41, 191, 254), ui::opaque(114, 102, 253), ui::opaque(192, 70, 253)};
     if (!notes.description.empty()) {
         const ui::Font font = body_font(15 * s);
         p.text({x, y}, font, kCream, notes.description, width);
@@ -175,7 +172,7 @@ float draw_notes(const ui::Painter& p, const Notes& notes, float x, float y, flo
             p.text({x, y}, strong_font(14 * s), kMist, "\xE2\x80\xA6");
             return y;
         }
-        shaded_dot(p, {x + 7 * s, y + 9 * s}, 6 * s, kDots[i % 7]);
+        shaded_dot(p, {x + 7 * s, y + 9 * s}, 6 * s, kRainbow[i % 7]);
         p.text({x + 24 * s, y}, line_font, kMist, line, wrap);
         y += h + 8 * s;
     }

@@ -47,7 +47,7 @@ void slot_tile(LauncherState& state, ui::UiContext& ctx, const ui::Rect& tile, s
     const ui::Painter p = ui::Painter::root(ctx);
     const ui::Response r =
         ui::hot_response(ctx, tile, ui::id_with(ui::make_id("tovalin.slot"), key), true).response;
-    p.fill_rect(tile, card_round(10 * s), r.hovered ? kIndigo : kNight);
+    p.fill_rect(tile, card_round(10 * s), r.hovered ? kIndigo : kNavy);
     p.text({tile.x0 + 12 * s, tile.y0 + 12 * s}, strong_font(12 * s), kMist,
            base::ascii_upper(slot_label(key)));
     const auto& profile = state.link.account.profile;
@@ -149,8 +149,8 @@ void profile_tab(LauncherState& state, ui::UiContext& ctx, const ui::Rect& conte
     const float avatar_y = left.y0 + 90 * s;
     paint_avatar(p, ctx, cx, avatar_y, 62 * s, profile.pseudo.value_or(""));
     const ui::Rect badge = ui::Rect::centered({cx, avatar_y + 64 * s}, 86 * s, 30 * s);
-    p.fill_rect(badge, card_round(15 * s), kEmber);
-    p.stroke_rect(badge, card_round(15 * s), 2.5f * s, kNight, ui::StrokeSide::Middle);
+    p.fill_rect(badge, card_round(15 * s), kOrange);
+    p.stroke_rect(badge, card_round(15 * s), 2.5f * s, kNavy, ui::StrokeSide::Middle);
     centered_text(p, badge.center(), display_font(19 * s), kCream,
                   ui::tr_args("launcher.lvl", {{"n", std::to_string(profile.niveau)}}));
     const ui::Font name_font = display_font(38 * s);

@@ -67,7 +67,7 @@ void item_tile(LauncherState& state, ui::UiContext& ctx, const ui::Painter& p, c
         const ui::Rect b =
             ui::Rect::from_size(box.x0 + 6 * s, box.y0 + 6 * s, size.x + 12 * s, size.y + 4 * s);
         p.fill_rect(b, shop_round(6 * s), ui::opaque(136, 242, 3));
-        p.text({b.x0 + 6 * s, b.y0 + 2 * s}, f, kNight, badge);
+        p.text({b.x0 + 6 * s, b.y0 + 2 * s}, f, kNavy, badge);
     }
     const ui::Font name_font = strong_font(14 * s);
     const float wrap = r.width() - 20 * s;
@@ -79,7 +79,7 @@ void item_tile(LauncherState& state, ui::UiContext& ctx, const ui::Painter& p, c
                ui::translate("launcher.equipped"));
     else if (item_owned(profile, item))
         p.text({r.x0 + 10 * s, box.y1 + 30 * s}, body_font(12 * s), kSky, ui::translate("launcher.owned"));
-    if (selected) p.stroke_rect(r, shop_round(12 * s), 3 * s, kEmber, ui::StrokeSide::Middle);
+    if (selected) p.stroke_rect(r, shop_round(12 * s), 3 * s, kOrange, ui::StrokeSide::Middle);
 }
 
 // The items as tiles in rows inside a scrolling area; the id of the tile clicked this frame.
@@ -299,7 +299,7 @@ void shop_tab(LauncherState& state, ui::UiContext& ctx, const ui::Rect& content,
                 .response;
         const bool selected = c.key == state.slot_filter;
         p.fill_rect(chip, shop_round(17 * s),
-                    selected    ? kEmber
+                    selected    ? kOrange
                     : r.hovered ? kIndigo
                                 : ui::Rgba{9, 15, 54, 216});
         p.text({chip.center().x - size.x / 2, chip.center().y - size.y / 2}, chip_font, kCream, c.label);

@@ -20,7 +20,7 @@ namespace {
 
 ui::Rgba toward_night(ui::Rgba c) {
     auto mix = [](uint8_t a, uint8_t n) { return uint8_t(std::lround(a + (n - a) * 0.45)); };
-    return ui::opaque(mix(c.r, kNight.r), mix(c.g, kNight.g), mix(c.b, kNight.b));
+    return ui::opaque(mix(c.r, kNavy.r), mix(c.g, kNavy.g), mix(c.b, kNavy.b));
 }
 
 double steady_now() {
@@ -43,10 +43,10 @@ void code_row(const ui::Painter& p, const std::string& code, float centre_x, flo
         const ui::Rect box = ui::Rect::from_size(x, top, 44 * s, 44 * s);
         p.fill_rect(box.moved(0, 4 * s), radii, toward_night(c));
         p.fill_rect(box, radii, c);
-        p.stroke_rect(box, radii, 2.5f * s, kNight, ui::StrokeSide::Middle);
+        p.stroke_rect(box, radii, 2.5f * s, kNavy, ui::StrokeSide::Middle);
         const std::string letter(1, ch);
         const ImVec2 size = ui::text_size(p.ctx(), big, letter);
-        p.text({box.center().x - size.x / 2, box.center().y - size.y / 2}, big, kNight, letter);
+        p.text({box.center().x - size.x / 2, box.center().y - size.y / 2}, big, kNavy, letter);
         x += 50 * s;
         ++i;
     }

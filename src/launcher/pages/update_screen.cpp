@@ -75,7 +75,7 @@ UpdateScreenResult update_screen(UpdateState& state, ui::UiContext& ctx, const u
         ui::opaque(254, uint8_t(std::lround(117 + 46 * k)), uint8_t(std::lround(27 + 27 * k)));
     p.fill_rect(ui::Rect::from_size(bar.x0, bar.y0, width * update_bar_fill(view), bar.height()), round9,
                 failed ? kRed : ember);
-    p.stroke_rect(bar, round9, 2 * s, kNight, ui::StrokeSide::Middle);
+    p.stroke_rect(bar, round9, 2 * s, kNavy, ui::StrokeSide::Middle);
 
     const StatusLine status = update_status_line(view, m, state.restart_error);
     const ui::Font strong = strong_font(14 * s);

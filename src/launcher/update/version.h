@@ -4,10 +4,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/version.h"
+
 namespace mf::launcher {
 
 // The running release.
-inline constexpr std::string_view kReleaseVersion = "0.1.14";
+inline constexpr std::string_view kReleaseVersion = base::kProgramVersion;
 
 // One number per "."-separated piece, trimmed; a piece that is not plain digits (after one
 // optional "+") or does not fit in 64 bits reads as 0.

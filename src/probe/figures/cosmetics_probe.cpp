@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "base/report_numbers.h"
 #include "base/switches.h"
 #include "base/text.h"
 #include "game/avatar/avatar_view.h"
@@ -17,6 +18,7 @@
 namespace mf::probe {
 namespace {
 
+using base::json::finite_or_null;
 using base::json::Value;
 
 constexpr float kOutfitFrame = 1.0f / 30.0f;
@@ -43,10 +45,6 @@ uint64_t outfit_slot_count(const cosmetics::CosmeticPartCounts& c, std::string_v
 bool outfit_worn_slot(std::string_view slot) {
     return std::find(cosmetics::kWornSlots.begin(), cosmetics::kWornSlots.end(), slot) !=
            cosmetics::kWornSlots.end();
-}
-
-Value outfit_number_or_null(double v) {
-    return std::isfinite(v) ? Value(v) : Value(nullptr);
 }
 
 }  // namespace
@@ -130,8 +128,7 @@ Result<Value> run_cosmetics_probe(const CosmeticsHooks& hooks, const game::Game&
         step_cosmetic_preview(hooks, game, kCosmeticsCameraOffset, avatar, 2.0f, parts);
     const CosmeticsReading kept = hooks.reading();
     Value pet_distance(nullptr);
-    if (kept.pet_shown)
-        pet_distance = outfit_number_or_null(glm::length(kept.pet_position - avatar.position));
+    if (kept.pet_shown) pet_distance = finite_or_null(glm::length(kept.pet_position - avatar.position));
 
     // The emote: the body's first twelve parts against where they stood before the request.
     parts.clear();
@@ -163,7 +160,7 @@ Result<Value> run_cosmetics_probe(const CosmeticsHooks& hooks, const game::Game&
     out.emplace("pet_distance_m", std::move(pet_distance));
     out.emplace("trail_samples", Value(kept.trail_samples));
     out.emplace("emote_started", started ? Value(*started) : Value(nullptr));
-    out.emplace("emote_largest_bone_move_m", outfit_number_or_null(largest));
+    out.emplace("emote_largest_bone_move_m", finite_or_null(largest));
     return Value(std::move(out));
 }
 

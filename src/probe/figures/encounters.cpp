@@ -12,6 +12,7 @@
 #include "game/core/world_probes.h"
 #include "game/creatures/creatures_view.h"
 #include "game/game_states.h"
+#include "game/records/saved/player_values.h"
 #include "models/avatar/player_pose.h"
 #include "probe/figures/figure_library.h"
 #include "probe/shared/shots.h"
@@ -27,7 +28,6 @@ constexpr int32_t kStageReach = 75;
 constexpr std::array<float, 6> kStageYaws = {0.5f, 1.0f, -0.5f, 2.2f, -1.8f, 2.9f};
 constexpr float kBeastFov = 0.7504915f;       // 43°
 constexpr float kFallFov = base::kQuarterPi;  // 45°
-constexpr float kFallSeconds = 1.58f;
 
 struct Phase {
     const char* name;
@@ -74,7 +74,7 @@ bool stage_passes(const world::World& world, const StageCandidate& c, float a) {
 }
 
 Value tip_value(const glm::vec3& p) {
-    return Value(Value::Array{number_or_null(p.x), number_or_null(p.y), number_or_null(p.z)});
+    return Value(Value::Array{finite_or_null(p.x), finite_or_null(p.y), finite_or_null(p.z)});
 }
 
 // The game an encounter group plays in: nothing living near, the player drawn from outside.
@@ -197,7 +197,7 @@ std::vector<EncounterShot> encounter_clips_probe(const world::World& world, Play
             Value::Object m;
             m.emplace("t", Value(double(phase.p)));
             m.emplace("tip", tip_value(game::strike_point(kind, beast.attack, beast.position, beast.yaw)));
-            m.emplace("step_m", number_or_null(pose.lunge));
+            m.emplace("step_m", finite_or_null(pose.lunge));
             m.emplace("active", Value(encounter_phase_active(uint8_t(kind), phase.p)));
             shot.measure = Value(std::move(m));
             out.push_back(std::move(shot));
@@ -215,7 +215,7 @@ std::vector<EncounterShot> encounter_clips_probe(const world::World& world, Play
     const glm::vec3 eye = game::approach_point(world, T, B);
     const uint16_t head = models::named_bone_shape("head"), body = models::named_bone_shape("body");
     for (const Phase& phase : kFallPhases) {
-        fall.time = phase.p * kFallSeconds;
+        fall.time = phase.p * game::kCollapseSeconds;
         avatar_of(g).fallen = fall;
         EncounterShot shot;
         shot.name = phase.name;
@@ -228,9 +228,9 @@ std::vector<EncounterShot> encounter_clips_probe(const world::World& world, Play
         const auto head_y = part_height(shot.actors, head), body_y = part_height(shot.actors, body);
         Value::Object m;
         m.emplace("phase", Value(double(phase.p)));
-        m.emplace("head_above_ground", head_y ? number_or_null(*head_y - A.y) : Value(nullptr));
-        m.emplace("pelvis_above_ground", body_y ? number_or_null(*body_y - A.y) : Value(nullptr));
-        m.emplace("room", number_or_null(fall.room));
+        m.emplace("head_above_ground", head_y ? finite_or_null(*head_y - A.y) : Value(nullptr));
+        m.emplace("pelvis_above_ground", body_y ? finite_or_null(*body_y - A.y) : Value(nullptr));
+        m.emplace("room", finite_or_null(fall.room));
         m.emplace("camera_clear", Value(!world::is_solid(world::block_at(world, at))));
         shot.measure = Value(std::move(m));
         out.push_back(std::move(shot));

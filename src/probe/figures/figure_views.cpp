@@ -111,7 +111,7 @@ Result<Value> sword_pose_views(ProbeContext& ctx) {
         }
         const Value* triangles = sword->find("triangles");
         poses.emplace(f.name,
-                      Value(Value::Object{{"coverage", number_or_null(shot->coverage)},
+                      Value(Value::Object{{"coverage", finite_or_null(shot->coverage)},
                                           {"changed_from_ready", Value(changed)},
                                           {"sword_triangles", triangles ? *triangles : Value(nullptr)}}));
     }
@@ -130,7 +130,7 @@ Result<Value> lineup_views(ProbeContext& ctx, Value::Object& tripo) {
         if (auto c = check_lineup(f.actors.parts, id, f.name); !c) return fail(std::move(c.error()));
         bestiary.push_back(Value(Value::Object{{"name", Value(f.name)},
                                                {"parts", Value(uint64_t(f.actors.parts.size()))},
-                                               {"coverage", number_or_null(shot->coverage)},
+                                               {"coverage", finite_or_null(shot->coverage)},
                                                {"render", diag::write_render_stats(shot->stats)}}));
     }
     return Value(std::move(bestiary));
@@ -254,8 +254,8 @@ Result<Value::Object> figure_views(ProbeContext& ctx, Value::Object& tripo) {
         at[i] = *p;
     }
     const FlightPose pose = flight_pose(at[0], at[1], at[2], at[3]);
-    rig.as_object()->emplace("flight_spine_elevation_degrees", number_or_null(pose.elevation_degrees));
-    rig.as_object()->emplace("flight_reach_m", number_or_null(pose.reach));
+    rig.as_object()->emplace("flight_spine_elevation_degrees", finite_or_null(pose.elevation_degrees));
+    rig.as_object()->emplace("flight_reach_m", finite_or_null(pose.reach));
     if (!pose.passes) return fail("Flight must lie forward with an extended fist");
     out.emplace("player_rig", std::move(rig));
 

@@ -10,6 +10,7 @@
 
 #include "base/panic.h"
 #include "base/switches.h"
+#include "base/text.h"
 #include "diag/stats_records.h"
 #include "game/assembly.h"
 #include "game/creatures/creatures_view.h"
@@ -69,10 +70,6 @@ std::string quoted_list(std::span<const std::string> names) {
     return s + "]";
 }
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 }  // namespace
 
 std::string_view default_mob_list() {
@@ -85,12 +82,8 @@ std::vector<std::string> parse_name_list(std::string_view text) {
     size_t start = 0;
     for (;;) {
         const size_t comma = text.find(',', start);
-        std::string_view piece =
-            text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-        while (!piece.empty() && is_space(piece.front()))
-            piece.remove_prefix(1);
-        while (!piece.empty() && is_space(piece.back()))
-            piece.remove_suffix(1);
+        const std::string_view piece = base::trim_blank(
+            text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (!piece.empty()) names.emplace_back(piece);
         if (comma == std::string_view::npos) break;
         start = comma + 1;
@@ -244,7 +237,7 @@ Result<Value> run_mob_lineups(ProbeContext& ctx) {
         o.emplace("parts", Value(uint64_t(e.parts.size())));
         o.emplace("own_parts", Value(own));
         o.emplace("shaped_bones", Value(e.shaped_bones));
-        o.emplace("coverage", number_or_null(*coverage));
+        o.emplace("coverage", finite_or_null(*coverage));
         o.emplace("render", diag::write_render_stats(*frame));
         mobs.push_back(Value(std::move(o)));
     }
@@ -284,7 +277,7 @@ Result<Value> run_legion_lineups(ProbeContext& ctx) {
         o.emplace("parts", Value(uint64_t(lineup.parts.size())));
         o.emplace("parts_expected", Value(lineup.parts_expected));
         o.emplace("frames", Value(frames));
-        o.emplace("coverage", number_or_null(*coverage));
+        o.emplace("coverage", finite_or_null(*coverage));
         o.emplace("render", diag::write_render_stats(last));
         o.emplace("resident_tiles", Value(uint64_t{tiles.resident}));
         o.emplace("uploads", Value(tiles.loads));

@@ -45,7 +45,7 @@ uint64_t count_solid_in_box(const world::World& world, std::array<int32_t, 3> lo
 Value point_value(std::array<float, 3> p) {
     Value::Array a;
     for (float c : p)
-        a.push_back(number_or_null(c));
+        a.push_back(finite_or_null(c));
     return Value(std::move(a));
 }
 
@@ -158,12 +158,12 @@ Result<Value> run_destruction_probe() {
         const float left = speed_after_ram(speed, r.energy, r.spent, r.resisting);
         any_broken = any_broken || r.broken > 0;
         Value::Object ram;
-        ram.emplace("speed", number_or_null(speed));
-        ram.emplace("energy_kj", number_or_null(r.energy / 1000.0f));
-        ram.emplace("absorbed_kj", number_or_null(r.spent / 1000.0f));
+        ram.emplace("speed", finite_or_null(speed));
+        ram.emplace("energy_kj", finite_or_null(r.energy / 1000.0f));
+        ram.emplace("absorbed_kj", finite_or_null(r.spent / 1000.0f));
         ram.emplace("broken", Value(r.broken));
-        ram.emplace("blocked", number_or_null(r.resisting));
-        ram.emplace("speed_after", number_or_null(left));
+        ram.emplace("blocked", finite_or_null(r.resisting));
+        ram.emplace("speed_after", finite_or_null(left));
         rams.push_back(Value(std::move(ram)));
         speed = second_ram_speed(left);
     }
@@ -219,9 +219,9 @@ Result<Value> run_destruction_probe() {
     o.emplace("debris_resting", Value(resting));
     o.emplace("debris_left", Value(uint64_t(state.rubble.size())));
     o.emplace("at_rest", Value(rested));
-    o.emplace("seconds_to_rest", number_or_null(double(steps) * (1.0 / 60.0)));
-    o.emplace("step_us_worst", number_or_null(worst_us));
-    o.emplace("step_us_mean", number_or_null(sum_us / double(steps)));
+    o.emplace("seconds_to_rest", finite_or_null(double(steps) * (1.0 / 60.0)));
+    o.emplace("step_us_worst", finite_or_null(worst_us));
+    o.emplace("step_us_mean", finite_or_null(sum_us / double(steps)));
     o.emplace("all_finite", Value(finite));
     Value result(std::move(o));
 

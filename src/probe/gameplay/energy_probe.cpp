@@ -147,8 +147,8 @@ EnergyProbe energy_game_probe(world::World& world, PlayerActorsFn draw) {
             W.id,
             Value(Value::Object{{"family", Value(family_name(W.family))},
                                 {"bolts_launched", Value(bolts)},
-                                {"heat_after_1s", number_or_null(heat)},
-                                {"overheats_after_s", overheat ? number_or_null(*overheat) : Value(nullptr)},
+                                {"heat_after_1s", finite_or_null(heat)},
+                                {"overheats_after_s", overheat ? finite_or_null(*overheat) : Value(nullptr)},
                                 {"trails", Value(uint64_t(weapons_of(*g).energy_beams.size()))},
                                 {"marks", Value(uint64_t(weapons_of(*g).energy_scorches.size()))}}));
     }
@@ -194,7 +194,7 @@ EnergyProbe energy_game_probe(world::World& world, PlayerActorsFn draw) {
     report.emplace("baked_models", Value(uint64_t(models::load_energy_models().size())));
     report.emplace("beam_lights", Value(beam_lights));
     report.emplace("grapple_hooked", Value(hook != -2 && hook != -1));
-    report.emplace("teleport_blink_m", number_or_null(glm::length(p1 - p0)));
+    report.emplace("teleport_blink_m", finite_or_null(glm::length(p1 - p0)));
     out.report = Value(std::move(report));
     return out;
 }
@@ -216,7 +216,7 @@ Result<Value> run_energy_probe(ProbeContext& ctx) {
         if (!with) return fail(std::move(with.error()));
         const EffectComparison c = compare_effect_frames(*without, *with, shot.colour);
         if (auto saved = save_probe_shot(ctx, shot.name); !saved) return fail(std::move(saved.error()));
-        auto share = [&](double v) { return c.measured ? number_or_null(v) : Value(nullptr); };
+        auto share = [&](double v) { return c.measured ? finite_or_null(v) : Value(nullptr); };
         views.emplace(
             std::string(shot.name),
             Value(Value::Object{

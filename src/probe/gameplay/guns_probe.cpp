@@ -137,7 +137,7 @@ GunsProbe run_guns_probe(world::World& world, PlayerActorsFn draw) {
             {"rounds", Value(rounds)},
             {"fx", Value(uint64_t(fx.size()))},
             {"glow_fx", Value(glow)},
-            {"kick_deg", number_or_null((player_of(game).pitch - p0) * base::kDegreesPerRadian)}}));
+            {"kick_deg", finite_or_null((player_of(game).pitch - p0) * base::kDegreesPerRadian)}}));
         if (rounds == 0) silent.push_back(Value(gun.id));
         reset_handling(game, 0.0f);
         if (gun.model) {
@@ -296,12 +296,12 @@ Value smoke_measure(std::span<const uint8_t> before, std::span<const uint8_t> sm
         }
     const double m = double(std::max<uint64_t>(count, 1));
     return Value(Value::Object{
-        {"changed_share", number_or_null(pixels ? double(changed.size()) / double(pixels) : 0.0)},
-        {"peak_diff", number_or_null(peak)},
-        {"soft_share", number_or_null(double(soft) / n)},
-        {"solid_share", number_or_null(double(solid) / n)},
-        {"mean_rgb", Value(Value::Array{number_or_null(rgb[0] / m), number_or_null(rgb[1] / m),
-                                        number_or_null(rgb[2] / m)})}});
+        {"changed_share", finite_or_null(pixels ? double(changed.size()) / double(pixels) : 0.0)},
+        {"peak_diff", finite_or_null(peak)},
+        {"soft_share", finite_or_null(double(soft) / n)},
+        {"solid_share", finite_or_null(double(solid) / n)},
+        {"mean_rgb", Value(Value::Array{finite_or_null(rgb[0] / m), finite_or_null(rgb[1] / m),
+                                        finite_or_null(rgb[2] / m)})}});
 }
 
 double smoke_number(const Value& report, std::string_view key) {
@@ -349,10 +349,10 @@ Result<Value> run_gun_views_probe(ProbeContext& ctx) {
         auto coverage = save_probe_shot(ctx, shot.name);
         if (!coverage) return fail(std::move(coverage.error()));
         views.insert_or_assign(std::string(shot.name),
-                               Value(Value::Object{{"coverage", number_or_null(*coverage)},
+                               Value(Value::Object{{"coverage", finite_or_null(*coverage)},
                                                    {"parts", Value(uint64_t(shot.actors.parts.size()))},
-                                                   {"luminance", number_or_null(light.luminance)},
-                                                   {"hot_share", number_or_null(light.hot_share)},
+                                                   {"luminance", finite_or_null(light.luminance)},
+                                                   {"hot_share", finite_or_null(light.hot_share)},
                                                    {"render", diag::write_render_stats(*frame)}}));
     }
     o.insert_or_assign("views", Value(std::move(views)));

@@ -31,7 +31,7 @@ constexpr float kSea = 3.0f;  // the open-sea spot's height
 constexpr float kShotClock = 12.0f;
 
 Value triple(glm::vec3 v) {
-    return Value(Value::Array{number_or_null(v.x), number_or_null(v.y), number_or_null(v.z)});
+    return Value(Value::Array{finite_or_null(v.x), finite_or_null(v.y), finite_or_null(v.z)});
 }
 
 ProbeCamera probe_camera(const game::SurveyCamera& c) {
@@ -243,7 +243,7 @@ Result<Value> run_ships_probe(ProbeContext& ctx, std::array<float, 3> reef) {
     Value report = std::move(survey->report);
     Value::Object* o = report.as_object();
     if (!o) return fail("the ships survey's report is not an object");
-    (*o)["chase_view"] = Value(Value::Object{{"ship_pixel_share", number_or_null(share)},
+    (*o)["chase_view"] = Value(Value::Object{{"ship_pixel_share", finite_or_null(share)},
                                              {"parts", Value(static_cast<uint64_t>(survey->poses.size()))},
                                              {"render", diag::write_render_stats(*stats)},
                                              {"eye", triple(survey->camera.eye)},

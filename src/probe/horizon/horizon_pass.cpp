@@ -347,17 +347,17 @@ Value run_horizon_pass(const world::World& world, const HorizonPassArgs& a) {
     set.shut_down();
 
     return Value(Value::Object{
-        {"speed_m_s", horizon_number(a.speed)},
+        {"speed_m_s", finite_or_null(a.speed)},
         {"wander", Value(a.wander)},
         {"legacy_rings", Value(world::far_voxel_legacy_rings())},
         {"frames", Value(a.frames)},
-        {"above_ground_m", horizon_number(a.above_ground)},
+        {"above_ground_m", finite_or_null(a.above_ground)},
         {"view_chunks", Value(24)},
         {"reach_m", Value(static_cast<double>(horizon_reach))},
         {"inner_m", Value(static_cast<double>(horizon_inner))},
         {"start",
-         Value(Value::Array{horizon_number(start[0]), horizon_number(start[1]), horizon_number(start[2])})},
-        {"warm_up_s", horizon_number(warm_up_s)},
+         Value(Value::Array{finite_or_null(start[0]), finite_or_null(start[1]), finite_or_null(start[2])})},
+        {"warm_up_s", finite_or_null(warm_up_s)},
         {"warm_frames", Value(warm_frames)},
         {"swap", summarize_pop_stats(swap_stats)},
         {"legacy", summarize_pop_stats(legacy_stats)},

@@ -44,7 +44,7 @@ std::array<double, 3> cell_percentiles(std::vector<float> values) {
 Value percentile_members(const std::vector<float>& values, bool with_count) {
     const auto [median, p95, max] = cell_percentiles(values);
     Value::Object o{
-        {"median", horizon_number(median)}, {"p95", horizon_number(p95)}, {"max", horizon_number(max)}};
+        {"median", finite_or_null(median)}, {"p95", finite_or_null(p95)}, {"max", finite_or_null(max)}};
     if (with_count) o.emplace("count", Value(values.size()));
     return Value(std::move(o));
 }
@@ -77,12 +77,12 @@ void measure_level_change(PassStats& stats, const FarSurface& surface, uint64_t 
     if (gap_px > horizon_pop_px) {
         stats.pops.push_back(Value(Value::Object{
             {"frame", Value(frame)},
-            {"at", Value(Value::Array{horizon_number(px), horizon_number(pz)})},
+            {"at", Value(Value::Array{finite_or_null(px), finite_or_null(pz)})},
             {"distance_m", horizon_round(w)},
             {"levels", Value(Value::Array{Value(a), Value(b)})},
-            {"tops_m", Value(Value::Array{horizon_number(*top_a), horizon_number(*top_b)})},
-            {"gap_m", horizon_number(std::round(static_cast<double>(gap) * 10.0) / 10.0)},
-            {"px", horizon_number(std::round(static_cast<double>(gap_px) * 10.0) / 10.0)},
+            {"tops_m", Value(Value::Array{finite_or_null(*top_a), finite_or_null(*top_b)})},
+            {"gap_m", finite_or_null(std::round(static_cast<double>(gap) * 10.0) / 10.0)},
+            {"px", finite_or_null(std::round(static_cast<double>(gap_px) * 10.0) / 10.0)},
         }));
     }
 }
@@ -91,10 +91,6 @@ void measure_level_change(PassStats& stats, const FarSurface& surface, uint64_t 
 
 Value horizon_round(double v) {
     return std::isfinite(v) ? Value(std::round(v)) : Value(nullptr);
-}
-
-Value horizon_number(double v) {
-    return std::isfinite(v) ? Value(v) : Value(nullptr);
 }
 
 FarSurface far_surface_of_seed(uint64_t seed) {
@@ -189,7 +185,7 @@ void scan_lod_cells(CellTrack& track, PassStats& stats, uint64_t frame, float x,
                     if (stats.flickers.size() < horizon_flickers_kept) {
                         stats.flickers.push_back(Value(Value::Object{
                             {"frame", Value(frame)},
-                            {"at", Value(Value::Array{horizon_number(px), horizon_number(pz)})},
+                            {"at", Value(Value::Array{finite_or_null(px), finite_or_null(pz)})},
                             {"d", horizon_round(w)},
                             {"states", Value(Value::Array{Value(code), Value(old), Value(code)})},
                             {"since", Value(rec.since)},
@@ -234,9 +230,9 @@ Value summarize_pop_stats(const PassStats& s) {
         by_levels.emplace(std::to_string(level) + "-" + std::to_string(level + 1),
                           Value(Value::Object{{"count", Value(gaps.size())},
                                               {"mean_distance_m", horizon_round(mean)},
-                                              {"median_px", horizon_number(median)},
-                                              {"p95_px", horizon_number(p95)},
-                                              {"max_px", horizon_number(max)}}));
+                                              {"median_px", finite_or_null(median)},
+                                              {"p95_px", finite_or_null(p95)},
+                                              {"max_px", finite_or_null(max)}}));
     }
     std::vector<std::pair<double, const Value*>> pops;
     pops.reserve(s.pops.size());
@@ -274,7 +270,7 @@ Value summarize_pop_stats(const PassStats& s) {
         {"pop_px_1080p", percentile_members(s.gap_px, true)},
         {"vertical_jump_px_1080p", percentile_members(s.jump_px, false)},
         {"max_device_mb",
-         horizon_number(static_cast<float>(static_cast<double>(s.peak_device_bytes) / 1048576.0))},
+         finite_or_null(static_cast<float>(static_cast<double>(s.peak_device_bytes) / 1048576.0))},
         {"hole_why", Value(Value::Array(s.holes_records))},
         {"flicker_why", Value(Value::Array(s.flickers))},
         {"evicted_for_memory", Value(s.evicted_for_memory)},

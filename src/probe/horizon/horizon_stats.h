@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/report_numbers.h"
 #include "world/lod/far_key.h"
 
 namespace mf::probe {
@@ -92,7 +93,6 @@ base::json::Value summarize_pop_stats(const PassStats& stats);
 
 // Rounded to a whole number, halves away from zero; null when not finite.
 base::json::Value horizon_round(double v);
-// The number as it is; null when not finite.
-base::json::Value horizon_number(double v);
+using base::json::finite_or_null;
 
 }  // namespace mf::probe

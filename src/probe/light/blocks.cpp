@@ -85,8 +85,8 @@ Result<Value> judge_glass(const GlassComparison& c) {
                                {"pixels", Value(c.pixels)},
                                {"retained_background_depth", Value(c.retained)},
                                {"visibly_tinted_pixels", Value(c.tinted)},
-                               {"mean_transmitted_difference", number_or_null(c.tint_sum / n)},
-                               {"mean_opaque_difference", number_or_null(c.opaque_sum / n)}});
+                               {"mean_transmitted_difference", finite_or_null(c.tint_sum / n)},
+                               {"mean_opaque_difference", finite_or_null(c.opaque_sum / n)}});
 }
 
 Result<Value> run_blocks_probe(ProbeContext& ctx) {

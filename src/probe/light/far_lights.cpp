@@ -299,16 +299,16 @@ Result<Value> run_far_lights_probe(ProbeContext& ctx) {
         o.emplace("direction", far_triple(hamlet.direction));
         o.emplace("torches", Value(uint64_t(torches.size())));
         o.emplace("hamlet_centre", far_triple(hamlet.centre));
-        o.emplace("eye", Value(Value::Array{number_or_null(eye[0]), number_or_null(eye[1]),
-                                            number_or_null(eye[2])}));
+        o.emplace("eye", Value(Value::Array{finite_or_null(eye[0]), finite_or_null(eye[1]),
+                                            finite_or_null(eye[2])}));
         o.emplace("far_light_pools", Value(uint64_t{lit->stats.far_lights}));
         o.emplace("near_lamps", Value(uint64_t{lit->stats.active_lanterns}));
         o.emplace("pixels_brightened_over_5", Value(on.pixels));
         o.emplace("pixels_brightened_bare_models", Value(models.pixels));
-        o.emplace("summed_luma_gain", number_or_null(on.gain));
-        o.emplace("summed_luma_gain_bare_models", number_or_null(models.gain));
+        o.emplace("summed_luma_gain", finite_or_null(on.gain));
+        o.emplace("summed_luma_gain_bare_models", finite_or_null(models.gain));
         o.emplace("far_lights_without_lamps", Value(uint64_t{bare->stats.far_lights}));
-        o.emplace("eye_raised_for_sight", number_or_null(plan.raised));
+        o.emplace("eye_raised_for_sight", finite_or_null(plan.raised));
         base::log("[probe] {}: {}", v.name, base::json::to_compact(Value(o)));
         if (auto f = far_lights_view_failure(v.name, on.pixels, models.pixels, torches.size(),
                                              lit->stats.far_lights))

@@ -55,8 +55,8 @@ Value fire_round(double v, int places) {
 }
 
 Value fire_triple(const std::array<float, 3>& v) {
-    return Value(Value::Array{number_or_null(double(v[0])), number_or_null(double(v[1])),
-                              number_or_null(double(v[2]))});
+    return Value(Value::Array{finite_or_null(double(v[0])), finite_or_null(double(v[1])),
+                              finite_or_null(double(v[2]))});
 }
 
 Value camera_value(const ProbeCamera& c) {

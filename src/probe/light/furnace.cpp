@@ -7,6 +7,7 @@
 
 #include "base/log.h"
 #include "base/num.h"
+#include "base/report_numbers.h"
 #include "game/items/items_view.h"
 #include "game/records/items/item_names.h"
 #include "gpu/frame/renderer.h"
@@ -20,6 +21,7 @@
 namespace mf::probe {
 namespace {
 
+using base::json::rounded_or_null;
 using base::json::Value;
 
 constexpr float kFurnaceTick = 1.0f / 60.0f;
@@ -44,11 +46,6 @@ constexpr FurnaceState kFurnaceStates[] = {
     {"embers-after-one-plank", game::item::Planks, 1, 22.0f, true},
     {"cooled-after-one-plank", game::item::Planks, 1, 60.0f, true},
 };
-
-Value rounded_or_null(double v, double scale) {
-    const double r = std::round(v * scale) / scale;
-    return std::isfinite(r) ? Value(r) : Value(nullptr);
-}
 
 }  // namespace
 
@@ -150,7 +147,7 @@ Value furnace_case(const FurnaceProbeView& v, std::span<const double> luma, uint
               luma.empty() ? Value(nullptr) : rounded_or_null(sum / double(luma.size()), 10.0));
     std::optional<double> share = cold ? share_brighter(*cold, luma) : std::nullopt;
     o.emplace("frame_share_brighter_than_cold", share ? rounded_or_null(*share, 1000.0) : Value(nullptr));
-    o.emplace("gpu_ms", gpu_ms ? number_or_null(double(*gpu_ms)) : Value(nullptr));
+    o.emplace("gpu_ms", gpu_ms ? finite_or_null(double(*gpu_ms)) : Value(nullptr));
     return Value(std::move(o));
 }
 

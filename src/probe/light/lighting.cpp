@@ -458,16 +458,16 @@ Value soil_measures(std::span<const SurfacePoint> wall, std::span<const SurfaceP
     auto across_x = [&](float c) {
         return colour_step_across(wall, Axis::X, c, Axis::Y, -5.5f, -4.5f, columns);
     };
-    o.emplace("sod_to_soil_step", number_or_null(across_y(88.0f)));
-    o.emplace("soil_to_soil_step", number_or_null((across_y(87.0f) + across_y(86.0f)) / 2.0));
-    o.emplace("soil_interior_step", number_or_null((across_y(86.5f) + across_y(85.5f)) / 2.0));
+    o.emplace("sod_to_soil_step", finite_or_null(across_y(88.0f)));
+    o.emplace("soil_to_soil_step", finite_or_null((across_y(87.0f) + across_y(86.0f)) / 2.0));
+    o.emplace("soil_interior_step", finite_or_null((across_y(86.5f) + across_y(85.5f)) / 2.0));
     std::vector<double> edges, inner;
     for (int i = -3; i <= 3; ++i) {
         edges.push_back(across_x(float(i)));
         inner.push_back(across_x(float(i) + 0.5f));
     }
-    o.emplace("vertical_edge_step", number_or_null(mean_of(edges)));
-    o.emplace("vertical_interior_step", number_or_null(mean_of(inner)));
+    o.emplace("vertical_edge_step", finite_or_null(mean_of(edges)));
+    o.emplace("vertical_interior_step", finite_or_null(mean_of(inner)));
 
     // How far below the grass block's top green reaches, in 400 bins of 2 cm across the wall.
     std::array<float, 400> bins{};
@@ -487,23 +487,23 @@ Value soil_measures(std::span<const SurfacePoint> wall, std::span<const SurfaceP
     double q = 0.0;
     for (size_t k = 0; k < 350; ++k)
         q += std::abs(double(bins[k]) - double(bins[k + 50]));
-    o.emplace("fringe_depth_cm", number_or_null(m * 100.0));
-    o.emplace("fringe_spread_cm", number_or_null(std::sqrt(v / 400.0) * 100.0));
-    o.emplace("fringe_block_repeat_cm", number_or_null(q / 350.0 * 100.0));
+    o.emplace("fringe_depth_cm", finite_or_null(m * 100.0));
+    o.emplace("fringe_spread_cm", finite_or_null(std::sqrt(v / 400.0) * 100.0));
+    o.emplace("fringe_block_repeat_cm", finite_or_null(q / 350.0 * 100.0));
 
     const Window strip[] = {{-5.0f, -1.0f}};
     auto floor_step = [&](float c) {
         return colour_step_across(floor, Axis::X, c, Axis::Z, 79.5f, 80.5f, strip);
     };
     o.emplace("ground_junction_steps_grass_sand_stone_dirt",
-              Value(Value::Array{number_or_null(floor_step(-3.0f)), number_or_null(floor_step(0.0f)),
-                                 number_or_null(floor_step(3.0f))}));
+              Value(Value::Array{finite_or_null(floor_step(-3.0f)), finite_or_null(floor_step(0.0f)),
+                                 finite_or_null(floor_step(3.0f))}));
     o.emplace(
         "ground_same_material_edge_step",
-        number_or_null((floor_step(-5.0f) + floor_step(-2.0f) + floor_step(1.0f) + floor_step(4.0f)) / 4.0));
+        finite_or_null((floor_step(-5.0f) + floor_step(-2.0f) + floor_step(1.0f) + floor_step(4.0f)) / 4.0));
     o.emplace(
         "ground_interior_step",
-        number_or_null((floor_step(-4.5f) + floor_step(-1.5f) + floor_step(1.5f) + floor_step(4.5f)) / 4.0));
+        finite_or_null((floor_step(-4.5f) + floor_step(-1.5f) + floor_step(1.5f) + floor_step(4.5f)) / 4.0));
     return Value(std::move(o));
 }
 

@@ -127,7 +127,7 @@ Result<Value> walk_view_measures(const WalkView& view, std::span<const WalkFrame
     float low = std::numeric_limits<float>::infinity(), high = 0.0f;
     Value::Array exposure;
     for (const WalkFrame& f : frames) {
-        exposure.push_back(number_or_null(f.meter[0]));
+        exposure.push_back(finite_or_null(f.meter[0]));
         if (std::isnan(f.meter[0])) continue;
         low = std::min(low, f.meter[0]);
         high = std::max(high, f.meter[0]);
@@ -135,12 +135,12 @@ Result<Value> walk_view_measures(const WalkView& view, std::span<const WalkFrame
     low = std::max(low, 0.000001f);
     Value::Object o;
     o.emplace("exposure", Value(std::move(exposure)));
-    o.emplace("exposure_swing_ev", number_or_null(std::log2(high / low)));
-    o.emplace("image_frame_change_mean", number_or_null(image));
-    o.emplace("sky_frame_change_max", number_or_null(largest));
-    o.emplace("sky_frame_change_mean", number_or_null(mean));
+    o.emplace("exposure_swing_ev", finite_or_null(std::log2(high / low)));
+    o.emplace("image_frame_change_mean", finite_or_null(image));
+    o.emplace("sky_frame_change_max", finite_or_null(largest));
+    o.emplace("sky_frame_change_mean", finite_or_null(mean));
     o.emplace("sky_pixels", Value(compared));
-    o.emplace("sky_pixels_changed_over_6", number_or_null(share));
+    o.emplace("sky_pixels_changed_over_6", finite_or_null(share));
     return Value(std::move(o));
 }
 

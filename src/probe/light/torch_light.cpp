@@ -127,9 +127,9 @@ double frame_mean(std::span<const double> luma) {
 // The three brightness measures of a shot against the dark one.
 Value::Object brightness(const TunnelShot& shot, std::span<const double> dark, uint32_t w, uint32_t h) {
     Value::Object o;
-    o.emplace("wall_centre_luma", number_or_null(rounded(centre_luma(h, w, shot.luma), 1)));
-    o.emplace("frame_mean_luma", number_or_null(rounded(frame_mean(shot.luma), 1)));
-    o.emplace("frame_share_lit_over_5", number_or_null(rounded(lit_share(shot.luma, dark), 3)));
+    o.emplace("wall_centre_luma", finite_or_null(rounded(centre_luma(h, w, shot.luma), 1)));
+    o.emplace("frame_mean_luma", finite_or_null(rounded(frame_mean(shot.luma), 1)));
+    o.emplace("frame_share_lit_over_5", finite_or_null(rounded(lit_share(shot.luma, dark), 3)));
     return o;
 }
 
@@ -265,15 +265,15 @@ Result<Value> run_torch_light_probe(ProbeContext& ctx) {
             v.emplace("target_m", f32_value(distance));
             v.emplace("flame_to_wall_m", f32_value(std::round(column.flame_to_wall * 100.0f) / 100.0f));
             v.emplace("frame_mean_rgb",
-                      Value(Value::Array{number_or_null(lit->mean_rgb[0]), number_or_null(lit->mean_rgb[1]),
-                                         number_or_null(lit->mean_rgb[2])}));
-            v.emplace("red_over_green", number_or_null(rounded(ratio, 2)));
+                      Value(Value::Array{finite_or_null(lit->mean_rgb[0]), finite_or_null(lit->mean_rgb[1]),
+                                         finite_or_null(lit->mean_rgb[2])}));
+            v.emplace("red_over_green", finite_or_null(rounded(ratio, 2)));
             v.emplace("held_exposure", Value(brightness(*held, d, w, h)));
             v.emplace("active_lights", Value(uint64_t{lit->stats.active_lanterns}));
             v.emplace("block_light_cells", Value(uint64_t{lit->stats.block_light_cells}));
             v.emplace("block_light_ms", f32_value(lit->stats.block_light_ms));
             v.emplace("gpu_ms", lit->stats.gpu_ms ? f32_value(*lit->stats.gpu_ms) : Value(nullptr));
-            v.emplace("shot_seconds", number_or_null(rounded(shot_seconds, 2)));
+            v.emplace("shot_seconds", finite_or_null(rounded(shot_seconds, 2)));
             views.push_back(Value(std::move(v)));
         }
         lamps.emplace(lamp.name, Value(std::move(views)));
@@ -289,9 +289,9 @@ Result<Value> run_torch_light_probe(ProbeContext& ctx) {
     tunnel.emplace("below_sea_level", Value(site.floor < 3));
     Value::Object result;
     result.emplace("tunnel", Value(std::move(tunnel)));
-    result.emplace("coolest_red_over_green", number_or_null(rounded(coolest, 2)));
-    result.emplace("dark_wall_centre_luma", number_or_null(rounded(centre_luma(h, w, d), 1)));
-    result.emplace("dark_frame_mean_luma", number_or_null(rounded(frame_mean(d), 1)));
+    result.emplace("coolest_red_over_green", finite_or_null(rounded(coolest, 2)));
+    result.emplace("dark_wall_centre_luma", finite_or_null(rounded(centre_luma(h, w, d), 1)));
+    result.emplace("dark_frame_mean_luma", finite_or_null(rounded(frame_mean(d), 1)));
     result.emplace("lamps", Value(std::move(lamps)));
     base::log("[probe] torch tunnel in {:.0f} ms", elapsed_ms(scene_start));
     return Value(std::move(result));

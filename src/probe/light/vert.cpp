@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "base/num.h"
 #include "base/panic.h"
+#include "base/report_numbers.h"
 #include "base/switches.h"
 #include "game/core/water_probe.h"
 #include "game/core/world_probes.h"
@@ -32,18 +33,15 @@
 namespace mf::probe {
 namespace {
 
+using base::json::rounded_or_null;
 using base::json::Value;
 
 constexpr uint64_t kSealedSeed = 0xD102E2354529586Bull;
 constexpr size_t kShortVertEyes = 12;
 
-Value vert_round(double v, double scale) {
-    const double r = std::round(v * scale) / scale;
-    return std::isfinite(r) ? Value(r) : Value(nullptr);
-}
-
 Value vert_triple(const std::array<double, 3>& v, double scale) {
-    return Value(Value::Array{vert_round(v[0], scale), vert_round(v[1], scale), vert_round(v[2], scale)});
+    return Value(Value::Array{rounded_or_null(v[0], scale), rounded_or_null(v[1], scale),
+                              rounded_or_null(v[2], scale)});
 }
 
 Value vert_f32(float v) {
@@ -127,8 +125,8 @@ Value field_values(const std::optional<glm::vec4>& cell, double scale) {
     if (scale == 0.0)
         return Value(
             Value::Array{vert_f32(cell->x), vert_f32(cell->y), vert_f32(cell->z), vert_f32(cell->w)});
-    return Value(Value::Array{vert_round(cell->x, scale), vert_round(cell->y, scale),
-                              vert_round(cell->z, scale), vert_round(cell->w, scale)});
+    return Value(Value::Array{rounded_or_null(cell->x, scale), rounded_or_null(cell->y, scale),
+                              rounded_or_null(cell->z, scale), rounded_or_null(cell->w, scale)});
 }
 
 // At most `count` eyes of a path, evenly spread from the first to the last (count ≥ 2).
@@ -179,31 +177,31 @@ Result<Value> run_vert_walk(ProbeContext& ctx, const VertScenario& walk,
         f.emplace("k", Value(k));
         f.emplace("eye", vert_triple({p[0], p[1], p[2]}, 1000.0));
         f.emplace("under_surface_m",
-                  vert_round(double(world::world_height_at(*ctx.world, base::floor_to<int32_t>(p[0]),
-                                                           base::floor_to<int32_t>(p[2])) +
-                                    1) -
-                                 double(p[1]),
-                             1000.0));
+                  rounded_or_null(double(world::world_height_at(*ctx.world, base::floor_to<int32_t>(p[0]),
+                                                                base::floor_to<int32_t>(p[2])) +
+                                         1) -
+                                      double(p[1]),
+                                  1000.0));
         f.emplace("rgb", vert_triple(m.rgb, 10.0));
         f.emplace("rgb_geometry", m.rgb_geometry ? vert_triple(*m.rgb_geometry, 10.0) : Value(nullptr));
-        f.emplace("depth_coverage", vert_round(m.depth_coverage, 1000.0));
-        f.emplace("g_over_r", vert_round(m.g_over_r, 1000.0));
-        f.emplace("green_share", vert_round(m.green_share, 1000.0));
-        f.emplace("luma", vert_round(m.luma, 1000.0));
-        f.emplace("luma_jump", vert_round(jump, 1000.0));
+        f.emplace("depth_coverage", rounded_or_null(m.depth_coverage, 1000.0));
+        f.emplace("g_over_r", rounded_or_null(m.g_over_r, 1000.0));
+        f.emplace("green_share", rounded_or_null(m.green_share, 1000.0));
+        f.emplace("luma", rounded_or_null(m.luma, 1000.0));
+        f.emplace("luma_jump", rounded_or_null(jump, 1000.0));
         f.emplace("in_water", Value(in_water));
         f.emplace("shade_rgb", m.shade_rgb ? vert_triple(*m.shade_rgb, 10.0) : Value(nullptr));
-        f.emplace("shade_share", vert_round(m.shade_share, 1000.0));
-        f.emplace("exposure", Value(Value::Object{{"gain", vert_round((*meter)[0], 1000.0)},
-                                                  {"scene", vert_round((*meter)[1], 1000.0)},
-                                                  {"goal_ev", vert_round((*meter)[2], 1000.0)}}));
+        f.emplace("shade_share", rounded_or_null(m.shade_share, 1000.0));
+        f.emplace("exposure", Value(Value::Object{{"gain", rounded_or_null((*meter)[0], 1000.0)},
+                                                  {"scene", rounded_or_null((*meter)[1], 1000.0)},
+                                                  {"goal_ev", rounded_or_null((*meter)[2], 1000.0)}}));
         f.emplace("field_at_eye", field_values(gpu::light_field_sample(field, {p[0], p[1], p[2]}), 1000.0));
-        f.emplace("field_blend", vert_round(field.blend, 1000.0));
+        f.emplace("field_blend", rounded_or_null(field.blend, 1000.0));
         const glm::ivec3 origin = answer ? answer->base : glm::ivec3(0);
         f.emplace("field_origin", Value(Value::Array{Value(int64_t{origin.x}), Value(int64_t{origin.y}),
                                                      Value(int64_t{origin.z})}));
-        f.emplace("field_mean_bounce", vert_round(answer ? answer->stats.mean_bounce : 0.0f, 1000.0));
-        f.emplace("field_mean_sky", vert_round(answer ? answer->stats.mean_sky : 0.0f, 1000.0));
+        f.emplace("field_mean_bounce", rounded_or_null(answer ? answer->stats.mean_bounce : 0.0f, 1000.0));
+        f.emplace("field_mean_sky", rounded_or_null(answer ? answer->stats.mean_sky : 0.0f, 1000.0));
         f.emplace("field_open", Value(uint64_t{answer ? answer->stats.open_cells : 0}));
         frames.push_back(Value(std::move(f)));
         if (k % 20 == 0)
@@ -214,12 +212,14 @@ Result<Value> run_vert_walk(ProbeContext& ctx, const VertScenario& walk,
     }
     const std::array<float, 3>& s = walk.path.front();
     const auto best = [](const std::array<double, 2>& v) {
-        return Value(Value::Object{{"value", vert_round(v[0], 1000.0)}, {"frame", Value(uint64_t(v[1]))}});
+        return Value(
+            Value::Object{{"value", rounded_or_null(v[0], 1000.0)}, {"frame", Value(uint64_t(v[1]))}});
     };
     return Value(Value::Object{
         {"start", Value(Value::Array{vert_f32(s[0]), vert_f32(s[1]), vert_f32(s[2])})},
         {"frames_count", Value(uint64_t{walk.path.size()})},
-        {"g_over_r_at_top", log.g_over_r_at_top ? vert_round(*log.g_over_r_at_top, 1000.0) : Value(nullptr)},
+        {"g_over_r_at_top",
+         log.g_over_r_at_top ? rounded_or_null(*log.g_over_r_at_top, 1000.0) : Value(nullptr)},
         {"max_green_share", best(log.max_green)},
         {"max_g_over_r", best(log.max_g_over_r)},
         {"max_luma_jump", best(log.max_jump)},
@@ -357,9 +357,9 @@ Value sealed_cave_figures(std::span<const std::array<uint8_t, 4>> rgba) {
     }
     const double n = double(rgba.size());
     return Value(Value::Object{
-        {"mean_luma", rgba.empty() ? Value(nullptr) : vert_round(sum / n, 1000.0)},
-        {"share_above_8", rgba.empty() ? Value(nullptr) : vert_round(double(over) / n, 1000.0)},
-        {"max_luma", vert_round(max, 1000.0)},
+        {"mean_luma", rgba.empty() ? Value(nullptr) : rounded_or_null(sum / n, 1000.0)},
+        {"share_above_8", rgba.empty() ? Value(nullptr) : rounded_or_null(double(over) / n, 1000.0)},
+        {"max_luma", rounded_or_null(max, 1000.0)},
     });
 }
 

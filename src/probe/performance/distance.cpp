@@ -168,7 +168,7 @@ Result<Value> measure_distance_setting(ProbeContext& ctx, const ProbeCamera& cam
     o.emplace("detail", Value(world::detail_name(detail)));
     o.emplace("far_field", std::move(far_field));
     o.emplace("far_map", diag::write_far_map_stats(s.far_map));
-    o.emplace("far_plane_m", number_or_null(std::max(double(range.far_distance) + 320.0, 1500.0)));
+    o.emplace("far_plane_m", finite_or_null(std::max(double(range.far_distance) + 320.0, 1500.0)));
     Value::Object far_trees;
     far_trees.emplace("canopy_statistical", f32_value(s.far_map.canopy_trees));
     far_trees.emplace("cards", Value(s.far_map.cards));
@@ -192,8 +192,8 @@ Result<Value> measure_distance_setting(ProbeContext& ctx, const ProbeCamera& cam
     o.emplace("meadow_patches", Value(s.meadow_patches));
     o.emplace("prop_parts", Value(prop_parts));
     o.emplace("resident_chunks", Value(s.upload.resident));
-    o.emplace("software_frame_ms", number_or_null(frame_ms));
-    o.emplace("stream_ms", number_or_null(stream_ms));
+    o.emplace("software_frame_ms", finite_or_null(frame_ms));
+    o.emplace("stream_ms", finite_or_null(stream_ms));
     o.emplace("tree_parts", Value(tree_parts));
     o.emplace("trees_animated_merged_silhouette",
               Value(Value::Array{Value(bands.near), Value(bands.mid), Value(bands.far)}));
@@ -371,7 +371,7 @@ Result<Value> run_distance_probe(ProbeContext& ctx, const ProbeWorldReport& plac
     map_o.emplace("distinct_colours", Value(count.colours));
     map_o.emplace("revealed_m2", f32_value(revealed_area_m2(map)));
     map_o.emplace("save_bytes", Value(uint64_t(snapshot.size())));
-    map_o.emplace("survey_ms", number_or_null(survey_ms));
+    map_o.emplace("survey_ms", finite_or_null(survey_ms));
     map_o.emplace("tiles", Value(uint64_t(keys.size())));
     map_o.emplace("water_cells", Value(count.water));
     Value::Object o;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/num.h"
+#include "base/report_numbers.h"
 #include "world/core/view_range.h"
 #include "world/far/far_build.h"
 #include "world/far/far_map.h"
@@ -17,11 +18,8 @@
 namespace mf::probe {
 namespace {
 
+using base::json::finite_or_null;
 using base::json::Value;
-
-Value number(double v) {
-    return std::isfinite(v) ? Value(v) : Value(nullptr);
-}
 
 // The byte length of a bake's upload: its list, else the whole far layer.
 uint64_t upload_bytes(const world::FarBake& bake) {
@@ -100,18 +98,18 @@ Value far_map_distance_survey(uint64_t seed, int32_t chunks, int32_t steps) {
     Value::Object o;
     o["budget_ms_at_200"] = Value(480.0);
     o["chunks"] = Value(int64_t{chunks});
-    o["fresh_bake_ms"] = number(first.build_ms);
+    o["fresh_bake_ms"] = finite_or_null(first.build_ms);
     o["fresh_columns"] = Value(first.cells_sampled);
     o["gpu_bytes"] = Value(uint64_t{first.far_layer ? first.far_layer->size() : 0});
     o["keeps_up_at_200"] = Value(f.keeps_up_at_200);
     o["levels"] = Value(first.level_count);
-    o["max_speed_m_s"] = number(f.max_speed_m_s);
-    o["reach_m"] = number(reach);
+    o["max_speed_m_s"] = finite_or_null(f.max_speed_m_s);
+    o["reach_m"] = finite_or_null(reach);
     o["side"] = Value(first.grid);
-    o["step_bake_ms_max"] = number(f.max_ms);
-    o["step_bake_ms_median"] = number(f.median_ms);
+    o["step_bake_ms_max"] = finite_or_null(f.max_ms);
+    o["step_bake_ms_median"] = finite_or_null(f.median_ms);
     o["step_columns_mean"] = Value(columns / n);
-    o["step_sampling_ms_mean"] = number(sampling / double(n));
+    o["step_sampling_ms_mean"] = finite_or_null(sampling / double(n));
     o["step_upload_bytes_mean"] = Value(uploads / n);
     return Value(std::move(o));
 }
@@ -171,8 +169,8 @@ Value far_map_geomorph_survey(uint64_t seed, std::array<float, 3> position, floa
     const std::vector<world::FarMeshRing> rings =
         world::far_mesh_rings(centre_x, centre_z, far_view, near, inner);
     Value::Object grid;
-    grid["fine_band_m"] = number(near);
-    grid["fine_inner_m"] = number(inner);
+    grid["fine_band_m"] = finite_or_null(near);
+    grid["fine_inner_m"] = finite_or_null(inner);
     grid["rings"] = Value(uint64_t{rings.size()});
     grid["vertices"] = Value(int64_t{world::far_ring_vertices(rings)});
 
@@ -190,8 +188,8 @@ Value far_map_geomorph_survey(uint64_t seed, std::array<float, 3> position, floa
     for (uint64_t s : world::mip_chain(bake.grid))
         layer_bytes += 8 * s * s;
     Value::Object o;
-    o["bake_ms"] = number(bake.build_ms);
-    o["canopy_trees_statistical"] = number(bake.forest_trees);
+    o["bake_ms"] = finite_or_null(bake.build_ms);
+    o["canopy_trees_statistical"] = finite_or_null(bake.forest_trees);
     o["columns"] = Value(bake.cells_sampled);
     o["crown_trees"] = Value(bake.trees_painted);
     o["gpu_bytes"] = Value(2 * bake.level_count * layer_bytes);

@@ -44,11 +44,7 @@ namespace {
 
 using base::json::Value;
 
-// The pattern of a float as an integer that orders like IEEE 754 total order.
-int32_t total_order_key(float v) {
-    const int32_t bits = std::bit_cast<int32_t>(v);
-    return bits < 0 ? bits ^ 0x7fffffff : bits;
-}
+using base::total_order_key;
 
 bool total_less(float a, float b) {
     return total_order_key(a) < total_order_key(b);

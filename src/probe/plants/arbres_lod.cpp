@@ -15,6 +15,7 @@
 
 #include "base/num.h"
 #include "base/panic.h"
+#include "base/report_numbers.h"
 #include "base/switches.h"
 #include "gpu/frame/renderer.h"
 #include "gpu/models/tree_parts.h"
@@ -39,20 +40,15 @@
 namespace mf::probe {
 namespace {
 
+using base::json::finite_or_null;
 using base::json::Value;
 
-constexpr float kPixelOf1080 = 0.0011571655f;  // tan 32° / 540
 constexpr float kClock = 2.5f;
-constexpr float kFadeSeconds = 0.4f;
 constexpr uint8_t kAutomatic = 255;
 constexpr std::array<float, 4> kDistances{20.0f, 40.0f, 80.0f, 160.0f};
 
-Value number_of(double v) {
-    return std::isfinite(v) ? Value(v) : Value(nullptr);
-}
-
 Value point_of(glm::vec3 p) {
-    return Value::Array{number_of(p.x), number_of(p.y), number_of(p.z)};
+    return Value::Array{finite_or_null(p.x), finite_or_null(p.y), finite_or_null(p.z)};
 }
 
 bool tree_surface(uint32_t s) {
@@ -381,7 +377,7 @@ double round_decimals(double x, int n) {
 
 TreeLens tree_lens(uint32_t height) {
     TreeLens lens;
-    lens.fov = 2.0f * std::atan(0.5f * float(height) * kPixelOf1080);
+    lens.fov = 2.0f * std::atan(0.5f * float(height) * world::kDefaultTreePixelAngle);
     lens.pixel_angle =
         height == 0 ? 0.0f : 2.0f * std::tan(lens.fov / 2.0f) / float(std::max<uint32_t>(height, 1));
     return lens;
@@ -427,11 +423,11 @@ Value compare_tree_pixels(const TreeShot& a, const TreeShot& b, std::span<const 
     std::sort(D.begin(), D.end());
     const double share = double(std::max<size_t>(n, 1));
     return Value::Object{{"max", Value(n == 0 ? 0u : unsigned(D.back()))},
-                         {"mean", number_of(round_decimals(double(sum) / share, 3))},
+                         {"mean", finite_or_null(round_decimals(double(sum) / share, 3))},
                          {"p99", Value(n == 0 ? 0u : unsigned(D[at_fraction(n, 0.99)]))},
                          {"p999", Value(n == 0 ? 0u : unsigned(D[at_fraction(n, 0.999)]))},
-                         {"share_over_16", number_of(round_decimals(double(over16) / share, 5))},
-                         {"share_over_8", number_of(round_decimals(double(over8) / share, 5))},
+                         {"share_over_16", finite_or_null(round_decimals(double(over16) / share, 5))},
+                         {"share_over_8", finite_or_null(round_decimals(double(over8) / share, 5))},
                          {"tree_pixels", Value(uint64_t(n))}};
 }
 
@@ -459,7 +455,7 @@ Value masked_mean_luma(const TreeShot& shot, std::span<const uint8_t> mask) {
         sum += 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
         ++count;
     }
-    return number_of(round_decimals(sum / double(std::max<uint64_t>(count, 1)), 2));
+    return finite_or_null(round_decimals(sum / double(std::max<uint64_t>(count, 1)), 2));
 }
 
 Value summarize_tree_parts(std::span<const models::PosedPart> parts) {
@@ -488,9 +484,9 @@ Value summarize_series(std::vector<double> values) {
         sum += v;
     const size_t n = values.size();
     return Value::Object{
-        {"max", n == 0 ? Value(nullptr) : number_of(round_decimals(values.back(), 3))},
-        {"mean", number_of(round_decimals(sum / double(std::max<size_t>(n, 1)), 3))},
-        {"p99", n == 0 ? Value(0.0) : number_of(round_decimals(values[at_fraction(n, 0.99)], 3))}};
+        {"max", n == 0 ? Value(nullptr) : finite_or_null(round_decimals(values.back(), 3))},
+        {"mean", finite_or_null(round_decimals(sum / double(std::max<size_t>(n, 1)), 3))},
+        {"p99", n == 0 ? Value(0.0) : finite_or_null(round_decimals(values[at_fraction(n, 0.99)], 3))}};
 }
 
 Result<Value> run_arbres_lod_probe(ProbeContext& ctx, const ProbeWorldReport& spots) {
@@ -528,9 +524,9 @@ Result<Value> run_arbres_lod_probe(ProbeContext& ctx, const ProbeWorldReport& sp
         }
         const float deg = lens.fov * 57.29578f;
         doc =
-            Value::Object{{"fade_seconds", Value(double(kFadeSeconds))},
+            Value::Object{{"fade_seconds", Value(double(world::kTreeLodFadeSeconds))},
                           {"image", Value(std::move(image))},
-                          {"lens_deg", number_of(double(deg))},
+                          {"lens_deg", finite_or_null(double(deg))},
                           {"near_far_shading", std::move(*shading)},
                           {"pixel_equivalent", Value("1080p at 64 deg")},
                           {"pop", Value(std::move(pop))},

@@ -36,7 +36,7 @@ constexpr float kWoodlandWarmTime = 24.0f;
 constexpr float kNearPropRadius = 30.0f;
 
 Value gpu_ms_or_null(const std::optional<float>& ms) {
-    return ms ? number_or_null(*ms) : Value(nullptr);
+    return ms ? finite_or_null(*ms) : Value(nullptr);
 }
 
 }  // namespace
@@ -148,7 +148,7 @@ Result<Value> deep_forest_at(const WoodlandHandles& handles, world::World& world
     Value::Object report;
     report["deep_forest_enabled"] = Value(enabled);
     report["viewpoint"] =
-        Value(Value::Array{number_or_null(eye.x), number_or_null(eye.y), number_or_null(eye.z)});
+        Value(Value::Array{finite_or_null(eye.x), finite_or_null(eye.y), finite_or_null(eye.z)});
     report["trees_near_mid_far"] = Value(Value::Array{Value(bands.near), Value(bands.mid), Value(bands.far)});
     report["tree_parts"] = Value(uint64_t(trees.size()));
     report["tree_triangles"] = Value(world::part_triangles(trees));
@@ -160,7 +160,7 @@ Result<Value> deep_forest_at(const WoodlandHandles& handles, world::World& world
     report["berry_props_within_30m"] = Value(berry_near);
     report["grass_in_prop_footprints"] = Value(grass);
     const world::Column column = world::sample_column_cached(seed, cx, cz);
-    report["deepness_at_viewpoint"] = number_or_null(
+    report["deepness_at_viewpoint"] = finite_or_null(
         world::deep_forest_enabled()
             ? double(world::tree_spot_weight(seed, float(cx) + 0.5f, float(cz) + 0.5f,
                                              static_cast<uint8_t>(column.biome.kind), column.biome.ext))

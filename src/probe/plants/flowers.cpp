@@ -169,18 +169,18 @@ Value measure_flower_view(std::span<const uint8_t> rgba, std::span<const float> 
     }
     Value::Object o;
     o.emplace("geometry_mean_rgb",
-              Value(Value::Array{number_or_null(255.0 * sum_r / n), number_or_null(255.0 * sum_g / n),
-                                 number_or_null(255.0 * sum_b / n)}));
-    o.emplace("geometry_mean_saturation", number_or_null(sum_s / n));
-    o.emplace("luma_p10_p50_p90", Value(Value::Array{number_or_null(255.0 * p10), number_or_null(255.0 * p50),
-                                                     number_or_null(255.0 * p90)}));
-    o.emplace("light_shade_ratio_p90_p10", number_or_null(p90 / std::max(p10, 0.001)));
+              Value(Value::Array{finite_or_null(255.0 * sum_r / n), finite_or_null(255.0 * sum_g / n),
+                                 finite_or_null(255.0 * sum_b / n)}));
+    o.emplace("geometry_mean_saturation", finite_or_null(sum_s / n));
+    o.emplace("luma_p10_p50_p90", Value(Value::Array{finite_or_null(255.0 * p10), finite_or_null(255.0 * p50),
+                                                     finite_or_null(255.0 * p90)}));
+    o.emplace("light_shade_ratio_p90_p10", finite_or_null(p90 / std::max(p10, 0.001)));
     o.emplace("grass_pixels", Value(grass));
     o.emplace("grass_hue_spread_deg",
-              number_or_null(std::sqrt(-2.0 * std::log(std::max(R, 1e-9))) * 180.0 / base::kPi64));
-    o.emplace("grass_mean_luma", number_or_null(255.0 * M));
+              finite_or_null(std::sqrt(-2.0 * std::log(std::max(R, 1e-9))) * 180.0 / base::kPi64));
+    o.emplace("grass_mean_luma", finite_or_null(255.0 * M));
     o.emplace("grass_luma_cv",
-              number_or_null(std::sqrt(std::max(grass_l2 / ng - M * M, 0.0)) / std::max(M, 1e-6)));
+              finite_or_null(std::sqrt(std::max(grass_l2 / ng - M * M, 0.0)) / std::max(M, 1e-6)));
     o.emplace("petal_colour_pixels", Value(std::move(petal_counts)));
     o.emplace("petal_colours_over_40_pixels", Value(over_40));
     return Value(std::move(o));

@@ -36,7 +36,7 @@ constexpr float kDayTime = 24.0f;
 constexpr int kDrainFrames = 96;
 
 Value number_of(float v) {
-    return number_or_null(double(v));
+    return finite_or_null(double(v));
 }
 
 int32_t world_ground(const void* world, int32_t x, int32_t z) {
@@ -189,7 +189,7 @@ Result<Value> run_forest_probe(ProbeContext& ctx, const ProbeWorldReport& spots)
         {"tree_parts", Value(tree_parts)},
         {"tree_triangles", Value(tree_triangles)},
         {"new_stones_in_view", Value(stones)},
-        {"view_coverage", number_or_null(*coverage)},
+        {"view_coverage", finite_or_null(*coverage)},
         {"visible_actor_instances", Value(uint64_t(shot->visible_actor_instances))}});
 }
 

@@ -78,10 +78,10 @@ Result<Value> run_meadow_probe(ProbeContext& ctx) {
     o.emplace("density_depth_pixels", Value(depth_pixels));
     o.emplace("control_blades", Value(thin->meadow_blades));
     o.emplace("tallest_stand_m",
-              ctx.grass_heights.empty() ? Value(0.0) : number_or_null(double(ctx.grass_heights.back())));
+              ctx.grass_heights.empty() ? Value(0.0) : finite_or_null(double(ctx.grass_heights.back())));
     o.emplace("near_blades_per_block", Value(kNearBlades));
-    o.emplace("root", Value(Value::Array{number_or_null(spot.position[0]), number_or_null(spot.position[1]),
-                                         number_or_null(spot.position[2])}));
+    o.emplace("root", Value(Value::Array{finite_or_null(spot.position[0]), finite_or_null(spot.position[1]),
+                                         finite_or_null(spot.position[2])}));
     o.emplace("instance_count", Value(dense->meadow_patches));
     o.emplace("blades", Value(dense->meadow_blades));
     o.emplace("visible_pixel_changes", Value(changes));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/report_numbers.h"
 #include "gpu/models/world_parts.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
@@ -17,6 +18,7 @@
 namespace mf::probe {
 namespace {
 
+using base::json::rounded_to_scale;
 using base::json::Value;
 
 constexpr float kLens = 0.23038346f;  // 13.2°
@@ -29,10 +31,6 @@ constexpr uint64_t kFewestTreePixels = 201;
 
 float luma(std::span<const uint8_t> rgba, size_t i) {
     return 0.2126f * float(rgba[4 * i]) + 0.7152f * float(rgba[4 * i + 1]) + 0.0722f * float(rgba[4 * i + 2]);
-}
-
-double rounded(double v, double scale) {
-    return std::round(v * scale) / scale;
 }
 
 std::vector<float> depth_of(std::span<const uint8_t> readback, size_t pixels) {
@@ -129,9 +127,10 @@ Value measure_texels(std::span<const uint8_t> rgba, uint32_t width, uint32_t hei
     }
     Value::Object o;
     o.emplace("pixels", Value(count));
-    o.emplace("mean_luma", Value(rounded(mean, 10.0)));
-    o.emplace("contrast", Value(rounded(step_sum / n / std::max(mean, 1.0), 1000.0)));
-    o.emplace("flat_run_px", Value(rounded(double(run_total) / double(std::max<uint64_t>(runs, 1)), 100.0)));
+    o.emplace("mean_luma", Value(rounded_to_scale(mean, 10.0)));
+    o.emplace("contrast", Value(rounded_to_scale(step_sum / n / std::max(mean, 1.0), 1000.0)));
+    o.emplace("flat_run_px",
+              Value(rounded_to_scale(double(run_total) / double(std::max<uint64_t>(runs, 1)), 100.0)));
     return Value(std::move(o));
 }
 

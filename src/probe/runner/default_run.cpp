@@ -69,7 +69,7 @@ using base::json::Value;
 Value mean_rgb_value(const std::array<float, 3>& m) {
     Value::Array a;
     for (float c : m)
-        a.push_back(number_or_null(c));
+        a.push_back(finite_or_null(c));
     return Value(std::move(a));
 }
 
@@ -393,8 +393,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     report["device"] = device ? std::move(*device) : Value(nullptr);
     const world::StreamCounts counts = ctx.world->stream_counts();
     report["world"] = diag::write_worker_stats({counts.loaded, counts.in_flight, counts.workers});
-    report["generate_ms"] = number_or_null(ctx.generate_ms);
-    report["upload_warmup_and_draw_ms"] = number_or_null(warm_ms);
+    report["generate_ms"] = finite_or_null(ctx.generate_ms);
+    report["upload_warmup_and_draw_ms"] = finite_or_null(warm_ms);
     report["uploaded_chunks"] = Value(warm->uploaded_chunks);
     report["uploaded_bytes"] = Value(warm->uploaded_bytes);
     report["warm_gpu_ms"] = std::move(*warm_gpu);

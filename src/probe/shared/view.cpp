@@ -4,6 +4,7 @@
 
 #include "base/hash.h"
 #include "base/num.h"
+#include "base/report_numbers.h"
 #include "diag/stats_records.h"
 #include "probe/shared/shots.h"
 #include "world/core/noise.h"
@@ -50,13 +51,9 @@ Value value_or_error(const Result<Value>& outcome) {
     return Value(std::move(o));
 }
 
-Value number_or_null(double v) {
-    return std::isfinite(v) ? Value(v) : Value(nullptr);
-}
-
 Value coverage_pair(double coverage, const gpu::RenderStats& stats) {
     Value::Object o;
-    o.emplace("coverage", number_or_null(coverage));
+    o.emplace("coverage", finite_or_null(coverage));
     o.emplace("render", diag::write_render_stats(stats));
     return Value(std::move(o));
 }

@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "base/report_numbers.h"
 #include "probe/shared/context.h"
 #include "world/core/block.h"
 #include "world/water/column.h"
@@ -40,8 +41,7 @@ Result<DrainFigures> drain_uploads(ProbeContext& ctx, const ProbeCamera& camera,
 // The outcome's value, or {"error": text} for a failure.
 base::json::Value value_or_error(const Result<base::json::Value>& outcome);
 
-// A 64-bit float as a report number; null when not finite.
-base::json::Value number_or_null(double v);
+using base::json::finite_or_null;
 
 // A point of a report as a vector.
 inline glm::vec3 vec(std::array<float, 3> a) {

@@ -53,7 +53,7 @@ std::optional<std::string_view> setting_view(const std::optional<std::string>& s
 }
 
 Value shot_triple(const std::array<float, 3>& v) {
-    return Value(Value::Array{number_or_null(v[0]), number_or_null(v[1]), number_or_null(v[2])});
+    return Value(Value::Array{finite_or_null(v[0]), finite_or_null(v[1]), finite_or_null(v[2])});
 }
 
 Result<void> write_text(const std::filesystem::path& path, const std::string& text) {
@@ -170,7 +170,7 @@ Result<Value> capture_shot(Showcase& s, const Shot& shot) {
 
     Value::Object o;
     o.emplace("name", Value(shot.name));
-    o.emplace("coverage", number_or_null(*coverage));
+    o.emplace("coverage", finite_or_null(*coverage));
     o.emplace("parts", Value(uint64_t(parts.size())));
     o.emplace("eye", shot_triple(place.eye));
     o.emplace("target", shot_triple(place.target));

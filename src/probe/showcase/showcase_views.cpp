@@ -31,7 +31,7 @@ float turn_step(int k, int n) {
 }
 
 Value float_or_null(float v) {
-    return number_or_null(double(v));
+    return finite_or_null(double(v));
 }
 
 Value view_triple(const std::array<float, 3>& v) {
@@ -231,8 +231,8 @@ std::optional<std::pair<Shot, Value>> relief_landmark_view(const ColumnHeight& h
     shot.fov = 70.0f;
     shot.time = facing_time(-bc, -bs);
     Value entry(Value::Object{{"name", Value(shot.name)},
-                              {"x", number_or_null(*lx)},
-                              {"z", number_or_null(*lz)},
+                              {"x", finite_or_null(*lx)},
+                              {"z", finite_or_null(*lz)},
                               {"radius", float_or_null(r)}});
     return std::pair{std::move(shot), std::move(entry)};
 }

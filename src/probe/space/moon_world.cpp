@@ -40,7 +40,6 @@ using MoonClock = std::chrono::steady_clock;
 
 constexpr float kMoonFrameTime = 2.0f;
 constexpr glm::vec3 kMoonDrop{-72.973984f, 99.52661f, 109.460976f};
-constexpr int32_t kMoonSide = 6288;
 // A depth above this was drawn (the renderer clears to 0 and draws nearer surfaces larger).
 constexpr float kCoveredDepth = 2e-6f;
 
@@ -300,7 +299,7 @@ Result<Value> run_moon_probe(ProbeContext& ctx) {
     // From 120 m up, the Moon drawn flat and then round.
     Value::Object high;
     const world::WorldCircumferences moon_round = world::world_circumferences();
-    for (const auto& [mode, side] : {std::pair{"flat", 0}, std::pair{"round", kMoonSide}}) {
+    for (const auto& [mode, side] : {std::pair{"flat", 0}, std::pair{"round", world::kMoonPeriod}}) {
         world::register_world_circumferences({moon_round.overworld, side});
         const ProbeCamera camera{
             {feet.x, feet.y + 120.0f, feet.z}, {feet.x, feet.y + 120.0f, feet.z - 1.0f}, kProbeFov};
@@ -326,9 +325,9 @@ Result<Value> run_moon_probe(ProbeContext& ctx) {
         });
     }
     world::register_world_circumferences({moon_round.overworld, 0});
-    const float radius = float(kMoonSide) / 6.2831855f;
+    const float radius = float(world::kMoonPeriod) / 6.2831855f;
     high["globe"] = Value(Value::Object{
-        {"side_m", Value(kMoonSide)},
+        {"side_m", Value(world::kMoonPeriod)},
         {"radius_m", moon_f32(radius)},
         {"drop_at_100m", moon_f32(100.0f * 100.0f / (2.0f * radius))},
         {"drop_at_400m", moon_f32(400.0f * 400.0f / (2.0f * radius))},

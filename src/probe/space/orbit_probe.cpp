@@ -5,6 +5,7 @@
 #include <numbers>
 #include <vector>
 
+#include "base/report_numbers.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
 #include "game/core/input.h"
@@ -25,6 +26,7 @@
 namespace mf::probe {
 namespace {
 
+using base::json::finite_or_null;
 using base::json::Value;
 
 struct OrbitView {
@@ -38,10 +40,6 @@ struct OrbitView {
 
 Value orbit_f32(float v) {
     return std::isfinite(v) ? Value(double(v)) : Value(nullptr);
-}
-
-Value orbit_f64(double v) {
-    return std::isfinite(v) ? Value(v) : Value(nullptr);
 }
 
 // A fresh game on the probe world in `mode`, standing still at `position`.
@@ -264,9 +262,9 @@ Result<Value> run_orbit_probe(ProbeContext& ctx) {
         if (!colours) return fail(std::move(colours.error()));
         const OrbitPixels px = orbit_pixels(*colours);
         if (auto shot = save_probe_shot(ctx, v.name); !shot) return fail(std::move(shot.error()));
-        view_values[v.name] = Value(Value::Object{{"luminance", orbit_f64(px.luminance)},
-                                                  {"warm_share", orbit_f64(px.warm)},
-                                                  {"icy_share", orbit_f64(px.icy)},
+        view_values[v.name] = Value(Value::Object{{"luminance", finite_or_null(px.luminance)},
+                                                  {"warm_share", finite_or_null(px.warm)},
+                                                  {"icy_share", finite_or_null(px.icy)},
                                                   {"parts", Value(static_cast<uint64_t>(v.parts.size()))},
                                                   {"reentry", orbit_f32(v.heat)},
                                                   {"frost", orbit_f32(v.frost)}});

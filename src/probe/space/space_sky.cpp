@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "base/report_numbers.h"
 #include "gpu/sky/planet_images.h"
 #include "models/props/named_props.h"
 #include "probe/runner/scenes.h"
@@ -28,6 +29,7 @@
 namespace mf::probe {
 namespace {
 
+using base::json::finite_or_null;
 using base::json::Value;
 
 constexpr std::array<float, 4> kSkyWeather{0.25f, 0.0f, 0.0f, 0.0f};
@@ -58,20 +60,16 @@ struct OrbitFigures {
     float y, z, d_orbit, d_limb, d_sunset;
 };
 
-Value number_or_null(double v) {
-    return std::isfinite(v) ? Value(v) : Value(nullptr);
-}
-
 Value rgb_value(const std::array<double, 3>& c) {
-    return Value(Value::Array{number_or_null(c[0]), number_or_null(c[1]), number_or_null(c[2])});
+    return Value(Value::Array{finite_or_null(c[0]), finite_or_null(c[1]), finite_or_null(c[2])});
 }
 
 Value vec_value(Vec3f v) {
-    return Value(Value::Array{number_or_null(v[0]), number_or_null(v[1]), number_or_null(v[2])});
+    return Value(Value::Array{finite_or_null(v[0]), finite_or_null(v[1]), finite_or_null(v[2])});
 }
 
 Value optional_value(const std::optional<double>& v) {
-    return v ? number_or_null(*v) : Value(nullptr);
+    return v ? finite_or_null(*v) : Value(nullptr);
 }
 
 std::optional<double> number_at(const Value& record, std::string_view key) {
@@ -242,10 +240,10 @@ Result<Value> run_space_probe(ProbeContext& ctx) {
         const ViewMeasures m = measure_view(image->rgba, image->depth, ctx.width, ctx.height, classes);
         Value::Object r;
         r["eye"] = vec_value(v.eye);
-        r["luminance"] = number_or_null(m.luminance);
-        r["sky_pass_share"] = number_or_null(m.sky_pass_share);
-        r["planet_disc_coverage"] = number_or_null(cover.planet);
-        r["moon_coverage"] = number_or_null(cover.moon);
+        r["luminance"] = finite_or_null(m.luminance);
+        r["sky_pass_share"] = finite_or_null(m.sky_pass_share);
+        r["planet_disc_coverage"] = finite_or_null(cover.planet);
+        r["moon_coverage"] = finite_or_null(cover.moon);
         r["luminance_sky"] = optional_value(m.class_luminance[0]);
         r["luminance_planet"] = optional_value(m.class_luminance[1]);
         r["luminance_moon"] = optional_value(m.class_luminance[2]);
@@ -253,7 +251,7 @@ Result<Value> run_space_probe(ProbeContext& ctx) {
         r["horizon_triangles"] = Value(image->stats.horizon_triangles);
         r["triangles"] = Value(image->stats.triangles);
         r["parts"] = Value(static_cast<uint64_t>(parts.size()));
-        r["white_share_lower_half"] = number_or_null(m.white_share_lower_half);
+        r["white_share_lower_half"] = finite_or_null(m.white_share_lower_half);
         r["top_rows_rgb"] = rgb_value(m.top_rows_rgb);
         Value record(std::move(r));
         const Result<void> checked = check_space_view(v.name, record, v.eye[1]);
@@ -279,11 +277,11 @@ Result<Value> run_space_probe(ProbeContext& ctx) {
             r["top_rgb"] = rgb_value(m.bands[0]);
             r["middle_rgb"] = rgb_value(m.bands[1]);
             r["bottom_rgb"] = rgb_value(m.bands[2]);
-            r["white_share"] = number_or_null(m.white_share);
-            r["flat_grey_share"] = number_or_null(m.flat_grey_share);
-            r["banding_steps_per_1000px"] = number_or_null(m.banding_steps_per_1000px);
+            r["white_share"] = finite_or_null(m.white_share);
+            r["flat_grey_share"] = finite_or_null(m.flat_grey_share);
+            r["banding_steps_per_1000px"] = finite_or_null(m.banding_steps_per_1000px);
             r["change_from_previous"] =
-                previous ? number_or_null(grid_change(m.grid, *previous)) : Value(nullptr);
+                previous ? finite_or_null(grid_change(m.grid, *previous)) : Value(nullptr);
             r["visible_chunks"] = Value(uint64_t{image->stats.visible_chunks});
             r["horizon_triangles"] = Value(image->stats.horizon_triangles);
             previous = std::move(m.grid);
@@ -305,12 +303,12 @@ Result<Value> run_space_probe(ProbeContext& ctx) {
     report["views"] = views_value;
     report["climb_sweep"] = Value(std::move(sweep));
     report["planet_map"] = Value(Value::Object{
-        {"bake_ms", number_or_null(bake_ms)},
-        {"land_share", number_or_null(land_share)},
+        {"bake_ms", finite_or_null(bake_ms)},
+        {"land_share", finite_or_null(land_share)},
         {"texels", Value(uint64_t{4096})},
         {"image_side", Value(uint64_t{bake->size})},
-        {"image_land_sea_ice", Value(Value::Array{number_or_null(bake->land), number_or_null(bake->water),
-                                                  number_or_null(bake->snow)})},
+        {"image_land_sea_ice", Value(Value::Array{finite_or_null(bake->land), finite_or_null(bake->water),
+                                                  finite_or_null(bake->snow)})},
     });
     report["stream_gate"] = Value(Value::Object{
         {"ceiling_m", Value(double(world::kNearOffHeight))},

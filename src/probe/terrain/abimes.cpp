@@ -9,6 +9,7 @@
 
 #include "base/log.h"
 #include "base/num.h"
+#include "base/report_numbers.h"
 #include "base/scope.h"
 #include "base/switches.h"
 #include "game/assembly.h"
@@ -32,6 +33,7 @@
 namespace mf::probe {
 namespace {
 
+using base::json::rounded_or_null;
 using base::json::Value;
 
 constexpr uint64_t kAbyssHellSeed = 0x52E7D8E05D8DED1Dull;
@@ -46,11 +48,6 @@ Value abyss_num(float v) {
 
 Value abyss_vec(const std::array<float, 3>& p) {
     return Value(Value::Array{abyss_num(p[0]), abyss_num(p[1]), abyss_num(p[2])});
-}
-
-Value abyss_rounded(double v, double scale) {
-    const double r = std::round(v * scale) / scale;
-    return std::isfinite(r) ? Value(r) : Value(nullptr);
 }
 
 ProbeCamera abyss_look_from(const std::array<float, 3>& eye, const std::array<float, 3>& look) {
@@ -295,7 +292,7 @@ Result<Value> run_abimes_depths_probe(ProbeContext& ctx) {
                 return fail(std::move(px.error()));
             }
             fall.push_back(
-                Value(Value::Object{{"t_s", abyss_rounded(double(h) / 60.0, 100.0)},
+                Value(Value::Object{{"t_s", rounded_or_null(double(h) / 60.0, 100.0)},
                                     {"eye", abyss_vec(eye)},
                                     {"frame", frame_light_stats(px->luma, px->geometry, px->rgba)}}));
         }
@@ -343,9 +340,9 @@ Result<Value> run_abimes_depths_probe(ProbeContext& ctx) {
         over4 += x > 4.0 ? 1 : 0;
         over12 += x > 12.0 ? 1 : 0;
     }
-    Value haze(Value::Object{{"mean_abs_luma_change", abyss_rounded(sum / n, 1000.0)},
-                             {"share_changed_over_4", abyss_rounded(double(over4) / n, 1000.0)},
-                             {"share_changed_over_12", abyss_rounded(double(over12) / n, 1000.0)},
+    Value haze(Value::Object{{"mean_abs_luma_change", rounded_or_null(sum / n, 1000.0)},
+                             {"share_changed_over_4", rounded_or_null(double(over4) / n, 1000.0)},
+                             {"share_changed_over_12", rounded_or_null(double(over12) / n, 1000.0)},
                              {"settled", frame_light_stats(b->luma, b->geometry, b->rgba)}});
 
     const glm::vec3 feet = game::player_of(*game).position;
@@ -387,8 +384,8 @@ Result<Value> run_abimes_depths_probe(ProbeContext& ctx) {
             {"eye_in_lava", Value(eye_in_lava)},
             {"block_at_eye", Value(std::string(world::block_name(at_eye)))},
             {"lava_orange_share",
-             abyss_rounded(double(orange) / double(std::max<size_t>(px->rgba.size(), 1)), 1000.0)},
-            {"luma_interquartile", abyss_rounded(luma_interquartile(px->luma), 10.0)},
+             rounded_or_null(double(orange) / double(std::max<size_t>(px->rgba.size(), 1)), 1000.0)},
+            {"luma_interquartile", rounded_or_null(luma_interquartile(px->luma), 10.0)},
             {"frame", frame_light_stats(px->luma, px->geometry, px->rgba)},
         });
     }

@@ -9,18 +9,15 @@
 #include <glm/vec4.hpp>
 
 #include "base/num.h"
+#include "base/report_numbers.h"
 #include "gpu/frame/frame.h"
 #include "probe/shared/shots.h"
 
 namespace mf::probe {
 namespace {
 
+using base::json::rounded_or_null;
 using base::json::Value;
-
-Value abyss_round(double v, double scale) {
-    const double r = std::round(v * scale) / scale;
-    return std::isfinite(r) ? Value(r) : Value(nullptr);
-}
 
 double abyss_luma(uint8_t r, uint8_t g, uint8_t b) {
     return (0.2126 * double(r) + 0.7152 * double(g)) + 0.0722 * double(b);
@@ -77,14 +74,14 @@ Value luma_stats(std::vector<double> v) {
     const auto share = [&](double t) {
         return double(std::count_if(v.begin(), v.end(), [t](double x) { return x > t; })) / double(n);
     };
-    o.emplace("mean", abyss_round(sum / double(n), 100.0));
-    o.emplace("p50", abyss_round(at(0.5), 10.0));
-    o.emplace("p95", abyss_round(at(0.95), 10.0));
-    o.emplace("p99", abyss_round(at(0.99), 10.0));
-    o.emplace("max", abyss_round(v[n - 1], 10.0));
-    o.emplace("share_above_8", abyss_round(share(8.0), 1000.0));
-    o.emplace("share_above_40", abyss_round(share(40.0), 1000.0));
-    o.emplace("share_above_128", abyss_round(share(128.0), 1000.0));
+    o.emplace("mean", rounded_or_null(sum / double(n), 100.0));
+    o.emplace("p50", rounded_or_null(at(0.5), 10.0));
+    o.emplace("p95", rounded_or_null(at(0.95), 10.0));
+    o.emplace("p99", rounded_or_null(at(0.99), 10.0));
+    o.emplace("max", rounded_or_null(v[n - 1], 10.0));
+    o.emplace("share_above_8", rounded_or_null(share(8.0), 1000.0));
+    o.emplace("share_above_40", rounded_or_null(share(40.0), 1000.0));
+    o.emplace("share_above_128", rounded_or_null(share(128.0), 1000.0));
     return Value(std::move(o));
 }
 
@@ -100,8 +97,8 @@ Value frame_light_stats(std::span<const double> luma, std::span<const uint8_t> g
     for (size_t i = 0; i < luma.size(); ++i)
         if (i < geometry.size() && geometry[i] == 1) on_geometry.push_back(luma[i]);
     Value::Object o;
-    o.emplace("depth_coverage", abyss_round(double(covered) / d, 1000.0));
-    o.emplace("near_white_share", abyss_round(double(white) / d, 1000.0));
+    o.emplace("depth_coverage", rounded_or_null(double(covered) / d, 1000.0));
+    o.emplace("near_white_share", rounded_or_null(double(white) / d, 1000.0));
     o.emplace("geometry", luma_stats(std::move(on_geometry)));
     o.emplace("all", luma_stats(std::vector<double>(luma.begin(), luma.end())));
     return Value(std::move(o));

@@ -125,8 +125,8 @@ Result<ProbeWorldReport> find_geography_spots(const std::filesystem::path& out_d
 
 Value write_probe_world_report(const ProbeWorldReport& r) {
     Value::Object o;
-    o.emplace("spawn", Value(Value::Array{number_or_null(r.spawn[0]), number_or_null(r.spawn[1]),
-                                          number_or_null(r.spawn[2])}));
+    o.emplace("spawn", Value(Value::Array{finite_or_null(r.spawn[0]), finite_or_null(r.spawn[1]),
+                                          finite_or_null(r.spawn[2])}));
     o.emplace("river", int_triple(r.river));
     o.emplace("coast", int_triple(r.coast));
     o.emplace("peak", int_triple(r.peak));

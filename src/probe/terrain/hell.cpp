@@ -9,6 +9,7 @@
 
 #include "base/log.h"
 #include "base/num.h"
+#include "base/report_numbers.h"
 #include "base/scope.h"
 #include "diag/stats_records.h"
 #include "game/assembly.h"
@@ -33,12 +34,8 @@
 namespace mf::probe {
 namespace {
 
+using base::json::rounded_or_null;
 using base::json::Value;
-
-Value hell_round(double v, double scale) {
-    const double r = std::round(v * scale) / scale;
-    return std::isfinite(r) ? Value(r) : Value(nullptr);
-}
 
 Value hell_f32(float v) {
     return std::isfinite(v) ? Value(double(v)) : Value(nullptr);
@@ -309,9 +306,9 @@ Result<Value> run_hell_probe(ProbeContext& ctx) {
                              {"target", hell_vec(camera.target[0], camera.target[1], camera.target[2])}})},
         {"lava_in_view", Value(target.has_value())},
         {"depth_coverage", Value(*coverage)},
-        {"mean_luma", hell_round(mean_luma, 10.0)},
-        {"lava_bright_pixels", hell_round(bright, 1000.0)},
-        {"red_dominant_pixels", hell_round(red, 1000.0)},
+        {"mean_luma", rounded_or_null(mean_luma, 10.0)},
+        {"lava_bright_pixels", rounded_or_null(bright, 1000.0)},
+        {"red_dominant_pixels", rounded_or_null(red, 1000.0)},
         {"ash_parts", Value(ash_parts)},
         {"flora_parts", Value(uint64_t{flora.size()})},
         {"render", diag::write_render_stats(last)},

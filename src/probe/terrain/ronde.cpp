@@ -36,7 +36,7 @@ constexpr int kStreamPasses = 400;
 constexpr uint64_t kChunksWanted = 200;
 
 Value vec_value(const glm::vec3& v) {
-    return Value(Value::Array{number_or_null(v.x), number_or_null(v.y), number_or_null(v.z)});
+    return Value(Value::Array{finite_or_null(v.x), finite_or_null(v.y), finite_or_null(v.z)});
 }
 
 // A far map built on `map`, timed.
@@ -99,21 +99,21 @@ Value run_ronde_probe(world::World& world) {
     survey.emplace("seed", Value(seed));
     survey.emplace("active", Value(active));
     survey.emplace("period_m", Value(kPeriod));
-    survey.emplace("globe_radius_m", number_or_null(kGlobeRadius));
-    survey.emplace("ground_radius_m", number_or_null(kGroundRadius));
+    survey.emplace("globe_radius_m", finite_or_null(kGlobeRadius));
+    survey.emplace("ground_radius_m", finite_or_null(kGroundRadius));
     survey.emplace("seam_pairs", Value(uint64_t{768}));
     survey.emplace("seam_worst_height_step", Value(worst));
     survey.emplace("seam_floor", Value(int64_t{-27}));
-    survey.emplace("horizon_from_2m", number_or_null(std::sqrt(2.0f * kGroundRadius * 2.0f)));
-    survey.emplace("drop_m", Value(Value::Object{{"1km", number_or_null(10.418027877807617)},
-                                                 {"3km", number_or_null(93.73509979248047)},
-                                                 {"5km", number_or_null(260.2246398925781)},
-                                                 {"8km", number_or_null(665.2357788085938)}}));
-    survey.emplace("radius_m", Value(Value::Object{{"ground", number_or_null(kGroundRadius)},
-                                                   {"1km", number_or_null(ronde_radius_at(1000.0f))},
-                                                   {"1.5km", number_or_null(ronde_radius_at(1500.0f))},
-                                                   {"2km", number_or_null(ronde_radius_at(2000.0f))},
-                                                   {"2.6km", number_or_null(ronde_radius_at(2600.0f))}}));
+    survey.emplace("horizon_from_2m", finite_or_null(std::sqrt(2.0f * kGroundRadius * 2.0f)));
+    survey.emplace("drop_m", Value(Value::Object{{"1km", finite_or_null(10.418027877807617)},
+                                                 {"3km", finite_or_null(93.73509979248047)},
+                                                 {"5km", finite_or_null(260.2246398925781)},
+                                                 {"8km", finite_or_null(665.2357788085938)}}));
+    survey.emplace("radius_m", Value(Value::Object{{"ground", finite_or_null(kGroundRadius)},
+                                                   {"1km", finite_or_null(ronde_radius_at(1000.0f))},
+                                                   {"1.5km", finite_or_null(ronde_radius_at(1500.0f))},
+                                                   {"2km", finite_or_null(ronde_radius_at(2000.0f))},
+                                                   {"2.6km", finite_or_null(ronde_radius_at(2600.0f))}}));
 
     // A: fresh at x 8016. The same state shifted back one period, then built 160 m further on:
     // B. C: fresh at B's centre. A seamless round world gives B = C.
@@ -129,13 +129,13 @@ Value run_ronde_probe(world::World& world) {
         differ = count_differing_bytes(cells_of(b.bake), cells_of(c.bake));
     }
     Value::Object far;
-    far.emplace("reach_m", number_or_null(kReach));
+    far.emplace("reach_m", finite_or_null(kReach));
     far.emplace("levels", Value(a.bake.level_count));
     far.emplace("side", Value(a.bake.grid));
     far.emplace("fresh_sampled", Value(a.bake.cells_sampled));
-    far.emplace("fresh_ms", number_or_null(a.ms));
+    far.emplace("fresh_ms", finite_or_null(a.ms));
     far.emplace("after_shift_sampled", Value(b.bake.cells_sampled));
-    far.emplace("after_shift_ms", number_or_null(b.ms));
+    far.emplace("after_shift_ms", finite_or_null(b.ms));
     far.emplace("bytes", Value(c_bytes));
     far.emplace("bytes_differing_from_fresh", Value(differ));
 
@@ -167,11 +167,11 @@ Value run_ronde_probe(world::World& world) {
         }
         crossing.emplace("before", vec_value(before));
         crossing.emplace(
-            "offset", shift ? Value(Value::Array{number_or_null(shift->first), number_or_null(shift->second)})
+            "offset", shift ? Value(Value::Array{finite_or_null(shift->first), finite_or_null(shift->second)})
                             : Value(nullptr));
         crossing.emplace("after", vec_value(after));
         crossing.emplace("chunks_loaded", Value(loaded));
-        crossing.emplace("reload_ms", number_or_null(elapsed_ms(start)));
+        crossing.emplace("reload_ms", finite_or_null(elapsed_ms(start)));
     }
     return Value(Value::Object{{"survey", Value(std::move(survey))},
                                {"far_map_across_seam", Value(std::move(far))},

@@ -38,7 +38,7 @@ constexpr SeascapeView kSeascapeViews[] = {
 };
 
 Value sea_number(float v) {
-    return number_or_null(double(v));
+    return finite_or_null(double(v));
 }
 
 }  // namespace

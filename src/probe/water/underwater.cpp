@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/num.h"
+#include "base/report_numbers.h"
 #include "gpu/frame/renderer.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
@@ -18,6 +19,7 @@
 namespace mf::probe {
 namespace {
 
+using base::json::rounded_to_scale;
 using base::json::Value;
 
 // 64°, looking toward −z.
@@ -25,10 +27,6 @@ constexpr float kUnderwaterFov = 1.1170107f;
 constexpr float kUnderwaterClock = 106.0f;
 
 // To the nearest multiple of 1 / `per_unit`, halves away from zero.
-double round_to(double v, double per_unit) {
-    return std::round(v * per_unit) / per_unit;
-}
-
 double part_of(const Value* rgb, size_t i) {
     const auto* a = rgb ? rgb->as_array() : nullptr;
     if (!a || i >= a->size()) return 0.0;
@@ -67,7 +65,7 @@ Value underwater_summary(Value views, int32_t floor) {
     const double gain = view_luma(views, "underwater-deep-lantern") / std::max(deep, 0.1);
     Value::Object o;
     o.emplace("deep_is_darker", Value(deep < view_luma(views, "underwater-shallow")));
-    o.emplace("lantern_luma_gain", number_or_null(round_to(gain, 100.0)));
+    o.emplace("lantern_luma_gain", finite_or_null(rounded_to_scale(gain, 100.0)));
     o.emplace("lantern_lights_the_deep", Value(gain > 1.15));
     o.emplace("deep_floor_y", Value(int64_t{floor}));
     o.emplace("views", std::move(views));
@@ -124,9 +122,9 @@ Result<Value> run_underwater_probe(ProbeContext& ctx, const std::array<float, 3>
                 sums[c] += (*colour)[4 * i + c];
         Value::Array rgb;
         for (double s : sums)
-            rgb.push_back(number_or_null(n ? round_to(s / double(n), 10.0) : 0.0));
+            rgb.push_back(finite_or_null(n ? rounded_to_scale(s / double(n), 10.0) : 0.0));
         Value::Object o;
-        o.emplace("eye_depth_m", number_or_null(3.0f - v.eye[1]));
+        o.emplace("eye_depth_m", finite_or_null(3.0f - v.eye[1]));
         o.emplace("mean_rgb", Value(std::move(rgb)));
         o.emplace("active_lights", Value(uint64_t{stats->active_lanterns}));
         shots.emplace(v.name, Value(std::move(o)));

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/num.h"
+#include "base/report_numbers.h"
 #include "gpu/frame/renderer.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
@@ -21,16 +22,13 @@
 namespace mf::probe {
 namespace {
 
+using base::json::rounded_to_scale;
 using base::json::Value;
 
 constexpr float kKindsFov = 1.0471976f;  // 60°
 constexpr float kKindsSkyTime = 106.0f;
 constexpr float kKindsFrameTime = 37.25f;
 constexpr float kKindsCodedWaves = 1.0f;
-
-double kinds_rounded(double v, double per_unit) {
-    return std::round(v * per_unit) / per_unit;
-}
 
 }  // namespace
 
@@ -187,12 +185,12 @@ Result<Value> run_water_kinds_probe(ProbeContext& ctx) {
         o.emplace("kind", Value(site.label));
         o.emplace("elevated", Value(site.elevated));
         o.emplace("zone", Value(site.zone));
-        o.emplace("at", Value(Value::Array{number_or_null(cx), number_or_null(level), number_or_null(cz)}));
+        o.emplace("at", Value(Value::Array{finite_or_null(cx), finite_or_null(level), finite_or_null(cz)}));
         o.emplace("water_pixels", Value(m.count));
-        o.emplace("mean_rgb", Value(Value::Array{number_or_null(kinds_rounded(m.mean_rgb[0], 10.0)),
-                                                 number_or_null(kinds_rounded(m.mean_rgb[1], 10.0)),
-                                                 number_or_null(kinds_rounded(m.mean_rgb[2], 10.0))}));
-        o.emplace("white_share", number_or_null(kinds_rounded(m.white_share, 1000.0)));
+        o.emplace("mean_rgb", Value(Value::Array{finite_or_null(rounded_to_scale(m.mean_rgb[0], 10.0)),
+                                                 finite_or_null(rounded_to_scale(m.mean_rgb[1], 10.0)),
+                                                 finite_or_null(rounded_to_scale(m.mean_rgb[2], 10.0))}));
+        o.emplace("white_share", finite_or_null(rounded_to_scale(m.white_share, 1000.0)));
         views.emplace(name, Value(std::move(o)));
     }
     ctx.renderer->wave_mode = saved_mode;
@@ -201,7 +199,7 @@ Result<Value> run_water_kinds_probe(ProbeContext& ctx) {
     if (auto message = water_kinds_failure(all, worst, worst_view)) return fail(*message);
     Value::Object out;
     out.emplace("views", std::move(all));
-    out.emplace("worst_white_share", number_or_null(worst));
+    out.emplace("worst_white_share", finite_or_null(worst));
     out.emplace("worst_view", Value(worst_view));
     return Value(std::move(out));
 }

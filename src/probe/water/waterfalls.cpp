@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/num.h"
+#include "base/report_numbers.h"
 #include "diag/repro.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
@@ -14,6 +15,7 @@
 namespace mf::probe {
 namespace {
 
+using base::json::rounded_to_scale;
 using base::json::Value;
 
 constexpr uint64_t kFallsWorldSeed = 4583596556851026784ull;
@@ -24,12 +26,8 @@ constexpr float kFallsFrameTime = 37.25f;
 constexpr float kReproFov = 1.1868238f;
 constexpr float kFallFov = 1.0821041f;
 
-double falls_rounded(double v, double scale) {
-    return std::round(v * scale) / scale;
-}
-
 Value falls_triple(const std::array<float, 3>& p) {
-    return Value(Value::Array{number_or_null(p[0]), number_or_null(p[1]), number_or_null(p[2])});
+    return Value(Value::Array{finite_or_null(p[0]), finite_or_null(p[1]), finite_or_null(p[2])});
 }
 
 std::array<float, 3> falls_brink_of(const world::FallSighting& f) {
@@ -56,8 +54,8 @@ std::optional<std::pair<int32_t, world::Block>> falls_first_below(const BlockLoo
 Value falls_fall_summary(const world::FallSighting& f) {
     Value::Object o;
     o.emplace("brink", falls_triple(falls_brink_of(f)));
-    o.emplace("drop_m", number_or_null(f.drop));
-    o.emplace("width_m", number_or_null(f.width));
+    o.emplace("drop_m", finite_or_null(f.drop));
+    o.emplace("width_m", finite_or_null(f.width));
     return Value(std::move(o));
 }
 
@@ -83,12 +81,13 @@ Result<Value> falls_repro_view(ProbeContext& ctx) {
         const world::FallSighting& f = falls[i];
         Value::Object o;
         o.emplace("brink", falls_triple(falls_brink_of(f)));
-        o.emplace("drop_m", number_or_null(f.drop));
-        o.emplace("width_m", number_or_null(f.width));
+        o.emplace("drop_m", finite_or_null(f.drop));
+        o.emplace("width_m", finite_or_null(f.width));
         o.emplace("crevasse", Value(f.source == 1));
         o.emplace("into", Value(static_cast<uint64_t>(f.fall.into)));
-        o.emplace("pool_radius", number_or_null(f.fall.pool_radius));
-        o.emplace("off_ray_m", number_or_null(falls_rounded(off_ray_distance(f, camera.eye, forward), 10.0)));
+        o.emplace("pool_radius", finite_or_null(f.fall.pool_radius));
+        o.emplace("off_ray_m",
+                  finite_or_null(rounded_to_scale(off_ray_distance(f, camera.eye, forward), 10.0)));
         near.push_back(Value(std::move(o)));
     }
     auto shot = shoot_waterfall_view(ctx, "waterfall-repro", camera, record);
@@ -186,10 +185,10 @@ Value water_class_stats(const WaterClassSums& sums) {
     const double n = static_cast<double>(std::max<uint64_t>(sums.count, 1));
     Value::Object o;
     o.emplace("pixels", Value(sums.count));
-    o.emplace("white_share", number_or_null(falls_rounded(static_cast<double>(sums.white) / n, 1000.0)));
-    o.emplace("mean_rgb", Value(Value::Array{number_or_null(falls_rounded(sums.rgb[0] / n, 10.0)),
-                                             number_or_null(falls_rounded(sums.rgb[1] / n, 10.0)),
-                                             number_or_null(falls_rounded(sums.rgb[2] / n, 10.0))}));
+    o.emplace("white_share", finite_or_null(rounded_to_scale(static_cast<double>(sums.white) / n, 1000.0)));
+    o.emplace("mean_rgb", Value(Value::Array{finite_or_null(rounded_to_scale(sums.rgb[0] / n, 10.0)),
+                                             finite_or_null(rounded_to_scale(sums.rgb[1] / n, 10.0)),
+                                             finite_or_null(rounded_to_scale(sums.rgb[2] / n, 10.0))}));
     return Value(std::move(o));
 }
 
@@ -234,14 +233,14 @@ Value fall_geometry(const BlockLookup& blocks, const world::FallSighting& fall,
         falls_first_below(blocks, fc[0], static_cast<int32_t>(static_cast<int64_t>(fc[1]) + 8), fc[2]);
     Value::Object o;
     o.emplace("samples", Value(static_cast<uint64_t>(samples.size())));
-    o.emplace("weight", number_or_null(falls_rounded(total, 10.0)));
-    o.emplace("on_water", number_or_null(falls_rounded(on_water / d, 1000.0)));
-    o.emplace("floating", number_or_null(falls_rounded(floating / d, 1000.0)));
-    o.emplace("buried", number_or_null(falls_rounded(buried / d, 1000.0)));
-    o.emplace("over_dry", number_or_null(falls_rounded(over_dry / d, 1000.0)));
-    o.emplace("mean_gap_m", number_or_null(falls_rounded(gap_sum / d, 100.0)));
-    o.emplace("max_floating_m", number_or_null(falls_rounded(max_floating, 100.0)));
-    o.emplace("max_buried_m", number_or_null(falls_rounded(max_buried, 100.0)));
+    o.emplace("weight", finite_or_null(rounded_to_scale(total, 10.0)));
+    o.emplace("on_water", finite_or_null(rounded_to_scale(on_water / d, 1000.0)));
+    o.emplace("floating", finite_or_null(rounded_to_scale(floating / d, 1000.0)));
+    o.emplace("buried", finite_or_null(rounded_to_scale(buried / d, 1000.0)));
+    o.emplace("over_dry", finite_or_null(rounded_to_scale(over_dry / d, 1000.0)));
+    o.emplace("mean_gap_m", finite_or_null(rounded_to_scale(gap_sum / d, 100.0)));
+    o.emplace("max_floating_m", finite_or_null(rounded_to_scale(max_floating, 100.0)));
+    o.emplace("max_buried_m", finite_or_null(rounded_to_scale(max_buried, 100.0)));
     o.emplace("fall_bottom", Value(static_cast<int64_t>(fall.fall.bottom_level)));
     o.emplace("landing_surface", landing ? Value(static_cast<int64_t>(landing->first) + 1) : Value(nullptr));
     o.emplace("landing_is_water", landing ? Value(landing->second == world::Block::Water) : Value(nullptr));
@@ -359,7 +358,7 @@ Result<Value> shoot_waterfall_view(ProbeContext& ctx, std::string_view name, con
     o.emplace("pool_foam", water_class_stats(sums[5]));
     const double pixels = static_cast<double>(normal.size() / 4);
     o.emplace("screen_white_share",
-              number_or_null(falls_rounded(static_cast<double>(white) / pixels, 1000.0)));
+              finite_or_null(rounded_to_scale(static_cast<double>(white) / pixels, 1000.0)));
     return Value(std::move(o));
 }
 
@@ -390,7 +389,7 @@ Result<Value> run_waterfalls_probe(ProbeContext& ctx) {
     views.emplace("waterfall-crevasse", std::move(*crevasse));
     gpu::clear_sky_override(*ctx.renderer);
     Value::Object out;
-    out.emplace("centre", Value(Value::Array{number_or_null(centre[0]), number_or_null(centre[1])}));
+    out.emplace("centre", Value(Value::Array{finite_or_null(centre[0]), finite_or_null(centre[1])}));
     out.emplace("views", Value(std::move(views)));
     return Value(std::move(out));
 }

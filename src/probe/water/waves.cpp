@@ -47,7 +47,7 @@ ProbeCamera waves_camera(const std::array<float, 3>& p) {
 
 // A float for the report; null when not finite.
 Value waves_number(float v) {
-    return number_or_null(double(v));
+    return finite_or_null(double(v));
 }
 
 }  // namespace

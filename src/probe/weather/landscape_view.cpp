@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/report_numbers.h"
 #include "probe/shared/shots.h"
+#include "sky/weather.h"
 
 namespace mf::probe {
 namespace {
 
+using base::json::rounded_or_null;
 using base::json::Value;
 
 double luma_of(const uint8_t* p) {
@@ -21,11 +24,6 @@ bool white(const uint8_t* p) {
 }
 
 }  // namespace
-
-Value rounded_to(double v, double scale) {
-    const double r = std::round(v * scale) / scale;
-    return std::isfinite(r) ? Value(r) : Value(nullptr);
-}
 
 ViewSample sample_view(std::span<const uint8_t> readback, uint32_t w, uint32_t h) {
     ViewSample s;
@@ -107,8 +105,8 @@ Value luminance_stats(std::vector<double> v) {
     double sum = 0.0;
     for (const double x : v)
         sum += x;
-    const auto at = [&](double q) { return rounded_to(v[static_cast<size_t>(q * n1)], 10.0); };
-    return Value::Object{{"mean", rounded_to(sum / static_cast<double>(v.size()), 10.0)},
+    const auto at = [&](double q) { return rounded_or_null(v[static_cast<size_t>(q * n1)], 10.0); };
+    return Value::Object{{"mean", rounded_or_null(sum / static_cast<double>(v.size()), 10.0)},
                          {"p5", at(0.05)},
                          {"p50", at(0.5)},
                          {"p95", at(0.95)},
@@ -116,7 +114,7 @@ Value luminance_stats(std::vector<double> v) {
 }
 
 Value rounded_rgb(double r, double g, double b) {
-    return Value::Array{rounded_to(r, 10.0), rounded_to(g, 10.0), rounded_to(b, 10.0)};
+    return Value::Array{rounded_or_null(r, 10.0), rounded_or_null(g, 10.0), rounded_or_null(b, 10.0)};
 }
 
 Value compare_images(std::span<const uint8_t> before, std::span<const uint8_t> after) {
@@ -136,14 +134,14 @@ Value compare_images(std::span<const uint8_t> before, std::span<const uint8_t> a
     const double pixels = static_cast<double>(std::max<size_t>(before.size() / 4, 1));
     const double count = static_cast<double>(std::max<uint64_t>(changed, 1));
     return Value::Object{
-        {"changed_share", rounded_to(static_cast<double>(changed) / pixels, 10000.0)},
-        {"mean_luma_change", rounded_to(sum / count, 10.0)},
-        {"max_luma_change", rounded_to(largest, 10.0)},
+        {"changed_share", rounded_or_null(static_cast<double>(changed) / pixels, 10000.0)},
+        {"mean_luma_change", rounded_or_null(sum / count, 10.0)},
+        {"max_luma_change", rounded_or_null(largest, 10.0)},
         {"mean_rgb_change", rounded_rgb(channels[0] / count, channels[1] / count, channels[2] / count)}};
 }
 
 std::vector<std::byte> sky_effects_block(float aurora, float rainbow) {
-    std::vector<std::byte> block(kSkyEffectsBytes);
+    std::vector<std::byte> block(sky::kWeatherBlockBytes);
     std::memcpy(block.data() + 96, &aurora, sizeof aurora);
     std::memcpy(block.data() + 100, &rainbow, sizeof rainbow);
     return block;

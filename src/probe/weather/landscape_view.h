@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "base/report_numbers.h"
 #include "probe/shared/context.h"
 
 namespace mf::probe {
@@ -44,13 +45,10 @@ base::json::Value rounded_rgb(double r, double g, double b);
 // moved by more than 4, their mean and largest change and their mean colour change.
 base::json::Value compare_images(std::span<const uint8_t> before, std::span<const uint8_t> after);
 
-inline constexpr size_t kSkyEffectsBytes = 65'648;
-
 // The renderer block of the sky effects: zeros but the aurora strength at byte 96 and the
 // rainbow strength at byte 100.
 std::vector<std::byte> sky_effects_block(float aurora, float rainbow);
 
-// v to a step of 1/scale, halves away from zero; null when not finite.
-base::json::Value rounded_to(double v, double scale);
+using base::json::rounded_or_null;
 
 }  // namespace mf::probe

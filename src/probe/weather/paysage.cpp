@@ -54,8 +54,8 @@ void paysage_override(gpu::Renderer& r, float clock, float cover) {
 
 Value paysage_view_object(const ViewSample& s) {
     return Value::Object{
-        {"luminance", rounded_to(s.luminance, 10.0)},
-        {"sky_share", rounded_to(s.sky_share, 1000.0)},
+        {"luminance", rounded_or_null(s.luminance, 10.0)},
+        {"sky_share", rounded_or_null(s.sky_share, 1000.0)},
         {"sky", luminance_stats(s.sky_luma)},
         {"ground", luminance_stats(s.ground_luma)},
         {"horizon_rgb", rounded_rgb(s.horizon_rgb[0], s.horizon_rgb[1], s.horizon_rgb[2])},
@@ -131,10 +131,10 @@ Result<Value> climb_views(ProbeContext& ctx, const std::array<float, 3>& s) {
             auto v =
                 measure_view(ctx, paysage_camera({s[0], h, s[2]}, {s[0] + 0.8f, h + pitch, s[2] + 0.3f}), 2);
             if (!v) return fail(std::move(v.error()));
-            entry.emplace(name, Value::Object{{"white_upper", rounded_to(v->white_upper, 1000.0)},
-                                              {"white_lower", rounded_to(v->white_lower, 1000.0)},
-                                              {"luminance", rounded_to(v->luminance, 10.0)},
-                                              {"sky_share", rounded_to(v->sky_share, 1000.0)}});
+            entry.emplace(name, Value::Object{{"white_upper", rounded_or_null(v->white_upper, 1000.0)},
+                                              {"white_lower", rounded_or_null(v->white_lower, 1000.0)},
+                                              {"luminance", rounded_or_null(v->luminance, 10.0)},
+                                              {"sky_share", rounded_or_null(v->sky_share, 1000.0)}});
         }
         climb.emplace(std::to_string(static_cast<int32_t>(h)), Value(std::move(entry)));
     }
@@ -167,8 +167,8 @@ Result<Value> wonders(ProbeContext& ctx, const std::array<float, 3>& e) {
     const auto& [r_off, r_on] = *rainbow;
     Value::Object o;
     o.emplace("aurora",
-              Value::Object{{"sky_luminance_off", rounded_to(paysage_mean_sky(a_off), 100.0)},
-                            {"sky_luminance_on", rounded_to(paysage_mean_sky(a_on), 100.0)},
+              Value::Object{{"sky_luminance_off", rounded_or_null(paysage_mean_sky(a_off), 100.0)},
+                            {"sky_luminance_on", rounded_or_null(paysage_mean_sky(a_on), 100.0)},
                             {"upper_sky_rgb_off", rounded_rgb(a_off.upper_sky_rgb[0], a_off.upper_sky_rgb[1],
                                                               a_off.upper_sky_rgb[2])},
                             {"upper_sky_rgb_on", rounded_rgb(a_on.upper_sky_rgb[0], a_on.upper_sky_rgb[1],
@@ -178,8 +178,8 @@ Result<Value> wonders(ProbeContext& ctx, const std::array<float, 3>& e) {
     o.emplace("rainbow",
               Value::Object{// The sun's height at clock 1035, unrounded.
                             {"sun_y", Value(static_cast<double>(0.29433846f))},
-                            {"sky_luminance_off", rounded_to(paysage_mean_sky(r_off), 100.0)},
-                            {"sky_luminance_on", rounded_to(paysage_mean_sky(r_on), 100.0)},
+                            {"sky_luminance_off", rounded_or_null(paysage_mean_sky(r_off), 100.0)},
+                            {"sky_luminance_on", rounded_or_null(paysage_mean_sky(r_on), 100.0)},
                             {"horizon_rgb_off",
                              rounded_rgb(r_off.horizon_rgb[0], r_off.horizon_rgb[1], r_off.horizon_rgb[2])},
                             {"horizon_rgb_on",
@@ -221,7 +221,7 @@ Result<Value> mote_counts(ProbeContext& ctx, const std::array<float, 3>& e) {
             motes.emplace(std::string(spot) + "_" + time,
                           Value::Object{{"parts", Value(parts.size())},
                                         {"self_lit", Value(lit)},
-                                        {"cpu_ms", rounded_to(ms, 1000.0)},
+                                        {"cpu_ms", rounded_or_null(ms, 1000.0)},
                                         {"zone", Value(world::biome_debug(zone))}});
         }
     }
@@ -326,7 +326,7 @@ Result<Value> run_paysage_probe(ProbeContext& ctx) {
         {"day", std::move(*day)},
         {"climb", std::move(*climb)},
         {"overhead_noon",
-         Value::Object{{"white", Value(white)}, {"luminance", rounded_to(overhead->luminance, 10.0)}}},
+         Value::Object{{"white", Value(white)}, {"luminance", rounded_or_null(overhead->luminance, 10.0)}}},
         {"wonders", std::move(*sky_wonders)},
         {"motes", std::move(*motes)}};
     if (auto wr = write_probe_report(ctx.out_dir, "paysage.json", doc); !wr)

@@ -205,24 +205,24 @@ Value::Object survey_rain_shelter(sky::WeatherState& state, sky::Stored& sky, co
             last = step(spot.at);
         const sky::Surroundings s = sky::listener_surroundings(state.map, spot.at);
         Value::Object exposure;
-        exposure.emplace("sky", number_or_null(s.sky));
-        exposure.emplace("around", number_or_null(s.side));
-        exposure.emplace("roof", number_or_null(s.roof));
-        exposure.emplace("canopy", number_or_null(s.leaves));
+        exposure.emplace("sky", finite_or_null(s.sky));
+        exposure.emplace("around", finite_or_null(s.side));
+        exposure.emplace("roof", finite_or_null(s.roof));
+        exposure.emplace("canopy", finite_or_null(s.leaves));
         Value::Object beds;
         for (const sky::WeatherLayer& bed : last.layers)
-            beds.emplace(std::string(bed.name), number_or_null(bed.volume));
+            beds.emplace(std::string(bed.name), finite_or_null(bed.volume));
         Value::Object here;
         here.emplace("exposure", Value(std::move(exposure)));
         here.emplace("beds", Value(std::move(beds)));
         sound.emplace(std::string(spot.name), Value(std::move(here)));
     }
-    rain_map.emplace("build_ms", number_or_null(state.map.last_ms));
+    rain_map.emplace("build_ms", finite_or_null(state.map.last_ms));
 
     Value::Object out;
     out.emplace("rain_map", Value(std::move(rain_map)));
     out.emplace("sound", Value(std::move(sound)));
-    out.emplace("update_ms", number_or_null(update_ms));
+    out.emplace("update_ms", finite_or_null(update_ms));
     return out;
 }
 

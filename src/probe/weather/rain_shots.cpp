@@ -205,23 +205,23 @@ Result<Value::Object> take_rain_shots(ProbeContext& ctx, const RainFixture& f,
 
     Value::Object out;
     out.emplace("yard_pixels", Value(y.count));
-    out.emplace("yard_luma_dry", number_or_null(mean_of(y.a, y.count)));
-    out.emplace("yard_luma_wet", number_or_null(mean_of(y.b, y.count)));
+    out.emplace("yard_luma_dry", finite_or_null(mean_of(y.a, y.count)));
+    out.emplace("yard_luma_wet", finite_or_null(mean_of(y.b, y.count)));
     out.emplace("floor_pixels", Value(fl.count));
-    out.emplace("floor_luma_dry", number_or_null(mean_of(fl.a, fl.count)));
-    out.emplace("floor_luma_rain", number_or_null(mean_of(fl.b, fl.count)));
+    out.emplace("floor_luma_dry", finite_or_null(mean_of(fl.a, fl.count)));
+    out.emplace("floor_luma_rain", finite_or_null(mean_of(fl.b, fl.count)));
     out.emplace("pit_pixels", Value(pt.count));
-    out.emplace("pit_luma_wet", number_or_null(mean_of(pt.a, pt.count)));
-    out.emplace("pit_luma_puddle", number_or_null(mean_of(pt.b, pt.count)));
-    out.emplace("wet_darkening", number_or_null(mean_of(y.b, y.count) / mean_of(y.a, y.count)));
-    out.emplace("floor_change", number_or_null(mean_of(fl.b, fl.count) / mean_of(fl.a, fl.count)));
+    out.emplace("pit_luma_wet", finite_or_null(mean_of(pt.a, pt.count)));
+    out.emplace("pit_luma_puddle", finite_or_null(mean_of(pt.b, pt.count)));
+    out.emplace("wet_darkening", finite_or_null(mean_of(y.b, y.count) / mean_of(y.a, y.count)));
+    out.emplace("floor_change", finite_or_null(mean_of(fl.b, fl.count) / mean_of(fl.a, fl.count)));
     out.emplace("rain_streak_pixels_yard_view",
-                number_or_null(share_of_changed_points(taken[1].colour, taken[2].colour, everywhere,
+                finite_or_null(share_of_changed_points(taken[1].colour, taken[2].colour, everywhere,
                                                        [](const ViewPoint&) { return true; })));
-    out.emplace("rain_pixels_on_inside_floor", number_or_null(share_of_changed_points(
+    out.emplace("rain_pixels_on_inside_floor", finite_or_null(share_of_changed_points(
                                                    taken[3].colour, taken[4].colour, inside, floor_test)));
     out.emplace("pit_pixels_changed_by_puddle",
-                number_or_null(share_of_changed_points(taken[5].colour, taken[6].colour, pit, pit_test)));
+                finite_or_null(share_of_changed_points(taken[5].colour, taken[6].colour, pit, pit_test)));
     return out;
 }
 

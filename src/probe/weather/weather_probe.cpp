@@ -24,7 +24,7 @@ constexpr float kWeatherFov = 0.99483764f;
 Value weather_numbers(std::span<const double> values) {
     Value::Array a;
     for (double v : values)
-        a.push_back(number_or_null(v));
+        a.push_back(finite_or_null(v));
     return Value(std::move(a));
 }
 
@@ -104,12 +104,12 @@ Value weather_view_measures(std::span<const uint8_t> readback, uint32_t width, u
     }
     Value::Object o;
     o.emplace("exposure", weather_numbers(std::array<double, 4>{meter[0], meter[1], meter[2], meter[3]}));
-    o.emplace("mean", number_or_null(n ? luma_sum / count : 0.0f));
+    o.emplace("mean", finite_or_null(n ? luma_sum / count : 0.0f));
     o.emplace("median", Value(median));
-    o.emplace("coverage", number_or_null(coverage));
+    o.emplace("coverage", finite_or_null(coverage));
     const double dn = n ? double(n) : 1.0;
     o.emplace("mean_rgb", weather_numbers(std::array<double, 3>{r / dn, g / dn, b / dn}));
-    o.emplace("mean_chroma", number_or_null(chroma / dn));
+    o.emplace("mean_chroma", finite_or_null(chroma / dn));
 
     // The distant band: pixels whose cross of five depths lies between 200 and 700 m.
     const bool has_depth = readback.size() >= n * 8;
@@ -138,8 +138,8 @@ Value weather_view_measures(std::span<const uint8_t> readback, uint32_t width, u
         if (counted > 0) {
             Value::Object band;
             band.emplace("pixels", Value(counted));
-            band.emplace("mean_luma", number_or_null(luma_total / double(counted)));
-            band.emplace("local_contrast", number_or_null(contrast_sum / double(counted)));
+            band.emplace("mean_luma", finite_or_null(luma_total / double(counted)));
+            band.emplace("local_contrast", finite_or_null(contrast_sum / double(counted)));
             o.emplace("distant_terrain", Value(std::move(band)));
         }
     }
@@ -198,7 +198,7 @@ Result<Value> run_weather_probe(ProbeContext& ctx) {
             const double d = difference_from_clear(image, clear, n);
             if (!weather_front_changed(d))
                 return fail("Weather front failed to change the rendered coast at " + v.name);
-            view.as_object()->emplace("mean_difference_from_clear", number_or_null(d));
+            view.as_object()->emplace("mean_difference_from_clear", finite_or_null(d));
         }
         result.emplace(v.name, std::move(view));
     }

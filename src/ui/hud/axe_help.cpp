@@ -20,7 +20,6 @@ namespace mf::ui {
 namespace {
 
 constexpr Rgba kPanelFill{11, 22, 26, 232};
-constexpr Rgba kRule = opaque(62, 85, 90);
 constexpr Rgba kCraftHot{38, 105, 113, 240};
 constexpr Rgba kCraftCold{22, 67, 74, 230};
 constexpr int kFitTries = 4;
@@ -186,7 +185,7 @@ AxeHelpChoice axe_help(UiContext& ctx, const Rect& screen, float s, const AxeHel
         if (c.clicked || pressed(SDL_SCANCODE_C)) choice = AxeHelpChoice::Craft;
     }
     p.segment({l.panel.x0 + d + 18 * u, l.rule_y}, {l.panel.x1 + d - 18 * u, l.rule_y}, 1.0f,
-              scaled(kRule, t));
+              scaled(kHudEdgeColor, t));
     return choice;
 }
 

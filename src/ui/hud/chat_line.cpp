@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text.h"
 #include "game/creatures/creatures_view.h"
 #include "imgui_internal.h"
 #include "ui/hud/hud_paint.h"
@@ -18,30 +19,18 @@ constexpr Rgba kSuggestionFill = {11, 19, 23, 240};
 constexpr Rgba kSuggestionEdge = {31, 78, 82, 89};
 constexpr Rgba kSuggestionHighlight = {13, 33, 35, 38};
 
-bool is_space(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_space(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
+using base::is_blank;
+using base::trim_blank;
 
 std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
+    return base::ascii_lower(std::string(s));
 }
 
 std::vector<std::string> split_spaces(std::string_view s) {
     std::vector<std::string> out;
     std::string cur;
     for (const char c : s) {
-        if (is_space(c)) {
+        if (is_blank(c)) {
             if (!cur.empty()) out.push_back(std::move(cur));
             cur.clear();
         } else {
@@ -141,14 +130,14 @@ void open_chat(UiState& ui, bool with_slash) {
 }
 
 void push_chat_log_line(UiState& ui, std::string_view text, Rgba color, double now) {
-    if (trim(text).empty()) return;
+    if (trim_blank(text).empty()) return;
     if (ui.chat_log.size() >= kChatLogLines) ui.chat_log.pop_front();
     ui.chat_log.push_back({std::string(text), now, color});
     ui.chat_scroll = 0;
 }
 
 void push_chat_history(std::vector<std::string>& history, std::string_view text) {
-    const std::string_view t = trim(text);
+    const std::string_view t = trim_blank(text);
     if (t.empty() || t == "/" || (!history.empty() && history.back() == t)) return;
     if (history.size() >= kChatHistoryLines) history.erase(history.begin());
     history.emplace_back(t);
@@ -183,7 +172,7 @@ bool recall_history_step(ChatInput& in, const std::vector<std::string>& history,
 
 bool history_takes_arrows(const ChatInput& in, const std::vector<std::string>& history) {
     if (history.empty()) return false;
-    const std::string_view t = trim(in.text);
+    const std::string_view t = trim_blank(in.text);
     if (t.empty() || t == "/") return true;
     return in.browsing && in.history_index < history.size() && in.text == history[in.history_index];
 }
@@ -219,7 +208,7 @@ std::vector<ChatSuggestion> chat_suggestions(std::string_view text) {
         for (const game::CommandHint& h : hints)
             out.push_back({h.insert, h.label, h.syntax, h.help});
     };
-    const size_t gap = std::find_if(r.begin(), r.end(), is_space) - r.begin();
+    const size_t gap = std::find_if(r.begin(), r.end(), is_blank) - r.begin();
     if (gap == r.size()) {
         std::vector<std::string> names;
         for (const std::string_view n : game::command_words())
@@ -229,12 +218,12 @@ std::vector<ChatSuggestion> chat_suggestions(std::string_view text) {
     }
     const std::string w = lower(r.substr(0, gap));
     std::string_view a = r.substr(gap);
-    while (!a.empty() && is_space(a.front()))
+    while (!a.empty() && is_blank(a.front()))
         a.remove_prefix(1);
     const game::ChatCommand* command = nullptr;
     for (const game::ChatCommand& c : game::chat_commands())
         if (c.name.substr(1) == w) command = &c;
-    if (!command || std::any_of(a.begin(), a.end(), is_space)) return out;
+    if (!command || std::any_of(a.begin(), a.end(), is_blank)) return out;
     std::vector<std::string> candidates;
     switch (command->args) {
         case game::CommandArgs::Choices:
@@ -461,7 +450,7 @@ std::optional<game::ChatRequest> chat_box(UiState& ui, UiContext& ctx, const Rec
     ui.chat_input = ChatInput{};
     push_chat_history(ui.chat_history, text);
     std::optional<game::ChatRequest> request = run_chat_line(ui, text, dreamer, ctx.time, worn);
-    const bool empty = trim(text).empty();
+    const bool empty = trim_blank(text).empty();
     const bool refused = !ui.chat_log.empty() && ui.chat_log.back().color == kChatUsage && !request;
     ui.ui_sounds.push_back(refused && !empty ? "ui_error" : empty ? "ui_close" : "ui_chat_send");
     return request;

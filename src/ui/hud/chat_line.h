@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/commands/commands_view.h"
+#include "ui/hud/hud_paint.h"
 #include "ui/toolkit/context.h"
 
 namespace mf::ui {
@@ -43,10 +44,11 @@ struct ChatSuggestion {
 
 inline constexpr size_t kChatLogLines = 240;
 inline constexpr size_t kChatHistoryLines = 100;
-inline constexpr Rgba kChatInfo = opaque(89, 224, 234);
-inline constexpr Rgba kChatUsage = opaque(240, 185, 112);
-inline constexpr Rgba kChatResult = opaque(177, 195, 198);
-inline constexpr Rgba kChatSaid = opaque(242, 246, 244);
+// The chat's line colours are the HUD's.
+inline constexpr Rgba kChatInfo = kHudCyan;
+inline constexpr Rgba kChatUsage = kHudAmber;
+inline constexpr Rgba kChatResult = kHudMuted;
+inline constexpr Rgba kChatSaid = kHudWhite;
 
 // Opens the input line while playing with nothing else open and the player alive.
 void open_chat(UiState& ui, bool with_slash);

@@ -7,7 +7,6 @@
 namespace mf::ui {
 namespace {
 
-constexpr Rgba kTitle = opaque(254, 163, 54);
 constexpr Rgba kLabel = opaque(150, 170, 205);
 constexpr Rgba kValue = opaque(240, 240, 230);
 constexpr Rgba kBack = {4, 6, 20, 199};
@@ -67,7 +66,7 @@ void paint_debug_panel(UiContext& ctx, const DebugPanel& panel) {
         p.fill_rect(r, Radii::all(6 * s), kBack);
         p.stroke_rect(r, Radii::all(6 * s), 1.0f, {70, 110, 127, 127}, StrokeSide::Inside);
         float y = r.y0 + pad;
-        p.text({r.x0 + pad, y}, title, kTitle, card.title);
+        p.text({r.x0 + pad, y}, title, kGold, card.title);
         y += row_height(ctx, title) + 4 * s;
         for (size_t j = 0; j < card.rows.size(); ++j) {
             p.text({r.x0 + pad, y}, text, kLabel, card.rows[j].label, label_w - 6 * s);

@@ -343,7 +343,7 @@ void hud_clock(const Painter& p, float x, float y, float s, const HudClock& cloc
     p.circle(c, r, day ? opaque(170, 176, 168) : opaque(232, 230, 214));
     for (const DialRow& row : dial_shading(clock.phase, r))
         p.segment({c.x + row.xa, c.y + row.dy}, {c.x + row.xb, c.y + row.dy}, 1.1f, opaque(20, 30, 36));
-    p.circle_stroke(c, r, 1.0f, opaque(62, 85, 90));
+    p.circle_stroke(c, r, 1.0f, kHudEdgeColor);
 }
 
 Rgba reticle_color(const std::array<float, 3>& rgb, float alpha) {

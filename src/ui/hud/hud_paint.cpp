@@ -1,9 +1,9 @@
 #include "ui/hud/hud_paint.h"
 
-#include "imgui_internal.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "imgui_internal.h"
 
 namespace mf::ui {
 namespace {
@@ -202,7 +202,7 @@ void stat_bar(const Painter& p, const Rect& r, float s, const StatBar& bar) {
         const ImVec2 size = text_size(p.ctx(), font, *bar.label);
         const ImVec2 at{w.x1 - 3 * s - size.x, w.center().y - size.y / 2};
         p.text({at.x + u, at.y + u}, font, {0, 0, 0, 200}, *bar.label);
-        p.text(at, font, opaque(250, 241, 219), *bar.label);
+        p.text(at, font, kHudText, *bar.label);
     }
 }
 

@@ -27,12 +27,8 @@ inline constexpr Rgba kHudBox = {7, 13, 16, 210};
 
 // The HUD panels' palette.
 inline constexpr Rgba kHudText = opaque(250, 241, 219);
-inline constexpr Rgba kHudDim = opaque(177, 195, 198);
 inline constexpr Rgba kHudLabel = opaque(232, 194, 124);
-inline constexpr Rgba kHudBad = opaque(246, 127, 106);
 inline constexpr Rgba kHudGood = opaque(132, 214, 118);
-inline constexpr Rgba kHudWarn = opaque(240, 185, 112);
-inline constexpr Rgba kHudCool = opaque(89, 224, 234);
 inline constexpr Rgba kHudTrack = opaque(30, 34, 40);
 
 // clamp(min(width / 1080, height / 650), 0.44, 1.36); the width ratio when the minimum is NaN.

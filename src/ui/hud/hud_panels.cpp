@@ -15,7 +15,7 @@ namespace {
 constexpr Rgba kCardBorder = {162, 136, 87, 179};
 
 Rgba bar_color(float f) {
-    return f > 0.6f ? kHudGood : f > 0.3f ? kHudWarn : kHudBad;
+    return f > 0.6f ? kHudGood : f > 0.3f ? kHudAmber : kHudRed;
 }
 
 // Each channel and the alpha times f, rounded and clamped.
@@ -87,16 +87,16 @@ CardLayout layout_hud_card(const HudCard& card, const Rect& area, float s, CardA
             const ImVec2 ts = measure(title, h->title), ss = measure(mono, h->subtitle);
             text(h->title, title, 10 * s, y, kHudText, false);
             if (I >= ts.x + ss.x + 12 * s) {
-                text(h->subtitle, mono, R, y + 2 * s, kHudDim, true);
+                text(h->subtitle, mono, R, y + 2 * s, kHudMuted, true);
                 y += std::max(ts.y, ss.y) + 4 * s;
             } else {
-                text(h->subtitle, mono, R, y + ts.y, kHudDim, true);
+                text(h->subtitle, mono, R, y + ts.y, kHudMuted, true);
                 y += ts.y + ss.y + 4 * s;
             }
         } else if (const auto* b = std::get_if<card::BigReadout>(&row)) {
             const ImVec2 vs = measure(big, b->value), us = measure(mono, b->unit);
             text(b->value, big, 10 * s, y, kHudText, false);
-            text(b->unit, mono, 10 * s + vs.x + 8 * s, y + 10 * s, kHudDim, false);
+            text(b->unit, mono, 10 * s + vs.x + 8 * s, y + 10 * s, kHudMuted, false);
             if (b->note) {
                 const ImVec2 ns = measure(mono, *b->note);
                 if (R >= 10 * s + vs.x + 8 * s + us.x + 12 * s + ns.x) {
@@ -207,25 +207,25 @@ HudCard craft_card(const CraftReadout& r, double t) {
                                             ? tr_args("hud.craft.reverse", {{"pct", pct(-r.throttle)}})
                                             : pct(r.throttle) + "%",
                                         kHudText});
-        c.rows.push_back(card::Gauge{translate("hud.craft.boost"), r.boost, kHudCool});
+        c.rows.push_back(card::Gauge{translate("hud.craft.boost"), r.boost, kHudCyan});
         c.rows.push_back(card::Gauge{translate("hud.craft.heat"), std::min(r.heat, 1.2f) / 1.2f,
-                                     r.heat > 0.75f ? kHudBad : kHudWarn});
+                                     r.heat > 0.75f ? kHudRed : kHudAmber});
         if (r.air < 0.02f)
             c.rows.push_back(
-                card::KeyValue{translate("hud.space.outside"), translate("hud.craft.space"), kHudCool});
+                card::KeyValue{translate("hud.space.outside"), translate("hud.craft.space"), kHudCyan});
         else
             c.rows.push_back(card::KeyValue{translate("hud.space.outside"),
                                             tr_args("hud.space.air", {{"pct", pct(r.air)}}), kHudText});
         c.rows.push_back(card::KeyValue{translate("hud.craft.gear"),
                                         translate(r.gear_down ? "hud.craft.gear_down" : "hud.craft.gear_up"),
-                                        r.gear_down ? kHudWarn : kHudDim});
+                                        r.gear_down ? kHudAmber : kHudMuted});
     } else {
         c.rows.push_back(
-            card::KeyValue{translate("hud.craft.seat"), translate("hud.craft.seat_hint"), kHudDim});
+            card::KeyValue{translate("hud.craft.seat"), translate("hud.craft.seat_hint"), kHudMuted});
     }
     if (r.warning)
         c.rows.push_back(card::Warning{translate(*r.warning),
-                                       pulsed(kHudBad, float(std::fabs(std::sin(7 * t)) * 0.45 + 0.55))});
+                                       pulsed(kHudRed, float(std::fabs(std::sin(7 * t)) * 0.45 + 0.55))});
     return c;
 }
 
@@ -261,10 +261,6 @@ Rgba mix_rgba(Rgba a, Rgba b, float t) {
     };
     return {ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b), ch(a.a, b.a)};
 }
-
-constexpr Rgba kShipGreen = opaque(132, 214, 118);
-constexpr Rgba kShipAmber = opaque(240, 185, 112);
-constexpr Rgba kShipRed = opaque(246, 127, 106);
 
 // The vessel's silhouette in a box left of the card: hull, masts and sails, or oars; the water
 // line; flames while it burns; it shakes while hit.
@@ -327,8 +323,8 @@ void paint_vessel_icon(const Painter& p, const Rect& box, float s, double time, 
 }  // namespace
 
 Rgba ship_section_color(float v, float flash) {
-    const Rgba base = v > 0.6f ? kShipGreen : v > 0.3f ? kShipAmber : kShipRed;
-    Rgba c = mix_rgba(base, kShipRed, 0.6f * std::clamp(flash, 0.0f, 1.0f));
+    const Rgba base = v > 0.6f ? kHudGood : v > 0.3f ? kHudAmber : kHudRed;
+    Rgba c = mix_rgba(base, kHudRed, 0.6f * std::clamp(flash, 0.0f, 1.0f));
     c.a = 255;
     return c;
 }
@@ -337,14 +333,7 @@ Rgba ship_hull_color(float hull) {
     return hull > 0.6f ? opaque(127, 155, 86) : hull > 0.3f ? opaque(186, 139, 82) : opaque(189, 107, 79);
 }
 
-float ship_panel_scale(const Rect& screen) {
-    return std::clamp(std::min(screen.width() / 1080.0f, screen.height() / 650.0f), 0.44f, 1.36f);
-}
-
 HudCard vehicle_card(const VehiclePanel& v, double time) {
-    constexpr Rgba kCream = opaque(250, 241, 219);
-    constexpr Rgba kGrey = opaque(177, 195, 198);
-    constexpr Rgba kCyan = opaque(89, 224, 234);
     HudCard c;
     std::string sub = v.driver ? "" : translate("hud.vehicle.passenger");
     if (!v.air) {
@@ -362,26 +351,27 @@ HudCard vehicle_card(const VehiclePanel& v, double time) {
         c.rows.push_back(
             card::Gauge{translate("hud.vehicle.fuel"), v.fuel, ship_section_color(v.fuel, 0.0f)});
     else
-        c.rows.push_back(
-            card::KeyValue{translate("hud.vehicle.fuel"), translate("hud.vehicle.no_fuel_needed"), kGrey});
-    if (v.boost >= 0.0f) c.rows.push_back(card::Gauge{translate("hud.vehicle.boost"), v.boost, kCyan});
+        c.rows.push_back(card::KeyValue{translate("hud.vehicle.fuel"),
+                                        translate("hud.vehicle.no_fuel_needed"), kHudMuted});
+    if (v.boost >= 0.0f) c.rows.push_back(card::Gauge{translate("hud.vehicle.boost"), v.boost, kHudCyan});
     if (v.gauge_key) {
         if (*v.gauge_key == "hud.vehicle.depth")
             c.rows.push_back(
-                card::KeyValue{translate(*v.gauge_key), fmt::format("{} m", std::lround(v.gauge)), kCream});
+                card::KeyValue{translate(*v.gauge_key), fmt::format("{} m", std::lround(v.gauge)), kHudText});
         else
-            c.rows.push_back(card::Gauge{translate(*v.gauge_key), v.gauge, kShipAmber});
+            c.rows.push_back(card::Gauge{translate(*v.gauge_key), v.gauge, kHudAmber});
     }
     if (v.air) {
         const char* arrow = v.climb > 0.5f ? "\u25B2" : v.climb < -0.5f ? "\u25BC" : " ";
         c.rows.push_back(card::KeyValue{
             translate("hud.vehicle.altitude"),
-            fmt::format("{} m {}{}", std::lround(v.altitude), arrow, std::lround(v.climb)), kCream});
+            fmt::format("{} m {}{}", std::lround(v.altitude), arrow, std::lround(v.climb)), kHudText});
         c.rows.push_back(card::KeyValue{translate("hud.vehicle.height"),
-                                        fmt::format("{} m", std::lround(std::max(v.height, 0.0f))), kCream});
+                                        fmt::format("{} m", std::lround(std::max(v.height, 0.0f))),
+                                        kHudText});
     }
-    c.rows.push_back(v.lights ? card::Text{translate("hud.vehicle.lights_on"), kShipAmber}
-                              : card::Text{translate("hud.vehicle.lights_off"), kGrey});
+    c.rows.push_back(v.lights ? card::Text{translate("hud.vehicle.lights_on"), kHudAmber}
+                              : card::Text{translate("hud.vehicle.lights_off"), kHudMuted});
     if (v.warning) {
         const float m = 0.55f + 0.45f * std::fabs(std::sin(7.0f * static_cast<float>(time)));
         const auto ch = [m](float x) {
@@ -403,7 +393,7 @@ HudCard ship_card(const ShipPanel& v, double time) {
             card::Gauge{translate(labels[k]), v.sections[k], ship_section_color(v.sections[k], v.flash)});
     const float p = std::fabs(std::sin(5.0f * static_cast<float>(time))) * 0.45f + 0.55f;
     if (v.fire > 0.05f) {
-        c.rows.push_back(card::Text{translate("hud.ship.on_fire"), mix_rgba(kShipAmber, kShipRed, p)});
+        c.rows.push_back(card::Text{translate("hud.ship.on_fire"), mix_rgba(kHudAmber, kHudRed, p)});
     } else if (v.flooding > 0.08f) {
         const float k = 0.6f + 0.4f * p;
         const Rgba blue{static_cast<uint8_t>(std::lround(89 * k)), static_cast<uint8_t>(std::lround(224 * k)),
@@ -428,7 +418,7 @@ HudCard ship_card(const ShipPanel& v, double time) {
 void draw_ship_panel(const UiState& ui, UiContext& ctx, const ShipReadout& r) {
     if (!r.visible || !panel_guard(ui)) return;
     const Rect screen = screen_rect(ctx);
-    const float s = ship_panel_scale(screen);
+    const float s = hud_scale(screen);
     const Painter p = Painter::root(ctx);
     const Rect card =
         paint_hud_card(p, ship_card(r.panel, ctx.time), screen, s, CardAnchor::BottomRight, 210 * s, 330 * s);
@@ -445,37 +435,37 @@ HudCard space_card(const SpaceReadout& r) {
     const std::string air = r.vacuum > 0.98f ? translate("hud.space.vacuum")
                                              : tr_args("hud.space.air", {{"pct", pct(1 - r.vacuum)}});
     kv("hud.space.outside", fmt::format("{:.0f}°C {}", r.temperature, air),
-       r.temperature < -20  ? kHudCool
-       : r.temperature > 40 ? kHudWarn
+       r.temperature < -20  ? kHudCyan
+       : r.temperature > 40 ? kHudAmber
                             : kHudText);
     c.rows.push_back(
-        card::Gauge{translate("hud.space.oxygen"), r.oxygen, r.oxygen < 0.25f ? kHudBad : kHudCool});
+        card::Gauge{translate("hud.space.oxygen"), r.oxygen, r.oxygen < 0.25f ? kHudRed : kHudCyan});
     if (r.fuel_shown)
         kv("hud.space.fuel",
            tr_args("hud.space.fuel_value",
                    {{"s", fmt::format("{:.0f}", r.fuel_seconds)}, {"coal", std::to_string(r.coal)}}),
-           r.fuel_seconds <= 0 && r.coal == 0 ? kHudBad : kHudText);
+           r.fuel_seconds <= 0 && r.coal == 0 ? kHudRed : kHudText);
     if (const auto& k = r.rocket) {
         kv("hud.rocket.engine",
            tr_args("hud.rocket.engine_value",
                    {{"pct", pct(k->power)}, {"deg", fmt::format("{:.0f}", k->tilt)}}),
-           k->power > 0.05f ? kHudWarn : kHudText);
+           k->power > 0.05f ? kHudAmber : kHudText);
         if (k->burning > 0.35f)
-            kv("hud.craft.hull", tr_args("hud.rocket.burning", {{"pct", pct(k->hull)}}), kHudBad);
+            kv("hud.craft.hull", tr_args("hud.rocket.burning", {{"pct", pct(k->hull)}}), kHudRed);
         else
-            kv("hud.craft.hull", pct(k->hull) + "%", k->hull < 0.4f ? kHudBad : kHudText);
+            kv("hud.craft.hull", pct(k->hull) + "%", k->hull < 0.4f ? kHudRed : kHudText);
         kv("hud.rocket.chute",
            translate(k->chute == 0   ? "hud.rocket.chute_packed"
                      : k->chute == 1 ? "hud.rocket.chute_open"
                                      : "hud.rocket.chute_torn"),
            k->chute == 0   ? kHudText
-           : k->chute == 1 ? kHudCool
-                           : kHudBad);
+           : k->chute == 1 ? kHudCyan
+                           : kHudRed);
         kv("hud.rocket.ground", k->ground_known ? distance_text(k->ground_distance) : "—",
-           k->ground_known && r.vertical_speed < -11 && k->ground_distance < 400 ? kHudBad : kHudText);
+           k->ground_known && r.vertical_speed < -11 && k->ground_distance < 400 ? kHudRed : kHudText);
     }
     if (r.vacuum > 0.5f && r.moon_distance > 50)
-        kv("hud.space.moon", distance_text(r.moon_distance), kHudDim);
+        kv("hud.space.moon", distance_text(r.moon_distance), kHudMuted);
     return c;
 }
 
@@ -511,7 +501,7 @@ void draw_energy_reticle(const UiState& ui, UiContext& ctx, const EnergyReadout&
     const Rgba own = opaque(r.colour[0], r.colour[1], r.colour[2]);
     Rgba k = own;
     if (r.venting) {
-        k = kHudBad;
+        k = kHudRed;
     } else if (r.active) {
         auto lift = [](uint8_t v) { return uint8_t(std::clamp(int(v * 0.65f + 89.25f + 0.5f), 0, 255)); };
         k = opaque(lift(own.r), lift(own.g), lift(own.b));
@@ -617,15 +607,15 @@ void draw_energy_reticle(const UiState& ui, UiContext& ctx, const EnergyReadout&
     if (x > 0.005f) {
         Rgba c = own;
         if (!gadget && r.venting) {
-            c = 6 * t - std::trunc(6 * t) < 0.5 ? kHudBad : kHudWarn;
+            c = 6 * t - std::trunc(6 * t) < 0.5 ? kHudRed : kHudAmber;
         } else if (!gadget) {
-            c = mix(own, kHudBad, std::clamp((x - 0.5f) * 2, 0.0f, 1.0f));
+            c = mix(own, kHudRed, std::clamp((x - 0.5f) * 2, 0.0f, 1.0f));
         }
         paint_arc(p, C, 34 * s, kArcStart, kArcStart - kArcSpan * std::min(x, 1.0f), {3 * s, c});
     }
     std::optional<std::pair<std::string, Rgba>> line;
     if (r.venting)
-        line = {translate("hud.energy.venting"), kHudBad};
+        line = {translate("hud.energy.venting"), kHudRed};
     else if (r.hint)
         line = {hint_text(*r.hint), Rgba{206, 209, 207, 217}};
     if (line) {
@@ -682,20 +672,20 @@ void draw_navigation_waypoint(const UiState& ui, UiContext& ctx, const WaypointV
     const WaypointPlacement at = waypoint_placement(screen, s, w.projected, w.in_front);
     const ImVec2 D = at.centre;
     p.circle(D, 0.66f * G, {0, 0, 0, 110});
-    p.circle_stroke(D, 0.66f * G, 1.5f * s, kHudWarn);
+    p.circle_stroke(D, 0.66f * G, 1.5f * s, kHudAmber);
     const auto icon = w.icon ? ui.map_icons.find(*w.icon) : ui.map_icons.end();
     if (icon != ui.map_icons.end() && icon->second)
         p.image(icon->second, Rect::centered(D, G, G), {}, {0, 0}, {1, 1}, kWhite);
     else
-        p.circle(D, 0.22f * G, kHudWarn);
-    if (at.arrow) paint_waypoint_arrow(p, D, *at.arrow, 1.05f * G, 11 * s, 7 * s, kHudWarn);
+        p.circle(D, 0.22f * G, kHudAmber);
+    if (at.arrow) paint_waypoint_arrow(p, D, *at.arrow, 1.05f * G, 11 * s, 7 * s, kHudAmber);
     const std::string text = waypoint_text(w);
     const Font f{Family::MorrowfenBody, std::max(13 * s, 9.0f)};
     const ImVec2 size = text_size(ctx, f, text);
     const Rect t = Rect::from_size(D.x - size.x / 2, D.y + 4 * s + 0.72f * G, size.x, size.y);
     p.fill_rect({t.x0 - 5 * s, t.y0 - 1.5f * s, t.x1 + 5 * s, t.y1 + 1.5f * s}, Radii::all(std::round(3 * s)),
                 {9, 16, 20, 210});
-    if (!text.empty()) p.text(t.min(), f, opaque(242, 246, 244), text);
+    if (!text.empty()) p.text(t.min(), f, kHudWhite, text);
 }
 
 }  // namespace mf::ui

@@ -153,8 +153,6 @@ HudCard ship_card(const ShipPanel& panel, double time);
 Rgba ship_section_color(float health, float flash);
 // The silhouette's hull colour by overall health.
 Rgba ship_hull_color(float hull);
-// The card's width bounds and its scale on a screen.
-float ship_panel_scale(const Rect& screen);
 void draw_ship_panel(const UiState& ui, UiContext& ctx, const ShipReadout& r);
 
 struct RocketReadout {

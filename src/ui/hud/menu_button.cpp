@@ -22,7 +22,7 @@ constexpr std::array<LookRow, 5> kLooks = {{
     {Family::MorrowfenBody, 19, 20, {3, 3, 2, 30}, {10, 12, 9, 115}, opaque(22, 26, 19), 44},
     {Family::MorrowfenBody, 15, 18, {5, 10, 8, 140}, {81, 68, 43, 89}, opaque(192, 186, 166), 14},
     {Family::Proportional, 14, 18, {5, 10, 8, 140}, {81, 68, 43, 89}, opaque(192, 186, 166), 14},
-    {Family::MorrowfenBody, 18, 20, {34, 32, 29, 34}, {90, 85, 78, 90}, opaque(250, 241, 219), 14},
+    {Family::MorrowfenBody, 18, 20, {34, 32, 29, 34}, {90, 85, 78, 90}, kHudText, 14},
     {Family::MorrowfenBody, 15, 18, {0, 0, 0, 0}, {18, 16, 14, 102}, opaque(44, 40, 35), 14},
 }};
 
@@ -42,7 +42,7 @@ Rgba label_color(MenuButtonLook look, float hot) {
         case MenuButtonLook::Bare:
             return blend(p, q, hot);
         case MenuButtonLook::Red:
-            return opaque(250, 241, 219);
+            return kHudText;
         case MenuButtonLook::Ink:
             return blend(opaque(44, 40, 35), opaque(110, 36, 40), hot);
     }
@@ -92,7 +92,7 @@ Response menu_button(UiContext& ctx, const Rect& rect, std::string_view label, M
         case MenuButtonLook::Gold: {
             paint_chamfered_rect(p, rect.moved(0, 3 * s), c, {0, 0, 0, 90}, {});
             paint_chamfered_rect(p, rect, c, blend(opaque(201, 158, 92), opaque(232, 194, 124), hot),
-                                 {1.0f, scaled(opaque(250, 241, 219), 0.35f + 0.45f * hot)});
+                                 {1.0f, scaled(kHudText, 0.35f + 0.45f * hot)});
             const float x0 = rect.x1 - 22 * s + 4 * s * hot;
             const std::array<ImVec2, 3> chevron = {ImVec2{x0 - 6 * s, cy - 6 * s}, ImVec2{x0, cy},
                                                    ImVec2{x0 - 6 * s, cy + 6 * s}};

@@ -19,9 +19,6 @@
 namespace mf::ui {
 namespace {
 
-constexpr Rgba kLight = opaque(242, 246, 244);
-constexpr Rgba kGrey = opaque(177, 195, 198);
-constexpr Rgba kQuiet = opaque(62, 85, 90);
 constexpr Rgba kHeadFill = opaque(48, 63, 63);
 constexpr double kDoubleClick = 0.32;
 constexpr double kTrashArm = 0.4;
@@ -108,14 +105,14 @@ struct Frame {
 };
 
 void heading(Frame& f, float x, float y, std::string_view key) {
-    f.p.text(f.P(x, y), screen_body_font(14, f.s), kLight, translate(key));
+    f.p.text(f.P(x, y), screen_body_font(14, f.s), kHudWhite, translate(key));
 }
 
 // A chamfered button with a centred label.
 void label_button(Frame& f, const Rect& r, Rgba fill, Rgba edge, float edge_w, std::string_view label,
                   float k = 12) {
     paint_chamfered_rect(f.p, r, 4 * f.s, fill, {edge_w, edge});
-    paint_fitted_text(f.p, r.center(), 257, label, screen_body_font(k, f.s), r.width() - 6 * f.s, kLight);
+    paint_fitted_text(f.p, r.center(), 257, label, screen_body_font(k, f.s), r.width() - 6 * f.s, kHudWhite);
 }
 
 // ---- header -------------------------------------------------------------------------------
@@ -127,8 +124,8 @@ void paint_header(Frame& f) {
                   : !f.v.dreamer && (f.v.stations_near & 1) != 0 ? "inventory.title.workbench"
                   : f.library                                    ? "inventory.title.library"
                                                                  : "inventory.title.inventory");
-    const Rect t =
-        paint_fitted_text(f.p, f.P(21, 31), 256, title, {Family::MorrowfenDisplay, 32 * s}, 330 * s, kLight);
+    const Rect t = paint_fitted_text(f.p, f.P(21, 31), 256, title, {Family::MorrowfenDisplay, 32 * s},
+                                     330 * s, kHudWhite);
     const std::string mode = translate(f.v.dreamer ? "inventory.mode.dreamer" : "inventory.mode.survival");
     const Font mf = screen_body_font(12.5f, s);
     const float bw = std::min(text_size(f.ctx, mf, mode).x + 20 * s, 150 * s);
@@ -148,8 +145,8 @@ void paint_header(Frame& f) {
     const Rect trash = f.R(482, 15, 28, 28);
     const bool hot = f.over(trash);
     paint_chamfered_rect(f.p, trash, 4 * s, hot ? opaque(92, 42, 36) : kHeadFill,
-                         {s, hot ? opaque(246, 127, 106) : kQuiet});
-    const Rgba ink = hot ? kLight : kGrey;
+                         {s, hot ? kHudRed : kHudEdgeColor});
+    const Rgba ink = hot ? kHudWhite : kHudMuted;
     const ImVec2 c = trash.center();
     const float w = 1.3f * s;
     f.p.segment({c.x - 7 * s, c.y - 6 * s}, {c.x + 7 * s, c.y - 6 * s}, w, ink);
@@ -162,16 +159,16 @@ void paint_header(Frame& f) {
     f.button({ZoneKind::Trash}, trash);
 
     const Rect close = f.R(518, 15, 28, 28);
-    paint_chamfered_rect(f.p, close, 4 * s, kHeadFill, {s, kQuiet});
+    paint_chamfered_rect(f.p, close, 4 * s, kHeadFill, {s, kHudEdgeColor});
     const ImVec2 m = close.center();
-    f.p.segment({m.x - 6 * s, m.y - 6 * s}, {m.x + 6 * s, m.y + 6 * s}, 1.4f * s, kLight);
-    f.p.segment({m.x - 6 * s, m.y + 6 * s}, {m.x + 6 * s, m.y - 6 * s}, 1.4f * s, kLight);
+    f.p.segment({m.x - 6 * s, m.y - 6 * s}, {m.x + 6 * s, m.y + 6 * s}, 1.4f * s, kHudWhite);
+    f.p.segment({m.x - 6 * s, m.y + 6 * s}, {m.x + 6 * s, m.y - 6 * s}, 1.4f * s, kHudWhite);
     f.button({ZoneKind::Close}, close);
 
     // Search field.
     const Rect search = f.R(21, 66, 330, 26);
     paint_chamfered_rect(f.p, search, 4 * s, f.st.search_active ? opaque(20, 33, 35) : opaque(27, 40, 42),
-                         {f.st.search_active ? 1.6f * s : s, f.st.search_active ? f.accent : kQuiet});
+                         {f.st.search_active ? 1.6f * s : s, f.st.search_active ? f.accent : kHudEdgeColor});
     const Font sf = screen_body_font(13, s);
     if (f.st.query.empty() && !f.st.search_active) {
         paint_fitted_text(f.p, {search.x0 + 8 * s, search.center().y}, 256,
@@ -184,12 +181,13 @@ void paint_header(Frame& f) {
                           search.width() - 30 * s, opaque(236, 240, 238));
     }
     if (!f.st.query.empty())
-        paint_fitted_text(f.p, {search.x1 - 9 * s, search.center().y}, 257, "×", sf, 20 * s, kGrey);
+        paint_fitted_text(f.p, {search.x1 - 9 * s, search.center().y}, 257, "×", sf, 20 * s, kHudMuted);
     f.button({ZoneKind::Search}, search);
 
     const Rect sort = f.R(357, 66, 126, 26);
     const bool sort_hot = f.over(sort);
-    label_button(f, sort, sort_hot ? opaque(48, 70, 70) : opaque(34, 49, 50), sort_hot ? f.accent : kQuiet, s,
+    label_button(f, sort, sort_hot ? opaque(48, 70, 70) : opaque(34, 49, 50),
+                 sort_hot ? f.accent : kHudEdgeColor, s,
                  tr_args("inventory.sort_label", {{"order", sort_order_label(pack_sort_order())}}) + "  ⇅");
     f.button({ZoneKind::Sort}, sort);
 
@@ -201,8 +199,8 @@ void paint_header(Frame& f) {
         const std::string label = j == 0   ? translate("inventory.tab.all")
                                   : j == 7 ? translate("inventory.tab.backpack")
                                            : item_group_label(ItemGroup(j - 1));
-        label_button(f, r, chosen ? opaque(40, 79, 81) : opaque(28, 41, 43), chosen ? f.accent : kQuiet, s,
-                     label);
+        label_button(f, r, chosen ? opaque(40, 79, 81) : opaque(28, 41, 43),
+                     chosen ? f.accent : kHudEdgeColor, s, label);
         f.button({ZoneKind::Tab, 0, 0, 0, j}, r);
     }
 }
@@ -221,7 +219,7 @@ void backpack_and_hotbar(Frame& f) {
     if (pages > 0) {
         const uint64_t target = (f.st.page + 1) % (pages + 1);
         const Rect r = f.R(390, 241, 146, 21);
-        label_button(f, r, opaque(41, 59, 60), kQuiet, f.s,
+        label_button(f, r, opaque(41, 59, 60), kHudEdgeColor, f.s,
                      target == 0 ? translate("inventory.back_to_backpack")
                                  : tr_args("inventory.stored_page",
                                            {{"n", std::to_string(target)}, {"m", std::to_string(pages)}}));
@@ -238,7 +236,7 @@ void backpack_and_hotbar(Frame& f) {
         }
     }
     heading(f, 21, 424, "inventory.hotbar");
-    paint_fitted_text(f.p, f.P(544, 433), 258, "1–9", screen_body_font(11, f.s), 60 * f.s, kGrey);
+    paint_fitted_text(f.p, f.P(544, 433), 258, "1–9", screen_body_font(11, f.s), 60 * f.s, kHudMuted);
     for (uint64_t i = 0; i < 9; ++i)
         f.slot({ZoneKind::PackSlot, 0, 0, 0, i}, f.R(21 + float(i) * 58, 447, 54, 46), f.v.pack.at(i),
                i == f.v.selected_hotbar);
@@ -252,10 +250,10 @@ void library_view(Frame& f) {
     if (f.st.tab == 0 || f.st.tab == 6) entries = search_dreamer_catalog(cats, f.st.query);
     const size_t count = items.size() + entries.size();
     paint_fitted_text(f.p, f.P(544, 79), 2, fmt::format("{} / {}", count, 500 + dreamer_catalog(cats).size()),
-                      screen_body_font(12, f.s), 200 * f.s, kGrey);
+                      screen_body_font(12, f.s), 200 * f.s, kHudMuted);
     if (count == 0)
         paint_fitted_text(f.p, f.P(283, 240), 257, translate("inventory.no_match_search"),
-                          screen_body_font(14, f.s), 500 * f.s, kGrey);
+                          screen_body_font(14, f.s), 500 * f.s, kHudMuted);
     const uint64_t rows = (count + 8) / 9;
     f.st.scroll = std::min<uint64_t>(f.st.scroll, rows > 4 ? rows - 4 : 0);
     for (uint64_t k = 0; k < 36; ++k) {
@@ -271,13 +269,13 @@ void library_view(Frame& f) {
         }
     }
     if (rows >= 5) {
-        f.p.text(f.P(23, 372 - 7), screen_body_font(12, f.s), kGrey,
+        f.p.text(f.P(23, 372 - 7), screen_body_font(12, f.s), kHudMuted,
                  tr_args("inventory.rows", {{"a", std::to_string(f.st.scroll + 1)},
                                             {"b", std::to_string(f.st.scroll + 4)},
                                             {"n", std::to_string(rows)}}));
         const Rect prev = f.R(402, 361, 65, 24), next = f.R(474, 361, 65, 24);
-        label_button(f, prev, opaque(30, 45, 46), kQuiet, f.s, translate("inventory.previous"));
-        label_button(f, next, opaque(30, 45, 46), kQuiet, f.s, translate("inventory.next"));
+        label_button(f, prev, opaque(30, 45, 46), kHudEdgeColor, f.s, translate("inventory.previous"));
+        label_button(f, next, opaque(30, 45, 46), kHudEdgeColor, f.s, translate("inventory.next"));
         f.button({ZoneKind::Pager, 0, 0, -1}, prev);
         f.button({ZoneKind::Pager, 0, 0, 1}, next);
     }
@@ -292,9 +290,9 @@ void crafting_panel(Frame& f) {
         f.slot({ZoneKind::PackSlot, 0, 0, 0, 36 + k},
                f.R(21 + float(k % 2) * (W + 3), 153 + float(k / 2) * (W + 3), W, W), f.v.pack.at(36 + k));
     const float ay = 153 + W, ax0 = 2 * (W + 3) + 36, ax1 = 2 * (W + 3) + 51;
-    f.p.segment(f.P(ax0, ay), f.P(ax1, ay), 2 * s, kGrey);
-    f.p.segment(f.P(ax1 - 4.5f, ay - 4.5f), f.P(ax1, ay), 2 * s, kGrey);
-    f.p.segment(f.P(ax1 - 4.5f, ay + 4.5f), f.P(ax1, ay), 2 * s, kGrey);
+    f.p.segment(f.P(ax0, ay), f.P(ax1, ay), 2 * s, kHudMuted);
+    f.p.segment(f.P(ax1 - 4.5f, ay - 4.5f), f.P(ax1, ay), 2 * s, kHudMuted);
+    f.p.segment(f.P(ax1 - 4.5f, ay + 4.5f), f.P(ax1, ay), 2 * s, kHudMuted);
     const auto recipe = game::match_crafting_grid(f.v.pack);
     const game::Stack result = recipe ? game::Stack{recipe->output, recipe->made} : game::Stack{};
     f.slot({ZoneKind::CraftResult}, f.R(2 * W + 72, 153 + 0.4f * W, 1.18f * W, 1.18f * W), result,
@@ -308,15 +306,16 @@ void crafting_panel(Frame& f) {
         const Rect r = f.R(214 + 112.667f * m, 154, 106.667f, bh);
         const bool lit = m == 0 || (f.v.stations_near & (1 << (m - 1))) != 0;
         paint_chamfered_rect(f.p, r, 4 * s, lit ? opaque(46, 70, 54) : opaque(28, 41, 43),
-                             {s, lit ? opaque(120, 170, 90) : kQuiet});
+                             {s, lit ? opaque(120, 170, 90) : kHudEdgeColor});
         const float icon = 0.72f * r.height();
         paint_station_icon(f.p, f.atlas, {r.x0 + 4 * s + icon / 2, r.center().y}, icon, m,
-                           lit ? kLight : kGrey);
+                           lit ? kHudWhite : kHudMuted);
         paint_fitted_text(f.p, {r.x0 + 8 * s + icon, r.center().y}, 256, translate(kStations[m]),
-                          screen_body_font(12, s), r.x1 - (r.x0 + 10 * s + icon), lit ? kLight : kGrey);
+                          screen_body_font(12, s), r.x1 - (r.x0 + 10 * s + icon),
+                          lit ? kHudWhite : kHudMuted);
     }
     std::string status;
-    Rgba color = kGrey;
+    Rgba color = kHudMuted;
     if (!recipe) {
         const bool empty = std::all_of(f.v.pack.crafting.begin(), f.v.pack.crafting.end(),
                                        [](const game::Stack& c) { return c.empty(); });
@@ -332,7 +331,8 @@ void crafting_panel(Frame& f) {
 void furnace_panel(Frame& f) {
     const game::FurnaceView& fv = *f.v.furnace;
     const float s = f.s;
-    f.p.text(f.P(21, 132), screen_body_font(14, s), kLight, game::translated_item_name(game::item::Furnace));
+    f.p.text(f.P(21, 132), screen_body_font(14, s), kHudWhite,
+             game::translated_item_name(game::item::Furnace));
     const Rect in = f.R(150, 134, 40, 40), fuel = f.R(150, 200, 40, 40), out = f.R(300, 160, 48, 48);
     const auto flash = [&](const Rect& r, float t) {
         if (t < 0.7f)
@@ -376,8 +376,7 @@ void furnace_panel(Frame& f) {
     // Progress arrow from the input to the output.
     const ImVec2 a0 = f.P(200, 184), a1 = f.P(290, 184);
     f.p.segment(a0, a1, 4 * s, opaque(40, 52, 54));
-    f.p.segment(a0, {a0.x + (a1.x - a0.x) * std::clamp(fv.cook, 0.0f, 1.0f), a1.y}, 4 * s,
-                opaque(240, 185, 112));
+    f.p.segment(a0, {a0.x + (a1.x - a0.x) * std::clamp(fv.cook, 0.0f, 1.0f), a1.y}, 4 * s, kHudAmber);
     const Rgba head = fv.cook > 0.97f ? opaque(229, 214, 172) : opaque(40, 52, 54);
     const ImVec2 tip[] = {{a1.x, a1.y - 7 * s}, {a1.x + 8 * s, a1.y}, {a1.x, a1.y + 7 * s}};
     f.p.convex(tip, head);
@@ -385,15 +384,15 @@ void furnace_panel(Frame& f) {
     const Rect plate = f.R(200, 212, 90, 22);
     f.p.fill_rect(plate, round_r(4 * s), opaque(24, 33, 34));
     paint_fitted_text(f.p, plate.center(), 257, fmt::format("{:.0f} °C", std::floor(fv.heat)),
-                      screen_body_font(12, s), plate.width(), kLight);
+                      screen_body_font(12, s), plate.width(), kHudWhite);
     const float fill = std::clamp(fv.heat / 1300.0f, 0.0f, 1.0f);
     const Rect bar = f.R(200, 238, 90, 5);
     f.p.fill_rect(bar, round_r(2 * s), opaque(30, 34, 40));
     if (fill > 0.03f)
         f.p.fill_rect({bar.x0, bar.y0, bar.x0 + bar.width() * fill, bar.y1}, round_r(2 * s),
                       opaque(uint8_t(200 + 55 * fill), uint8_t(170 - 100 * fill), 60));
-    f.p.text(f.P(21, 156), screen_body_font(12, s), kGrey, translate("inventory.furnace.input"));
-    f.p.text(f.P(21, 222), screen_body_font(12, s), kGrey, translate("inventory.furnace.fuel"));
+    f.p.text(f.P(21, 156), screen_body_font(12, s), kHudMuted, translate("inventory.furnace.input"));
+    f.p.text(f.P(21, 222), screen_body_font(12, s), kHudMuted, translate("inventory.furnace.fuel"));
     const std::vector<TooltipLine> status = furnace_status(fv, f.accent);
     float y = 154;
     for (const TooltipLine& line : status) {
@@ -420,9 +419,9 @@ void paint_cells(Frame& f) {
                                                 : f.over(r);
         f.p.fill_rect(r, round_r(3 * s), opaque(29, 44, 45));
         if (z.highlight)
-            f.p.stroke_rect(r, round_r(3 * s), 1.8f * s, opaque(240, 185, 112), StrokeSide::Inside);
+            f.p.stroke_rect(r, round_r(3 * s), 1.8f * s, kHudAmber, StrokeSide::Inside);
         else if (marked)
-            f.p.stroke_rect(r, round_r(3 * s), 1.8f * s, kLight, StrokeSide::Inside);
+            f.p.stroke_rect(r, round_r(3 * s), 1.8f * s, kHudWhite, StrokeSide::Inside);
         else
             f.p.stroke_rect(r, round_r(3 * s), s, opaque(104, 121, 121), StrokeSide::Inside);
         if (marked) f.p.fill_rect(r.shrunk(3 * s), round_r(2 * s), {19, 20, 19, 22});
@@ -441,7 +440,7 @@ void paint_cells(Frame& f) {
             const Font font = screen_body_font(12, s);
             const ImVec2 size = text_size(f.ctx, font, n);
             f.p.text({r.x1 - size.x - 3 * s + s, r.y1 - size.y - 1 * s + s}, font, opaque(0, 0, 0), n);
-            f.p.text({r.x1 - size.x - 3 * s, r.y1 - size.y - 1 * s}, font, kLight, n);
+            f.p.text({r.x1 - size.x - 3 * s, r.y1 - size.y - 1 * s}, font, kHudWhite, n);
         }
         if (filtering && !z.stack.empty()) {
             if (item_matches_filter(f.st, z.stack.item))
@@ -450,7 +449,7 @@ void paint_cells(Frame& f) {
                 f.p.fill_rect(r, round_r(3 * s), {10, 16, 18, 190});
         }
         if (z.ref.kind == ZoneKind::PackSlot && z.ref.index < 9)
-            f.p.text({r.x0 + 4 * s, r.y0 + 2 * s}, screen_body_font(9.5f, s), kGrey,
+            f.p.text({r.x0 + 4 * s, r.y0 + 2 * s}, screen_body_font(9.5f, s), kHudMuted,
                      std::to_string(z.ref.index + 1));
         ++c;
     }
@@ -464,7 +463,7 @@ void paint_held_or_tooltip(Frame& f) {
         if (f.v.pack.cursor.item != game::kEmptyHand)
             paint_item_icon(f.p, f.atlas, c, 1.1f * f.s, f.v.pack.cursor.item, 1.0f);
         if (f.v.pack.cursor.amount >= 2)
-            f.p.text({c.x + 8 * f.s, c.y + 6 * f.s}, screen_body_font(12, f.s), kLight,
+            f.p.text({c.x + 8 * f.s, c.y + 6 * f.s}, screen_body_font(12, f.s), kHudWhite,
                      std::to_string(f.v.pack.cursor.amount));
         return;
     }
@@ -920,7 +919,7 @@ void inventory_frame(InventoryState& st, UiContext& ctx, const Rect& screen, con
         f.left = Rect::from_size(panel.x0, panel.y0, 330 * s, 526 * s);
         f.pack = Rect::from_size(panel.x0 + 342 * s, panel.y0, 566 * s, 526 * s);
     }
-    f.accent = v.dreamer ? opaque(89, 224, 234) : opaque(240, 185, 112);
+    f.accent = v.dreamer ? kHudCyan : kHudAmber;
     f.zones.reserve(96);
 
     f.p.fill_rect(screen, {}, {2, 5, 7, 136});
@@ -948,7 +947,7 @@ void inventory_frame(InventoryState& st, UiContext& ctx, const Rect& screen, con
     st.cursor = slot_count == 0 ? 0 : std::min<uint64_t>(st.cursor, slot_count - 1);
 
     paint_cells(f);
-    f.p.text(f.P(21, 509 - 7), screen_body_font(11.7f, s), kGrey, translate("inventory.help"), 530 * s);
+    f.p.text(f.P(21, 509 - 7), screen_body_font(11.7f, s), kHudMuted, translate("inventory.help"), 530 * s);
     paint_held_or_tooltip(f);
     handle_events(f, input);
     if (zones_out) *zones_out = std::move(f.zones);

@@ -7,6 +7,7 @@
 
 #include "game/items/items_view.h"
 #include "game/records/items/item_names.h"
+#include "ui/hud/hud_paint.h"
 #include "ui/inventory/inventory_lists.h"
 #include "ui/pictures/item_icons.h"
 #include "ui/toolkit/fonts.h"
@@ -16,8 +17,6 @@
 namespace mf::ui {
 namespace {
 
-constexpr Rgba kHeading = opaque(242, 246, 244);
-constexpr Rgba kSecondary = opaque(177, 195, 198);
 constexpr Rgba kKeys = {142 * 204 / 255, 156 * 204 / 255, 158 * 204 / 255, 204};
 constexpr Rgba kTipEdge = opaque(11, 18, 64);
 
@@ -67,13 +66,13 @@ std::optional<int> food_value(game::Slot item) {
 
 std::vector<TooltipLine> item_tooltip(game::Slot item, uint16_t amount, bool library, Rgba accent) {
     std::vector<TooltipLine> lines;
-    lines.push_back({name_of(item), kHeading, true});
+    lines.push_back({name_of(item), kHudWhite, true});
     std::string group = item_group_label(item_group(item));
     if (!library && amount >= 2) group += "  ·  ×" + std::to_string(amount);
     const uint16_t limit = game::stack_limit(item);
     group += "  ·  " + (limit == 1 ? translate("inventory.tip.no_stack")
                                    : tr_args("inventory.tip.stacks_to", {{"n", std::to_string(limit)}}));
-    lines.push_back({group, kSecondary});
+    lines.push_back({group, kHudMuted});
     if (const auto food = food_value(item))
         lines.push_back({tr_args("inventory.tip.food", {{"pct", std::to_string(*food)}}), accent});
     if (const game::Slot out = game::smelt_output(item); out != game::kEmptyCell)
@@ -85,17 +84,17 @@ std::vector<TooltipLine> item_tooltip(game::Slot item, uint16_t amount, bool lib
                                                         {"smelts", fmt::format("{:.1f}", smelts)}}),
                          accent});
     } else if (item != game::kEmptyHand) {
-        lines.push_back({translate("inventory.tip.no_burn"), kSecondary});
+        lines.push_back({translate("inventory.tip.no_burn"), kHudMuted});
     }
-    if (game::item_block(item) != 0xFF) lines.push_back({translate("inventory.tip.placeable"), kSecondary});
+    if (game::item_block(item) != 0xFF) lines.push_back({translate("inventory.tip.placeable"), kHudMuted});
     lines.push_back({translate(library ? "inventory.tip.library_keys" : "inventory.tip.pack_keys"), kKeys});
     return lines;
 }
 
 std::vector<TooltipLine> dreamer_entry_tooltip(uint16_t kind, uint16_t index, Rgba last) {
     const DreamerCatalogues& cats = game_dreamer_catalogues();
-    return {{dreamer_entry_name(cats, {kind, index}), kHeading, true},
-            {translate(kind == 1 ? "inventory.dreamer.spacecraft" : "inventory.dreamer.vehicle"), kSecondary},
+    return {{dreamer_entry_name(cats, {kind, index}), kHudWhite, true},
+            {translate(kind == 1 ? "inventory.dreamer.spacecraft" : "inventory.dreamer.vehicle"), kHudMuted},
             {translate("inventory.dreamer.spawn_tip"), last}};
 }
 
@@ -103,17 +102,17 @@ std::vector<TooltipLine> zone_tooltip(const Zone& z, const InventoryView& v, boo
     game::Stack stack;
     switch (z.ref.kind) {
         case ZoneKind::Trash:
-            return {{translate("inventory.trash"), kHeading, true},
-                    {translate("inventory.trash_tip"), kSecondary}};
+            return {{translate("inventory.trash"), kHudWhite, true},
+                    {translate("inventory.trash_tip"), kHudMuted}};
         case ZoneKind::Search:
-            return {{translate("inventory.search"), kHeading, true},
-                    {translate("inventory.search_tip"), kSecondary}};
+            return {{translate("inventory.search"), kHudWhite, true},
+                    {translate("inventory.search_tip"), kHudMuted}};
         case ZoneKind::Sort: {
             const SortOrder now = pack_sort_order();
             const std::string next = sort_order_label(next_sort_order(now));
-            return {{tr_args("inventory.sort_by", {{"order", sort_order_label(now)}}), kHeading, true},
+            return {{tr_args("inventory.sort_by", {{"order", sort_order_label(now)}}), kHudWhite, true},
                     {tr_args(library ? "inventory.sort_next" : "inventory.sort_next_tidy", {{"order", next}}),
-                     kSecondary}};
+                     kHudMuted}};
         }
         case ZoneKind::CatalogueEntry:
             return dreamer_entry_tooltip(z.ref.item, uint16_t(z.ref.value), accent);
@@ -150,17 +149,17 @@ std::vector<TooltipLine> furnace_status(const game::FurnaceView& f, Rgba accent)
         first = name_of(f.input.item) + " → " + name_of(product);
     else
         first = translate("inventory.furnace.fuel_needed");
-    out.push_back({first, kHeading});
+    out.push_back({first, kHudWhite});
     if (f.burning != game::kEmptyCell && f.fuel_left > 0.0f)
         out.push_back(
             {tr_args("inventory.furnace.burning", {{"item", name_of(f.burning)},
                                                    {"left", fmt::format("{:.0f}", 100.0f * f.fuel_left)},
                                                    {"speed", fmt::format("{:.2f}", f.speed)}}),
-             opaque(240, 185, 112)});
+             kHudAmber});
     else
         out.push_back(
-            {translate(f.heat > 80.0f ? "inventory.furnace.out" : "inventory.furnace.cold"), kSecondary});
-    out.push_back({translate("inventory.furnace.help"), kSecondary});
+            {translate(f.heat > 80.0f ? "inventory.furnace.out" : "inventory.furnace.cold"), kHudMuted});
+    out.push_back({translate("inventory.furnace.help"), kHudMuted});
     (void)accent;
     return out;
 }

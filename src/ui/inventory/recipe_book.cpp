@@ -15,9 +15,6 @@
 namespace mf::ui {
 namespace {
 
-constexpr Rgba kInk = opaque(11, 18, 64);
-constexpr Rgba kBookLight = opaque(242, 246, 244);
-constexpr Rgba kBookGrey = opaque(177, 195, 198);
 constexpr Rgba kGreen = opaque(136, 242, 3);
 constexpr Rgba kRed = opaque(255, 99, 99);
 constexpr Rgba kPanel = {36, 50, 51, 253};
@@ -25,7 +22,6 @@ constexpr Rgba kPanelEdge = {144, 160, 152, 244};
 constexpr Rgba kPanelShadow = {3, 8, 9, 174};
 constexpr Rgba kTab = opaque(28, 41, 43);
 constexpr Rgba kTabHover = opaque(52, 72, 74);
-constexpr Rgba kQuietEdge = opaque(62, 85, 90);
 constexpr Rgba kMakeableEdge = opaque(120, 170, 90);
 constexpr Rgba kWell = opaque(18, 28, 30);
 constexpr Rgba kIconWell = opaque(20, 31, 33);
@@ -199,11 +195,11 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
         p.stroke_rect(r, book_round_r(5 * s), 2 * s,
                       chosen    ? kInk
                       : hovered ? kCream
-                                : kQuietEdge,
+                                : kHudEdgeColor,
                       StrokeSide::Middle);
         paint_item_icon(p, atlas, r.center(), 0.66f * s, kTabs[i].icon, chosen || hovered ? 1.0f : 0.8f);
         zones.push_back({{ZoneKind::BookTab, uint8_t(i)}, r});
-        if (hovered) tooltip = std::vector<TooltipLine>{{translate(kTabs[i].key), kBookLight, true}};
+        if (hovered) tooltip = std::vector<TooltipLine>{{translate(kTabs[i].key), kHudWhite, true}};
     }
 
     // Search box, its entry, the clear button and the ready-only toggle.
@@ -236,7 +232,7 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
         p.stroke_rect(r, book_round_r(6 * s), 2 * s,
                       on        ? kGreen
                       : over(r) ? kCream
-                                : kQuietEdge,
+                                : kHudEdgeColor,
                       StrokeSide::Middle);
         const Rect b = Rect::centered(P(223, 106), 13 * s, 13 * s);
         p.fill_rect(b, book_round_r(3 * s), on ? kGreen : kWell);
@@ -248,7 +244,7 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
             p.polyline(pts, false, 2 * s, kInk);
         }
         paint_fitted_text(p, {b.x1 + 6 * s, b.center().y}, 256, translate("recipes.craftable"),
-                          book_body_font(12, s), r.x1 - 10 * s - (b.x1 + 6 * s), kBookLight);
+                          book_body_font(12, s), r.x1 - 10 * s - (b.x1 + 6 * s), kHudWhite);
         zones.push_back({{ZoneKind::BookCraftableOnly}, r});
     }
 
@@ -307,7 +303,7 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
                             keyed      ? kOrange
                             : hovered  ? kCream
                             : makeable ? kMakeableEdge
-                                       : kQuietEdge,
+                                       : kHudEdgeColor,
                             StrokeSide::Middle);
         const Rect well = R(14, top + 5, 58, top + 49);
         clipped.fill_rect(well, book_round_r(5 * s), kIconWell);
@@ -320,16 +316,16 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
             const ImVec2 size = text_size(ctx, f, badge);
             const ImVec2 at = P(56, top + 49);
             clipped.text({at.x - size.x, at.y - size.y}, f, opaque(0, 0, 0), badge);
-            clipped.text({at.x - size.x - s, at.y - size.y - s}, f, kBookLight, badge);
+            clipped.text({at.x - size.x - s, at.y - size.y - s}, f, kHudWhite, badge);
         }
         const bool ready = dreamer || st.station_ready;
         const Rect badge = R(right - 32, top + 5, right - 6, top + 27);
         clipped.fill_rect(badge, book_round_r(5 * s), kWell);
         clipped.stroke_rect(badge, book_round_r(5 * s), 1.6f * s, ready ? kGreen : kRed, StrokeSide::Middle);
-        paint_station_icon(clipped, atlas, badge.center(), 19 * s, r.station, kBookLight);
+        paint_station_icon(clipped, atlas, badge.center(), 19 * s, r.station, kHudWhite);
         const std::string name = row_name(r);
         paint_fitted_text(clipped, P(66, top + 6), 0, name, book_body_font(13.5f, s), (right - 8 - 96) * s,
-                          makeable ? kBookLight : kBookGrey);
+                          makeable ? kHudWhite : kHudMuted);
         // Ingredient chips along one line; a "…" where the next would not fit.
         float cx = 66;
         for (size_t k = 0; k < r.ingredients.size(); ++k) {
@@ -340,7 +336,7 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
             const Font f = book_body_font(11.5f, s);
             const float cw = text_size(ctx, f, label).x / s + 30;
             if (cx + cw > right - 6) {
-                paint_fitted_text(clipped, P(cx, top + 38), 256, "…", book_body_font(12, s), 1e9f, kBookGrey);
+                paint_fitted_text(clipped, P(cx, top + 38), 256, "…", book_body_font(12, s), 1e9f, kHudMuted);
                 break;
             }
             const Rect c = R(cx, top + 28, cx + cw, top + 48);
@@ -348,16 +344,16 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
             paint_item_icon(clipped, atlas, P(cx + 11, top + 38), 0.5f * s, shown_item(ing, k, input.time),
                             1.0f);
             paint_fitted_text(clipped, P(cx + 22, top + 38), 256, label, f, 1e9f,
-                              dreamer                   ? kBookGrey
+                              dreamer                   ? kHudMuted
                               : st.have[k] < ing.amount ? kRed
                                                         : kGreen);
             if (input.pointer && c.contains(*input.pointer) && area.contains(*input.pointer)) {
                 std::string head = std::to_string(ing.amount) + " × ";
                 for (size_t a = 0; a < ing.items.size(); ++a)
                     head += (a ? " / " : "") + game::translated_item_name(ing.items[a]);
-                std::vector<TooltipLine> lines{{head, kBookLight, true}};
+                std::vector<TooltipLine> lines{{head, kHudWhite, true}};
                 if (r.kind == game::RecipeKind::Smelt && k == 1)
-                    lines.push_back({translate("recipes.tip.fuel"), kBookGrey});
+                    lines.push_back({translate("recipes.tip.fuel"), kHudMuted});
                 tooltip = std::move(lines);
             }
             cx += cw + 5;
@@ -367,7 +363,7 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
             if (!tooltip) {
                 std::vector<TooltipLine> lines;
                 lines.push_back(
-                    {r.amount < 2 ? name : name + " ×" + std::to_string(r.amount), kBookLight, true});
+                    {r.amount < 2 ? name : name + " ×" + std::to_string(r.amount), kHudWhite, true});
                 const char* place = r.station == 0 ? "recipes.place.hand"
                                     : r.station == 1
                                         ? (ready ? "recipes.place.workbench" : "recipes.place.need_workbench")
@@ -396,7 +392,7 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
                 else
                     usage = tr_args("recipes.tip.craft_many",
                                     {{"n", std::to_string(std::min<uint16_t>(st.craftable, 64))}});
-                lines.push_back({usage, kBookGrey});
+                lines.push_back({usage, kHudMuted});
                 tooltip = std::move(lines);
             }
         }
@@ -406,7 +402,7 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
 
     if (n == 0)
         paint_fitted_text(p, area.center(), 257, translate("recipes.empty"), book_body_font(13, s), 1e9f,
-                          kBookGrey);
+                          kHudMuted);
     if (scrolls) {
         p.fill_rect(R(316, 128, 321, 488), book_round_r(3 * s), kWell);
         const float thumb = std::max(kListHeight / (kRowPitch * float(n)) * 360.0f, 18.0f);
@@ -415,7 +411,7 @@ std::optional<RecipePick> recipe_book(RecipeBookState& book, UiContext& ctx, con
     }
     paint_fitted_text(p, P(14, 508), 256,
                       translate(dreamer ? "recipes.hint.dreamer" : "recipes.hint.survival"),
-                      book_body_font(11.5f, s), 302 * s, kBookGrey);
+                      book_body_font(11.5f, s), 302 * s, kHudMuted);
     return pick;
 }
 

@@ -152,7 +152,7 @@ void paint_marker_icon(const MarkerIconSet& icons, const Painter& p, size_t inde
     if (letter.size() == 1 && letter[0] >= 'a' && letter[0] <= 'z') letter[0] = char(letter[0] - 'a' + 'A');
     const Font font{Family::MorrowfenBody, std::max(0.6f * tile.height(), 9.0f)};
     const ImVec2 size = text_size(p.ctx(), font, letter);
-    p.text(align_rect(tile.center(), {1, 1}, size).min(), font, opaque(250, 241, 219), letter);
+    p.text(align_rect(tile.center(), {1, 1}, size).min(), font, kHudText, letter);
 }
 
 void remove_marker(save::MapState& map, size_t index) {
@@ -240,7 +240,7 @@ void marker_dialog(UiState& ui, UiContext& ctx, const Rect& screen, float s, sav
     paint_chamfered_rect(p, panel, 12 * s, {10, 18, 15, 246}, {1.0f, {93, 78, 50, 102}});
     p.segment({L + 24 * s, T}, {L + 96 * s, T}, 2 * s, opaque(232, 194, 124));
     const Font title_font{Family::MorrowfenSerif, 28 * s};
-    p.text({L + 23 * s, T + 16 * s}, title_font, opaque(250, 241, 219),
+    p.text({L + 23 * s, T + 16 * s}, title_font, kHudText,
            translate(editing ? "hud.map.edit_marker" : "hud.map.new_marker"));
     const std::string where = "X " + whole_number(d.position.x) + "  Z " + whole_number(d.position.y);
     const Font small = hud_font(Family::Proportional, 12, s);

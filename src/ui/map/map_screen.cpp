@@ -25,15 +25,10 @@
 namespace mf::ui {
 namespace {
 
-constexpr std::array<int32_t, 5> kPlanetCircumference = {8784, 7248, 7872, 6912, 6288};
-constexpr int32_t kMoonCircumference = 6288;
 // Tile pictures kept at once beyond those drawn this frame: the painter holds a few hundred
 // textures in all, shared with every other screen.
 constexpr size_t kTileTextureBudget = 256;
 
-constexpr Rgba kCreamText = opaque(250, 241, 219);
-constexpr Rgba kMutedText = opaque(192, 186, 166);
-constexpr Rgba kPlateText = opaque(242, 246, 244);
 constexpr Rgba kMarkerRed = opaque(110, 36, 40);
 
 bool key_pressed(SDL_Scancode code) {
@@ -61,7 +56,7 @@ float legend_key_cap(const Painter& p, ImVec2 right_centre, std::string_view key
                  right_centre.y + 9 * s};
     p.fill_rect(r, Radii::all(3 * s), {6, 12, 10, 170});
     p.stroke_rect(r, Radii::all(3 * s), 1.0f, {70, 58, 37, 77}, StrokeSide::Inside);
-    p.text(align_rect(r.center(), {1, 1}, size).min(), font, kMutedText, key);
+    p.text(align_rect(r.center(), {1, 1}, size).min(), font, kMapMutedText, key);
     return r.width();
 }
 
@@ -128,8 +123,8 @@ void paint_player_arrow(const Painter& p, ImVec2 Q, const MapPlayer& player, flo
         p.convex(std::array<ImVec2, 3>{sh[0], sh[1], sh[2]}, {0, 0, 0, 90});
         p.convex(std::array<ImVec2, 3>{sh[0], sh[2], sh[3]}, {0, 0, 0, 90});
     }
-    p.convex(std::array<ImVec2, 3>{pts[0], pts[1], pts[2]}, kCreamText);
-    p.convex(std::array<ImVec2, 3>{pts[0], pts[2], pts[3]}, shadow ? opaque(214, 196, 160) : kCreamText);
+    p.convex(std::array<ImVec2, 3>{pts[0], pts[1], pts[2]}, kHudText);
+    p.convex(std::array<ImVec2, 3>{pts[0], pts[2], pts[3]}, shadow ? opaque(214, 196, 160) : kHudText);
     p.polyline(pts, true, outline, kMarkerRed);
 }
 
@@ -525,7 +520,7 @@ void globe_view(MapFrame& f, const SheetInput& in) {
         p.circle(g.screen_centre, g.radius, opaque(18, 70, 96));
         const Font font = hud_font(Family::Proportional, 13, s);
         const std::string text = translate("hud.map.charting");
-        p.text(align_rect(g.screen_centre, {1, 1}, text_size(f.ctx, font, text)).min(), font, kMutedText,
+        p.text(align_rect(g.screen_centre, {1, 1}, text_size(f.ctx, font, text)).min(), font, kMapMutedText,
                text);
     } else {
         planet_globe_mesh(g, p, view.planet_texture->first, kWhite);
@@ -534,7 +529,7 @@ void globe_view(MapFrame& f, const SheetInput& in) {
     globe_project(g, p, 2048, 0.8f * s, {28, 28, 28, 28}, 1.4f * s, {139, 116, 74, 153});
     if (f.map.route)
         wrap_globe_segment(g, p, {f.player.x, f.player.z}, {(*f.map.route)[0], (*f.map.route)[1]}, 2 * s,
-                           opaque(240, 185, 112));
+                           kHudAmber);
     for (const save::Marker& m : f.map.markers)
         if (const auto q = wrap_globe_project(g, m.x, m.z))
             paint_marker_icon(view.icons, p, marker_icon_index(view.icons.names, m.icon).value_or(0),
@@ -543,7 +538,7 @@ void globe_view(MapFrame& f, const SheetInput& in) {
         paint_player_arrow(p, *q, f.player, 0.9f * s, 1.6f * s, false, s);
     const std::string hint = tr_args("hud.map.globe_hint", {{"km", "16.4"}});
     paint_text_plate(p, {f.panel.x0 + 14 * s, f.panel.y1 - 14 * s}, {0, 2}, hint,
-                     hud_font(Family::Proportional, 11.5f, s), kPlateText, s);
+                     hud_font(Family::Proportional, 11.5f, s), kHudWhite, s);
     if (in.primary_click && std::isfinite(in.mouse.x) && std::isfinite(in.mouse.y))
         if (const auto w = wrap_globe_unproject(g, in.mouse)) {
             f.ui.ui_sounds.push_back("ui_open");
@@ -555,9 +550,9 @@ void globe_view(MapFrame& f, const SheetInput& in) {
 
 int32_t map_circumference(uint64_t seed) {
     const auto kind = world::world_kind_of_seed(seed);
-    if (kind == world::WorldKind::Moon) return kMoonCircumference;
+    if (kind == world::WorldKind::Moon) return world::kMoonPeriod;
     const auto k = uint8_t(kind);
-    return k < kPlanetCircumference.size() ? kPlanetCircumference[k] : 0;
+    return k < world::kPlanetPeriods.size() ? world::kPlanetPeriods[k] : 0;
 }
 
 bool world_wraps(uint64_t seed) {
@@ -640,13 +635,13 @@ void map_screen(UiState& ui, UiContext& ctx, save::MapState& map, const MapPlaye
     space_map_tab(ui, ctx, ui.map_place, screen, s, f.wraps);
     const Font kicker = hud_font(Family::MorrowfenBody, 11.5f, s);
     p.text({L + 30 * s, T + 16 * s}, kicker, opaque(232, 194, 124), translate("hud.map.kicker"));
-    p.text({L + 28 * s, T + 28 * s}, {Family::MorrowfenSerif, 34 * s}, kCreamText, translate(ui.map_title));
+    p.text({L + 28 * s, T + 28 * s}, {Family::MorrowfenSerif, 34 * s}, kHudText, translate(ui.map_title));
     const double km2 = explored_area_m2(map) / 1e6;
     const std::string explored = tr_args("hud.map.explored", {{"km2", fmt::format("{:.2f}", km2)},
                                                               {"n", fmt::format("{}", map.markers.size())}});
     const Font line = hud_font(Family::Proportional, 12.5f, s);
     p.text(align_rect({L + 260 * s, T + 46 * s}, {0, 1}, text_size(ctx, line, explored)).min(), line,
-           kMutedText, explored);
+           kMapMutedText, explored);
     // 6. Buttons.
     const bool close = menu_button(ctx, {R - 150 * s, T + 26 * s, R - 30 * s, T + 60 * s},
                                    translate("hud.map.close"), MenuButtonLook::Framed, s, 1.0f, "M")
@@ -779,7 +774,7 @@ void map_screen(UiState& ui, UiContext& ctx, save::MapState& map, const MapPlaye
             text += " · " + translate("hud.map.unexplored");
         text += "  ·  " + translate(under ? "hud.map.hint_edit" : "hud.map.hint_add");
         paint_text_plate(p, {f.panel.x1 - 10 * s, f.panel.y1 - 10 * s}, {2, 2}, text,
-                         hud_font(Family::Proportional, 11.5f, s), kPlateText, s);
+                         hud_font(Family::Proportional, 11.5f, s), kHudWhite, s);
     }
     // 13. The key legend.
     draw_legend(f);

@@ -15,6 +15,8 @@ struct UiState;
 
 inline constexpr float kMinMapZoom = 0.04f;
 inline constexpr float kMaxMapZoom = 8.0f;
+// The maps' quiet text: hints, names and read-outs.
+inline constexpr Rgba kMapMutedText = opaque(192, 186, 166);
 
 // The player as the map screens see it.
 struct MapPlayer {

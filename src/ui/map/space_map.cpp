@@ -21,14 +21,13 @@
 #include "world/core/block.h"
 #include "world/gen/maps/planet_bake.h"
 #include "world/planets/moon.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::ui {
 namespace {
 
 constexpr float kMoonSphereRadius = 1000.76624f;
 const ImVec2 kMoonAnchor{2600.0f, -3400.0f};
-constexpr Rgba kSpaceCream = opaque(250, 241, 219);
-constexpr Rgba kSpaceMuted = opaque(192, 186, 166);
 constexpr Rgba kYou = opaque(255, 214, 92);
 
 std::string space_whole(float v) {
@@ -179,11 +178,11 @@ void solar_panel(const Painter& p, const Rect& screen, float s, const SpaceMapIn
     const float home = std::max(8192.0f * k, 6 * s);
     p.circle(h, home, opaque(26, 84, 108));
     p.circle_stroke(h, home, s, opaque(90, 150, 255));
-    text_at(p, h, {1, 1}, hud_font(Family::Proportional, 11, s), kSpaceCream,
+    text_at(p, h, {1, 1}, hud_font(Family::Proportional, 11, s), kHudText,
             translate("world.dimension.surface"));
     const ImVec2 m{h.x + k * kMoonAnchor.x, h.y + k * kMoonAnchor.y};
     p.circle(m, 4 * s, opaque(170, 168, 162));
-    text_at(p, {m.x + 6 * s, m.y}, {0, 1}, hud_font(Family::Proportional, 10.5f, s), kSpaceMuted,
+    text_at(p, {m.x + 6 * s, m.y}, {0, 1}, hud_font(Family::Proportional, 10.5f, s), kMapMutedText,
             translate("world.dimension.moon"));
     const std::optional<ImVec2> pointer =
         ImGui::IsMousePosValid() ? std::optional<ImVec2>(ImGui::GetIO().MousePos) : std::nullopt;
@@ -216,10 +215,10 @@ void solar_panel(const Painter& p, const Rect& screen, float s, const SpaceMapIn
                 const float wi = std::sqrt(std::max(r * r - std::pow(0.32f * float(i) * r, 2.0f), 0.0f));
                 p.segment({P.x - wi, yi}, {P.x + wi, yi}, 1.4f * s, {60, 56, 52, 60});
             }
-        text_at(p, {P.x + r + 5 * s, P.y - 6 * s}, {0, 1}, hud_font(Family::Proportional, 12, s), kSpaceCream,
+        text_at(p, {P.x + r + 5 * s, P.y - 6 * s}, {0, 1}, hud_font(Family::Proportional, 12, s), kHudText,
                 sky::planet_name(kind));
-        text_at(p, {P.x + r + 5 * s, P.y + 8 * s}, {0, 1}, hud_font(Family::Proportional, 10, s), kSpaceMuted,
-                body_tag(kind, in));
+        text_at(p, {P.x + r + 5 * s, P.y + 8 * s}, {0, 1}, hud_font(Family::Proportional, 10, s),
+                kMapMutedText, body_tag(kind, in));
         if (pointer && std::hypot(pointer->x - P.x, pointer->y - P.y) < 6 * s + r) hovered = kind;
     }
     std::optional<ImVec2> mark;
@@ -243,7 +242,7 @@ void solar_panel(const Painter& p, const Rect& screen, float s, const SpaceMapIn
     const Font font = hud_font(Family::Proportional, 11, s);
     const float wrap = panel.width() - 20 * s;
     const ImVec2 size = text_size(ctx, font, text, wrap);
-    if (size.y > 0) p.text({panel.x0 + 10 * s, panel.y1 - 8 * s - size.y}, font, kSpaceMuted, text, wrap);
+    if (size.y > 0) p.text({panel.x0 + 10 * s, panel.y1 - 8 * s - size.y}, font, kMapMutedText, text, wrap);
 }
 
 std::string height_label(float v) {
@@ -300,9 +299,8 @@ void shade_moon_disc(std::vector<uint8_t>& pixels, std::span<const int32_t> heig
 }
 
 ImVec2 planet_disc_point(sky::PlanetKind kind, float x, float, float z) {
-    static constexpr std::array<float, 5> kPeriods = {8784, 7248, 7872, 6912, 6288};
     if (kind < 5) {
-        const float P = kPeriods[kind];
+        const float P = float(world::kPlanetPeriods[kind]);
         const ImVec2 m{wrap_offset(x, P), wrap_offset(z, P)};
         const float rho = std::sqrt(m.x * m.x + m.y * m.y);
         if (!(rho > 1e-6f)) return {0, 0};
@@ -429,7 +427,7 @@ void space_map_screen(UiState& ui, UiContext& ctx, const SpaceMapInput& in) {
     // 7. Header.
     p.text({L + 30 * s, T + 16 * s}, hud_font(Family::MorrowfenBody, 11.5f, s), opaque(232, 194, 124),
            translate("hud.space_map.kicker"));
-    p.text({L + 28 * s, T + 28 * s}, {Family::MorrowfenSerif, 34 * s}, kSpaceCream,
+    p.text({L + 28 * s, T + 28 * s}, {Family::MorrowfenSerif, 34 * s}, kHudText,
            translate("hud.space_map.title"));
     // 8. Close.
     if (menu_button(ctx, {Rt - 150 * s, T + 26 * s, Rt - 30 * s, T + 60 * s}, translate("hud.map.close"),
@@ -450,14 +448,14 @@ void space_map_screen(UiState& ui, UiContext& ctx, const SpaceMapInput& in) {
     const GlobeView g{C, globe_view_point(in), R};
     if (!st.planet_texture || !*st.planet_texture) {
         p.circle(C, R, opaque(18, 70, 96));
-        text_at(p, C, {1, 1}, hud_font(Family::Proportional, 13, s), kSpaceMuted,
+        text_at(p, C, {1, 1}, hud_font(Family::Proportional, 13, s), kMapMutedText,
                 translate("hud.space_map.charting"));
     } else {
         planet_globe_mesh(g, p, *st.planet_texture, kWhite);
     }
     globe_project(g, p, 2048, 0.7f * s, {22, 22, 22, 22}, 1.2f * s, {116, 97, 62, 128});
     const Font line = hud_font(Family::Proportional, 12.5f, s);
-    p.text({C.x - R, C.y + R + 14 * s}, {Family::MorrowfenSerif, 22 * s}, kSpaceCream,
+    p.text({C.x - R, C.y + R + 14 * s}, {Family::MorrowfenSerif, 22 * s}, kHudText,
            std::string(sky::place_display_name(sky::kOverworld)));
     const bool wraps = in.home_wraps;
     const std::array<std::string, 2> over = {
@@ -465,7 +463,7 @@ void space_map_screen(UiState& ui, UiContext& ctx, const SpaceMapInput& in) {
               : translate("hud.space_map.overworld_1"),
         tr_args("hud.space_map.overworld_2", {{"km", "1"}, {"m", "700"}})};
     for (int i = 0; i < 2; ++i)
-        p.text({C.x - R, C.y + R + 14 * s + (26 + 17 * float(i)) * s}, line, kSpaceMuted, over[size_t(i)]);
+        p.text({C.x - R, C.y + R + 14 * s + (26 + 17 * float(i)) * s}, line, kMapMutedText, over[size_t(i)]);
     const ImVec2 o = overworld_globe_point(l, g.view_centre, kMoonAnchor.x, kMoonAnchor.y);
     p.circle_stroke(o, 7 * s, 1.5f * s, opaque(220, 220, 230));
     dashes(p, o, M, 1.2f * s, {118, 118, 126, 150});
@@ -475,14 +473,14 @@ void space_map_screen(UiState& ui, UiContext& ctx, const SpaceMapInput& in) {
         p.circle(M, rm, opaque(120, 118, 114));
     p.circle_stroke(M, rm, s, opaque(70, 70, 72));
     const float mx = M.x + rm + 16 * s, my = M.y - 0.6f * rm;
-    p.text({mx, my}, {Family::MorrowfenSerif, 22 * s}, kSpaceCream, translate("hud.space_map.moon"));
+    p.text({mx, my}, {Family::MorrowfenSerif, 22 * s}, kHudText, translate("hud.space_map.moon"));
     const std::array<std::string, 5> moon_lines = {
         tr_args("hud.space_map.moon_1", {{"km", "6"}, {"x", "2600"}, {"z", "-3400"}}),
         translate("hud.space_map.moon_2"), tr_args("hud.space_map.moon_3", {{"m", "260"}}),
         translate("hud.space_map.moon_4"),
         translate(in.moon_visited ? "hud.space_map.visited" : "hud.space_map.not_visited")};
     for (size_t i = 0; i < moon_lines.size(); ++i)
-        p.text({mx, my + (26 + 17 * float(i)) * s}, line, kSpaceMuted, moon_lines[i]);
+        p.text({mx, my + (26 + 17 * float(i)) * s}, line, kMapMutedText, moon_lines[i]);
     for (int k = 0; k < 6; ++k)
         p.circle(D, (18 - 3 * float(k)) * s + rd, space_alpha(255, 90, 20, 10 + 6 * k));
     p.circle(D, rd, opaque(70, 20, 14));
@@ -492,13 +490,13 @@ void space_map_screen(UiState& ui, UiContext& ctx, const SpaceMapInput& in) {
                  (2 * float(k % 3) + 2.5f) * s, opaque(240, 120, 30));
     }
     dashes(p, {C.x - 0.7f * R, C.y - 0.7f * R}, D, 1.2f * s, {141, 65, 24, 150});
-    p.text({D.x - rd, D.y + rd + 12 * s}, {Family::MorrowfenSerif, 22 * s}, kSpaceCream,
+    p.text({D.x - rd, D.y + rd + 12 * s}, {Family::MorrowfenSerif, 22 * s}, kHudText,
            std::string(sky::place_display_name(sky::kHell)));
     const std::array<std::string, 3> hell_lines = {
         translate("hud.space_map.hell_1"), translate("hud.space_map.hell_2"),
         translate(in.hell_visited ? "hud.space_map.visited" : "hud.space_map.not_visited")};
     for (size_t i = 0; i < hell_lines.size(); ++i)
-        p.text({D.x - rd, D.y + rd + 12 * s + (26 + 17 * float(i)) * s}, line, kSpaceMuted, hell_lines[i]);
+        p.text({D.x - rd, D.y + rd + 12 * s + (26 + 17 * float(i)) * s}, line, kMapMutedText, hell_lines[i]);
     const PlayerPlace place = player_place(l, in);
     if (place.climb_from) p.segment(*place.climb_from, place.arrow, s, {160, 134, 58, 160});
     paint_you_arrow(p, place.arrow, in.facing, s);
@@ -518,8 +516,8 @@ void space_map_screen(UiState& ui, UiContext& ctx, const SpaceMapInput& in) {
     const Font tick = hud_font(Family::Proportional, 11.5f, s);
     for (const auto& [key, v] : kHeights) {
         const float y = height_scale_y(v, y0, y1);
-        p.segment({x - 6 * s, y}, {x + 6 * s, y}, 1.5f * s, kSpaceMuted);
-        text_at(p, {x - 10 * s, y}, {2, 1}, tick, kSpaceMuted, translate(key) + " " + height_label(v));
+        p.segment({x - 6 * s, y}, {x + 6 * s, y}, 1.5f * s, kMapMutedText);
+        text_at(p, {x - 10 * s, y}, {2, 1}, tick, kMapMutedText, translate(key) + " " + height_label(v));
     }
     if (in.place == sky::kOverworld) {
         const float v = in.y - 3.0f, y = height_scale_y(v, y0, y1);
@@ -532,7 +530,7 @@ void space_map_screen(UiState& ui, UiContext& ctx, const SpaceMapInput& in) {
                                                                 {"x", space_whole(in.x)},
                                                                 {"y", space_whole(in.y)},
                                                                 {"z", space_whole(in.z)}});
-    text_at(p, {L + 30 * s, B - 30 * s}, {0, 1}, hud_font(Family::Proportional, 13, s), kSpaceCream, status);
+    text_at(p, {L + 30 * s, B - 30 * s}, {0, 1}, hud_font(Family::Proportional, 13, s), kHudText, status);
 }
 
 }  // namespace mf::ui

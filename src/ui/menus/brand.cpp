@@ -15,12 +15,12 @@ struct StyleRow {
     Rgba idle, hot, edge, text;
 };
 constexpr std::array<StyleRow, 6> kStyles{{
-    {opaque(254, 117, 27), opaque(254, 163, 54), opaque(212, 57, 2), opaque(254, 242, 211)},
-    {opaque(41, 191, 254), opaque(95, 207, 254), opaque(25, 110, 158), opaque(6, 10, 40)},
-    {opaque(28, 38, 104), opaque(40, 54, 136), opaque(6, 10, 40), opaque(254, 242, 211)},
-    {opaque(11, 18, 64), opaque(28, 38, 104), opaque(6, 10, 40), opaque(254, 242, 211)},
-    {opaque(255, 79, 90), opaque(255, 105, 115), opaque(143, 48, 68), opaque(254, 242, 211)},
-    {opaque(136, 242, 3), opaque(166, 245, 66), opaque(71, 126, 22), opaque(6, 10, 40)},
+    {kOrange, kGold, opaque(212, 57, 2), kCream},
+    {opaque(41, 191, 254), opaque(95, 207, 254), opaque(25, 110, 158), kNavy},
+    {kIndigo, opaque(40, 54, 136), kNavy, kCream},
+    {kInk, kIndigo, kNavy, kCream},
+    {opaque(255, 79, 90), opaque(255, 105, 115), opaque(143, 48, 68), kCream},
+    {opaque(136, 242, 3), opaque(166, 245, 66), opaque(71, 126, 22), kNavy},
 }};
 
 // (1 − t)·a + t·b + 0.5 per channel, clamped and truncated.
@@ -123,11 +123,9 @@ Response brand_switch(UiContext& ctx, const Painter& p, const Rect& rect, std::s
     p.fill_rect(track.moved(0, 3 * s), tr, kNavy);
     const float k = std::clamp((enabled ? 1.0f : 0.3f) * a, 0.0f, 1.0f);
     p.fill_rect(track, tr, mix_trunc(opaque(40, 54, 136), opaque(136, 242, 3), k));
-    p.stroke_rect(track, tr, 2 * s,
-                  mix_trunc(opaque(176, 186, 230), opaque(6, 10, 40), std::clamp(a, 0.0f, 1.0f)),
-                  StrokeSide::Outside);
+    p.stroke_rect(track, tr, 2 * s, mix_trunc(kMist, kNavy, std::clamp(a, 0.0f, 1.0f)), StrokeSide::Outside);
     const Rect knob = Rect::centered({track.x0 + 15 * s + 26 * s * a, track.center().y}, 22 * s, 22 * s);
-    p.fill_rect(knob, Radii::all(rnd(6 * s)), enabled ? kCream : opaque(176, 186, 230));
+    p.fill_rect(knob, Radii::all(rnd(6 * s)), enabled ? kCream : kMist);
     p.stroke_rect(knob, Radii::all(rnd(6 * s)), 2 * s, kNavy, StrokeSide::Outside);
     const float limit = track.x0 - rect.x0 - 22 * s;
     const Rect t = anchored_text(p, {rect.x0 + 12 * s, rect.y0 + 4 * s}, {0, 0}, title,
@@ -143,14 +141,14 @@ Response brand_tile(UiContext& ctx, const Rect& rect, Id key, Texture icon, std:
                     std::string_view description, bool selected, float s) {
     const HotResponse h = hot_response(ctx, rect, id_with(make_id("tovalin.tile"), int64_t(key)), true);
     const Painter p = Painter::root(ctx);
-    const Rgba idle = selected ? opaque(28, 38, 104) : opaque(11, 18, 64);
-    const Rgba hot = selected ? opaque(40, 54, 136) : opaque(28, 38, 104);
+    const Rgba idle = selected ? kIndigo : kInk;
+    const Rgba hot = selected ? opaque(40, 54, 136) : kIndigo;
     const Rgba edge = selected ? opaque(212, 57, 2) : kNavy;
     const float t = selected ? 0.5f * h.hot + 0.5f : h.hot;
     const Rect face = raised_button_body(p, rect, mix_trunc(idle, hot, t), edge, h.hot, h.held, s);
     if (selected)
-        p.stroke_rect(face, Radii::all(std::min(0.22f * rect.height(), 14 * s)), 3.5f * s,
-                      opaque(254, 117, 27), StrokeSide::Inside);
+        p.stroke_rect(face, Radii::all(std::min(0.22f * rect.height(), 14 * s)), 3.5f * s, kOrange,
+                      StrokeSide::Inside);
     float x = face.x0 + 10 * s;
     if (icon) {
         const float side = face.height() - 16 * s;
@@ -163,11 +161,11 @@ Response brand_tile(UiContext& ctx, const Rect& rect, Id key, Texture icon, std:
     const Rect tr = anchored_text(p, {x, face.y0 + 10 * s}, {0, 0}, title,
                                   {Family::TovalinDisplay, std::max(19 * s, 8.0f)}, kCream, limit);
     const float y = tr.y1 + 3 * s;
-    fit_text_in_box(p, {x, y}, description, {Family::TovalinBody, std::max(12 * s, 8.0f)},
-                    opaque(176, 186, 230), face.x1 - 10 * s - x, face.y1 - 6 * s - y);
+    fit_text_in_box(p, {x, y}, description, {Family::TovalinBody, std::max(12 * s, 8.0f)}, kMist,
+                    face.x1 - 10 * s - x, face.y1 - 6 * s - y);
     if (selected) {
         const ImVec2 c{face.x1 - 14 * s, face.y0 + 14 * s};
-        p.circle(c, 10 * s, opaque(254, 117, 27));
+        p.circle(c, 10 * s, kOrange);
         p.circle_stroke(c, 10 * s, 2 * s, kNavy);
         const Font f{Family::TovalinStrong, std::max(12 * s, 8.0f)};
         p.text(align_rect(c, {1, 1}, text_size(ctx, f, "✔")).min(), f, kCream, "✔");
@@ -180,7 +178,7 @@ Response brand_chip(UiContext& ctx, const Rect& rect, Id key, std::string_view l
     const HotResponse h = hot_response(ctx, rect, id_with(make_id("tovalin.chip"), int64_t(key)), true);
     const Painter p = Painter::root(ctx);
     const StyleColors c = style_color_mix(selected ? 0 : 2, h.hot);
-    const Rgba text = selected ? kCream : mix_trunc(opaque(176, 186, 230), kCream, h.hot);
+    const Rgba text = selected ? kCream : mix_trunc(kMist, kCream, h.hot);
     const Rect face = raised_button_body(p, rect, c.face, c.edge, h.hot, h.held || selected, s);
     const ImVec2 centre = face.center();
     const float R = std::max(std::clamp(0.42f * rect.height(), 12 * s, 22 * s), 8.0f);

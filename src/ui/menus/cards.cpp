@@ -7,11 +7,7 @@
 #include "ui/menus/pieces.h"
 
 namespace mf::ui {
-namespace {
-
-constexpr Rgba kYellow = opaque(255, 221, 3);
-
-}  // namespace
+namespace {}  // namespace
 
 std::vector<ImVec2> arch_points(int first, int last, ImVec2 centre, float s) {
     std::vector<ImVec2> out;
@@ -39,8 +35,7 @@ Response menu_card(UiContext& ctx, const Rect& rect, std::string_view id, Textur
                   StrokeSide::Outside);
     const Font tf = fit_font_to_width(ctx, title, {Family::TovalinDisplay, std::max(50 * s, 8.0f)},
                                       face.width() - 30 * s);
-    outlined_text(p, {face.center().x, face.y1 - 74 * s}, {1, 1}, title, tf,
-                  disabled ? opaque(176, 186, 230) : kCream, s);
+    outlined_text(p, {face.center().x, face.y1 - 74 * s}, {1, 1}, title, tf, disabled ? kMist : kCream, s);
     anchored_text(p, {face.center().x, face.y1 - 34 * s}, {1, 1}, line,
                   {Family::TovalinStrong, std::max(14 * s, 8.0f)}, {228, 217, 189, 229},
                   face.width() - 30 * s);

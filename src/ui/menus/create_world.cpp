@@ -25,9 +25,6 @@ using world::OreAbundance;
 using world::StartTime;
 using world::WorldType;
 
-constexpr Rgba kMist = opaque(176, 186, 230);
-constexpr Rgba kSky = opaque(140, 220, 255);
-
 const char* type_name(WorldType t) {
     switch (t) {
         case WorldType::Flat:
@@ -349,8 +346,8 @@ float terrain_page(Page& pg, CreateWorldForm& form) {
             step < 0 ? Rect{ax0, r0, ax0 + 44 * s, r0 + 38 * s} : Rect{ax1 - 44 * s, r0, ax1, r0 + 38 * s};
         const HotResponse h =
             hot_response(pg.ctx, r, id_with(id_with(make_id("tovalin.button"), "biome"), step), is_default);
-        const Rgba lit = mix(opaque(28, 38, 104), opaque(40, 54, 136), h.hot);
-        const Rgba fill = is_default ? lit : mix(lit, opaque(11, 18, 64), 0.6f);
+        const Rgba lit = mix(kIndigo, opaque(40, 54, 136), h.hot);
+        const Rgba fill = is_default ? lit : mix(lit, kInk, 0.6f);
         const Rect face =
             raised_button_body(pg.p, r, fill, is_default ? kNavy : opaque(9, 15, 54), h.hot, h.held, s);
         const std::string glyph = step < 0 ? "‹" : "›";
@@ -535,7 +532,7 @@ void create_world_menu(UiState& ui, UiContext& ctx, const Rect& R, float s, bool
     const float W = std::min(0.34f * I.width(), 380 * s);
     // Left column: name, seed, mode.
     auto field_label = [&](float y, std::string_view key) {
-        p.text({I.x0, y}, display(15, s), opaque(254, 163, 54), base::ascii_upper(translate(key)));
+        p.text({I.x0, y}, display(15, s), kGold, base::ascii_upper(translate(key)));
     };
     auto field_box = [&](const Rect& r, std::string_view id, std::string& text, size_t limit,
                          std::string_view hint) {
@@ -582,8 +579,7 @@ void create_world_menu(UiState& ui, UiContext& ctx, const Rect& R, float s, bool
 
     // Right part: presets, tabs, option page.
     const float rx0 = I.x0 + W + 22 * s, rw = I.x1 - rx0;
-    p.text({rx0, ctop}, display(15, s), opaque(254, 163, 54),
-           base::ascii_upper(translate("menu.create.presets")));
+    p.text({rx0, ctop}, display(15, s), kGold, base::ascii_upper(translate("menu.create.presets")));
     const std::optional<size_t> selected_preset = matching_preset(form);
     const float pw = (rw - 40 * s) / 6;
     for (size_t i = 0; i < kPresets.size(); ++i) {

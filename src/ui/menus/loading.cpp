@@ -11,9 +11,6 @@
 namespace mf::ui {
 namespace {
 
-constexpr Rgba kLoadingSky = opaque(140, 220, 255);
-constexpr Rgba kLoadingMist = opaque(176, 186, 230);
-
 // The title shortened with "…" until it fits `width`.
 std::string fitted_title(const UiContext& ctx, std::string_view title, Font font, float width) {
     if (text_fits_width(ctx, title, font, width)) return std::string(title);
@@ -67,7 +64,7 @@ void loading_screen(UiContext& ctx, const Rect& S, const LoadingView& view) {
 
     // Caption and title.
     const Font cap = fit_font_to_width(ctx, view.caption, {Family::TovalinStrong, std::max(17 * u, 8.0f)}, W);
-    outlined_text(p, {cx, C + 126 * u}, {1, 1}, view.caption, cap, kLoadingSky, 0.6f * u);
+    outlined_text(p, {cx, C + 126 * u}, {1, 1}, view.caption, cap, kSky, 0.6f * u);
     const Font tf = fit_font_to_width(ctx, view.title, {Family::TovalinDisplay, std::max(58 * u, 8.0f)}, W);
     outlined_text(p, {cx, C + 172 * u}, {1, 1}, fitted_title(ctx, view.title, tf, W), tf, kCream, u);
 
@@ -114,8 +111,8 @@ void loading_screen(UiContext& ctx, const Rect& S, const LoadingView& view) {
                     card.height() - 36 * u);
     const std::string count = tr_args("menu.load.tip_count", {{"n", std::to_string(k)}, {"total", "10"}});
     const Font cf{Family::TovalinBody, std::max(12 * u, 8.0f)};
-    tp.text(align_rect({K.center().x, card.y1 - 18 * u}, {1, 2}, text_size(ctx, cf, count)).min(), cf,
-            kLoadingMist, count);
+    tp.text(align_rect({K.center().x, card.y1 - 18 * u}, {1, 2}, text_size(ctx, cf, count)).min(), cf, kMist,
+            count);
 }
 
 }  // namespace mf::ui

@@ -5,14 +5,15 @@
 #include <ctime>
 
 #include "base/num.h"
+#include "base/version.h"
 #include "imgui_internal.h"
 #include "save/settings.h"
 #include "ui/menus/brand.h"
-#include "ui/pictures/brand_mark.h"
 #include "ui/menus/cards.h"
-#include "ui/pictures/menu_art.h"
 #include "ui/menus/pieces.h"
 #include "ui/menus/settings.h"
+#include "ui/pictures/brand_mark.h"
+#include "ui/pictures/menu_art.h"
 #include "ui/toolkit/text.h"
 
 namespace mf::ui {
@@ -44,10 +45,6 @@ void world_thumbnail(UiState& ui, UiContext& ctx, const Painter& p, const WorldE
 }
 
 namespace {
-
-constexpr Rgba kMenuSky = opaque(140, 220, 255);
-constexpr Rgba kMenuMist = opaque(176, 186, 230);
-constexpr std::string_view kVersion = "0.1.14";
 
 float ease(float x) {
     return 1.0f - std::pow(1.0f - x, 3.0f);
@@ -91,7 +88,7 @@ bool title_bar(UiState& ui, UiContext& ctx, const Rect& screen, std::string_view
 
     const Rect gear = Rect::centered({screen.x1 - 48 * s, screen.y0 + 44 * s}, 50 * s, 50 * s);
     const HotResponse g = hot_response(ctx, gear, id_with(make_id("tovalin.gear"), "title.gear"), true);
-    const Rgba fill = mix(opaque(28, 38, 104), opaque(40, 54, 136), g.hot);
+    const Rgba fill = mix(kIndigo, opaque(40, 54, 136), g.hot);
     const Rect gf = raised_button_body(p, gear, fill, kNavy, g.hot, g.held, s);
     const ImVec2 c = gf.center();
     for (int i = 0; i < 8; ++i) {
@@ -210,7 +207,7 @@ void solo_page(UiState& ui, UiContext& ctx, const Rect& screen, float s, float p
         p.stroke_rect(picture, Radii::all(10 * s), 3 * s, kNavy, StrokeSide::Outside);
         p.text({picture.x0, picture.y1 + 10 * s}, display(26, s), kCream, translate("menu.solo.first_title"));
         wrapped_text(p, {picture.x0, picture.y1 + 44 * s}, translate("menu.solo.first_line"), body(13, s),
-                     kMenuMist, picture.width());
+                     kMist, picture.width());
         if (brand_button(ctx, button, "solo.first", translate("menu.solo.create"), BrandStyle::Info, s)
                 .clicked &&
             !just_changed) {
@@ -221,13 +218,13 @@ void solo_page(UiState& ui, UiContext& ctx, const Rect& screen, float s, float p
         const WorldEntry& w = ui.worlds.front();
         world_thumbnail(ui, ctx, p, w, picture, s);
         badge(p, {picture.x0 + 12 * s, picture.y0 + 12 * s}, {0, 0}, translate("menu.solo.continue_badge"),
-              opaque(255, 221, 3), kNavy, s);
+              kYellow, kNavy, s);
         anchored_text(p, {picture.x0, picture.y1 + 10 * s}, {0, 0}, w.meta.name, display(28, s), kCream,
                       picture.width());
         const std::string detail =
             mode_label(w.meta.mode) + "  ·  " +
             tr_args("menu.worlds.last_played", {{"date", format_last_played(w.meta.last_played)}});
-        anchored_text(p, {picture.x0, picture.y1 + 46 * s}, {0, 0}, detail, strong(13, s), kMenuSky,
+        anchored_text(p, {picture.x0, picture.y1 + 46 * s}, {0, 0}, detail, strong(13, s), kSky,
                       picture.width());
         if (!ui.world_notices.empty())
             wrapped_text(p, {picture.x0, picture.y1 + 66 * s}, ui.world_notices.back(), strong(11, s),
@@ -254,7 +251,7 @@ void solo_page(UiState& ui, UiContext& ctx, const Rect& screen, float s, float p
         open_worlds_list(ui, ui.now);
     }
     if (wide_card(ctx, create_card, "solo.create", art->header_create, translate("menu.solo.create"),
-                  translate("menu.solo.create_line"), opaque(254, 117, 27), s)
+                  translate("menu.solo.create_line"), kOrange, s)
             .clicked &&
         !just_changed) {
         ui.ui_sounds.push_back("ui_open");
@@ -338,18 +335,18 @@ void bottom_bar(UiState& ui, UiContext& ctx, const Rect& screen, float s, bool l
             right = lr.x1 + 18 * s + text_size(ctx, strong(11, s), "Esc").x + 12 * s;
         }
     }
-    outlined_text(p, {screen.x1 - 18 * s, y}, {2, 1}, "Tovalin " + std::string(kVersion), strong(12, s),
-                  kCream, s);
+    outlined_text(p, {screen.x1 - 18 * s, y}, {2, 1}, "Tovalin " + std::string(base::kProgramVersion),
+                  strong(12, s), kCream, s);
     // The account's line sits above the version where the page leaves the corner free: the title
     // and solo pages; the creation and list pages keep their buttons there.
     if (ui.account_line && (ui.page == MenuPage::Play || ui.page == MenuPage::Solo))
-        outlined_text(p, {screen.x1 - 18 * s, y - 20 * s}, {2, 1}, *ui.account_line, strong(12, s), kCream, s);
+        outlined_text(p, {screen.x1 - 18 * s, y - 20 * s}, {2, 1}, *ui.account_line, strong(12, s), kCream,
+                      s);
     if (loading && progress < 1.0f) {
         const Rect bar = Rect::centered({screen.center().x, screen.y1 - 22 * s}, 300 * s, 12 * s);
         p.fill_rect(bar, Radii::all(6 * s), {5, 8, 32, 204});
         const float f = std::clamp(progress, 0.03f, 1.0f);
-        p.fill_rect({bar.x0, bar.y0, bar.x0 + f * bar.width(), bar.y1}, Radii::all(6 * s),
-                    opaque(254, 117, 27));
+        p.fill_rect({bar.x0, bar.y0, bar.x0 + f * bar.width(), bar.y1}, Radii::all(6 * s), kOrange);
         p.stroke_rect(bar, Radii::all(6 * s), 2 * s, kNavy, StrokeSide::Outside);
         outlined_text(p, {bar.center().x, bar.y0 - 4 * s}, {1, 2},
                       tr_args("menu.loading", {{"pct", std::to_string(int(progress * 100))}}), strong(12, s),

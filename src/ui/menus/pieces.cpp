@@ -6,7 +6,7 @@
 
 namespace mf::ui {
 
-const std::array<Rgba, 7> kEmbers{opaque(255, 79, 90), opaque(255, 142, 2),  opaque(255, 221, 3),
+const std::array<Rgba, 7> kEmbers{opaque(255, 79, 90), opaque(255, 142, 2),  kYellow,
                                   opaque(136, 242, 3), opaque(41, 191, 254), opaque(114, 102, 253),
                                   opaque(192, 70, 253)};
 
@@ -40,7 +40,7 @@ float key_cap(const Painter& p, ImVec2 anchor, std::string_view key, float s) {
     const Rect r{anchor.x - w, anchor.y - 11 * s, anchor.x, anchor.y + 11 * s};
     const Radii rad = Radii::all(5 * s);
     p.fill_rect(r.moved(0, 2 * s), rad, kNavy);
-    p.fill_rect(r, rad, opaque(28, 38, 104));
+    p.fill_rect(r, rad, kIndigo);
     p.stroke_rect(r, rad, 1.5f * s, kNavy, StrokeSide::Outside);
     const Rect t = align_rect(r.center(), {1, 1}, size);
     p.text(t.min(), font, kCream, key);

@@ -18,13 +18,6 @@
 namespace mf::ui {
 namespace {
 
-constexpr Rgba kSettingsLavender = opaque(176, 186, 230);
-constexpr Rgba kSettingsOrange = opaque(254, 163, 54);
-constexpr Rgba kSettingsDeepOrange = opaque(254, 117, 27);
-constexpr Rgba kSettingsBlue = opaque(28, 38, 104);
-constexpr Rgba kSettingsSky = opaque(140, 220, 255);
-constexpr Rgba kSettingsYellow = opaque(255, 221, 3);
-
 // A tab body: the painter (with the tab's fade), its top-left corner, right edge and width.
 struct TabArea {
     const Painter& p;
@@ -51,7 +44,7 @@ void push_settings_click(std::vector<UiAction>& actions) {
 void settings_label_and_hint(const TabArea& a, float x, float y, std::string_view label,
                              std::string_view hint, float width) {
     anchored_text(a.p, {x, y}, {0, 2}, label, strong(16, a.s), kCream, width);
-    anchored_text(a.p, {x, y + 4 * a.s}, {0, 0}, hint, body(12.5f, a.s), kSettingsLavender, width);
+    anchored_text(a.p, {x, y + 4 * a.s}, {0, 0}, hint, body(12.5f, a.s), kMist, width);
 }
 
 // ---- Audio ----
@@ -107,13 +100,12 @@ void volume_slider(UiContext& ctx, const TabArea& a, int row, float x0, float x1
     const Painter& p = a.p;
     const Radii rad = Radii::all(float(settings_radius(7 * s)));
     p.fill_rect({x0, y - 7 * s + 3 * s, x1, y + 7 * s + 3 * s}, rad, kNavy);
-    p.fill_rect({x0, y - 7 * s, x1, y + 7 * s}, rad, kSettingsBlue);
+    p.fill_rect({x0, y - 7 * s, x1, y + 7 * s}, rad, kIndigo);
     const float f = x0 + float(std::min<int>(value, 100)) * len / 100.0f;
     if (f > x0 + 1.0f)
-        p.fill_rect({x0, y - 7 * s, std::max(f, x0 + 14 * s), y + 7 * s}, rad,
-                    active ? kSettingsOrange : kSettingsDeepOrange);
+        p.fill_rect({x0, y - 7 * s, std::max(f, x0 + 14 * s), y + 7 * s}, rad, active ? kGold : kOrange);
     p.stroke_rect({x0, y - 7 * s, x1, y + 7 * s}, rad, 2 * s, kNavy, StrokeSide::Inside);
-    voxel_cube(p, {f, y}, (active ? 0.55f * 26 : 0.55f * 23) * s, active ? kSettingsYellow : kCream);
+    voxel_cube(p, {f, y}, (active ? 0.55f * 26 : 0.55f * 23) * s, active ? kYellow : kCream);
 }
 
 void audio_tab(UiContext& ctx, const TabArea& a, save::Settings& settings, std::vector<UiAction>& actions) {
@@ -139,8 +131,8 @@ void audio_tab(UiContext& ctx, const TabArea& a, save::Settings& settings, std::
             anchored_text(a.p, {a.right, y}, {2, 1}, fmt::format("{}%", value), display(20, s), kCream,
                           90 * s);
         else
-            anchored_text(a.p, {a.right, y}, {2, 1}, translate("settings.audio.muted"), display(20, s),
-                          kSettingsLavender, 90 * s);
+            anchored_text(a.p, {a.right, y}, {2, 1}, translate("settings.audio.muted"), display(20, s), kMist,
+                          90 * s);
     }
 }
 
@@ -178,10 +170,10 @@ void graphics_tab(UiContext& ctx, const TabArea& a, save::Settings& settings,
             actions.push_back(action::SetViewDistance{preset.radius});
         }
     }
-    anchored_text(p, {left, top + 114 * s}, {0, 0}, view_line(settings.view_distance), strong(13, s),
-                  kSettingsSky, column);
+    anchored_text(p, {left, top + 114 * s}, {0, 0}, view_line(settings.view_distance), strong(13, s), kSky,
+                  column);
     if (const std::string note = view_memory_note(settings.view_distance); !note.empty())
-        anchored_text(p, {left, top + 136 * s}, {0, 0}, note, body(12, s), kSettingsLavender, column);
+        anchored_text(p, {left, top + 136 * s}, {0, 0}, note, body(12, s), kMist, column);
 
     title(170, "settings.graphics.detail");
     const size_t detail = world::clamp_detail_level(settings.detail_distance);
@@ -197,17 +189,15 @@ void graphics_tab(UiContext& ctx, const TabArea& a, save::Settings& settings,
         }
     }
     anchored_text(p, {left, top + 254 * s}, {0, 0}, detail_line(settings.detail_distance), strong(13, s),
-                  kSettingsSky, column);
+                  kSky, column);
     const float h = wrapped_text(p, {left, top + 282 * s}, translate("settings.graphics.cost"), body(12, s),
-                                 kSettingsLavender, column);
-    wrapped_text(p, {left, top + 288 * s + h}, translate("settings.graphics.f3"), body(12, s),
-                 kSettingsLavender, column);
+                                 kMist, column);
+    wrapped_text(p, {left, top + 288 * s + h}, translate("settings.graphics.f3"), body(12, s), kMist, column);
 
     // The streamed disc around the player's chunk, cut at 24 chunks.
     const Rect square{a.right - 150 * s, top + 20 * s, a.right, top + 170 * s};
     p.fill_rect(square, Radii::all(float(settings_radius(10 * s))), kNavy);
-    p.stroke_rect(square, Radii::all(float(settings_radius(10 * s))), 2 * s, kSettingsBlue,
-                  StrokeSide::Inside);
+    p.stroke_rect(square, Radii::all(float(settings_radius(10 * s))), 2 * s, kIndigo, StrokeSide::Inside);
     const float pitch = 136 * s / 49;
     const float side = std::max(pitch - s, 1.0f);
     for (int32_t dz = -24; dz <= 24; ++dz)
@@ -289,8 +279,7 @@ void language_tab(UiContext& ctx, const TabArea& a, save::Settings& settings,
     const float s = a.s, left = a.left, top = a.top, W = a.width;
     const Painter& p = a.p;
     paint_section_heading(p, {left, top}, translate("settings.language.title"), s);
-    wrapped_text(p, {left, top + 26 * s}, translate("settings.language.hint"), body(13, s), kSettingsLavender,
-                 W);
+    wrapped_text(p, {left, top + 26 * s}, translate("settings.language.hint"), body(13, s), kMist, W);
     const float tw = (W - 42 * s) / 4;
     for (size_t i = 0; i < save::kLanguages.size(); ++i) {
         const save::LanguageRow& row = save::kLanguages[i];
@@ -299,8 +288,7 @@ void language_tab(UiContext& ctx, const TabArea& a, save::Settings& settings,
                                           top + (70 + float(i / 4) * 100) * s, tw, 86 * s);
         const HotResponse h = hot_response(ctx, tile, id_with(make_id("tovalin.lang"), row.code), true);
         const float t = settings_unit(h.hot);
-        const Rgba fill = selected ? mix(kSettingsDeepOrange, kSettingsOrange, t)
-                                   : mix(kSettingsBlue, opaque(40, 54, 136), t);
+        const Rgba fill = selected ? mix(kOrange, kGold, t) : mix(kIndigo, opaque(40, 54, 136), t);
         const Rgba edge = selected ? opaque(212, 57, 2) : kNavy;
         const Rect face = raised_button_body(p, tile, fill, edge, h.hot, h.held, s);
         const Rect flag = Rect::centered({face.x0 + 46 * s, face.center().y}, 54 * s, 36 * s);
@@ -346,7 +334,7 @@ std::string upper_case(std::string_view text) {
 }
 
 void paint_section_heading(const Painter& p, ImVec2 at, std::string_view text, float s) {
-    anchored_text(p, at, {0, 0}, upper_case(text), display(16, s), kSettingsOrange, 420 * s);
+    anchored_text(p, at, {0, 0}, upper_case(text), display(16, s), kGold, 420 * s);
 }
 
 bool in_view_disc(int32_t dx, int32_t dz, int32_t radius) {
@@ -354,10 +342,10 @@ bool in_view_disc(int32_t dx, int32_t dz, int32_t radius) {
 }
 
 Rgba view_preview_color(int32_t dx, int32_t dz, int32_t radius) {
-    if (dx == 0 && dz == 0) return kSettingsDeepOrange;
+    if (dx == 0 && dz == 0) return kOrange;
     if (!in_view_disc(dx, dz, radius)) return {8, 13, 15, 15};
     const float t = settings_unit(float(std::max(std::abs(dx), std::abs(dz))) / 25.0f * 0.7f);
-    return mix(opaque(136, 242, 3), kSettingsBlue, t);
+    return mix(opaque(136, 242, 3), kIndigo, t);
 }
 
 std::string view_metres_text(int32_t radius) {

@@ -14,8 +14,6 @@
 namespace mf::ui {
 namespace {
 
-constexpr Rgba kListSky = opaque(140, 220, 255);
-constexpr Rgba kListMist = opaque(176, 186, 230);
 constexpr Rgba kListRed = opaque(255, 79, 90);
 
 Font font(Family f, float k, float s) {
@@ -108,7 +106,7 @@ void worlds_list_menu(UiState& ui, UiContext& ctx, const Rect& P, float s, doubl
     std::optional<std::string> double_clicked;
     if (ui.worlds.empty())
         wrapped_text(lp, {view.x0 + 20 * s, view.y0 + 40 * s}, translate("menu.worlds.empty"),
-                     font(Family::TovalinStrong, 17, s), kListMist, view.width() - 40 * s);
+                     font(Family::TovalinStrong, 17, s), kMist, view.width() - 40 * s);
     ImGui::PushClipRect(view.min(), view.max(), true);
     for (size_t i = 0; i < ui.worlds.size(); ++i) {
         const WorldEntry& w = ui.worlds[i];
@@ -125,9 +123,8 @@ void worlds_list_menu(UiState& ui, UiContext& ctx, const Rect& P, float s, doubl
             ui.ui_sounds.push_back("ui_click");
         }
         if (h.response.double_clicked && !just_changed) double_clicked = w.key;
-        const Rgba face =
-            selected ? opaque(40, 54, 136)
-                     : mix(opaque(28, 38, 104), opaque(40, 54, 136), std::clamp(0.6f * h.hot, 0.0f, 1.0f));
+        const Rgba face = selected ? opaque(40, 54, 136)
+                                   : mix(kIndigo, opaque(40, 54, 136), std::clamp(0.6f * h.hot, 0.0f, 1.0f));
         const Rect F =
             raised_button_body(lp, R, face, selected ? opaque(212, 57, 2) : kNavy, h.hot, false, s);
         if (selected) lp.stroke_rect(F, Radii::all(std::round(14 * s)), 3 * s, kOrange, StrokeSide::Outside);
@@ -141,9 +138,9 @@ void worlds_list_menu(UiState& ui, UiContext& ctx, const Rect& P, float s, doubl
             lp, {x, F.y0 + 38 * s}, {0, 0},
             list_mode_label(w.meta.mode) + "  ·  " +
                 tr_args("menu.worlds.last_played", {{"date", format_last_played(w.meta.last_played)}}),
-            font(Family::TovalinStrong, 12.5f, s), kListSky, F.x1 - x - 10 * s);
+            font(Family::TovalinStrong, 12.5f, s), kSky, F.x1 - x - 10 * s);
         anchored_text(lp, {x, F.y0 + 58 * s}, {0, 0}, world_summary(w.meta.options),
-                      font(Family::TovalinBody, 11.5f, s), kListMist, F.x1 - x - 10 * s);
+                      font(Family::TovalinBody, 11.5f, s), kMist, F.x1 - x - 10 * s);
     }
     ImGui::PopClipRect();
     if (content > view.height()) {
@@ -161,7 +158,7 @@ void worlds_list_menu(UiState& ui, UiContext& ctx, const Rect& P, float s, doubl
                                  [&](const WorldEntry& w) { return ui.selected_world == w.key; });
     if (it == ui.worlds.end()) {
         wrapped_text(p, {I.x0, I.y0 + 20 * s}, translate("menu.worlds.pick"),
-                     font(Family::TovalinStrong, 15, s), kListMist, I.width());
+                     font(Family::TovalinStrong, 15, s), kMist, I.width());
         return;
     }
     const WorldEntry w = *it;
@@ -177,7 +174,7 @@ void worlds_list_menu(UiState& ui, UiContext& ctx, const Rect& P, float s, doubl
         tr_args("menu.worlds.seed", {{"seed", std::to_string(w.seed)}}),
     };
     for (int i = 0; i < 4; ++i)
-        p.text({I.x0, name.y0 + 32 * s + float(i) * 19 * s}, font(Family::TovalinStrong, 12.5f, s), kListSky,
+        p.text({I.x0, name.y0 + 32 * s + float(i) * 19 * s}, font(Family::TovalinStrong, 12.5f, s), kSky,
                lines[i]);
     if (ui.world_status)
         anchored_text(p, {I.x0, I.y1 - 122 * s}, {0, 2}, *ui.world_status, font(Family::TovalinStrong, 12, s),

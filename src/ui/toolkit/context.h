@@ -38,9 +38,16 @@ Rgba scaled(Rgba c, float f);
 // (1 − t)·a + t·b per channel, rounded to nearest.
 Rgba mix(Rgba a, Rgba b, float t);
 
+// The brand palette of the menus and the launcher.
 inline constexpr Rgba kCream = opaque(254, 242, 211);
 inline constexpr Rgba kNavy = opaque(6, 10, 40);
+inline constexpr Rgba kInk = opaque(11, 18, 64);
+inline constexpr Rgba kIndigo = opaque(28, 38, 104);
+inline constexpr Rgba kMist = opaque(176, 186, 230);
+inline constexpr Rgba kSky = opaque(140, 220, 255);
 inline constexpr Rgba kOrange = opaque(254, 117, 27);
+inline constexpr Rgba kGold = opaque(254, 163, 54);
+inline constexpr Rgba kYellow = opaque(255, 221, 3);
 inline constexpr Rgba kWhite = opaque(255, 255, 255);
 
 struct Rect {

@@ -142,9 +142,8 @@ std::vector<TextRow> launcher_message_rows(std::span<const LauncherMessageItem> 
     std::vector<TextRow> rows;
     rows.reserve(items.size());
     for (const LauncherMessageItem& item : items)
-        rows.push_back(
-            {{{translate(item.key), body, item.emphasised ? opaque(254, 242, 211) : opaque(176, 186, 230)}},
-             std::max(width - 36 * s, 0.0f)});
+        rows.push_back({{{translate(item.key), body, item.emphasised ? kCream : kMist}},
+                        std::max(width - 36 * s, 0.0f)});
     return rows;
 }
 

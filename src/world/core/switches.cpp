@@ -6,21 +6,10 @@
 #include <string>
 
 #include "base/switches.h"
+#include "base/text.h"
 
 namespace mf::world {
 namespace {
-
-bool is_space(unsigned char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && is_space(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && is_space(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
 
 std::atomic<uint8_t>& lod_slot() {
     static std::atomic<uint8_t> slot{tree_lod_from(base::switch_value(base::Switch::TreeLod))};
@@ -35,7 +24,7 @@ std::optional<uint32_t> parse_unsigned_switch(std::string_view text) {
 
 uint8_t tree_lod_from(std::optional<std::string_view> value) {
     if (!value) return 255;
-    const auto n = parse_unsigned_switch(trimmed(*value));
+    const auto n = parse_unsigned_switch(base::trim_blank(*value));
     if (!n) return 255;
     return static_cast<uint8_t>(std::min<uint32_t>(*n, 3));
 }
@@ -43,7 +32,7 @@ uint8_t tree_lod_from(std::optional<std::string_view> value) {
 float tree_ao_from(std::optional<std::string_view> value) {
     constexpr float fallback = 0.55f;
     if (!value) return fallback;
-    const std::string text(trimmed(*value));
+    const std::string text(base::trim_blank(*value));
     if (text.empty()) return fallback;
     // strtof also takes hexadecimal text, which is no decimal number.
     if (text.find_first_of("xX") != std::string::npos) return fallback;
@@ -54,7 +43,7 @@ float tree_ao_from(std::optional<std::string_view> value) {
 }
 
 bool tree_detail_from(std::optional<std::string_view> value) {
-    return !(value && trimmed(*value) == "0");
+    return !(value && base::trim_blank(*value) == "0");
 }
 
 uint8_t tree_lod_override() {

@@ -38,15 +38,8 @@ constexpr float unit(uint64_t v, int k) {
     return static_cast<float>((v >> k) & 0xFFFFFFull) * 5.9604645e-8f;
 }
 
-// t²(3 − 2t) with t clamped to [0, 1].
-inline float smooth01(float t) {
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    return t * t * (3.0f - 2.0f * t);
-}
-
-inline float clamp01(float t) {
-    return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-}
+using base::clamp01;
+using base::smooth01;
 
 // Nearest integer, halves away from zero, saturating, NaN giving 0.
 inline int32_t round_to_i32(float v) {

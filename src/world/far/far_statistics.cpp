@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/report_numbers.h"
+
 namespace mf::world {
 namespace {
 
+using base::json::finite_or_null;
 using base::json::Value;
-
-Value finite_or_null(double v) {
-    return std::isfinite(v) ? Value(v) : Value(nullptr);
-}
 
 }  // namespace
 

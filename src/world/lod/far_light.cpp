@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/panic.h"
+#include "base/report_numbers.h"
 #include "world/gen/column/chunk_gen.h"
 #include "world/gen/column/column_cache.h"
 #include "world/lod/face_light.h"
@@ -18,6 +19,7 @@
 namespace mf::world {
 namespace {
 
+using base::json::finite_or_null;
 using base::json::Value;
 
 constexpr std::array<std::array<float, 3>, 6> kFarLightNormals{{{-1.0f, 0.0f, 0.0f},
@@ -178,10 +180,6 @@ double rounded3(double x) {
     return std::round(x * 1000.0) / 1000.0;
 }
 
-Value light_number(double x) {
-    return std::isfinite(x) ? Value(x) : Value(nullptr);
-}
-
 Value light_integer(double x) {
     const double r = std::round(x);
     return std::isfinite(r) ? Value(static_cast<int64_t>(r)) : Value(nullptr);
@@ -322,7 +320,7 @@ void far_light_tile_rows(std::span<const SurveyTile> entries, size_t limit, Valu
             }
         }
         out.push_back(Value::Array{Value(name), light_integer(e.count),
-                                   light_number(rounded3(e.sum / std::max(e.count, 1e-9)))});
+                                   finite_or_null(rounded3(e.sum / std::max(e.count, 1e-9)))});
     }
 }
 
@@ -348,9 +346,9 @@ Value far_light_face_stats(int32_t cx, int32_t cz, int32_t r, const LightStats& 
         const double h = n.area;
         const double l = per_area(n.ambient_x_tint, h);
         Value::Object obj{{"near_area_m2", light_integer(h)},
-                          {"near_ambient", light_number(rounded3(per_area(n.ambient, h)))},
-                          {"near_vao", light_number(rounded3(per_area(n.vao, h)))},
-                          {"near_sky", light_number(rounded3(per_area(n.sky, h)))}};
+                          {"near_ambient", finite_or_null(rounded3(per_area(n.ambient, h)))},
+                          {"near_vao", finite_or_null(rounded3(per_area(n.vao, h)))},
+                          {"near_sky", finite_or_null(rounded3(per_area(n.sky, h)))}};
         for (std::size_t k = 0; k < far.size(); ++k) {
             const FaceClassStats& f = far[k].classes[c];
             const double pa = f.area;
@@ -358,12 +356,12 @@ Value far_light_face_stats(int32_t cx, int32_t cz, int32_t r, const LightStats& 
             const double q = l > 0.0 ? ratio / l : 0.0;
             obj["far" + std::to_string(k)] =
                 Value::Object{{"area", light_integer(pa)},
-                              {"ambient", light_number(rounded3(per_area(f.ambient, pa)))},
-                              {"vao", light_number(rounded3(per_area(f.vao, pa)))},
-                              {"sky", light_number(rounded3(per_area(f.sky, pa)))},
-                              {"tint_lum", light_number(rounded3(per_area(f.tint_lum, pa)))},
-                              {"ambient_x_tint", light_number(rounded3(ratio))},
-                              {"far_over_near", light_number(rounded3(q))}};
+                              {"ambient", finite_or_null(rounded3(per_area(f.ambient, pa)))},
+                              {"vao", finite_or_null(rounded3(per_area(f.vao, pa)))},
+                              {"sky", finite_or_null(rounded3(per_area(f.sky, pa)))},
+                              {"tint_lum", finite_or_null(rounded3(per_area(f.tint_lum, pa)))},
+                              {"ambient_x_tint", finite_or_null(rounded3(ratio))},
+                              {"far_over_near", finite_or_null(rounded3(q))}};
             if (k < 3 && h > 50.0 && pa > 50.0 && !std::isnan(q)) worst = std::max(worst, std::abs(q - 1.0));
         }
         classes[kNames[c]] = std::move(obj);
@@ -373,7 +371,7 @@ Value far_light_face_stats(int32_t cx, int32_t cz, int32_t r, const LightStats& 
         {"centre_chunk", Value::Array{Value(cx), Value(cz)}},
         {"chunks", Value(chunks)},
         {"classes", std::move(classes)},
-        {"worst_ratio_error_levels_0_2", light_number(rounded3(worst))},
+        {"worst_ratio_error_levels_0_2", finite_or_null(rounded3(worst))},
         {"wall_materials",
          Value::Object{
              {"near", wall_material_top(near.wall_materials)},
@@ -393,13 +391,14 @@ Value far_light_colour_report(const ColourStats& near, const ColourStats& far) {
     double overlap = 0.0;
     for (std::size_t i = 0; i < 64; ++i)
         overlap += std::min(near.histogram[i] / a, far.histogram[i] / b);
-    return Value::Object{{"near_area_m2", light_integer(near.area)},
-                         {"far_area_m2", light_integer(far.area)},
-                         {"near_srgb", srgb_bytes(n[0], n[1], n[2])},
-                         {"far_srgb", srgb_bytes(f[0], f[1], f[2])},
-                         {"luminance_far_over_near", light_number(rounded3(lum(f) / std::max(lum(n), 1e-9)))},
-                         {"worst_channel_error", light_number(rounded3(worst))},
-                         {"histogram_intersection", light_number(rounded3(overlap))}};
+    return Value::Object{
+        {"near_area_m2", light_integer(near.area)},
+        {"far_area_m2", light_integer(far.area)},
+        {"near_srgb", srgb_bytes(n[0], n[1], n[2])},
+        {"far_srgb", srgb_bytes(f[0], f[1], f[2])},
+        {"luminance_far_over_near", finite_or_null(rounded3(lum(f) / std::max(lum(n), 1e-9)))},
+        {"worst_channel_error", finite_or_null(rounded3(worst))},
+        {"histogram_intersection", finite_or_null(rounded3(overlap))}};
 }
 
 }  // namespace mf::world

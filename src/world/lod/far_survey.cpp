@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "base/report_numbers.h"
 #include "models/shapes.h"
 #include "world/core/block.h"
 #include "world/lod/far_light.h"
@@ -14,6 +15,7 @@
 namespace mf::world {
 namespace {
 
+using base::json::finite_or_null;
 using base::json::Value;
 
 constexpr std::array<uint8_t, 3> kSurveyWater{40, 60, 70};
@@ -34,10 +36,6 @@ uint8_t survey_byte(float v) {
 
 double survey_rounded(double v) {
     return std::round(v * 100.0) / 100.0;
-}
-
-Value survey_number(double v) {
-    return std::isfinite(v) ? Value(v) : Value(nullptr);
 }
 
 struct SurveyTally {
@@ -149,10 +147,10 @@ Value summarize_samples(std::vector<float> samples) {
     for (float s : samples)
         sum += s;
     Value::Object o;
-    o.insert_or_assign("mean", survey_number(survey_rounded(sum / static_cast<double>(n))));
-    o.insert_or_assign("median", survey_number(survey_rounded(samples[n / 2])));
-    o.insert_or_assign("p95", survey_number(survey_rounded(samples[std::min(n - 1, n * 95 / 100)])));
-    o.insert_or_assign("max", survey_number(survey_rounded(samples[n - 1])));
+    o.insert_or_assign("mean", finite_or_null(survey_rounded(sum / static_cast<double>(n))));
+    o.insert_or_assign("median", finite_or_null(survey_rounded(samples[n / 2])));
+    o.insert_or_assign("p95", finite_or_null(survey_rounded(samples[std::min(n - 1, n * 95 / 100)])));
+    o.insert_or_assign("max", finite_or_null(survey_rounded(samples[n - 1])));
     return o;
 }
 
@@ -194,13 +192,13 @@ Value survey_far_voxels(uint64_t seed, const std::array<float, 3>& eye, float re
                                                    : Value(static_cast<double>(tally.steps) /
                                                            static_cast<double>(tally.compared)));
         level.insert_or_assign("region_generation_ms_mean",
-                               survey_number(tally.build_ms / static_cast<double>(surveyed)));
+                               finite_or_null(tally.build_ms / static_cast<double>(surveyed)));
         levels.emplace_back(std::move(level));
     }
     Value::Object out;
     Value::Array eye_value;
     for (float c : eye)
-        eye_value.push_back(survey_number(c));
+        eye_value.push_back(finite_or_null(c));
     out.insert_or_assign("eye", std::move(eye_value));
     out.insert_or_assign("reach_m", static_cast<double>(reach));
     out.insert_or_assign("levels", std::move(levels));

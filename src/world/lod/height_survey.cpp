@@ -6,10 +6,11 @@
 
 #include "base/num.h"
 #include "base/panic.h"
+#include "base/report_numbers.h"
 #include "world/climate/islands.h"
+#include "world/core/sections.h"
 #include "world/far/far_build.h"
 #include "world/far/far_map.h"
-#include "world/core/sections.h"
 #include "world/gen/column/chunk_gen.h"
 #include "world/gen/column/column_cache.h"
 #include "world/gen/surveys/extreme_relief_stats.h"
@@ -23,15 +24,11 @@
 namespace mf::world {
 namespace {
 
+using base::json::rounded_or_null;
 using base::json::Value;
 using SurveyClock = std::chrono::steady_clock;
 
 // v to a step of 1/scale, halves away from zero; null when not finite.
-Value height_rounded(double v, double scale) {
-    const double r = std::round(v * scale) / scale;
-    return std::isfinite(r) ? Value(r) : Value(nullptr);
-}
-
 double height_pct(uint64_t count, uint64_t divisor) {
     return static_cast<double>(count) * 100.0 / static_cast<double>(std::max<uint64_t>(divisor, 1));
 }
@@ -52,8 +49,8 @@ Value far_check(uint64_t seed, int32_t x, int32_t z, int32_t column) {
     return Value::Object{{"x", Value(x)},
                          {"z", Value(z)},
                          {"column", Value(column)},
-                         {"far_map", height_rounded(far, 10.0)},
-                         {"error_m", height_rounded(error, 10.0)}};
+                         {"far_map", rounded_or_null(far, 10.0)},
+                         {"error_m", rounded_or_null(error, 10.0)}};
 }
 
 constexpr std::array<ExtremeKind, 3> kCostedKinds{ExtremeKind::TitanTablelands, ExtremeKind::TheAbyss,
@@ -77,8 +74,8 @@ Value chunk_cost(uint64_t seed, int32_t cx, int32_t cz) {
     const uint64_t grid_kib = (10816 * sections + 10816 * shape_sections + 2 * kept->heights.size()) / 1024;
     return Value::Object{{"chunk", Value(Value::Array{Value(cx), Value(cz)})},
                          {"max_y", Value(kept->top_y)},
-                         {"grow_ms", height_rounded(grow_ms, 100.0)},
-                         {"mesh_ms", height_rounded(mesh_ms, 100.0)},
+                         {"grow_ms", rounded_or_null(grow_ms, 100.0)},
+                         {"mesh_ms", rounded_or_null(mesh_ms, 100.0)},
                          {"grid_kib", Value(grid_kib)},
                          {"sections", Value(sections)},
                          {"shape_sections", Value(shape_sections)},
@@ -121,7 +118,7 @@ Value survey_heights(uint64_t seed) {
             Value::Object mark{{"kind", Value(extreme_kind_info(f.kind).slug)},
                                {"x", std::isfinite(f.centre_x) ? Value(f.centre_x) : Value(nullptr)},
                                {"z", std::isfinite(f.centre_z) ? Value(f.centre_z) : Value(nullptr)},
-                               {"radius_m", height_rounded(f.radius, 1.0)}};
+                               {"radius_m", rounded_or_null(f.radius, 1.0)}};
             const Value check = extreme_relief_heights(seed, f);
             for (const char* key : {"max_height", "min_height", "steepest_step"})
                 if (const Value* v = check.find(key)) mark.emplace(key, *v);
@@ -164,7 +161,7 @@ Value survey_heights(uint64_t seed) {
         peaks.push_back(Value::Object{{"height", Value(s.height)}, {"x", Value(s.x)}, {"z", Value(s.z)}});
     Value::Object over_pct;
     for (size_t k = 0; k < over.size(); ++k)
-        over_pct.emplace(std::to_string(100 * (k + 1)), height_rounded(height_pct(over[k], land), 10.0));
+        over_pct.emplace(std::to_string(100 * (k + 1)), rounded_or_null(height_pct(over[k], land), 10.0));
     return Value::Object{
         {"seed", Value(seed)},
         {"far_map_heights", Value(std::move(far))},
@@ -177,8 +174,8 @@ Value survey_heights(uint64_t seed) {
                                  {"moon_altitude", Value(6000.0)},
                                  {"abyss_trigger", Value(-502.0)}}},
         {"land_samples", Value(land)},
-        {"sampled_s", height_rounded(sampled_s, 10.0)},
-        {"range_land_pct", height_rounded(height_pct(range, land), 10.0)},
+        {"sampled_s", rounded_or_null(sampled_s, 10.0)},
+        {"range_land_pct", rounded_or_null(height_pct(range, land), 10.0)},
         {"land_over_m_pct", Value(std::move(over_pct))},
         {"summits", Value(std::move(peaks))},
         {"landmarks", Value(std::move(landmarks))},

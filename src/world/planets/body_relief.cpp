@@ -17,13 +17,10 @@
 #include "world/core/block.h"
 #include "world/planets/moon.h"
 #include "world/planets/planet_columns.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {
-
-// Surface periods of planet kinds 0 to 7 in blocks; the Moon's is the last.
-constexpr std::array<float, 9> kReliefPeriods{8784.0f, 7248.0f, 7872.0f, 6912.0f, 6288.0f,
-                                              6288.0f, 6288.0f, 6288.0f, 6288.0f};
 
 constexpr size_t kTexelBytes = 4;
 
@@ -48,7 +45,9 @@ void fill_relief_rows(uint64_t seed, uint8_t kind, uint32_t first, uint32_t coun
 }  // namespace
 
 float body_relief_texel_size(uint8_t kind) {
-    return kReliefPeriods[std::min<size_t>(kind, kReliefPeriods.size() - 1)] / float(kBodyReliefSize);
+    // Kinds past the rocky planets' (the Moon's map among them) take the Moon's period.
+    const int32_t period = kind < kPlanetPeriods.size() ? kPlanetPeriods[kind] : kMoonPeriod;
+    return float(period) / float(kBodyReliefSize);
 }
 
 uint8_t relief_height_byte(int32_t level) {

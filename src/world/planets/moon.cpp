@@ -9,6 +9,7 @@
 #include "world/core/noise.h"
 #include "world/core/sections.h"
 #include "world/core/terrain_hash.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {
@@ -21,14 +22,16 @@ int32_t relief_level(MoonRelief relief, uint64_t seed, int32_t x, int32_t z) {
 }  // namespace
 
 int32_t wrap_moon(int32_t v) {
-    return static_cast<int32_t>(base::floor_mod<int64_t>(static_cast<int64_t>(v) + 3144, 6288) - 3144);
+    return static_cast<int32_t>(
+        base::floor_mod<int64_t>(static_cast<int64_t>(v) + kMoonPeriod / 2, kMoonPeriod) - kMoonPeriod / 2);
 }
 
 MoonReliefSample moon_relief_wrapped(uint64_t seed, float x, float z) {
+    constexpr float P = float(kMoonPeriod);
     const auto wrap = [](float v) {
-        float w = std::fmod(v + 3144.0f, 6288.0f);
-        if (w < 0.0f) w += 6288.0f;
-        return w - 3144.0f;
+        float w = std::fmod(v + P / 2.0f, P);
+        if (w < 0.0f) w += P;
+        return w - P / 2.0f;
     };
     x = wrap(x);
     z = wrap(z);
@@ -44,10 +47,10 @@ MoonReliefSample moon_relief_wrapped(uint64_t seed, float x, float z) {
     };
     // Within 192 blocks of the positive seam the relief fades into the one beyond the negative.
     MoonReliefSample s = moon_relief_height(seed, x, z);
-    if (wx < 1.0f) s = blend(wx, s, moon_relief_height(seed, x - 6288.0f, z));
+    if (wx < 1.0f) s = blend(wx, s, moon_relief_height(seed, x - P, z));
     if (wz < 1.0f) {
-        MoonReliefSample t = moon_relief_height(seed, x, z - 6288.0f);
-        if (wx < 1.0f) t = blend(wx, t, moon_relief_height(seed, x - 6288.0f, z - 6288.0f));
+        MoonReliefSample t = moon_relief_height(seed, x, z - P);
+        if (wx < 1.0f) t = blend(wx, t, moon_relief_height(seed, x - P, z - P));
         s = blend(wz, s, t);
     }
     return s;

@@ -13,11 +13,10 @@
 #include "world/core/terrain_hash.h"
 #include "world/planets/planet_columns.h"
 #include "world/planets/planet_rocks.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {
-
-constexpr std::array<int32_t, 5> kPeriods{8784, 7248, 7872, 6912, 6288};
 
 float n(uint64_t seed, uint64_t salt, float s, float x, float z) {
     return value_noise(seed ^ salt, x / s, z / s);
@@ -140,7 +139,7 @@ void asteroid_rows(const PlanetRock& r, int32_t& lo, int32_t& hi) {
 }  // namespace
 
 int32_t planet_period(uint8_t kind) {
-    return kind < kPeriods.size() ? kPeriods[kind] : 0;
+    return kind < kPlanetPeriods.size() ? kPlanetPeriods[kind] : 0;
 }
 
 int32_t wrap_planet(uint8_t kind, int32_t v) {

@@ -143,17 +143,16 @@ std::optional<float> world_period(WorldKind kind, uint64_t seed) {
             if (world_kind_of_seed(seed) != WorldKind::Biomes || is_finite_map(seed)) return std::nullopt;
             return kBiomesWorldPeriod;
         case WorldKind::Moon:
-            return 6288.0f;
+            return float(kMoonPeriod);
         case WorldKind::Islands:
         case WorldKind::Hell:
             return std::nullopt;
         default:
             break;
     }
-    static constexpr float kPlanets[8] = {8784.0f, 7248.0f, 7872.0f, 6912.0f, 6288.0f, 0.0f, 0.0f, 0.0f};
-    const float p = kPlanets[static_cast<uint8_t>(kind) & 7];
-    if (p == 0.0f) return std::nullopt;
-    return p;
+    const uint8_t planet = static_cast<uint8_t>(kind) & 7;
+    if (planet >= kPlanetPeriods.size()) return std::nullopt;
+    return float(kPlanetPeriods[planet]);
 }
 
 std::optional<std::pair<float, float>> wrap_finite_world(WorldKind kind, uint64_t seed, WrapScene& scene) {

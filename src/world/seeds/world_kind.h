@@ -3,6 +3,7 @@
 // the options its world was created with. Both live in the process's one seed registry, with
 // the open world's circumferences and the player's damage scale, written when a world is
 // created or opened and read by every generator thread.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,6 +20,16 @@ constexpr WorldKind planet_world_kind(uint8_t planet_kind) {
 }
 constexpr bool is_planet(WorldKind kind) {
     return static_cast<uint8_t>(kind) <= 7;
+}
+
+// The length in blocks after which the rocky planets (kinds 0..4) and the Moon repeat in x and z,
+// each a multiple of the chunk width.
+inline constexpr std::array<int32_t, 5> kPlanetPeriods{8784, 7248, 7872, 6912, 6288};
+inline constexpr int32_t kMoonPeriod = 6288;
+// The period of a world of this kind byte: a rocky planet's or the Moon's; 0 for the others.
+constexpr int32_t round_body_period(uint8_t kind) {
+    if (kind < kPlanetPeriods.size()) return kPlanetPeriods[kind];
+    return kind == static_cast<uint8_t>(WorldKind::Moon) ? kMoonPeriod : 0;
 }
 
 enum class WorldType : uint8_t { Default = 0, Flat = 1, Islands = 2 };

@@ -61,31 +61,8 @@ bool is_islands_or_biomes(WorldKind kind) {
 
 void set_kind_globals(uint64_t seed, WorldKind kind) {
     const bool round_world = kind == WorldKind::Biomes && !map_limit_enabled(seed).has_value();
-    int32_t planet = 0;
-    switch (static_cast<uint8_t>(kind)) {
-        case 0:
-            planet = 8784;
-            break;
-        case 1:
-            planet = 7248;
-            break;
-        case 2:
-            planet = 7872;
-            break;
-        case 3:
-            planet = 6912;
-            break;
-        case 4:
-            planet = 6288;
-            break;
-        case static_cast<uint8_t>(WorldKind::Moon):
-            planet = 6288;
-            break;
-        default:
-            planet = 0;
-            break;
-    }
-    register_world_circumferences({round_world ? 16384.0f : 0.0f, planet});
+    const int32_t planet = round_body_period(static_cast<uint8_t>(kind));
+    register_world_circumferences({round_world ? kBiomesWorldPeriod : 0.0f, planet});
 }
 
 std::array<float, 3> block_centre(const BlockPos& p) {

@@ -15,7 +15,8 @@
 namespace mf::world {
 
 inline constexpr float kTreeLodFadeSeconds = 0.4f;
-// The world size of one pixel per metre of distance while the renderer has stored none.
+// The world size of one pixel per metre of distance while the renderer has stored none: tan 32° / 540,
+// a pixel of a 1080-line view 64° high.
 inline constexpr float kDefaultTreePixelAngle = 0.0011571655f;
 
 // The world size of one pixel per metre of distance in the view last rendered, 2 tan(fov / 2) over

@@ -21,11 +21,11 @@ TEST(LauncherWidgets, ButtonColoursSizesAndSinking) {
         ButtonColors want;
     };
     const Case cases[] = {
-        {ButtonStyle::Orange, false, true, {kEmber, ui::opaque(212, 57, 2), kCream}},
+        {ButtonStyle::Orange, false, true, {kOrange, ui::opaque(212, 57, 2), kCream}},
         {ButtonStyle::Orange, true, true, {kGold, ui::opaque(212, 57, 2), kCream}},
-        {ButtonStyle::Blue, false, true, {ui::opaque(41, 191, 254), ui::opaque(25, 110, 158), kNight}},
-        {ButtonStyle::Blue, true, true, {ui::opaque(84, 204, 254), ui::opaque(25, 110, 158), kNight}},
-        {ButtonStyle::Dark, true, true, {kIndigo, kNight, kCream}},
+        {ButtonStyle::Blue, false, true, {ui::opaque(41, 191, 254), ui::opaque(25, 110, 158), kNavy}},
+        {ButtonStyle::Blue, true, true, {ui::opaque(84, 204, 254), ui::opaque(25, 110, 158), kNavy}},
+        {ButtonStyle::Dark, true, true, {kIndigo, kNavy, kCream}},
         {ButtonStyle::Red, false, true, {ui::opaque(255, 79, 90), ui::opaque(143, 48, 68), kCream}},
         // Disabled: 60% of the way to Ink, the text at half strength.
         {ButtonStyle::Orange,
@@ -55,7 +55,7 @@ TEST(LauncherWidgets, BlockIconShadesAvatarColoursAndXpFill) {
     EXPECT_EQ(grey.left, ui::opaque(100, 100, 100));
     EXPECT_EQ(grey.right, ui::opaque(72, 73, 82));
     EXPECT_EQ(grey.top, ui::opaque(154, 154, 154));
-    EXPECT_EQ(grey.outline, kNight);
+    EXPECT_EQ(grey.outline, kNavy);
     const BlockShades half = block_shades({50, 50, 50, 128});
     EXPECT_EQ(half.left, (ui::Rgba{25, 25, 25, 128}));
     const BlockShades none = block_shades({0, 0, 0, 0});
@@ -90,7 +90,7 @@ TEST(LauncherWidgets, AButtonsFaceSitsOnItsShade) {
         EXPECT_NEAR(shade->x1, 299.5f, 0.6f);
         EXPECT_NEAR(shade->y0, 110.5f, 0.6f);  // 5s lower, s = 2
         EXPECT_NEAR(shade->y1, 169.5f, 0.6f);
-        const auto face = box_of(list, testing::vertex_colour(f.ctx, lift > 0 ? kGold : kEmber));
+        const auto face = box_of(list, testing::vertex_colour(f.ctx, lift > 0 ? kGold : kOrange));
         ASSERT_TRUE(face);
         EXPECT_NEAR(face->x0, 100.5f, 0.6f);
         EXPECT_NEAR(face->y0, 100.5f - lift, 0.6f);

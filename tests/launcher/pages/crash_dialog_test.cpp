@@ -74,14 +74,14 @@ TEST(CrashDialogLayout, OnANarrowScreenTheCardKeepsThirtyEachSide) {
     // The tick over the ticked box: two Night strokes, (−6, 0) → (−2, 5) → (7, −6) from its centre.
     const float box_y = meta_y + meta_h + 12 + privacy_h + 8;
     const ImVec2 c{x + 12, box_y + 12};
-    const auto tick = box_within(list, vertex_colour(f.ctx, kNight), {x - 1, box_y - 1, x + 25, box_y + 25});
+    const auto tick = box_within(list, vertex_colour(f.ctx, kNavy), {x - 1, box_y - 1, x + 25, box_y + 25});
     ASSERT_TRUE(tick);
     const auto drawn = box_of(f.frame([&] {
         const ui::Painter p = ui::Painter::root(f.ctx);
-        p.segment({100 - 6, 100}, {100 - 2, 100 + 5}, 3, kNight);
-        p.segment({100 - 2, 100 + 5}, {100 + 7, 100 - 6}, 3, kNight);
+        p.segment({100 - 6, 100}, {100 - 2, 100 + 5}, 3, kNavy);
+        p.segment({100 - 2, 100 + 5}, {100 + 7, 100 - 6}, 3, kNavy);
     }),
-                              vertex_colour(f.ctx, kNight));
+                              vertex_colour(f.ctx, kNavy));
     ASSERT_TRUE(drawn);
     EXPECT_NEAR(tick->x0 - c.x, drawn->x0 - 100, 0.01f);
     EXPECT_NEAR(tick->y0 - c.y, drawn->y0 - 100, 0.01f);

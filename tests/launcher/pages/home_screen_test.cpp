@@ -53,7 +53,7 @@ TEST(HomeScreen, TheHeaderPlacesPlayTheTabBarTheMenuAndTheChip) {
     const auto [w, h] = f.sizes.at(f.texture("tovalin-logo") - 1);
     const float logo_right = 18 + float(w) * std::min(140.0f / float(w), 62.0f / float(h));
     Box play, bar;
-    for (const Box& b : shapes_of(list, vertex_colour(f.ctx, kEmber))) {
+    for (const Box& b : shapes_of(list, vertex_colour(f.ctx, kOrange))) {
         if (b.y1 - b.y0 > 40) play = b;
         if (b.y1 - b.y0 < 10) bar = b;
     }

@@ -57,7 +57,7 @@ TEST(NewsCard, WithoutAPictureThreeCubesBobBesideTheText) {
     // radius in the title colour, the others 4 in it at 114/255.
     // (The same colour as the card's shadow, which the size sets apart.)
     std::vector<testing::Box> others;
-    for (const testing::Box& b : shapes_of(list, vertex_colour(f.ctx, ui::scaled(kNight, 114.0f / 255.0f))))
+    for (const testing::Box& b : shapes_of(list, vertex_colour(f.ctx, ui::scaled(kNavy, 114.0f / 255.0f))))
         if (b.x1 - b.x0 < 20) others.push_back(b);
     ASSERT_EQ(others.size(), 2u);
     for (size_t k = 1; k < 3; ++k) {

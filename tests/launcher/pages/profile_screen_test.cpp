@@ -54,7 +54,7 @@ TEST(ProfileScreen, TheSlotGridAndTheAccountButtons) {
     const float left_w = 0.42f * (1216 - 24);
     const float gx = 32 + left_w + 24 + 24, gy = 116 + 68;
     const float tw = (1248 - 24 - gx - 24) / 3, th = (700 - 24 - gy - 24) / 3;
-    const auto tiles = shapes_of(list, vertex_colour(f.ctx, kNight));
+    const auto tiles = shapes_of(list, vertex_colour(f.ctx, kNavy));
     for (size_t k : {0, 1, 4}) {
         const float x = gx + float(k % 3) * (tw + 12), y = gy + float(k / 3) * (th + 12);
         const auto it = std::find_if(tiles.begin(), tiles.end(), [&](const Box& b) {
@@ -63,7 +63,7 @@ TEST(ProfileScreen, TheSlotGridAndTheAccountButtons) {
         ASSERT_NE(it, tiles.end()) << k;
         EXPECT_NEAR(it->x1 - it->x0, tw - 1, 0.3f) << k;
     }
-    EXPECT_NEAR(testing::corner_radius(list, vertex_colour(f.ctx, kNight), gx, gy), 10.0f, 0.3f);
+    EXPECT_NEAR(testing::corner_radius(list, vertex_colour(f.ctx, kNavy), gx, gy), 10.0f, 0.3f);
     // The hats tile (slot 1): the worn item as a cube a quarter of the icon square in half-size,
     // in the rarity colour, and its name centred 4 under the square.
     const float cx = gx + tw + 12 + tw / 2, cy = gy + th / 2 - 4;

@@ -127,7 +127,7 @@ TEST(SignInScreen, TheSignInButtonAndTheOfflineBox) {
         f.frame([&] { sign_in_screen(state, f.ctx, ui::Rect::from_size(0, 0, 1280, 720), 1, 0); });
     // The orange button 20 below the text, 432 × 60.
     const float text_h = ui::text_size(f.ctx, body_font(15), "launcher.signin.text", 432).y;
-    const auto button = testing::box_of(list, vertex_colour(f.ctx, kEmber));
+    const auto button = testing::box_of(list, vertex_colour(f.ctx, kOrange));
     ASSERT_TRUE(button);
     EXPECT_NEAR(button->x0, kX + 0.5f, 0.6f);
     EXPECT_NEAR(button->y0, kPanelTop + 72 + text_h + 20 + 0.5f, 0.6f);

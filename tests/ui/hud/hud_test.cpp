@@ -303,7 +303,7 @@ TEST(HudCard, LayoutFollowsTheRows) {
 
     HudCard c;
     c.rows.push_back(card::TripleBar{{0.7f, 0.5f, 0.1f}});
-    c.rows.push_back(card::Gauge{"Heat", 1.7f, kHudWarn});
+    c.rows.push_back(card::Gauge{"Heat", 1.7f, kHudAmber});
     c.rows.push_back(card::KeyValue{std::string(40, 'a'), std::string(40, 'b'), kHudText});
     const CardLayout l = layout_hud_card(c, area, 1.0f, CardAnchor::TopRight, 250, 280, measure);
     // 16 for the bars, 18 for the gauge, 36 for the key and value on two lines, 7 above and below.
@@ -314,8 +314,8 @@ TEST(HudCard, LayoutFollowsTheRows) {
     // The gauge's bar starts 12 past its widest label.
     EXPECT_FLOAT_EQ(l.bars[3].rect.x0 - l.rect.x0, 10 + measure({Family::Monospace, 14}, "Heat").x + 12);
     EXPECT_EQ(l.bars[0].color, kHudGood);
-    EXPECT_EQ(l.bars[1].color, kHudWarn);
-    EXPECT_EQ(l.bars[2].color, kHudBad);
+    EXPECT_EQ(l.bars[1].color, kHudAmber);
+    EXPECT_EQ(l.bars[2].color, kHudRed);
     EXPECT_EQ(card_background(0.5f).r, uint8_t(std::lround(72 * 180 / 255.0)));
     EXPECT_EQ(card_background(3.0f), card_background(1.0f));
 }
@@ -479,7 +479,7 @@ TEST(HudCard, OutsideAndEngineThresholds) {
         return Rgba{};
     };
     EXPECT_EQ(engine_colour(0.05f), kHudText);
-    EXPECT_EQ(engine_colour(0.051f), kHudWarn);
+    EXPECT_EQ(engine_colour(0.051f), kHudAmber);
     set_text_source({});
 }
 
@@ -632,7 +632,7 @@ TEST(HudWaypoint, TheArrowTipLiesJustBeyondTheBadge) {
         const WaypointPlacement at = waypoint_placement(screen, s, projected, true);
         ASSERT_TRUE(at.arrow);
         // Each smoothed corner is a pair of vertices, opaque and clear, either side of the corner.
-        const uint32_t opaque = packed(kHudWarn), clear = opaque & ~IM_COL32_A_MASK;
+        const uint32_t opaque = packed(kHudAmber), clear = opaque & ~IM_COL32_A_MASK;
         float far = 0.0f;
         for (size_t i = 0; i + 1 < list.vertices.size(); ++i)
             if (list.vertices[i].rgba == opaque && list.vertices[i + 1].rgba == clear) {
@@ -759,7 +759,7 @@ TEST(HudShipPanel, FlamesFlickerInColourAndHeight) {
     static PlayingUi ui;
     ImGui::SetCurrentContext(ui.ctx.imgui);
     const Rect screen{0, 0, 1280, 720};
-    const float s = ship_panel_scale(screen);
+    const float s = hud_scale(screen);
     struct Case {
         double time;
         uint8_t green;  // g − 1

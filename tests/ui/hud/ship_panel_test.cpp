@@ -104,9 +104,9 @@ TEST(ShipPanel, TheStatusLineByFireFloodingSailsAndOars) {
 }
 
 TEST(ShipPanel, ScaleOnTheScreenAndThePlaceOfTheCard) {
-    EXPECT_FLOAT_EQ(ship_panel_scale({0, 0, 1920, 1080}), 1.36f);
-    EXPECT_NEAR(ship_panel_scale({0, 0, 640, 360}), 0.5538f, 1e-3f);
-    EXPECT_FLOAT_EQ(ship_panel_scale({0, 0, 200, 100}), 0.44f);
+    EXPECT_FLOAT_EQ(hud_scale({0, 0, 1920, 1080}), 1.36f);
+    EXPECT_NEAR(hud_scale({0, 0, 640, 360}), 0.5538f, 1e-3f);
+    EXPECT_FLOAT_EQ(hud_scale({0, 0, 200, 100}), 0.44f);
     // The card stands against the bottom-right corner, 22 in from the right and 78 up.
     HudCard c;
     c.rows.push_back(card::Text{"x", {}});

@@ -213,5 +213,14 @@ TEST(SeedRegistry, ResetForgetsEverySeedAndTheOpenWorld) {
     EXPECT_EQ(world_kind_of_seed(islands), WorldKind::Moon);
 }
 
+TEST(RoundBodyPeriod, EachKindByte) {
+    // The rocky planets verdance, mycora, glacia, dunmar and cindra, then The Belt and the two
+    // unused planet bytes, then Islands, Biomes, Hell and the Moon.
+    const std::array<int32_t, 13> expected{8784, 7248, 7872, 6912, 6288, 0, 0, 0, 0, 0, 0, 6288, 0};
+    for (size_t kind = 0; kind < expected.size(); ++kind)
+        EXPECT_EQ(round_body_period(uint8_t(kind)), expected[kind]) << kind;
+    EXPECT_EQ(round_body_period(255), 0);
+}
+
 }  // namespace
 }  // namespace mf::world

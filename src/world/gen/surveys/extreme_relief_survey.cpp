@@ -66,9 +66,9 @@ Value survey_extreme_relief(uint64_t seed) {
         if (!std::isnan(m)) slowest = std::max(slowest, m);
         landmarks.push_back(Value::Object{
             {"kind", Value(extreme_kind_info(f.kind).slug)},
-            {"x", finite_number(f.centre_x)},
-            {"z", finite_number(f.centre_z)},
-            {"radius_m", finite_number(std::round(static_cast<double>(f.radius)))},
+            {"x", finite_or_null(f.centre_x)},
+            {"z", finite_or_null(f.centre_z)},
+            {"radius_m", finite_or_null(std::round(static_cast<double>(f.radius)))},
             {"island", Value(fmt::format("{:016x}", f.island_id))},
             {"island_size", Value(kSizes[std::min<size_t>(f.island_size, 2)])},
             {"region_biome", Value(feature_biome_slug(f.biome, f.biome_variant))},

@@ -3,18 +3,15 @@
 #include <cmath>
 
 #include "base/json.h"
+#include "base/report_numbers.h"
 
 namespace mf::world {
 
 // round(100·v)/100 with halves away from zero; null when not finite.
 inline base::json::Value hundredths(double v) {
-    const double r = std::round(100.0 * v) / 100.0;
-    return std::isfinite(r) ? base::json::Value(r) : base::json::Value(nullptr);
+    return base::json::rounded_or_null(v, 100.0);
 }
 
-// v itself; null when not finite.
-inline base::json::Value finite_number(double v) {
-    return std::isfinite(v) ? base::json::Value(v) : base::json::Value(nullptr);
-}
+using base::json::finite_or_null;
 
 }  // namespace mf::world

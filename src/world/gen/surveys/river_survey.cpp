@@ -329,10 +329,6 @@ Result<void> write_river_map(uint64_t seed, int32_t r, const std::filesystem::pa
 
 namespace {
 
-Value finite_or_null(float v) {
-    return std::isfinite(v) ? Value(static_cast<double>(v)) : Value(nullptr);
-}
-
 float openness_key(uint64_t seed, std::array<float, 3> p) {
     const float gx = p[0] / 8.0f, gz = p[2] / 8.0f;
     const int32_t ix = base::floor_to<int32_t>(gx), iz = base::floor_to<int32_t>(gz);

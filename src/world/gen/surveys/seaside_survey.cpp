@@ -71,13 +71,13 @@ Value survey_coast(uint64_t seed, int32_t X, int32_t Z, int32_t e) {
     const double sea_km2 = double(coastal_sea) * 16.0 / 1'000'000.0;
     const auto pct = [&](uint64_t n) { return samples == 0 ? 0.0 : 100.0 * double(n) / double(samples); };
     return Value(Value::Object{
-        {"area_km", finite_number(2.0 * double(e) / 1000.0)},
+        {"area_km", finite_or_null(2.0 * double(e) / 1000.0)},
         {"coastline_samples", Value(samples)},
-        {"cliff_coast_pct", finite_number(pct(cliffs))},
-        {"tall_cliff_coast_pct", finite_number(pct(tall))},
-        {"coastal_sea_km2", finite_number(sea_km2)},
+        {"cliff_coast_pct", finite_or_null(pct(cliffs))},
+        {"tall_cliff_coast_pct", finite_or_null(pct(tall))},
+        {"coastal_sea_km2", finite_or_null(sea_km2)},
         {"islets", Value(islets)},
-        {"islets_per_coastal_sea_km2", finite_number(sea_km2 > 0.0 ? double(islets) / sea_km2 : 0.0)},
+        {"islets_per_coastal_sea_km2", finite_or_null(sea_km2 > 0.0 ? double(islets) / sea_km2 : 0.0)},
         {"rocks", Value(kinds[0])},
         {"stacks", Value(kinds[1])},
         {"grassy_islets", Value(kinds[2])},

@@ -25,6 +25,7 @@
 #include "base/switches.h"
 #include "base/text.h"
 #include "base/thread.h"
+#include "base/version.h"
 #include "platform/folders.h"
 #include "world/gen/column/chunk_gen.h"
 #include "world/seeds/options_json.h"
@@ -39,7 +40,6 @@ constexpr std::string_view kMagic = "TVG1";
 constexpr uint32_t kFormatVersion = 2;
 constexpr std::size_t kHeaderBytes = 26;
 constexpr std::size_t kChecksumBytes = 8;
-constexpr std::string_view kProgramVersion = "0.1.14";
 // A file larger than the largest palette plus the largest compressed body is not ours.
 const std::size_t kMaxFileBytes =
     kHeaderBytes + 256 * 256 + ZSTD_compressBound(kMaxChunkBody) + kChecksumBytes;
@@ -56,41 +56,6 @@ void put_i32(std::string& out, int32_t v) {
 
 int32_t get_i32(const uint8_t* p) {
     return static_cast<int32_t>(get_u32(p));
-}
-
-bool valid_utf8(std::span<const uint8_t> s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const uint8_t c = s[i];
-        std::size_t n;
-        uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            n = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + n >= s.size()) return false;
-        for (std::size_t k = 1; k <= n; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF.
-        if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n + 1;
-    }
-    return true;
 }
 
 // ---- cache key --------------------------------------------------------------------------------
@@ -183,7 +148,7 @@ std::string chunk_cache_key_text(uint64_t seed, ForestGenerator forest) {
     const SharedOptions options = world_settings_of_seed(seed);
     return fmt::format("{}|{}|{}|{}|{}|tovalin-{}", seed, world_kind_text(world_kind_of_seed(seed)),
                        forest_text(forest), base::json::to_compact(*options), kFormatVersion,
-                       kProgramVersion);
+                       base::kProgramVersion);
 }
 
 std::optional<std::filesystem::path> chunk_cache_entry(uint64_t seed, ForestGenerator forest,
@@ -295,9 +260,9 @@ std::optional<Chunk> decode_chunk_file(std::span<const uint8_t> file, ChunkKey k
         if (len > bytes.size() - at) return std::nullopt;
         const auto text = bytes.subspan(at, len);
         at += len;
-        if (!valid_utf8(text)) return std::nullopt;
-        auto block =
-            read_block_json(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+        const std::string_view name(reinterpret_cast<const char*>(text.data()), text.size());
+        if (!base::json::valid_utf8(name)) return std::nullopt;
+        auto block = read_block_json(name);
         if (!block) return std::nullopt;
         palette[p] = block_id(*block);
     }

@@ -12,7 +12,8 @@ namespace mf::world {
 class World;
 struct ExtremeFeature;
 
-inline constexpr int32_t kFloorY = -60;
+// The floor is the lowest level.
+inline constexpr int32_t kFloorY = kMinY;
 
 // The block at a position below y = -59 (inside the horizontal limits).
 Block floor_block(const World& world, const BlockPos& pos);

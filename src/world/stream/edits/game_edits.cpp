@@ -16,10 +16,9 @@
 namespace mf::world {
 namespace {
 
-constexpr int32_t kLimit = 1'048'576;
-
 bool writable(const World& world, const BlockPos& c) {
-    if (std::abs(c.x) > kLimit || std::abs(c.z) > kLimit || c.y > 1023 || c.y < kFloorY) return false;
+    if (std::abs(c.x) > kWorldLimit || std::abs(c.z) > kWorldLimit || c.y > kMaxY || c.y < kFloorY)
+        return false;
     return c.y > kFloorY || floor_cell_is_open(world, c.x, c.z);
 }
 

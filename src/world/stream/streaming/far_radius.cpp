@@ -19,30 +19,12 @@ namespace {
 
 std::atomic<bool> g_far_cap_override{false};
 
-// The circumference of the round worlds whose far radius is capped; 0 for the others.
-float capped_circumference(uint8_t kind) {
-    switch (kind) {
-        case 0:
-            return 8784.0f;
-        case 1:
-            return 7248.0f;
-        case 2:
-            return 7872.0f;
-        case 3:
-            return 6912.0f;
-        case 4:
-        case static_cast<uint8_t>(WorldKind::Moon):
-            return 6288.0f;
-        default:
-            return 0.0f;
-    }
-}
-
 }  // namespace
 
 float far_radius_for(int32_t view_radius, uint8_t kind) {
     const float table = far_distance_of(view_radius);
-    const float circumference = capped_circumference(kind);
+    // The round bodies cap the far radius by their circumference.
+    const float circumference = float(round_body_period(kind));
     if (circumference == 0.0f || far_cap_override()) return table;
     const float across = circumference / base::kTwoPi * 2.0f;
     const float reach = view_distance_of(view_radius) + 192.0f;
