@@ -32,10 +32,6 @@
 namespace mf::game {
 namespace {
 
-std::optional<float> aimed_block(const Game& game) {
-    return game.aim.target_kind == 2 ? std::optional<float>(game.aim.distance) : std::nullopt;
-}
-
 void puff(Game& game, glm::vec3 centre, float radius) {
     if (!game.vehicles.vehicle_smoke) game.vehicles.vehicle_smoke.emplace();
     spawn_explosion_puffs(*game.vehicles.vehicle_smoke, centre, radius, 3);
@@ -47,20 +43,6 @@ void break_up(Game& game, const world::World& world, uint64_t index) {
 }
 
 }  // namespace
-
-bool place_rocket(Game& game, const world::World& world) {
-    if (!may_handle_rockets(game.spacecraft, game.player, on_foot(game))) return false;
-    const Slot held = held_item(game.items, game.player.mode);
-    const std::optional<RocketPick> pick = game.player.crouched ? pick_rocket(game, world) : std::nullopt;
-    return place_rocket(game.spacecraft, game.player, game.events, pack_in_use(game.items, game.player.mode),
-                        held, pick, world);
-}
-
-bool take_rocket_helm(Game& game, const world::World& world) {
-    if (!may_handle_rockets(game.spacecraft, game.player, on_foot(game))) return false;
-    return take_rocket_helm(game.spacecraft, game.player, game.events, pick_rocket(game, world),
-                            seat_hip_height());
-}
 
 bool pilot_rocket(Game& game, const world::World& world, const FrameInput& input) {
     const bool airless = world.kind() == world::WorldKind::Moon;
@@ -105,52 +87,6 @@ void teleport_player(Game& game, const world::World& world, glm::vec3 p, float d
 }
 
 // ---- the crafts' glue
-
-bool board_craft_by_aim(Game& game, const world::World& world) {
-    if (!(game.player.health > 0.0f) || !on_foot(game) || game.spacecraft.craft_piloted) return false;
-    return board_craft_by_aim(game.spacecraft, game.player, game.events, view_ray(game, world),
-                              aimed_block(game));
-}
-
-bool use_on_craft(Game& game, const world::World& world) {
-    SpacecraftState& s = game.spacecraft;
-    if (!(game.player.health > 0.0f) || !on_foot(game) || s.craft_piloted) return false;
-    const CraftPick pick = pick_craft_part(s.crafts, view_ray(game, world), aimed_block(game));
-    if (pick.found && !game.player.crouched) {
-        const Craft& c = s.crafts[pick.index];
-        if (c.state == CraftFlight::Wreck && !c.looted) {
-            const glm::vec3 local = glm::inverse(c.rotation) * (pick.point - c.position);
-            const CraftSalvage loot = salvage_craft(s, game.events, pick.index, local, {});
-            for (const CraftDrop& d : loot.drops)
-                if (game.player.mode == GameMode::Dreamer ||
-                    !give_all_to_pack(pack_in_use(game.items, game.player.mode), d.item, d.amount))
-                    drop_item_in_world(game.hands.loose_blocks, d.item, d.amount, loot.at,
-                                       {0.0f, 1.0f, 0.0f});
-            return true;
-        }
-        if (s.craft_aboard != pick.index) enter_craft(s, game.player, game.events, pick.index);
-        return true;
-    }
-    if (pick.found) {
-        toggle_craft_ramp(s, game.events, pick.index);
-        return true;
-    }
-    if (game.player.crouched && s.craft_aboard && *s.craft_aboard < s.crafts.size()) {
-        toggle_craft_ramp(s, game.events, *s.craft_aboard);
-        return true;
-    }
-    return false;
-}
-
-std::optional<Camera> craft_view(const Game& game, const world::World& world) {
-    CraftLook look;
-    look.chase = game.player.camera_mode != 0;
-    look.zoom = game.spacecraft.craft_zoom;
-    const CraftView v = craft_camera(game.spacecraft, world, look);
-    if (!v.active) return std::nullopt;
-    // The craft's eye is not the body's: no first-person arms (the seated body is not drawn).
-    return Camera{v.eye, v.target, v.fov, true};
-}
 
 void spacecraft_chat_command(Game& game, const world::World& world, std::string_view text) {
     SpacecraftState& s = game.spacecraft;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/actions/aim.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/travel/placement.h"
@@ -304,8 +305,14 @@ TEST_F(CraftMeet, UsingACraftBoardsItAndOnlyAnUnlootedWreckIsSalvaged) {
         if (c.wreck) craft.state = CraftFlight::Wreck;
         craft.looted = c.looted;
         g.spacecraft.crafts = {craft};
-        EXPECT_TRUE(use_on_craft(g, w));
+        const HandUse use = use_on_craft(g.spacecraft, g.player, g.events, view_ray(g, w),
+                                         aimed_block_distance(g.aim), on_foot(g));
+        EXPECT_TRUE(use.handled);
         EXPECT_TRUE(g.spacecraft.crafts[0].looted || !c.wreck) << "an unlooted wreck is stripped";
+        // Only the stripping hands goods on, for the pack in the Normal mode.
+        EXPECT_EQ(use.goods.empty(), !c.wreck || c.looted);
+        for (const HandGoods& goods : use.goods)
+            EXPECT_TRUE(goods.to_pack);
         if (!c.wreck) {
             EXPECT_FALSE(g.spacecraft.crafts[0].looted);
             EXPECT_EQ(g.spacecraft.craft_aboard, std::optional<uint32_t>(0));

@@ -208,6 +208,10 @@ void spawn_craft_debris(CraftWreckage& w, const Craft& c, float fraction) {
 
 // ---- aboard and at the controls
 
+bool may_board_craft(const SpacecraftState& s, const Player& player, bool on_foot) {
+    return player.health > 0.0f && on_foot && !s.craft_piloted;
+}
+
 bool board_craft_by_aim(SpacecraftState& s, Player& player, Events& events, const ViewRay& ray,
                         std::optional<float> block) {
     std::optional<uint64_t> won;
@@ -373,6 +377,13 @@ CraftView craft_camera(const SpacecraftState& s, const world::World& world, cons
     return v;
 }
 
+CraftView craft_view(const SpacecraftState& s, const Player& player, const world::World& world) {
+    CraftLook look;
+    look.chase = player.camera_mode != 0;
+    look.zoom = s.craft_zoom;
+    return craft_camera(s, world, look);
+}
+
 // ---- whole crafts
 
 float footprint_ground_height(const world::World& world, glm::vec3 centre, const CraftLayout& layout) {
@@ -464,6 +475,35 @@ void toggle_craft_ramp(SpacecraftState& s, Events& events, uint64_t index) {
     push_sound_at(events, "craft_ramp", to_world(c, layout.ramp->foot), 0.9f, was_down ? 1.1f : 1.0f);
     push_chat_line(events,
                    translate_key(c.ramp ? "chat.spacecraft.ramp_lowered" : "chat.spacecraft.ramp_raised"));
+}
+
+HandUse use_on_craft(SpacecraftState& s, Player& player, Events& events, const ViewRay& ray,
+                     std::optional<float> block, bool on_foot) {
+    HandUse use;
+    if (!may_board_craft(s, player, on_foot)) return use;
+    const CraftPick pick = pick_craft_part(s.crafts, ray, block);
+    if (pick.found && !player.crouched) {
+        use.handled = true;
+        const Craft& c = s.crafts[pick.index];
+        if (c.state == CraftFlight::Wreck && !c.looted) {
+            const glm::vec3 local = glm::inverse(c.rotation) * (pick.point - c.position);
+            const CraftSalvage loot = salvage_craft(s, events, pick.index, local, {});
+            for (const CraftDrop& d : loot.drops)
+                use.goods.push_back(
+                    {d.item, d.amount, loot.at, {0.0f, 1.0f, 0.0f}, player.mode != GameMode::Dreamer});
+            return use;
+        }
+        if (s.craft_aboard != pick.index) enter_craft(s, player, events, pick.index);
+        return use;
+    }
+    if (pick.found) {
+        toggle_craft_ramp(s, events, pick.index);
+        use.handled = true;
+    } else if (player.crouched && s.craft_aboard && *s.craft_aboard < s.crafts.size()) {
+        toggle_craft_ramp(s, events, *s.craft_aboard);
+        use.handled = true;
+    }
+    return use;
 }
 
 std::optional<CraftBreakUp> break_up_craft(SpacecraftState& s, const world::World& world, Player& player,
