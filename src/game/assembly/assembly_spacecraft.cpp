@@ -1,49 +1,28 @@
-// The spacecraft's glue: the crafts' (boarding by the aim, the use on a craft, the craft view and
-// the "/spaceship" command) and the rockets' (placing, packing, the helm, the pilot's step and the
-// moves after travel).
+// The spacecraft's glue: the pilot's step at a rocket's helm, which stills the avatar and lets the
+// beasts hunt, the moves after travel, which carry the avatar, the rocket held and the chunks'
+// wait together, and the "/spaceship" command's smoke for the vehicles.
 #include <cmath>
 #include <glm/geometric.hpp>
-#include <glm/gtc/quaternion.hpp>
 
-#include "game/actions/aim.h"
-#include "game/actions/mining/loose_blocks.h"
-#include "game/actions/pack_access.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/travel/placement.h"
+#include "game/core/events.h"
 #include "game/core/player_pose.h"
 #include "game/core/world_probes.h"
 #include "game/game.h"
 #include "game/items/pack.h"
-#include "game/records/catalogues/craft_catalog.h"
-#include "game/records/text.h"
 #include "game/spacecraft/flight/rocket_probes.h"
-#include "game/spacecraft/layout/craft_frame.h"
-#include "game/spacecraft/layout/craft_layout.h"
 #include "game/spacecraft/layout/rocket_layout.h"
 #include "game/spacecraft/layout/rocket_pick.h"
 #include "game/spacecraft/play/craft_play.h"
 #include "game/spacecraft/play/rocket_place.h"
-#include "game/vehicles/vehicle_life.h"
+#include "game/vehicles/smoke_puffs.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/streaming/readiness.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
-namespace {
-
-void puff(Game& game, glm::vec3 centre, float radius) {
-    if (!game.vehicles.vehicle_smoke) game.vehicles.vehicle_smoke.emplace();
-    spawn_explosion_puffs(*game.vehicles.vehicle_smoke, centre, radius, 3);
-}
-
-void break_up(Game& game, const world::World& world, uint64_t index) {
-    if (const auto broke = break_up_craft(game.spacecraft, world, game.player, game.events, index))
-        puff(game, broke->centre, broke->radius);
-}
-
-}  // namespace
-
 bool pilot_rocket(Game& game, const world::World& world, const FrameInput& input) {
     const bool airless = world.kind() == world::WorldKind::Moon;
     if (!pilot_rocket(game.spacecraft, game.player, game.events, pack_in_use(game.items, game.player.mode),
@@ -89,38 +68,8 @@ void teleport_player(Game& game, const world::World& world, glm::vec3 p, float d
 // ---- the crafts' glue
 
 void spacecraft_chat_command(Game& game, const world::World& world, std::string_view text) {
-    SpacecraftState& s = game.spacecraft;
-    std::string word(text);
-    const size_t a = word.find_first_not_of(" \t\r\n");
-    word = a == std::string::npos ? std::string() : word.substr(a, word.find_last_not_of(" \t\r\n") - a + 1);
-    for (char& ch : word)
-        if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
-    const glm::vec3 me = game.player.position;
-    if (word.empty() || word == "list") {
-        say_craft_list(game.events);
-    } else if (word == "random") {
-        const size_t n = load_spacecraft_catalog().size();
-        const uint64_t t = base::saturating_cast<uint64_t>(std::floor(game.clock * 1000.0));
-        spawn_craft(s, game.events, world, me, game.player.yaw, t % n);
-    } else if (word == "board") {
-        if (const auto i = nearest_craft(s.crafts, me, false))
-            enter_craft(s, game.player, game.events, *i);
-        else
-            push_chat_line(game.events, translate_key("chat.spacecraft.none_around"));
-    } else if (word == "burn") {
-        if (const auto i = nearest_craft(s.crafts, me, true)) {
-            s.crafts[*i].sections = {0.0f, 0.0f, 0.0f};
-            break_up(game, world, *i);
-        } else {
-            push_chat_line(game.events, translate_key("chat.spacecraft.none_around"));
-        }
-    } else if (word == "fleet") {
-        say_craft_fleet(s.crafts, me, game.events);
-    } else if (const auto i = spacecraft_index_by_word(word)) {
-        spawn_craft(s, game.events, world, me, game.player.yaw, *i);
-    } else {
-        push_chat_line(game.events, fill_key("chat.spacecraft.unknown", {{"id", word}}));
-    }
+    take_smoke_puffs(game.vehicles, spacecraft_chat_command(game.spacecraft, game.player, game.events, world,
+                                                            text, game.clock));
 }
 
 }  // namespace mf::game

@@ -144,6 +144,39 @@ TEST_F(CraftMeet, ARocketsBlastHurtsByDistanceAndKillsWhoeverIsAboard) {
     }
 }
 
+// At the blast's very centre there is no direction away from it: the knock is straight up at
+// 12 m/s. Only a player flying through the rocket stands there outside it; the full blow of 1.1
+// kills them unshielded, while a raised shield takes it whole (and breaks), so they live and fly
+// up.
+TEST_F(CraftMeet, AtTheBlastsCentreTheKnockIsStraightUp) {
+    crashing_rocket();
+    g.player.mode = GameMode::Dreamer;  // untouched, to find where the rocket blows up
+    testing::run_tick_stage(g, w, "advance_rockets");
+    ASSERT_EQ(g.spacecraft.rocket_blasts.size(), 1u);
+    const glm::vec3 centre = g.spacecraft.rocket_blasts[0].position;
+    for (const bool shield : {true, false}) {
+        SCOPED_TRACE(shield);
+        reset();
+        crashing_rocket();
+        g.player.position = g.player.prev_position = centre;
+        g.player.flying = 1;
+        g.player.health = 1.0f;
+        g.gadgets.shield_up = shield ? 1 : 0;
+        g.gadgets.shield_charge = shield ? 1.0f : 0.0f;
+        testing::run_tick_stage(g, w, "advance_rockets");
+        ASSERT_EQ(g.spacecraft.rocket_blasts.size(), 1u);
+        ASSERT_EQ(g.spacecraft.rocket_blasts[0].position, centre);
+        if (shield) {
+            EXPECT_EQ(g.player.health, 1.0f);
+            EXPECT_EQ(g.player.velocity, glm::vec3(0.0f, 12.0f, 0.0f));
+            EXPECT_EQ(g.gadgets.shield_up, 0);
+        } else {
+            EXPECT_EQ(g.player.health, 0.0f);
+            EXPECT_EQ(g.player.velocity.y, 0.0f) << "a felled player is not thrown";
+        }
+    }
+}
+
 // The rockets publish one deck each, tick after tick, whatever count of them the last tick left
 // (a list of decks emptied meanwhile does not throw the count off).
 TEST_F(CraftMeet, EachRocketKeepsOneDeckEvenAfterTheDecksWereEmptied) {

@@ -573,4 +573,42 @@ std::optional<uint64_t> nearest_craft(std::span<const Craft> crafts, glm::vec3 m
     return best;
 }
 
+SmokePuffs spacecraft_chat_command(SpacecraftState& s, Player& player, Events& events,
+                                   const world::World& world, std::string_view text, float clock) {
+    SmokePuffs smoke;
+    std::string word(text);
+    const size_t a = word.find_first_not_of(" \t\r\n");
+    word = a == std::string::npos ? std::string() : word.substr(a, word.find_last_not_of(" \t\r\n") - a + 1);
+    for (char& ch : word)
+        if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+    const glm::vec3 me = player.position;
+    if (word.empty() || word == "list") {
+        say_craft_list(events);
+    } else if (word == "random") {
+        const size_t n = load_spacecraft_catalog().size();
+        const uint64_t t = base::saturating_cast<uint64_t>(std::floor(clock * 1000.0));
+        spawn_craft(s, events, world, me, player.yaw, t % n);
+    } else if (word == "board") {
+        if (const auto i = nearest_craft(s.crafts, me, false))
+            enter_craft(s, player, events, *i);
+        else
+            push_chat_line(events, translate_key("chat.spacecraft.none_around"));
+    } else if (word == "burn") {
+        if (const auto i = nearest_craft(s.crafts, me, true)) {
+            s.crafts[*i].sections = {0.0f, 0.0f, 0.0f};
+            if (const auto broke = break_up_craft(s, world, player, events, *i))
+                smoke.puffs.push_back({broke->centre, broke->radius, kBreakUpPuffs});
+        } else {
+            push_chat_line(events, translate_key("chat.spacecraft.none_around"));
+        }
+    } else if (word == "fleet") {
+        say_craft_fleet(s.crafts, me, events);
+    } else if (const auto i = spacecraft_index_by_word(word)) {
+        spawn_craft(s, events, world, me, player.yaw, *i);
+    } else {
+        push_chat_line(events, fill_key("chat.spacecraft.unknown", {{"id", word}}));
+    }
+    return smoke;
+}
+
 }  // namespace mf::game

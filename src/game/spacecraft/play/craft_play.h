@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct CraftLayout;
 struct LayoutPart;
 struct CraftWreckage;
 struct Events;
+struct SmokePuffs;
 struct FrameInput;
 struct Player;
 struct SpacecraftState;
@@ -133,6 +135,8 @@ struct CraftBreakUp {
 };
 std::optional<CraftBreakUp> break_up_craft(SpacecraftState& s, const world::World& world, Player& player,
                                            Events& events, uint64_t index);
+// The smoke puffs of a craft's break-up.
+inline constexpr uint32_t kBreakUpPuffs = 3;
 
 // The "/spaceship" answers that only read: the catalogue by class, and the six nearest crafts.
 void say_craft_list(Events& events);
@@ -140,5 +144,11 @@ void say_craft_fleet(std::span<const Craft> crafts, glm::vec3 me, Events& events
 // The nearest craft to a point (the earlier on a tie), among the flying and landed ones only when
 // `sound`.
 std::optional<uint64_t> nearest_craft(std::span<const Craft> crafts, glm::vec3 me, bool sound);
+// "/spaceship" with its word (any case, spaces round it ignored): "list" (or nothing), "random" (a
+// type by the clock's milliseconds), "board" the nearest craft, "burn" the nearest sound one
+// (breaking it up), "fleet", or a type's word put ahead of the player; anything else is unknown.
+// The smoke of a break-up is the vehicles' to keep.
+SmokePuffs spacecraft_chat_command(SpacecraftState& s, Player& player, Events& events,
+                                   const world::World& world, std::string_view word, float clock);
 
 }  // namespace mf::game
