@@ -16,6 +16,7 @@
 #include "game/records/text.h"
 #include "game/ships/aboard/ship_helm.h"
 #include "game/ships/aboard/ship_repair.h"
+#include "game/ships/boats/boats.h"
 #include "game/ships/sailing/hull.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
@@ -305,6 +306,42 @@ TEST_F(ShipHands, AHoledRowboatIsRefusedAndASoundOneLaunched) {
     ships.at_helm = 0;
     hand.seated = true;
     EXPECT_FALSE(use_boat(ships, player, events, effects.splash, hand, w).handled);
+}
+
+// The third punch at a sound boat takes it: the rowboat drops loose where it lay, thrown up at 2,
+// with the gesture at every punch; a dreamer gets no item back. A rower or a fallen player punches
+// no boat.
+TEST_F(ShipHands, TheThirdPunchDropsTheBoatLoose) {
+    const glm::vec3 eye{0.0f, 3.0f, 3.0f};
+    hand.ray = {eye, glm::normalize(glm::vec3(0.0f, -3.0f, -3.0f)), eye};
+    for (const GameMode mode : {GameMode::Normal, GameMode::Dreamer}) {
+        SCOPED_TRACE(int(mode));
+        player.mode = mode;
+        ships = {};
+        ships.boats = {Boat{}};
+        HandUse u;
+        for (int punch = 0; punch < 3; ++punch) {
+            u = punch_aimed_boat(ships, player, events, hand, w);
+            EXPECT_TRUE(u.handled) << punch;
+            EXPECT_TRUE(u.gesture) << punch;
+            EXPECT_EQ(u.goods.empty(), punch < 2 || mode == GameMode::Dreamer) << punch;
+        }
+        EXPECT_TRUE(ships.boats.empty());
+        if (mode == GameMode::Dreamer) continue;
+        ASSERT_EQ(u.goods.size(), 1u);
+        EXPECT_EQ(u.goods[0].item, item::Rowboat);
+        EXPECT_EQ(u.goods[0].amount, 1);
+        EXPECT_FALSE(u.goods[0].to_pack);
+        EXPECT_EQ(u.goods[0].velocity, glm::vec3(0.0f, 2.0f, 0.0f));
+        EXPECT_NEAR(u.goods[0].at.y, 0.4f, 1e-6f);
+    }
+    ships.boats = {Boat{}};
+    ships.riding_boat = 0;
+    EXPECT_FALSE(punch_aimed_boat(ships, player, events, hand, w).handled);
+    ships.riding_boat.reset();
+    player.health = 0.0f;
+    EXPECT_FALSE(punch_aimed_boat(ships, player, events, hand, w).handled);
+    EXPECT_EQ(ships.boats[0].knocks, 0);
 }
 
 }  // namespace ship_hands_cases
