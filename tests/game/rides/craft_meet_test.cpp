@@ -342,14 +342,32 @@ TEST_F(CraftMeet, UsingACraftBoardsItAndOnlyAnUnlootedWreckIsSalvaged) {
                                          aimed_block_distance(g.aim), on_foot(g));
         EXPECT_TRUE(use.handled);
         EXPECT_TRUE(g.spacecraft.crafts[0].looted || !c.wreck) << "an unlooted wreck is stripped";
-        // Only the stripping hands goods on, for the pack in the Normal mode.
+        // Only the stripping hands goods on, for the pack in the Normal mode, else dropped where the
+        // wreck was looked at, thrown up at 1.
         EXPECT_EQ(use.goods.empty(), !c.wreck || c.looted);
-        for (const HandGoods& goods : use.goods)
+        for (const HandGoods& goods : use.goods) {
             EXPECT_TRUE(goods.to_pack);
+            EXPECT_EQ(goods.velocity, glm::vec3(0.0f, 1.0f, 0.0f));
+            EXPECT_LT(glm::distance(goods.at, eye), 2.5f);
+        }
         if (!c.wreck) {
             EXPECT_FALSE(g.spacecraft.crafts[0].looted);
             EXPECT_EQ(g.spacecraft.craft_aboard, std::optional<uint32_t>(0));
         }
+    }
+    // Crouching with no craft looked at works the ramp of the craft aboard; an index past the list
+    // is no craft, and the use goes on to its next handler.
+    reset();
+    g.player.crouched = 1;
+    g.spacecraft.crafts = {
+        new_craft(0, {kAreaX + 300.0f, kAreaY + 40.0f, kAreaZ}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f))};
+    for (const uint32_t aboard : {0u, 1u}) {
+        g.spacecraft.craft_aboard = aboard;
+        EXPECT_EQ(use_on_craft(g.spacecraft, g.player, g.events, view_ray(g, w), aimed_block_distance(g.aim),
+                               on_foot(g))
+                      .handled,
+                  aboard == 0u)
+            << aboard;
     }
 }
 
