@@ -471,6 +471,16 @@ TEST_F(CraftMeet, TheCraftsStageThrowsDustAndSmokeAndGivesThePilotAir) {
     EXPECT_EQ(puffs(), puffs_before + 3);
     EXPECT_TRUE(g.effects.debris.empty());
 
+    // "/spaceship burn" breaks the nearest sound craft up at once: every section gone, three puffs.
+    reset();
+    g.spacecraft.crafts = {new_craft(0, {kAreaX + 20.5f, kAreaY + 30.0f, kAreaZ + 0.5f}, kLevel)};
+    puffs_before = puffs();
+    spacecraft_chat_command(g, w, "burn");
+    EXPECT_EQ(g.spacecraft.crafts[0].state, CraftFlight::Burning);
+    for (const float section : g.spacecraft.crafts[0].sections)
+        EXPECT_EQ(section, 0.0f);
+    EXPECT_EQ(puffs(), puffs_before + 3);
+
     // The pilot breathes the cabin's air, 1/360 a tick; a player outside does not.
     for (const bool piloting : {true, false}) {
         SCOPED_TRACE(piloting ? "piloting" : "outside");
