@@ -114,9 +114,12 @@ TEST_F(ShipHands, OnlyALivingPlayerOnFootActsOnTheShips) {
         player = keep;
         hand = keep_hand;
     }
-    ships = {};
-    EXPECT_TRUE(use().handled) << "on foot and well";
-    EXPECT_EQ(ships.ships.size(), 1u);
+    for (const float health : {1.0f, 0.05f}) {
+        ships = {};
+        player.health = health;
+        EXPECT_TRUE(use().handled) << "on foot with health " << health;
+        EXPECT_EQ(ships.ships.size(), 1u);
+    }
 }
 
 // A ship item in hand puts its kind on the water with the use gesture, using up the item in the
