@@ -486,6 +486,13 @@ TEST_F(ShipPlay, TheCommandLaunchesASloopAfloatAheadAndTheHelmSailsIt) {
     const glm::vec3 anchor = ship.position + glm::vec3(0.0f, h.deck - h.waterline + 1.6f, 0.0f);
     EXPECT_LE(glm::distance(view->eye, anchor), 36.06f + 0.01f);
     EXPECT_NEAR(view->fov, 1.0821041f, 1e-6f);
+    // No helm view for a helm not held, nor for a rower.
+    game.ships.at_helm = 0;
+    EXPECT_FALSE(helm_view(game.ships, game.player, world));
+    game.ships.at_helm = 1;
+    game.ships.riding_boat = 0;
+    EXPECT_FALSE(helm_view(game.ships, game.player, world));
+    game.ships.riding_boat.reset();
 
     // At the wheel the mouse wheel zooms the helm's camera, a step of 1.15.
     game.ships.ship_zoom = 1.0f;
