@@ -191,17 +191,6 @@ void melee_step(Game& game, const world::World& world);
 
 // --- spacecraft
 
-// The interact step of the crafts: the console or seat looked at takes the controls.
-bool board_craft_by_aim(Game& game, const world::World& world);
-// The use step of the crafts: salvaging a wreck, going aboard, the ramp (crouching).
-bool use_on_craft(Game& game, const world::World& world);
-// The piloted craft's view.
-std::optional<Camera> craft_view(const Game& game, const world::World& world);
-// The use step of the rockets: packs the rocket looked at while crouching, else sets one up from
-// the held sky rocket. True when handled.
-bool place_rocket(Game& game, const world::World& world);
-// The interact step of the rockets: the helm looked at is taken. True when it was.
-bool take_rocket_helm(Game& game, const world::World& world);
 // The player at a rocket's helm pilots it; true when the tick ends here.
 bool pilot_rocket(Game& game, const world::World& world, const FrameInput& input);
 // Moves the player (and the rocket whose helm the player holds) to `position` after travel or in
@@ -294,27 +283,6 @@ models::ArmsState figure_arms_state(const Game& game, Slot item);
 // periods and drops the flying debris; returns the shift.
 std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::World& world);
 
-// --- ships
-
-// Puts a ship of the kind on the water ahead of the player's view ("/ship" and the ship items); in
-// Normal mode a launch from the hand uses up one of the held items. True when one was placed.
-bool launch_ship(Game& game, const world::World& world, saved::ShipKind kind, bool consume);
-// Takes the helm of the afloat ship whose wheel the player looks at; true when it did.
-bool take_helm(Game& game, const world::World& world);
-// The ships' share of the held-item use: the helm looked at, a ship item launched, a hull looked at
-// boarded. False lets the use try its next handler.
-bool use_held_item_on_ship(Game& game, const world::World& world);
-// The player's strike at the hull looked at (after the interactions have declined it): true when a
-// ship was struck.
-bool strike_ship(Game& game, const world::World& world);
-// The chase view of the ship whose helm the player holds.
-std::optional<Camera> helm_view(const Game& game, const world::World& world);
-// The right-click on a boat or with a rowboat in hand: boards the boat looked at, launches the
-// held rowboat, or refuses a holed one; false lets the use try its next handler.
-bool use_boat(Game& game, const world::World& world);
-// The attack on the boat looked at; the third punch gives the boat back as its item.
-bool punch_boat(Game& game, const world::World& world);
-
 // --- commands
 
 // The ram and blast commands aimed from the bobbing eye; what they struck is drained into the
@@ -333,18 +301,14 @@ void mobs_chat_command(Game& game);
 // Places one creature of `kind` 5 ahead of the player's view, facing them, and says what it is;
 // "no room" when there is no place for it. A kind beyond the roster does nothing.
 void summon_creature(Game& game, const world::World& world, uint16_t kind);
-// "/arsenal" into the pack in use.
-void give_energy_arsenal(Game& game, uint8_t choice);
-// "/ship" among the game's ships.
+// "/ship" among the game's ships. A kind's word puts a ship of it on the water ahead of the
+// player's view, with the use gesture (`launch_ship`: true when one was placed).
+bool launch_ship(Game& game, const world::World& world, saved::ShipKind kind);
 void ship_chat_command(Game& game, const world::World& world, uint8_t word);
 // "/spaceship" among the game's crafts: list, random, board, burn, fleet or a type put ahead.
 void spacecraft_chat_command(Game& game, const world::World& world, std::string_view word);
-// "/vehicle" and "/vehicles" in the game's mode.
-void vehicle_chat_command(Game& game, const world::World& world, uint16_t code);
 // --- vehicles
 
-// Which vehicle the ride cameras follow, with the rider's seat and the zoom.
-CameraRide vehicle_camera_ride(const Game& game);
 // The riding part of the player stage: getting in or out, or sitting at the seat; true when the
 // rest of the player stage waits (the tick goes on to the aim).
 bool ride_vehicle(Game& game, const world::World& world);

@@ -30,6 +30,7 @@
 #include "game/items/items_view.h"
 #include "game/new_game.h"
 #include "game/tick.h"
+#include "game/vehicles/vehicles_view.h"
 #include "gpu/screen/ui_texture_filter.h"
 #include "launcher/controller.h"
 #include "launcher/pages/update_screen.h"
@@ -445,9 +446,15 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
     } else if (const auto* craft = std::get_if<game::chat::Spacecraft>(&request)) {
         game::spacecraft_chat_command(game, app.world->world, game::spacecraft_word(craft->code));
     } else if (const auto* vehicle = std::get_if<game::chat::Vehicle>(&request)) {
-        game::vehicle_chat_command(game, app.world->world, vehicle->code);
+        // The command picks the entry; the vehicles put it ahead of the player.
+        const game::Player& me = player_of(game);
+        if (const auto entry = game::vehicle_chat_command(me.mode == game::GameMode::Dreamer, events_of(game),
+                                                          vehicle->code, game::game_clock(game)))
+            game::spawn_vehicle_ahead(vehicles_of(game), app.world->world, me.position, me.yaw, *entry,
+                                      events_of(game));
     } else if (const auto* arsenal = std::get_if<game::chat::Arsenal>(&request)) {
-        game::give_energy_arsenal(game, arsenal->family);
+        game::give_energy_arsenal(game::pack_in_use(items_of(game), player_of(game).mode), events_of(game),
+                                  arsenal->family);
     }
     take_game_chat(app, now);
 }

@@ -17,6 +17,7 @@
 #include "game/actions/trees/felling.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/travel/placement.h"
 #include "game/core/view_ray.h"
 #include "game/creatures/beasts/beast_fates.h"
 #include "game/creatures/beasts/hostile.h"
@@ -25,6 +26,10 @@
 #include "game/items/furnaces.h"
 #include "game/items/items_state.h"
 #include "game/items/pack.h"
+#include "game/ships/aboard/ship_helm.h"
+#include "game/spacecraft/play/craft_play.h"
+#include "game/spacecraft/play/rocket_look.h"
+#include "game/spacecraft/play/rocket_place.h"
 #include "game/tick_rows.h"
 #include "world/stream/world.h"
 
@@ -53,9 +58,17 @@ BlockRecordsGone glue_records_gone_of(Game& game) {
 // --- the whole-game forms declared beside the actions' own
 
 bool interact_in_reach(Game& game, world::World& world) {
-    if (take_helm(game, world)) return true;
-    if (take_rocket_helm(game, world)) return true;
-    if (board_craft_by_aim(game, world)) return true;
+    if (may_act_on_ships(game.ships, game.player, world, !on_foot(game, carried::Seat | carried::Craft)) &&
+        take_helm(game.ships, game.player, game.events, view_ray(game, world)))
+        return true;
+    if (may_handle_rockets(game.spacecraft, game.player, on_foot(game)) &&
+        take_rocket_helm(game.spacecraft, game.player, game.events, pick_rocket(game.spacecraft, view_ray(game, world)),
+                         seat_hip_height()))
+        return true;
+    if (may_board_craft(game.spacecraft, game.player, on_foot(game)) &&
+        board_craft_by_aim(game.spacecraft, game.player, game.events, view_ray(game, world),
+                           aimed_block_distance(game.aim)))
+        return true;
     return interact_in_reach(game.hands, game.player, game.events, game.aim, glue_pack_of(game),
                              game.items.selected, world);
 }

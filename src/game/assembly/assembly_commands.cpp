@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "game/actions/aim.h"
 #include "game/actions/mining/block_items.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/placing/placing.h"
@@ -12,19 +13,17 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/travel/placement.h"
 #include "game/commands/creature_census.h"
-#include "game/commands/energy_arsenal.h"
 #include "game/commands/ship_commands.h"
 #include "game/commands/spacecraft_commands.h"
-#include "game/commands/vehicle_commands.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"
 #include "game/destruction/destruction.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/text.h"
+#include "game/ships/aboard/ship_hands.h"
 #include "game/ships/aboard/ship_helm.h"
 #include "game/ships/ships.h"
-#include "game/vehicles/vehicle_spawn.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -115,14 +114,20 @@ void summon_creature(Game& game, const world::World& world, uint16_t kind) {
     summon_done(kind, name, game.events);
 }
 
-void give_energy_arsenal(Game& game, uint8_t choice) {
-    give_energy_arsenal(pack_in_use(game.items, game.player.mode), game.events, choice);
+bool launch_ship(Game& game, const world::World& world, saved::ShipKind kind) {
+    const HandUse use = launch_ship_ahead(game.ships, game.player, game.events, game.effects.splash,
+                                          view_ray(game, world), kind, false, world);
+    if (use.gesture) {
+        game.avatar.use_gesture = 1;
+        game.avatar.use_gesture_time = 0.0f;
+    }
+    return use.handled;
 }
 
 void ship_chat_command(Game& game, const world::World& world, uint8_t word) {
     switch (ship_command_of(word)) {
         case ShipCommand::Launch:
-            launch_ship(game, world, static_cast<saved::ShipKind>(word), false);
+            launch_ship(game, world, static_cast<saved::ShipKind>(word));
             return;
         case ShipCommand::Burn:
             ignite_nearest_ship(game.ships, game.events, game.player.position);
@@ -131,13 +136,6 @@ void ship_chat_command(Game& game, const world::World& world, uint8_t word) {
             push_chat_line(game.events, translate_key("chat.ship.usage"));
             return;
     }
-}
-
-void vehicle_chat_command(Game& game, const world::World& world, uint16_t code) {
-    const auto entry =
-        vehicle_chat_command(game.player.mode == GameMode::Dreamer, game.events, code, game.clock);
-    if (entry)
-        spawn_vehicle_ahead(game.vehicles, world, game.player.position, game.player.yaw, *entry, game.events);
 }
 
 }  // namespace mf::game

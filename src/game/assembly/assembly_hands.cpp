@@ -9,6 +9,7 @@
 #include "game/actions/blows/finish.h"
 #include "game/actions/blows/swings.h"
 #include "game/actions/hands.h"
+#include "game/actions/mining/loose_blocks.h"
 #include "game/actions/mining/mining.h"
 #include "game/actions/mining/prop_breaking.h"
 #include "game/actions/mining/props_in_hand.h"
@@ -25,6 +26,7 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/motion/locomotion.h"
 #include "game/core/body_box.h"
+#include "game/core/hand_use.h"
 #include "game/core/player_pose.h"
 #include "game/core/view_ray.h"
 #include "game/creatures/beasts/beast_fates.h"
@@ -37,12 +39,46 @@
 #include "game/items/hatchet_help.h"
 #include "game/items/pack.h"
 #include "game/records/items/item_names.h"
+#include "game/ships/aboard/ship_hands.h"
 #include "game/ships/boats/boat_wear.h"
+#include "game/spacecraft/play/craft_play.h"
+#include "game/spacecraft/play/rocket_look.h"
+#include "game/spacecraft/play/rocket_place.h"
 #include "game/weapons/guns/guns.h"
 #include "game/weapons/melee.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
+namespace {
+
+// What a use or a strike on a ride gives back to the hands: their use under way stops, one of the
+// held item is used up, the goods go into the pack in use or lie loose, and the avatar makes the
+// use gesture. True when the press was spent.
+bool take_hand_use(Game& game, const HandUse& use) {
+    if (use.stop_use) {
+        game.hands.use_target = -1;
+        game.hands.use_progress = 0;
+    }
+    Pockets& pack = pack_in_use(game.items, game.player.mode);
+    if (use.spend_held) take_one_held(pack, game.items.selected);
+    for (const HandGoods& g : use.goods)
+        if (!g.to_pack || !give_all_to_pack(pack, g.item, g.amount))
+            drop_item_in_world(game.hands.loose_blocks, g.item, g.amount, g.at, g.velocity);
+    if (use.gesture) {
+        game.avatar.use_gesture = 1;
+        game.avatar.use_gesture_time = 0.0f;
+    }
+    return use.handled;
+}
+
+// What the hand brings to the ships and boats now.
+ShipHand ship_hand(const Game& game, const world::World& world) {
+    return {view_ray(game, world), aimed_block_distance(game.aim), held_item(game.items, game.player.mode),
+            !on_foot(game, carried::Seat | carried::Craft)};
+}
+
+}  // namespace
+
 BodyAim look_bodies(const Game& game, const world::World& world, glm::vec3 eye, glm::vec3 origin,
                     glm::vec3 direction, float best) {
     return bodies_along_look(
@@ -189,7 +225,9 @@ bool use_bucket(Game& game, world::World& world) {
 void use_held_item(Game& game, world::World& world) {
     if (game.aim.target_kind == 2 && use_workbench(game, world, game.aim.cell)) return;
     if (use_furnace(game, world)) return;
-    if (use_boat(game, world)) return;
+    if (take_hand_use(game, use_boat(game.ships, game.player, game.events, game.effects.splash,
+                                     ship_hand(game, world), world)))
+        return;
     if (pick_up_aimed_thrown_item(game.hands, game.player, pack_in_use(game.items, game.player.mode),
                                   game.events, eye_position(game)))
         return;
@@ -200,9 +238,17 @@ void use_held_item(Game& game, world::World& world) {
                     game.items.selected, game.aim, world))
         return;
     if (use_bucket(game, world)) return;
-    if (use_held_item_on_ship(game, world)) return;
-    if (use_on_craft(game, world)) return;
-    if (place_rocket(game, world)) return;
+    if (take_hand_use(game, use_held_item_on_ship(game.ships, game.player, game.events, game.effects.splash,
+                                                  ship_hand(game, world), world)))
+        return;
+    if (take_hand_use(game, use_on_craft(game.spacecraft, game.player, game.events, view_ray(game, world),
+                                         aimed_block_distance(game.aim), on_foot(game))))
+        return;
+    if (may_handle_rockets(game.spacecraft, game.player, on_foot(game)) &&
+        place_rocket(game.spacecraft, game.player, game.events, pack_in_use(game.items, game.player.mode),
+                     held_item(game.items, game.player.mode),
+                     game.player.crouched ? pick_rocket(game.spacecraft, view_ray(game, world)) : std::nullopt, world))
+        return;
     const Slot held = held_item(game.items, game.player.mode);
     // Melee weapons swing on use instead.
     if (is_melee_weapon(held)) return;
@@ -245,8 +291,14 @@ void hands_actions(Game& game, world::World& world, FrameInput& input) {
     if (input.attack_key && allowed &&
         strike_spacecraft(game.player, game.spacecraft.craft_piloted.has_value(), world))
         input.attack_key = 0;
-    if (input.attack_key && allowed && strike_ship(game, world)) input.attack_key = 0;
-    if (input.attack_key && allowed && punch_boat(game, world)) input.attack_key = 0;
+    if (input.attack_key && allowed &&
+        take_hand_use(game, strike_aimed_ship(game.ships, game.player, game.events, game.effects,
+                                              ship_hand(game, world), game.clock, world)))
+        input.attack_key = 0;
+    if (input.attack_key && allowed &&
+        take_hand_use(game,
+                      punch_aimed_boat(game.ships, game.player, game.events, ship_hand(game, world), world)))
+        input.attack_key = 0;
     if (input.attack_key && allowed)
         tap_ground_prop(game.hands, game.player, game.events, game.effects, game.aim,
                         pack_in_use(game.items, game.player.mode), game.items.selected, world);

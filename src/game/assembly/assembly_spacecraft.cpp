@@ -1,69 +1,29 @@
-// The spacecraft's glue: the crafts' (boarding by the aim, the use on a craft, the craft view and
-// the "/spaceship" command) and the rockets' (placing, packing, the helm, the pilot's step and the
-// moves after travel).
+// The spacecraft's glue: the pilot's step at a rocket's helm, which stills the avatar and lets the
+// beasts hunt, the moves after travel, which carry the avatar, the rocket held and the chunks'
+// wait together, and the "/spaceship" command's smoke for the vehicles.
 #include <cmath>
 #include <glm/geometric.hpp>
-#include <glm/gtc/quaternion.hpp>
 
-#include "game/actions/aim.h"
-#include "game/actions/mining/loose_blocks.h"
-#include "game/actions/pack_access.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/travel/placement.h"
+#include "game/core/events.h"
 #include "game/core/player_pose.h"
 #include "game/core/world_probes.h"
 #include "game/game.h"
 #include "game/items/pack.h"
-#include "game/records/catalogues/craft_catalog.h"
-#include "game/records/text.h"
 #include "game/spacecraft/flight/rocket_probes.h"
-#include "game/spacecraft/layout/craft_frame.h"
-#include "game/spacecraft/layout/craft_layout.h"
 #include "game/spacecraft/layout/rocket_layout.h"
 #include "game/spacecraft/layout/rocket_pick.h"
 #include "game/spacecraft/play/craft_play.h"
 #include "game/spacecraft/play/rocket_look.h"
 #include "game/spacecraft/play/rocket_place.h"
-#include "game/vehicles/vehicle_life.h"
+#include "game/vehicles/smoke_puffs.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/streaming/readiness.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
-namespace {
-
-std::optional<float> aimed_block(const Game& game) {
-    return game.aim.target_kind == 2 ? std::optional<float>(game.aim.distance) : std::nullopt;
-}
-
-void puff(Game& game, glm::vec3 centre, float radius) {
-    if (!game.vehicles.vehicle_smoke) game.vehicles.vehicle_smoke.emplace();
-    spawn_explosion_puffs(*game.vehicles.vehicle_smoke, centre, radius, 3);
-}
-
-void break_up(Game& game, const world::World& world, uint64_t index) {
-    if (const auto broke = break_up_craft(game.spacecraft, world, game.player, game.events, index))
-        puff(game, broke->centre, broke->radius);
-}
-
-}  // namespace
-
-bool place_rocket(Game& game, const world::World& world) {
-    if (!may_handle_rockets(game.spacecraft, game.player, on_foot(game))) return false;
-    const Slot held = held_item(game.items, game.player.mode);
-    const std::optional<RocketPick> pick =
-        game.player.crouched ? pick_rocket(game.spacecraft, view_ray(game, world)) : std::nullopt;
-    return place_rocket(game.spacecraft, game.player, game.events, pack_in_use(game.items, game.player.mode),
-                        held, pick, world);
-}
-
-bool take_rocket_helm(Game& game, const world::World& world) {
-    if (!may_handle_rockets(game.spacecraft, game.player, on_foot(game))) return false;
-    return take_rocket_helm(game.spacecraft, game.player, game.events,
-                            pick_rocket(game.spacecraft, view_ray(game, world)), seat_hip_height());
-}
-
 bool pilot_rocket(Game& game, const world::World& world, const FrameInput& input) {
     const bool airless = world.kind() == world::WorldKind::Moon;
     if (!pilot_rocket(game.spacecraft, game.player, game.events, pack_in_use(game.items, game.player.mode),
@@ -108,85 +68,9 @@ void teleport_player(Game& game, const world::World& world, glm::vec3 p, float d
 
 // ---- the crafts' glue
 
-bool board_craft_by_aim(Game& game, const world::World& world) {
-    if (!(game.player.health > 0.0f) || !on_foot(game) || game.spacecraft.craft_piloted) return false;
-    return board_craft_by_aim(game.spacecraft, game.player, game.events, view_ray(game, world),
-                              aimed_block(game));
-}
-
-bool use_on_craft(Game& game, const world::World& world) {
-    SpacecraftState& s = game.spacecraft;
-    if (!(game.player.health > 0.0f) || !on_foot(game) || s.craft_piloted) return false;
-    const CraftPick pick = pick_craft_part(s.crafts, view_ray(game, world), aimed_block(game));
-    if (pick.found && !game.player.crouched) {
-        const Craft& c = s.crafts[pick.index];
-        if (c.state == CraftFlight::Wreck && !c.looted) {
-            const glm::vec3 local = glm::inverse(c.rotation) * (pick.point - c.position);
-            const CraftSalvage loot = salvage_craft(s, game.events, pick.index, local, {});
-            for (const CraftDrop& d : loot.drops)
-                if (game.player.mode == GameMode::Dreamer ||
-                    !give_all_to_pack(pack_in_use(game.items, game.player.mode), d.item, d.amount))
-                    drop_item_in_world(game.hands.loose_blocks, d.item, d.amount, loot.at,
-                                       {0.0f, 1.0f, 0.0f});
-            return true;
-        }
-        if (s.craft_aboard != pick.index) enter_craft(s, game.player, game.events, pick.index);
-        return true;
-    }
-    if (pick.found) {
-        toggle_craft_ramp(s, game.events, pick.index);
-        return true;
-    }
-    if (game.player.crouched && s.craft_aboard && *s.craft_aboard < s.crafts.size()) {
-        toggle_craft_ramp(s, game.events, *s.craft_aboard);
-        return true;
-    }
-    return false;
-}
-
-std::optional<Camera> craft_view(const Game& game, const world::World& world) {
-    CraftLook look;
-    look.chase = game.player.camera_mode != 0;
-    look.zoom = game.spacecraft.craft_zoom;
-    const CraftView v = craft_camera(game.spacecraft, world, look);
-    if (!v.active) return std::nullopt;
-    // The craft's eye is not the body's: no first-person arms (the seated body is not drawn).
-    return Camera{v.eye, v.target, v.fov, true};
-}
-
 void spacecraft_chat_command(Game& game, const world::World& world, std::string_view text) {
-    SpacecraftState& s = game.spacecraft;
-    std::string word(text);
-    const size_t a = word.find_first_not_of(" \t\r\n");
-    word = a == std::string::npos ? std::string() : word.substr(a, word.find_last_not_of(" \t\r\n") - a + 1);
-    for (char& ch : word)
-        if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
-    const glm::vec3 me = game.player.position;
-    if (word.empty() || word == "list") {
-        say_craft_list(game.events);
-    } else if (word == "random") {
-        const size_t n = load_spacecraft_catalog().size();
-        const uint64_t t = base::saturating_cast<uint64_t>(std::floor(game.clock * 1000.0));
-        spawn_craft(s, game.events, world, me, game.player.yaw, t % n);
-    } else if (word == "board") {
-        if (const auto i = nearest_craft(s.crafts, me, false))
-            enter_craft(s, game.player, game.events, *i);
-        else
-            push_chat_line(game.events, translate_key("chat.spacecraft.none_around"));
-    } else if (word == "burn") {
-        if (const auto i = nearest_craft(s.crafts, me, true)) {
-            s.crafts[*i].sections = {0.0f, 0.0f, 0.0f};
-            break_up(game, world, *i);
-        } else {
-            push_chat_line(game.events, translate_key("chat.spacecraft.none_around"));
-        }
-    } else if (word == "fleet") {
-        say_craft_fleet(s.crafts, me, game.events);
-    } else if (const auto i = spacecraft_index_by_word(word)) {
-        spawn_craft(s, game.events, world, me, game.player.yaw, *i);
-    } else {
-        push_chat_line(game.events, fill_key("chat.spacecraft.unknown", {{"id", word}}));
-    }
+    take_smoke_puffs(game.vehicles, spacecraft_chat_command(game.spacecraft, game.player, game.events, world,
+                                                            text, game.clock));
 }
 
 }  // namespace mf::game

@@ -20,10 +20,6 @@ bool ride_vehicle(Game& game, const world::World& world) {
     return true;
 }
 
-CameraRide vehicle_camera_ride(const Game& game) {
-    return vehicle_camera_ride(game.vehicles);
-}
-
 void struck_by_vehicle(Game& game, const StruckByVehicle& struck) {
     if (!(game.player.health > 0.0f)) return;
     game.player.velocity = struck.thrown;

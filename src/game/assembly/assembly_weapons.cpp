@@ -46,6 +46,8 @@
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/melee_strikes.h"
 #include "game/records/text.h"
+#include "game/ships/aboard/ship_helm.h"
+#include "game/spacecraft/play/craft_play.h"
 #include "game/tick_rows.h"
 #include "game/weapons/arrows.h"
 #include "game/weapons/energy/energy_fire.h"
@@ -68,11 +70,14 @@ namespace mf::game {
 // --- weapons
 
 Camera frame_camera(const Game& game, const world::World& world, float base_fov) {
-    if (const auto helm = helm_view(game, world)) return *helm;
-    if (const auto craft = craft_view(game, world)) return *craft;
+    if (const auto helm = helm_view(game.ships, game.player, world))
+        return {helm->eye, helm->target, helm->fov, true};
+    // The craft's eye is not the body's: no first-person arms (the seated body is not drawn).
+    if (const CraftView craft = craft_view(game.spacecraft, game.player, world); craft.active)
+        return {craft.eye, craft.target, craft.fov, true};
     // A ride's camera takes the frame while it is active.
-    const VehicleView ride =
-        vehicle_camera(game.vehicles.camera, game.vehicles.vehicles, vehicle_camera_ride(game), world);
+    const VehicleView ride = vehicle_camera(game.vehicles.camera, game.vehicles.vehicles,
+                                            vehicle_camera_ride(game.vehicles), world);
     if (ride.active) return {ride.eye, ride.look_at, ride.fov, true};
     const PlayerView view = player_view(game.player, game.avatar, world);
     const Slot held = held_item(game.items, game.player.mode);

@@ -46,6 +46,11 @@ struct AimRecord {
     PropTarget flora_prop;
 };
 
+// The distance to the block the aim rests on; none when it rests on anything else.
+inline std::optional<float> aimed_block_distance(const AimRecord& aim) {
+    return aim.target_kind == 2 ? std::optional<float>(aim.distance) : std::nullopt;
+}
+
 // The body the look rests on, as the creatures' share of the look finds it: `target_kind` -1
 // nothing, 0 a body with a health bar (a creature or beast), 1 a wild catch (`hit_slot` its kind);
 // `best` the nearest distance so far, the bound for the trunks and props behind it.

@@ -13,6 +13,7 @@
 #include "game/records/text.h"
 #include "game/spacecraft/flight/craft_edits.h"
 #include "game/spacecraft/flight/rocket_flight.h"
+#include "game/spacecraft/play/craft_play.h"
 #include "game/spacecraft/play/craft_stage.h"
 #include "game/spacecraft/play/spacecraft_decks.h"
 #include "game/spacecraft/spacecraft_state.h"
@@ -88,7 +89,7 @@ void crafts_stage(SpacecraftState& spacecraft, TickContext& tick) {
     if (!thrown.puffs.empty()) {
         SmokePuffs smoke;
         for (const auto& [centre, radius] : thrown.puffs)
-            smoke.puffs.push_back({centre, radius, 3});
+            smoke.puffs.push_back({centre, radius, kBreakUpPuffs});
         post_notice(tick.events, std::move(smoke));
     }
     if (air != tick.views.air_supply) post_notice(tick.events, AirSupply{air});

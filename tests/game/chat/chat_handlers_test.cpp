@@ -7,6 +7,7 @@
 
 #include "base/num.h"
 #include "game/assembly.h"
+#include "game/commands/energy_arsenal.h"
 #include "game/commands/spacecraft_commands.h"
 #include "game/commands/vehicle_commands.h"
 #include "game/creatures/living/creature.h"
@@ -65,10 +66,14 @@ TEST_F(ChatHandlers, VehiclesInNormalModeAndSpacecraftWithoutCraftsAnswerWithThe
     };
     const Case cases[] = {
         {"vehicle list, Normal", GameMode::Normal,
-         [](Game& g, const world::World& w) { vehicle_chat_command(g, w, 0); },
+         [](Game& g, const world::World&) {
+             vehicle_chat_command(g.player.mode == GameMode::Dreamer, g.events, 0, g.clock);
+         },
          "chat.vehicle.dreamer_only[]"},
         {"vehicle random, Normal", GameMode::Normal,
-         [](Game& g, const world::World& w) { vehicle_chat_command(g, w, 1); },
+         [](Game& g, const world::World&) {
+             vehicle_chat_command(g.player.mode == GameMode::Dreamer, g.events, 1, g.clock);
+         },
          "chat.vehicle.dreamer_only[]"},
         {"spaceship board", GameMode::Dreamer,
          [](Game& g, const world::World& w) { spacecraft_chat_command(g, w, spacecraft_word(2)); },
@@ -183,7 +188,7 @@ TEST_F(ChatHandlers, TheArsenalFillsThePackWithWhatFitsWhole) {
         // The cells past the free ones hold full stacks of stone.
         for (uint32_t s = 0; s < kPackSlots; ++s)
             set_pack_slot(game, s, s < c.free_cells ? 0 : item::Stone, s < c.free_cells ? 0 : 64);
-        give_energy_arsenal(game, c.choice);
+        give_energy_arsenal(pack_in_use(game.items, game.player.mode), game.events, c.choice);
         ASSERT_EQ(game.events.chat.size(), 1u);
         EXPECT_EQ(shown(game.events.chat)[0],
                   fmt::format("chat.energy.arsenal_given[{}{}]", c.given, c.family));

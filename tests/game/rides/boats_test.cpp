@@ -22,6 +22,7 @@
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "models/posing.h"
+#include "ship_hand.h"
 #include "stage_run.h"
 #include "world/stream/wave_settings.h"
 
@@ -593,7 +594,6 @@ TEST(BoatPlay, AHoledBoatIsRefusedAndASinkingOneCannotBeBoarded) {
     EXPECT_FALSE(s.riding_boat);
 }
 
-
 // Boarding needs a living player on foot, in no boat, at no helm, in no seat and at no craft's
 // controls; each of these alone turns the use away, and the boat stays unboarded.
 TEST(BoatPlay, ABoatIsBoardedOnlyByALivingPlayerOnFoot) {
@@ -610,18 +610,26 @@ TEST(BoatPlay, ABoatIsBoardedOnlyByALivingPlayerOnFoot) {
         {"no health left", [](Game& g) { g.player.health = 0.0f; }},
         {"already in a boat", [](Game& g) { g.ships.riding_boat = 0; }},
         {"at a ship's helm", [](Game& g) { g.ships.at_helm = 1; }},
-        {"in a vehicle's seat", [](Game& g) { g.vehicles.vehicle_seat = std::pair<uint32_t, uint32_t>{0, 0}; }},
+        {"in a vehicle's seat",
+         [](Game& g) {
+             g.vehicles.vehicle_seat = std::pair<uint32_t, uint32_t>{0, 0};
+         }},
         {"at a craft's controls", [](Game& g) { g.spacecraft.craft_piloted = 0u; }},
     };
     for (const Case& c : cases) {
         Game g = p.g;
         g.events.chat.clear();
         c.set(g);
-        EXPECT_FALSE(use_boat(g, p.w)) << c.what;
+        EXPECT_FALSE(
+            use_boat(g.ships, g.player, g.events, g.effects.splash, testing::ship_hand_of(g, p.w), p.w)
+                .handled)
+            << c.what;
         EXPECT_FALSE(said(g.events, "chat.boat.aboard")) << c.what;
     }
     Game g = p.g;
-    EXPECT_TRUE(use_boat(g, p.w)) << "on foot and well";
+    EXPECT_TRUE(
+        use_boat(g.ships, g.player, g.events, g.effects.splash, testing::ship_hand_of(g, p.w), p.w).handled)
+        << "on foot and well";
     EXPECT_EQ(g.ships.riding_boat, std::optional<uint64_t>(0));
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/actions/aim.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/travel/placement.h"
@@ -139,6 +140,39 @@ TEST_F(CraftMeet, ARocketsBlastHurtsByDistanceAndKillsWhoeverIsAboard) {
             }
             EXPECT_EQ(g.player.health, 1.0f);
             EXPECT_EQ(g.player.velocity, glm::vec3(0.0f));
+        }
+    }
+}
+
+// At the blast's very centre there is no direction away from it: the knock is straight up at
+// 12 m/s. Only a player flying through the rocket stands there outside it; the full blow of 1.1
+// kills them unshielded, while a raised shield takes it whole (and breaks), so they live and fly
+// up.
+TEST_F(CraftMeet, AtTheBlastsCentreTheKnockIsStraightUp) {
+    crashing_rocket();
+    g.player.mode = GameMode::Dreamer;  // untouched, to find where the rocket blows up
+    testing::run_tick_stage(g, w, "advance_rockets");
+    ASSERT_EQ(g.spacecraft.rocket_blasts.size(), 1u);
+    const glm::vec3 centre = g.spacecraft.rocket_blasts[0].position;
+    for (const bool shield : {true, false}) {
+        SCOPED_TRACE(shield);
+        reset();
+        crashing_rocket();
+        g.player.position = g.player.prev_position = centre;
+        g.player.flying = 1;
+        g.player.health = 1.0f;
+        g.gadgets.shield_up = shield ? 1 : 0;
+        g.gadgets.shield_charge = shield ? 1.0f : 0.0f;
+        testing::run_tick_stage(g, w, "advance_rockets");
+        ASSERT_EQ(g.spacecraft.rocket_blasts.size(), 1u);
+        ASSERT_EQ(g.spacecraft.rocket_blasts[0].position, centre);
+        if (shield) {
+            EXPECT_EQ(g.player.health, 1.0f);
+            EXPECT_EQ(g.player.velocity, glm::vec3(0.0f, 12.0f, 0.0f));
+            EXPECT_EQ(g.gadgets.shield_up, 0);
+        } else {
+            EXPECT_EQ(g.player.health, 0.0f);
+            EXPECT_EQ(g.player.velocity.y, 0.0f) << "a felled player is not thrown";
         }
     }
 }
@@ -304,12 +338,36 @@ TEST_F(CraftMeet, UsingACraftBoardsItAndOnlyAnUnlootedWreckIsSalvaged) {
         if (c.wreck) craft.state = CraftFlight::Wreck;
         craft.looted = c.looted;
         g.spacecraft.crafts = {craft};
-        EXPECT_TRUE(use_on_craft(g, w));
+        const HandUse use = use_on_craft(g.spacecraft, g.player, g.events, view_ray(g, w),
+                                         aimed_block_distance(g.aim), on_foot(g));
+        EXPECT_TRUE(use.handled);
         EXPECT_TRUE(g.spacecraft.crafts[0].looted || !c.wreck) << "an unlooted wreck is stripped";
+        // Only the stripping hands goods on, for the pack in the Normal mode, else dropped where the
+        // wreck was looked at, thrown up at 1.
+        EXPECT_EQ(use.goods.empty(), !c.wreck || c.looted);
+        for (const HandGoods& goods : use.goods) {
+            EXPECT_TRUE(goods.to_pack);
+            EXPECT_EQ(goods.velocity, glm::vec3(0.0f, 1.0f, 0.0f));
+            EXPECT_LT(glm::distance(goods.at, eye), 2.5f);
+        }
         if (!c.wreck) {
             EXPECT_FALSE(g.spacecraft.crafts[0].looted);
             EXPECT_EQ(g.spacecraft.craft_aboard, std::optional<uint32_t>(0));
         }
+    }
+    // Crouching with no craft looked at works the ramp of the craft aboard; an index past the list
+    // is no craft, and the use goes on to its next handler.
+    reset();
+    g.player.crouched = 1;
+    g.spacecraft.crafts = {
+        new_craft(0, {kAreaX + 300.0f, kAreaY + 40.0f, kAreaZ}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f))};
+    for (const uint32_t aboard : {0u, 1u}) {
+        g.spacecraft.craft_aboard = aboard;
+        EXPECT_EQ(use_on_craft(g.spacecraft, g.player, g.events, view_ray(g, w), aimed_block_distance(g.aim),
+                               on_foot(g))
+                      .handled,
+                  aboard == 0u)
+            << aboard;
     }
 }
 
@@ -412,6 +470,16 @@ TEST_F(CraftMeet, TheCraftsStageThrowsDustAndSmokeAndGivesThePilotAir) {
     EXPECT_EQ(g.spacecraft.crafts[0].state, CraftFlight::Burning);
     EXPECT_EQ(puffs(), puffs_before + 3);
     EXPECT_TRUE(g.effects.debris.empty());
+
+    // "/spaceship burn" breaks the nearest sound craft up at once: every section gone, three puffs.
+    reset();
+    g.spacecraft.crafts = {new_craft(0, {kAreaX + 20.5f, kAreaY + 30.0f, kAreaZ + 0.5f}, kLevel)};
+    puffs_before = puffs();
+    spacecraft_chat_command(g, w, "burn");
+    EXPECT_EQ(g.spacecraft.crafts[0].state, CraftFlight::Burning);
+    for (const float section : g.spacecraft.crafts[0].sections)
+        EXPECT_EQ(section, 0.0f);
+    EXPECT_EQ(puffs(), puffs_before + 3);
 
     // The pilot breathes the cabin's air, 1/360 a tick; a player outside does not.
     for (const bool piloting : {true, false}) {

@@ -185,6 +185,17 @@ TEST(CraftPlay, DebrisCountsCapsAndWeightlessness) {
         ASSERT_EQ(w.pieces.size(), k.pieces) << k.kind << " " << k.fraction;
         const float cap = std::max(0.25f * L.radius, 0.6f);
         for (const WreckPiece& p : w.pieces) {
+            // Charred: a hull part's colour darkened by (0.5, 0.45, 0.42), opaque.
+            EXPECT_TRUE(std::any_of(L.parts.begin(), L.parts.end(),
+                                    [&](const LayoutPart& part) {
+                                        return part.kind == PartKind::Hull &&
+                                               std::abs(p.colour.r - 0.5f * part.colour.r) < 1e-6f &&
+                                               std::abs(p.colour.g - 0.45f * part.colour.g) < 1e-6f &&
+                                               std::abs(p.colour.b - 0.42f * part.colour.b) < 1e-6f &&
+                                               part.colour.b > 0.0f;
+                                    }))
+                << p.colour.r << " " << p.colour.g << " " << p.colour.b;
+            EXPECT_EQ(p.colour.a, 1.0f);
             EXPECT_EQ(p.gravity, k.gravity);
             EXPECT_LE(std::max({p.extents.x, p.extents.y, p.extents.z}), cap);
             EXPECT_LE(glm::length(p.position - c.position), L.radius + 1e-3f);
@@ -400,6 +411,10 @@ TEST_F(Aboard, AnEjectedPilotComesOutClearOfTheHullHoweverTheCraftLies) {
     EXPECT_FALSE(body_meets_hull(s.crafts[0], player.position));
     EXPECT_NEAR(player.position.y, float(fy + 3), 0.26f);
     EXPECT_NEAR(player.position.x, first.x, 1e-4f);
+    // Lifted in steps of 0.25 from the usual point, to the first step clear of the leaves.
+    const float steps = (player.position.y - first.y) / 0.25f;
+    EXPECT_NEAR(steps, std::round(steps), 1e-3f);
+    EXPECT_TRUE(box_hits_solid(0.28f, 1.78f, w, player.position - glm::vec3(0.0f, 0.25f, 0.0f)));
 }
 
 TEST_F(Aboard, EnteringAWalkInCraftSaysWhereByItsInterior) {

@@ -32,6 +32,7 @@
 #include "game/ships/trouble/ship_debris.h"
 #include "game/tick.h"
 #include "game_test_world.h"
+#include "ship_hand.h"
 #include "stage_run.h"
 #include "world/stream/world_state.h"
 
@@ -480,11 +481,18 @@ TEST_F(ShipPlay, TheCommandLaunchesASloopAfloatAheadAndTheHelmSailsIt) {
     EXPECT_EQ(game.avatar.speed, 0.0f);
 
     // The helm camera: behind and above by the sloop's 36.06, looking ahead of the helm.
-    const auto view = helm_view(game, world);
+    const auto view = helm_view(game.ships, game.player, world);
     ASSERT_TRUE(view);
     const glm::vec3 anchor = ship.position + glm::vec3(0.0f, h.deck - h.waterline + 1.6f, 0.0f);
     EXPECT_LE(glm::distance(view->eye, anchor), 36.06f + 0.01f);
     EXPECT_NEAR(view->fov, 1.0821041f, 1e-6f);
+    // No helm view for a helm not held, nor for a rower.
+    game.ships.at_helm = 0;
+    EXPECT_FALSE(helm_view(game.ships, game.player, world));
+    game.ships.at_helm = 1;
+    game.ships.riding_boat = 0;
+    EXPECT_FALSE(helm_view(game.ships, game.player, world));
+    game.ships.riding_boat.reset();
 
     // At the wheel the mouse wheel zooms the helm's camera, a step of 1.15.
     game.ships.ship_zoom = 1.0f;
@@ -543,7 +551,7 @@ TEST_F(ShipPlay, NoRoomOnDryLandAndNoHelmOfABurningShip) {
     game.player.position.z += 2.0f;
     game.player.pitch = -1.4f;  // looking down at the floor
     fill(world, kAreaX - 30, kAreaX + 30, kAreaY - 9, kAreaY, kAreaZ - 90, kAreaZ - 4, Block::Stone);
-    EXPECT_FALSE(launch_ship(game, world, saved::ShipKind::Galleon, false));
+    EXPECT_FALSE(launch_ship(game, world, saved::ShipKind::Galleon));
     EXPECT_TRUE(game.ships.ships.empty());
     EXPECT_TRUE(said(game.events, "chat.ship.no_room"));
 
@@ -561,7 +569,13 @@ TEST_F(ShipPlay, LaunchingFromTheHandUsesTheItemInNormalModeOnly) {
         Stack& bar = pack_in_use(game.items, mode).bar[0];
         bar = {item::Sloop, 2};
         game.items.selected = 0;
-        ASSERT_TRUE(use_held_item_on_ship(game, world));
+        const HandUse use = use_held_item_on_ship(game.ships, game.player, game.events, game.effects.splash,
+                                                  testing::ship_hand_of(game, world), world);
+        ASSERT_TRUE(use.handled);
+        EXPECT_TRUE(use.gesture);
+        // The hands take one of the held items in the Normal mode only.
+        EXPECT_EQ(use.spend_held, mode == GameMode::Normal);
+        if (use.spend_held) take_one_held(pack_in_use(game.items, mode), game.items.selected);
         ASSERT_EQ(game.ships.ships.size(), 1u);
         EXPECT_EQ(bar.amount, mode == GameMode::Normal ? 1 : 2);
     }
@@ -726,7 +740,11 @@ TEST_F(ShipPlay, AStrikeMeetsTheHullUnlessTheAimedBlockLiesNearer) {
         game.ships.ships = {s};
         game.aim.target_kind = c.tag;
         game.aim.distance = c.distance;
-        EXPECT_EQ(strike_ship(game, world), c.struck) << c.tag << " at " << c.distance;
+        EXPECT_EQ(strike_aimed_ship(game.ships, game.player, game.events, game.effects,
+                                    testing::ship_hand_of(game, world), game.clock, world)
+                      .handled,
+                  c.struck)
+            << c.tag << " at " << c.distance;
         EXPECT_EQ(game.ships.ships[0].sections != s.sections, c.struck) << c.tag << " at " << c.distance;
     }
 }

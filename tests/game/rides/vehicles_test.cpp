@@ -808,18 +808,27 @@ TEST(VehicleTick, TwoCarsMeetingSlowlyBounceWithoutACrash) {
     EXPECT_TRUE(resolve_vehicle_pair(s, 0, 1).sides.empty());
 }
 
+namespace {
+// The "/vehicle" request as the chat sends it: the command picks the entry, the vehicles put it
+// ahead of the player.
+void vehicle_request(Game& g, const world::World& w, uint16_t code) {
+    if (const auto entry = vehicle_chat_command(g.player.mode == GameMode::Dreamer, g.events, code, g.clock))
+        spawn_vehicle_ahead(g.vehicles, w, g.player.position, g.player.yaw, *entry, g.events);
+}
+}  // namespace
+
 TEST(VehicleCommand, DreamerListsAndPutsAHatchbackAhead) {
     world::World w = testing::make_test_world();
     Game g = testing::player_on_floor(w, kAreaX - 20, kAreaX + 20, kAreaZ - 20, kAreaZ + 20);
     g.player.mode = GameMode::Dreamer;
     g.player.yaw = 0.0f;  // looking toward −z
-    vehicle_chat_command(g, w, 0);
+    vehicle_request(g, w, 0);
     // The header and one line a class; the chat keeps the last 16.
     ASSERT_EQ(g.events.chat.size(), 16u);
     EXPECT_TRUE(g.events.chat.back().starts_with("aircraft (10): gyrocopter tourer_plane"))
         << g.events.chat.back();
     g.events.chat.clear();
-    vehicle_chat_command(g, w, *parse_vehicle_word(" CITY_HATCH"));
+    vehicle_request(g, w, *parse_vehicle_word(" CITY_HATCH"));
     ASSERT_EQ(g.vehicles.vehicles.size(), 1u);
     const Vehicle& car = g.vehicles.vehicles[0];
     EXPECT_EQ(car.id, "city_hatch");
@@ -832,8 +841,8 @@ TEST(VehicleCommand, DreamerListsAndPutsAHatchbackAhead) {
     EXPECT_NEAR(car.yaw, base::kHalfPi, 1e-6f);
     ASSERT_EQ(g.events.chat.size(), 1u);
     // Two random requests in one tick pick the same entry.
-    vehicle_chat_command(g, w, 1);
-    vehicle_chat_command(g, w, 1);
+    vehicle_request(g, w, 1);
+    vehicle_request(g, w, 1);
     ASSERT_EQ(g.vehicles.vehicles.size(), 3u);
     EXPECT_EQ(g.vehicles.vehicles[1].id, g.vehicles.vehicles[2].id);
     // Drawn from its model: a piece per shaped bone, the wheels among them.

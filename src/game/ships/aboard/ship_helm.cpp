@@ -182,6 +182,11 @@ void board_ship(ShipsState& ships, Player& player, Events& events, uint32_t inde
     push_chat_line(events, translate_key("chat.ship.no_footing"));
 }
 
+bool may_act_on_ships(const ShipsState& ships, const Player& player, const world::World& world, bool seated) {
+    return world.kind() != world::WorldKind::Hell && player.health > 0.0f && !ships.riding_boat && !seated &&
+           !ships.helm;
+}
+
 bool take_helm(ShipsState& ships, Player& player, Events& events, const ViewRay& ray) {
     std::optional<uint32_t> best;
     float best_t = 0.0f;
@@ -383,6 +388,12 @@ bool ignite_nearest_ship(ShipsState& ships, Events& events, glm::vec3 me) {
     push_sound_at(events, "boat_ignite", s.position, 1.2f, 1.0f);
     push_chat_line(events, fill_key("chat.ship.catches_fire", {{"name", ship_name(s)}}));
     return true;
+}
+
+std::optional<HelmView> helm_view(const ShipsState& ships, const Player& player, const world::World& world) {
+    if (ships.riding_boat || !ships.at_helm) return std::nullopt;
+    return helm_camera(ships, player.yaw, player.pitch, ships.ship_zoom,
+                       [&](glm::vec3 a, glm::vec3 w) { return approach_point(world, a, w); });
 }
 
 }  // namespace mf::game

@@ -47,6 +47,10 @@ bool launch_ship(ShipsState& ships, Events& events, SplashState& splash, const V
                  glm::vec3 feet, saved::ShipKind kind, const world::World& world);
 // Steps aboard ship `index` near the hull-frame point (x, z), or says there is no footing.
 void board_ship(ShipsState& ships, Player& player, Events& events, uint32_t index, float x, float z);
+// Whether the player may act on the ships: alive, outside the depths (no ship floats on lava),
+// neither rowing nor at a helm, and `seated` neither in a vehicle's seat nor at a craft's
+// controls.
+bool may_act_on_ships(const ShipsState& ships, const Player& player, const world::World& world, bool seated);
 // Takes the helm of the afloat ship whose wheel the view ray passes within reach; true when it did.
 bool take_helm(ShipsState& ships, Player& player, Events& events, const ViewRay& ray);
 // The player at the helm of ship `index` (a valid index), or told the ship is not afloat.
@@ -97,6 +101,9 @@ std::optional<HelmView> helm_camera(const ShipsState& ships, float yaw, float pi
     v.target = chase_look_at(orbit->anchor, yaw);
     return v;
 }
+// The chase view of the ship whose helm the player holds, the eye kept short of the blocks; none
+// while the player rows a boat or holds no helm.
+std::optional<HelmView> helm_view(const ShipsState& ships, const Player& player, const world::World& world);
 // Whether a world point lies inside the hull below its deck.
 bool point_in_hull(const saved::Ship& ship, glm::vec3 point);
 

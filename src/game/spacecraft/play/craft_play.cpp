@@ -208,6 +208,10 @@ void spawn_craft_debris(CraftWreckage& w, const Craft& c, float fraction) {
 
 // ---- aboard and at the controls
 
+bool may_board_craft(const SpacecraftState& s, const Player& player, bool on_foot) {
+    return player.health > 0.0f && on_foot && !s.craft_piloted;
+}
+
 bool board_craft_by_aim(SpacecraftState& s, Player& player, Events& events, const ViewRay& ray,
                         std::optional<float> block) {
     std::optional<uint64_t> won;
@@ -373,6 +377,13 @@ CraftView craft_camera(const SpacecraftState& s, const world::World& world, cons
     return v;
 }
 
+CraftView craft_view(const SpacecraftState& s, const Player& player, const world::World& world) {
+    CraftLook look;
+    look.chase = player.camera_mode != 0;
+    look.zoom = s.craft_zoom;
+    return craft_camera(s, world, look);
+}
+
 // ---- whole crafts
 
 float footprint_ground_height(const world::World& world, glm::vec3 centre, const CraftLayout& layout) {
@@ -466,6 +477,35 @@ void toggle_craft_ramp(SpacecraftState& s, Events& events, uint64_t index) {
                    translate_key(c.ramp ? "chat.spacecraft.ramp_lowered" : "chat.spacecraft.ramp_raised"));
 }
 
+HandUse use_on_craft(SpacecraftState& s, Player& player, Events& events, const ViewRay& ray,
+                     std::optional<float> block, bool on_foot) {
+    HandUse use;
+    if (!may_board_craft(s, player, on_foot)) return use;
+    const CraftPick pick = pick_craft_part(s.crafts, ray, block);
+    if (pick.found && !player.crouched) {
+        use.handled = true;
+        const Craft& c = s.crafts[pick.index];
+        if (c.state == CraftFlight::Wreck && !c.looted) {
+            const glm::vec3 local = glm::inverse(c.rotation) * (pick.point - c.position);
+            const CraftSalvage loot = salvage_craft(s, events, pick.index, local, {});
+            for (const CraftDrop& d : loot.drops)
+                use.goods.push_back(
+                    {d.item, d.amount, loot.at, {0.0f, 1.0f, 0.0f}, player.mode != GameMode::Dreamer});
+            return use;
+        }
+        if (s.craft_aboard != pick.index) enter_craft(s, player, events, pick.index);
+        return use;
+    }
+    if (pick.found) {
+        toggle_craft_ramp(s, events, pick.index);
+        use.handled = true;
+    } else if (player.crouched && s.craft_aboard && *s.craft_aboard < s.crafts.size()) {
+        toggle_craft_ramp(s, events, *s.craft_aboard);
+        use.handled = true;
+    }
+    return use;
+}
+
 std::optional<CraftBreakUp> break_up_craft(SpacecraftState& s, const world::World& world, Player& player,
                                            Events& events, uint64_t index) {
     Craft& c = craft_at(s, index);
@@ -531,6 +571,44 @@ std::optional<uint64_t> nearest_craft(std::span<const Craft> crafts, glm::vec3 m
         }
     }
     return best;
+}
+
+SmokePuffs spacecraft_chat_command(SpacecraftState& s, Player& player, Events& events,
+                                   const world::World& world, std::string_view text, float clock) {
+    SmokePuffs smoke;
+    std::string word(text);
+    const size_t a = word.find_first_not_of(" \t\r\n");
+    word = a == std::string::npos ? std::string() : word.substr(a, word.find_last_not_of(" \t\r\n") - a + 1);
+    for (char& ch : word)
+        if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+    const glm::vec3 me = player.position;
+    if (word.empty() || word == "list") {
+        say_craft_list(events);
+    } else if (word == "random") {
+        const size_t n = load_spacecraft_catalog().size();
+        const uint64_t t = base::saturating_cast<uint64_t>(std::floor(clock * 1000.0));
+        spawn_craft(s, events, world, me, player.yaw, t % n);
+    } else if (word == "board") {
+        if (const auto i = nearest_craft(s.crafts, me, false))
+            enter_craft(s, player, events, *i);
+        else
+            push_chat_line(events, translate_key("chat.spacecraft.none_around"));
+    } else if (word == "burn") {
+        if (const auto i = nearest_craft(s.crafts, me, true)) {
+            s.crafts[*i].sections = {0.0f, 0.0f, 0.0f};
+            if (const auto broke = break_up_craft(s, world, player, events, *i))
+                smoke.puffs.push_back({broke->centre, broke->radius, kBreakUpPuffs});
+        } else {
+            push_chat_line(events, translate_key("chat.spacecraft.none_around"));
+        }
+    } else if (word == "fleet") {
+        say_craft_fleet(s.crafts, me, events);
+    } else if (const auto i = spacecraft_index_by_word(word)) {
+        spawn_craft(s, events, world, me, player.yaw, *i);
+    } else {
+        push_chat_line(events, fill_key("chat.spacecraft.unknown", {{"id", word}}));
+    }
+    return smoke;
 }
 
 }  // namespace mf::game

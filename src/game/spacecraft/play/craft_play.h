@@ -7,9 +7,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "game/core/hand_use.h"
 #include "game/core/view_ray.h"
 #include "game/records/items/slot.h"
 #include "game/spacecraft/flight/craft.h"
@@ -24,6 +26,7 @@ struct CraftLayout;
 struct LayoutPart;
 struct CraftWreckage;
 struct Events;
+struct SmokePuffs;
 struct FrameInput;
 struct Player;
 struct SpacecraftState;
@@ -53,6 +56,9 @@ void spawn_craft_debris(CraftWreckage& wreckage, const Craft& craft, float fract
 
 // ---- aboard and at the controls
 
+// Whether the player may board or use a craft: alive, `on_foot` for the world around and at no
+// craft's controls.
+bool may_board_craft(const SpacecraftState& s, const Player& player, bool on_foot);
 // Takes the controls of the craft whose console or raised seat the aim passes by, else of a
 // cockpit craft whose part is looked at; true when it did. The caller checks the player may.
 bool board_craft_by_aim(SpacecraftState& s, Player& player, Events& events, const ViewRay& ray,
@@ -89,6 +95,9 @@ struct CraftView {
     float fov = 0.0f;
 };
 CraftView craft_camera(const SpacecraftState& s, const world::World& world, const CraftLook& look);
+// The piloted craft's view as the player looks at it: chasing it from outside unless the camera
+// is the first-person one, at the crafts' zoom.
+CraftView craft_view(const SpacecraftState& s, const Player& player, const world::World& world);
 
 // ---- whole crafts
 
@@ -112,6 +121,12 @@ struct CraftSalvage {
 CraftSalvage salvage_craft(SpacecraftState& s, Events& events, uint64_t index, glm::vec3 local,
                            std::span<const std::pair<Slot, Slot>> guns);
 void toggle_craft_ramp(SpacecraftState& s, Events& events, uint64_t index);
+// The use of the hand on the crafts (`on_foot` for the world around): standing, a wreck looked at
+// is salvaged (its goods into the pack whole, dropped in the Dreamer mode or when they do not fit)
+// and another craft looked at is gone aboard; crouching, the ramp of the craft looked at, or of
+// the craft aboard, is raised or lowered. Unhandled lets the use try its next handler.
+HandUse use_on_craft(SpacecraftState& s, Player& player, Events& events, const ViewRay& ray,
+                     std::optional<float> block, bool on_foot);
 
 // A flying or landed craft becomes a burning hulk, throwing debris; the pilot is thrown clear.
 struct CraftBreakUp {
@@ -120,6 +135,8 @@ struct CraftBreakUp {
 };
 std::optional<CraftBreakUp> break_up_craft(SpacecraftState& s, const world::World& world, Player& player,
                                            Events& events, uint64_t index);
+// The smoke puffs of a craft's break-up.
+inline constexpr uint32_t kBreakUpPuffs = 3;
 
 // The "/spaceship" answers that only read: the catalogue by class, and the six nearest crafts.
 void say_craft_list(Events& events);
@@ -127,5 +144,11 @@ void say_craft_fleet(std::span<const Craft> crafts, glm::vec3 me, Events& events
 // The nearest craft to a point (the earlier on a tie), among the flying and landed ones only when
 // `sound`.
 std::optional<uint64_t> nearest_craft(std::span<const Craft> crafts, glm::vec3 me, bool sound);
+// "/spaceship" with its word (any case, spaces round it ignored): "list" (or nothing), "random" (a
+// type by the clock's milliseconds), "board" the nearest craft, "burn" the nearest sound one
+// (breaking it up), "fleet", or a type's word put ahead of the player; anything else is unknown.
+// The smoke of a break-up is the vehicles' to keep.
+SmokePuffs spacecraft_chat_command(SpacecraftState& s, Player& player, Events& events,
+                                   const world::World& world, std::string_view word, float clock);
 
 }  // namespace mf::game
