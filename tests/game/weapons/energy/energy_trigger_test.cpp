@@ -1,0 +1,227 @@
+// The energy weapon's trigger on its own state: how long a beam must rest on a block before its
+// effect takes it, which rails fire while the button is only held, which projectile families fire
+// on a press alone, and how far the pellets' jitter scatters a shot round the aim.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+
+#include "game/core/events.h"
+#include "game/core/player.h"
+#include "game/records/catalogues/energy_catalogue.h"
+#include "game/weapons/energy/energy_fire.h"
+#include "game/weapons/energy/energy_shots.h"
+#include "game/weapons/energy/energy_trigger.h"
+#include "game/weapons/weapons_state.h"
+#include "quiet_strikes.h"
+#include "test_world.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+
+using testing::kAreaX;
+using testing::kAreaY;
+using testing::kAreaZ;
+using world::Block;
+
+// A beam that always ends on the top face of one cell, with no body in its way.
+struct BlockUnderBeam final : QuietStrikes {
+    std::array<int32_t, 3> cell{kAreaX, kAreaY, kAreaZ - 4};
+    BeamHit beam_on_ray(glm::vec3, glm::vec3, float) override {
+        BeamHit hit;
+        hit.block = {1, cell, {0, 1, 0}, 4.0f};
+        hit.end = glm::vec3(cell[0] + 0.5f, cell[1] + 1.0f, cell[2] + 0.5f);
+        return hit;
+    }
+};
+
+struct EnergyTriggerSteps : ::testing::Test {
+    world::World w = testing::make_test_world();
+    WeaponsState weapons;
+    Events events;
+    Player player;
+    BlockUnderBeam bodies;
+    float clock = 40.0f;
+
+    void SetUp() override {
+        player.position = {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f};
+        player.yaw = player.pitch = 0.0f;
+        player.grounded = 1;
+    }
+    glm::vec3 eye() const { return player.position + glm::vec3(0.0f, 1.62f, 0.0f); }
+    // One tick as the game runs it: the energy stage's timers, then the trigger.
+    void tick(Slot held, TriggerButtons buttons) {
+        advance_energy_motion(weapons);
+        clock += 1.0f / 60.0f;
+        EnergyScene scene{weapons, events, w, clock, bodies};
+        energy_trigger(scene, player, held, 0.0f, eye(), buttons);
+    }
+    // Past the quarter second a newly taken weapon waits before its first shot.
+    void take(Slot held, int ticks = 20) {
+        for (int i = 0; i < ticks; ++i)
+            tick(held, {});
+    }
+};
+
+// A held beam works the block under it once it has burned there long enough: a freezing beam
+// after 0.5 s, an erasing one after toughness × 0.9 / (damage / 30 + 1) + 0.35 s (the weapon's
+// damage 15: sand 0.53 s, a log 0.83 s), any other after 1.1 s.
+TEST_F(EnergyTriggerSteps, ABeamTakesTheBlockOnceItHasBurnedThereLongEnough) {
+    struct Case {
+        const char* what;
+        Slot item;
+        Block block, becomes;
+        int tick;  // the 1-based tick of the hold on which the block changes
+    };
+    const Case cases[] = {
+        {"cryo on water", kFirstEnergy + 72, Block::Water, Block::PackedIce, 30},
+        {"cryo on lava", kFirstEnergy + 72, Block::Lava, Block::Obsidian, 30},
+        {"disintegrator on sand", kFirstEnergy + 60, Block::Sand, Block::Air, 32},
+        {"disintegrator on a log", kFirstEnergy + 60, Block::Log, Block::Air, 50},
+        // 66 sixtieths summed in single precision fall a hair short of 1.1.
+        {"melting beam on sand", kFirstEnergy + 4, Block::Sand, Block::Glass, 67},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        weapons = {};
+        const auto [x, y, z] = bodies.cell;
+        world::put_block(w, {x, y, z}, c.block, 0);
+        world::put_block(w, {x, y + 1, z}, Block::Air, 0);
+        take(c.item);
+        int changed = 0;
+        for (int i = 1; i <= 80 && !changed; ++i) {
+            tick(c.item, {false, true, false});
+            if (world::block_at(w, {x, y, z}) != c.block) changed = i;
+        }
+        EXPECT_EQ(changed, c.tick);
+        EXPECT_EQ(world::block_at(w, {x, y, z}), c.becomes);
+        EXPECT_EQ(weapons.burn.active, 0) << "the burn ends with the block it took";
+    }
+}
+
+// A rail needs a fresh press for every shot unless its rate is above 1 a second: then it fires
+// while the button is held, at its rate.
+TEST_F(EnergyTriggerSteps, OnlyARailFasterThanOnceASecondFiresWhileHeld) {
+    struct Case {
+        const char* what;
+        Slot item;
+        size_t held_shots;  // in 100 ticks of a held button, never pressed
+    };
+    const Case cases[] = {
+        {"0.92 a second", kFirstEnergy + 30, 0},
+        {"0.485 a second", kFirstEnergy + 34, 0},
+        {"1.37 a second", kFirstEnergy + 31, 3},
+        {"1.38 a second", kFirstEnergy + 36, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        weapons = {};
+        take(c.item);
+        size_t held = 0;
+        for (int i = 0; i < 100; ++i) {
+            const size_t before = weapons.energy_beams.size();
+            tick(c.item, {false, true, false});
+            held += weapons.energy_beams.size() - before;
+        }
+        EXPECT_EQ(held, c.held_shots);
+        // A press fires any rail that is ready.
+        take(c.item, 60);
+        const size_t before = weapons.energy_beams.size();
+        tick(c.item, {true, true, false});
+        EXPECT_EQ(weapons.energy_beams.size(), before + 1);
+        EXPECT_FLOAT_EQ(weapons.energy_cooldown, 1.0f / energy_weapon(c.item).rate);
+    }
+}
+
+// At the edge: a rail of exactly one shot a second is not automatic, one a little faster is.
+TEST_F(EnergyTriggerSteps, TheAutomaticRailBeginsJustAboveOneShotASecond) {
+    const Slot item = kFirstEnergy + 30;
+    EnergyWeapon& rail = const_cast<EnergyWeapon&>(energy_weapon(item));
+    const float rate = rail.rate;
+    struct Case {
+        float rate;
+        size_t held_shots;  // in 100 ticks
+    };
+    for (const Case c : {Case{1.0f, 0}, Case{1.05f, 2}}) {
+        SCOPED_TRACE(c.rate);
+        weapons = {};
+        rail.rate = c.rate;
+        take(item);
+        size_t shots = 0;
+        for (int i = 0; i < 100; ++i) {
+            const size_t before = weapons.energy_beams.size();
+            tick(item, {false, true, false});
+            shots += weapons.energy_beams.size() - before;
+        }
+        EXPECT_EQ(shots, c.held_shots);
+    }
+    rail.rate = rate;
+}
+
+// The projectile families fire while the button is held; a scatter weapon fires on a press too,
+// all its pellets at once, while a pulse weapon pressed but not held stays silent.
+TEST_F(EnergyTriggerSteps, AScatterWeaponFiresOnAPressAlone) {
+    struct Case {
+        const char* what;
+        Slot item;
+        TriggerButtons buttons;
+        size_t bolts;
+    };
+    const Case cases[] = {
+        {"scatter pressed", kFirstEnergy + 90, {true, false, false}, 8},
+        {"scatter of ten pressed", kFirstEnergy + 95, {true, false, false}, 10},
+        {"scatter held", kFirstEnergy + 90, {false, true, false}, 8},
+        {"pulse pressed", kFirstEnergy + 10, {true, false, false}, 0},
+        {"pulse held", kFirstEnergy + 10, {false, true, false}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        weapons = {};
+        take(c.item);
+        tick(c.item, c.buttons);
+        EXPECT_EQ(weapons.energy_bolts.size(), c.bolts);
+        const float cooldown = c.bolts ? 1.0f / energy_weapon(c.item).rate : 0.0f;
+        EXPECT_FLOAT_EQ(weapons.energy_cooldown, cooldown);
+    }
+}
+
+// Each pellet leaves along the aim turned by the weapon's spread times an offset of −1..1 on each
+// axis; over many pellets the offsets fill that range and stay within it.
+TEST_F(EnergyTriggerSteps, PelletsScatterOverTheWholeSpreadAndNoFurther) {
+    EnergyWeapon W = energy_weapon(kFirstEnergy + 90);
+    W.spread = 0.001f;  // small enough that the turned aim shows the offsets themselves
+    W.pellets = 250;
+    ShotOrigin o;
+    o.eye = o.muzzle = eye();  // the pellets then fly along their own jittered aim
+    o.aim = {0.0f, 0.0f, -1.0f};
+    o.grounded = true;
+    glm::vec2 lo(1e9f), hi(-1e9f), sum(0.0f);
+    size_t count = 0;
+    for (float t : {3.0f, 17.25f, 250.5f}) {
+        weapons.energy_bolts.clear();
+        EnergyScene scene{weapons, events, w, t, bodies};
+        fire_energy_projectile(scene, o, W, 1.0f);
+        ASSERT_EQ(weapons.energy_bolts.size(), 160u) << "the newest 160 stay";
+        for (const EnergyBolt& b : weapons.energy_bolts) {
+            const glm::vec3 d = glm::normalize(b.velocity);
+            const glm::vec2 offset = glm::vec2(d.x, d.y) / (-d.z * W.spread);
+            lo = glm::min(lo, offset);
+            hi = glm::max(hi, offset);
+            sum += offset;
+            ++count;
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(lo[i], -1.003f);
+        EXPECT_LE(hi[i], 1.003f);
+        EXPECT_LT(lo[i], -0.95f);
+        EXPECT_GT(hi[i], 0.95f);
+        EXPECT_NEAR(sum[i] / static_cast<float>(count), 0.0f, 0.1f) << "centred on the aim";
+    }
+}
+
+}  // namespace
+}  // namespace mf::game
