@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <vector>
 
 #include "game/core/events.h"
 #include "game/core/player.h"
@@ -221,6 +222,86 @@ TEST_F(EnergyTriggerSteps, PelletsScatterOverTheWholeSpreadAndNoFurther) {
         EXPECT_GT(hi[i], 0.95f);
         EXPECT_NEAR(sum[i] / static_cast<float>(count), 0.0f, 0.1f) << "centred on the aim";
     }
+}
+
+// A charge starts only on a held button once the weapon is ready, costs nothing while it builds,
+// 0.25 heat a second once held past its full charge, and fires on release at the ratio of its
+// time to the full charge, held to 0.2..1: heat (0.6 × ratio + 0.4) × the weapon's, speed
+// (0.2 × ratio + 0.9) × the weapon's, damage ratio × the weapon's.
+TEST_F(EnergyTriggerSteps, AChargeBuildsFreeAndFiresOnReleaseByItsRatio) {
+    const Slot item = kFirstEnergy + 52;  // a 1.2 s charge
+    const EnergyWeapon& W = energy_weapon(item);
+    take(item);
+    EXPECT_EQ(weapons.charging, 0u) << "no charge without the button";
+    struct Case {
+        int held;  // ticks the button is held, the first starting the charge
+        float ratio;
+        float holding_heat;  // what holding past the full charge cost
+    };
+    for (const Case c : {Case{6, 0.2f, 0.0f}, Case{61, 1.0f / 1.2f, 0.0f}, Case{133, 1.0f, 60 * 0.25f / 60.0f}}) {
+        SCOPED_TRACE(c.held);
+        take(item, 80);
+        weapons.energy_charge[W.index] = 0.0f;
+        weapons.energy_bolts.clear();
+        for (int i = 0; i < c.held; ++i)
+            tick(item, {i == 0, true, false});
+        EXPECT_EQ(weapons.charging, 1u);
+        EXPECT_TRUE(weapons.energy_bolts.empty()) << "nothing flies while charging";
+        EXPECT_NEAR(weapons.energy_charge[W.index], c.holding_heat, 0.25f / 60.0f + 1e-5f);
+        const float before = weapons.energy_charge[W.index];
+        tick(item, {});
+        EXPECT_EQ(weapons.charging, 0u);
+        ASSERT_EQ(weapons.energy_bolts.size(), 1u);
+        const EnergyBolt& b = weapons.energy_bolts[0];
+        EXPECT_NEAR(weapons.energy_charge[W.index] - before, (0.6f * c.ratio + 0.4f) * W.heat, 1e-4f);
+        EXPECT_NEAR(glm::length(b.velocity), (0.2f * c.ratio + 0.9f) * W.speed, 2e-3f);
+        EXPECT_NEAR(b.damage, c.ratio * W.damage, 2e-2f);
+        EXPECT_NEAR(b.scale, 0.8f * c.ratio + 0.6f, 1e-4f);
+        EXPECT_FLOAT_EQ(weapons.energy_cooldown, 1.0f / W.rate);
+    }
+}
+
+// An arc weapon strikes while the button is held, at its rate (4.6 a second: one shot every 14
+// ticks), and never without it.
+TEST_F(EnergyTriggerSteps, AnArcStrikesOnlyWhileHeldAtItsRate) {
+    const Slot item = kFirstEnergy + 40;
+    take(item, 60);
+    EXPECT_TRUE(weapons.energy_beams.empty()) << "a ready arc does not fire by itself";
+    size_t shots = 0;
+    for (int i = 0; i < 60; ++i) {
+        const size_t before = weapons.energy_beams.size();
+        tick(item, {false, true, false});
+        shots += weapons.energy_beams.size() - before;
+    }
+    EXPECT_EQ(shots, 5u);
+}
+
+// An overheated weapon fires nothing; a press clicks only once more than 0.4 s have passed since
+// the last click, and a button merely held never clicks.
+TEST_F(EnergyTriggerSteps, AnOverheatedWeaponClicksOnPressesAtMostEveryFourTenths) {
+    const Slot item = kFirstEnergy + 10;  // a pulse weapon
+    const EnergyWeapon& W = energy_weapon(item);
+    take(item);
+    weapons.energy_charge[W.index] = 1.0f;
+    weapons.energy_overheated[W.index] = 1;
+    const auto clicks = [&](bool pressed) {
+        std::vector<int> at;
+        for (int i = 1; i <= 120; ++i) {
+            events.sounds.clear();
+            tick(item, {pressed, true, false});
+            for (const SoundCue& cue : events.sounds)
+                if (cue.name == "energy_empty") at.push_back(i);
+        }
+        return at;
+    };
+    EXPECT_TRUE(clicks(false).empty());
+    const std::vector<int> at = clicks(true);
+    ASSERT_GE(at.size(), 2u);
+    EXPECT_EQ(at[0], 1) << "the held button's quiet ticks already let the first click through";
+    for (size_t k = 1; k < at.size(); ++k)
+        // 24 sixtieths summed in single precision come out a hair above 0.4.
+        EXPECT_EQ(at[k] - at[k - 1], 24);
+    EXPECT_TRUE(weapons.energy_bolts.empty());
 }
 
 }  // namespace
