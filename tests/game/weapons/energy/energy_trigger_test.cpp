@@ -10,6 +10,7 @@
 
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/player_pose.h"
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/weapons/energy/energy_fire.h"
 #include "game/weapons/energy/energy_shots.h"
@@ -68,7 +69,8 @@ struct EnergyTriggerSteps : ::testing::Test {
 
 // A held beam works the block under it once it has burned there long enough: a freezing beam
 // after 0.5 s, an erasing one after toughness × 0.9 / (damage / 30 + 1) + 0.35 s (the weapon's
-// damage 15: sand 0.53 s, a log 0.83 s), any other after 1.1 s.
+// damage 15: sand 0.53 s, a log 0.83 s), any other after 1.1 s. Meanwhile it scorches the face
+// with one spark at a time.
 TEST_F(EnergyTriggerSteps, ABeamTakesTheBlockOnceItHasBurnedThereLongEnough) {
     struct Case {
         const char* what;
@@ -92,10 +94,18 @@ TEST_F(EnergyTriggerSteps, ABeamTakesTheBlockOnceItHasBurnedThereLongEnough) {
         world::put_block(w, {x, y + 1, z}, Block::Air, 0);
         take(c.item);
         int changed = 0;
+        size_t scorch_ticks = 0;
         for (int i = 1; i <= 80 && !changed; ++i) {
+            const size_t sparks = weapons.energy_sparks.size();
             tick(c.item, {false, true, false});
-            if (world::block_at(w, {x, y, z}) != c.block) changed = i;
+            if (world::block_at(w, {x, y, z}) != c.block) {
+                changed = i;
+            } else if (weapons.energy_sparks.size() != sparks) {
+                EXPECT_EQ(weapons.energy_sparks.size() - sparks, 1u) << "one spark a scorch";
+                ++scorch_ticks;
+            }
         }
+        EXPECT_GT(scorch_ticks, 0u);
         EXPECT_EQ(changed, c.tick);
         EXPECT_EQ(world::block_at(w, {x, y, z}), c.becomes);
         EXPECT_EQ(weapons.burn.active, 0) << "the burn ends with the block it took";
@@ -302,6 +312,105 @@ TEST_F(EnergyTriggerSteps, AnOverheatedWeaponClicksOnPressesAtMostEveryFourTenth
         // 24 sixtieths summed in single precision come out a hair above 0.4.
         EXPECT_EQ(at[k] - at[k - 1], 24);
     EXPECT_TRUE(weapons.energy_bolts.empty());
+}
+
+// A beam resting on one body that records the blows the beam deals it.
+struct BodyUnderBeam final : QuietStrikes {
+    uint32_t tag = 0;  // 0 a creature, 1 a beast
+    uint64_t target = 7;
+    struct Blow {
+        uint64_t target;
+        uint16_t amount;
+        glm::vec3 push;
+        bool heavy;
+        uint8_t style;
+    };
+    std::vector<Blow> blows;
+    std::vector<glm::vec3> nudges;
+    BeamHit beam_on_ray(glm::vec3 eye, glm::vec3 aim, float) override {
+        BeamHit hit;
+        hit.tag = tag;
+        hit.target = target;
+        hit.end = eye + 5.0f * aim;
+        return hit;
+    }
+    bool strike_creature(uint64_t id, uint16_t amount, glm::vec3 push, bool heavy, uint8_t style) override {
+        blows.push_back({id, amount, push, heavy, style});
+        return true;
+    }
+    bool hurt_beast(size_t index, uint16_t amount) override {
+        blows.push_back({index, amount, glm::vec3(0.0f), false, 0});
+        return true;
+    }
+    void nudge_beast(size_t, glm::vec3 by) override { nudges.push_back(by); }
+};
+
+// A beam on a body adds its damage a tick to what it has dealt that body and lands it in a whole
+// blow once the sum reaches 4: rounded, held to 1..65535, heavy from 30, with a push of 0.6 along
+// the flat aim (a beast is moved by 0.12 of it); another body starts a new sum. Sparks fly where
+// it burns on 34 hundredths of every twentieth of a second, two at a time.
+TEST_F(EnergyTriggerSteps, ABeamLandsWholeBlowsOnTheBodyItRestsOn) {
+    const Slot item = kFirstEnergy + 0;  // 10.5 a second
+    BodyUnderBeam body;
+    player.yaw = 0.7f;
+    player.pitch = -0.3f;
+    const glm::vec3 aim = look_direction(player);
+    const glm::vec3 push = 0.6f * glm::vec3(aim.x, 0.0f, aim.z);
+    const auto hold = [&] {
+        advance_energy_motion(weapons);
+        clock += 1.0f / 60.0f;
+        EnergyScene scene{weapons, events, w, clock, body};
+        energy_trigger(scene, player, item, 0.0f, eye(), {false, true, false});
+    };
+    for (int i = 0; i < 20; ++i) {
+        EnergyScene scene{weapons, events, w, clock, body};
+        energy_trigger(scene, player, item, 0.0f, eye(), {});
+    }
+    int first = 0;
+    size_t sparks = 0, spark_ticks = 0;
+    for (int i = 1; i <= 30 && !first; ++i) {
+        const size_t before = weapons.energy_sparks.size();
+        hold();
+        if (weapons.energy_sparks.size() != before) {
+            EXPECT_EQ(weapons.energy_sparks.size() - before, 2u);
+            sparks += weapons.energy_sparks.size() - before;
+            ++spark_ticks;
+        }
+        if (!body.blows.empty()) first = i;
+    }
+    EXPECT_EQ(first, 23) << "23 ticks of 10.5 / 60 first reach 4";
+    EXPECT_GT(spark_ticks, 0u);
+    ASSERT_EQ(body.blows.size(), 1u);
+    EXPECT_EQ(body.blows[0].target, 7u);
+    EXPECT_EQ(body.blows[0].amount, 4);
+    EXPECT_FALSE(body.blows[0].heavy);
+    EXPECT_EQ(body.blows[0].style, 5);
+    EXPECT_LT(glm::distance(body.blows[0].push, push), 1e-5f);
+    EXPECT_FLOAT_EQ(weapons.beam_target.damage, 0.0f);
+    EXPECT_EQ(weapons.beam.hit, 1);
+
+    // A sum beyond a blow's range lands as the largest blow, and heavy.
+    weapons.beam_target.damage = 70000.0f;
+    hold();
+    ASSERT_EQ(body.blows.size(), 2u);
+    EXPECT_EQ(body.blows[1].amount, 65535);
+    EXPECT_TRUE(body.blows[1].heavy);
+
+    // Another body starts its own sum.
+    body.target = 8;
+    weapons.beam_target.damage = 3.9f;
+    hold();
+    EXPECT_EQ(body.blows.size(), 2u);
+    EXPECT_EQ(weapons.beam_target.id, 8u);
+    EXPECT_NEAR(weapons.beam_target.damage, 10.5f / 60.0f, 1e-6f);
+
+    // A beast takes the blow and is moved by 0.12 of the push.
+    body.tag = 1;
+    weapons.beam_target = {1, 8, 3.95f};
+    hold();
+    ASSERT_EQ(body.blows.size(), 3u);
+    ASSERT_EQ(body.nudges.size(), 1u);
+    EXPECT_LT(glm::distance(body.nudges[0], 0.12f * push), 1e-6f);
 }
 
 }  // namespace
