@@ -106,6 +106,7 @@ TEST_F(EnergyTriggerSteps, ABeamTakesTheBlockOnceItHasBurnedThereLongEnough) {
             }
         }
         EXPECT_GT(scorch_ticks, 0u);
+        EXPECT_EQ(weapons.beam.hit, 1) << "drawn ending on the block";
         EXPECT_EQ(changed, c.tick);
         EXPECT_EQ(world::block_at(w, {x, y, z}), c.becomes);
         EXPECT_EQ(weapons.burn.active, 0) << "the burn ends with the block it took";
@@ -327,6 +328,7 @@ struct BodyUnderBeam final : QuietStrikes {
     };
     std::vector<Blow> blows;
     std::vector<glm::vec3> nudges;
+    int chills = 0;
     BeamHit beam_on_ray(glm::vec3 eye, glm::vec3 aim, float) override {
         BeamHit hit;
         hit.tag = tag;
@@ -343,6 +345,7 @@ struct BodyUnderBeam final : QuietStrikes {
         return true;
     }
     void nudge_beast(size_t, glm::vec3 by) override { nudges.push_back(by); }
+    void chill(uint64_t, uint64_t) override { ++chills; }
 };
 
 // A beam on a body adds its damage a tick to what it has dealt that body and lands it in a whole
@@ -379,6 +382,7 @@ TEST_F(EnergyTriggerSteps, ABeamLandsWholeBlowsOnTheBodyItRestsOn) {
         if (!body.blows.empty()) first = i;
     }
     EXPECT_EQ(first, 23) << "23 ticks of 10.5 / 60 first reach 4";
+    EXPECT_EQ(body.chills, 0) << "only a cryo beam chills";
     EXPECT_GT(spark_ticks, 0u);
     ASSERT_EQ(body.blows.size(), 1u);
     EXPECT_EQ(body.blows[0].target, 7u);
@@ -388,6 +392,15 @@ TEST_F(EnergyTriggerSteps, ABeamLandsWholeBlowsOnTheBodyItRestsOn) {
     EXPECT_LT(glm::distance(body.blows[0].push, push), 1e-5f);
     EXPECT_FLOAT_EQ(weapons.beam_target.damage, 0.0f);
     EXPECT_EQ(weapons.beam.hit, 1);
+
+    // A sum of exactly 4 lands.
+    const float step = 10.5f / 60.0f;
+    weapons.beam_target.damage = 4.0f - step;
+    ASSERT_EQ(weapons.beam_target.damage + step, 4.0f);
+    hold();
+    ASSERT_EQ(body.blows.size(), 2u);
+    EXPECT_EQ(body.blows[1].amount, 4);
+    body.blows.pop_back();
 
     // A sum beyond a blow's range lands as the largest blow, and heavy.
     weapons.beam_target.damage = 70000.0f;
@@ -411,6 +424,45 @@ TEST_F(EnergyTriggerSteps, ABeamLandsWholeBlowsOnTheBodyItRestsOn) {
     ASSERT_EQ(body.blows.size(), 3u);
     ASSERT_EQ(body.nudges.size(), 1u);
     EXPECT_LT(glm::distance(body.nudges[0], 0.12f * push), 1e-6f);
+}
+
+// A cryo beam chills what it touches every tick, before any blow; a beam into the air is drawn
+// ending nowhere. While held, the beam's loop sounds every 0.42 s, at the weapon's pitch.
+TEST_F(EnergyTriggerSteps, ACryoBeamChillsEveryTickAndTheLoopSoundsEveryFortyTwoHundredths) {
+    const Slot cryo = kFirstEnergy + 72;
+    BodyUnderBeam body;
+    for (int i = 0; i < 20; ++i) {
+        EnergyScene scene{weapons, events, w, clock, body};
+        energy_trigger(scene, player, cryo, 0.0f, eye(), {});
+    }
+    std::vector<int> loops;
+    for (int i = 1; i <= 60; ++i) {
+        advance_energy_motion(weapons);
+        events.sounds.clear();
+        EnergyScene scene{weapons, events, w, clock, body};
+        energy_trigger(scene, player, cryo, 0.0f, eye(), {false, true, false});
+        EXPECT_EQ(body.chills, i);
+        for (const SoundCue& cue : events.sounds)
+            if (cue.name == "energy_cryo") {
+                loops.push_back(i);
+                EXPECT_FLOAT_EQ(cue.volume, 0.42f);
+                EXPECT_FLOAT_EQ(cue.pitch, energy_weapon(cryo).pitch);
+            }
+    }
+    // 0.42 s is 25.2 ticks: the timer set on the first tick lets the loop sound again on the 27th.
+    EXPECT_EQ(loops, (std::vector<int>{1, 27, 53}));
+
+    struct Air final : QuietStrikes {
+        BeamHit beam_on_ray(glm::vec3 eye, glm::vec3 aim, float range) override {
+            BeamHit miss;
+            miss.end = eye + range * aim;
+            return miss;
+        }
+    } air;
+    EnergyScene scene{weapons, events, w, clock, air};
+    energy_trigger(scene, player, cryo, 0.0f, eye(), {false, true, false});
+    EXPECT_EQ(weapons.beam.hit, 0);
+    EXPECT_EQ(weapons.burn.active, 0);
 }
 
 }  // namespace
