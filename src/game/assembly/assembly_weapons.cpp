@@ -158,27 +158,6 @@ bool update_bow(Game& game, bool right_held) {
 
 namespace {
 
-// The creatures' strike service as the tick hands it to a stage, for the energy weapon's trigger
-// in the actions stage.
-CreatureStrikeService creature_strikes(Game& game, const world::World& world) {
-    return {game.creatures,
-            game.events,
-            game.effects,
-            game.player,
-            world,
-            game.clock,
-            game.clock_minutes,
-            {[&game](const CreatureKill& kill) { apply_creature_kill(game, kill); },
-             [&game](uint64_t id, CreatureKind kind) { grant_loot(game, id, kind); }}};
-}
-
-// The stage of the tick table that carries `mark`, run alone by the probes and tests.
-const Stage& stage_named(std::string_view mark) {
-    for (const Stage& stage : tick_stages())
-        if (stage.row.mark == mark) return stage;
-    panic("the tick table has no stage \"" + std::string(mark) + "\"");
-}
-
 // Where the melee strike comes from: the chest, no lower than a quicksand's hold lets it.
 glm::vec3 melee_strike_origin(const Game& game) {
     glm::vec3 p = game.player.position + glm::vec3(0.0f, 0.88f, 0.0f);
@@ -222,36 +201,6 @@ bool melee_strike(Game& game, const world::World& world, const MeleeBlow& blow) 
 
 }  // namespace
 
-void fire_energy_shot(Game& game, const world::World& world, const EnergyWeapon& weapon) {
-    CreatureStrikeService creatures = creature_strikes(game, world);
-    fire_energy_shot(game.weapons, game.events, game.player, world, held_item(game.items, game.player.mode),
-                     game.avatar.speed, game.clock, weapon, creatures);
-}
-
-bool energy_trigger(Game& game, world::World& world, bool fire_pressed, bool fire_held, bool aim_held) {
-    const Slot held = held_item(game.items, game.player.mode);
-    // Seen from outside, the shots and the hook leave from the weapon in the avatar's fist.
-    game.weapons.figure_item_frame.reset();
-    if (game.player.camera_mode != 0 && held >= kFirstEnergy && held <= kLastGadget)
-        game.weapons.figure_item_frame = avatar_item_frame(game);
-    const bool alive = game.player.health > 0.0f && !game.player.paired_finish;
-    if (!alive || held < kFirstEnergy || held > kLastEnergy) {
-        lower_energy_weapon(game.weapons);
-        // No beam burns and no charge goes on without the weapon in a living hand.
-        game.weapons.beam.hit = 2;
-        game.weapons.charging = 0;
-        // Anything but a gadget in a living hand lets go of the hook and ends the gadget effects.
-        if (!alive || held < kFirstGadget || held > kLastGadget) release_grapple(game);
-        return false;
-    }
-    release_grapple(game);
-    CreatureStrikeService creatures = creature_strikes(game, world);
-    EnergyScene scene{game.weapons, game.events, world, game.clock, creatures};
-    energy_trigger(scene, game.player, held, game.avatar.speed, eye_position(game),
-                   {fire_pressed, fire_held, aim_held});
-    return true;
-}
-
 EnergyVfxView energy_vfx_view(const Game& game) {
     const Slot held = held_item(game.items, game.player.mode);
     // The effects start at the weapon as drawn this frame.
@@ -293,17 +242,6 @@ EnergyHudState gadget_hint_text(const Game& game) {
         g);
 }
 
-void handle_impact(Game& game, world::World& world, const ShotImpact& im) {
-    handle_impact(game.weapons, game.events, game.destruction, world, im,
-                  [&game] { apply_queued_damage(game); });
-}
-
-void tick_shots(Game& game, world::World& world) {
-    static const Stage& guns = stage_named("advance_guns");
-    FrameInput input;
-    run_stage(guns, game, world, input);
-}
-
 void melee_step(Game& game, const world::World& world) {
     HandsState& hands = game.hands;
     const bool melee_held = is_melee_weapon(static_cast<Slot>(held_item_of(game)));
@@ -313,12 +251,6 @@ void melee_step(Game& game, const world::World& world) {
     if (next.start == 255) return;
     start_swing(game, static_cast<SwingKind>(next.start));
     if (next.chained && hands.melee_swing.item >= 0) chain_swing(hands.melee_swing, next);
-}
-
-void advance_energy_stage(Game& game, world::World& world) {
-    static const Stage& energy = stage_named("advance_energy");
-    FrameInput input;
-    run_stage(energy, game, world, input);
 }
 
 }  // namespace mf::game

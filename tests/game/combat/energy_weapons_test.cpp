@@ -23,6 +23,8 @@
 #include "game/weapons/guns/guns.h"
 #include "game/weapons/weapons_state.h"
 #include "game_test_world.h"
+#include "held_buttons.h"
+#include "stage_run.h"
 #include "quiet_strikes.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/stream/world.h"
@@ -440,8 +442,8 @@ struct EnergyTrigger : ::testing::Test {
     void hold(Slot item) { set_pack_slot(g, 0, item, 1); }
     // The energy stage runs before the actions, as in the game's tick.
     void tick(bool pressed, bool held, bool aim = false) {
-        advance_energy_stage(g, w);
-        energy_trigger(g, w, pressed, held, aim);
+        testing::run_tick_stage(g, w, "advance_energy");
+        testing::press_held_item(g, w, pressed, held, aim);
     }
     void rest(int ticks) {
         for (int i = 0; i < ticks; ++i)
@@ -466,7 +468,7 @@ TEST_F(EnergyTrigger, AChargeFiresOnReleaseByItsRatio) {
         tick(false, true);
     ASSERT_TRUE(g.weapons.energy_bolts.empty()) << "nothing flies while charging";
     const float heat_before = g.weapons.energy_charge[W.index];
-    energy_trigger(g, w, false, false, false);
+    testing::press_held_item(g, w, false, false, false);
     ASSERT_EQ(g.weapons.energy_bolts.size(), 1u);
     EXPECT_EQ(g.weapons.charging, 0u);
     // 5 ticks of a 1.2 s charge: the ratio is held at 0.2, the heat 0.52 × heat.
@@ -503,7 +505,7 @@ TEST_F(EnergyTrigger, FromOutsideTheShotsLeaveTheWeaponInTheFist) {
             tick(false, true, c.aim);
         ASSERT_TRUE(g.weapons.figure_item_frame) << c.what;
         const glm::vec3 fist = figure_muzzle_point(avatar_item_frame(g), item);
-        energy_trigger(g, w, false, false, c.aim);
+        testing::press_held_item(g, w, false, false, c.aim);
         ASSERT_EQ(g.weapons.energy_bolts.size(), 1u) << c.what;
         EXPECT_LT(glm::distance(g.weapons.energy_bolts[0].position, fist), 1e-4f) << c.what;
         // The weapon is held below the head, within an arm's reach of the feet's axis.
@@ -657,7 +659,7 @@ TEST_F(EnergyTrigger, GravitonFieldsPullPushAndLiftTheBodiesWithinThem) {
         const glm::vec3 centre = creature_centre(z) + glm::vec3(2.0f, 0.0f, 0.0f);
         g.weapons.energy_fields = {{centre, 3.0f, {1, 1, 1}, 0.0f, 1.6f, static_cast<uint8_t>(c.effect)}};
         const glm::vec3 before = g.creatures.creatures.back().position;
-        advance_energy_stage(g, w);
+        testing::run_tick_stage(g, w, "advance_energy");
         const Creature& after = g.creatures.creatures.back();
         EXPECT_NEAR(after.push.x, c.toward, 1e-4f);
         EXPECT_NEAR(after.push.y, 0.0f, 1e-4f);
@@ -674,7 +676,7 @@ TEST_F(EnergyTrigger, GravitonFieldsPullPushAndLiftTheBodiesWithinThem) {
                                 0.0f,
                                 1.6f,
                                 static_cast<uint8_t>(EnergyEffect::Pull)}};
-    advance_energy_stage(g, w);
+    testing::run_tick_stage(g, w, "advance_energy");
     EXPECT_EQ(g.creatures.creatures.back().push, glm::vec3(0.0f));
 }
 

@@ -18,6 +18,8 @@
 #include "game/weapons/guns/guns.h"
 #include "game/weapons/weapons_state.h"
 #include "game_test_world.h"
+#include "held_buttons.h"
+#include "stage_run.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -101,7 +103,7 @@ TEST_F(SystemsMeet, ABlastStrikesTheLivingBeastsByTheirAimPoints) {
         s.position = {kAreaX + 0.5f, kAreaY + 2.5f, kAreaZ + 0.5f};
         s.velocity = {0.0f, 0.0f, -gun.velocity};
         g.weapons.gun.shots = {s};
-        tick_shots(g, w);
+        testing::run_tick_stage(g, w, "advance_guns");
         ASSERT_TRUE(g.weapons.gun.shots.empty());
         EXPECT_EQ(g.creatures.hostiles[0].health, c.after);
     }
@@ -120,14 +122,14 @@ TEST_F(SystemsMeet, ABeamNudgesABeastItLeavesAliveAndNotOneItKills) {
         reset();
         hold(beam);
         for (int i = 0; i < 20; ++i) {  // past the switch's quarter second
-            advance_energy_stage(g, w);
-            energy_trigger(g, w, false, false, false);
+            testing::run_tick_stage(g, w, "advance_energy");
+            testing::press_held_item(g, w, false, false, false);
         }
         const glm::vec3 feet{kMeetX, kAreaY + 1.0f, kMeetZ - 6.0f};
         add_beast(3, CreatureKind::Rirarod, feet, c.health);
         for (int i = 0; i < 23; ++i) {
-            advance_energy_stage(g, w);
-            energy_trigger(g, w, false, true, false);
+            testing::run_tick_stage(g, w, "advance_energy");
+            testing::press_held_item(g, w, false, true, false);
         }
         ASSERT_EQ(g.creatures.hostiles.size(), 1u);
         const HostileCreature& b = g.creatures.hostiles[0];
@@ -159,7 +161,7 @@ TEST_F(SystemsMeet, GravitonFieldsMoveTheBeastsFeetByATick) {
             // The field's centre 2 m east of the beast's chest, at full strength.
             const glm::vec3 centre = feet + glm::vec3(2.0f, creature_chest_height(kind), 0.0f);
             g.weapons.energy_fields = {{centre, 3.0f, {1, 1, 1}, 0.0f, 1.6f, static_cast<uint8_t>(c.effect)}};
-            advance_energy_stage(g, w);
+            testing::run_tick_stage(g, w, "advance_energy");
             const HostileCreature& b = g.creatures.hostiles[0];
             EXPECT_NEAR(b.position.x - feet.x, c.dx, 5e-4f);  // steps of 2^-11 out here
             EXPECT_NEAR(b.position.y - feet.y, c.dy, 1e-5f);
