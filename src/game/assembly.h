@@ -50,7 +50,6 @@ struct ArmsPoseInput;
 struct Blow;
 struct BodyHarm;
 struct EnergyVfxView;
-struct EnergyHudState;
 struct GunSpec;
 struct StruckByVehicle;
 struct BodyAim;
@@ -163,8 +162,6 @@ std::optional<glm::vec3> held_gun_muzzle(const Game& game);
 // The "/gun" request: the gun into the selected bar slot (in Normal mode added to the pack with
 // min(max(3 × magazine, 6), 64) rounds when they fit); the reply line and whether it is a refusal.
 std::pair<std::string, bool> give_gun_command(Game& game, Slot item);
-// The panel of the held energy weapon or gadget for the HUD.
-EnergyHudState gadget_hint_text(const Game& game);
 // What the energy effects builder reads of the game besides the weapons' state.
 EnergyVfxView energy_vfx_view(const Game& game);
 // The energy weapons' pieces of this frame, drawn: glowing parts and the lamps among them.

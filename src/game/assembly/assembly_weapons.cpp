@@ -218,30 +218,6 @@ void energy_parts(const Game& game, std::vector<models::PosedPart>& parts,
     energy_vfx_draw(pieces, parts, instances);
 }
 
-EnergyHudState gadget_hint_text(const Game& game) {
-    GadgetPanelInput g;
-    g.hook_state = game.gadgets.grapple.state;
-    g.blink_marker_valid = game.gadgets.teleport_target_ok != 0;
-    g.blink_cooldown = game.gadgets.blink_cooldown;
-    g.pads = game.gadgets.pads.size();
-    g.jetpack_fuel = game.gadgets.jetpack_fuel;
-    g.jetpack_thrust = game.gadgets.jetpack_thrust != 0;
-    g.glider_folded = game.gadgets.glider_folded != 0;
-    g.gliding = game.avatar.gliding != 0;
-    g.boots_on = game.gadgets.boots_on != 0;
-    g.shield_up = game.gadgets.shield_up != 0;
-    g.shield_charge = game.gadgets.shield_charge;
-    g.scan_result = game.gadgets.scan.has_value();
-    g.scan_cooldown = game.gadgets.scan_cooldown;
-    g.magnet_pull = game.gadgets.magnet_active ? 1.0f : 0.0f;
-    g.both_portals = game.gadgets.portals.size() >= 2;
-    g.next_portal = static_cast<uint8_t>(game.gadgets.next_portal);
-    g.drone_out = (game.gadgets.drone.active & 0xFF) != 0;
-    return gadget_hint_text(
-        game.weapons, {held_item(game.items, game.player.mode), game.player.health, game.player.camera_mode},
-        g);
-}
-
 void melee_step(Game& game, const world::World& world) {
     HandsState& hands = game.hands;
     const bool melee_held = is_melee_weapon(static_cast<Slot>(held_item_of(game)));

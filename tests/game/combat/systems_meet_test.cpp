@@ -10,7 +10,9 @@
 #include "game/actions/blows/swings.h"
 #include "game/assembly.h"
 #include "game/creatures/beasts/hostile.h"
+#include "game/gadgets/gadget_panel.h"
 #include "game/game.h"
+#include "game/items/pack.h"
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/items/slot.h"
@@ -67,6 +69,12 @@ struct SystemsMeet : ::testing::Test {
             melee_step(g, w);
     }
 };
+
+// The held energy weapon's or gadget's panel as the HUD builds it.
+EnergyHudState panel_of(const Game& g) {
+    return gadget_hint_text(g.weapons, {held_item(g.items, g.player.mode), g.player.health, g.player.camera_mode},
+                            gadget_panel(g.gadgets, g.avatar.gliding != 0));
+}
 
 // An anti-materiel round (blast 0.8, damage 80) bursts 0.3 m out from the south face of a glass
 // block four metres north of the player: its blast reaches the beasts whose aim point (1.012 m
@@ -273,7 +281,7 @@ TEST_F(SystemsMeet, TheGadgetPanelShowsEachGadgetsStateFromTheGame) {
         reset();
         hold(static_cast<Slot>(kFirstGadget + c.gadget));
         c.set(g);
-        const EnergyHudState h = gadget_hint_text(g);
+        const EnergyHudState h = panel_of(g);
         EXPECT_EQ(h.shown, 1);
         ASSERT_TRUE(h.hint);
         EXPECT_EQ(*h.hint, c.hint);
@@ -287,7 +295,7 @@ TEST_F(SystemsMeet, TheGadgetPanelShowsEachGadgetsStateFromTheGame) {
     reset();
     hold(kFirstGadget + 4);
     g.player.health = 0.0f;
-    EXPECT_EQ(gadget_hint_text(g).shown, 0);
+    EXPECT_EQ(panel_of(g).shown, 0);
 }
 
 }  // namespace
