@@ -152,8 +152,6 @@ Camera frame_camera(const Game& game, const world::World& world, float base_fov)
 // How the body carries the weapon in hand: the held item, the hands' aim weight, the avatar's
 // speed and gait, the clock.
 GunCarry gun_carry(const Game& game);
-// The body frame of the player's current pose (model space).
-glm::mat4 game_body_frame(const Game& game);
 // The player's eye: the feet plus the eye height and the walk bob (damped by an aimed gun or
 // energy weapon), less the dip of a climb.
 glm::vec3 eye_position(const Game& game);

@@ -108,11 +108,6 @@ GunCarry gun_carry(const Game& game) {
             game.clock};
 }
 
-glm::mat4 game_body_frame(const Game& game) {
-    return models::body_frame(player_motion_of(game.player, game.avatar, game.clock),
-                              posture_state_of(game.avatar, game.clock));
-}
-
 namespace {
 
 float avatar_climb_dip(const AvatarState& a) {
@@ -128,7 +123,7 @@ glm::vec3 eye_position(const Game& game) {
 
 std::optional<glm::vec3> held_gun_muzzle(const Game& game) {
     if (!held_gun(game.player, held_item(game.items, game.player.mode))) return std::nullopt;
-    return held_gun_muzzle(game.weapons.gun, game.player, gun_carry(game), game_body_frame(game));
+    return held_gun_muzzle(game.weapons.gun, game.player, gun_carry(game), body_frame_of(game.player, game.avatar, game.clock));
 }
 
 std::pair<std::string, bool> give_gun_command(Game& game, Slot item) {
@@ -144,7 +139,7 @@ void update_held_gun(Game& game, const GunTrigger& in) {
     const GunCarry carry = gun_carry(game);
     // The body frame is read only with a gun to hold.
     const bool holds = in.present && held_gun(game.player, carry.held);
-    const glm::mat4 body = holds ? game_body_frame(game) : glm::mat4(1.0f);
+    const glm::mat4 body = holds ? body_frame_of(game.player, game.avatar, game.clock) : glm::mat4(1.0f);
     step_held_gun(game.weapons, game.player, game.events, pack_in_use(game.items, game.player.mode),
                   game.hands.gun_aim, game.hands.gun_spin, carry,
                   {game.avatar.on_deck != 0, game.avatar.swim_weight, avatar_climb_dip(game.avatar)}, body,

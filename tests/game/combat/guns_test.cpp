@@ -10,6 +10,7 @@
 
 #include "base/num.h"
 #include "game/assembly.h"
+#include "game/avatar/figure/figure.h"
 #include "game/avatar/avatar.h"
 #include "game/core/glow.h"
 #include "game/creatures/living/creature.h"
@@ -297,7 +298,7 @@ TEST(HeldGun, AThirdPersonShotLeavesTheMuzzleOfTheGunInTheHands) {
     t.g.player.camera_mode = 1;
     t.g.player.body_yaw = 0.7f;
     t.g.player.eye_height = 1.2f;  // crouched: the body's pose lowers the hands
-    const glm::mat4 body = game_body_frame(t.g);
+    const glm::mat4 body = body_frame_of(t.g.player, t.g.avatar, t.g.clock);
     ASSERT_GT(glm::length(glm::vec3(body[3])), 0.05f);
     const glm::vec3 muzzle = held_muzzle_point(t.g.weapons.gun, t.g.player, gun_carry(t.g), gun, body);
     const size_t before = t.g.weapons.gun.shots.size();
