@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <string_view>
 #include <vector>
 
 #include "game/core/events.h"
@@ -39,6 +40,14 @@ struct BlockUnderBeam final : QuietStrikes {
     }
 };
 
+// The loudness of the last cue of that name this tick; −1 when none sounded.
+float loudness(const Events& events, std::string_view name) {
+    float v = -1.0f;
+    for (const SoundCue& cue : events.sounds)
+        if (cue.name == name) v = cue.volume;
+    return v;
+}
+
 struct EnergyTriggerSteps : ::testing::Test {
     world::World w = testing::make_test_world();
     WeaponsState weapons;
@@ -70,7 +79,7 @@ struct EnergyTriggerSteps : ::testing::Test {
 // A held beam works the block under it once it has burned there long enough: a freezing beam
 // after 0.5 s, an erasing one after toughness × 0.9 / (damage / 30 + 1) + 0.35 s (the weapon's
 // damage 15: sand 0.53 s, a log 0.83 s), any other after 1.1 s. Meanwhile it scorches the face
-// with one spark at a time.
+// with one spark at a time, twelve times a second.
 TEST_F(EnergyTriggerSteps, ABeamTakesTheBlockOnceItHasBurnedThereLongEnough) {
     struct Case {
         const char* what;
@@ -94,7 +103,9 @@ TEST_F(EnergyTriggerSteps, ABeamTakesTheBlockOnceItHasBurnedThereLongEnough) {
         world::put_block(w, {x, y + 1, z}, Block::Air, 0);
         take(c.item);
         int changed = 0;
-        size_t scorch_ticks = 0;
+        // Half a tick off the twelfths of a second, so no tick sits on the edge of the scorch's turn.
+        clock = 40.0f + 1.0f / 120.0f;
+        std::vector<int> scorch_ticks;
         for (int i = 1; i <= 80 && !changed; ++i) {
             const size_t sparks = weapons.energy_sparks.size();
             tick(c.item, {false, true, false});
@@ -102,10 +113,12 @@ TEST_F(EnergyTriggerSteps, ABeamTakesTheBlockOnceItHasBurnedThereLongEnough) {
                 changed = i;
             } else if (weapons.energy_sparks.size() != sparks) {
                 EXPECT_EQ(weapons.energy_sparks.size() - sparks, 1u) << "one spark a scorch";
-                ++scorch_ticks;
+                scorch_ticks.push_back(i);
             }
         }
-        EXPECT_GT(scorch_ticks, 0u);
+        ASSERT_GE(scorch_ticks.size(), 4u);
+        for (size_t k = 1; k < scorch_ticks.size(); ++k)
+            EXPECT_EQ(scorch_ticks[k] - scorch_ticks[k - 1], 5) << "twelve scorches a second";
         EXPECT_EQ(weapons.beam.hit, 1) << "drawn ending on the block";
         EXPECT_EQ(changed, c.tick);
         EXPECT_EQ(world::block_at(w, {x, y, z}), c.becomes);
@@ -141,8 +154,10 @@ TEST_F(EnergyTriggerSteps, OnlyARailFasterThanOnceASecondFiresWhileHeld) {
         // A press fires any rail that is ready.
         take(c.item, 60);
         const size_t before = weapons.energy_beams.size();
+        events.sounds.clear();
         tick(c.item, {true, true, false});
         EXPECT_EQ(weapons.energy_beams.size(), before + 1);
+        EXPECT_FLOAT_EQ(loudness(events, "energy_rail"), 0.85f);
         EXPECT_FLOAT_EQ(weapons.energy_cooldown, 1.0f / energy_weapon(c.item).rate);
     }
 }
@@ -192,8 +207,11 @@ TEST_F(EnergyTriggerSteps, AScatterWeaponFiresOnAPressAlone) {
         SCOPED_TRACE(c.what);
         weapons = {};
         take(c.item);
+        events.sounds.clear();
         tick(c.item, c.buttons);
         EXPECT_EQ(weapons.energy_bolts.size(), c.bolts);
+        const std::string_view sound = energy_weapon(c.item).family == EnergyFamily::Scatter ? "energy_scatter" : "energy_pulse";
+        EXPECT_FLOAT_EQ(loudness(events, sound), c.bolts ? 0.6f : -1.0f);
         const float cooldown = c.bolts ? 1.0f / energy_weapon(c.item).rate : 0.0f;
         EXPECT_FLOAT_EQ(weapons.energy_cooldown, cooldown);
     }
@@ -260,7 +278,9 @@ TEST_F(EnergyTriggerSteps, AChargeBuildsFreeAndFiresOnReleaseByItsRatio) {
         EXPECT_TRUE(weapons.energy_bolts.empty()) << "nothing flies while charging";
         EXPECT_NEAR(weapons.energy_charge[W.index], c.holding_heat, 0.25f / 60.0f + 1e-5f);
         const float before = weapons.energy_charge[W.index];
+        events.sounds.clear();
         tick(item, {});
+        EXPECT_NEAR(loudness(events, "energy_charge_shot"), 0.6f + 0.4f * c.ratio, 1e-5f);
         EXPECT_EQ(weapons.charging, 0u);
         ASSERT_EQ(weapons.energy_bolts.size(), 1u);
         const EnergyBolt& b = weapons.energy_bolts[0];
@@ -463,6 +483,28 @@ TEST_F(EnergyTriggerSteps, ACryoBeamChillsEveryTickAndTheLoopSoundsEveryFortyTwo
     energy_trigger(scene, player, cryo, 0.0f, eye(), {false, true, false});
     EXPECT_EQ(weapons.beam.hit, 0);
     EXPECT_EQ(weapons.burn.active, 0);
+}
+
+// With a spread of 1 the third offset shows too: the aim (0, 0, −1) plus offsets of −1..1 turns a
+// pellet at most to the side, never behind the shooter, and some pellets come close to that.
+TEST_F(EnergyTriggerSteps, AWideSpreadTurnsPelletsUpToTheSideAndNeverBack) {
+    EnergyWeapon W = energy_weapon(kFirstEnergy + 90);
+    W.spread = 1.0f;
+    W.pellets = 250;
+    ShotOrigin o;
+    o.eye = o.muzzle = eye();
+    o.aim = {0.0f, 0.0f, -1.0f};
+    o.grounded = true;
+    float forward_most = -1.0f;  // the largest z of a pellet's direction
+    for (float t : {3.0f, 17.25f, 250.5f}) {
+        weapons.energy_bolts.clear();
+        EnergyScene scene{weapons, events, w, t, bodies};
+        fire_energy_projectile(scene, o, W, 1.0f);
+        for (const EnergyBolt& b : weapons.energy_bolts)
+            forward_most = std::max(forward_most, glm::normalize(b.velocity).z);
+    }
+    EXPECT_LE(forward_most, 1e-6f);
+    EXPECT_GT(forward_most, -0.06f);
 }
 
 }  // namespace
