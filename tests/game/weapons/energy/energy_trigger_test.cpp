@@ -103,8 +103,9 @@ TEST_F(EnergyTriggerSteps, ABeamTakesTheBlockOnceItHasBurnedThereLongEnough) {
         world::put_block(w, {x, y + 1, z}, Block::Air, 0);
         take(c.item);
         int changed = 0;
-        // Half a tick off the twelfths of a second, so no tick sits on the edge of the scorch's turn.
-        clock = 40.0f + 1.0f / 120.0f;
+        // The ticks fall 0.21 of the way into every fifth of a scorch's turn (0.01, 0.21, 0.41, ...):
+        // only the first is inside the 0.2 that scorches.
+        clock = 40.0f + 0.21f / 12.0f;
         std::vector<int> scorch_ticks;
         for (int i = 1; i <= 80 && !changed; ++i) {
             const size_t sparks = weapons.energy_sparks.size();
@@ -121,6 +122,8 @@ TEST_F(EnergyTriggerSteps, ABeamTakesTheBlockOnceItHasBurnedThereLongEnough) {
             EXPECT_EQ(scorch_ticks[k] - scorch_ticks[k - 1], 5) << "twelve scorches a second";
         EXPECT_EQ(weapons.beam.hit, 1) << "drawn ending on the block";
         EXPECT_EQ(changed, c.tick);
+        const EnergyWeapon& W = energy_weapon(c.item);
+        EXPECT_NEAR(weapons.energy_charge[W.index], changed * W.heat / 60.0f, 1e-4f) << "heat / 60 a tick";
         EXPECT_EQ(world::block_at(w, {x, y, z}), c.becomes);
         EXPECT_EQ(weapons.burn.active, 0) << "the burn ends with the block it took";
     }
@@ -483,6 +486,8 @@ TEST_F(EnergyTriggerSteps, ACryoBeamChillsEveryTickAndTheLoopSoundsEveryFortyTwo
     energy_trigger(scene, player, cryo, 0.0f, eye(), {false, true, false});
     EXPECT_EQ(weapons.beam.hit, 0);
     EXPECT_EQ(weapons.burn.active, 0);
+    EXPECT_EQ(weapons.beam_target.kind, 2u) << "the sum forgotten";
+    EXPECT_EQ(weapons.beam_target.damage, 0.0f);
 }
 
 // With a spread of 1 the third offset shows too: the aim (0, 0, −1) plus offsets of −1..1 turns a
