@@ -102,6 +102,12 @@ TEST_F(EnergyTriggerSteps, ABeamTakesTheBlockOnceItHasBurnedThereLongEnough) {
         world::put_block(w, {x, y, z}, c.block, 0);
         world::put_block(w, {x, y + 1, z}, Block::Air, 0);
         take(c.item);
+        // A burn let go of starts again.
+        for (int i = 0; i < 10; ++i)
+            tick(c.item, {false, true, false});
+        ASSERT_EQ(weapons.burn.active, 1);
+        tick(c.item, {});
+        EXPECT_EQ(weapons.burn.active, 0) << "let go";
         int changed = 0;
         // The ticks fall 0.21 of the way into every fifth of a scorch's turn (0.01, 0.21, 0.41, ...):
         // only the first is inside the 0.2 that scorches.
@@ -123,7 +129,12 @@ TEST_F(EnergyTriggerSteps, ABeamTakesTheBlockOnceItHasBurnedThereLongEnough) {
         EXPECT_EQ(weapons.beam.hit, 1) << "drawn ending on the block";
         EXPECT_EQ(changed, c.tick);
         const EnergyWeapon& W = energy_weapon(c.item);
-        EXPECT_NEAR(weapons.energy_charge[W.index], changed * W.heat / 60.0f, 1e-4f) << "heat / 60 a tick";
+        EXPECT_NEAR(weapons.energy_charge[W.index], (changed + 10) * W.heat / 60.0f, 1e-4f) << "heat / 60 a tick";
+        for (const SoundCue& cue : events.sounds)
+            if (cue.name == "energy_sizzle") {
+                EXPECT_GE(cue.pitch, 0.8f);
+                EXPECT_LE(cue.pitch, 1.2f);
+            }
         EXPECT_EQ(world::block_at(w, {x, y, z}), c.becomes);
         EXPECT_EQ(weapons.burn.active, 0) << "the burn ends with the block it took";
     }
@@ -392,21 +403,27 @@ TEST_F(EnergyTriggerSteps, ABeamLandsWholeBlowsOnTheBodyItRestsOn) {
         EnergyScene scene{weapons, events, w, clock, body};
         energy_trigger(scene, player, item, 0.0f, eye(), {});
     }
+    // The ticks fall at 0.35 and then every third of a spark's turn (0.68, 0.02, 0.35, ...): only
+    // one in three is inside the 0.34 that throws sparks.
+    clock = 40.0f + 0.35f / 20.0f - 1.0f / 60.0f;
     int first = 0;
-    size_t sparks = 0, spark_ticks = 0;
+    size_t sparks = 0;
+    std::vector<int> spark_ticks;
     for (int i = 1; i <= 30 && !first; ++i) {
         const size_t before = weapons.energy_sparks.size();
         hold();
         if (weapons.energy_sparks.size() != before) {
             EXPECT_EQ(weapons.energy_sparks.size() - before, 2u);
             sparks += weapons.energy_sparks.size() - before;
-            ++spark_ticks;
+            spark_ticks.push_back(i);
         }
         if (!body.blows.empty()) first = i;
     }
     EXPECT_EQ(first, 23) << "23 ticks of 10.5 / 60 first reach 4";
     EXPECT_EQ(body.chills, 0) << "only a cryo beam chills";
-    EXPECT_GT(spark_ticks, 0u);
+    ASSERT_GE(spark_ticks.size(), 5u);
+    for (size_t k = 1; k < spark_ticks.size(); ++k)
+        EXPECT_EQ(spark_ticks[k] - spark_ticks[k - 1], 3) << "twenty turns a second";
     ASSERT_EQ(body.blows.size(), 1u);
     EXPECT_EQ(body.blows[0].target, 7u);
     EXPECT_EQ(body.blows[0].amount, 4);
@@ -510,6 +527,30 @@ TEST_F(EnergyTriggerSteps, AWideSpreadTurnsPelletsUpToTheSideAndNeverBack) {
     }
     EXPECT_LE(forward_most, 1e-6f);
     EXPECT_GT(forward_most, -0.06f);
+}
+
+// A weapon taken in hand, the first or another, holds fire for at least a quarter second and ends
+// a charge under way without a shot; the same weapon kept in hand does neither.
+TEST_F(EnergyTriggerSteps, TakingAWeaponInHandHoldsFireAQuarterSecondAndEndsACharge) {
+    const Slot charge = kFirstEnergy + 52, pulse = kFirstEnergy + 10;
+    tick(charge, {});
+    EXPECT_FLOAT_EQ(weapons.energy_cooldown, 0.25f) << "the first weapon in hand";
+    take(charge);
+    tick(charge, {true, true, false});
+    ASSERT_EQ(weapons.charging, 1u);
+    tick(charge, {false, true, false});
+    EXPECT_EQ(weapons.charging, 1u) << "the same weapon charges on";
+    tick(pulse, {false, true, false});
+    EXPECT_EQ(weapons.charging, 0u);
+    EXPECT_TRUE(weapons.energy_bolts.empty()) << "the charge ended without a shot";
+    EXPECT_GE(weapons.energy_cooldown, 0.25f);
+    int first = 0;
+    for (int i = 1; i <= 30 && !first; ++i) {
+        tick(pulse, {false, true, false});
+        if (!weapons.energy_bolts.empty()) first = i;
+    }
+    // Fifteen sixtieths taken from 0.25 in single precision leave a hair above 0: one tick more.
+    EXPECT_EQ(first, 16);
 }
 
 }  // namespace
