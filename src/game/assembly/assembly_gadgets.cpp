@@ -193,7 +193,8 @@ void held_energy_trigger(Game& game, world::World& world, const TriggerButtons& 
         lower_energy_weapon(game.weapons);
         game.weapons.beam.hit = 2;
         game.weapons.charging = 0;
-        if (!alive || held < kFirstGadget || held > kLastGadget) release_gadgets(game.gadgets, game.events, held, hand);
+        if (!alive || held < kFirstGadget || held > kLastGadget)
+            release_gadgets(game.gadgets, game.events, held, hand);
         return;
     }
     release_gadgets(game.gadgets, game.events, held, hand);

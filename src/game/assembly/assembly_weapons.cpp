@@ -123,7 +123,8 @@ glm::vec3 eye_position(const Game& game) {
 
 std::optional<glm::vec3> held_gun_muzzle(const Game& game) {
     if (!held_gun(game.player, held_item(game.items, game.player.mode))) return std::nullopt;
-    return held_gun_muzzle(game.weapons.gun, game.player, gun_carry(game), body_frame_of(game.player, game.avatar, game.clock));
+    return held_gun_muzzle(game.weapons.gun, game.player, gun_carry(game),
+                           body_frame_of(game.player, game.avatar, game.clock));
 }
 
 std::pair<std::string, bool> give_gun_command(Game& game, Slot item) {

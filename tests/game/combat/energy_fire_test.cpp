@@ -68,8 +68,8 @@ struct EnergyShots : ::testing::Test {
     // One shot of the weapon from the hand, striking through the creatures' service as a stage does.
     void fire(const EnergyWeapon& e) {
         with_stage_services(g, w, [&](Services& services) {
-            fire_energy_shot(g.weapons, g.events, g.player, w, held_item(g.items, g.player.mode), g.avatar.speed,
-                             g.clock, e, services.creatures);
+            fire_energy_shot(g.weapons, g.events, g.player, w, held_item(g.items, g.player.mode),
+                             g.avatar.speed, g.clock, e, services.creatures);
         });
     }
 };

@@ -24,8 +24,8 @@
 #include "game/weapons/weapons_state.h"
 #include "game_test_world.h"
 #include "held_buttons.h"
-#include "stage_run.h"
 #include "quiet_strikes.h"
+#include "stage_run.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/stream/world.h"
 

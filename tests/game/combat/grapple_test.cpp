@@ -1,4 +1,6 @@
 // The grappling hook's flight, hold, reel and release, and the gadgets' charges over time.
+#include "game/gadgets/grapple.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
-#include "game/gadgets/grapple.h"
 #include "game/tick.h"
 #include "game/weapons/energy/energy_fire.h"
 #include "game/weapons/guns/guns.h"

@@ -11,20 +11,20 @@
 #include <glm/geometric.hpp>
 
 #include "game/assembly.h"
+#include "game/core/strike_services.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"
 #include "game/destruction/effect_particles.h"
 #include "game/destruction/turns.h"
 #include "game/game.h"
-#include "game/tick_rows.h"
-#include "game/core/strike_services.h"
-#include "game/weapons/shot_strikes.h"
 #include "game/records/catalogues/weapon_catalogue.h"
+#include "game/tick_rows.h"
 #include "game/weapons/guns/gun_draw.h"
 #include "game/weapons/guns/gun_shots.h"
 #include "game/weapons/guns/guns.h"
 #include "game/weapons/shot_effects.h"
 #include "game/weapons/shot_impacts.h"
+#include "game/weapons/shot_strikes.h"
 #include "game_test_world.h"
 #include "stage_run.h"
 #include "world/core/block_impact.h"
@@ -556,7 +556,8 @@ TEST(ShotImpacts, BurstsSoundsAndMarksByMaterial) {
             gun.index,          {cell.x, cell.y, cell.z}, {cell.x + 0.5f, cell.y + 0.5f, cell.z + 1.0f},
             {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, -1.0f},      0};
         with_stage_services(g, w, [&](Services& s) {
-            handle_impact(g.weapons, g.events, s.destruction, w, im, [&s] { s.aftermath.drain_destruction(); });
+            handle_impact(g.weapons, g.events, s.destruction, w, im,
+                          [&s] { s.aftermath.drain_destruction(); });
         });
     };
     auto sparks = [&] {
@@ -627,7 +628,8 @@ TEST(ShotImpacts, MarksRingAroundAndGoWithTheirBlock) {
             gun.index,          {cell.x, cell.y, cell.z}, {cell.x + x, cell.y + 0.5f, cell.z + 1.0f},
             {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, -1.0f},      0};
         with_stage_services(g, w, [&](Services& s) {
-            handle_impact(g.weapons, g.events, s.destruction, w, im, [&s] { s.aftermath.drain_destruction(); });
+            handle_impact(g.weapons, g.events, s.destruction, w, im,
+                          [&s] { s.aftermath.drain_destruction(); });
         });
     };
     for (int i = 0; i < 386; ++i)

@@ -10,8 +10,8 @@
 
 #include "base/num.h"
 #include "game/assembly.h"
-#include "game/avatar/figure/figure.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/figure/figure.h"
 #include "game/core/glow.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"

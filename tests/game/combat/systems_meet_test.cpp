@@ -72,7 +72,8 @@ struct SystemsMeet : ::testing::Test {
 
 // The held energy weapon's or gadget's panel as the HUD builds it.
 EnergyHudState panel_of(const Game& g) {
-    return gadget_hint_text(g.weapons, {held_item(g.items, g.player.mode), g.player.health, g.player.camera_mode},
+    return gadget_hint_text(g.weapons,
+                            {held_item(g.items, g.player.mode), g.player.health, g.player.camera_mode},
                             gadget_panel(g.gadgets, g.avatar.gliding != 0));
 }
 

@@ -1,9 +1,10 @@
 // What the HUD's gadget panels read of the gadgets' state: at rest every gadget reads as idle, and
 // the few readings that are judged rather than copied (the portal pair, the drone's flag byte,
 // the magnet's pull) turn at their edges.
+#include "game/gadgets/gadget_panel.h"
+
 #include <gtest/gtest.h>
 
-#include "game/gadgets/gadget_panel.h"
 #include "game/gadgets/gadgets_state.h"
 
 namespace mf::game {

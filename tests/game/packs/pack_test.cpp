@@ -355,13 +355,15 @@ TEST(Gadgets, ReleaseGrapple) {
 
     Game fired;
     fired.gadgets.grapple.state = -1;
-    release_gadgets(fired.gadgets, fired.events, held_item(fired.items, fired.player.mode), hand_point(fired.player));
+    release_gadgets(fired.gadgets, fired.events, held_item(fired.items, fired.player.mode),
+                    hand_point(fired.player));
     EXPECT_EQ(fired.gadgets.grapple.state, -2);
     EXPECT_TRUE(fired.events.sounds.empty());
 
     Game held = game_with(item::GrappleHook, 1, 0);
     held.gadgets.grapple.state = 3;
-    release_gadgets(held.gadgets, held.events, held_item(held.items, held.player.mode), hand_point(held.player));
+    release_gadgets(held.gadgets, held.events, held_item(held.items, held.player.mode),
+                    hand_point(held.player));
     EXPECT_EQ(held.gadgets.grapple.state, 3);
 }
 

@@ -1,6 +1,8 @@
 // The energy weapon's trigger on its own state: how long a beam must rest on a block before its
 // effect takes it, which rails fire while the button is only held, which projectile families fire
 // on a press alone, and how far the pellets' jitter scatters a shot round the aim.
+#include "game/weapons/energy/energy_trigger.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +17,6 @@
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/weapons/energy/energy_fire.h"
 #include "game/weapons/energy/energy_shots.h"
-#include "game/weapons/energy/energy_trigger.h"
 #include "game/weapons/weapons_state.h"
 #include "quiet_strikes.h"
 #include "test_world.h"
@@ -129,7 +130,8 @@ TEST_F(EnergyTriggerSteps, ABeamTakesTheBlockOnceItHasBurnedThereLongEnough) {
         EXPECT_EQ(weapons.beam.hit, 1) << "drawn ending on the block";
         EXPECT_EQ(changed, c.tick);
         const EnergyWeapon& W = energy_weapon(c.item);
-        EXPECT_NEAR(weapons.energy_charge[W.index], (changed + 10) * W.heat / 60.0f, 1e-4f) << "heat / 60 a tick";
+        EXPECT_NEAR(weapons.energy_charge[W.index], (changed + 10) * W.heat / 60.0f, 1e-4f)
+            << "heat / 60 a tick";
         for (const SoundCue& cue : events.sounds)
             if (cue.name == "energy_sizzle") {
                 EXPECT_GE(cue.pitch, 0.8f);
@@ -224,7 +226,8 @@ TEST_F(EnergyTriggerSteps, AScatterWeaponFiresOnAPressAlone) {
         events.sounds.clear();
         tick(c.item, c.buttons);
         EXPECT_EQ(weapons.energy_bolts.size(), c.bolts);
-        const std::string_view sound = energy_weapon(c.item).family == EnergyFamily::Scatter ? "energy_scatter" : "energy_pulse";
+        const std::string_view sound =
+            energy_weapon(c.item).family == EnergyFamily::Scatter ? "energy_scatter" : "energy_pulse";
         EXPECT_FLOAT_EQ(loudness(events, sound), c.bolts ? 0.6f : -1.0f);
         const float cooldown = c.bolts ? 1.0f / energy_weapon(c.item).rate : 0.0f;
         EXPECT_FLOAT_EQ(weapons.energy_cooldown, cooldown);
@@ -281,7 +284,8 @@ TEST_F(EnergyTriggerSteps, AChargeBuildsFreeAndFiresOnReleaseByItsRatio) {
         float ratio;
         float holding_heat;  // what holding past the full charge cost
     };
-    for (const Case c : {Case{6, 0.2f, 0.0f}, Case{61, 1.0f / 1.2f, 0.0f}, Case{133, 1.0f, 60 * 0.25f / 60.0f}}) {
+    for (const Case c :
+         {Case{6, 0.2f, 0.0f}, Case{61, 1.0f / 1.2f, 0.0f}, Case{133, 1.0f, 60 * 0.25f / 60.0f}}) {
         SCOPED_TRACE(c.held);
         take(item, 80);
         weapons.energy_charge[W.index] = 0.0f;
