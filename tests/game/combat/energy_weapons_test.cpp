@@ -456,6 +456,53 @@ struct EnergyTrigger : ::testing::Test {
     }
 };
 
+// The attack button aims the weapon in hand; without a living hand (the player dead or held in a
+// paired finish) or with anything else in hand the weapon is lowered: not held, not aimed, no beam
+// drawn and no charge going on, and nothing fires.
+TEST_F(EnergyTrigger, OnlyALivingHandHoldsAimsAndChargesTheWeapon) {
+    const Slot item = kFirstEnergy + 52;
+    struct Case {
+        const char* what;
+        void (*set)(Game&);
+    };
+    const Case cases[] = {
+        {"dead", [](Game& g) { g.player.health = 0.0f; }},
+        {"in a paired finish", [](Game& g) { g.player.paired_finish = Finish{}; }},
+        {"a sword in hand", [](Game& g) { set_pack_slot(g, 0, item::Sword, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        hold(item);
+        rest(20);
+        testing::press_held_item(g, w, false, false, false);
+        EXPECT_EQ(g.weapons.energy_aiming, 0) << "not aimed without the attack button";
+        tick(true, true, true);
+        ASSERT_EQ(g.weapons.charging, 1u);
+        EXPECT_EQ(g.weapons.energy_aiming, 1);
+        c.set(g);
+        g.weapons.beam.hit = 1;
+        tick(false, true, true);
+        EXPECT_EQ(g.weapons.energy_weapon.tag, 0);
+        EXPECT_EQ(g.weapons.energy_aiming, 0);
+        EXPECT_EQ(g.weapons.charging, 0u);
+        EXPECT_EQ(g.weapons.beam.hit, 2);
+        EXPECT_TRUE(g.weapons.energy_bolts.empty());
+    }
+    // A gadget in hand is aimed by the attack button only where it has an aim.
+    struct Aim {
+        uint64_t row;
+        bool attack, aimed;
+    };
+    for (const Aim a : {Aim{0, true, true}, Aim{0, false, false}, Aim{2, true, false}, Aim{7, true, true}}) {
+        SCOPED_TRACE(a.row);
+        SetUp();
+        hold(static_cast<Slot>(kFirstGadget + a.row));
+        testing::press_held_item(g, w, false, false, a.attack);
+        EXPECT_EQ(g.weapons.energy_aiming, a.aimed ? 1 : 0);
+    }
+}
+
 TEST_F(EnergyTrigger, AChargeFiresOnReleaseByItsRatio) {
     const Slot item = kFirstEnergy + 52;
     const EnergyWeapon& W = energy_weapon(item);
