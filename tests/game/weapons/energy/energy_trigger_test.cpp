@@ -493,6 +493,8 @@ TEST_F(EnergyTriggerSteps, ACryoBeamChillsEveryTickAndTheLoopSoundsEveryFortyTwo
                 EXPECT_FLOAT_EQ(cue.pitch, energy_weapon(cryo).pitch);
             }
     }
+    ASSERT_FALSE(body.blows.empty());
+    EXPECT_EQ(body.blows[0].style, 4) << "a cryo blow is a cold one";
     // 0.42 s is 25.2 ticks: the timer set on the first tick lets the loop sound again on the 27th.
     EXPECT_EQ(loops, (std::vector<int>{1, 27, 53}));
 
