@@ -48,11 +48,8 @@ struct ArmsState;
 namespace mf::game {
 
 struct ArmsPoseInput;
-struct EnergyWeapon;
 struct EnergyVfxView;
-struct EnergyHudState;
 struct GunSpec;
-struct ShotImpact;
 struct StruckByVehicle;
 struct BodyAim;
 struct FrameInput;
@@ -115,15 +112,6 @@ struct GameGadgetReach final : GadgetReach {
     void beam(glm::vec3 from, glm::vec3 to, std::array<float, 3> colour, float width, float life) override;
 };
 
-// The grappling hook (game/gadgets/grapple.h) on the game's line, bodies, muzzle and hand.
-// The hook takes hold of `anchor` (on body `id` for a creature or beast): the rope is the distance
-// from the player's middle (0.9 up), never under 1.4; a body hit makes the flesh sound.
-void attach_grapple(Game& game, GrappleAnchor kind, uint64_t id, glm::vec3 anchor);
-// Lets go of the grapple unless the hook is in hand and clears the other gadget effects.
-void release_grapple(Game& game);
-// The hook in hand on a use press: fires the hook from the muzzle toward what the eye aims at
-// (38 along the view) when none is out, else lets go. False when the hook is not in hand.
-bool use_grapple_hook(Game& game, const world::World& world);
 // The held item's buttons for energy weapons and gadgets, once per tick in the actions stage: an
 // energy weapon's trigger, or the held gadget's action (both then take the buttons); with
 // anything else in hand, or no living hand, the weapon is lowered, the hook let go and the gadget
@@ -147,8 +135,6 @@ Camera frame_camera(const Game& game, const world::World& world, float base_fov)
 // How the body carries the weapon in hand: the held item, the hands' aim weight, the avatar's
 // speed and gait, the clock.
 GunCarry gun_carry(const Game& game);
-// The body frame of the player's current pose (model space).
-glm::mat4 game_body_frame(const Game& game);
 // The player's eye: the feet plus the eye height and the walk bob (damped by an aimed gun or
 // energy weapon), less the dip of a climb.
 glm::vec3 eye_position(const Game& game);
@@ -157,32 +143,11 @@ std::optional<glm::vec3> held_gun_muzzle(const Game& game);
 // The "/gun" request: the gun into the selected bar slot (in Normal mode added to the pack with
 // min(max(3 × magazine, 6), 64) rounds when they fit); the reply line and whether it is a refusal.
 std::pair<std::string, bool> give_gun_command(Game& game, Slot item);
-// Resolves one shot of the held energy weapon: it strikes the first creature on the line of fire
-// or the nearest one in a narrow cone round the aim, jumps on to further creatures as the
-// weapon's chain allows, and leaves short-lived beams and sparks.
-void fire_energy_shot(Game& game, const world::World& world, const EnergyWeapon& weapon);
-// The held energy weapon's trigger for one tick, by its family (beams burn while held, a charge
-// fires on release, rail, arc and bolts at the weapon's rate, heat permitting). True when an
-// energy weapon is in hand (its buttons are then its own). Anything but a gadget in a living hand
-// lets go of the grapple.
-bool energy_trigger(Game& game, world::World& world, bool fire_pressed, bool fire_held, bool aim_held);
-// The energy stage: timers, cooling, the bolts' flight and hits, the fields' pull, the effects'
-// ageing.
-void advance_energy_stage(Game& game, world::World& world);
-// The panel of the held energy weapon or gadget for the HUD.
-EnergyHudState gadget_hint_text(const Game& game);
 // What the energy effects builder reads of the game besides the weapons' state.
 EnergyVfxView energy_vfx_view(const Game& game);
 // The energy weapons' pieces of this frame, drawn: glowing parts and the lamps among them.
 void energy_parts(const Game& game, std::vector<models::PosedPart>& parts,
                   std::vector<world::ShapeInstance>& instances);
-// Everything one impact of the tick does, in order: burst and sound, the block's wear, the marks.
-void handle_impact(Game& game, world::World& world, const ShotImpact& impact);
-// The gun stage of the tick: every live shot flies under gravity and is tested against blocks,
-// water, the creatures and the beasts along its step; it hits, sticks, explodes or expires.
-// Explosions hurt what stands near and carve blocks; block hits wear the struck block down until
-// it breaks. Runs the tick's gun stage alone, for the probes.
-void tick_shots(Game& game, world::World& world);
 // One tick of the melee swing under way, or the start of the queued one: its clock at the
 // weapon's speed, the swing sound before the strike, the strike on the beasts, creatures and
 // remains in the arc (with the opening of a paired finish on a killing blow), the hit-stop, and

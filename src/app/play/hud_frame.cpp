@@ -11,11 +11,12 @@
 #include "game/core/aim.h"
 #include "game/core/player.h"
 #include "game/creatures/creatures_view.h"
+#include "game/gadgets/gadgets_view.h"
 #include "game/game_states.h"
 #include "game/items/items_view.h"
+#include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/items/item_names.h"
 #include "game/records/items/pocket_moves.h"
-#include "game/records/catalogues/weapon_catalogue.h"
 #include "game/ships/ships_view.h"
 #include "game/spacecraft/spacecraft_view.h"
 #include "game/surroundings/surroundings_view.h"
@@ -433,7 +434,10 @@ void draw_game_panels(const ui::UiState& ui, ui::UiContext& ctx, const game::Gam
         ui::draw_vehicle_panel(ui, ctx, vehicle_readout(game, ctx.time));
     }
     // An energy weapon or gadget in hand: its reticle in its family's style, its heat and charge.
-    const game::EnergyHudState panel = game::gadget_hint_text(game);
+    const game::Player& player = player_of(game);
+    const game::EnergyHudState panel = game::gadget_hint_text(
+        weapons_of(game), {game::held_item(items_of(game), player.mode), player.health, player.camera_mode},
+        game::gadget_panel(gadgets_of(game), avatar_of(game).gliding != 0));
     if (panel.shown) {
         ui::EnergyReadout e;
         e.visible = true;

@@ -103,11 +103,13 @@ void draw_player_avatar(const game::Game& game, const cosmetics::Equipped& worn,
     const game::GunSpec* gun = game::gun_spec(game::held_item(items_of(game), player_of(game).mode));
     if (gun && !player_of(game).paired_finish && player_of(game).health > 0.0f && s.item < 0) {
         // The gun sits where both hands hold it; a reload's ammunition rides in the support hand.
-        const glm::mat4 hold = game::held_gun_pose(weapons_of(game).gun, player_of(game),
-                                                   game::gun_carry(game), *gun, game::game_body_frame(game));
+        const glm::mat4 hold = game::held_gun_pose(
+            weapons_of(game).gun, player_of(game), game::gun_carry(game), *gun,
+            game::body_frame_of(player_of(game), avatar_of(game), game::game_clock(game)));
         models::draw_gun_model(gun_look(*gun), hold, hands_of(game).gun_spin, parts);
         if (in.reload) {
-            const glm::mat4 body = game::game_body_frame(game);
+            const glm::mat4 body =
+                game::body_frame_of(player_of(game), avatar_of(game), game::game_clock(game));
             const glm::mat4 hand =
                 game::hand_pose(weapons_of(game).gun, player_of(game), game::gun_carry(game), *gun, body);
             const glm::vec3 support = game::support_hand_target(
@@ -186,8 +188,9 @@ models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3&
         in.gun = gun_look(*gun);
         in.gun_zoom = gun->zoom;
         in.gun_hold = game::gun_view_pose(weapons_of(game).gun, game::gun_carry(game), *gun, true);
-        in.gun_grip = game::support_hand_target(weapons_of(game).gun, *gun, in.gun_hold, glm::mat4(1.0f),
-                                                true, game::game_body_frame(game));
+        in.gun_grip = game::support_hand_target(
+            weapons_of(game).gun, *gun, in.gun_hold, glm::mat4(1.0f), true,
+            game::body_frame_of(player_of(game), avatar_of(game), game::game_clock(game)));
         if (const auto reload = game::reload_progress(weapons_of(game).gun, *gun)) {
             models::ReloadProgress r;
             r.progress = reload->progress;

@@ -274,7 +274,7 @@ ArmsPoseInput arms_pose_input(const Game& game) {
     w.throw_released = h.throw_released != 0;
     const GunSpec* gun = gun_spec(in.held);
     if (settle_arms_input(in, figure_arms_state(game, shown_item(in).item), game.player, gun != nullptr)) {
-        const glm::mat4 body = game_body_frame(game);
+        const glm::mat4 body = body_frame_of(game.player, game.avatar, game.clock);
         const GunCarry carry{
             in.held,   game.hands.gun_aim, game.avatar.speed, game.avatar.gait_phase, game.avatar.gait_weight,
             game.clock};

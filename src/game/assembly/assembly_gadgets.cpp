@@ -11,6 +11,7 @@
 #include "game/assembly.h"
 #include "game/core/input.h"
 #include "game/core/player_pose.h"
+#include "game/core/strike_services.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/creature_strikes.h"
 #include "game/creatures/living/creature.h"
@@ -23,6 +24,10 @@
 #include "game/items/pack.h"
 #include "game/records/items/slot.h"
 #include "game/records/text.h"
+#include "game/tick_rows.h"
+#include "game/weapons/energy/energy_fire.h"
+#include "game/weapons/energy/energy_shots.h"
+#include "game/weapons/energy/energy_trigger.h"
 #include "game/weapons/energy/energy_vfx.h"
 #include "game/weapons/guns/guns.h"
 #include "game/weapons/weapons_state.h"
@@ -173,22 +178,35 @@ void GameGadgetReach::beam(glm::vec3 from, glm::vec3 to, std::array<float, 3> co
     game.weapons.energy_beams.push_back({from, to, colour, width, 0.0f, life, 0, 0});
 }
 
-void attach_grapple(Game& game, GrappleAnchor kind, uint64_t id, glm::vec3 anchor) {
-    attach_grapple(game.gadgets.grapple, game.player, game.events, kind, id, anchor,
-                   hold_bears(game, kind, id));
+namespace {
+
+// The held energy weapon's trigger for one tick, by its family. Seen from outside, the shots and
+// the hook leave from the weapon in the avatar's fist. Without an energy weapon in a living hand
+// the weapon is lowered, no beam burns and no charge goes on, and anything but a gadget lets go
+// of the hook and ends the gadget effects.
+void held_energy_trigger(Game& game, world::World& world, const TriggerButtons& buttons) {
+    const Slot held = held_item(game.items, game.player.mode);
+    const glm::vec3 hand = hand_point(game.player);
+    game.weapons.figure_item_frame.reset();
+    if (game.player.camera_mode != 0 && held >= kFirstEnergy && held <= kLastGadget)
+        game.weapons.figure_item_frame = avatar_item_frame(game);
+    const bool alive = game.player.health > 0.0f && !game.player.paired_finish;
+    if (!alive || held < kFirstEnergy || held > kLastEnergy) {
+        lower_energy_weapon(game.weapons);
+        game.weapons.beam.hit = 2;
+        game.weapons.charging = 0;
+        if (!alive || held < kFirstGadget || held > kLastGadget)
+            release_gadgets(game.gadgets, game.events, held, hand);
+        return;
+    }
+    release_gadgets(game.gadgets, game.events, held, hand);
+    with_stage_services(game, world, [&](Services& services) {
+        EnergyScene scene{game.weapons, game.events, world, game.clock, services.creatures};
+        energy_trigger(scene, game.player, held, game.avatar.speed, eye_position(game), buttons);
+    });
 }
 
-void release_grapple(Game& game) {
-    release_gadgets(game.gadgets, game.events, held_item(game.items, game.player.mode),
-                    hand_point(game.player));
-}
-
-bool use_grapple_hook(Game& game, const world::World& world) {
-    const glm::vec3 aim = look_direction(game.player);
-    const glm::vec3 target = GameGadgetReach(game, world).beam_end(eye_position(game), aim, 38.0f);
-    return use_grapple_hook(game.gadgets.grapple, game.events, held_item(game.items, game.player.mode),
-                            grapple_muzzle(game), target, aim, hand_point(game.player));
-}
+}  // namespace
 
 void tick_gadgets(Game& game, world::World& world, FrameInput& input) {
     const Slot held = held_item(game.items, game.player.mode);
@@ -198,15 +216,15 @@ void tick_gadgets(Game& game, world::World& world, FrameInput& input) {
     if (!alive || !(energy || gadget)) {
         // The weapon lowered, no beam nor charge, the hook let go, the gadgets' effects ended;
         // the buttons stay for whatever else is in hand.
-        energy_trigger(game, world, false, false, false);
+        held_energy_trigger(game, world, {});
         rest_gadgets(game.gadgets, game.events, held, hand_point(game.player));
         return;
     }
     if (energy) {
         set_jetpack_thrust(game.gadgets, false);
-        energy_trigger(game, world, input.use_key != 0, input.use_held != 0, input.attack_held != 0);
+        held_energy_trigger(game, world, {input.use_key != 0, input.use_held != 0, input.attack_held != 0});
     } else {
-        energy_trigger(game, world, false, false, false);
+        held_energy_trigger(game, world, {});
         game.weapons.energy_aiming = input.attack_held && gadget_aims(held - kFirstGadget) ? 1 : 0;
         const GadgetUse use{held,
                             input.use_key != 0,

@@ -113,11 +113,6 @@ GunCarry gun_carry(const Game& game) {
             game.clock};
 }
 
-glm::mat4 game_body_frame(const Game& game) {
-    return models::body_frame(player_motion_of(game.player, game.avatar, game.clock),
-                              posture_state_of(game.avatar, game.clock));
-}
-
 namespace {
 
 float avatar_climb_dip(const AvatarState& a) {
@@ -133,7 +128,8 @@ glm::vec3 eye_position(const Game& game) {
 
 std::optional<glm::vec3> held_gun_muzzle(const Game& game) {
     if (!held_gun(game.player, held_item(game.items, game.player.mode))) return std::nullopt;
-    return held_gun_muzzle(game.weapons.gun, game.player, gun_carry(game), game_body_frame(game));
+    return held_gun_muzzle(game.weapons.gun, game.player, gun_carry(game),
+                           body_frame_of(game.player, game.avatar, game.clock));
 }
 
 std::pair<std::string, bool> give_gun_command(Game& game, Slot item) {
@@ -149,7 +145,7 @@ void update_held_gun(Game& game, const GunTrigger& in) {
     const GunCarry carry = gun_carry(game);
     // The body frame is read only with a gun to hold.
     const bool holds = in.present && held_gun(game.player, carry.held);
-    const glm::mat4 body = holds ? game_body_frame(game) : glm::mat4(1.0f);
+    const glm::mat4 body = holds ? body_frame_of(game.player, game.avatar, game.clock) : glm::mat4(1.0f);
     step_held_gun(game.weapons, game.player, game.events, pack_in_use(game.items, game.player.mode),
                   game.hands.gun_aim, game.hands.gun_spin, carry,
                   {game.avatar.on_deck != 0, game.avatar.swim_weight, avatar_climb_dip(game.avatar)}, body,
@@ -162,20 +158,6 @@ bool update_bow(Game& game, bool right_held) {
 }
 
 namespace {
-
-// The creatures' strike service as the tick hands it to a stage, for the energy weapon's trigger
-// in the actions stage.
-CreatureStrikeService creature_strikes(Game& game, const world::World& world) {
-    return {game.creatures, game.events, game.effects,       game.player,
-            world,          game.clock,  game.clock_minutes, kill_rewards(game)};
-}
-
-// The stage of the tick table that carries `mark`, run alone by the probes and tests.
-const Stage& stage_named(std::string_view mark) {
-    for (const Stage& stage : tick_stages())
-        if (stage.row.mark == mark) return stage;
-    panic("the tick table has no stage \"" + std::string(mark) + "\"");
-}
 
 // Where the melee strike comes from: the chest, no lower than a quicksand's hold lets it.
 glm::vec3 melee_strike_origin(const Game& game) {
@@ -220,36 +202,6 @@ bool melee_strike(Game& game, const world::World& world, const MeleeBlow& blow) 
 
 }  // namespace
 
-void fire_energy_shot(Game& game, const world::World& world, const EnergyWeapon& weapon) {
-    CreatureStrikeService creatures = creature_strikes(game, world);
-    fire_energy_shot(game.weapons, game.events, game.player, world, held_item(game.items, game.player.mode),
-                     game.avatar.speed, game.clock, weapon, creatures);
-}
-
-bool energy_trigger(Game& game, world::World& world, bool fire_pressed, bool fire_held, bool aim_held) {
-    const Slot held = held_item(game.items, game.player.mode);
-    // Seen from outside, the shots and the hook leave from the weapon in the avatar's fist.
-    game.weapons.figure_item_frame.reset();
-    if (game.player.camera_mode != 0 && held >= kFirstEnergy && held <= kLastGadget)
-        game.weapons.figure_item_frame = avatar_item_frame(game);
-    const bool alive = game.player.health > 0.0f && !game.player.paired_finish;
-    if (!alive || held < kFirstEnergy || held > kLastEnergy) {
-        lower_energy_weapon(game.weapons);
-        // No beam burns and no charge goes on without the weapon in a living hand.
-        game.weapons.beam.hit = 2;
-        game.weapons.charging = 0;
-        // Anything but a gadget in a living hand lets go of the hook and ends the gadget effects.
-        if (!alive || held < kFirstGadget || held > kLastGadget) release_grapple(game);
-        return false;
-    }
-    release_grapple(game);
-    CreatureStrikeService creatures = creature_strikes(game, world);
-    EnergyScene scene{game.weapons, game.events, world, game.clock, creatures};
-    energy_trigger(scene, game.player, held, game.avatar.speed, eye_position(game),
-                   {fire_pressed, fire_held, aim_held});
-    return true;
-}
-
 EnergyVfxView energy_vfx_view(const Game& game) {
     const Slot held = held_item(game.items, game.player.mode);
     // The effects start at the weapon as drawn this frame.
@@ -267,41 +219,6 @@ void energy_parts(const Game& game, std::vector<models::PosedPart>& parts,
     energy_vfx_draw(pieces, parts, instances);
 }
 
-EnergyHudState gadget_hint_text(const Game& game) {
-    GadgetPanelInput g;
-    g.hook_state = game.gadgets.grapple.state;
-    g.blink_marker_valid = game.gadgets.teleport_target_ok != 0;
-    g.blink_cooldown = game.gadgets.blink_cooldown;
-    g.pads = game.gadgets.pads.size();
-    g.jetpack_fuel = game.gadgets.jetpack_fuel;
-    g.jetpack_thrust = game.gadgets.jetpack_thrust != 0;
-    g.glider_folded = game.gadgets.glider_folded != 0;
-    g.gliding = game.avatar.gliding != 0;
-    g.boots_on = game.gadgets.boots_on != 0;
-    g.shield_up = game.gadgets.shield_up != 0;
-    g.shield_charge = game.gadgets.shield_charge;
-    g.scan_result = game.gadgets.scan.has_value();
-    g.scan_cooldown = game.gadgets.scan_cooldown;
-    g.magnet_pull = game.gadgets.magnet_active ? 1.0f : 0.0f;
-    g.both_portals = game.gadgets.portals.size() >= 2;
-    g.next_portal = static_cast<uint8_t>(game.gadgets.next_portal);
-    g.drone_out = (game.gadgets.drone.active & 0xFF) != 0;
-    return gadget_hint_text(
-        game.weapons, {held_item(game.items, game.player.mode), game.player.health, game.player.camera_mode},
-        g);
-}
-
-void handle_impact(Game& game, world::World& world, const ShotImpact& im) {
-    handle_impact(game.weapons, game.events, game.destruction, world, im,
-                  [&game] { apply_queued_damage(game); });
-}
-
-void tick_shots(Game& game, world::World& world) {
-    static const Stage& guns = stage_named("advance_guns");
-    FrameInput input;
-    run_stage(guns, game, world, input);
-}
-
 void melee_step(Game& game, const world::World& world) {
     HandsState& hands = game.hands;
     const bool melee_held = is_melee_weapon(held_item(game.items, game.player.mode));
@@ -312,12 +229,6 @@ void melee_step(Game& game, const world::World& world) {
     start_swing(hands, game.player, game.events, held_item(game.items, game.player.mode),
                 hand_point(game.player), static_cast<SwingKind>(next.start));
     if (next.chained && hands.melee_swing.item >= 0) chain_swing(hands.melee_swing, next);
-}
-
-void advance_energy_stage(Game& game, world::World& world) {
-    static const Stage& energy = stage_named("advance_energy");
-    FrameInput input;
-    run_stage(energy, game, world, input);
 }
 
 }  // namespace mf::game

@@ -15,6 +15,7 @@
 #include "game/game_states.h"
 #include "game/items/items_view.h"
 #include "game/records/catalogues/weapon_catalogue.h"
+#include "game/tick_rows.h"
 #include "game/weapons/weapons_view.h"
 #include "models/animated.h"
 #include "probe/shared/shots.h"
@@ -63,6 +64,17 @@ void give(game::Game& game, const game::GunSpec& gun) {
 void hold(game::Game& game, const game::GunTrigger& trigger, uint64_t ticks) {
     for (uint64_t i = 0; i < ticks; ++i)
         game::update_held_gun(game, trigger);
+}
+
+// The tick's gun stage alone: the shots in flight take one step and strike what they meet.
+void fly_shots(game::Game& game, world::World& world) {
+    static const game::Stage& guns = []() -> const game::Stage& {
+        for (const game::Stage& stage : game::tick_stages())
+            if (stage.row.mark == "advance_guns") return stage;
+        panic("the tick table has no gun stage");
+    }();
+    game::FrameInput input;
+    game::run_stage(guns, game, world, input);
 }
 
 GunShot capture(const game::Game& game, const world::World& world, PlayerActorsFn draw,
@@ -184,7 +196,7 @@ GunsProbe run_guns_probe(world::World& world, PlayerActorsFn draw) {
     player_of(game).camera_mode = 1;
     for (int i = 0; i < 12; ++i) {
         hold(game, kTriggerFire, 1);
-        game::tick_shots(game, world);
+        fly_shots(game, world);
     }
     out.shots.push_back(capture(game, world, draw, "guns-third-person-lmg"));
     player_of(game).camera_mode = 0;
@@ -195,11 +207,11 @@ GunsProbe run_guns_probe(world::World& world, PlayerActorsFn draw) {
     hold(game, kTriggerFire, 1);
     uint64_t blast_tick = 300;
     for (uint64_t m = 1; m <= 300 && !weapons_of(game).gun.shots.empty(); ++m) {
-        game::tick_shots(game, world);
+        fly_shots(game, world);
         if (weapons_of(game).gun.shots.empty()) blast_tick = m - 1;
     }
     for (int i = 0; i < 4; ++i)
-        game::tick_shots(game, world);
+        fly_shots(game, world);
     out.shots.push_back(capture(game, world, draw, "guns-rocket-blast"));
     const uint64_t edits_after = world.collect_edits().size();
 

@@ -17,9 +17,12 @@
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/catalogues/energy_catalogue.h"
+#include "game/tick_rows.h"
 #include "game/weapons/energy/energy_vfx.h"
 #include "game/weapons/guns/gun_draw.h"
 #include "game_test_world.h"
+#include "held_buttons.h"
+#include "stage_run.h"
 #include "world/mesh/fixture_instances.h"
 
 namespace mf::game {
@@ -62,6 +65,13 @@ struct EnergyShots : ::testing::Test {
         e.range = 40.0f;
         return e;
     }
+    // One shot of the weapon from the hand, striking through the creatures' service as a stage does.
+    void fire(const EnergyWeapon& e) {
+        with_stage_services(g, w, [&](Services& services) {
+            fire_energy_shot(g.weapons, g.events, g.player, w, held_item(g.items, g.player.mode),
+                             g.avatar.speed, g.clock, e, services.creatures);
+        });
+    }
 };
 
 TEST_F(EnergyShots, TheLineOfFireComesBeforeTheConeAndChainsLoseAFifthPerJump) {
@@ -96,7 +106,7 @@ TEST_F(EnergyShots, TheLineOfFireComesBeforeTheConeAndChainsLoseAFifthPerJump) {
         g.creatures.creatures.clear();
         for (const auto& [id, at] : c.zombies)
             put(id, at);
-        fire_energy_shot(g, w, weapon(20.0f, c.chain));
+        fire(weapon(20.0f, c.chain));
         for (const auto& [id, lost] : c.lost)
             EXPECT_EQ(40 - health(id), lost) << c.what << " id " << id;
         EXPECT_EQ(g.weapons.energy_beams.size(), c.beams) << c.what;
@@ -106,7 +116,7 @@ TEST_F(EnergyShots, TheLineOfFireComesBeforeTheConeAndChainsLoseAFifthPerJump) {
 
 TEST_F(EnergyShots, LegsAndMissesLeaveTheirBeamsAndStrikesStagger) {
     // A miss: one beam of 0.12 s from the muzzle to the end of the range.
-    fire_energy_shot(g, w, weapon(20.0f, 0));
+    fire(weapon(20.0f, 0));
     ASSERT_EQ(g.weapons.energy_beams.size(), 1u);
     EXPECT_FLOAT_EQ(g.weapons.energy_beams[0].life, 0.12f);
     EXPECT_NEAR(glm::length(g.weapons.energy_beams[0].end - view_bob_offset(g.player)), 40.0f, 1e-3f);
@@ -116,7 +126,7 @@ TEST_F(EnergyShots, LegsAndMissesLeaveTheirBeamsAndStrikesStagger) {
     g.weapons.energy_beams.clear();
     put(1, {0, 0, -8});
     g.creatures.creatures[0].velocity = {1.0f, 0.0f, 0.0f};
-    fire_energy_shot(g, w, weapon(30.0f, 0));
+    fire(weapon(30.0f, 0));
     const Creature& z = g.creatures.creatures[0];
     EXPECT_EQ(z.health, 10);
     EXPECT_EQ(z.clip, rig_of_kind(zombie).heavy_hurt);
@@ -137,7 +147,7 @@ TEST_F(EnergyShots, LegsAndMissesLeaveTheirBeamsAndStrikesStagger) {
     // Nor does the aim assist: a creature inside the cone but behind the wall is spared.
     g.creatures.creatures.clear();
     put(2, {1.0f, 0, -8});
-    fire_energy_shot(g, w, weapon(20.0f, 0));
+    fire(weapon(20.0f, 0));
     EXPECT_EQ(health(2), 40);
 }
 
@@ -167,7 +177,7 @@ TEST_F(EnergyShots, BeastsAreStruckByTheirBodyCylinders) {
     g.creatures.hostiles.push_back(
         new_hostile_creature(9, CreatureKind::Rirarod, {0, 0}, feet() + glm::vec3(0, 0, -6), 0.0f, 1.0f));
     g.creatures.hostiles[0].stun = 0.0f;
-    fire_energy_shot(g, w, weapon(20.0f, 0));
+    fire(weapon(20.0f, 0));
     const HostileCreature& b = g.creatures.hostiles[0];
     EXPECT_EQ(b.health, 34);
     EXPECT_GE(b.stun, 0.15f);
@@ -197,9 +207,10 @@ TEST_F(EnergyShots, TheTriggerFiresAtTheWeaponsRate) {
     std::vector<int> shots;
     for (int tick = 0; tick < 60; ++tick) {
         const size_t before = g.weapons.energy_bolts.size();
-        EXPECT_TRUE(energy_trigger(g, w, false, true, false));
+        testing::press_held_item(g, w, false, true, false);
+        EXPECT_EQ(g.weapons.energy_weapon.tag, 1) << "the weapon in hand takes the buttons";
         if (g.weapons.energy_bolts.size() > before) shots.push_back(tick);
-        advance_energy_stage(g, w);
+        testing::run_tick_stage(g, w, "advance_energy");
     }
     ASSERT_GE(shots.size(), 3u);
     EXPECT_TRUE(shots[0] == 15 || shots[0] == 16) << shots[0];
@@ -209,14 +220,15 @@ TEST_F(EnergyShots, TheTriggerFiresAtTheWeaponsRate) {
     EXPECT_LT(health(1), 40);
     // Anything else in hand is not the trigger's.
     set_pack_slot(g, 0, 0, 0);
-    EXPECT_FALSE(energy_trigger(g, w, true, true, false));
+    testing::press_held_item(g, w, true, true, false);
+    EXPECT_EQ(g.weapons.energy_weapon.tag, 0) << "nothing else is the trigger's";
 }
 
 // A trace is drawn as one glowing rod from the muzzle to where it ends, and its sparks as glowing
 // boxes; neither takes the flame surface, which would cut them into tongues.
 TEST_F(EnergyShots, BeamsAndSparksShineWholeRatherThanAsFlames) {
     put(1, {0, 0, -8});
-    fire_energy_shot(g, w, weapon(5.0f, 0));
+    fire(weapon(5.0f, 0));
     ASSERT_EQ(g.weapons.energy_beams.size(), 1u);
     ASSERT_FALSE(g.weapons.energy_sparks.empty());
     g.weapons.energy_beams[0].live = 0;  // a straight trace: its core first
@@ -239,7 +251,7 @@ TEST_F(EnergyShots, AShotAtAWallBurnsAMarkOnItsFaceThatGrowsCoolsAndGoesWithTheB
     testing::fill(w, kAreaX - 2, kAreaX + 2, kAreaY + 1, kAreaY + 4, kAreaZ - 4, kAreaZ - 4,
                   world::Block::Stone);
     const EnergyWeapon e = weapon(20.0f, 0);
-    fire_energy_shot(g, w, e);
+    fire(e);
     ASSERT_EQ(g.weapons.energy_scorches.size(), 1u);
     const ScorchMark first = g.weapons.energy_scorches[0];
     EXPECT_EQ(first.cell, (std::array<int32_t, 3>{kAreaX, kAreaY + 2, kAreaZ - 4}));
@@ -257,7 +269,7 @@ TEST_F(EnergyShots, AShotAtAWallBurnsAMarkOnItsFaceThatGrowsCoolsAndGoesWithTheB
     g.weapons.energy_scorches.pop_back();
     // Shots on the same spot grow the one mark, up to 1.8 times its size.
     for (int i = 0; i < 40; ++i)
-        fire_energy_shot(g, w, e);
+        fire(e);
     ASSERT_EQ(g.weapons.energy_scorches.size(), 1u);
     EXPECT_FLOAT_EQ(g.weapons.energy_scorches[0].size, 1.8f * 0.22f);
     // A freeze mark is pale and lives 14 s; past 220 marks the oldest goes.
@@ -273,7 +285,7 @@ TEST_F(EnergyShots, AShotAtAWallBurnsAMarkOnItsFaceThatGrowsCoolsAndGoesWithTheB
     EXPECT_FLOAT_EQ(g.weapons.energy_scorches.back().base[2], 0.95f);
     // A mark goes with its block.
     g.weapons.energy_scorches.clear();
-    fire_energy_shot(g, w, e);
+    fire(e);
     advance_energy(g.weapons, w);
     EXPECT_EQ(g.weapons.energy_scorches.size(), 1u);
     world::put_block(w, {kAreaX, kAreaY + 2, kAreaZ - 4}, world::Block::Air, 0);
@@ -284,7 +296,7 @@ TEST_F(EnergyShots, AShotAtAWallBurnsAMarkOnItsFaceThatGrowsCoolsAndGoesWithTheB
 TEST_F(EnergyShots, TheStageAgesBeamsAndSparksAndFeedbackCapsTheKick) {
     energy_sparks(g.weapons, g.clock, feet(), {0, 1, 0}, {1, 0, 0}, 300);
     EXPECT_EQ(g.weapons.energy_sparks.size(), 260u);
-    fire_energy_shot(g, w, weapon(20.0f, 0));  // a 0.12 s beam
+    fire(weapon(20.0f, 0));  // a 0.12 s beam
     for (int i = 0; i < 7; ++i)
         advance_energy(g.weapons, w);
     EXPECT_EQ(g.weapons.energy_beams.size(), 1u);

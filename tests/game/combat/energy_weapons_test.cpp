@@ -23,7 +23,9 @@
 #include "game/weapons/guns/guns.h"
 #include "game/weapons/weapons_state.h"
 #include "game_test_world.h"
+#include "held_buttons.h"
 #include "quiet_strikes.h"
+#include "stage_run.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/stream/world.h"
 
@@ -440,8 +442,8 @@ struct EnergyTrigger : ::testing::Test {
     void hold(Slot item) { set_pack_slot(g, 0, item, 1); }
     // The energy stage runs before the actions, as in the game's tick.
     void tick(bool pressed, bool held, bool aim = false) {
-        advance_energy_stage(g, w);
-        energy_trigger(g, w, pressed, held, aim);
+        testing::run_tick_stage(g, w, "advance_energy");
+        testing::press_held_item(g, w, pressed, held, aim);
     }
     void rest(int ticks) {
         for (int i = 0; i < ticks; ++i)
@@ -453,6 +455,53 @@ struct EnergyTrigger : ::testing::Test {
         return 0xFFFF;
     }
 };
+
+// The attack button aims the weapon in hand; without a living hand (the player dead or held in a
+// paired finish) or with anything else in hand the weapon is lowered: not held, not aimed, no beam
+// drawn and no charge going on, and nothing fires.
+TEST_F(EnergyTrigger, OnlyALivingHandHoldsAimsAndChargesTheWeapon) {
+    const Slot item = kFirstEnergy + 52;
+    struct Case {
+        const char* what;
+        void (*set)(Game&);
+    };
+    const Case cases[] = {
+        {"dead", [](Game& g) { g.player.health = 0.0f; }},
+        {"in a paired finish", [](Game& g) { g.player.paired_finish = Finish{}; }},
+        {"a sword in hand", [](Game& g) { set_pack_slot(g, 0, item::Sword, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        hold(item);
+        rest(20);
+        testing::press_held_item(g, w, false, false, false);
+        EXPECT_EQ(g.weapons.energy_aiming, 0) << "not aimed without the attack button";
+        tick(true, true, true);
+        ASSERT_EQ(g.weapons.charging, 1u);
+        EXPECT_EQ(g.weapons.energy_aiming, 1);
+        c.set(g);
+        g.weapons.beam.hit = 1;
+        tick(false, true, true);
+        EXPECT_EQ(g.weapons.energy_weapon.tag, 0);
+        EXPECT_EQ(g.weapons.energy_aiming, 0);
+        EXPECT_EQ(g.weapons.charging, 0u);
+        EXPECT_EQ(g.weapons.beam.hit, 2);
+        EXPECT_TRUE(g.weapons.energy_bolts.empty());
+    }
+    // A gadget in hand is aimed by the attack button only where it has an aim.
+    struct Aim {
+        uint64_t row;
+        bool attack, aimed;
+    };
+    for (const Aim a : {Aim{0, true, true}, Aim{0, false, false}, Aim{2, true, false}, Aim{7, true, true}}) {
+        SCOPED_TRACE(a.row);
+        SetUp();
+        hold(static_cast<Slot>(kFirstGadget + a.row));
+        testing::press_held_item(g, w, false, false, a.attack);
+        EXPECT_EQ(g.weapons.energy_aiming, a.aimed ? 1 : 0);
+    }
+}
 
 TEST_F(EnergyTrigger, AChargeFiresOnReleaseByItsRatio) {
     const Slot item = kFirstEnergy + 52;
@@ -466,7 +515,7 @@ TEST_F(EnergyTrigger, AChargeFiresOnReleaseByItsRatio) {
         tick(false, true);
     ASSERT_TRUE(g.weapons.energy_bolts.empty()) << "nothing flies while charging";
     const float heat_before = g.weapons.energy_charge[W.index];
-    energy_trigger(g, w, false, false, false);
+    testing::press_held_item(g, w, false, false, false);
     ASSERT_EQ(g.weapons.energy_bolts.size(), 1u);
     EXPECT_EQ(g.weapons.charging, 0u);
     // 5 ticks of a 1.2 s charge: the ratio is held at 0.2, the heat 0.52 × heat.
@@ -503,7 +552,7 @@ TEST_F(EnergyTrigger, FromOutsideTheShotsLeaveTheWeaponInTheFist) {
             tick(false, true, c.aim);
         ASSERT_TRUE(g.weapons.figure_item_frame) << c.what;
         const glm::vec3 fist = figure_muzzle_point(avatar_item_frame(g), item);
-        energy_trigger(g, w, false, false, c.aim);
+        testing::press_held_item(g, w, false, false, c.aim);
         ASSERT_EQ(g.weapons.energy_bolts.size(), 1u) << c.what;
         EXPECT_LT(glm::distance(g.weapons.energy_bolts[0].position, fist), 1e-4f) << c.what;
         // The muzzle is where a weapon of its length (11/16 m) can be in the hands: about the
@@ -659,7 +708,7 @@ TEST_F(EnergyTrigger, GravitonFieldsPullPushAndLiftTheBodiesWithinThem) {
         const glm::vec3 centre = creature_centre(z) + glm::vec3(2.0f, 0.0f, 0.0f);
         g.weapons.energy_fields = {{centre, 3.0f, {1, 1, 1}, 0.0f, 1.6f, static_cast<uint8_t>(c.effect)}};
         const glm::vec3 before = g.creatures.creatures.back().position;
-        advance_energy_stage(g, w);
+        testing::run_tick_stage(g, w, "advance_energy");
         const Creature& after = g.creatures.creatures.back();
         EXPECT_NEAR(after.push.x, c.toward, 1e-4f);
         EXPECT_NEAR(after.push.y, 0.0f, 1e-4f);
@@ -676,7 +725,7 @@ TEST_F(EnergyTrigger, GravitonFieldsPullPushAndLiftTheBodiesWithinThem) {
                                 0.0f,
                                 1.6f,
                                 static_cast<uint8_t>(EnergyEffect::Pull)}};
-    advance_energy_stage(g, w);
+    testing::run_tick_stage(g, w, "advance_energy");
     EXPECT_EQ(g.creatures.creatures.back().push, glm::vec3(0.0f));
 }
 

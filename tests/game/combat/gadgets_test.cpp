@@ -13,6 +13,7 @@
 #include "game/creatures/living/creature.h"
 #include "game/gadgets/gadget_actions.h"
 #include "game/gadgets/gadgets_draw.h"
+#include "game/gadgets/grapple.h"
 #include "game/gadgets/scanner.h"
 #include "game/records/text.h"
 #include "game/tick.h"
@@ -98,7 +99,8 @@ TEST_F(GadgetsInHand, WithoutALivingGadgetHandEverythingRestsAndTheButtonsStay) 
         g.player.health = c.health;
         g.player.paired_finish.reset();
         if (c.finishing) g.player.paired_finish = Finish{};
-        attach_grapple(g, GrappleAnchor::Block, 0, g.player.position + glm::vec3(0.0f, 5.0f, 0.0f));
+        attach_grapple(g.gadgets.grapple, g.player, g.events, GrappleAnchor::Block, 0,
+                       g.player.position + glm::vec3(0.0f, 5.0f, 0.0f), true);
         g.events.sounds.clear();
         g.gadgets.jetpack_thrust = 1;
         g.gadgets.magnet_active = 1;
@@ -144,7 +146,8 @@ TEST_F(GadgetsInHand, TheHookFliesAtWhatTheEyeAimsAtAndOtherGadgetsLetItGo) {
     EXPECT_EQ(line.state, -2);
     EXPECT_TRUE(g.events.sounds.empty()) << "a hook in flight goes silently";
 
-    attach_grapple(g, GrappleAnchor::Block, 0, g.player.position + glm::vec3(0.0f, 5.0f, 0.0f));
+    attach_grapple(g.gadgets.grapple, g.player, g.events, GrappleAnchor::Block, 0,
+                   g.player.position + glm::vec3(0.0f, 5.0f, 0.0f), true);
     hold(item::Scanner);
     tick(FrameInput{});
     EXPECT_EQ(line.state, -2);

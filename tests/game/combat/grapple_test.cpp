@@ -1,4 +1,6 @@
 // The grappling hook's flight, hold, reel and release, and the gadgets' charges over time.
+#include "game/gadgets/grapple.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,11 +12,11 @@
 #include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
-#include "game/gadgets/grapple.h"
 #include "game/tick.h"
 #include "game/weapons/energy/energy_fire.h"
 #include "game/weapons/guns/guns.h"
 #include "game_test_world.h"
+#include "held_buttons.h"
 #include "stage_run.h"
 
 namespace mf::game {
@@ -41,6 +43,12 @@ struct Grapple : ::testing::Test {
     }
     glm::vec3 middle() const { return g.player.position + glm::vec3(0.0f, 0.9f, 0.0f); }
     void let_go() { end_grapple(g.gadgets.grapple, g.events, hand_point(g.player)); }
+    // The hook takes hold of `anchor` as a flying hook that met it would: the hold bears the
+    // player unless it is a creature the reel drags.
+    void attach(Game& t, GrappleAnchor kind, uint64_t id, glm::vec3 anchor) {
+        const bool drags = kind == GrappleAnchor::Creature && GameGadgetReach(t, w).held_body(kind, id).drags;
+        attach_grapple(t.gadgets.grapple, t.player, t.events, kind, id, anchor, !drags);
+    }
     // Ticks of the gadgets' stage alone, with the use button held to reel.
     void ticks(int n, bool reel = false) {
         FrameInput in;
@@ -59,7 +67,7 @@ TEST_F(Grapple, LettingGoSoundsOnlyWhenTheHookHeld) {
     let_go();
     EXPECT_EQ(g.gadgets.grapple.state, -2);
     EXPECT_TRUE(g.events.sounds.empty());
-    attach_grapple(g, GrappleAnchor::Block, 0, middle() + glm::vec3(0.0f, 0.0f, -0.5f));
+    attach(g, GrappleAnchor::Block, 0, middle() + glm::vec3(0.0f, 0.0f, -0.5f));
     EXPECT_EQ(g.gadgets.grapple.length, 1.4f) << "the rope is never shorter than 1.4";
     EXPECT_TRUE(g.events.sounds.empty()) << "a block hold makes no flesh sound";
     let_go();
@@ -71,12 +79,13 @@ TEST_F(Grapple, LettingGoSoundsOnlyWhenTheHookHeld) {
 // The hook in hand fires on a use press; a second press lets it go.
 TEST_F(Grapple, TheUseKeyFiresTheHookAndAgainLetsGo) {
     set_pack_slot(g, 0, item::Planks, 1);
-    EXPECT_FALSE(use_grapple_hook(g, w));
+    testing::press_held_item(g, w, true, true, false);
+    EXPECT_EQ(g.gadgets.grapple.state, -2) << "no hook in hand";
     set_pack_slot(g, 0, item::GrappleHook, 1);
-    ASSERT_TRUE(use_grapple_hook(g, w));
+    testing::press_held_item(g, w, true, true, false);
     EXPECT_EQ(g.gadgets.grapple.state, -1);
     EXPECT_NEAR(glm::length(g.gadgets.grapple.hook_velocity), 45.0f, 1e-3f);
-    ASSERT_TRUE(use_grapple_hook(g, w));
+    testing::press_held_item(g, w, true, true, false);
     EXPECT_EQ(g.gadgets.grapple.state, -2);
 }
 
@@ -135,7 +144,7 @@ TEST_F(Grapple, AHookedBeastIsDraggedInAndLetGo) {
                                              g.player.position + glm::vec3(6.0f, -0.001f, 0.0f), 0.0f, 1.0f);
     g.creatures.hostiles.push_back(b);
     const glm::vec3 centre = b.position + glm::vec3(0.0f, 0.594f, 0.0f);
-    attach_grapple(g, GrappleAnchor::Beast, 41, centre);
+    attach(g, GrappleAnchor::Beast, 41, centre);
     EXPECT_EQ(cues_named(g, "sword_hit_flesh"), 1u);
     ticks(1, true);
     const HostileCreature& held = g.creatures.hostiles[0];
@@ -148,7 +157,7 @@ TEST_F(Grapple, AHookedBeastIsDraggedInAndLetGo) {
     EXPECT_EQ(cues_named(g, "gadget_grapple_release"), 1u);
 
     g.events.sounds.clear();
-    attach_grapple(g, GrappleAnchor::Beast, 41, centre);
+    attach(g, GrappleAnchor::Beast, 41, centre);
     g.creatures.hostiles[0].health = 0;
     ticks(1);
     EXPECT_EQ(g.gadgets.grapple.state, -2);
@@ -233,7 +242,7 @@ TEST_F(Grapple, OnlyABigEnoughCreatureOnTheLinePullsThePlayer) {
         // A tiny beast with the same id must not be taken for the held creature.
         t.creatures.hostiles.push_back(new_hostile_creature(
             51, CreatureKind::Thornhound, {}, t.player.position + glm::vec3(30.0f, 0.0f, 0.0f), 0.0f, 0.1f));
-        attach_grapple(t, GrappleAnchor::Creature, 51, body.position + glm::vec3(0.0f, 0.9f, 0.0f));
+        attach(t, GrappleAnchor::Creature, 51, body.position + glm::vec3(0.0f, 0.9f, 0.0f));
         t.gadgets.grapple.length = 3.0f;
         EXPECT_EQ(t.gadgets.grapple.bears != 0, c.pulls) << c.height_by_size;
         FrameInput in{};
@@ -258,7 +267,7 @@ TEST_F(Grapple, TheReelPushesASmallCreatureTowardThePlayer) {
         body.size = c.height_by_size / species_height(kind);
         body.push = glm::vec3(0.0f);
         g.creatures.creatures.push_back(body);
-        attach_grapple(g, GrappleAnchor::Creature, 52, creature_centre(body));
+        attach(g, GrappleAnchor::Creature, 52, creature_centre(body));
         ticks(1, true);
         ASSERT_EQ(g.gadgets.grapple.state, static_cast<int32_t>(GrappleAnchor::Creature));
         const glm::vec3 toward = glm::normalize(glm::vec3(-6.0f, 0.0f, 8.0f));
@@ -270,23 +279,24 @@ TEST_F(Grapple, TheReelPushesASmallCreatureTowardThePlayer) {
     }
 }
 
-// The trigger of the held item lets go of a held hook for anything but a gadget (an energy weapon
-// too), and ends the jetpack's thrust; a gadget in hand keeps the line.
-TEST_F(Grapple, AnyItemButAGadgetInHandLetsGoOfTheHook) {
+// The held item's buttons let go of a held hook, with one release sound, for anything but the hook
+// itself: a plain item and an energy weapon through the trigger, another gadget through its own
+// step. Whatever is in hand, the jetpack's thrust ends.
+TEST_F(Grapple, AnyItemButTheHookInHandLetsGoOfTheHook) {
     struct Case {
         Slot item;
         bool lets_go;
     };
     for (const Case c : {Case{item::Sword, true}, Case{kFirstEnergy, true}, Case{item::GrappleHook, false},
-                         Case{item::GravityBoots, false}}) {
+                         Case{item::GravityBoots, true}}) {
         set_pack_slot(g, g.items.selected, c.item, 1);
         g.events.sounds.clear();
-        attach_grapple(g, GrappleAnchor::Block, 0, middle() + glm::vec3(0.0f, 3.0f, 0.0f));
+        attach(g, GrappleAnchor::Block, 0, middle() + glm::vec3(0.0f, 3.0f, 0.0f));
         g.gadgets.jetpack_thrust = 1;
-        energy_trigger(g, w, false, false, false);
+        testing::press_held_item(g, w, false, false, false);
         EXPECT_EQ(g.gadgets.grapple.state == -2, c.lets_go) << c.item;
         EXPECT_EQ(cues_named(g, "gadget_grapple_release"), c.lets_go ? 1u : 0u) << c.item;
-        if (c.lets_go) EXPECT_EQ(g.gadgets.jetpack_thrust, 0) << c.item;
+        EXPECT_EQ(g.gadgets.jetpack_thrust, 0) << c.item;
         let_go();
     }
 }

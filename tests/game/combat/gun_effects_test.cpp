@@ -11,18 +11,22 @@
 #include <glm/geometric.hpp>
 
 #include "game/assembly.h"
+#include "game/core/strike_services.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"
 #include "game/destruction/effect_particles.h"
 #include "game/destruction/turns.h"
 #include "game/game.h"
 #include "game/records/catalogues/weapon_catalogue.h"
+#include "game/tick_rows.h"
 #include "game/weapons/guns/gun_draw.h"
 #include "game/weapons/guns/gun_shots.h"
 #include "game/weapons/guns/guns.h"
 #include "game/weapons/shot_effects.h"
 #include "game/weapons/shot_impacts.h"
+#include "game/weapons/shot_strikes.h"
 #include "game_test_world.h"
+#include "stage_run.h"
 #include "world/core/block_impact.h"
 #include "world/stream/world.h"
 
@@ -551,7 +555,10 @@ TEST(ShotImpacts, BurstsSoundsAndMarksByMaterial) {
         ShotImpact im{
             gun.index,          {cell.x, cell.y, cell.z}, {cell.x + 0.5f, cell.y + 0.5f, cell.z + 1.0f},
             {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, -1.0f},      0};
-        handle_impact(g, w, im);
+        with_stage_services(g, w, [&](Services& s) {
+            handle_impact(g.weapons, g.events, s.destruction, w, im,
+                          [&s] { s.aftermath.drain_destruction(); });
+        });
     };
     auto sparks = [&] {
         return std::count_if(g.weapons.gun_effects.list.particles.begin(),
@@ -620,7 +627,10 @@ TEST(ShotImpacts, MarksRingAroundAndGoWithTheirBlock) {
         ShotImpact im{
             gun.index,          {cell.x, cell.y, cell.z}, {cell.x + x, cell.y + 0.5f, cell.z + 1.0f},
             {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, -1.0f},      0};
-        handle_impact(g, w, im);
+        with_stage_services(g, w, [&](Services& s) {
+            handle_impact(g.weapons, g.events, s.destruction, w, im,
+                          [&s] { s.aftermath.drain_destruction(); });
+        });
     };
     for (int i = 0; i < 386; ++i)
         hit(static_cast<float>(i) / 400.0f);
@@ -704,7 +714,7 @@ TEST(GunshotNoise, StartlesBirdsAndTimidCreaturesWithinEarshot) {
     g.weapons.gun.gunshot_fired = 1;
     g.weapons.gun.gunshot_origin = O;
     g.weapons.gun.gunshot_loudness = L;
-    tick_shots(g, w);
+    testing::run_tick_stage(g, w, "advance_guns");
     const auto& cs = g.creatures.creatures;
     EXPECT_EQ(cs[0].state, kTakeOff);
     EXPECT_NEAR(cs[0].goal.x, O.x + 95.0f, 1e-3f);
@@ -723,7 +733,7 @@ TEST(GunshotNoise, StartlesBirdsAndTimidCreaturesWithinEarshot) {
     g.creatures.creatures = {calm};
     g.weapons.gun.gunshot_fired = 1;
     g.weapons.gun.gunshot_loudness = 0.05f;
-    tick_shots(g, w);
+    testing::run_tick_stage(g, w, "advance_guns");
     EXPECT_EQ(g.creatures.creatures[0].state, kIdle);
 }
 

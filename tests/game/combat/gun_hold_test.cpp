@@ -15,6 +15,7 @@
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/figure/arms_pose.h"
+#include "game/avatar/figure/figure.h"
 #include "game/avatar/figure/gun_body.h"
 #include "game/game.h"
 #include "game/items/pack.h"
@@ -127,24 +128,24 @@ TEST(GunHold, TheWorldPoseScalesWithTheViewAndAPistolGrowsOutside) {
     const GunSpec& pistol = first_gun(GunHold::Pistol);
     HoldGame t(pistol);
     t.g.player.camera_mode = 0;
-    const glm::mat4 first =
-        held_gun_pose(t.g.weapons.gun, t.g.player, gun_carry(t.g), pistol, game_body_frame(t.g));
+    const glm::mat4 first = held_gun_pose(t.g.weapons.gun, t.g.player, gun_carry(t.g), pistol,
+                                          body_frame_of(t.g.player, t.g.avatar, t.g.clock));
     // At rest the field of view is 68°: k = tan 34° / tan 25°, on the x and y axes only (the hip's
     // cant turns about y, so the y axis shows the scale alone).
     const float k = std::tan(0.5934119f) / 0.46630767f;
     EXPECT_NEAR(glm::length(glm::vec3(first[1])), k, 1e-4f);
     // Aimed, the sight's zoom narrows the view and the gun shrinks with it; z is never scaled.
     t.g.hands.gun_aim = 1.0f;
-    const glm::mat4 aimed =
-        held_gun_pose(t.g.weapons.gun, t.g.player, gun_carry(t.g), pistol, game_body_frame(t.g));
+    const glm::mat4 aimed = held_gun_pose(t.g.weapons.gun, t.g.player, gun_carry(t.g), pistol,
+                                          body_frame_of(t.g.player, t.g.avatar, t.g.clock));
     const float zoomed =
         std::clamp(std::tan(1.1868238f / (2.0f * std::max(pistol.zoom, 1.0f))) / 0.46630767f, 0.5f, 2.0f);
     EXPECT_NEAR(glm::length(glm::vec3(aimed[0])), zoomed, 1e-4f);
     EXPECT_NEAR(glm::length(glm::vec3(aimed[2])), 1.0f, 1e-5f);
     t.g.hands.gun_aim = 0.0f;
     t.g.player.camera_mode = 1;
-    const glm::mat4 third =
-        held_gun_pose(t.g.weapons.gun, t.g.player, gun_carry(t.g), pistol, game_body_frame(t.g));
+    const glm::mat4 third = held_gun_pose(t.g.weapons.gun, t.g.player, gun_carry(t.g), pistol,
+                                          body_frame_of(t.g.player, t.g.avatar, t.g.clock));
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(glm::length(glm::vec3(third[i])), 1.4f, 1e-4f) << i;
     // The gun stands at the player, about the shoulders' height.
@@ -162,7 +163,7 @@ TEST(GunHold, TheThirdPersonGripStaysWithinBothArmsReach) {
             HoldGame t(gun);
             t.g.player.pitch = pitch;
             t.g.player.yaw = t.g.player.body_yaw + 0.4f;
-            const glm::mat4 body = game_body_frame(t.g);
+            const glm::mat4 body = body_frame_of(t.g.player, t.g.avatar, t.g.clock);
             const glm::mat4 H = hand_pose(t.g.weapons.gun, t.g.player, gun_carry(t.g), gun, body);
             const auto shoulders = shoulder_points(gun, body);
             SCOPED_TRACE(gun.id + " pitch " + std::to_string(pitch));

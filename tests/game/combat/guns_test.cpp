@@ -11,6 +11,7 @@
 #include "base/num.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/figure/figure.h"
 #include "game/core/glow.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"
@@ -297,7 +298,7 @@ TEST(HeldGun, AThirdPersonShotLeavesTheMuzzleOfTheGunInTheHands) {
     t.g.player.camera_mode = 1;
     t.g.player.body_yaw = 0.7f;
     t.g.player.eye_height = 1.2f;  // crouched: the body's pose lowers the hands
-    const glm::mat4 body = game_body_frame(t.g);
+    const glm::mat4 body = body_frame_of(t.g.player, t.g.avatar, t.g.clock);
     ASSERT_GT(glm::length(glm::vec3(body[3])), 0.05f);
     const glm::vec3 muzzle = held_muzzle_point(t.g.weapons.gun, t.g.player, gun_carry(t.g), gun, body);
     const size_t before = t.g.weapons.gun.shots.size();
@@ -493,7 +494,7 @@ TEST(Shots, FlightDropsUnderGravityAndExpires) {
         s.damage = gun.damage;
         g.weapons.gun.shots = {s};
         for (int n = 1; n <= 60; ++n)
-            tick_shots(g, w);
+            testing::run_tick_stage(g, w, "advance_guns");
         ASSERT_EQ(g.weapons.gun.shots.size(), 1u) << id;
         const Shot& f = g.weapons.gun.shots[0];
         // After n steps: vy = -9.8 drop n dt, and the fall is the sum of the steps' vy dt.
@@ -505,7 +506,7 @@ TEST(Shots, FlightDropsUnderGravityAndExpires) {
         // the 151st step and 8 at the 480th.
         int steps = 60;
         while (!g.weapons.gun.shots.empty() && steps < 1000) {
-            tick_shots(g, w);
+            testing::run_tick_stage(g, w, "advance_guns");
             ++steps;
         }
         EXPECT_EQ(steps, gun.tracer == "rocket" ? 480 : 151) << id;
@@ -541,7 +542,7 @@ TEST(Shots, HitsABeastAndMarksIt) {
     const GunSpec& gun = gun_named("dmr");  // 22 damage
     Shot s = northward_shot(gun, 2.0f);
     g.weapons.gun.shots = {s};
-    tick_shots(g, w);
+    testing::run_tick_stage(g, w, "advance_guns");
     EXPECT_TRUE(g.weapons.gun.shots.empty());
     EXPECT_EQ(g.creatures.hostiles[0].health, 100 - 22);
     EXPECT_NEAR(g.weapons.gun.hit_marker, 0.22f - kTick, 1e-6f);
@@ -565,7 +566,7 @@ TEST(Shots, ALaterPelletFliesPastACreatureAnEarlierOneKilled) {
     const GunSpec& gun = gun_named("coach-gun");
     g.weapons.gun.shots = {northward_shot(gun, 2.0f), northward_shot(gun, 2.0f)};
     for (int i = 0; i < 10 && !g.weapons.gun.shots.empty(); ++i)
-        tick_shots(g, w);
+        testing::run_tick_stage(g, w, "advance_guns");
     EXPECT_TRUE(g.weapons.gun.shots.empty());
     EXPECT_EQ(g.creatures.creatures[0].health, 0);
     EXPECT_EQ(g.creatures.creatures[1].health, 20 - 6);
@@ -595,7 +596,7 @@ TEST(Shots, BlocksWearDownByToughness) {
             Shot s = northward_shot(gun, 2.5f);
             g.weapons.gun.shots = {s};
             for (int k = 0; k < 3; ++k)
-                tick_shots(g, w);
+                testing::run_tick_stage(g, w, "advance_guns");
             ++shots;
             if (world::block_at(w, wall) == c.block) {
                 const float worn = g.destruction.damage.at(wall);
@@ -624,7 +625,7 @@ TEST(Shots, SmallBlastsLeaveBlocksWhole) {
     const GunSpec& gun = gun_named("anti-materiel");  // blast 0.8, damage 80
     Shot s = northward_shot(gun, 2.5f);
     g.weapons.gun.shots = {s};
-    tick_shots(g, w);
+    testing::run_tick_stage(g, w, "advance_guns");
     EXPECT_EQ(world::block_at(w, wall), Block::Glass);
     EXPECT_TRUE(g.destruction.damage.empty());
     // The shot meets the face at the sample 4.6 m on; the blast is 0.3 out from the face. The
@@ -647,7 +648,7 @@ TEST(Shots, ABeastInABlastSoundsItsHitOnce) {
     beast.health = 200;
     g.creatures.hostiles.push_back(beast);
     g.weapons.gun.shots = {northward_shot(gun_named("anti-materiel"), 2.5f)};
-    tick_shots(g, w);
+    testing::run_tick_stage(g, w, "advance_guns");
     ASSERT_LT(g.creatures.hostiles[0].health, 200);
     const auto hits = std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
                                     [](const SoundCue& c) { return c.name == "sword_hit_flesh"; });
@@ -683,7 +684,7 @@ TEST(Shots, ABlastHurtsCreaturesByTheirDistance) {
     }
     Shot s = northward_shot(gun, 2.5f);
     g.weapons.gun.shots = {s};
-    tick_shots(g, w);
+    testing::run_tick_stage(g, w, "advance_guns");
     ASSERT_TRUE(g.weapons.gun.shots.empty());
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Creature& body = g.creatures.creatures[i];
@@ -722,7 +723,7 @@ TEST(Shots, ABlastHurtsThePlayerNearItInTheNormalMode) {
         const float before = g.player.health;
         Shot s = northward_shot(gun, 2.5f);
         g.weapons.gun.shots = {s};
-        tick_shots(g, w);
+        testing::run_tick_stage(g, w, "advance_guns");
         ASSERT_TRUE(g.weapons.gun.shots.empty());
         EXPECT_NEAR(before - g.player.health, c.hurt * world::player_damage_scale(), 0.01f);
     }
@@ -741,7 +742,7 @@ TEST(Shots, WaterStopsBulletsButNotRockets) {
         s.velocity = {0.0f, 0.0f, -30.0f};
         g.weapons.gun.shots = {s};
         for (int k = 0; k < 30 && !g.weapons.gun.shots.empty(); ++k)
-            tick_shots(g, w);
+            testing::run_tick_stage(g, w, "advance_guns");
         EXPECT_TRUE(g.weapons.gun.shots.empty());
         bool splash = false, boom = false;
         for (const SoundCue& c : g.events.sounds) {
@@ -1158,7 +1159,7 @@ TEST(MuzzleLight, AShotLightsItTheGunStageTakesItAndItGoesOut) {
         return out;
     };
     EXPECT_TRUE(lamps().empty()) << "lit, not yet taken";
-    tick_shots(t.g, t.w);
+    testing::run_tick_stage(t.g, t.w, "advance_guns");
     EXPECT_FALSE(t.g.weapons.muzzle_light);
     auto shining = lamps();
     ASSERT_EQ(shining.size(), 1u);
@@ -1166,7 +1167,7 @@ TEST(MuzzleLight, AShotLightsItTheGunStageTakesItAndItGoesOut) {
     EXPECT_LT(glm::distance(shining[0].position, lit.position), 1e-4f);
     int ticks = 0;
     while (!lamps().empty() && ticks < 60) {
-        tick_shots(t.g, t.w);
+        testing::run_tick_stage(t.g, t.w, "advance_guns");
         ++ticks;
     }
     EXPECT_EQ(ticks, 3);  // out once it has shone 0.05 s

@@ -11,6 +11,7 @@
 #include "game/assembly.h"
 #include "game/core/player_pose.h"
 #include "game/creatures/beasts/hostile.h"
+#include "game/gadgets/gadget_panel.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/catalogues/energy_catalogue.h"
@@ -20,6 +21,8 @@
 #include "game/weapons/guns/guns.h"
 #include "game/weapons/weapons_state.h"
 #include "game_test_world.h"
+#include "held_buttons.h"
+#include "stage_run.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -69,6 +72,13 @@ struct SystemsMeet : ::testing::Test {
     }
 };
 
+// The held energy weapon's or gadget's panel as the HUD builds it.
+EnergyHudState panel_of(const Game& g) {
+    return gadget_hint_text(g.weapons,
+                            {held_item(g.items, g.player.mode), g.player.health, g.player.camera_mode},
+                            gadget_panel(g.gadgets, g.avatar.gliding != 0));
+}
+
 // An anti-materiel round (blast 0.8, damage 80) bursts 0.3 m out from the south face of a glass
 // block four metres north of the player: its blast reaches the beasts whose aim point (1.012 m
 // over a Rirarod's feet, 0.594 m over a Thornhound's) lies within 1.5 × 0.8 = 1.2 m, with the
@@ -104,7 +114,7 @@ TEST_F(SystemsMeet, ABlastStrikesTheLivingBeastsByTheirAimPoints) {
         s.position = {kAreaX + 0.5f, kAreaY + 2.5f, kAreaZ + 0.5f};
         s.velocity = {0.0f, 0.0f, -gun.velocity};
         g.weapons.gun.shots = {s};
-        tick_shots(g, w);
+        testing::run_tick_stage(g, w, "advance_guns");
         ASSERT_TRUE(g.weapons.gun.shots.empty());
         EXPECT_EQ(g.creatures.hostiles[0].health, c.after);
     }
@@ -123,14 +133,14 @@ TEST_F(SystemsMeet, ABeamNudgesABeastItLeavesAliveAndNotOneItKills) {
         reset();
         hold(beam);
         for (int i = 0; i < 20; ++i) {  // past the switch's quarter second
-            advance_energy_stage(g, w);
-            energy_trigger(g, w, false, false, false);
+            testing::run_tick_stage(g, w, "advance_energy");
+            testing::press_held_item(g, w, false, false, false);
         }
         const glm::vec3 feet{kMeetX, kAreaY + 1.0f, kMeetZ - 6.0f};
         add_beast(3, CreatureKind::Rirarod, feet, c.health);
         for (int i = 0; i < 23; ++i) {
-            advance_energy_stage(g, w);
-            energy_trigger(g, w, false, true, false);
+            testing::run_tick_stage(g, w, "advance_energy");
+            testing::press_held_item(g, w, false, true, false);
         }
         ASSERT_EQ(g.creatures.hostiles.size(), 1u);
         const HostileCreature& b = g.creatures.hostiles[0];
@@ -162,7 +172,7 @@ TEST_F(SystemsMeet, GravitonFieldsMoveTheBeastsFeetByATick) {
             // The field's centre 2 m east of the beast's chest, at full strength.
             const glm::vec3 centre = feet + glm::vec3(2.0f, creature_chest_height(kind), 0.0f);
             g.weapons.energy_fields = {{centre, 3.0f, {1, 1, 1}, 0.0f, 1.6f, static_cast<uint8_t>(c.effect)}};
-            advance_energy_stage(g, w);
+            testing::run_tick_stage(g, w, "advance_energy");
             const HostileCreature& b = g.creatures.hostiles[0];
             EXPECT_NEAR(b.position.x - feet.x, c.dx, 5e-4f);  // steps of 2^-11 out here
             EXPECT_NEAR(b.position.y - feet.y, c.dy, 1e-5f);
@@ -274,7 +284,7 @@ TEST_F(SystemsMeet, TheGadgetPanelShowsEachGadgetsStateFromTheGame) {
         reset();
         hold(static_cast<Slot>(kFirstGadget + c.gadget));
         c.set(g);
-        const EnergyHudState h = gadget_hint_text(g);
+        const EnergyHudState h = panel_of(g);
         EXPECT_EQ(h.shown, 1);
         ASSERT_TRUE(h.hint);
         EXPECT_EQ(*h.hint, c.hint);
@@ -288,7 +298,7 @@ TEST_F(SystemsMeet, TheGadgetPanelShowsEachGadgetsStateFromTheGame) {
     reset();
     hold(kFirstGadget + 4);
     g.player.health = 0.0f;
-    EXPECT_EQ(gadget_hint_text(g).shown, 0);
+    EXPECT_EQ(panel_of(g).shown, 0);
 }
 
 }  // namespace

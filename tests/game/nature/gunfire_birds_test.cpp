@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "game/game_states.h"
 #include "game_test_world.h"
+#include "stage_run.h"
 #include "world/core/block.h"
 #include "world/stream/world.h"
 
@@ -122,7 +123,7 @@ TEST(GunfireBirds, TheGunStageCountsThemWhileTheCreaturesRun) {
         g.weapons.gun.gunshot_fired = 1;
         g.weapons.gun.gunshot_loudness = 0.5f;  // 9 birds
         g.weapons.gun.gunshot_origin = centre_of(w);
-        tick_shots(g, w);
+        testing::run_tick_stage(g, w, "advance_guns");
         EXPECT_EQ(g.weapons.gun.raised_count, bestiary == 1 ? 9u : 0u);
         EXPECT_EQ(g.creatures.creatures.size(), bestiary == 1 ? 9u : 0u);
     }

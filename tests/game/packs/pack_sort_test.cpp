@@ -7,6 +7,9 @@
 #include "game/items/pack.h"
 
 namespace mf::game {
+// The item names unqualified, within this file's own namespace only: a unity build joins the
+// files that follow.
+namespace pack_sort_test {
 namespace {
 
 using namespace item;
@@ -110,4 +113,5 @@ TEST(PackSort, Groups) {
 }
 
 }  // namespace
+}  // namespace pack_sort_test
 }  // namespace mf::game

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "game/assembly.h"
+#include "game/core/player_pose.h"
+#include "game/gadgets/gadget_actions.h"
 #include "game/game.h"
 #include "stacks.h"
 
@@ -345,7 +347,7 @@ TEST(Gadgets, ReleaseGrapple) {
     Game g;
     g.gadgets.grapple.state = 3;
     g.gadgets.jetpack_thrust = g.gadgets.magnet_active = g.gadgets.teleport_target_ok = 1;
-    release_grapple(g);
+    release_gadgets(g.gadgets, g.events, held_item(g.items, g.player.mode), hand_point(g.player));
     EXPECT_EQ(g.gadgets.grapple.state, -2);
     EXPECT_EQ(g.gadgets.jetpack_thrust + g.gadgets.magnet_active + g.gadgets.teleport_target_ok, 0);
     ASSERT_EQ(g.events.sounds.size(), 1u);
@@ -353,13 +355,15 @@ TEST(Gadgets, ReleaseGrapple) {
 
     Game fired;
     fired.gadgets.grapple.state = -1;
-    release_grapple(fired);
+    release_gadgets(fired.gadgets, fired.events, held_item(fired.items, fired.player.mode),
+                    hand_point(fired.player));
     EXPECT_EQ(fired.gadgets.grapple.state, -2);
     EXPECT_TRUE(fired.events.sounds.empty());
 
     Game held = game_with(item::GrappleHook, 1, 0);
     held.gadgets.grapple.state = 3;
-    release_grapple(held);
+    release_gadgets(held.gadgets, held.events, held_item(held.items, held.player.mode),
+                    hand_point(held.player));
     EXPECT_EQ(held.gadgets.grapple.state, 3);
 }
 

@@ -58,6 +58,10 @@ models::PostureState posture_state_of(const AvatarState& a, float clock) {
     return p;
 }
 
+glm::mat4 body_frame_of(const Player& player, const AvatarState& avatar, float clock) {
+    return models::body_frame(player_motion_of(player, avatar, clock), posture_state_of(avatar, clock));
+}
+
 std::optional<models::SwingState> figure_swing(int32_t item, uint8_t kind, float time, uint8_t chained,
                                                uint8_t prev_kind, float prev_time) {
     if (item < 0) return std::nullopt;

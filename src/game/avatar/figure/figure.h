@@ -45,6 +45,8 @@ std::optional<glm::mat4> right_hand_anchor(std::span<const models::PosedPart> pa
 models::PlayerMotion player_motion_of(const Player& player, const AvatarState& avatar, float clock);
 // The avatar values the swimming, gliding and climbing layers read.
 models::PostureState posture_state_of(const AvatarState& avatar, float clock);
+// The body frame of the player's current pose (model space).
+glm::mat4 body_frame_of(const Player& player, const AvatarState& avatar, float clock);
 // The swing the pose code reads for a melee swing record (item -1: none); a chained swing names
 // the kind and clock of the swing it came from (255: none).
 std::optional<models::SwingState> figure_swing(int32_t item, uint8_t kind, float time, uint8_t chained,

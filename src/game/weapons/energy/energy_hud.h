@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "game/core/gadget_panel.h"
 #include "game/records/items/slot.h"
 
 namespace mf::game {
@@ -26,27 +27,6 @@ struct EnergyHudState {
     uint8_t active = 0;
     uint8_t icon = 0;
     std::array<uint8_t, 3> colour{255, 255, 255};
-};
-
-// What the gadget panels read of the gadgets' state; the defaults are every gadget at rest.
-struct GadgetPanelInput {
-    int32_t hook_state = -2;  // −2 stowed, −1 in flight, else hooked
-    bool blink_marker_valid = false;
-    float blink_cooldown = 0.0f;
-    uint64_t pads = 0;
-    float jetpack_fuel = 1.0f;
-    bool jetpack_thrust = false;
-    bool glider_folded = true;
-    bool gliding = false;
-    bool boots_on = false;
-    bool shield_up = false;
-    float shield_charge = 1.0f;
-    bool scan_result = false;
-    float scan_cooldown = 0.0f;
-    float magnet_pull = 0.0f;
-    bool both_portals = false;
-    uint8_t next_portal = 0;  // 0 blue, 1 orange
-    bool drone_out = false;
 };
 
 // What the panel reads of the player: the held item, health, the view mode.

@@ -1,0 +1,19 @@
+#pragma once
+// The held item's buttons for one tick as the actions stage hands them to the energy weapons and
+// the gadgets: the use button pressed and held, the attack button held (an energy weapon's aim).
+#include "game/assembly.h"
+#include "game/core/input.h"
+#include "game/game.h"
+#include "world/stream/world.h"
+
+namespace mf::game::testing {
+
+inline void press_held_item(Game& g, world::World& w, bool use_pressed, bool use_held, bool attack_held) {
+    FrameInput in;
+    in.use_key = use_pressed ? 1 : 0;
+    in.use_held = use_held ? 1 : 0;
+    in.attack_held = attack_held ? 1 : 0;
+    tick_gadgets(g, w, in);
+}
+
+}  // namespace mf::game::testing
