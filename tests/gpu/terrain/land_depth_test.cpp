@@ -370,6 +370,13 @@ TEST(LandDepth, TheRowsPastTheLandLeaveOutTheRunsTheGroundCoversWhole) {
     EXPECT_GE(double(between.first), top - 2.5);
     EXPECT_LE(double(between.first), top);
     EXPECT_EQ(between.first + between.count, whole.count);
+    // 640 wide, whole words: ground whose right edge x = 1.55 crosses the bottom rows within the
+    // last word's pixels leaves those rows open, and the rows above are open further left.
+    LandDepth words = mf::gpu::empty_land_depth(view_projection(eye, ahead), eye, kCols, kRows, 640, kH);
+    mf::gpu::draw_land_box(words, {{-400.0f, -50.0f, -200.0f}, {1.55f, 9.0f, 50.0f}});
+    EXPECT_EQ(mf::gpu::rows_past_land(words, kH).count, kH);
+    mf::gpu::draw_land_box(words, {{1.55f, -50.0f, -200.0f}, {400.0f, 9.0f, 50.0f}});
+    EXPECT_EQ(mf::gpu::rows_past_land(words, kH).count, whole.count);
     // Looking down onto the ground, none; with no ground, or no pixels known, every row.
     EXPECT_EQ(rows_of({0.0f, 0.0f, -0.5f}, {ground}).count, 0u);
     EXPECT_EQ(rows_of(ahead, {}).count, kH);
