@@ -119,6 +119,9 @@ namespace {
 using namespace mf;
 
 constexpr uint64_t kSeed = 20261216;
+// The player's scenes open the world the game's own measured runs at spawn open (`--seed 7`), so
+// that they draw the creatures, trees and land the window draws there.
+constexpr uint64_t kPlayerSeed = 7;
 // A Biomes seed whose spawn point stands in a meadow by a river.
 constexpr uint64_t kPropSeed = 12345;
 constexpr int32_t kViewRadius = 5;
@@ -770,7 +773,7 @@ PlayerWorld& player_world() {
     std::filesystem::create_directories(player_folder());
     std::atexit([] { std::filesystem::remove_all(player_folder()); });
     w.app = std::make_unique<app::App>();
-    w.app->args.seed = kSeed;
+    w.app->args.seed = kPlayerSeed;
     w.app->settings_dir = player_folder();
     app::load_settings_at_start(*w.app);
     app::open_free_camera_world(*w.app);

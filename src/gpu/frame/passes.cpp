@@ -683,15 +683,21 @@ void record_scene_pass(PassFrame& f) {
         // The sky leaves out the steps that would add nothing to the view.
         const uint32_t sky =
             sky_variant(sky_view_is_plain(*f.data.block, weather), sky_view_is_fair(*f.data.block));
-        // The sky's one triangle covers the target through its own viewport.
+        // The sky's one triangle covers the target through its own viewport, less the rows at the
+        // top and bottom where the near ground covers every pixel: the sky shows in none of them.
         set_viewport(cmd, r.width, r.height);
+        const PixelRows rows = rows_past_land(f.data.draws.land, r.height);
+        const VkRect2D open{{0, int32_t(rows.first)}, {r.width, rows.count}};
+        vkCmdSetScissor(cmd, 0, 1, &open);
         bind(f, family_pipeline(r.pipelines, r.pipelines.sky, r.pipelines.sky_variants, sky, kSkyStandIn));
         if (sky_first) {
             push_draw(f, camera);
             count_first_pass(f, 9);
         }
-        vkCmdDraw(cmd, 3, 1, 0, 0);
-        count_draw();
+        if (rows.count > 0) {
+            vkCmdDraw(cmd, 3, 1, 0, 0);
+            count_draw();
+        }
         ++f.stats.fullscreen_passes;
         write_timestamp(f, 9);
     };

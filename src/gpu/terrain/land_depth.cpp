@@ -63,6 +63,20 @@ int clip_face(const std::array<ClipPoint, 4>& face, std::array<ClipPoint, kMostC
     return n;
 }
 
+size_t pixel_words(const LandDepth& depth) {
+    return (size_t(depth.width) + 63) / 64;
+}
+
+// Sets the bits of pixels first..last of pixel row y.
+void mark_pixels(LandDepth& depth, uint32_t y, uint32_t first, uint32_t last) {
+    uint64_t* row = depth.covered.data() + size_t(y) * pixel_words(depth);
+    for (uint32_t w = first / 64; w <= last / 64; ++w) {
+        const uint32_t a = std::max(first, w * 64) - w * 64, b = std::min(last, w * 64 + 63) - w * 64;
+        const uint64_t upto = b == 63 ? ~uint64_t{0} : (uint64_t{1} << (b + 1)) - 1;
+        row[w] |= upto & ~((uint64_t{1} << a) - 1);
+    }
+}
+
 // Tile units: x from 0 at clip x/w = −1 to `columns` at +1, y likewise over the rows.
 struct TilePoint {
     double u, v, inv_w;
@@ -113,10 +127,9 @@ void draw_face(LandDepth& depth, const std::array<ClipPoint, 4>& face) {
         v0 = std::min(v0, p[size_t(i)].v), v1 = std::max(v1, p[size_t(i)].v);
     const int32_t cy0 = int32_t(std::clamp(std::ceil(v0), 0.0, double(rows)));
     const int32_t cy1 = int32_t(std::clamp(std::floor(v1), 0.0, double(rows)));
-    if (cy1 <= cy0) return;
-    // Corners [first, last] of a row, or first > last when none.
-    const auto corners_in_row = [&](double v) {
-        double lo = 0.0, hi = double(cols);
+    // The u inside the polygon along row v, [lo, hi] (lo > hi when none), from `from` to `to`.
+    const auto inside_at = [&](double v, double from, double to) {
+        double lo = from, hi = to;
         for (int i = 0; i < n && lo <= hi; ++i) {
             const TilePoint& s = p[size_t(i)];
             const TilePoint& e = p[size_t((i + 1) % n)];
@@ -129,11 +142,32 @@ void draw_face(LandDepth& depth, const std::array<ClipPoint, 4>& face) {
             else if (a < 0.0)
                 hi = std::min(hi, (slack - b) / a);
             else if (b < slack)
-                hi = -1.0;
+                hi = from - 1.0;
         }
+        return std::pair{lo, hi};
+    };
+    // Corners [first, last] of a row, or first > last when none.
+    const auto corners_in_row = [&](double v) {
+        const auto [lo, hi] = inside_at(v, 0.0, double(cols));
         if (!(lo <= hi)) return std::pair{int32_t{1}, int32_t{0}};
         return std::pair{int32_t(std::ceil(lo)), int32_t(std::floor(hi))};
     };
+    // The pixels whose centres the face covers, row by row (a face less than a tile high too).
+    if (depth.width > 0 && depth.height > 0 &&
+        depth.covered.size() == size_t(depth.height) * pixel_words(depth)) {
+        const double to_v = double(rows) / depth.height, to_u = double(cols) / depth.width;
+        const double py0 = std::max(0.0, std::ceil(v0 / to_v - 0.5));
+        const double py1 = std::min(double(depth.height) - 1.0, std::floor(v1 / to_v - 0.5));
+        for (double py = py0; py <= py1; ++py) {
+            const auto [lo, hi] = inside_at((py + 0.5) * to_v, -double(cols), 2.0 * cols);
+            if (!(lo <= hi)) continue;
+            const double px0 = std::max(0.0, std::ceil(lo / to_u - 0.5));
+            const double px1 = std::min(double(depth.width) - 1.0, std::floor(hi / to_u - 0.5));
+            if (px1 < px0) continue;
+            mark_pixels(depth, uint32_t(py), uint32_t(px0), uint32_t(px1));
+        }
+    }
+    if (cy1 <= cy0) return;
     // Over a tile 1/w is least, and the depth greatest, at the corner the plane's slopes point away
     // from.
     const double du = gu < 0.0 ? 1.0 : 0.0, dv = gv < 0.0 ? 1.0 : 0.0;
@@ -157,13 +191,16 @@ void draw_face(LandDepth& depth, const std::array<ClipPoint, 4>& face) {
 }  // namespace
 
 LandDepth empty_land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uint32_t columns,
-                           uint32_t rows) {
+                           uint32_t rows, uint32_t width, uint32_t height) {
     LandDepth d;
     d.columns = columns;
     d.rows = rows;
     d.view_projection = view_projection;
     d.eye = eye;
     d.far.assign(size_t(columns) * rows, std::numeric_limits<float>::infinity());
+    d.width = width;
+    d.height = height;
+    d.covered.assign(size_t(height) * pixel_words(d), 0);
     return d;
 }
 
@@ -227,13 +264,37 @@ bool land_hides(const LandDepth& depth, const Box3& box) {
     return true;
 }
 
+PixelRows rows_past_land(const LandDepth& depth, uint32_t height) {
+    const size_t words = pixel_words(depth);
+    if (depth.height != height || depth.width == 0 || depth.covered.size() != size_t(height) * words)
+        return {0, height};
+    const uint32_t tail = depth.width % 64;
+    const uint64_t last_word = tail == 0 ? ~uint64_t{0} : (uint64_t{1} << tail) - 1;
+    auto whole = [&](uint32_t y) {
+        const uint64_t* row = depth.covered.data() + size_t(y) * words;
+        for (size_t w = 0; w + 1 < words; ++w)
+            if (row[w] != ~uint64_t{0}) return false;
+        return (row[words - 1] & last_word) == last_word;
+    };
+    uint32_t first = 0;
+    while (first < height && whole(first))
+        ++first;
+    if (first == height) return {0, 0};
+    uint32_t end = height;
+    while (end > first && whole(end - 1))
+        --end;
+    first = first > 0 ? first - 1 : 0;
+    end = std::min(height, end + 1);
+    return {first, end - first};
+}
+
 LandDepth land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uint32_t width, uint32_t height,
                      const std::map<world::ChunkKey, ChunkGpu>& chunks, int32_t cx, int32_t cz,
                      int32_t cover) {
     if (cover < 0 || width == 0 || height == 0) return {};
     const uint32_t rows =
         std::max<uint32_t>(1, uint32_t((uint64_t(kLandDepthColumns) * height + width - 1) / width));
-    LandDepth depth = empty_land_depth(view_projection, eye, kLandDepthColumns, rows);
+    LandDepth depth = empty_land_depth(view_projection, eye, kLandDepthColumns, rows, width, height);
     const int64_t reach = int64_t(cover) * (cover + 1);
     const Frustum frustum = frustum_planes(view_projection);
     // The opaque squares' tops by their corner, for the sides they share.

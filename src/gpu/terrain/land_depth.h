@@ -26,12 +26,17 @@ struct LandDepth {
     // Per tile, row by row from clip y = −1: a depth (clip w) that no point of the ground covering the
     // whole tile lies beyond; infinity where no face covers the whole tile.
     std::vector<float> far;
+    // For a picture of width × height pixels (when known): per pixel row from the top, bit x set
+    // where the sight line through the centre of pixel x meets a drawn face of the ground.
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint64_t> covered;
 };
 
 // A depth with no ground yet, `columns` × `rows` tiles over the picture of `view_projection` seen
-// from `eye`.
+// from `eye`, with no pixel covered in a picture of width × height pixels.
 LandDepth empty_land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uint32_t columns,
-                           uint32_t rows);
+                           uint32_t rows, uint32_t width = 0, uint32_t height = 0);
 
 // Draws the faces of a solid box turned toward the eye, each over the tiles it wholly covers,
 // where it lies nearer than what the tile holds. The parts of a face nearer than the camera's near
@@ -42,6 +47,18 @@ void draw_land_box(LandDepth& depth, const Box3& solid);
 // corners: never for a box reaching the near plane or behind the eye, one whose rectangle leaves the
 // picture wholly, or an empty one.
 bool land_hides(const LandDepth& depth, const Box3& box);
+
+// A run of pixel rows of a picture, from its top.
+struct PixelRows {
+    uint32_t first = 0;
+    uint32_t count = 0;
+};
+
+// The rows of a picture `height` pixels high that may show what lies beyond the ground: all but
+// the runs at its top and its bottom where the ground meets the sight line through every pixel
+// (`covered`), less a row of margin on each side. The whole picture for a depth that knows no
+// pixels of that height; none when the ground covers every pixel.
+PixelRows rows_past_land(const LandDepth& depth, uint32_t height);
 
 // The frame's land depth for a picture of width × height pixels: the solid columns, from the light
 // map's lowest level up to each opaque top, of the chunks in the cover disc dx² + dz² ≤ r(r + 1)

@@ -319,3 +319,70 @@ TEST(LandDepth, TheFramesDepthDrawsTheOpaqueSquaresOfTheCoverDisc) {
 }
 
 }  // namespace
+
+// The rows the sky may show in: the runs of rows at the picture's top and bottom where the ground
+// meets the sight line through every pixel's centre are left out, with a row of margin. A seam
+// between two faces opens no row; a gap between two blocks does.
+TEST(LandDepth, TheRowsPastTheLandLeaveOutTheRunsTheGroundCoversWhole) {
+    using mf::gpu::PixelRows;
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f), ahead(0.0f, 10.0f, -1.0f);
+    constexpr uint32_t kW = 600, kH = 360;  // rows of 9 whole 64-pixel words and 24 pixels
+    auto rows_of = [&](const glm::vec3& target, const std::vector<Box3>& solids) {
+        LandDepth d = mf::gpu::empty_land_depth(view_projection(eye, target), eye, kCols, kRows, kW, kH);
+        for (const Box3& b : solids)
+            mf::gpu::draw_land_box(d, b);
+        return mf::gpu::rows_past_land(d, kH);
+    };
+    // The picture row (from the top, in pixels) a point projects to.
+    auto row_of = [&](const glm::vec3& p) {
+        const glm::vec4 c = view_projection(eye, ahead) * glm::vec4(p, 1.0f);
+        return (double(c.y) / double(c.w) + 1.0) * 0.5 * kH;
+    };
+    // Ground 1 under the eye, running 200 ahead and past the eye behind: its far edge is the
+    // lowest horizon; the rows under it are covered down to the picture's bottom.
+    const Box3 ground{{-400.0f, -50.0f, -200.0f}, {400.0f, 9.0f, 50.0f}};
+    const double edge = row_of({0.0f, 9.0f, -200.0f});
+    ASSERT_GT(edge, 180.0);
+    ASSERT_LT(edge, 200.0);
+    const PixelRows whole = rows_of(ahead, {ground});
+    EXPECT_EQ(whole.first, 0u);
+    EXPECT_GE(double(whole.count), edge);
+    EXPECT_LE(double(whole.count), edge + 2.5);
+    // Cut in two along x = 0.37 or z = -57.3 (the far half's top then less than a tile high): the
+    // seams cover what the whole did.
+    for (const auto& [a, b] : {std::pair<Box3, Box3>{{{-400.0f, -50.0f, -200.0f}, {0.37f, 9.0f, 50.0f}},
+                                                     {{0.37f, -50.0f, -200.0f}, {400.0f, 9.0f, 50.0f}}},
+                               std::pair<Box3, Box3>{{{-400.0f, -50.0f, -200.0f}, {400.0f, 9.0f, -57.3f}},
+                                                     {{-400.0f, -50.0f, -57.3f}, {400.0f, 9.0f, 50.0f}}}}) {
+        const PixelRows halves = rows_of(ahead, {a, b});
+        EXPECT_EQ(halves.first, whole.first);
+        EXPECT_EQ(halves.count, whole.count);
+    }
+    // A block's gap between the halves: every row below the horizon has a pixel through it.
+    const PixelRows gap = rows_of(ahead, {{{-400.0f, -50.0f, -200.0f}, {-0.5f, 9.0f, 50.0f}},
+                                          {{0.5f, -50.0f, -200.0f}, {400.0f, 9.0f, 50.0f}}});
+    EXPECT_EQ(gap.first, 0u);
+    EXPECT_EQ(gap.count, kH);
+    // A roof 1 over the eye as well, to 100 ahead: the rows over its far edge are left out too.
+    const Box3 roof{{-400.0f, 11.0f, -100.0f}, {400.0f, 40.0f, 50.0f}};
+    const double top = row_of({0.0f, 11.0f, -100.0f});
+    const PixelRows between = rows_of(ahead, {ground, roof});
+    EXPECT_GE(double(between.first), top - 2.5);
+    EXPECT_LE(double(between.first), top);
+    EXPECT_EQ(between.first + between.count, whole.count);
+    // 640 wide, whole words: ground whose right edge x = 1.55 crosses the bottom rows within the
+    // last word's pixels leaves those rows open, and the rows above are open further left.
+    LandDepth words = mf::gpu::empty_land_depth(view_projection(eye, ahead), eye, kCols, kRows, 640, kH);
+    mf::gpu::draw_land_box(words, {{-400.0f, -50.0f, -200.0f}, {1.55f, 9.0f, 50.0f}});
+    EXPECT_EQ(mf::gpu::rows_past_land(words, kH).count, kH);
+    mf::gpu::draw_land_box(words, {{1.55f, -50.0f, -200.0f}, {400.0f, 9.0f, 50.0f}});
+    EXPECT_EQ(mf::gpu::rows_past_land(words, kH).count, whole.count);
+    // Looking down onto the ground, none; with no ground, or no pixels known, every row.
+    EXPECT_EQ(rows_of({0.0f, 0.0f, -0.5f}, {ground}).count, 0u);
+    EXPECT_EQ(rows_of(ahead, {}).count, kH);
+    LandDepth tiles_only = mf::gpu::empty_land_depth(view_projection(eye, ahead), eye, kCols, kRows);
+    mf::gpu::draw_land_box(tiles_only, ground);
+    const PixelRows unknown = mf::gpu::rows_past_land(tiles_only, kH);
+    EXPECT_EQ(unknown.first, 0u);
+    EXPECT_EQ(unknown.count, kH);
+}
