@@ -125,6 +125,26 @@ TEST_F(BreakUp, ABreakUpBangsThrowsThreeTenthsOfTheHullAndLeavesAFireball) {
     EXPECT_EQ(smoke, 6);
 }
 
+// The pilot of the craft that breaks up is thrown clear; the pilot of another craft keeps its
+// controls.
+TEST_F(BreakUp, OnlyThePilotOfTheBrokenCraftLetsGo) {
+    for (const uint32_t piloted : {0u, 1u}) {
+        SCOPED_TRACE(piloted);
+        s = SpacecraftState{};
+        s.crafts = {new_craft(kStinger, kHigh, kLevel),
+                    new_craft(kStinger, kHigh + glm::vec3(200, 0, 0), kLevel)};
+        s.craft_piloted = s.craft_aboard = piloted;
+        ASSERT_TRUE(break_up_craft(s, world, player, events, 0));
+        if (piloted == 0) {
+            EXPECT_FALSE(s.craft_piloted);
+            EXPECT_FALSE(s.craft_aboard);
+        } else {
+            EXPECT_EQ(s.craft_piloted, 1u);
+            EXPECT_EQ(s.craft_aboard, 1u);
+        }
+    }
+}
+
 // "/spaceship list": one line per class in order of the class's first appearance in the catalogue,
 // its word, the number of its types and their ids in catalogue order. With 16 classes the header
 // leaves the 16-line chat log at once.
