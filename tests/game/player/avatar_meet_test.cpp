@@ -246,6 +246,21 @@ TEST_F(AvatarMeet, AGunSpendsTheTriggerKeysBeforeTheHandsSeeThem) {
     for (const auto& k : keys)
         EXPECT_EQ(none.*k.key, 0) << k.name;
 
+    // A bow in hand, drawn or not, takes the right button and the place key.
+    for (const bool drawn : {false, true}) {
+        SCOPED_TRACE(drawn);
+        reset();
+        hold(item::Bow);
+        set_pack_slot(g, 1, item::Arrow, 10);
+        FrameInput in;
+        in.look_applied = 1;
+        in.use_held = drawn ? 1 : 0;
+        in.place_key = 1;
+        testing::run_tick_stage_on(g, w, "player", in);
+        EXPECT_EQ(in.use_held, 0);
+        EXPECT_EQ(in.place_key, 0);
+    }
+
     const world::BlockPos floor{kAreaX, kAreaY, kAreaZ};
     for (const Slot item : {Slot{kFirstGun}, Slot{kEmptyHand}}) {
         SCOPED_TRACE(item);
