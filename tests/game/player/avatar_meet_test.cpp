@@ -10,7 +10,9 @@
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/figure/arms_pose.h"
 #include "game/game.h"
+#include "game/records/effects_state.h"
 #include "game/records/items/slot.h"
+#include "game/tick.h"
 #include "game/tick_rows.h"
 #include "game_test_world.h"
 #include "stage_run.h"
@@ -206,6 +208,120 @@ TEST_F(AvatarMeet, OnlyTheUseKeyWithAGunInHandLooksForWhatIsInReach) {
         in.look_applied = 1;
         testing::run_tick_stage(g, w, "player", in);
         EXPECT_EQ(g.aim.target_kind, c.looks ? -1 : 2);
+    }
+}
+
+// A gun in hand takes the trigger keys for itself: the stages after the body's see none of its
+// presses or held buttons, while a sword in hand leaves them to the hands. Through the whole tick
+// the held mining button then breaks nothing (a Dreamer's bare hand breaks the floor at once).
+TEST_F(AvatarMeet, AGunSpendsTheTriggerKeysBeforeTheHandsSeeThem) {
+    using Key = uint8_t FrameInput::*;
+    const struct {
+        const char* name;
+        Key key;
+    } keys[] = {
+        {"use held", &FrameInput::use_held},       {"attack", &FrameInput::attack_key},
+        {"attack held", &FrameInput::attack_held}, {"mine held", &FrameInput::mine_held},
+        {"special", &FrameInput::special_key},     {"place", &FrameInput::place_key},
+        {"use", &FrameInput::use_key},             {"swing", &FrameInput::swing_key},
+    };
+    for (const Slot item : {Slot{kFirstGun}, Slot{item::Sword}}) {
+        for (const auto& k : keys) {
+            SCOPED_TRACE(::testing::Message() << item << ", " << k.name);
+            reset();
+            hold(item);
+            FrameInput in;
+            in.look_applied = 1;
+            in.*k.key = 1;
+            testing::run_tick_stage_on(g, w, "player", in);
+            EXPECT_EQ(in.*k.key, item == kFirstGun ? 0 : 1);
+        }
+    }
+    // With no key at all the gun leaves every one of them free.
+    reset();
+    hold(kFirstGun);
+    FrameInput none;
+    none.look_applied = 1;
+    testing::run_tick_stage_on(g, w, "player", none);
+    for (const auto& k : keys)
+        EXPECT_EQ(none.*k.key, 0) << k.name;
+
+    // A bow in hand, drawn or not, takes the right button and the place key.
+    for (const bool drawn : {false, true}) {
+        SCOPED_TRACE(drawn);
+        reset();
+        hold(item::Bow);
+        set_pack_slot(g, 1, item::Arrow, 10);
+        FrameInput in;
+        in.look_applied = 1;
+        in.use_held = drawn ? 1 : 0;
+        in.place_key = 1;
+        testing::run_tick_stage_on(g, w, "player", in);
+        EXPECT_EQ(in.use_held, 0);
+        EXPECT_EQ(in.place_key, 0);
+    }
+
+    const world::BlockPos floor{kAreaX, kAreaY, kAreaZ};
+    for (const Slot item : {Slot{kFirstGun}, Slot{kEmptyHand}}) {
+        SCOPED_TRACE(item);
+        reset();
+        set_game_mode(g, GameMode::Dreamer);
+        if (item != kEmptyHand) hold(item);
+        g.player.pitch = -1.5f;  // at the floor under the feet
+        FrameInput look;
+        look.look_applied = 1;
+        game_tick(g, w, look);
+        ASSERT_EQ(g.aim.target_kind, 2);
+        ASSERT_EQ(g.aim.cell, (std::array<int32_t, 3>{floor.x, floor.y, floor.z}));
+        FrameInput mine = look;
+        mine.mine_held = 1;
+        game_tick(g, w, mine);
+        EXPECT_EQ(world::block_at(w, floor), item == kFirstGun ? world::Block::Stone : world::Block::Air);
+    }
+}
+
+// Stepping into the water and putting the head under it: the body's stage sends the dive and the
+// surfacing cues at pitch 1, by whether the head is under now against the last tick.
+TEST_F(AvatarMeet, TheBodysStageCuesTheDiveAndTheSurfacingAtPitchOne) {
+    const struct {
+        const char* what;
+        int32_t top;  // the water fills the cells up to here, above the floor's
+        bool was_under;
+        const char* cue;
+    } cases[] = {
+        {"the head goes under", kAreaY + 4, false, "water_dive"},
+        {"the head comes up", kAreaY + 1, true, "water_surface"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        testing::fill(w, kAreaX - 3, kAreaX + 3, kAreaY + 1, kAreaY + 4, kAreaZ - 3, kAreaZ + 3,
+                      world::Block::Air);
+        testing::fill(w, kAreaX - 3, kAreaX + 3, kAreaY + 1, c.top, kAreaZ - 3, kAreaZ + 3, world::Block::Water);
+        g.effects.water = WaterEffects{};
+        g.effects.water.was_in_water = true;
+        g.effects.water.was_submerged = c.was_under;
+        g.effects.water.event_timer = g.effects.water.dive_timer = 2.0f;
+        g.player.head_under = c.was_under ? 1 : 0;
+        g.player.submerged = 1;
+        g.events.sounds.clear();
+        FrameInput in;
+        in.look_applied = 1;
+        testing::run_tick_stage(g, w, "player", in);
+        EXPECT_EQ(g.player.head_under, c.was_under ? 0 : 1);
+        const audio::SoundCue* cue = nullptr;
+        for (const audio::SoundCue& s : g.events.sounds)
+            if (s.name == "water_dive" || s.name == "water_surface") cue = &s;
+        ASSERT_NE(cue, nullptr);
+        EXPECT_EQ(cue->name, c.cue);
+        EXPECT_EQ(cue->pitch, 1.0f);
+        EXPECT_NEAR(cue->volume, 0.45f, 0.05f);
+        EXPECT_EQ(g.effects.water.was_submerged, !c.was_under);
+        // No second tick repeats it.
+        g.events.sounds.clear();
+        testing::run_tick_stage(g, w, "player", in);
+        for (const audio::SoundCue& s : g.events.sounds)
+            EXPECT_NE(s.name, c.cue);
     }
 }
 

@@ -15,7 +15,8 @@
 
 namespace mf::game::testing {
 
-inline Flow run_tick_stage(Game& g, world::World& w, std::string_view mark, FrameInput input = {}) {
+// On the caller's input, which is left as the stages after this one would get it.
+inline Flow run_tick_stage_on(Game& g, world::World& w, std::string_view mark, FrameInput& input) {
     for (const Stage& stage : tick_stages())
         if (stage.row.mark == mark && stage.row.step) {
             const Flow flow = run_stage(stage, g, w, input);
@@ -24,6 +25,11 @@ inline Flow run_tick_stage(Game& g, world::World& w, std::string_view mark, Fram
         }
     ADD_FAILURE() << "no stage " << mark;
     return Flow::Next;
+}
+
+// On a copy of the input.
+inline Flow run_tick_stage(Game& g, world::World& w, std::string_view mark, FrameInput input = {}) {
+    return run_tick_stage_on(g, w, mark, input);
 }
 
 }  // namespace mf::game::testing
