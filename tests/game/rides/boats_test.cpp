@@ -11,6 +11,7 @@
 
 #include "base/num.h"
 #include "base/panic.h"
+#include "chat_lines.h"
 #include "game/assembly.h"
 #include "game/items/pack.h"
 #include "game/records/effects_state.h"
@@ -34,17 +35,6 @@ using testing::kAreaX;
 using testing::kAreaY;
 using testing::kAreaZ;
 using world::Block;
-
-struct KeysOnly {
-    KeysOnly() {
-        set_translator([](std::string_view key) { return std::string(key); });
-    }
-    ~KeysOnly() { set_translator(nullptr); }
-};
-
-bool said(const Events& e, std::string_view key) {
-    return std::find(e.chat.begin(), e.chat.end(), std::string(key)) != e.chat.end();
-}
 
 const SoundCue* cue(const Events& e, std::string_view name) {
     for (const SoundCue& c : e.sounds)

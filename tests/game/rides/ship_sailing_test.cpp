@@ -46,13 +46,6 @@ using testing::kAreaZ;
 using world::Block;
 
 // Message keys come back as themselves.
-struct KeysOnly {
-    KeysOnly() {
-        set_translator([](std::string_view key) { return std::string(key); });
-    }
-    ~KeysOnly() { set_translator(nullptr); }
-};
-
 // A still pool: Water from kAreaY − 8 up to kAreaY − 1 over a square, so the surface is kAreaY.
 constexpr int32_t kPool = 40;
 void pool(world::World& w, int32_t half = kPool) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chat_lines.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/records/effects_state.h"
@@ -33,14 +34,8 @@ using testing::kAreaY;
 using testing::kAreaZ;
 using world::Block;
 
-struct KeysOnly {
-    KeysOnly() {
-        set_translator([](std::string_view key) { return std::string(key); });
-    }
-    ~KeysOnly() { set_translator(nullptr); }
-};
-
-bool said(const Events& e, std::string_view key) {
+// A chat line that begins with the key (a line may carry words after it).
+bool said_starting(const Events& e, std::string_view key) {
     for (const std::string& line : e.chat)
         if (line.starts_with(key)) return true;
     return false;
@@ -147,7 +142,7 @@ TEST_F(ShipHands, AShipFromTheHandIsLaunchedAndSpentInTheNormalModeOnly) {
         EXPECT_TRUE(u.goods.empty());
         ASSERT_EQ(ships.ships.size(), c.water ? 1u : 0u);
         if (c.water) EXPECT_EQ(ships.ships[0].kind, static_cast<saved::ShipKind>(c.held - item::Sloop));
-        EXPECT_EQ(said(events, "chat.ship.no_room"), !c.water);
+        EXPECT_EQ(said_starting(events, "chat.ship.no_room"), !c.water);
         // The chat's launch is never from the hand.
         ships = {};
         const HandUse chat = launch_ship_ahead(ships, player, events, effects.splash, hand.ray,
@@ -169,7 +164,7 @@ TEST_F(ShipHands, PlanksPatchAHoledHull) {
         EXPECT_TRUE(u.handled);
         EXPECT_TRUE(u.gesture);
         EXPECT_EQ(u.spend_held, mode == GameMode::Normal);
-        EXPECT_TRUE(said(events, "chat.ship.patched"));
+        EXPECT_TRUE(said_starting(events, "chat.ship.patched"));
     }
     ships.ships[0].sections = {1.0f, 1.0f, 1.0f};
     const HandUse sound = use();
@@ -285,7 +280,7 @@ TEST_F(ShipHands, AHoledRowboatIsRefusedAndASoundOneLaunched) {
     HandUse u = use_boat(ships, player, events, effects.splash, hand, w);
     EXPECT_TRUE(u.handled);
     EXPECT_FALSE(u.gesture);
-    EXPECT_TRUE(said(events, "chat.boat.holed"));
+    EXPECT_TRUE(said_starting(events, "chat.boat.holed"));
     EXPECT_TRUE(heard(events, "ui_error"));
     EXPECT_TRUE(ships.boats.empty());
 

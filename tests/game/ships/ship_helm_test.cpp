@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "chat_lines.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/records/effects_state.h"
@@ -30,13 +31,6 @@ using testing::kAreaZ;
 using world::Block;
 
 // Message keys come back as themselves.
-struct KeysOnly {
-    KeysOnly() {
-        set_translator([](std::string_view key) { return std::string(key); });
-    }
-    ~KeysOnly() { set_translator(nullptr); }
-};
-
 const audio::SoundCue* sound(const Events& e, std::string_view name) {
     for (const audio::SoundCue& c : e.sounds)
         if (c.name == name) return &c;
