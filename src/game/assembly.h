@@ -50,7 +50,6 @@ namespace mf::game {
 struct ArmsPoseInput;
 struct EnergyVfxView;
 struct GunSpec;
-struct StruckByVehicle;
 struct BodyAim;
 struct FrameInput;
 struct Game;
@@ -156,8 +155,6 @@ void melee_step(Game& game, const world::World& world);
 
 // --- spacecraft
 
-// The player at a rocket's helm pilots it; true when the tick ends here.
-bool pilot_rocket(Game& game, const world::World& world, const FrameInput& input);
 // Moves the player (and the rocket whose helm the player holds) to `position` after travel or in
 // a scene, falling from `drop` metres without harm.
 void teleport_player(Game& game, const world::World& world, glm::vec3 position, float drop);
@@ -222,14 +219,9 @@ void begin_player_fall(Game& game, float dir_x, float dir_z);
 void respawn_player(Game& game, const world::World& world);
 // One tick of the player's movement in whichever mode applies, then the hazards.
 void player_locomotion_step(Game& game, const world::World& world, const FrameInput& input);
-// The figure's lean and climate tint for this tick: on foot unless seated in a vehicle, getting
-// in or out, rowing, piloting a rocket or a craft; the exposure from the climate around the player.
-void lean_figure(Game& game, world::WorldKind kind);
 // The fallen player's branch: respawn offer, body motion, thud, quicksand pinning, the camera
 // shot and the beasts waiting by the body.
 void fallen_player(Game& game, world::World& world, FrameInput& input);
-// The fall's camera shot, keeping clear of the beasts near the body.
-void plan_fall_shot(Game& game, const world::World& world);
 // Moves the player to the position (lifted until the body is free, at most 800 blocks) with the
 // view: the hands stop, the furnace panel shuts, a rowed boat is left; renews the water state
 // and the aim. Returns where the player was put.
@@ -272,15 +264,6 @@ bool launch_ship(Game& game, const world::World& world, saved::ShipKind kind);
 void ship_chat_command(Game& game, const world::World& world, uint8_t word);
 // "/spaceship" among the game's crafts: list, random, board, burn, fleet or a type put ahead.
 void spacecraft_chat_command(Game& game, const world::World& world, std::string_view word);
-// --- vehicles
-
-// The riding part of the player stage: getting in or out, or sitting at the seat; true when the
-// rest of the player stage waits (the tick goes on to the aim).
-bool ride_vehicle(Game& game, const world::World& world);
-// A vehicle's strike on the walking player as the vehicles' step noticed it: thrown, a crash at
-// the feet and the blow, unless an earlier blow of the step has felled them.
-void struck_by_vehicle(Game& game, const StruckByVehicle& struck);
-
 // --- actions (hands)
 
 // The player's look ray this tick, from the bobbing head through the item in hand's reach.

@@ -24,9 +24,11 @@
 #include "game/items/hatchet_help.h"
 #include "game/items/pack.h"
 #include "game/items/pack_service.h"
+#include "game/surroundings/player_climate.h"
 #include "game/tick_rows.h"
 #include "game/weapons/guns/guns.h"
 #include "world/gen/column/column_cache.h"
+#include "world/stream/world.h"
 
 namespace mf::game {
 namespace {
@@ -65,10 +67,15 @@ size_t stage_index(std::string_view mark) {
     panic("the tick table has no stage \"" + std::string(mark) + "\"");
 }
 
-// The stages that read the look; the look is filled before them alone. A tick's 39 stages would
-// otherwise take the look 39 times, each with a probe of the world in the views from outside.
+// The stages that read the look; the look is filled before them alone. A tick's 43 stages would
+// otherwise take the look 43 times, each with a probe of the world in the views from outside.
 bool reads_look(std::string_view mark) {
     return mark == "update_aim" || mark == "vehicle_input";
+}
+
+// The stage that reads the climate's temperature: the figure's lean.
+bool reads_climate(std::string_view mark) {
+    return mark == "lean_figure";
 }
 
 // What the systems offer each other to read before the stage `mark`, each answered by its owner.
@@ -100,6 +107,10 @@ Views views_of(const Game& game, const world::World& world, std::string_view mar
             .step_sound = step_sound_name,
             .on_foot = on_foot(game),
             .rowing = game.ships.riding_boat.has_value(),
+            .figure_on_foot = on_foot(game, carried::ForTheFigure),
+            .temperature = reads_climate(mark)
+                               ? StageView<float>{update_player_climate(game, world.kind()).temperature, true}
+                               : StageView<float>{},
             .energy_muzzle = energy_muzzle_point(game.weapons, game.player,
                                                  held_item(game.items, game.player.mode), game.avatar.speed),
             .boots_in_pack = pack_count(pack_in_use(game.items, game.player.mode), item::GravityBoots) != 0,

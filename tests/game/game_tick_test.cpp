@@ -24,6 +24,7 @@
 #include "game/items/furnaces.h"
 #include "game/new_game.h"
 #include "game/records/text.h"
+#include "game/spacecraft/flight/craft.h"
 #include "game/surroundings/outdoors.h"
 #include "game/tick.h"
 #include "game/tick_rows.h"
@@ -87,6 +88,10 @@ const std::vector<std::string> kTable{"move_effects",
                                       "craft_input",
                                       "vehicle_wheel",
                                       "vehicle_input",
+                                      "lean_figure",
+                                      "pilot_craft",
+                                      "select_bar_slot",
+                                      "look_and_flight",
                                       "player",
                                       "populate",
                                       "actions",
@@ -129,6 +134,28 @@ TEST(GameTick, StageMarksComeInTheTableOrderAndStopAtTheFallenBranch) {
     const std::vector<std::string> up_to_water(kTable.begin(),
                                                std::find(kTable.begin(), kTable.end(), "water_cues") + 1);
     EXPECT_EQ(rec.labels, up_to_water);
+}
+
+// At a craft's controls the pilot's stage skips the player's stages after it: the bar slot, the
+// look, the walk, populate and actions wait, and the tick goes on to the aim.
+TEST(GameTick, ACraftsPilotSkipsThePlayersLaterStagesToTheAim) {
+    world::World w = make_test_world();
+    Game g = standing_game(w);
+    g.spacecraft.crafts = {
+        new_craft(0, {kAreaX + 20.0f, kAreaY + 3.0f, kAreaZ + 0.5f}, glm::quat{1.0f, 0.0f, 0.0f, 0.0f})};
+    g.spacecraft.craft_piloted = 0u;
+    g.items.selected = 3;
+    Recorder rec;
+    FrameInput input;
+    input.look_applied = 1;
+    input.select = {1, 7};  // too far for the craft's zoom wheel: a slot for the bar
+    game_tick(g, w, input);
+    std::vector<std::string> expected(kTable.begin(),
+                                      std::find(kTable.begin(), kTable.end(), "pilot_craft") + 1);
+    expected.emplace_back("update_aim");
+    EXPECT_EQ(rec.labels, expected);
+    EXPECT_EQ(g.spacecraft.craft_piloted, 0u);
+    EXPECT_EQ(g.items.selected, 3u);
 }
 
 Flow idle_step(TickContext&) {
@@ -752,7 +779,7 @@ TEST(GameTick, ARunnersFigureLeansForwardAndAChilledOneWarmsInTint) {
     EXPECT_GT(lean.exposure, 0.3f);
     // Seated in a vehicle the figure stands straight from the next tick.
     g.vehicles.vehicle_seat = std::pair<uint32_t, uint32_t>{0, 0};
-    lean_figure(g, w.kind());
+    testing::run_tick_stage(g, w, "lean_figure");
     const FigureLean& seated = g.avatar.figure;
     EXPECT_EQ(seated.amount, 0.0f);
     EXPECT_FALSE(figure_lean_transform(g.player, seated).has_value());

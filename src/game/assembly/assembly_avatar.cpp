@@ -1,6 +1,6 @@
 // The avatar's glue: the hit that meets the shield in hand and a rowed boat, the fall and the
-// respawn that also reset the hands, the aim and the rides, and the player stage's steps that
-// read the hands, the items and the rides around the avatar's own.
+// respawn that also reset the hands, the aim and the rides, and the player stage, whose ride, rocket
+// helm and walk read the hands, the items, the weapons and the beasts around the avatar's own.
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -38,14 +38,15 @@
 #include "game/ships/boats/boat_wear.h"
 #include "game/ships/boats/boats.h"
 #include "game/ships/ships.h"
-#include "game/spacecraft/play/craft_play.h"
 #include "game/spacecraft/play/rocket_cabin.h"
-#include "game/surroundings/player_climate.h"
+#include "game/spacecraft/play/rocket_place.h"
 #include "game/tick_rows.h"
+#include "game/vehicles/vehicle_ride.h"
 #include "game/weapons/arrows.h"
 #include "game/weapons/guns/gun_hold.h"
 #include "models/posing.h"
 #include "world/relief/finite_map.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -136,12 +137,6 @@ bool on_foot(const Game& game, uint8_t rides) {
     return (now & rides) == 0;
 }
 
-void lean_figure(Game& game, world::WorldKind kind) {
-    const float exposure = climate_exposure(update_player_climate(game, kind).temperature, game.avatar.chill);
-    update_figure_lean(game.avatar.figure, game.player, game.avatar, on_foot(game, carried::ForTheFigure),
-                       exposure);
-}
-
 namespace {
 
 // The on-foot part of the player stage; true when the player died and the tick must end.
@@ -193,6 +188,15 @@ bool walk_on_foot(Game& game, world::World& world, FrameInput& input) {
     return false;
 }
 
+// The fall's camera shot, keeping clear of the beasts near the body.
+void plan_fall_shot(Game& game, const world::World& world) {
+    std::vector<BeastNearBody> beasts;
+    beasts.reserve(game.creatures.hostiles.size());
+    for (const HostileCreature& c : game.creatures.hostiles)
+        beasts.push_back({c.position, c.yaw, c.kind, c.health != 0});
+    plan_fall_shot(game.player, game.avatar, world, beasts);
+}
+
 }  // namespace
 
 void fallen_player(Game& game, world::World& world, FrameInput& input) {
@@ -209,14 +213,6 @@ void fallen_player(Game& game, world::World& world, FrameInput& input) {
     const float height = game.player.crouched ? kPlayerCrouchHeight : kPlayerHeight;
     step_beasts_beside(game.creatures, nullptr, world, game.player.position.x, game.player.position.z,
                        height);
-}
-
-void plan_fall_shot(Game& game, const world::World& world) {
-    std::vector<BeastNearBody> beasts;
-    beasts.reserve(game.creatures.hostiles.size());
-    for (const HostileCreature& c : game.creatures.hostiles)
-        beasts.push_back({c.position, c.yaw, c.kind, c.health != 0});
-    plan_fall_shot(game.player, game.avatar, world, beasts);
 }
 
 glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 position, float yaw, float pitch) {
@@ -320,13 +316,35 @@ std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::
 
 namespace {
 
-// A player holding a ledge skips populate and actions; the hang itself is a locomotion step.
+// The riding part of the player stage: getting in or out, or sitting at the seat, while the beasts
+// hunt; true when the rest of the player stage waits (the tick goes on to the aim).
+bool ride_vehicle(Game& game, const world::World& world) {
+    const RideStep step = ride_step(game.vehicles, game.player, world, game.events);
+    for (const PlayerHarm& h : step.harms)
+        hurt_player(game, h.damage, h.direction);
+    if (!step.riding) return false;
+    step_hostile_creatures(game, world);
+    return true;
+}
+
+// The player at a rocket's helm pilots it, burning the fuel of the pack in use; seated at the
+// controls the body stills while the beasts hunt. True when the tick ends here.
+bool pilot_rocket(Game& game, const world::World& world, const FrameInput& input) {
+    const bool airless = world.kind() == world::WorldKind::Moon;
+    if (!pilot_rocket(game.spacecraft, game.player, game.events, pack_in_use(game.items, game.player.mode),
+                      input, game.clock, seat_hip_height(), airless, world))
+        return false;
+    if (game.spacecraft.rocket) {
+        sit_at_controls(game.avatar);
+        step_hostile_creatures(game, world);
+    }
+    return true;
+}
+
+// The player stage after the lean, a craft's controls, the bar slot and the look (the avatar's, the
+// spacecraft's and the items' own rows): a vehicle's ride, a rocket's helm, or the walk. A player
+// holding a ledge skips populate and actions; the hang itself is a locomotion step.
 Flow player_stage(Game& game, world::World& world, FrameInput& input) {
-    lean_figure(game, world.kind());
-    if (pilot_craft(game.spacecraft, game.player, game.events, world, input)) return Flow::SkipToAim;
-    // The bar slot picked now is the held item of the steps below.
-    select_bar_slot(game.items, input.select);
-    look_and_flight(game.player, game.avatar, game.events, input, hand_point(game.player));
     if (ride_vehicle(game, world)) return Flow::SkipToAim;
     if (pilot_rocket(game, world, input)) return Flow::End;
     const bool hanging = game.avatar.hang.has_value();
@@ -340,7 +358,7 @@ Flow player_stage(Game& game, world::World& world, FrameInput& input) {
 
 // clang-format off
 constexpr TickRow kAvatarRows[] = {
-    glue_row<player_stage>("player", "vehicle_input"),
+    glue_row<player_stage>("player", "look_and_flight"),
 };
 // clang-format on
 

@@ -77,6 +77,11 @@ void hold_still(AvatarState& avatar) {
     avatar.speed = 0.0f;
 }
 
+void sit_at_controls(AvatarState& avatar) {
+    avatar.gait_weight = avatar.speed = avatar.air_weight = 0.0f;
+    avatar.swim_weight *= 0.8f;
+}
+
 bool can_take_hit(const Player& player, const AvatarState& avatar) {
     return !player.paired_finish && player.mode != GameMode::Dreamer && avatar.hurt_cooldown <= 0.0f;
 }

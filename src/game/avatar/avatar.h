@@ -27,6 +27,8 @@ struct Weathered;
 void let_go(AvatarState& avatar);
 // The walk stops where a seat holds the player (the oars, a ship's helm): no gait, no speed.
 void hold_still(AvatarState& avatar);
+// Seated at a rocket's controls: no gait, speed nor air, and the swim eases off.
+void sit_at_controls(AvatarState& avatar);
 // The avatar's part of a hit. A hit lands in Normal mode while no finish runs and the hurt
 // cooldown is 0.
 bool can_take_hit(const Player& player, const AvatarState& avatar);

@@ -80,6 +80,12 @@ struct Views {
     const char* (*step_sound)(world::Block) = nullptr;
     bool on_foot = true;
     bool rowing = false;
+    // No ride holds the figure still for its lean: neither seated in a vehicle, getting in or out,
+    // rowing, nor at a rocket's or a craft's controls (the avatar's on-foot question of the figure).
+    bool figure_on_foot = true;
+    // The air's temperature round the player (the surroundings' climate), which takes the lunar
+    // and space probes of the player's place: filled before "lean_figure".
+    StageView<float> temperature;
     // The muzzle of the energy weapon or gadget in hand (the weapons'), and whether the pack in
     // use holds gravity boots (the items').
     glm::vec3 energy_muzzle{0.0f};

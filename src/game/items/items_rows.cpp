@@ -6,6 +6,7 @@
 #include "game/items/crafting.h"
 #include "game/items/furnaces.h"
 #include "game/items/items_state.h"
+#include "game/items/pack.h"
 #include "game/items/pack_sort.h"
 
 namespace mf::game {
@@ -25,10 +26,16 @@ void workbenches_stage(ItemsState& items, TickContext& tick) {
     update_stations(items, tick.player, tick.world);
 }
 
+// The bar slot picked now holds the item in hand for the player's stages after it.
+void bar_slot_stage(ItemsState& items, TickContext& tick) {
+    select_bar_slot(items, tick.input.select);
+}
+
 constexpr TickRow kItemsRows[] = {
     row<note_recent_stage>("note_recent", "advance_loose_blocks"),
     row<furnaces_stage>("advance_furnaces", "note_recent"),
     row<workbenches_stage>("advance_workbenches", "apply_vehicle_impacts"),
+    row<bar_slot_stage>("select_bar_slot", "pilot_craft"),
 };
 
 }  // namespace

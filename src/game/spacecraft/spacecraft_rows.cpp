@@ -111,12 +111,20 @@ void craft_input_stage(SpacecraftState& spacecraft, TickContext& tick) {
         post_notice(tick.events, CraftKey{});
 }
 
+// At a craft's controls the pilot sits in the seat, moving with the craft, and the player's other
+// stages wait: the tick goes on to the aim. The use key leaves the controls.
+Flow pilot_stage(SpacecraftState& spacecraft, TickContext& tick) {
+    return pilot_craft(spacecraft, tick.player, tick.events, tick.world, tick.input) ? Flow::SkipToAim
+                                                                                     : Flow::Next;
+}
+
 // clang-format off
 constexpr TickRow kSpacecraftRows[] = {
     row<rockets_stage>("advance_rockets", "advance_orbit"),
     row<crafts_stage>("advance_crafts", "apply_ship_edits"),
     row<craft_edits_stage>("apply_craft_edits", "advance_crafts"),
     row<craft_input_stage>("craft_input", "helm_input"),
+    row<pilot_stage>("pilot_craft", "lean_figure"),
 };
 // clang-format on
 

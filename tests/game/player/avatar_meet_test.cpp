@@ -116,7 +116,7 @@ TEST_F(AvatarMeet, TheFigureLeansOnlyOnFoot) {
         reset();
         c.set(g);
         g.avatar.figure.on_foot = 1 - c.on_foot;
-        lean_figure(g, w.kind());
+        testing::run_tick_stage(g, w, "lean_figure");
         EXPECT_EQ(g.avatar.figure.on_foot, c.on_foot);
     }
 }

@@ -116,7 +116,7 @@ TEST_F(Fixture, FallShotIsPlannedOnceAndFramesTheBody) {
     g.player.health = 0.0f;
     g.avatar.fallen = PlayerFall{};
     g.avatar.fallen->forward = 1;
-    plan_fall_shot(g, w);
+    plan_fall_shot(g.player, g.avatar, w, {});
     ASSERT_TRUE(g.avatar.fallen->shot.has_value());
     const FallShot first = *g.avatar.fallen->shot;
     // On open flat ground the camera ends 2.7 along the fall's base direction, 1.0 up (turn 0°,
@@ -126,7 +126,7 @@ TEST_F(Fixture, FallShotIsPlannedOnceAndFramesTheBody) {
     EXPECT_NEAR(glm::length(glm::vec2(first.end.x - first.focus.x, first.end.z - first.focus.z)), 2.7f,
                 1e-3f);
     g.player.position += glm::vec3(3.0f, 0.0f, 0.0f);
-    plan_fall_shot(g, w);
+    plan_fall_shot(g.player, g.avatar, w, {});
     EXPECT_EQ(g.avatar.fallen->shot->end, first.end);
 }
 

@@ -67,11 +67,13 @@ TEST(Teleport, TheMotionOfTheOldPlaceIsLeftBehind) {
     Game g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 4, kAreaZ + 4);
     g.player.velocity = {5.0f, -30.0f, 2.0f};
     g.player.flying = 1;
+    g.player.crouched = 1;  // the stance stays behind too
     const glm::vec3 to{kAreaX + 1.5f, float(kAreaY + 1), kAreaZ + 0.5f};
     teleport_player(g, w, to, 0.0f);
     EXPECT_EQ(g.player.position, to);
     EXPECT_EQ(g.player.velocity, glm::vec3(0.0f));
     EXPECT_EQ(g.player.flying, 0);
+    EXPECT_EQ(g.player.crouched, 0);
     FrameInput rest;
     game_tick(g, w, rest);
     EXPECT_EQ(g.player.health, 1.0f);

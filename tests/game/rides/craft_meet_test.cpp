@@ -277,6 +277,11 @@ TEST_F(CraftMeet, ATeleportTakesOnlyTheHeldRocketAlong) {
     EXPECT_EQ(g.spacecraft.rockets[0].position, v.position);
     EXPECT_EQ(g.spacecraft.rockets[0].tilt, v.tilt);
     EXPECT_EQ(g.player.position, to);
+    // A helm index one past the last rocket holds none: the player alone lands where sent.
+    g.spacecraft.rocket = 1;
+    teleport_player(g, w, to, 0.0f);
+    EXPECT_EQ(g.spacecraft.rockets[0].position, v.position);
+    EXPECT_EQ(g.player.position, to);
 
     g.spacecraft.rocket = 0;
     g.spacecraft.rockets[0].velocity = {1.0f, 2.0f, 3.0f};
@@ -290,6 +295,27 @@ TEST_F(CraftMeet, ATeleportTakesOnlyTheHeldRocketAlong) {
                                                  glm::vec3(0.0f, seat_hip_height(), 0.0f))),
                 0.0f, 1e-4f);
     EXPECT_EQ(g.player.yaw, r.yaw);
+}
+
+// At a rocket's helm the player stage seats the body and ends the tick: no gait, speed nor air,
+// and the swim eases off by a fifth a tick.
+TEST_F(CraftMeet, ARocketsPilotSitsStillAndTheTickEndsThere) {
+    saved::Vessel v;
+    v.position = {kAreaX + 20.5f, kAreaY + 0.0f, kAreaZ + 0.5f};
+    g.spacecraft.rockets = {v};
+    g.spacecraft.rocket = 0;
+    g.avatar.gait_weight = 0.7f;
+    g.avatar.speed = 3.0f;
+    g.avatar.air_weight = 0.4f;
+    g.avatar.swim_weight = 0.5f;
+    FrameInput input;
+    input.look_applied = 1;
+    EXPECT_EQ(testing::run_tick_stage(g, w, "player", input), Flow::End);
+    EXPECT_EQ(g.spacecraft.rocket, 0u);
+    EXPECT_EQ(g.avatar.gait_weight, 0.0f);
+    EXPECT_EQ(g.avatar.speed, 0.0f);
+    EXPECT_EQ(g.avatar.air_weight, 0.0f);
+    EXPECT_FLOAT_EQ(g.avatar.swim_weight, 0.4f);
 }
 
 // The crafts' chat word is read without the blanks around it and in any case.

@@ -37,6 +37,19 @@ void set_player_place(Player& player, AvatarState& avatar, const world::World& w
     renew_feet_water(player, avatar, probe_water_surface(world, found, false), false);
 }
 
+void set_down_at(Player& player, AvatarState& avatar, const world::World& world, glm::vec3 p, float drop) {
+    player.position = player.prev_position = p;
+    player.velocity = player.prev_velocity = glm::vec3(0.0f);
+    player.flying = 0;
+    player.crouched = 0;
+    player.grounded = 0;
+    avatar.hang.reset();
+    avatar.climb.reset();
+    avatar.descent_time = drop > 2.0f ? drop / 3.5f + 4.0f : 0.0f;
+    avatar.descent_floor = p.y - drop;
+    renew_feet_water(player, avatar, probe_water_surface(world, p, false), false);
+}
+
 void renew_feet_water(const Player& player, AvatarState& avatar, const WaterSurface& water, bool eye_under) {
     FeetWater& w = avatar.water;
     w.in_water = water.in_water != 0;

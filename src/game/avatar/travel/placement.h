@@ -23,6 +23,11 @@ glm::vec3 free_spot_above(const world::World& world, glm::vec3 position);
 void set_player_place(Player& player, AvatarState& avatar, const world::World& world, glm::vec3 found,
                       float yaw, float pitch);
 
+// The body set down at `p` after travel or in a scene: at rest and off the ground, neither flying
+// nor crouched, holding no ledge and climbing nothing, its feet's water renewed; a drop of more
+// than 2 m is slowed to the ground `drop` below.
+void set_down_at(Player& player, AvatarState& avatar, const world::World& world, glm::vec3 p, float drop);
+
 // The water at the feet from a probe at the player's position: the depth is 1.7 when the eye is
 // under water or no surface was found, else the surface height over the feet.
 void renew_feet_water(const Player& player, AvatarState& avatar, const WaterSurface& water, bool eye_under);

@@ -137,6 +137,18 @@ bool place_rocket(SpacecraftState& sc, const Player& player, Events& events, Poc
     return true;
 }
 
+void carry_held_rocket(SpacecraftState& sc, Player& player, glm::vec3 p, float seat_drop) {
+    if (!sc.rocket || *sc.rocket >= sc.rockets.size()) return;
+    saved::Vessel& v = sc.rockets[*sc.rocket];
+    v.position = p + glm::vec3(0.0f, 2.0f, 0.0f);
+    v.tilt = glm::vec2(0.0f);
+    v.velocity = glm::vec3(0.0f);
+    v.flying = true;
+    player.position = player.prev_position =
+        rocket_local_to_world(v, kRocketSeat) - glm::vec3(0.0f, seat_drop, 0.0f);
+    player.yaw = player.body_yaw = v.yaw;
+}
+
 bool take_rocket_helm(SpacecraftState& sc, Player& player, Events& events,
                       const std::optional<RocketPick>& pick, float seat_drop) {
     if (!pick || pick->index >= sc.rockets.size()) return false;

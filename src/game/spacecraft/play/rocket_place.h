@@ -35,6 +35,11 @@ bool take_rocket_helm(SpacecraftState& spacecraft, Player& player, Events& event
 inline constexpr glm::vec3 kRocketSeat{0.0f, 36.18f, 0.35f};
 inline constexpr glm::vec3 kRocketExit{0.0f, 35.68f, 1.0f};
 
+// The rocket whose helm the player holds follows the player set down at `p` (after travel or in a
+// scene): upright and still, flying 2 above it, with the pilot in its seat (`seat_drop` the seated
+// body's hip height) facing its way. Nothing without a rocket held.
+void carry_held_rocket(SpacecraftState& spacecraft, Player& player, glm::vec3 p, float seat_drop);
+
 // The player at a rocket's helm: leaving it, ignition and fuel from the pack, throttle and lean,
 // the parachute, the alarms, and the pilot kept in the seat. True when the tick ends here (the
 // caller sets the rest of the seated pose); false when no rocket is held (any more).
