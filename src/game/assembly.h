@@ -337,10 +337,6 @@ ShapePick pick_beast_body(const Player& player, float clock, const HostileCreatu
 // input, fuel and output as loose blocks; closes its panel when open. False when none stood there.
 bool remove_furnace_at(Game& game, const std::array<int32_t, 3>& cell);
 // The hands' steps that reach the pack in use, the items' records, the beasts or the aim at once.
-// The count of an item over the bar and bag of the pack in use.
-uint32_t pack_stock(const Game& game, uint16_t item);
-// Puts a stack into a bar or bag slot (0..35) of the pack in use; amount 0 empties it.
-void set_pack_slot(Game& game, uint32_t slot, uint16_t item, uint16_t amount);
 // The Dreamer pick: the item of whatever the player aims at goes into the selected hotbar slot.
 void pick_block(Game& game, world::World& world);
 // Collects the aimed wild catch: it leaves the wildlife for the pack.

@@ -82,14 +82,6 @@ bool remove_furnace_at(Game& game, const std::array<int32_t, 3>& cell) {
 
 // --- actions
 
-uint32_t pack_stock(const Game& game, uint16_t item) {
-    return pack_count(pack_in_use(game.items, game.player.mode), item);
-}
-
-void set_pack_slot(Game& game, uint32_t slot, uint16_t item, uint16_t amount) {
-    glue_pack_of(game).at(slot) = amount == 0 ? Stack{} : Stack{item, amount};
-}
-
 void pick_block(Game& game, world::World& world) {
     const bool riding = !on_foot(game, carried::Seat | carried::Helm | carried::Craft);
     if (game.player.mode != GameMode::Dreamer || !(game.player.health > 0.0f) || riding) return;

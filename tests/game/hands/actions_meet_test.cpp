@@ -93,7 +93,7 @@ TEST_F(ActionsMeet, APlacedStationBlockMakesItsOwnRecord) {
     for (const Case& c : {Case{item::Workbench, 1, 0}, Case{item::Furnace, 0, 1}, Case{item::Planks, 0, 0}}) {
         SCOPED_TRACE(c.item);
         reset();
-        set_pack_slot(g, 0, c.item, 2);
+        set_pack_slot(g.items, g.player.mode, 0, c.item, 2);
         g.aim = AimRecord{};
         g.aim.target_kind = 2;
         g.aim.cell = {kAreaX, kAreaY, kAreaZ - 2};

@@ -426,7 +426,7 @@ TEST_F(CraftMeet, TheCraftKeyCraftsUnlessSeatedInAVehicle) {
     for (const bool seated : {false, true}) {
         SCOPED_TRACE(seated ? "seated" : "on foot");
         reset();
-        set_pack_slot(g, 0, item::Log, 1);
+        set_pack_slot(g.items, g.player.mode, 0, item::Log, 1);
         if (seated) g.vehicles.vehicle_seat = std::pair{0u, 0u};
         FrameInput input;
         input.craft_key = 1;

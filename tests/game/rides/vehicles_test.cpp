@@ -1760,7 +1760,7 @@ TEST_F(RidePlay, FuelFillsTheTankAndTheHammerMendsButNotAWreck) {
     ASSERT_GT(tank, 20.0f);
     car.fuel = 5.0f;
     const auto use = [&](Slot item, uint16_t count) {
-        set_pack_slot(g, 0, item, count);
+        set_pack_slot(g.items, g.player.mode, 0, item, count);
         g.items.selected = 0;
         g.events.chat.clear();
         FrameInput click;
@@ -1802,7 +1802,7 @@ TEST_F(RidePlay, FuelGoesInFromBesideTheVehicleNotFromASeat) {
             g.vehicles.vehicle_seat = {{0, 1}};
         else
             g.vehicles.vehicle_seat.reset();
-        set_pack_slot(g, 0, item::Charcoal, 3);
+        set_pack_slot(g.items, g.player.mode, 0, item::Charcoal, 3);
         g.items.selected = 0;
         FrameInput click;
         click.use_key = click.enter_key = 1;  // as the right button sends them
