@@ -16,6 +16,7 @@
 #include "game/tick_rows.h"
 #include "game_test_world.h"
 #include "stage_run.h"
+#include "world/stream/edits/game_edits.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -81,6 +82,38 @@ TEST_F(ActionsMeet, ADreamerPicksTheAimedBlockOnlyOnFoot) {
         EXPECT_EQ(held_item(g.items, g.player.mode), c.picks ? Slot{item::Stone} : before);
         EXPECT_EQ(sounds_named(g, "ui_pick_block"), c.picks ? 1u : 0u);
         EXPECT_EQ(sounds_named(g, "ui_error"), c.error ? 1u : 0u);
+    }
+}
+
+// With an energy weapon or gadget in hand the body's stage gives a press of the use key to what is
+// in reach first; when something there takes it, the press and the held button are spent, so
+// neither the item in hand nor the hands act on them again. With nothing in reach both go on.
+TEST_F(ActionsMeet, AUseTakenInReachWithAnEnergyItemInHandSpendsTheUseKeys) {
+    const world::BlockPos cell{kAreaX, kAreaY + 1, kAreaZ - 1};
+    for (const Slot held : {Slot{kFirstEnergy}, Slot{item::Teleporter}}) {
+        for (const bool prop : {true, false}) {
+            SCOPED_TRACE(::testing::Message()
+                         << held << (prop ? ", pebbles in reach" : ", nothing in reach"));
+            reset();
+            set_pack_slot(g.items, g.player.mode, 0, held, 1);
+            g.items.held_item = held;
+            g.player.pitch = -0.9f;  // the pebbles at the feet
+            g.player.grounded = 1;
+            g.player.velocity = g.player.prev_velocity = glm::vec3(0.0f);
+            if (prop) {
+                state_of(w).broken_props.clear();  // a new prop on a cell whose last one was taken
+                world::place_ground_prop(
+                    w, {0, cell, {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ - 0.5f}, 4.0f, true});
+                ASSERT_TRUE(world::ground_prop_at(w, cell));
+            }
+            FrameInput in;
+            in.use_key = in.use_held = 1;
+            in.look_applied = 1;
+            testing::run_tick_stage_on(g, w, "player", in);
+            EXPECT_FALSE(world::ground_prop_at(w, cell)) << "picked up, or never there";
+            EXPECT_EQ(in.use_key, prop ? 0 : 1);
+            EXPECT_EQ(in.use_held, prop ? 0 : 1);
+        }
     }
 }
 
