@@ -294,14 +294,6 @@ void update_aim(Game& game, const world::World& world);
 BodyAim look_bodies(const Game& game, const world::World& world, glm::vec3 eye, glm::vec3 origin,
                     glm::vec3 direction, float best);
 
-// The tree step of one tick, as far as felling without a tool goes: while `acting` on an aimed,
-// standing tree with no felling tool in hand (Normal mode), a hand swing with a dull knock, then
-// the axe help opens.
-void strike_tree_without_tool(Game& game, const world::World& world, bool acting);
-// The felling step of one tick; `acting` is the tick's action flag. A strike with a felling tool
-// swings the hand and brings the aimed tree closer to toppling; without one, the strike without a
-// tool; in the Dreamer mode the tree topples at once.
-void advance_tree_felling(Game& game, world::World& world, bool acting);
 // One tick of the paired finish under way (the tick runs it in place of the player's stages): the
 // turn and lunge of the player, the partner turning while the other beasts step, the blows and the
 // kill; at the script's end the partner dies and the kill is credited.

@@ -20,7 +20,6 @@
 #include "game/actions/placing/placing.h"
 #include "game/actions/placing/plants.h"
 #include "game/actions/shape_pick.h"
-#include "game/actions/trees/axe_help.h"
 #include "game/actions/trees/felling.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
@@ -146,43 +145,6 @@ void update_aim(Game& game, const world::World& world) {
     if (!pass.open) return;
     const BodyAim body = look_bodies(game, world, pass.eye, pass.origin, pass.direction, pass.best);
     finish_aim(game.aim, pass, body, world);
-}
-
-void strike_tree_without_tool(Game& game, const world::World& world, bool acting) {
-    const auto tree =
-        tree_struck_without_tool(game.aim.tree, game.player.mode, held_item(game.items, game.player.mode),
-                                 game.player.position, world, acting);
-    if (!tree) return;
-    if (game.hands.melee_swing.item == -1) {
-        hand_swing(game.hands, game.player, game.events, held_item(game.items, game.player.mode));
-        knock_on_tree(game.events, game.player.position, *tree);
-    }
-    open_axe_help(game.items.axe_help, game.items.axe_help_reopen, pack_in_use(game.items, game.player.mode),
-                  game.player.mode, game.events, game.clock);
-}
-
-void advance_tree_felling(Game& game, world::World& world, bool acting) {
-    const FellingStep step =
-        begin_felling_step(game.hands, game.aim.tree, game.player.mode,
-                           held_item(game.items, game.player.mode), game.player.position, world, acting);
-    switch (step.kind) {
-        case FellingStep::Kind::Idle:
-            return;
-        case FellingStep::Kind::Topple:
-            topple_tree(game.hands, game.player, game.events, game.effects, world, game.aim.tree.id[0],
-                        game.aim.tree.id[1]);
-            return;
-        case FellingStep::Kind::NoTool:
-            strike_tree_without_tool(game, world, acting);
-            return;
-        case FellingStep::Kind::Working:
-            break;
-    }
-    if (step.swing)
-        start_swing(game.hands, game.player, game.events, held_item(game.items, game.player.mode),
-                    hand_point(game.player), SwingKind::HandAction);
-    finish_felling_step(game.hands, step, game.aim.tree, view_bob_offset(game.player), game.player,
-                        game.events, game.effects, game.clock, world);
 }
 
 bool use_workbench(Game& game, const world::World& world, const std::array<int32_t, 3>& cell) {
@@ -319,7 +281,9 @@ void hands_actions(Game& game, world::World& world, FrameInput& input) {
     mine_flora_prop(game.hands, game.player, game.events, game.effects, game.aim,
                     pack_in_use(game.items, game.player.mode), game.items.selected, game.clock, world,
                     allowed);
-    advance_tree_felling(game, world, allowed);
+    HatchetGuideInUse guide(game.items, game.player.mode);
+    advance_tree_felling(game.hands, game.aim, game.player, game.events, game.effects,
+                         held_item(game.items, game.player.mode), guide, game.clock, world, allowed);
     // A rock of the belt is touched with the mining wish while nothing of the world is aimed at.
     const bool wish = input.attack_key || input.attack_held || input.mine_held;
     touch_asteroid(game, alive && !riding && wish && !input.use_held && game.aim.target_kind == -1);

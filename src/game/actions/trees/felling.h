@@ -25,12 +25,20 @@ struct AimRecord;
 struct EffectsState;
 struct Events;
 struct HandsState;
+struct HatchetGuide;
 struct LooseBlock;
 struct Player;
 struct TreeTarget;
 
-// The felling step of one tick (`acting` is the tick's action flag) runs in two halves around the
-// swing of the hand, which is the assembly's (`advance_tree_felling` in game/assembly.h).
+// The felling step of one tick; `acting` is the tick's action flag and `held` the item in hand. A
+// strike with a felling tool swings the hand and brings the aimed tree closer to toppling; without
+// one, the strike without a tool (`strike_tree_without_tool`, the axe help through `guide`); in the
+// Dreamer mode the tree topples at once.
+void advance_tree_felling(HandsState& hands, const AimRecord& aim, Player& player, Events& events,
+                          EffectsState& effects, Slot held, HatchetGuide& guide, float clock,
+                          world::World& world, bool acting);
+
+// The felling step in two halves around the swing of the hand.
 struct FellingStep {
     enum class Kind : uint8_t {
         Idle,     // nothing aimed or struck: the step is over
