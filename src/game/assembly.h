@@ -21,6 +21,7 @@
 #include "game/core/grapple_line.h"
 #include "game/core/input.h"
 #include "game/core/player_defence.h"
+#include "game/core/strike_services.h"
 #include "game/items/inventory.h"
 #include "game/items/items.h"
 #include "game/records/catalogues/creature_kind.h"
@@ -283,16 +284,20 @@ void struck_by_vehicle(Game& game, const StruckByVehicle& struck);
 
 // --- actions (hands)
 
-// The player's look ray this tick, from the bobbing head through the item in hand's reach.
-ViewRay view_ray(const Game& game, const world::World& world);
+// The player's look ray this tick, from the bobbing head along the avatar's view segment (the
+// chase camera's in the views from outside) as the hands' aim ray takes it.
+ViewRay view_ray(const Player& player, const world::World& world);
 // Rewrites the aim targets and label: the blocks and the bodies along the look ray, then the
 // trunks and props; eases the avatar's near-wall factor.
 void update_aim(Game& game, const world::World& world);
-// The bodies along the look from `origin` (unit `direction`) nearer than `best`, the hit within reach
-// of `eye` and seen from it: the beasts by their drawn bodies, the creatures and the wildlife,
-// labelled for the aim.
-BodyAim look_bodies(const Game& game, const world::World& world, glm::vec3 eye, glm::vec3 origin,
-                    glm::vec3 direction, float best);
+// The bodies along the player's look (game/core/strike_services.h) in a game: the beasts by their
+// drawn bodies, the creatures and the wildlife, labelled for the aim.
+struct GameLookBodies final : LookBodies {
+    const Game& game;
+    const world::World& world;
+    GameLookBodies(const Game& game, const world::World& world) : game(game), world(world) {}
+    BodyAim along(glm::vec3 eye, glm::vec3 origin, glm::vec3 direction, float best) override;
+};
 
 // One tick of the paired finish under way (the tick runs it in place of the player's stages): the
 // turn and lunge of the player, the partner turning while the other beasts step, the blows and the

@@ -9,6 +9,8 @@
 #include "game/actions/mining/props_in_hand.h"
 #include "game/core/aim.h"
 #include "game/core/player.h"
+#include "game/core/strike_services.h"
+#include "game/core/view_ray.h"
 #include "game/core/world_probes.h"
 #include "game/records/text.h"
 #include "world/biomes/ground_props.h"
@@ -165,6 +167,14 @@ AimPass begin_aim(AimRecord& aim, const Player& player, Slot held, glm::vec3 eye
     pass.direction = d;
     pass.best = pass.block ? pass.block->distance : reach;
     return pass;
+}
+
+void aim_along(AimRecord& aim, const Player& player, Slot held, const ViewRay& look, float& near_wall,
+               LookBodies& bodies, const world::World& world) {
+    const AimPass pass =
+        begin_aim(aim, player, held, look.head, AimRay{look.origin, look.direction}, near_wall, world);
+    if (pass.open)
+        finish_aim(aim, pass, bodies.along(pass.eye, pass.origin, pass.direction, pass.best), world);
 }
 
 void finish_aim(AimRecord& aim, const AimPass& pass, const BodyAim& body, const world::World& world) {

@@ -1,9 +1,9 @@
 #pragma once
 // What the player looks at: one look ray against blocks, beasts, creatures and ground props,
 // nearest first, written into the game's aim targets and label each tick. The bodies along the
-// ray are the creatures', so the assembly's `update_aim` runs the look in three steps: the
-// blocks here (`begin_aim`), the bodies there, the trunks, props and the label here again
-// (`finish_aim`).
+// ray are the creatures', so the look runs in three steps: the blocks here (`begin_aim`), the
+// bodies the creatures answer for (game/core/strike_services.h), the trunks, props and the label
+// here again (`finish_aim`).
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
@@ -23,7 +23,9 @@ class World;
 namespace mf::game {
 
 struct AimRecord;
+struct LookBodies;
 struct Player;
+struct ViewRay;
 
 struct AimRay {
     glm::vec3 origin{0.0f};
@@ -57,6 +59,10 @@ AimPass begin_aim(AimRecord& aim, const Player& player, Slot held, glm::vec3 eye
 // The last step: the tree trunks and the props up to the body's bound, then the label of the
 // nearest thing (a prop, a tree, the body, else the block when the eye sees it).
 void finish_aim(AimRecord& aim, const AimPass& pass, const BodyAim& body, const world::World& world);
+// The whole look along the player's look ray `look`: the blocks, the bodies `bodies` answers for,
+// then the trunks, props and the label; eases `near_wall` on the way.
+void aim_along(AimRecord& aim, const Player& player, Slot held, const ViewRay& look, float& near_wall,
+               LookBodies& bodies, const world::World& world);
 
 // Whether the eye sees the point (a distance under 0.0005 needs no test).
 bool visible_from(const world::World& world, glm::vec3 eye, glm::vec3 point);

@@ -72,14 +72,13 @@ bool take_hand_use(Game& game, const HandUse& use) {
 
 // What the hand brings to the ships and boats now.
 ShipHand ship_hand(const Game& game, const world::World& world) {
-    return {view_ray(game, world), aimed_block_distance(game.aim), held_item(game.items, game.player.mode),
-            !on_foot(game, carried::Seat | carried::Craft)};
+    return {view_ray(game.player, world), aimed_block_distance(game.aim),
+            held_item(game.items, game.player.mode), !on_foot(game, carried::Seat | carried::Craft)};
 }
 
 }  // namespace
 
-BodyAim look_bodies(const Game& game, const world::World& world, glm::vec3 eye, glm::vec3 origin,
-                    glm::vec3 direction, float best) {
+BodyAim GameLookBodies::along(glm::vec3 eye, glm::vec3 origin, glm::vec3 direction, float best) {
     return bodies_along_look(
         game.creatures, game.clock, eye, origin, direction, best, kReachSquared,
         [&](const HostileCreature& beast, float limit) -> std::optional<float> {
@@ -95,9 +94,9 @@ BodyAim look_bodies(const Game& game, const world::World& world, glm::vec3 eye, 
         [&](glm::vec3 point) { return visible_from(world, eye, point); });
 }
 
-ViewRay view_ray(const Game& game, const world::World& world) {
-    const glm::vec3 head = view_bob_offset(game.player);
-    const AimRay ray = aim_ray(game.player, head, hand_item_transform(game.player, world));
+ViewRay view_ray(const Player& player, const world::World& world) {
+    const glm::vec3 head = view_bob_offset(player);
+    const AimRay ray = aim_ray(player, head, hand_item_transform(player, world));
     return {ray.origin, ray.direction, head};
 }
 
@@ -139,12 +138,9 @@ void end_paired_finish(Game& game) {
 }
 
 void update_aim(Game& game, const world::World& world) {
-    const ViewRay look = view_ray(game, world);
-    const AimPass pass = begin_aim(game.aim, game.player, held_item(game.items, game.player.mode), look.head,
-                                   AimRay{look.origin, look.direction}, game.avatar.near_wall, world);
-    if (!pass.open) return;
-    const BodyAim body = look_bodies(game, world, pass.eye, pass.origin, pass.direction, pass.best);
-    finish_aim(game.aim, pass, body, world);
+    GameLookBodies bodies(game, world);
+    aim_along(game.aim, game.player, held_item(game.items, game.player.mode), view_ray(game.player, world),
+              game.avatar.near_wall, bodies, world);
 }
 
 bool use_workbench(Game& game, const world::World& world, const std::array<int32_t, 3>& cell) {
@@ -203,13 +199,16 @@ void use_held_item(Game& game, world::World& world) {
     if (take_hand_use(game, use_held_item_on_ship(game.ships, game.player, game.events, game.effects.splash,
                                                   ship_hand(game, world), world)))
         return;
-    if (take_hand_use(game, use_on_craft(game.spacecraft, game.player, game.events, view_ray(game, world),
-                                         aimed_block_distance(game.aim), on_foot(game))))
+    if (take_hand_use(game,
+                      use_on_craft(game.spacecraft, game.player, game.events, view_ray(game.player, world),
+                                   aimed_block_distance(game.aim), on_foot(game))))
         return;
     if (may_handle_rockets(game.spacecraft, game.player, on_foot(game)) &&
-        place_rocket(game.spacecraft, game.player, game.events, pack_in_use(game.items, game.player.mode),
-                     held_item(game.items, game.player.mode),
-                     game.player.crouched ? pick_rocket(game.spacecraft, view_ray(game, world)) : std::nullopt, world))
+        place_rocket(
+            game.spacecraft, game.player, game.events, pack_in_use(game.items, game.player.mode),
+            held_item(game.items, game.player.mode),
+            game.player.crouched ? pick_rocket(game.spacecraft, view_ray(game.player, world)) : std::nullopt,
+            world))
         return;
     const Slot held = held_item(game.items, game.player.mode);
     // Melee weapons swing on use instead.
@@ -266,7 +265,7 @@ void hands_actions(Game& game, world::World& world, FrameInput& input) {
                         pack_in_use(game.items, game.player.mode), game.items.selected, world);
     // A strike that meets no trunk may still break off leaves or vines in its way.
     if (input.attack_key && allowed && game.aim.tree.flag != 1) {
-        const ViewRay look = view_ray(game, world);
+        const ViewRay look = view_ray(game.player, world);
         if (break_tree_leaves(game.aim, AimRay{look.origin, look.direction}, game.events, game.effects,
                               game.clock, world))
             input.attack_key = 0;

@@ -338,7 +338,7 @@ TEST_F(CraftMeet, UsingACraftBoardsItAndOnlyAnUnlootedWreckIsSalvaged) {
         if (c.wreck) craft.state = CraftFlight::Wreck;
         craft.looted = c.looted;
         g.spacecraft.crafts = {craft};
-        const HandUse use = use_on_craft(g.spacecraft, g.player, g.events, view_ray(g, w),
+        const HandUse use = use_on_craft(g.spacecraft, g.player, g.events, view_ray(g.player, w),
                                          aimed_block_distance(g.aim), on_foot(g));
         EXPECT_TRUE(use.handled);
         EXPECT_TRUE(g.spacecraft.crafts[0].looted || !c.wreck) << "an unlooted wreck is stripped";
@@ -363,8 +363,8 @@ TEST_F(CraftMeet, UsingACraftBoardsItAndOnlyAnUnlootedWreckIsSalvaged) {
         new_craft(0, {kAreaX + 300.0f, kAreaY + 40.0f, kAreaZ}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f))};
     for (const uint32_t aboard : {0u, 1u}) {
         g.spacecraft.craft_aboard = aboard;
-        EXPECT_EQ(use_on_craft(g.spacecraft, g.player, g.events, view_ray(g, w), aimed_block_distance(g.aim),
-                               on_foot(g))
+        EXPECT_EQ(use_on_craft(g.spacecraft, g.player, g.events, view_ray(g.player, w),
+                               aimed_block_distance(g.aim), on_foot(g))
                       .handled,
                   aboard == 0u)
             << aboard;
