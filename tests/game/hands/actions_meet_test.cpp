@@ -117,6 +117,39 @@ TEST_F(ActionsMeet, AUseTakenInReachWithAnEnergyItemInHandSpendsTheUseKeys) {
     }
 }
 
+// A fresh strike taps the aimed ground prop only for a living player on foot with the mining
+// button down: a twig in hand breaks round cobbles in one tap, and nothing breaks for the dead or
+// for a player in a vehicle's seat.
+TEST_F(ActionsMeet, AStrikeTapsAGroundPropOnlyForTheLivingOnFoot) {
+    const world::BlockPos cell{kAreaX, kAreaY + 1, kAreaZ - 1};
+    struct Case {
+        const char* what;
+        float health;
+        bool seated;
+        bool breaks;
+    };
+    const Case cases[] = {
+        {"on foot", 1.0f, false, true},
+        {"dead", 0.0f, false, false},
+        {"in a vehicle's seat", 1.0f, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        set_pack_slot(g.items, g.player.mode, 0, item::Twig, 1);
+        g.player.health = c.health;
+        if (c.seated) g.vehicles.vehicle_seat = std::pair<uint32_t, uint32_t>{0, 0};
+        state_of(w).broken_props.clear();  // a new prop on a cell whose last one was taken
+        world::place_ground_prop(w, {29, cell, {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ - 0.5f}, 1.0f, true});
+        g.aim.ground_prop = {"", {cell.x, cell.y, cell.z}, 1};
+        FrameInput in;
+        in.attack_key = in.mine_held = 1;
+        hands_actions(g, w, in);
+        EXPECT_EQ(world::ground_prop_at(w, cell).has_value(), !c.breaks);
+        world::take_ground_prop(w, cell);
+    }
+}
+
 // A placed workbench or furnace block brings its station's record at its cell, and only its own.
 TEST_F(ActionsMeet, APlacedStationBlockMakesItsOwnRecord) {
     struct Case {

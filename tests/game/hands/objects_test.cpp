@@ -365,6 +365,20 @@ TEST_F(Objects, BreakingAFurnaceSpillsItAndDropsTheFurnace) {
     EXPECT_EQ(g.hands.loose_blocks[1].block, world::block_id(Block::Furnace));
 }
 
+// A broken workbench takes its record at once, before the items' stage would prune it; a
+// neighbour's record stays.
+TEST_F(Objects, BreakingAWorkbenchTakesItsRecordAtOnce) {
+    const BlockPos at{X, Y + 1, Z - 2}, beside{X + 1, Y + 1, Z - 2};
+    for (const BlockPos& p : {at, beside}) {
+        world::put_block(w, p, Block::Workbench, 0);
+        place_workbench_record(g.items, g.player, {p.x, p.y, p.z});
+    }
+    ASSERT_EQ(g.items.workbenches.size(), 2u);
+    ASSERT_TRUE(break_block(g, w, {at.x, at.y, at.z}, Block::Workbench, {0, 0, 1}));
+    ASSERT_EQ(g.items.workbenches.size(), 1u);
+    EXPECT_EQ(g.items.workbenches[0].cell, (std::array<int32_t, 3>{beside.x, beside.y, beside.z}));
+}
+
 // ---- Buckets ----
 
 TEST_F(Objects, ABucketScoopsASourceAndPoursItAgainstAFace) {
