@@ -284,8 +284,8 @@ void struck_by_vehicle(Game& game, const StruckByVehicle& struck);
 
 // --- actions (hands)
 
-// The player's look ray this tick, from the bobbing head along the avatar's view segment (the
-// chase camera's in the views from outside) as the hands' aim ray takes it.
+// The player's look ray this tick: the hands' aim ray from the bobbing head along the avatar's view
+// segment (the chase camera's in the views from outside).
 ViewRay view_ray(const Player& player, const world::World& world);
 // Rewrites the aim targets and label: the blocks and the bodies along the look ray, then the
 // trunks and props; eases the avatar's near-wall factor.

@@ -13,6 +13,7 @@
 
 #include "game/core/aim.h"
 #include "game/core/player_pose.h"
+#include "game/core/view_ray.h"
 #include "game/records/items/slot.h"
 #include "world/core/pos.h"
 
@@ -25,16 +26,11 @@ namespace mf::game {
 struct AimRecord;
 struct LookBodies;
 struct Player;
-struct ViewRay;
 
-struct AimRay {
-    glm::vec3 origin{0.0f};
-    glm::vec3 direction{0.0f};  // unit, or zero
-};
-
-// The ray the aim follows: from the `eye` in the front third-person view, else along the camera's
-// view segment `hand` (the avatar's `hand_item_transform`).
-AimRay aim_ray(const Player& player, glm::vec3 eye, const std::array<glm::vec3, 2>& hand);
+// The ray the aim follows, judged from the `eye`: from the eye in the front third-person view, else
+// along the camera's view segment `hand` (the avatar's `hand_item_transform`); its direction is
+// unit, or zero for a segment of no length.
+ViewRay aim_ray(const Player& player, glm::vec3 eye, const std::array<glm::vec3, 2>& hand);
 
 // The nearest block the look ray meets.
 struct AimBlockHit {
@@ -54,7 +50,7 @@ struct AimPass {
 // The first step of the look: eases the near-wall factor `near_wall` (the avatar's) from the
 // `eye`, clears the aim and, for a living player, meets the blocks along `ray`, the aim ray
 // (`aim_ray`; `held` decides whether it stops at fluids).
-AimPass begin_aim(AimRecord& aim, const Player& player, Slot held, glm::vec3 eye, const AimRay& ray,
+AimPass begin_aim(AimRecord& aim, const Player& player, Slot held, glm::vec3 eye, const ViewRay& ray,
                   float& near_wall, const world::World& world);
 // The last step: the tree trunks and the props up to the body's bound, then the label of the
 // nearest thing (a prop, a tree, the body, else the block when the eye sees it).

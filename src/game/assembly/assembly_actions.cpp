@@ -120,8 +120,8 @@ void place_block_item(Game& game, world::World& world, Slot item) {
 void mine_block_tick(Game& game, world::World& world, bool allowed) {
     const ViewRay look = view_ray(game.player, world);
     mine_block_tick(game.hands, game.player, game.events, game.effects, glue_pack_of(game),
-                    game.items.selected, game.clock, game.aim, AimRay{look.origin, look.direction}, look.head,
-                    world, allowed, glue_records_gone_of(game));
+                    game.items.selected, game.clock, game.aim, look, look.head, world, allowed,
+                    glue_records_gone_of(game));
 }
 
 bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& cell, world::Block block,

@@ -95,9 +95,7 @@ BodyAim GameLookBodies::along(glm::vec3 eye, glm::vec3 origin, glm::vec3 directi
 }
 
 ViewRay view_ray(const Player& player, const world::World& world) {
-    const glm::vec3 head = view_bob_offset(player);
-    const AimRay ray = aim_ray(player, head, hand_item_transform(player, world));
-    return {ray.origin, ray.direction, head};
+    return aim_ray(player, view_bob_offset(player), hand_item_transform(player, world));
 }
 
 void paired_finish_step(Game& game, const world::World& world) {
@@ -266,8 +264,7 @@ void hands_actions(Game& game, world::World& world, FrameInput& input) {
     // A strike that meets no trunk may still break off leaves or vines in its way.
     if (input.attack_key && allowed && game.aim.tree.flag != 1) {
         const ViewRay look = view_ray(game.player, world);
-        if (break_tree_leaves(game.aim, AimRay{look.origin, look.direction}, game.events, game.effects,
-                              game.clock, world))
+        if (break_tree_leaves(game.aim, look, game.events, game.effects, game.clock, world))
             input.attack_key = 0;
     }
     mine_block_tick(game, world, allowed);

@@ -362,7 +362,7 @@ TEST_F(Hands, TheAimRunsAlongTheCamerasViewInEveryCameraMode) {
     g.player.pitch = -0.3f;
     const glm::vec3 eye = view_bob_offset(g.player), look = look_direction(g.player);
     // First person: from the eye along the view.
-    AimRay ray = aim_ray(g.player, view_bob_offset(g.player), hand_item_transform(g.player, w));
+    ViewRay ray = aim_ray(g.player, view_bob_offset(g.player), hand_item_transform(g.player, w));
     EXPECT_LT(glm::distance(ray.origin, eye), 1e-5f);
     EXPECT_LT(glm::distance(ray.direction, look), 5e-4f);
     // Behind the player: from the chase camera 3.5 back, still along the view.

@@ -57,7 +57,7 @@ struct Plants : ::testing::Test {
         aim.target_kind = 2;
         aim.distance = 5.0f;
         aim.normal = {0, 1, 0};
-        const AimRay ray{eye, glm::normalize(at - eye)};
+        const ViewRay ray{eye, glm::normalize(at - eye)};
         return cut_plants_along_aim(g.hands, g.player, g.events, g.effects, kEmptyHand, g.clock, aim, ray,
                                     eye, w);
     }

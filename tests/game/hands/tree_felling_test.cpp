@@ -509,7 +509,7 @@ TEST(TreeFelling, AStrikeBreaksOneLeafBoneShortOfTheAimedBlock) {
     world::state_of(w).trees.standing = {t};
     const glm::vec3 eye{kAreaX + 0.5f, kAreaY + 2.6f, kAreaZ + 0.5f};
     // Look up the tree until a leaf bone is the first thing on the ray.
-    AimRay ray{eye, {}};
+    ViewRay ray{eye, {}};
     std::optional<world::LeafHit> leaf;
     for (float pitch = 0.0f; pitch < 1.5f && !leaf; pitch += 0.02f) {
         ray.direction = {0.0f, std::sin(pitch), -std::cos(pitch)};
@@ -583,7 +583,8 @@ TEST(TreeFelling, AnAttackAtACrownBreaksALeafBoneUnlessATrunkIsAimed) {
     std::optional<world::LeafHit> leaf;
     for (float pitch = 0.0f; pitch < 1.5f && !leaf; pitch += 0.02f) {
         base.player.pitch = pitch;
-        const AimRay ray = aim_ray(base.player, view_bob_offset(base.player), hand_item_transform(base.player, w));
+        const ViewRay ray =
+            aim_ray(base.player, view_bob_offset(base.player), hand_item_transform(base.player, w));
         leaf = world::tree_leaves_ray_hit(w, {ray.origin.x, ray.origin.y, ray.origin.z},
                                           {ray.direction.x, ray.direction.y, ray.direction.z}, kReach);
         const auto trunk = tree_trunk_hit(w, ray.origin, ray.direction, kReach);

@@ -239,7 +239,7 @@ void finish_felling_step(HandsState& hands, const FellingStep& step, const TreeT
     }
 }
 
-bool break_tree_leaves(const AimRecord& aim, const AimRay& ray, Events& events, EffectsState& effects,
+bool break_tree_leaves(const AimRecord& aim, const ViewRay& ray, Events& events, EffectsState& effects,
                        float clock, world::World& world) {
     float reach = kReach;
     if (aim.target_kind == 2) reach = std::min(reach, aim.distance);

@@ -20,7 +20,6 @@ class World;
 
 namespace mf::game {
 
-struct AimRay;
 struct AimRecord;
 struct EffectsState;
 struct Events;
@@ -29,6 +28,7 @@ struct HatchetGuide;
 struct LooseBlock;
 struct Player;
 struct TreeTarget;
+struct ViewRay;
 
 // The felling step of one tick; `acting` is the tick's action flag and `held` the item in hand. A
 // strike with a felling tool swings the hand and brings the aimed tree closer to toppling; without
@@ -65,7 +65,7 @@ void finish_felling_step(HandsState& hands, const FellingStep& step, const TreeT
 // A fresh strike at the foliage of a standing tree: the nearest leaf or vine along the aim `ray`,
 // short of the aimed block or trunk, is broken off for good with a rustle and a puff of leaves
 // (seeded by the game `clock`). True when a piece came off.
-bool break_tree_leaves(const AimRecord& aim, const AimRay& ray, Events& events, EffectsState& effects,
+bool break_tree_leaves(const AimRecord& aim, const ViewRay& ray, Events& events, EffectsState& effects,
                        float clock, world::World& world);
 
 // Takes the standing tree at that cell out of the world, bursts its roots and sets it falling away
