@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "game/actions/trees/felling.h"
 #include "game/assembly.h"
 #include "game/game.h"
 #include "game/items/crafting.h"

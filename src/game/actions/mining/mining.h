@@ -8,6 +8,7 @@
 #include <glm/vec3.hpp>
 #include <string_view>
 
+#include "game/core/view_ray.h"
 #include "game/records/items/pockets.h"
 #include "game/records/items/slot.h"
 #include "world/core/block.h"
@@ -23,7 +24,6 @@ struct EffectsState;
 struct Events;
 struct HandsState;
 struct Player;
-struct ViewRay;
 
 enum class MaterialClass : uint8_t {
     Earth = 0,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 
+#include "game/core/view_ray.h"
 #include "game/records/items/pockets.h"
 
 namespace mf::world {
@@ -18,7 +19,6 @@ struct EffectsState;
 struct Events;
 struct HandsState;
 struct Player;
-struct ViewRay;
 
 // Run before a block is started: true when a plant or wheat on the way to the aimed block was cut.
 // `ray` is the aim's ray (`aim_ray`), `eye` the view's bobbing eye and `held` the item in hand.

@@ -2,13 +2,9 @@
 
 #include <cmath>
 
-#include "game/actions/actions_state.h"
-#include "game/actions/blows/swings.h"
 #include "game/actions/trees/tree_felling.h"
 #include "game/core/aim.h"
 #include "game/core/events.h"
-#include "game/core/player.h"
-#include "game/core/strike_services.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "world/gen/trees/tree_layout.h"
 #include "world/gen/trees/tree_pose.h"
@@ -16,18 +12,6 @@
 #include "world/stream/world.h"
 
 namespace mf::game {
-
-void strike_tree_without_tool(HandsState& hands, const AimRecord& aim, Player& player, Events& events,
-                              Slot held, HatchetGuide& guide, float clock, const world::World& world,
-                              bool acting) {
-    const auto tree = tree_struck_without_tool(aim.tree, player.mode, held, player.position, world, acting);
-    if (!tree) return;
-    if (hands.melee_swing.item == -1) {
-        hand_swing(hands, player, events, held);
-        knock_on_tree(events, player.position, *tree);
-    }
-    guide.open_axe_help(events, clock);
-}
 
 std::optional<world::PlacedTree> tree_struck_without_tool(const TreeTarget& aimed, GameMode mode, Slot held,
                                                           glm::vec3 p, const world::World& world,

@@ -1,6 +1,6 @@
 #pragma once
 // The strike on a tree without a felling tool: the hand knocks on the trunk, and the items' axe
-// help opens with what a Hatchet still needs (the hatchet guide of game/core/strike_services.h).
+// help opens with what a Hatchet still needs (`strike_tree_without_tool` in felling.h).
 #include <glm/vec3.hpp>
 #include <optional>
 
@@ -14,19 +14,8 @@ class World;
 
 namespace mf::game {
 
-struct AimRecord;
 struct Events;
-struct HandsState;
-struct HatchetGuide;
-struct Player;
 struct TreeTarget;
-
-// The tree step of one tick, as far as felling without a tool goes: while `acting` on the aimed,
-// standing tree with no felling tool `held` (Normal mode), an idle hand swings with a dull knock,
-// then the axe help opens (`guide`, at the game `clock`).
-void strike_tree_without_tool(HandsState& hands, const AimRecord& aim, Player& player, Events& events,
-                              Slot held, HatchetGuide& guide, float clock, const world::World& world,
-                              bool acting);
 
 // The tree a strike without a felling tool meets: while `acting` on an aimed, standing tree with
 // no felling tool `held` (Normal mode) near the player at `position`.

@@ -17,6 +17,7 @@
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/core/player_pose.h"
+#include "game/core/strike_services.h"
 #include "game/core/world_probes.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/effects_state.h"
@@ -150,6 +151,18 @@ glm::vec3 lift_out_of_blocks(const world::World& world, glm::vec3 p) {
     for (int i = 0; i < 4 && cube_hits_solid(world, p, 0.125f); ++i)
         p.y = std::floor(p.y - 0.125f) + 1.0f + 0.125f + 0.001f;
     return p;
+}
+
+void strike_tree_without_tool(HandsState& hands, const AimRecord& aim, Player& player, Events& events,
+                              Slot held, HatchetGuide& guide, float clock, const world::World& world,
+                              bool acting) {
+    const auto tree = tree_struck_without_tool(aim.tree, player.mode, held, player.position, world, acting);
+    if (!tree) return;
+    if (hands.melee_swing.item == -1) {
+        hand_swing(hands, player, events, held);
+        knock_on_tree(events, player.position, *tree);
+    }
+    guide.open_axe_help(events, clock);
 }
 
 void advance_tree_felling(HandsState& hands, const AimRecord& aim, Player& player, Events& events,

@@ -10,6 +10,7 @@
 
 #include "game/actions/trees/falling_trees.h"
 #include "game/actions/trees/tree_felling.h"
+#include "game/core/view_ray.h"
 #include "game/records/items/slot.h"
 #include "game/records/saved/player_values.h"
 #include "world/gen/trees/tree_layout.h"
@@ -28,8 +29,13 @@ struct HatchetGuide;
 struct LooseBlock;
 struct Player;
 struct TreeTarget;
-struct ViewRay;
 
+// The tree step of one tick, as far as felling without a tool goes: while `acting` on the aimed,
+// standing tree with no felling tool `held` (Normal mode), an idle hand swings with a dull knock,
+// then the axe help opens (`guide`, at the game `clock`).
+void strike_tree_without_tool(HandsState& hands, const AimRecord& aim, Player& player, Events& events,
+                              Slot held, HatchetGuide& guide, float clock, const world::World& world,
+                              bool acting);
 // The felling step of one tick; `acting` is the tick's action flag and `held` the item in hand. A
 // strike with a felling tool swings the hand and brings the aimed tree closer to toppling; without
 // one, the strike without a tool (`strike_tree_without_tool`, the axe help through `guide`); in the
