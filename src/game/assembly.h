@@ -21,6 +21,7 @@
 #include "game/core/grapple_line.h"
 #include "game/core/input.h"
 #include "game/core/player_defence.h"
+#include "game/core/strike_services.h"
 #include "game/items/inventory.h"
 #include "game/items/items.h"
 #include "game/records/catalogues/creature_kind.h"
@@ -266,25 +267,21 @@ void ship_chat_command(Game& game, const world::World& world, uint8_t word);
 void spacecraft_chat_command(Game& game, const world::World& world, std::string_view word);
 // --- actions (hands)
 
-// The player's look ray this tick, from the bobbing head through the item in hand's reach.
-ViewRay view_ray(const Game& game, const world::World& world);
+// The player's look ray this tick: the hands' aim ray from the bobbing head along the avatar's view
+// segment (the chase camera's in the views from outside).
+ViewRay view_ray(const Player& player, const world::World& world);
 // Rewrites the aim targets and label: the blocks and the bodies along the look ray, then the
 // trunks and props; eases the avatar's near-wall factor.
 void update_aim(Game& game, const world::World& world);
-// The bodies along the look from `origin` (unit `direction`) nearer than `best`, the hit within reach
-// of `eye` and seen from it: the beasts by their drawn bodies, the creatures and the wildlife,
-// labelled for the aim.
-BodyAim look_bodies(const Game& game, const world::World& world, glm::vec3 eye, glm::vec3 origin,
-                    glm::vec3 direction, float best);
+// The bodies along the player's look (game/core/strike_services.h) in a game: the beasts by their
+// drawn bodies, the creatures and the wildlife, labelled for the aim.
+struct GameLookBodies final : LookBodies {
+    const Game& game;
+    const world::World& world;
+    GameLookBodies(const Game& game, const world::World& world) : game(game), world(world) {}
+    BodyAim along(glm::vec3 eye, glm::vec3 origin, glm::vec3 direction, float best) override;
+};
 
-// The tree step of one tick, as far as felling without a tool goes: while `acting` on an aimed,
-// standing tree with no felling tool in hand (Normal mode), a hand swing with a dull knock, then
-// the axe help opens.
-void strike_tree_without_tool(Game& game, const world::World& world, bool acting);
-// The felling step of one tick; `acting` is the tick's action flag. A strike with a felling tool
-// swings the hand and brings the aimed tree closer to toppling; without one, the strike without a
-// tool; in the Dreamer mode the tree topples at once.
-void advance_tree_felling(Game& game, world::World& world, bool acting);
 // One tick of the paired finish under way (the tick runs it in place of the player's stages): the
 // turn and lunge of the player, the partner turning while the other beasts step, the blows and the
 // kill; at the script's end the partner dies and the kill is credited.
@@ -320,10 +317,6 @@ ShapePick pick_beast_body(const Player& player, float clock, const HostileCreatu
 // input, fuel and output as loose blocks; closes its panel when open. False when none stood there.
 bool remove_furnace_at(Game& game, const std::array<int32_t, 3>& cell);
 // The hands' steps that reach the pack in use, the items' records, the beasts or the aim at once.
-// The count of an item over the bar and bag of the pack in use.
-uint32_t pack_stock(const Game& game, uint16_t item);
-// Puts a stack into a bar or bag slot (0..35) of the pack in use; amount 0 empties it.
-void set_pack_slot(Game& game, uint32_t slot, uint16_t item, uint16_t amount);
 // The Dreamer pick: the item of whatever the player aims at goes into the selected hotbar slot.
 void pick_block(Game& game, world::World& world);
 // Collects the aimed wild catch: it leaves the wildlife for the pack.

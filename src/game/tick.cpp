@@ -100,7 +100,8 @@ Views views_of(const Game& game, const world::World& world, std::string_view mar
             .air_supply = game.avatar.air_supply,
             .craft_deck_aboard = deck_place_aboard(game.avatar, DeckKind::Craft),
             .gravity = place_gravity(world),
-            .look = reads_look(mark) ? StageView<ViewRay>{view_ray(game, world), true} : StageView<ViewRay>{},
+            .look = reads_look(mark) ? StageView<ViewRay>{view_ray(game.player, world), true}
+                                     : StageView<ViewRay>{},
             .quicksand_anchor = game.avatar.quicksand.state != 2
                                     ? std::optional<glm::vec3>(game.avatar.quicksand.anchor)
                                     : std::nullopt,
@@ -136,16 +137,6 @@ struct GameAftermath final : StrikeAftermath {
     GunInHand gun_in_hand() override {
         const bool held = held_gun(game.player, held_item(game.items, game.player.mode)) != nullptr;
         return {held, held ? eye_position(game) : glm::vec3(0.0f), held_gun_muzzle(game)};
-    }
-};
-
-// The bodies along the look: the beasts as they are drawn, which takes the models' poses.
-struct GameLookBodies final : LookBodies {
-    const Game& game;
-    const world::World& world;
-    GameLookBodies(const Game& game, const world::World& world) : game(game), world(world) {}
-    BodyAim along(glm::vec3 eye, glm::vec3 origin, glm::vec3 direction, float best) override {
-        return look_bodies(game, world, eye, origin, direction, best);
     }
 };
 

@@ -249,7 +249,8 @@ TEST(GameTick, SystemStagesReadTheOwnersViews) {
     world::World w = make_test_world();
     for (const Slot held : {Slot(item::Torch), Slot(item::Planks), kEmptyHand}) {
         Game g = standing_game(w);
-        if (held != kEmptyHand) set_pack_slot(g, static_cast<uint32_t>(g.items.selected), held, 1);
+        if (held != kEmptyHand)
+            set_pack_slot(g.items, g.player.mode, static_cast<uint32_t>(g.items.selected), held, 1);
         testing::run_tick_stage(g, w, "advance_lamp_sounds");
         const auto crackle = std::find_if(g.events.sounds.begin(), g.events.sounds.end(),
                                           [](const SoundCue& c) { return c.name == "torch_crackle"; });
@@ -299,7 +300,7 @@ TEST(GameTick, TheTicksHeadMovesTheHandsItemAndThePoses) {
         Game g = standing_game(w);
         g.clock = 3.0f;
         g.items.held_item = kEmptyHand;
-        set_pack_slot(g, static_cast<uint32_t>(g.items.selected), item::Torch, 1);
+        set_pack_slot(g.items, g.player.mode, static_cast<uint32_t>(g.items.selected), item::Torch, 1);
         g.player.grounded = 0;
         g.player.velocity = {0.0f, -6.0f, 0.0f};
         g.player.position += glm::vec3(0.0f, 4.0f, 0.0f);

@@ -40,7 +40,8 @@ TEST(StageServices, TheGunInHandAnswersOnlyWhileAGunIsHeld) {
     const Slot gun = static_cast<Slot>(142 + gun_catalog().guns.front().index);
     for (const bool holding : {true, false}) {
         Game g = new_game(w, false);
-        set_pack_slot(g, static_cast<uint32_t>(g.items.selected), holding ? gun : Slot(item::Planks), 1);
+        set_pack_slot(g.items, g.player.mode, static_cast<uint32_t>(g.items.selected),
+                      holding ? gun : Slot(item::Planks), 1);
         GunInHand in_hand;
         with_stage_services(g, w, [&](Services& s) { in_hand = s.aftermath.gun_in_hand(); });
         EXPECT_EQ(in_hand.held, holding);

@@ -9,6 +9,8 @@
 #include "game/actions/mining/props_in_hand.h"
 #include "game/core/aim.h"
 #include "game/core/player.h"
+#include "game/core/strike_services.h"
+#include "game/core/view_ray.h"
 #include "game/core/world_probes.h"
 #include "game/records/text.h"
 #include "world/biomes/ground_props.h"
@@ -128,15 +130,15 @@ bool accept_block_target(const world::World& world, glm::vec3 eye, glm::vec3 poi
     return glm::dot(point - eye, point - eye) <= kReachSquared && visible_from(world, eye, off);
 }
 
-AimRay aim_ray(const Player& player, glm::vec3 eye, const std::array<glm::vec3, 2>& hand) {
-    if (player.camera_mode == 2) return {eye, look_direction(player)};
+ViewRay aim_ray(const Player& player, glm::vec3 eye, const std::array<glm::vec3, 2>& hand) {
+    if (player.camera_mode == 2) return {eye, look_direction(player), eye};
     const auto [from, to] = hand;
     const glm::vec3 d = to - from;
     const float l = glm::length(d);
-    return {from, l > 0.0f && std::isfinite(l) ? d / l : glm::vec3(0.0f)};
+    return {from, l > 0.0f && std::isfinite(l) ? d / l : glm::vec3(0.0f), eye};
 }
 
-AimPass begin_aim(AimRecord& aim, const Player& player, Slot held, glm::vec3 eye, const AimRay& ray,
+AimPass begin_aim(AimRecord& aim, const Player& player, Slot held, glm::vec3 eye, const ViewRay& ray,
                   float& near_wall, const world::World& world) {
     const glm::vec3 look = look_direction(player);
 
@@ -165,6 +167,13 @@ AimPass begin_aim(AimRecord& aim, const Player& player, Slot held, glm::vec3 eye
     pass.direction = d;
     pass.best = pass.block ? pass.block->distance : reach;
     return pass;
+}
+
+void aim_along(AimRecord& aim, const Player& player, Slot held, const ViewRay& look, float& near_wall,
+               LookBodies& bodies, const world::World& world) {
+    const AimPass pass = begin_aim(aim, player, held, look.head, look, near_wall, world);
+    if (pass.open)
+        finish_aim(aim, pass, bodies.along(pass.eye, pass.origin, pass.direction, pass.best), world);
 }
 
 void finish_aim(AimRecord& aim, const AimPass& pass, const BodyAim& body, const world::World& world) {

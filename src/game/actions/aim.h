@@ -1,9 +1,9 @@
 #pragma once
 // What the player looks at: one look ray against blocks, beasts, creatures and ground props,
 // nearest first, written into the game's aim targets and label each tick. The bodies along the
-// ray are the creatures', so the assembly's `update_aim` runs the look in three steps: the
-// blocks here (`begin_aim`), the bodies there, the trunks, props and the label here again
-// (`finish_aim`).
+// ray are the creatures', so the look runs in three steps: the blocks here (`begin_aim`), the
+// bodies the creatures answer for (game/core/strike_services.h), the trunks, props and the label
+// here again (`finish_aim`).
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
@@ -13,6 +13,7 @@
 
 #include "game/core/aim.h"
 #include "game/core/player_pose.h"
+#include "game/core/view_ray.h"
 #include "game/records/items/slot.h"
 #include "world/core/pos.h"
 
@@ -23,16 +24,13 @@ class World;
 namespace mf::game {
 
 struct AimRecord;
+struct LookBodies;
 struct Player;
 
-struct AimRay {
-    glm::vec3 origin{0.0f};
-    glm::vec3 direction{0.0f};  // unit, or zero
-};
-
-// The ray the aim follows: from the `eye` in the front third-person view, else along the camera's
-// view segment `hand` (the avatar's `hand_item_transform`).
-AimRay aim_ray(const Player& player, glm::vec3 eye, const std::array<glm::vec3, 2>& hand);
+// The ray the aim follows, judged from the `eye`: from the eye in the front third-person view, else
+// along the camera's view segment `hand` (the avatar's `hand_item_transform`); its direction is
+// unit, or zero for a segment of no length.
+ViewRay aim_ray(const Player& player, glm::vec3 eye, const std::array<glm::vec3, 2>& hand);
 
 // The nearest block the look ray meets.
 struct AimBlockHit {
@@ -52,11 +50,15 @@ struct AimPass {
 // The first step of the look: eases the near-wall factor `near_wall` (the avatar's) from the
 // `eye`, clears the aim and, for a living player, meets the blocks along `ray`, the aim ray
 // (`aim_ray`; `held` decides whether it stops at fluids).
-AimPass begin_aim(AimRecord& aim, const Player& player, Slot held, glm::vec3 eye, const AimRay& ray,
+AimPass begin_aim(AimRecord& aim, const Player& player, Slot held, glm::vec3 eye, const ViewRay& ray,
                   float& near_wall, const world::World& world);
 // The last step: the tree trunks and the props up to the body's bound, then the label of the
 // nearest thing (a prop, a tree, the body, else the block when the eye sees it).
 void finish_aim(AimRecord& aim, const AimPass& pass, const BodyAim& body, const world::World& world);
+// The whole look along the player's look ray `look`: the blocks, the bodies `bodies` answers for,
+// then the trunks, props and the label; eases `near_wall` on the way.
+void aim_along(AimRecord& aim, const Player& player, Slot held, const ViewRay& look, float& near_wall,
+               LookBodies& bodies, const world::World& world);
 
 // Whether the eye sees the point (a distance under 0.0005 needs no test).
 bool visible_from(const world::World& world, glm::vec3 eye, glm::vec3 point);

@@ -57,13 +57,9 @@ void throw_stage(HandsState& hands, TickContext& tick) {
 // systems that keep where the player ends the tick take their step.
 Flow aim_stage(TickContext& tick) {
     float near_wall = tick.views.near_wall;
-    const ViewRay& look = tick.views.look;
-    const AimPass pass = begin_aim(tick.aim, tick.player, tick.views.held_item, look.head,
-                                   AimRay{look.origin, look.direction}, near_wall, tick.world);
+    aim_along(tick.aim, tick.player, tick.views.held_item, tick.views.look, near_wall, tick.services.looks,
+              tick.world);
     post_notice(tick.events, NearWall{near_wall});
-    if (pass.open)
-        finish_aim(tick.aim, pass,
-                   tick.services.looks.along(pass.eye, pass.origin, pass.direction, pass.best), tick.world);
     post_notice(tick.events, TickEnds{});
     return Flow::End;
 }

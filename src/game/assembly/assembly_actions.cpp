@@ -59,14 +59,14 @@ BlockRecordsGone glue_records_gone_of(Game& game) {
 
 bool interact_in_reach(Game& game, world::World& world) {
     if (may_act_on_ships(game.ships, game.player, world, !on_foot(game, carried::Seat | carried::Craft)) &&
-        take_helm(game.ships, game.player, game.events, view_ray(game, world)))
+        take_helm(game.ships, game.player, game.events, view_ray(game.player, world)))
         return true;
     if (may_handle_rockets(game.spacecraft, game.player, on_foot(game)) &&
-        take_rocket_helm(game.spacecraft, game.player, game.events, pick_rocket(game.spacecraft, view_ray(game, world)),
-                         seat_hip_height()))
+        take_rocket_helm(game.spacecraft, game.player, game.events,
+                         pick_rocket(game.spacecraft, view_ray(game.player, world)), seat_hip_height()))
         return true;
     if (may_board_craft(game.spacecraft, game.player, on_foot(game)) &&
-        board_craft_by_aim(game.spacecraft, game.player, game.events, view_ray(game, world),
+        board_craft_by_aim(game.spacecraft, game.player, game.events, view_ray(game.player, world),
                            aimed_block_distance(game.aim)))
         return true;
     return interact_in_reach(game.hands, game.player, game.events, game.aim, glue_pack_of(game),
@@ -81,14 +81,6 @@ bool remove_furnace_at(Game& game, const std::array<int32_t, 3>& cell) {
 }
 
 // --- actions
-
-uint32_t pack_stock(const Game& game, uint16_t item) {
-    return pack_count(pack_in_use(game.items, game.player.mode), item);
-}
-
-void set_pack_slot(Game& game, uint32_t slot, uint16_t item, uint16_t amount) {
-    glue_pack_of(game).at(slot) = amount == 0 ? Stack{} : Stack{item, amount};
-}
 
 void pick_block(Game& game, world::World& world) {
     const bool riding = !on_foot(game, carried::Seat | carried::Helm | carried::Craft);
@@ -126,10 +118,10 @@ void place_block_item(Game& game, world::World& world, Slot item) {
 }
 
 void mine_block_tick(Game& game, world::World& world, bool allowed) {
-    const ViewRay look = view_ray(game, world);
+    const ViewRay look = view_ray(game.player, world);
     mine_block_tick(game.hands, game.player, game.events, game.effects, glue_pack_of(game),
-                    game.items.selected, game.clock, game.aim, AimRay{look.origin, look.direction}, look.head,
-                    world, allowed, glue_records_gone_of(game));
+                    game.items.selected, game.clock, game.aim, look, look.head, world, allowed,
+                    glue_records_gone_of(game));
 }
 
 bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& cell, world::Block block,

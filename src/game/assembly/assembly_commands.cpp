@@ -116,7 +116,7 @@ void summon_creature(Game& game, const world::World& world, uint16_t kind) {
 
 bool launch_ship(Game& game, const world::World& world, saved::ShipKind kind) {
     const HandUse use = launch_ship_ahead(game.ships, game.player, game.events, game.effects.splash,
-                                          view_ray(game, world), kind, false, world);
+                                          view_ray(game.player, world), kind, false, world);
     if (use.gesture) {
         game.avatar.use_gesture = 1;
         game.avatar.use_gesture_time = 0.0f;

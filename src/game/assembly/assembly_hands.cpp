@@ -20,7 +20,6 @@
 #include "game/actions/placing/placing.h"
 #include "game/actions/placing/plants.h"
 #include "game/actions/shape_pick.h"
-#include "game/actions/trees/axe_help.h"
 #include "game/actions/trees/felling.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
@@ -73,14 +72,13 @@ bool take_hand_use(Game& game, const HandUse& use) {
 
 // What the hand brings to the ships and boats now.
 ShipHand ship_hand(const Game& game, const world::World& world) {
-    return {view_ray(game, world), aimed_block_distance(game.aim), held_item(game.items, game.player.mode),
-            !on_foot(game, carried::Seat | carried::Craft)};
+    return {view_ray(game.player, world), aimed_block_distance(game.aim),
+            held_item(game.items, game.player.mode), !on_foot(game, carried::Seat | carried::Craft)};
 }
 
 }  // namespace
 
-BodyAim look_bodies(const Game& game, const world::World& world, glm::vec3 eye, glm::vec3 origin,
-                    glm::vec3 direction, float best) {
+BodyAim GameLookBodies::along(glm::vec3 eye, glm::vec3 origin, glm::vec3 direction, float best) {
     return bodies_along_look(
         game.creatures, game.clock, eye, origin, direction, best, kReachSquared,
         [&](const HostileCreature& beast, float limit) -> std::optional<float> {
@@ -96,10 +94,8 @@ BodyAim look_bodies(const Game& game, const world::World& world, glm::vec3 eye, 
         [&](glm::vec3 point) { return visible_from(world, eye, point); });
 }
 
-ViewRay view_ray(const Game& game, const world::World& world) {
-    const glm::vec3 head = view_bob_offset(game.player);
-    const AimRay ray = aim_ray(game.player, head, hand_item_transform(game.player, world));
-    return {ray.origin, ray.direction, head};
+ViewRay view_ray(const Player& player, const world::World& world) {
+    return aim_ray(player, view_bob_offset(player), hand_item_transform(player, world));
 }
 
 void paired_finish_step(Game& game, const world::World& world) {
@@ -140,49 +136,9 @@ void end_paired_finish(Game& game) {
 }
 
 void update_aim(Game& game, const world::World& world) {
-    const ViewRay look = view_ray(game, world);
-    const AimPass pass = begin_aim(game.aim, game.player, held_item(game.items, game.player.mode), look.head,
-                                   AimRay{look.origin, look.direction}, game.avatar.near_wall, world);
-    if (!pass.open) return;
-    const BodyAim body = look_bodies(game, world, pass.eye, pass.origin, pass.direction, pass.best);
-    finish_aim(game.aim, pass, body, world);
-}
-
-void strike_tree_without_tool(Game& game, const world::World& world, bool acting) {
-    const auto tree =
-        tree_struck_without_tool(game.aim.tree, game.player.mode, held_item(game.items, game.player.mode),
-                                 game.player.position, world, acting);
-    if (!tree) return;
-    if (game.hands.melee_swing.item == -1) {
-        hand_swing(game.hands, game.player, game.events, held_item(game.items, game.player.mode));
-        knock_on_tree(game.events, game.player.position, *tree);
-    }
-    open_axe_help(game.items.axe_help, game.items.axe_help_reopen, pack_in_use(game.items, game.player.mode),
-                  game.player.mode, game.events, game.clock);
-}
-
-void advance_tree_felling(Game& game, world::World& world, bool acting) {
-    const FellingStep step =
-        begin_felling_step(game.hands, game.aim.tree, game.player.mode,
-                           held_item(game.items, game.player.mode), game.player.position, world, acting);
-    switch (step.kind) {
-        case FellingStep::Kind::Idle:
-            return;
-        case FellingStep::Kind::Topple:
-            topple_tree(game.hands, game.player, game.events, game.effects, world, game.aim.tree.id[0],
-                        game.aim.tree.id[1]);
-            return;
-        case FellingStep::Kind::NoTool:
-            strike_tree_without_tool(game, world, acting);
-            return;
-        case FellingStep::Kind::Working:
-            break;
-    }
-    if (step.swing)
-        start_swing(game.hands, game.player, game.events, held_item(game.items, game.player.mode),
-                    hand_point(game.player), SwingKind::HandAction);
-    finish_felling_step(game.hands, step, game.aim.tree, view_bob_offset(game.player), game.player,
-                        game.events, game.effects, game.clock, world);
+    GameLookBodies bodies(game, world);
+    aim_along(game.aim, game.player, held_item(game.items, game.player.mode), view_ray(game.player, world),
+              game.avatar.near_wall, bodies, world);
 }
 
 bool use_workbench(Game& game, const world::World& world, const std::array<int32_t, 3>& cell) {
@@ -241,13 +197,16 @@ void use_held_item(Game& game, world::World& world) {
     if (take_hand_use(game, use_held_item_on_ship(game.ships, game.player, game.events, game.effects.splash,
                                                   ship_hand(game, world), world)))
         return;
-    if (take_hand_use(game, use_on_craft(game.spacecraft, game.player, game.events, view_ray(game, world),
-                                         aimed_block_distance(game.aim), on_foot(game))))
+    if (take_hand_use(game,
+                      use_on_craft(game.spacecraft, game.player, game.events, view_ray(game.player, world),
+                                   aimed_block_distance(game.aim), on_foot(game))))
         return;
     if (may_handle_rockets(game.spacecraft, game.player, on_foot(game)) &&
-        place_rocket(game.spacecraft, game.player, game.events, pack_in_use(game.items, game.player.mode),
-                     held_item(game.items, game.player.mode),
-                     game.player.crouched ? pick_rocket(game.spacecraft, view_ray(game, world)) : std::nullopt, world))
+        place_rocket(
+            game.spacecraft, game.player, game.events, pack_in_use(game.items, game.player.mode),
+            held_item(game.items, game.player.mode),
+            game.player.crouched ? pick_rocket(game.spacecraft, view_ray(game.player, world)) : std::nullopt,
+            world))
         return;
     const Slot held = held_item(game.items, game.player.mode);
     // Melee weapons swing on use instead.
@@ -304,9 +263,8 @@ void hands_actions(Game& game, world::World& world, FrameInput& input) {
                         pack_in_use(game.items, game.player.mode), game.items.selected, world);
     // A strike that meets no trunk may still break off leaves or vines in its way.
     if (input.attack_key && allowed && game.aim.tree.flag != 1) {
-        const ViewRay look = view_ray(game, world);
-        if (break_tree_leaves(game.aim, AimRay{look.origin, look.direction}, game.events, game.effects,
-                              game.clock, world))
+        const ViewRay look = view_ray(game.player, world);
+        if (break_tree_leaves(game.aim, look, game.events, game.effects, game.clock, world))
             input.attack_key = 0;
     }
     mine_block_tick(game, world, allowed);
@@ -319,7 +277,9 @@ void hands_actions(Game& game, world::World& world, FrameInput& input) {
     mine_flora_prop(game.hands, game.player, game.events, game.effects, game.aim,
                     pack_in_use(game.items, game.player.mode), game.items.selected, game.clock, world,
                     allowed);
-    advance_tree_felling(game, world, allowed);
+    HatchetGuideInUse guide(game.items, game.player.mode);
+    advance_tree_felling(game.hands, game.aim, game.player, game.events, game.effects,
+                         held_item(game.items, game.player.mode), guide, game.clock, world, allowed);
     // A rock of the belt is touched with the mining wish while nothing of the world is aimed at.
     const bool wish = input.attack_key || input.attack_held || input.mine_held;
     touch_asteroid(game, alive && !riding && wish && !input.use_held && game.aim.target_kind == -1);

@@ -172,10 +172,13 @@ protected:
 };
 
 // The items' guidance towards the first hatchet (the objective and the axe help): its tick runs
-// where the hands' stage of the loose blocks calls it, on the pack as it is before the pickups.
+// where the hands' stage of the loose blocks calls it, on the pack as it is before the pickups, and
+// the help opens where the hands strike a tree without a felling tool.
 struct HatchetGuide {
     // One tick of the objective and the axe help round the player's feet at `position`.
     virtual void step(glm::vec3 position, Events& events, const world::World& world) = 0;
+    // A strike on a tree without a felling tool opens the axe help with what a Hatchet still needs.
+    virtual void open_axe_help(Events& events, float clock) = 0;
 
 protected:
     ~HatchetGuide() = default;

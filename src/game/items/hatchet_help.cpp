@@ -202,4 +202,8 @@ void HatchetGuideInUse::step(glm::vec3 position, Events& events, const world::Wo
     track_axe_help(items.axe_help, pack, mode, position, events, world, !items.hatchet_targets);
 }
 
+void HatchetGuideInUse::open_axe_help(Events& events, float clock) {
+    game::open_axe_help(items.axe_help, items.axe_help_reopen, pack_in_use(items, mode), mode, events, clock);
+}
+
 }  // namespace mf::game

@@ -79,6 +79,7 @@ struct HatchetGuideInUse final : HatchetGuide {
 
     HatchetGuideInUse(ItemsState& items, const GameMode& mode) : items(items), mode(mode) {}
     void step(glm::vec3 position, Events& events, const world::World& world) override;
+    void open_axe_help(Events& events, float clock) override;
 };
 
 }  // namespace mf::game

@@ -21,6 +21,14 @@ const Pockets& pack_in_use(const ItemsState& items, GameMode mode) {
     return items.pocket_sets.pockets[mode == GameMode::Dreamer ? 1 : 0];
 }
 
+uint32_t pack_stock(const ItemsState& items, GameMode mode, uint16_t item) {
+    return pack_count(pack_in_use(items, mode), item);
+}
+
+void set_pack_slot(ItemsState& items, GameMode mode, uint32_t slot, uint16_t item, uint16_t amount) {
+    pack_in_use(items, mode).at(slot) = amount == 0 ? Stack{} : Stack{item, amount};
+}
+
 Slot held_item(const ItemsState& items, GameMode mode) {
     const Stack& s = pack_in_use(items, mode).bar[std::min<uint64_t>(items.selected, kBarSlots - 1)];
     return s.empty() ? kEmptyHand : s.item;

@@ -26,6 +26,10 @@ enum class GameMode : uint8_t;
 // The pack of the mode in use.
 Pockets& pack_in_use(ItemsState& items, GameMode mode);
 const Pockets& pack_in_use(const ItemsState& items, GameMode mode);
+// The count of an item over the bar and bag of the pack in use.
+uint32_t pack_stock(const ItemsState& items, GameMode mode, uint16_t item);
+// Puts a stack into a bar or bag slot (0..35) of the pack in use; amount 0 empties it.
+void set_pack_slot(ItemsState& items, GameMode mode, uint32_t slot, uint16_t item, uint16_t amount);
 // The item in the selected bar slot of the pack in use, or `Empty`.
 Slot held_item(const ItemsState& items, GameMode mode);
 // Once a tick: the item in hand follows the selected bar slot, with the item it replaced and the

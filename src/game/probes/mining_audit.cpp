@@ -8,6 +8,7 @@
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
 #include "game/game.h"
+#include "game/items/pack.h"
 #include "game/new_game.h"
 #include "game/snapshot.h"
 #include "game/tick.h"
@@ -64,7 +65,7 @@ Game audit_game(world::World& world, Block block, Slot tool, bool dreamer) {
     game.player.grounded = 1;
     game.player.yaw = game.player.pitch = game.player.body_yaw = 0.0f;
     game.items.selected = 0;
-    set_pack_slot(game, 0, tool, tool == kEmptyHand ? 0 : 1);
+    set_pack_slot(game.items, game.player.mode, 0, tool, tool == kEmptyHand ? 0 : 1);
     update_aim(game, world);
     return game;
 }
@@ -95,18 +96,20 @@ std::string name_of(Block b) {
 Result<uint32_t> audit_block_break(world::World& world, Block block, Slot tool, bool dreamer) {
     const Slot item = item_for_block(block);
     Game game = audit_game(world, block, tool, dreamer);
-    const uint32_t before = pack_stock(game, item);
+    const uint32_t before = pack_stock(game.items, game.player.mode, item);
     float p_prev = 0.0f;
     for (uint32_t t = 1; t <= 480; ++t) {
         tick(game, world, true);
         if (world::block_at(world, kFace) == Block::Air) {
-            if (!dreamer && (pack_stock(game, item) != before || game.hands.loose_blocks.size() != 1))
+            if (!dreamer && (pack_stock(game.items, game.player.mode, item) != before ||
+                             game.hands.loose_blocks.size() != 1))
                 return fail("The broken block did not drop");
             game.player.position = game.player.prev_position = {0.5f, 76.001f, -0.4f};
             for (int i = 0; i < 60; ++i)
                 tick(game, world, false);
             if (!dreamer) {
-                if (pack_stock(game, item) != before + 1 || !game.hands.loose_blocks.empty())
+                if (pack_stock(game.items, game.player.mode, item) != before + 1 ||
+                    !game.hands.loose_blocks.empty())
                     return fail("Mining result was lost or duplicated");
                 if (!(p_prev > 0.8f)) return fail("Block broke before its fracture completed");
             }
@@ -181,7 +184,7 @@ Result<base::json::Value> run_mining_audit() {
     if (r) {
         for (int i = 0; i < 16; ++i)
             tick(game, world, true);
-        set_pack_slot(game, 0, item::Pickaxe, 1);
+        set_pack_slot(game.items, game.player.mode, 0, item::Pickaxe, 1);
         game.items.selected = 0;
         tick(game, world, true);
         r = check(active_on_face(game) && progress(game) < 0.03f, "mining.is_active() && progress < 0.03");
@@ -198,7 +201,7 @@ Result<base::json::Value> run_mining_audit() {
     }
     if (r) {
         for (uint32_t s = 0; s < kPackSlots; ++s)
-            set_pack_slot(game, s, item::Planks, 64);
+            set_pack_slot(game.items, game.player.mode, s, item::Planks, 64);
         for (int i = 0; i < 235; ++i)
             tick(game, world, true);
         r = all({check(world::block_at(world, kFace) == Block::Air, "block_at(FACE) == Air"),
@@ -214,11 +217,12 @@ Result<base::json::Value> run_mining_audit() {
     }
     if (r) {
         game.player.position = game.player.prev_position = {0.5f, 76.001f, -1.0f};
-        set_pack_slot(game, 9, 0, 0);
+        set_pack_slot(game.items, game.player.mode, 9, 0, 0);
         for (int i = 0; i < 30; ++i)
             tick(game, world, false);
-        r = check(game.hands.loose_blocks.empty() && pack_stock(game, item::Stone) == 1,
-                  "loose_blocks.is_empty() && stock(Stone) == 1");
+        r = check(
+            game.hands.loose_blocks.empty() && pack_stock(game.items, game.player.mode, item::Stone) == 1,
+            "loose_blocks.is_empty() && stock(Stone) == 1");
     }
     if (!r) return std::unexpected(r.error());
 

@@ -70,7 +70,7 @@ game::GameHandle step_energy_probe(world::World& world, uint16_t item, bool rear
     game::set_bar_slot(items_of(*game), player_of(*game), item, 0);
     // A full pack keeps no copy, yet the weapon still goes into the first bar cell.
     if (game::held_item(items_of(*game), player_of(*game).mode) != item) {
-        game::set_pack_slot(*game, 0, item, 1);
+        game::set_pack_slot(items_of(*game), player_of(*game).mode, 0, item, 1);
         items_of(*game).selected = 0;
     }
     run_ticks(*game, world, Press::Rest, 30);

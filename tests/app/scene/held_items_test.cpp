@@ -194,7 +194,7 @@ TEST(HeldItem, CarriedFurnacesBenchesAndPropsAtTheirPlaceAndSize) {
 
 TEST(HeldItem, ADrawnBowCarriesItsArrowFromTheStringHand) {
     game::Game g;
-    game::set_pack_slot(g, 0, game::item::Bow, 1);
+    game::set_pack_slot(g.items, g.player.mode, 0, game::item::Bow, 1);
     g.weapons.bow_drawing = 1;
     const glm::mat4 hand(1.0f);
     // The bow stands across the hand (columns Y, -Z, -X): its shot runs down the hand's -y, so
@@ -230,7 +230,7 @@ TEST(HeldItem, ADrawnBowCarriesItsArrowFromTheStringHand) {
 // Nocked, the arrow runs from the string hand through the grip, wherever the bow is held.
 TEST(HeldItem, TheNockedArrowPointsFromTheStringHandThroughTheGrip) {
     game::Game g;
-    game::set_pack_slot(g, 0, game::item::Bow, 1);
+    game::set_pack_slot(g.items, g.player.mode, 0, game::item::Bow, 1);
     g.weapons.bow_drawing = 1;
     g.weapons.bow_draw = 0.6f;
     const uint16_t arrow = models::arrow_model({}, {0.0f, 0.0f, -1.0f}).shape;
@@ -823,7 +823,7 @@ TEST(HeldItem, TheCarriedFurnaceIsScaledToUnitHeight) {
 // later; from 0.62 s the bow is drawn at rest.
 TEST(HeldItem, AReleasedBowStringSwingsBackAndSettles) {
     game::Game g;
-    game::set_pack_slot(g, 0, game::item::Bow, 1);
+    game::set_pack_slot(g.items, g.player.mode, 0, game::item::Bow, 1);
     g.weapons.bow_drawing = 0;
     g.weapons.bow_release = 1;
     g.weapons.bow_release_draw = 0.8f;

@@ -187,7 +187,8 @@ TEST_F(ChatHandlers, TheArsenalFillsThePackWithWhatFitsWhole) {
         game.events.chat.clear();
         // The cells past the free ones hold full stacks of stone.
         for (uint32_t s = 0; s < kPackSlots; ++s)
-            set_pack_slot(game, s, s < c.free_cells ? 0 : item::Stone, s < c.free_cells ? 0 : 64);
+            set_pack_slot(game.items, game.player.mode, s, s < c.free_cells ? 0 : item::Stone,
+                          s < c.free_cells ? 0 : 64);
         give_energy_arsenal(pack_in_use(game.items, game.player.mode), game.events, c.choice);
         ASSERT_EQ(game.events.chat.size(), 1u);
         EXPECT_EQ(shown(game.events.chat)[0],

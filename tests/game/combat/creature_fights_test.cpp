@@ -134,7 +134,7 @@ TEST_F(CreatureFights, BlowsAreParriedBlockedOrTaken) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         SetUp();
-        if (k.held != kEmptyHand) set_pack_slot(g, 0, k.held, 1);
+        if (k.held != kEmptyHand) set_pack_slot(g.items, g.player.mode, 0, k.held, 1);
         g.player.stamina = k.stamina;
         g.hands.guarding = k.guarding;
         g.hands.guard_time = k.guard_time;
@@ -338,14 +338,14 @@ TEST_F(CreatureFights, KillsPostTheirLineAndLeaveTheKindsLoot) {
         SetUp();
         if (full)
             for (uint32_t s = 0; s < kPackSlots; ++s)
-                set_pack_slot(g, s, item::Stone, 64);
+                set_pack_slot(g.items, g.player.mode, s, item::Stone, 64);
         put("cod", {0.0f, 0.0f, -2.0f}, 55);
-        const uint32_t before = pack_stock(g, item::Fish);
+        const uint32_t before = pack_stock(g.items, g.player.mode, item::Fish);
         ASSERT_TRUE(deal(55, 60000, {}, false, kDeathSlash));
         EXPECT_EQ(g.events.chat.back(),
                   full ? std::string("caught Atlantic cod")
                        : "caught Atlantic cod  \u00b7  +1 " + translated_item_name(item::Fish));
-        EXPECT_EQ(pack_stock(g, item::Fish), full ? before : before + 1);
+        EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Fish), full ? before : before + 1);
         EXPECT_EQ(g.hands.loose_blocks.empty(), !full);
         EXPECT_EQ(cues("pickup"), full ? 0u : 1u);
     }
@@ -422,7 +422,7 @@ TEST_F(CreatureFights, AKillsWeaponsAndARefusedCatchLieWhereItDied) {
         g.hands.loose_blocks.clear();
         if (k.full)
             for (uint32_t s = 0; s < kPackSlots; ++s)
-                set_pack_slot(g, s, item::Stone, 64);
+                set_pack_slot(g.items, g.player.mode, s, item::Stone, 64);
         CreatureKill kill;
         kill.id = 55;  // a cod of this id always gives one fish
         kill.fish = k.fish;
@@ -600,7 +600,7 @@ TEST_F(CreatureFights, GoreCyclesItsColours) {
 TEST_F(CreatureFights, KillingCutsTakeOffALimb) {
     for (const bool thrust : {false, true}) {
         SetUp();
-        set_pack_slot(g, 0, item::Sword, 1);
+        set_pack_slot(g.items, g.player.mode, 0, item::Sword, 1);
         track_held_item(g.items, g.player.mode);
         Creature& z = put("zombie", {0.0f, 0.0f, -1.3f}, 31);
         z.yaw = 3.14159f;  // facing the player

@@ -200,7 +200,7 @@ TEST_F(EnergyShots, CreaturesNearSortsByFractionAndSkipsTheDead) {
 TEST_F(EnergyShots, TheTriggerFiresAtTheWeaponsRate) {
     put(1, {0, 0, -10});
     const Slot pulse = kFirstEnergy + 10;
-    set_pack_slot(g, 0, pulse, 1);
+    set_pack_slot(g.items, g.player.mode, 0, pulse, 1);
     const EnergyWeapon& e = energy_weapon(pulse);
     ASSERT_GT(e.rate, 1.0f);
     // Taking it in hand holds fire a quarter second; then one bolt every ceil(60 / rate) ticks.
@@ -219,7 +219,7 @@ TEST_F(EnergyShots, TheTriggerFiresAtTheWeaponsRate) {
         EXPECT_EQ(shots[i] - shots[i - 1], gap);
     EXPECT_LT(health(1), 40);
     // Anything else in hand is not the trigger's.
-    set_pack_slot(g, 0, 0, 0);
+    set_pack_slot(g.items, g.player.mode, 0, 0, 0);
     testing::press_held_item(g, w, true, true, false);
     EXPECT_EQ(g.weapons.energy_weapon.tag, 0) << "nothing else is the trigger's";
 }

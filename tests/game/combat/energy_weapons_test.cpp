@@ -439,7 +439,7 @@ struct EnergyTrigger : ::testing::Test {
         g.player.yaw = g.player.body_yaw = 0.0f;
         g.player.pitch = 0.0f;
     }
-    void hold(Slot item) { set_pack_slot(g, 0, item, 1); }
+    void hold(Slot item) { set_pack_slot(g.items, g.player.mode, 0, item, 1); }
     // The energy stage runs before the actions, as in the game's tick.
     void tick(bool pressed, bool held, bool aim = false) {
         testing::run_tick_stage(g, w, "advance_energy");
@@ -468,7 +468,7 @@ TEST_F(EnergyTrigger, OnlyALivingHandHoldsAimsAndChargesTheWeapon) {
     const Case cases[] = {
         {"dead", [](Game& g) { g.player.health = 0.0f; }},
         {"in a paired finish", [](Game& g) { g.player.paired_finish = Finish{}; }},
-        {"a sword in hand", [](Game& g) { set_pack_slot(g, 0, item::Sword, 1); }},
+        {"a sword in hand", [](Game& g) { set_pack_slot(g.items, g.player.mode, 0, item::Sword, 1); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -41,7 +41,7 @@ struct GadgetMeet : ::testing::Test {
         g.player.yaw = g.player.body_yaw = 0.0f;
         g.player.pitch = 0.0f;
     }
-    void hold(Slot item) { set_pack_slot(g, 0, item, 1); }
+    void hold(Slot item) { set_pack_slot(g.items, g.player.mode, 0, item, 1); }
     // The drone out, hovering over the player, ready to zap.
     void drone_out() {
         g.gadgets.drone.active = 1;

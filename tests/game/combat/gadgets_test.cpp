@@ -54,7 +54,7 @@ struct GadgetsInHand : ::testing::Test {
     world::World w = testing::make_test_world();
     Game g = testing::player_on_floor(w, kAreaX - 60, kAreaX + 60, kAreaZ - 60, kAreaZ + 60);
     void hold(Slot item) {
-        set_pack_slot(g, 0, item, 1);
+        set_pack_slot(g.items, g.player.mode, 0, item, 1);
         g.items.selected = 0;
         g.events.sounds.clear();
         g.events.chat.clear();
@@ -231,8 +231,8 @@ TEST_F(GadgetsInHand, ABlinkJumpsToTheMarkerAndCoolsDownThreeSeconds) {
 // none nothing happens.
 TEST_F(GadgetsInHand, PadsArePlacedOnFloorsFromThePack) {
     hold(item::TeleportPad);
-    set_pack_slot(g, 20, item::TeleportPad, 1);
-    set_pack_slot(g, 30, item::TeleportPad, 2);
+    set_pack_slot(g.items, g.player.mode, 20, item::TeleportPad, 1);
+    set_pack_slot(g.items, g.player.mode, 30, item::TeleportPad, 2);
     look(0.0f, -1.2f);
     tick(press());
     ASSERT_EQ(g.gadgets.pads.size(), 1u);
@@ -582,11 +582,11 @@ TEST_F(GadgetsInHand, TheBootsComeOffWithNoneInThePack) {
     g.gadgets.boots_on = 1;
     stage(1);
     EXPECT_EQ(g.gadgets.boots_on, 1);
-    set_pack_slot(g, 3, item::GravityBoots, 1);
+    set_pack_slot(g.items, g.player.mode, 3, item::GravityBoots, 1);
     hold(item::Planks);
     stage(1);
     EXPECT_EQ(g.gadgets.boots_on, 1) << "a pair in the pack, out of hand";
-    set_pack_slot(g, 3, item::Planks, 1);
+    set_pack_slot(g.items, g.player.mode, 3, item::Planks, 1);
     stage(1);
     EXPECT_EQ(g.gadgets.boots_on, 0);
 }

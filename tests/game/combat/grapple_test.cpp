@@ -38,7 +38,7 @@ struct Grapple : ::testing::Test {
     world::World w = testing::make_test_world();
     Game g = testing::player_on_floor(w, kAreaX - 50, kAreaX + 50, kAreaZ - 50, kAreaZ + 50);
     void SetUp() override {
-        set_pack_slot(g, 0, item::GrappleHook, 1);
+        set_pack_slot(g.items, g.player.mode, 0, item::GrappleHook, 1);
         g.events.sounds.clear();
     }
     glm::vec3 middle() const { return g.player.position + glm::vec3(0.0f, 0.9f, 0.0f); }
@@ -78,10 +78,10 @@ TEST_F(Grapple, LettingGoSoundsOnlyWhenTheHookHeld) {
 
 // The hook in hand fires on a use press; a second press lets it go.
 TEST_F(Grapple, TheUseKeyFiresTheHookAndAgainLetsGo) {
-    set_pack_slot(g, 0, item::Planks, 1);
+    set_pack_slot(g.items, g.player.mode, 0, item::Planks, 1);
     testing::press_held_item(g, w, true, true, false);
     EXPECT_EQ(g.gadgets.grapple.state, -2) << "no hook in hand";
-    set_pack_slot(g, 0, item::GrappleHook, 1);
+    set_pack_slot(g.items, g.player.mode, 0, item::GrappleHook, 1);
     testing::press_held_item(g, w, true, true, false);
     EXPECT_EQ(g.gadgets.grapple.state, -1);
     EXPECT_NEAR(glm::length(g.gadgets.grapple.hook_velocity), 45.0f, 1e-3f);
@@ -235,7 +235,7 @@ TEST_F(Grapple, OnlyABigEnoughCreatureOnTheLinePullsThePlayer) {
     };
     for (const Case c : {Case{1.25f, false}, Case{1.35f, true}}) {
         Game t = testing::player_on_floor(w, kAreaX - 50, kAreaX + 50, kAreaZ - 50, kAreaZ + 50);
-        set_pack_slot(t, t.items.selected, item::GrappleHook, 1);
+        set_pack_slot(t.items, t.player.mode, t.items.selected, item::GrappleHook, 1);
         Creature body = new_creature(51, kind, t.player.position + glm::vec3(0.0f, 0.0f, -8.0f), 0.0f);
         body.size = c.height_by_size / height;
         t.creatures.creatures.push_back(body);
@@ -289,7 +289,7 @@ TEST_F(Grapple, AnyItemButTheHookInHandLetsGoOfTheHook) {
     };
     for (const Case c : {Case{item::Sword, true}, Case{kFirstEnergy, true}, Case{item::GrappleHook, false},
                          Case{item::GravityBoots, true}}) {
-        set_pack_slot(g, g.items.selected, c.item, 1);
+        set_pack_slot(g.items, g.player.mode, g.items.selected, c.item, 1);
         g.events.sounds.clear();
         attach(g, GrappleAnchor::Block, 0, middle() + glm::vec3(0.0f, 3.0f, 0.0f));
         g.gadgets.jetpack_thrust = 1;

@@ -43,7 +43,7 @@ struct HoldGame {
     world::World w = testing::make_test_world();
     Game g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 4, kAreaZ + 4);
     explicit HoldGame(const GunSpec& gun) {
-        set_pack_slot(g, 0, static_cast<Slot>(142 + gun.index), 1);
+        set_pack_slot(g.items, g.player.mode, 0, static_cast<Slot>(142 + gun.index), 1);
         g.items.held_item = held_item(g.items, g.player.mode);
     }
 };

@@ -208,7 +208,7 @@ struct GunGame {
     EnglishLines english;
     world::World w = testing::make_test_world();
     Game g = testing::player_on_floor(w, kAreaX - 8, kAreaX + 8, kAreaZ - 8, kAreaZ + 8);
-    explicit GunGame(const GunSpec& gun) { set_pack_slot(g, 0, item_of(gun), 1); }
+    explicit GunGame(const GunSpec& gun) { set_pack_slot(g.items, g.player.mode, 0, item_of(gun), 1); }
     void step(bool held, bool pressed, bool reload = false) {
         update_held_gun(g, {true, 0, uint8_t(held), uint8_t(pressed), uint8_t(reload), 0});
         g.clock += kTick;
@@ -229,7 +229,7 @@ TEST(HeldGun, EmptyGunReloadsFromThePackOrClicksDry) {
     EXPECT_TRUE(dry);
 
     const Slot ammo = gun_ammo_item(gun);
-    set_pack_slot(t.g, 20, ammo, 30);
+    set_pack_slot(t.g.items, t.g.player.mode, 20, ammo, 30);
     t.step(false, true);
     ASSERT_TRUE(t.g.weapons.gun.reload);
     EXPECT_FLOAT_EQ(t.g.weapons.gun.reload->duration, gun.reload);
@@ -267,7 +267,7 @@ TEST(HeldGun, EmptyGunReloadsFromThePackOrClicksDry) {
 TEST(HeldGun, AShotStartsFromTheEyeOfTheAimRaisedInItsStep) {
     const GunSpec& gun = gun_named("service-pistol");
     GunGame t(gun);
-    set_pack_slot(t.g, 20, gun_ammo_item(gun), 30);
+    set_pack_slot(t.g.items, t.g.player.mode, 20, gun_ammo_item(gun), 30);
     t.step(false, true);  // empty: the trigger starts a reload
     for (int k = 0; k < 400 && t.g.weapons.gun.reload; ++k)
         t.step(false, false);
@@ -289,7 +289,7 @@ TEST(HeldGun, AShotStartsFromTheEyeOfTheAimRaisedInItsStep) {
 TEST(HeldGun, AThirdPersonShotLeavesTheMuzzleOfTheGunInTheHands) {
     const GunSpec& gun = gun_named("service-pistol");
     GunGame t(gun);
-    set_pack_slot(t.g, 20, gun_ammo_item(gun), 30);
+    set_pack_slot(t.g.items, t.g.player.mode, 20, gun_ammo_item(gun), 30);
     t.step(false, true);
     for (int k = 0; k < 400 && t.g.weapons.gun.reload; ++k)
         t.step(false, false);
@@ -329,13 +329,14 @@ TEST(HeldGun, AmmunitionItemsAndThePacksCountOfThem) {
     GunGame t(gun);
     EXPECT_EQ(pack_ammo_count(pack_in_use(t.g.items, t.g.player.mode), t.g.player.mode, gun),
               std::optional<uint16_t>(0));
-    set_pack_slot(t.g, 4, gun_ammo_item(gun), 10);                         // bar
-    set_pack_slot(t.g, 35, gun_ammo_item(gun), 7);                         // last of the bag
-    set_pack_slot(t.g, 20, gun_ammo_item(gun_named("hunting-rifle")), 9);  // another round
+    set_pack_slot(t.g.items, t.g.player.mode, 4, gun_ammo_item(gun), 10);  // bar
+    set_pack_slot(t.g.items, t.g.player.mode, 35, gun_ammo_item(gun), 7);  // last of the bag
+    set_pack_slot(t.g.items, t.g.player.mode, 20, gun_ammo_item(gun_named("hunting-rifle")),
+                  9);  // another round
     EXPECT_EQ(pack_ammo_count(pack_in_use(t.g.items, t.g.player.mode), t.g.player.mode, gun),
               std::optional<uint16_t>(17));
     t.g.player.mode = GameMode::Dreamer;
-    set_pack_slot(t.g, 4, gun_ammo_item(gun), 10);
+    set_pack_slot(t.g.items, t.g.player.mode, 4, gun_ammo_item(gun), 10);
     EXPECT_EQ(pack_ammo_count(pack_in_use(t.g.items, t.g.player.mode), t.g.player.mode, gun), std::nullopt);
 }
 
@@ -355,9 +356,9 @@ TEST(HeldGun, TheReloadKeyReachesTheGunThroughTheTick) {
 TEST(HeldItem, FollowsTheBarSlotWithItsSwitchTime) {
     world::World w = testing::make_test_world();
     Game g = testing::player_on_floor(w, kAreaX - 2, kAreaX + 2, kAreaZ - 2, kAreaZ + 2);
-    set_pack_slot(g, 0, item::Sword, 1);
-    set_pack_slot(g, 1, item::Torch, 4);
-    set_pack_slot(g, 2, item::Planks, 4);
+    set_pack_slot(g.items, g.player.mode, 0, item::Sword, 1);
+    set_pack_slot(g.items, g.player.mode, 1, item::Torch, 4);
+    set_pack_slot(g.items, g.player.mode, 2, item::Planks, 4);
     g.items.held_item = g.items.held_from = item::Sword;
     g.items.held_swap_time = 1.0f;
     track_held_item(g.items, g.player.mode);
@@ -387,7 +388,7 @@ TEST(HeldGun, RateOfFireAndModes) {
         const GunSpec& gun = gun_named(id);
         GunGame t(gun);
         t.g.player.mode = GameMode::Dreamer;
-        set_pack_slot(t.g, 0, item_of(gun), 1);
+        set_pack_slot(t.g.items, t.g.player.mode, 0, item_of(gun), 1);
         t.g.weapons.gun.rounds[item_of(gun)] = {65000, 0};  // mode 0 is auto for all three
         ASSERT_EQ(gun.modes[0], FireMode::Auto);
         t.step(true, true);
@@ -418,7 +419,7 @@ TEST(HeldGun, ARotaryGunSpinsUpBeforeItFiresAndRunsDownAfter) {
     ASSERT_GT(gun.spin_up, 0.0f);
     GunGame t(gun);
     t.g.player.mode = GameMode::Dreamer;
-    set_pack_slot(t.g, 0, item_of(gun), 1);
+    set_pack_slot(t.g.items, t.g.player.mode, 0, item_of(gun), 1);
     t.g.weapons.gun.rounds[item_of(gun)] = {200, 0};
     const size_t sounds = t.g.events.sounds.size();
     t.step(true, true);
@@ -759,7 +760,7 @@ TEST(HeldGun, AmmunitionInThePackAndTheMagazineSurvivesASave) {
     const GunSpec& gun = gun_named("kalash");  // 30 rounds
     GunGame t(gun);
     const Slot ammo = gun_ammo_item(gun);
-    set_pack_slot(t.g, 10, ammo, 50);
+    set_pack_slot(t.g.items, t.g.player.mode, 10, ammo, 50);
     t.step(false, false, true);
     for (int k = 0; k < 300 && t.g.weapons.gun.reload; ++k)
         t.step(false, false);
@@ -837,8 +838,8 @@ TEST(Arsenal, FaultyDocumentsAreRefused) {
 TEST(Bow, DrawLoosesArrowsByTheDraw) {
     world::World w = testing::make_test_world();
     Game g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 30, kAreaZ + 4);
-    set_pack_slot(g, 0, item::Bow, 1);
-    set_pack_slot(g, 5, item::Arrow, 3);
+    set_pack_slot(g.items, g.player.mode, 0, item::Bow, 1);
+    set_pack_slot(g.items, g.player.mode, 5, item::Arrow, 3);
     g.player.pitch = 0.0f;
     auto draw_for = [&](int steps) {
         update_bow(g, true);
@@ -858,7 +859,7 @@ TEST(Bow, DrawLoosesArrowsByTheDraw) {
     EXPECT_EQ(g.weapons.arrows.size(), 2u);
     EXPECT_EQ(pack_count(pack_in_use(g.items, g.player.mode), item::Arrow), 1);
     // A crossbow's power: speed by its root, damage by itself.
-    set_pack_slot(g, 0, item::Crossbow, 1);
+    set_pack_slot(g.items, g.player.mode, 0, item::Crossbow, 1);
     const float steps = std::ceil(1.52f * 60.0f);
     draw_for(int(steps));
     EXPECT_NEAR(glm::length(g.weapons.arrows[2].velocity), 48.0f * std::sqrt(1.62f), 1e-2f);
@@ -905,9 +906,9 @@ TEST(Bow, ArrowsHitBeastsAndStickInWalls) {
 TEST(Bow, AStuckArrowWaitsWhenTheArrowBeforeItFilledThePack) {
     world::World w = testing::make_test_world();
     Game g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 4, kAreaZ + 4);
-    set_pack_slot(g, 0, item::Arrow, 63);
+    set_pack_slot(g.items, g.player.mode, 0, item::Arrow, 63);
     for (uint32_t s = 1; s < kPackSlots; ++s)
-        set_pack_slot(g, s, item::Stone, 64);
+        set_pack_slot(g.items, g.player.mode, s, item::Stone, 64);
     for (float x : {0.3f, -0.3f}) {
         ShotArrow a;
         a.position = g.player.position + glm::vec3(x, -0.05f, 0.0f);  // in the floor block
@@ -917,7 +918,7 @@ TEST(Bow, AStuckArrowWaitsWhenTheArrowBeforeItFilledThePack) {
         g.weapons.arrows.push_back(a);
     }
     testing::run_tick_stage(g, w, "advance_archery");
-    EXPECT_EQ(pack_stock(g, item::Arrow), 64u);
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Arrow), 64u);
     ASSERT_EQ(g.weapons.arrows.size(), 1u);
     EXPECT_FLOAT_EQ(g.weapons.arrows[0].position.x, g.player.position.x - 0.3f);
     EXPECT_EQ(g.weapons.arrows[0].stuck, 1);
@@ -966,7 +967,7 @@ TEST(Camera, AimedGunAndScannerNarrowTheView) {
     world::World w = testing::make_test_world();
     Game g = testing::player_on_floor(w, kAreaX - 2, kAreaX + 2, kAreaZ - 2, kAreaZ + 2);
     const GunSpec& scoped = gun_named("hunting-rifle");
-    set_pack_slot(g, 0, item_of(scoped), 1);
+    set_pack_slot(g.items, g.player.mode, 0, item_of(scoped), 1);
     // The view of a 1.2 field through the item in hand.
     const auto fov = [&g] {
         const Slot held = held_item(g.items, g.player.mode);
@@ -976,16 +977,16 @@ TEST(Camera, AimedGunAndScannerNarrowTheView) {
     EXPECT_NEAR(fov(), 1.2f / std::max(scoped.zoom, 1.0f), 1e-6f);
     g.hands.gun_aim = 0.0f;
     EXPECT_FLOAT_EQ(fov(), 1.2f);
-    set_pack_slot(g, 0, item::Scanner, 1);
+    set_pack_slot(g.items, g.player.mode, 0, item::Scanner, 1);
     g.weapons.energy_aim = 1.0f;
     EXPECT_NEAR(fov(), 0.3f, 1e-6f);
-    set_pack_slot(g, 0, item::Drone, 1);
+    set_pack_slot(g.items, g.player.mode, 0, item::Drone, 1);
     EXPECT_FLOAT_EQ(fov(), 1.2f);
-    set_pack_slot(g, 0, 374 + 33, 1);  // a rail rifle, zoom 0.383
+    set_pack_slot(g.items, g.player.mode, 0, 374 + 33, 1);  // a rail rifle, zoom 0.383
     EXPECT_NEAR(fov(), 1.2f * 0.383f, 1e-6f);
     g.weapons.energy_aim = 0.0f;
     // Aiming a gun steadies the walk bob; a climb dips the eye.
-    set_pack_slot(g, 0, item_of(scoped), 1);
+    set_pack_slot(g.items, g.player.mode, 0, item_of(scoped), 1);
     g.avatar.gait_phase = 0.125f;
     g.avatar.gait_weight = 1.0f;
     g.player.grounded = 1;
@@ -1095,7 +1096,7 @@ TEST(Energy, TheMuzzleFollowsTheViewTheAimAndTheKick) {
          0.0f,
          {0.2f, 1.38f + my - (0.62f - m), 0.0f}},
     };
-    set_pack_slot(g, 0, item::Drone, 1);
+    set_pack_slot(g.items, g.player.mode, 0, item::Drone, 1);
     for (const Case& c : cases) {
         g.player.camera_mode = c.camera;
         g.player.yaw = c.yaw;
@@ -1132,7 +1133,7 @@ TEST(GunTail, SurroundingsByTheirBlocks) {
 TEST(MuzzleLight, AShotLightsItTheGunStageTakesItAndItGoesOut) {
     const GunSpec& gun = gun_named("service-pistol");
     GunGame t(gun);
-    set_pack_slot(t.g, 20, gun_ammo_item(gun), 30);
+    set_pack_slot(t.g.items, t.g.player.mode, 20, gun_ammo_item(gun), 30);
     t.step(false, true);
     for (int k = 0; k < 400 && t.g.weapons.gun.reload; ++k)
         t.step(false, false);

@@ -48,7 +48,7 @@ struct Melee : ::testing::Test {
         g.player.stamina = 1.0f;
         g.player.yaw = g.player.body_yaw = 0.0f;
     }
-    void hold(Slot item) { set_pack_slot(g, 0, item, 1); }
+    void hold(Slot item) { set_pack_slot(g.items, g.player.mode, 0, item, 1); }
 
     // Starts a swing and steps it to its end; answers the melee steps at which it struck and
     // ended (1 = the first step), and the clock at each step.

@@ -122,7 +122,8 @@ TEST_F(Punches, TheAttackPressPunchesOnlyWithBareHandsOnFootAndAwayFromBlocks) {
     for (const auto& r : rows) {
         SetUp();
         g.hands = {};
-        set_pack_slot(g, 0, r.held == kEmptyHand ? 0 : r.held, r.held == kEmptyHand ? 0 : 1);
+        set_pack_slot(g.items, g.player.mode, 0, r.held == kEmptyHand ? 0 : r.held,
+                      r.held == kEmptyHand ? 0 : 1);
         g.player.health = r.health;
         if (r.seated)
             g.vehicles.vehicle_seat = std::pair<uint32_t, uint32_t>{0, 1};

@@ -53,7 +53,7 @@ struct SystemsMeet : ::testing::Test {
         g.player.yaw = g.player.body_yaw = 0.0f;
         g.player.pitch = 0.0f;
     }
-    void hold(Slot item) { set_pack_slot(g, 0, item, 1); }
+    void hold(Slot item) { set_pack_slot(g.items, g.player.mode, 0, item, 1); }
     HostileCreature& add_beast(uint64_t id, CreatureKind kind, glm::vec3 feet, uint16_t health) {
         HostileCreature b;
         b.id = id;

@@ -207,8 +207,8 @@ TEST_F(Thrown, ALyingToolRestsOnItsSideABlockUpright) {
 // Walking over a lying item takes all of it or nothing.
 TEST_F(Thrown, APickupTakesTheWholeStackOrNothing) {
     for (uint32_t slot = 0; slot < 35; ++slot)
-        set_pack_slot(g, slot, item::Sword, 1);
-    set_pack_slot(g, 35, item::Arrow, 59);
+        set_pack_slot(g.items, g.player.mode, slot, item::Sword, 1);
+    set_pack_slot(g.items, g.player.mode, 35, item::Arrow, 59);
     ThrownItem t;
     t.state = 2;
     t.item = item::Arrow;
@@ -216,10 +216,10 @@ TEST_F(Thrown, APickupTakesTheWholeStackOrNothing) {
     t.age = 1.0f;
     t.position = g.player.position + glm::vec3(0.3f, 0.5f, 0.0f);
     EXPECT_TRUE(step_thrown(g, w, t));
-    EXPECT_EQ(pack_stock(g, item::Arrow), 59u);
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Arrow), 59u);
     t.amount = 5;
     EXPECT_FALSE(step_thrown(g, w, t));
-    EXPECT_EQ(pack_stock(g, item::Arrow), 64u);
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Arrow), 64u);
     EXPECT_TRUE(cued("pickup"));
 }
 
@@ -254,7 +254,7 @@ TEST(ThrownAim, ASpearAlongItsShaftAStoneAtItsCentre) {
 TEST_F(Thrown, UsingTheHandOnAnAimedItemTakesItBack) {
     g.player.health = 1.0f;
     for (uint32_t slot = 0; slot < 36; ++slot)
-        set_pack_slot(g, slot, item::Sword, 1);
+        set_pack_slot(g.items, g.player.mode, slot, item::Sword, 1);
     ThrownItem t;
     t.state = 1;
     t.item = item::Stone;
@@ -264,7 +264,7 @@ TEST_F(Thrown, UsingTheHandOnAnAimedItemTakesItBack) {
     use_held_item(g, w);
     ASSERT_EQ(g.hands.thrown.size(), 1u) << "no room: it stays";
     EXPECT_TRUE(cued("ui_error"));
-    set_pack_slot(g, 20, 0, 0);
+    set_pack_slot(g.items, g.player.mode, 20, 0, 0);
     g.hands.thrown[0].state = 0;
     use_held_item(g, w);
     ASSERT_EQ(g.hands.thrown.size(), 1u) << "in flight: not taken";
@@ -272,7 +272,7 @@ TEST_F(Thrown, UsingTheHandOnAnAimedItemTakesItBack) {
     g.events.sounds.clear();
     use_held_item(g, w);
     EXPECT_TRUE(g.hands.thrown.empty());
-    EXPECT_EQ(pack_stock(g, item::Stone), 3u);
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Stone), 3u);
     EXPECT_TRUE(cued("pickup"));
     EXPECT_EQ(g.hands.hand_action, 1);
 }

@@ -16,6 +16,7 @@
 #include "game/tick_rows.h"
 #include "game_test_world.h"
 #include "stage_run.h"
+#include "world/stream/edits/game_edits.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -84,6 +85,71 @@ TEST_F(ActionsMeet, ADreamerPicksTheAimedBlockOnlyOnFoot) {
     }
 }
 
+// With an energy weapon or gadget in hand the body's stage gives a press of the use key to what is
+// in reach first; when something there takes it, the press and the held button are spent, so
+// neither the item in hand nor the hands act on them again. With nothing in reach both go on.
+TEST_F(ActionsMeet, AUseTakenInReachWithAnEnergyItemInHandSpendsTheUseKeys) {
+    const world::BlockPos cell{kAreaX, kAreaY + 1, kAreaZ - 1};
+    for (const Slot held : {Slot{kFirstEnergy}, Slot{item::Teleporter}}) {
+        for (const bool prop : {true, false}) {
+            SCOPED_TRACE(::testing::Message()
+                         << held << (prop ? ", pebbles in reach" : ", nothing in reach"));
+            reset();
+            set_pack_slot(g.items, g.player.mode, 0, held, 1);
+            g.items.held_item = held;
+            g.player.pitch = -0.9f;  // the pebbles at the feet
+            g.player.grounded = 1;
+            g.player.velocity = g.player.prev_velocity = glm::vec3(0.0f);
+            if (prop) {
+                state_of(w).broken_props.clear();  // a new prop on a cell whose last one was taken
+                world::place_ground_prop(
+                    w, {0, cell, {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ - 0.5f}, 4.0f, true});
+                ASSERT_TRUE(world::ground_prop_at(w, cell));
+            }
+            FrameInput in;
+            in.use_key = in.use_held = 1;
+            in.look_applied = 1;
+            testing::run_tick_stage_on(g, w, "player", in);
+            EXPECT_FALSE(world::ground_prop_at(w, cell)) << "picked up, or never there";
+            EXPECT_EQ(in.use_key, prop ? 0 : 1);
+            EXPECT_EQ(in.use_held, prop ? 0 : 1);
+        }
+    }
+}
+
+// A fresh strike taps the aimed ground prop only for a living player on foot with the mining
+// button down: a twig in hand breaks round cobbles in one tap, and nothing breaks for the dead or
+// for a player in a vehicle's seat.
+TEST_F(ActionsMeet, AStrikeTapsAGroundPropOnlyForTheLivingOnFoot) {
+    const world::BlockPos cell{kAreaX, kAreaY + 1, kAreaZ - 1};
+    struct Case {
+        const char* what;
+        float health;
+        bool seated;
+        bool breaks;
+    };
+    const Case cases[] = {
+        {"on foot", 1.0f, false, true},
+        {"dead", 0.0f, false, false},
+        {"in a vehicle's seat", 1.0f, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        set_pack_slot(g.items, g.player.mode, 0, item::Twig, 1);
+        g.player.health = c.health;
+        if (c.seated) g.vehicles.vehicle_seat = std::pair<uint32_t, uint32_t>{0, 0};
+        state_of(w).broken_props.clear();  // a new prop on a cell whose last one was taken
+        world::place_ground_prop(w, {29, cell, {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ - 0.5f}, 1.0f, true});
+        g.aim.ground_prop = {"", {cell.x, cell.y, cell.z}, 1};
+        FrameInput in;
+        in.attack_key = in.mine_held = 1;
+        hands_actions(g, w, in);
+        EXPECT_EQ(world::ground_prop_at(w, cell).has_value(), !c.breaks);
+        world::take_ground_prop(w, cell);
+    }
+}
+
 // A placed workbench or furnace block brings its station's record at its cell, and only its own.
 TEST_F(ActionsMeet, APlacedStationBlockMakesItsOwnRecord) {
     struct Case {
@@ -93,7 +159,7 @@ TEST_F(ActionsMeet, APlacedStationBlockMakesItsOwnRecord) {
     for (const Case& c : {Case{item::Workbench, 1, 0}, Case{item::Furnace, 0, 1}, Case{item::Planks, 0, 0}}) {
         SCOPED_TRACE(c.item);
         reset();
-        set_pack_slot(g, 0, c.item, 2);
+        set_pack_slot(g.items, g.player.mode, 0, c.item, 2);
         g.aim = AimRecord{};
         g.aim.target_kind = 2;
         g.aim.cell = {kAreaX, kAreaY, kAreaZ - 2};

@@ -54,6 +54,36 @@ struct Aim : ::testing::Test {
     }
 };
 
+// The aim ray runs along the view segment from its start, made unit however short the segment, and
+// has no direction for a segment of no length; in the front view it leaves the eye along the look.
+// Each is judged from the eye it was given.
+TEST_F(Aim, TheAimRayIsTheViewSegmentMadeUnit) {
+    const glm::vec3 eye{1.0f, 2.0f, 3.0f}, from{4.0f, 5.0f, 6.0f};
+    struct Case {
+        const char* what;
+        uint8_t camera;
+        glm::vec3 segment;
+        glm::vec3 origin, direction;
+    };
+    const glm::vec3 look = look_direction(g.player);
+    const Case cases[] = {
+        {"a long segment", 0, {0.0f, 0.0f, -3.0f}, from, {0.0f, 0.0f, -1.0f}},
+        {"a short segment", 1, {0.03f, 0.0f, 0.04f}, from, {0.6f, 0.0f, 0.8f}},
+        {"no segment", 0, {0.0f, 0.0f, 0.0f}, from, {0.0f, 0.0f, 0.0f}},
+        {"the front view", 2, {0.0f, 0.0f, -3.0f}, eye, look},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g.player.camera_mode = c.camera;
+        const ViewRay ray = aim_ray(g.player, eye, {from, from + c.segment});
+        EXPECT_EQ(ray.origin, c.origin);
+        EXPECT_NEAR(ray.direction.x, c.direction.x, 1e-5f);
+        EXPECT_NEAR(ray.direction.y, c.direction.y, 1e-5f);
+        EXPECT_NEAR(ray.direction.z, c.direction.z, 1e-5f);
+        EXPECT_EQ(ray.head, eye);
+    }
+}
+
 // Each step crosses the nearest cell boundary; the entry distance counts from the ray's start to
 // the face the ray enters by, on the positive side of a cell as on the negative.
 // The tick's look eases the avatar's near-wall factor from one tick to the next: 0.63 of the way

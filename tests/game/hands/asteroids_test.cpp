@@ -95,8 +95,8 @@ TEST(AsteroidTouch, ADropThatDoesNotFitWholeWearsTheRockAndAddsNothing) {
         Game g = player_facing(w, rock, GameMode::Dreamer);
         const Slot filler = item_for_block(world::Block::Stone);
         for (uint32_t s = 0; s < kPackSlots; ++s)
-            set_pack_slot(g, s, filler, stack_limit(filler));
-        set_pack_slot(g, 0, ice, uint16_t(stack_limit(ice) - c.room));
+            set_pack_slot(g.items, g.player.mode, s, filler, stack_limit(filler));
+        set_pack_slot(g.items, g.player.mode, 0, ice, uint16_t(stack_limit(ice) - c.room));
         for (int tick = 0; tick < 18; ++tick)
             touch_asteroid(g, true);
         EXPECT_EQ(uses_of(rock), c.uses_after);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "game/actions/trees/felling.h"
 #include "game/assembly.h"
 #include "game/game.h"
 #include "game/items/crafting.h"
@@ -125,6 +126,13 @@ TEST(AxeHelp, AHatchetInThePackRemindsInsteadAndClosingWaitsFourSeconds) {
     EXPECT_TRUE(d.items.axe_help);
 }
 
+// The hands' strike without a felling tool, with the items' axe help as the guide.
+void strike_without_tool(Game& g, const world::World& w, bool acting) {
+    HatchetGuideInUse guide(g.items, g.player.mode);
+    strike_tree_without_tool(g.hands, g.aim, g.player, g.events, held_item(g.items, g.player.mode), guide,
+                             g.clock, w, acting);
+}
+
 // The first tree near the test area, with the player standing 1.5 blocks from its trunk.
 std::optional<world::PlacedTree> stand_by_a_tree(Game& g, const world::World& w) {
     const auto trees = world::trees_around(w.seed(), float(kAreaX), float(kAreaZ), 200.0f);
@@ -139,9 +147,9 @@ TEST(AxeHelp, AStrikeWithoutAFellingToolKnocksAndOpensIt) {
     const world::World w = testing::make_test_world();
     Game g = area_game();
     ASSERT_TRUE(stand_by_a_tree(g, w));
-    strike_tree_without_tool(g, w, false);  // not acting
+    strike_without_tool(g, w, false);  // not acting
     EXPECT_FALSE(g.items.axe_help);
-    strike_tree_without_tool(g, w, true);
+    strike_without_tool(g, w, true);
     EXPECT_TRUE(g.items.axe_help);
     EXPECT_NE(g.hands.melee_swing.item, -1);
     EXPECT_EQ(times_sounded(g, "mine_wood"), 1u);
@@ -151,12 +159,12 @@ TEST(AxeHelp, AStrikeWithoutAFellingToolKnocksAndOpensIt) {
     ASSERT_TRUE(stand_by_a_tree(armed, w));
     armed.items.pocket_sets.pockets[0].bar[0] = S(Sword, 1);
     armed.items.selected = 0;
-    strike_tree_without_tool(armed, w, true);
+    strike_without_tool(armed, w, true);
     EXPECT_FALSE(armed.items.axe_help);
 
     // Nothing aimed: nothing happens.
     Game idle = area_game();
-    strike_tree_without_tool(idle, w, true);
+    strike_without_tool(idle, w, true);
     EXPECT_FALSE(idle.items.axe_help);
     EXPECT_TRUE(idle.events.sounds.empty());
 }

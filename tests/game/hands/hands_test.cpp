@@ -87,7 +87,7 @@ struct Hands : ::testing::Test {
         g.player.grounded = 1;
     }
 
-    void hold(Slot item, uint16_t amount = 1) { set_pack_slot(g, 0, item, amount); }
+    void hold(Slot item, uint16_t amount = 1) { set_pack_slot(g.items, g.player.mode, 0, item, amount); }
     // One tick of the throw under way, letting go into the pack the tick hands its stages.
     void throw_tick() {
         with_stage_services(g, w, [&](Services& services) {
@@ -230,11 +230,11 @@ TEST_F(Hands, APieceNearThePlayerIsCollectedOnceItHasAged) {
     add_loose_block(g.hands.loose_blocks, piece(world::block_id(Block::Dirt), kNoItem, 3,
                                                 g.player.position + glm::vec3(0.0f, 0.3f, 1.2f)));
     step_loose_blocks(g, w);
-    EXPECT_EQ(pack_stock(g, item::Soil), 0u) << "not before 0.35 s";
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Soil), 0u) << "not before 0.35 s";
     for (int i = 0; i < 60 && !g.hands.loose_blocks.empty(); ++i)
         step_loose_blocks(g, w);
     EXPECT_TRUE(g.hands.loose_blocks.empty());
-    EXPECT_EQ(pack_stock(g, item::Soil), 3u);
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Soil), 3u);
 }
 
 // Beyond 32 blocks of the pickup point a record is frozen; nearer it ages by a tick.
@@ -277,8 +277,8 @@ TEST_F(Hands, APullBeginsOnTheTwentyFirstTickOnlyInNormalMode) {
 // to their physics.
 TEST_F(Hands, APartlyFittingRecordReportsWhatWasTaken) {
     for (uint32_t slot = 0; slot < 35; ++slot)
-        set_pack_slot(g, slot, item::Sword, 1);
-    set_pack_slot(g, 35, item::Soil, 61);
+        set_pack_slot(g.items, g.player.mode, slot, item::Sword, 1);
+    set_pack_slot(g.items, g.player.mode, 35, item::Soil, 61);
     g.events.sounds.clear();
     g.events.chat.clear();
     add_loose_block(g.hands.loose_blocks, piece(world::block_id(Block::Dirt), kNoItem, 5,
@@ -288,7 +288,7 @@ TEST_F(Hands, APartlyFittingRecordReportsWhatWasTaken) {
         step_loose_blocks(g, w);
     ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
     EXPECT_EQ(g.hands.loose_blocks[0].amount, 2);
-    EXPECT_EQ(pack_stock(g, item::Soil), 64u);
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Soil), 64u);
     EXPECT_TRUE(chat_has("+3 " + translated_item_name(item::Soil)));
     ASSERT_EQ(g.events.sounds.size(), 1u);
     EXPECT_EQ(g.events.sounds[0].name, "forage");
@@ -362,7 +362,7 @@ TEST_F(Hands, TheAimRunsAlongTheCamerasViewInEveryCameraMode) {
     g.player.pitch = -0.3f;
     const glm::vec3 eye = view_bob_offset(g.player), look = look_direction(g.player);
     // First person: from the eye along the view.
-    AimRay ray = aim_ray(g.player, view_bob_offset(g.player), hand_item_transform(g.player, w));
+    ViewRay ray = aim_ray(g.player, view_bob_offset(g.player), hand_item_transform(g.player, w));
     EXPECT_LT(glm::distance(ray.origin, eye), 1e-5f);
     EXPECT_LT(glm::distance(ray.direction, look), 5e-4f);
     // Behind the player: from the chase camera 3.5 back, still along the view.
@@ -592,16 +592,16 @@ TEST_F(Hands, PlacingRules) {
     place_block_item(g, w, item::Planks);
     EXPECT_EQ(world::block_at(w, {X + 2, Y + 1, Z}), Block::Planks);
     EXPECT_TRUE(state_of(w).sim.block_updates.scheduled.contains(BlockPos{X + 2, Y + 2, Z}));
-    EXPECT_EQ(pack_stock(g, item::Planks), 4u);
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Planks), 4u);
 
     // Dreamer keeps the stack.
     g.player.mode = GameMode::Dreamer;
-    set_pack_slot(g, 0, item::Planks, 5);
-    const uint32_t before = pack_stock(g, item::Planks);
+    set_pack_slot(g.items, g.player.mode, 0, item::Planks, 5);
+    const uint32_t before = pack_stock(g.items, g.player.mode, item::Planks);
     aim_at({X + 3, Y, Z}, {0, 1, 0});
     place_block_item(g, w, item::Planks);
     EXPECT_EQ(world::block_at(w, {X + 3, Y + 1, Z}), Block::Planks);
-    EXPECT_EQ(pack_stock(g, item::Planks), before);
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Planks), before);
 }
 
 // The place key (Q, which is also the heavy strike) puts the held block before the face the view
@@ -635,7 +635,8 @@ TEST_F(Hands, ThePlaceKeyPlacesTheHeldBlockAndAMeleeWeaponStrikesInstead) {
         game_tick(g, w, in);
         EXPECT_EQ(in.place_key, 0) << "the press is spent";
         EXPECT_EQ(world::block_at(w, before), c.placed ? Block::Planks : Block::Air);
-        if (c.item == item::Planks) EXPECT_EQ(pack_stock(g, item::Planks), c.placed ? 4u : 5u);
+        if (c.item == item::Planks)
+            EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Planks), c.placed ? 4u : 5u);
         EXPECT_EQ(g.hands.melee_swing.item != -1, c.overhead);
         if (c.overhead) EXPECT_EQ(g.hands.melee_swing.kind, static_cast<uint8_t>(SwingKind::Overhead));
         // The next tick of the same frame does not place again.
@@ -814,12 +815,12 @@ TEST_F(Hands, ForageGoesToThePackWholeOrNotAtAll) {
         hold_ground_prop(g.hands, g.player, g.events, g.effects, g.aim, pack_in_use(g.items, g.player.mode),
                          g.items.selected, g.clock, w, true);
     EXPECT_FALSE(world::ground_prop_at(w, cell));
-    EXPECT_EQ(pack_stock(g, item::Mushroom), 2u);
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Mushroom), 2u);
     EXPECT_TRUE(chat_has("+2 " + translated_item_name(item::Mushroom)));
     EXPECT_TRUE(g.hands.loose_blocks.empty());
 
     for (uint32_t s = 0; s < kPackSlots; ++s)
-        set_pack_slot(g, s, item::Planks, 64);
+        set_pack_slot(g.items, g.player.mode, s, item::Planks, 64);
     state_of(w).broken_props.clear();  // a new prop on the cell
     world::place_ground_prop(w, {12, cell, {X + 0.5f, Y + 1.0f, Z - 0.5f}, 1.0f, true});
     g.aim.ground_prop.tag = 1;
@@ -827,7 +828,7 @@ TEST_F(Hands, ForageGoesToThePackWholeOrNotAtAll) {
         hold_ground_prop(g.hands, g.player, g.events, g.effects, g.aim, pack_in_use(g.items, g.player.mode),
                          g.items.selected, g.clock, w, true);
     EXPECT_TRUE(chat_has("chat.inventory.full"));
-    EXPECT_EQ(pack_stock(g, item::Mushroom), 0u);
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Mushroom), 0u);
 }
 
 // ---- Pickups and loot ----
@@ -841,23 +842,23 @@ TEST_F(Hands, PickingUpAGroundProp) {
     };
     // "Leafy bush" gives Berries 2 and Leaves 1: with room for the berries only, nothing moves.
     for (uint32_t s = 0; s < kPackSlots; ++s)
-        set_pack_slot(g, s, item::Planks, 64);
-    set_pack_slot(g, 5, item::Berries, 60);
+        set_pack_slot(g.items, g.player.mode, s, item::Planks, 64);
+    set_pack_slot(g.items, g.player.mode, 5, item::Berries, 60);
     place(9);
     EXPECT_TRUE(interact_in_reach(g, w));
     EXPECT_TRUE(world::ground_prop_at(w, cell));
-    EXPECT_EQ(pack_stock(g, item::Berries), 60u);
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Berries), 60u);
     EXPECT_TRUE(chat_has("chat.inventory.full"));
 
-    set_pack_slot(g, 6, 0, 0);
+    set_pack_slot(g.items, g.player.mode, 6, 0, 0);
     set_translator([](std::string_view key) {
         return key == "chat.pickup.picked_up" ? std::string("Picked up {list}.") : std::string(key);
     });
     EXPECT_TRUE(pick_ground_prop(g.hands, g.player, g.events, g.aim, pack_in_use(g.items, g.player.mode),
                                  g.items.selected, w));
     EXPECT_FALSE(world::ground_prop_at(w, cell));
-    EXPECT_EQ(pack_stock(g, item::Berries), 62u);
-    EXPECT_EQ(pack_stock(g, item::Leaves), 1u);
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Berries), 62u);
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Leaves), 1u);
     EXPECT_EQ(g.aim.ground_prop.tag, 2);
     EXPECT_TRUE(chat_has("Picked up 2 " + translated_item_name(item::Berries) + ", 1 " +
                          translated_item_name(item::Leaves) + "."));
@@ -912,17 +913,17 @@ TEST_F(Hands, AFlowerPickedByHandGoesIntoThePack) {
 
     // Full pack: refused, nothing moves, the flower still stands.
     for (uint32_t s = 0; s < kPackSlots; ++s)
-        set_pack_slot(g, s, item::Planks, 64);
+        set_pack_slot(g.items, g.player.mode, s, item::Planks, 64);
     plant(0);
     EXPECT_TRUE(interact_in_reach(g, w));
     EXPECT_TRUE(chat_has("chat.inventory.full"));
     EXPECT_TRUE(world::standing_prop_at(feed, cell));
-    EXPECT_EQ(pack_stock(g, item::Flower), 0u);
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Flower), 0u);
 
-    set_pack_slot(g, 7, 0, 0);
+    set_pack_slot(g.items, g.player.mode, 7, 0, 0);
     g.events.chat.clear();
     EXPECT_TRUE(interact_in_reach(g, w));
-    EXPECT_EQ(pack_stock(g, item::Flower), 1u);
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Flower), 1u);
     EXPECT_TRUE(chat_has("+1 " + translated_item_name(item::Flower)));
     EXPECT_FALSE(world::standing_prop_at(feed, cell));
     EXPECT_EQ(g.aim.flora_prop.tag, 2) << "nothing aimed any more";
@@ -944,9 +945,9 @@ TEST_F(Hands, CatchesAndBeastRewards) {
     g.aim.hit_slot = 0;
     collect_pickup(g);
     EXPECT_TRUE(g.creatures.wildlife.creatures.empty());
-    EXPECT_EQ(pack_stock(g, item::Fish), 1u);
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Fish), 1u);
     collect_pickup(g);
-    EXPECT_EQ(pack_stock(g, item::Fish), 1u);
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Fish), 1u);
 
     HostileCreature beast;
     beast.id = 42;
@@ -956,7 +957,7 @@ TEST_F(Hands, CatchesAndBeastRewards) {
     kill_rewards(g).beast(42, CreatureKind::Thornhound);
     kill_rewards(g).beast(42, CreatureKind::Thornhound);
     EXPECT_EQ(g.hands.kills, 1u);
-    EXPECT_EQ(pack_stock(g, item::Berries), 1u);
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Berries), 1u);
     EXPECT_FLOAT_EQ(g.creatures.ready_pose_timer, 2.55f);
     g.hands.kills = 4294967295u;
     kill_rewards(g).beast(43, CreatureKind::Rirarod);
@@ -1027,7 +1028,7 @@ TEST_F(Hands, ASwordStrikeDefeatsTheBeastInFrontAndRewardsIt) {
     EXPECT_EQ(g.creatures.hostiles[2].health, 18);
     EXPECT_TRUE(g.creatures.defeated.contains(1));
     EXPECT_EQ(g.hands.kills, 1u);
-    EXPECT_EQ(pack_stock(g, item::Berries), 1u);
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Berries), 1u);
     // One strike per swing: a second hound stepping in is not hit by the same swing.
     g.creatures.hostiles[1].position = g.creatures.hostiles[0].position;
     for (int i = 0; i < 5; ++i) {
@@ -1240,7 +1241,7 @@ TEST_F(Hands, SaplingRules) {
     EXPECT_TRUE(chat_has("chat.sapling.needs"));
     EXPECT_TRUE(use({X + 2, Y, Z - 2}, {0, 1, 0}));
     EXPECT_TRUE(chat_has("chat.sapling.planted"));
-    EXPECT_EQ(pack_stock(g, item::Sapling), 4u);
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Sapling), 4u);
     EXPECT_TRUE(use({X + 3, Y, Z - 3}, {0, 1, 0}));  // the diagonal neighbour
     EXPECT_TRUE(chat_has("chat.sapling.needs"));
     EXPECT_TRUE(use({X + 4, Y, Z - 2}, {0, 1, 0}));  // two cells along x
@@ -1269,7 +1270,7 @@ TEST_F(Hands, TillingAndSowing) {
     EXPECT_TRUE(till_or_sow(g.hands, g.player, g.events, g.effects, pack_in_use(g.items, g.player.mode),
                             g.items.selected, g.aim, w));
     EXPECT_EQ(world::block_at(w, {X + 1, Y + 1, Z - 2}), Block::WheatSprout);
-    EXPECT_EQ(pack_stock(g, item::WheatSeeds), 2u);
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::WheatSeeds), 2u);
     EXPECT_FALSE(till_or_sow(g.hands, g.player, g.events, g.effects, pack_in_use(g.items, g.player.mode),
                              g.items.selected, g.aim, w))
         << "the cell above is taken now";
@@ -1331,7 +1332,7 @@ TEST_F(Hands, TheThrowKeyLetsOneHeldItemGoAtTheRelease) {
         ++ticks;
     }
     EXPECT_EQ(ticks, 22);
-    EXPECT_EQ(pack_stock(g, item::Stone), 2u);
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Stone), 2u);
     ASSERT_EQ(g.hands.thrown.size(), 1u);
     EXPECT_EQ(g.hands.thrown[0].item, item::Stone);
     while (g.hands.throw_item != -1 && ticks < 100) {
@@ -1356,7 +1357,7 @@ TEST_F(Hands, TheThrowKeyLetsOneHeldItemGoAtTheRelease) {
         g.player.mode = r.mode;
         g.hands.thrown.clear();
         for (uint32_t s = 0; s < kPackSlots; ++s)
-            set_pack_slot(g, s, 0, 0);
+            set_pack_slot(g.items, g.player.mode, s, 0, 0);
         hold(r.item, 2);
         start_throw(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player),
                     false);
@@ -1369,7 +1370,8 @@ TEST_F(Hands, TheThrowKeyLetsOneHeldItemGoAtTheRelease) {
         }
         EXPECT_NEAR(released, r.release, r.release == 24 ? 1 : 0) << r.item;  // 0.4 s sits on a tick
         EXPECT_EQ(g.hands.throw_item, -1);
-        EXPECT_EQ(pack_stock(g, r.swap ? item::Planks : r.item), r.release < 0 ? 2u : 1u) << r.item;
+        EXPECT_EQ(pack_stock(g.items, g.player.mode, r.swap ? item::Planks : r.item), r.release < 0 ? 2u : 1u)
+            << r.item;
         EXPECT_EQ(g.hands.thrown.size(), r.pieces) << r.item;
     }
 }
@@ -1379,7 +1381,7 @@ TEST_F(Hands, TheThrowKeyLetsOneHeldItemGoAtTheRelease) {
 // hand, not before.
 TEST_F(Hands, AThrowFreesItsSlotForWhatIsPickedUpInTheSameStage) {
     for (uint32_t s = 0; s < kPackSlots; ++s)
-        set_pack_slot(g, s, item::Sword, 1);
+        set_pack_slot(g.items, g.player.mode, s, item::Sword, 1);
     hold(item::Stone, 1);
     ThrownItem arrow;
     arrow.state = 2;  // lying
@@ -1392,13 +1394,13 @@ TEST_F(Hands, AThrowFreesItsSlotForWhatIsPickedUpInTheSameStage) {
     ASSERT_EQ(g.hands.throw_item, item::Stone);
     int ticks = 0;
     while (!(g.hands.throw_released & 1) && ticks < 60) {
-        ASSERT_EQ(pack_stock(g, item::Arrow), 0u) << ticks;
+        ASSERT_EQ(pack_stock(g.items, g.player.mode, item::Arrow), 0u) << ticks;
         testing::run_tick_stage(g, w, "advance_throw");
         ++ticks;
     }
     ASSERT_EQ(ticks, 21);  // released at 0.34 s
-    EXPECT_EQ(pack_stock(g, item::Stone), 0u);
-    EXPECT_EQ(pack_stock(g, item::Arrow), 1u);
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Stone), 0u);
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Arrow), 1u);
     ASSERT_EQ(g.hands.thrown.size(), 1u);
     EXPECT_EQ(g.hands.thrown[0].item, item::Stone);
 }
@@ -1421,7 +1423,7 @@ TEST_F(Hands, AThrowWhooshesByWhatLeavesTheHand) {
     for (const auto& r : rows) {
         g.hands.thrown.clear();
         for (uint32_t s = 0; s < kPackSlots; ++s)
-            set_pack_slot(g, s, 0, 0);
+            set_pack_slot(g.items, g.player.mode, s, 0, 0);
         hold(r.item, 2);
         start_throw(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player),
                     false);
@@ -1652,11 +1654,11 @@ TEST_F(Hands, AWildCreatureAimedOnItsShapesIsCaughtByHand) {
         ASSERT_EQ(g.aim.target_kind, 1) << c.kind;
         EXPECT_EQ(g.aim.target_id, id);
         EXPECT_EQ(g.aim.text, world_thing_text(wild_kind_name(c.kind)));
-        const uint32_t before = pack_stock(g, c.item);
+        const uint32_t before = pack_stock(g.items, g.player.mode, c.item);
         use_held_item(g, w);
         EXPECT_TRUE(g.creatures.wildlife.creatures.empty()) << c.kind;
         EXPECT_TRUE(g.creatures.wildlife.taken.contains(id));
-        EXPECT_EQ(pack_stock(g, c.item), before + 1) << c.kind;
+        EXPECT_EQ(pack_stock(g.items, g.player.mode, c.item), before + 1) << c.kind;
         // Hidden, or out of reach, it is not aimed.
         wild.id = ++id;
         wild.shown = 0;

@@ -130,7 +130,7 @@ TEST(WeaponHint, GunsAndEnergyWeaponsNameTheirControls) {
     };
     for (const Case& c : cases) {
         Game g;
-        set_pack_slot(g, 0, c.item, 1);
+        set_pack_slot(g.items, g.player.mode, 0, c.item, 1);
         const Slot held = held_item(g.items, g.player.mode);
         const auto h = held_weapon_hint(held_gun(g.player, held), held);
         EXPECT_EQ(h ? std::string(*h) : std::string("(none)"), c.hint) << c.item;

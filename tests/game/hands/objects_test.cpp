@@ -70,7 +70,7 @@ struct Objects : ::testing::Test {
         g.events.chat.clear();
     }
 
-    void hold(Slot item, uint16_t amount = 1) { set_pack_slot(g, 0, item, amount); }
+    void hold(Slot item, uint16_t amount = 1) { set_pack_slot(g.items, g.player.mode, 0, item, amount); }
     void aim_at(BlockPos cell, std::array<int32_t, 3> normal) {
         g.aim = AimRecord{};
         g.aim.target_kind = 2;
@@ -94,7 +94,7 @@ struct Objects : ::testing::Test {
     Stack slot(uint32_t i) const { return pack_in_use(g.items, g.player.mode).at(i); }
     void fill_pack(Slot item) {
         for (uint32_t s = 0; s < kPackSlots; ++s)
-            set_pack_slot(g, s, item, stack_limit(item));
+            set_pack_slot(g.items, g.player.mode, s, item, stack_limit(item));
     }
 };
 
@@ -365,6 +365,20 @@ TEST_F(Objects, BreakingAFurnaceSpillsItAndDropsTheFurnace) {
     EXPECT_EQ(g.hands.loose_blocks[1].block, world::block_id(Block::Furnace));
 }
 
+// A broken workbench takes its record at once, before the items' stage would prune it; a
+// neighbour's record stays.
+TEST_F(Objects, BreakingAWorkbenchTakesItsRecordAtOnce) {
+    const BlockPos at{X, Y + 1, Z - 2}, beside{X + 1, Y + 1, Z - 2};
+    for (const BlockPos& p : {at, beside}) {
+        world::put_block(w, p, Block::Workbench, 0);
+        place_workbench_record(g.items, g.player, {p.x, p.y, p.z});
+    }
+    ASSERT_EQ(g.items.workbenches.size(), 2u);
+    ASSERT_TRUE(break_block(g, w, {at.x, at.y, at.z}, Block::Workbench, {0, 0, 1}));
+    ASSERT_EQ(g.items.workbenches.size(), 1u);
+    EXPECT_EQ(g.items.workbenches[0].cell, (std::array<int32_t, 3>{beside.x, beside.y, beside.z}));
+}
+
 // ---- Buckets ----
 
 TEST_F(Objects, ABucketScoopsASourceAndPoursItAgainstAFace) {
@@ -378,7 +392,7 @@ TEST_F(Objects, ABucketScoopsASourceAndPoursItAgainstAFace) {
     EXPECT_EQ(g.avatar.use_gesture_time, 0.0f);
     EXPECT_EQ(world::block_at(w, pool), Block::Air);
     EXPECT_EQ(slot(0), (Stack{item::Bucket, 2}));
-    EXPECT_EQ(pack_stock(g, item::WaterBucket), 1u);
+    EXPECT_EQ(pack_stock(g.items, g.player.mode, item::WaterBucket), 1u);
     const SoundCue* fill_cue = cue("bucket_fill");
     ASSERT_NE(fill_cue, nullptr);
     EXPECT_EQ(fill_cue->position, glm::vec3(X + 0.5f, Y + 0.5f, Z - 1.5f));
@@ -387,7 +401,7 @@ TEST_F(Objects, ABucketScoopsASourceAndPoursItAgainstAFace) {
     EXPECT_TRUE(state_of(w).sim.block_updates.scheduled.contains(beside));
 
     // Pouring against the side of a stone block fills the cell in front of that face.
-    set_pack_slot(g, 0, item::WaterBucket, 1);
+    set_pack_slot(g.items, g.player.mode, 0, item::WaterBucket, 1);
     const BlockPos wall{X + 2, Y + 1, Z};
     world::put_block(w, wall, Block::Stone, 0);
     aim_at(wall, {-1, 0, 0});
@@ -397,7 +411,7 @@ TEST_F(Objects, ABucketScoopsASourceAndPoursItAgainstAFace) {
     EXPECT_EQ(slot(0), (Stack{item::Bucket, 1}));
     EXPECT_NE(cue("bucket_empty"), nullptr);
     // Into a full cell nothing pours.
-    set_pack_slot(g, 0, item::WaterBucket, 1);
+    set_pack_slot(g.items, g.player.mode, 0, item::WaterBucket, 1);
     aim_at({X + 1, Y + 1, Z}, {0, 1, 0});
     EXPECT_FALSE(use_bucket(g, w));
     EXPECT_EQ(slot(0), (Stack{item::WaterBucket, 1}));
@@ -429,7 +443,7 @@ TEST_F(Objects, BucketRefusals) {
 
     // In Dreamer mode the bucket in hand never changes.
     g.player.mode = GameMode::Dreamer;
-    set_pack_slot(g, 0, item::Bucket, 1);
+    set_pack_slot(g.items, g.player.mode, 0, item::Bucket, 1);
     world::put_block(w, source, Block::Water, 0);
     EXPECT_TRUE(use_bucket(g, w));
     EXPECT_EQ(slot(0), (Stack{item::Bucket, 1}));
@@ -526,7 +540,7 @@ TEST_F(Objects, LeavesForageABerryOnlyWhenThePackHasRoom) {
         if (full) fill_pack(item::Stone);
         world::put_block(w, {X, Y + 1, Z - 2}, Block::Leaves, 0);
         ASSERT_TRUE(break_block(g, w, {X, Y + 1, Z - 2}, Block::Leaves, {0, 0, 1}));
-        EXPECT_EQ(pack_stock(g, item::Berries), full ? 0u : 1u);
+        EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Berries), full ? 0u : 1u);
         EXPECT_EQ(cue("forage") != nullptr, !full);
         EXPECT_EQ(g.hands.loose_blocks.size(), 1u);  // the leaves drop either way
     }

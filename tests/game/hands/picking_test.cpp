@@ -49,7 +49,7 @@ TEST_F(Picking, TheBlockInFrontGivesItsItemAndOnlyADreamerPicks) {
     EXPECT_EQ(in_hand(), item::Basalt);  // an exotic block gives the item of the block it stands for
 
     g.player.mode = GameMode::Normal;
-    set_pack_slot(g, 2, 0, 0);
+    set_pack_slot(g.items, g.player.mode, 2, 0, 0);
     g.events.sounds.clear();
     pick_block(g, w);
     EXPECT_TRUE(g.events.sounds.empty());
@@ -84,14 +84,14 @@ TEST_F(Picking, AnAimedTreeGivesBirchOrLogAndAGoneTreeNothing) {
         world::state_of(w).trees.standing = {t};
         g.player.yaw = -base::kHalfPi;
         g.player.pitch = 0.0f;
-        set_pack_slot(g, 2, 0, 0);
+        set_pack_slot(g.items, g.player.mode, 2, 0, 0);
         pick_block(g, w);
         EXPECT_EQ(g.aim.tree.flag, 1u) << r.id;
         EXPECT_EQ(in_hand(), r.item) << r.id;
     }
     // With the tree gone and nothing else in sight the pick only complains.
     world::state_of(w).trees.standing.clear();
-    set_pack_slot(g, 2, 0, 0);
+    set_pack_slot(g.items, g.player.mode, 2, 0, 0);
     g.events.sounds.clear();
     pick_block(g, w);
     ASSERT_FALSE(g.events.sounds.empty());

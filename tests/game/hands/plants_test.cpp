@@ -57,7 +57,7 @@ struct Plants : ::testing::Test {
         aim.target_kind = 2;
         aim.distance = 5.0f;
         aim.normal = {0, 1, 0};
-        const AimRay ray{eye, glm::normalize(at - eye)};
+        const ViewRay ray{eye, glm::normalize(at - eye)};
         return cut_plants_along_aim(g.hands, g.player, g.events, g.effects, kEmptyHand, g.clock, aim, ray,
                                     eye, w);
     }
@@ -205,7 +205,7 @@ TEST_F(Plants, SowingAndPlantingMoveTheHandAsInPlacing) {
     aim.normal = {0, 1, 0};
     aim.distance = 2.0f;
     Pockets& pack = pack_in_use(g.items, GameMode::Normal);
-    set_pack_slot(g, 0, item::WheatSeeds, 3);
+    set_pack_slot(g.items, g.player.mode, 0, item::WheatSeeds, 3);
     g.hands.hand_action = 0;
     g.hands.hand_action_time = 0.5f;
     ASSERT_TRUE(till_or_sow(g.hands, g.player, g.events, g.effects, pack, 0, aim, w));
@@ -215,7 +215,7 @@ TEST_F(Plants, SowingAndPlantingMoveTheHandAsInPlacing) {
 
     const BlockPos ground{X - 3, Y, Z - 3};
     aim.cell = {ground.x, ground.y, ground.z};
-    set_pack_slot(g, 0, item::Sapling, 2);
+    set_pack_slot(g.items, g.player.mode, 0, item::Sapling, 2);
     g.hands.hand_action = 0;
     g.hands.hand_action_time = 0.5f;
     ASSERT_TRUE(use_sapling(g.hands, g.player, g.events, pack, 0, aim, w));

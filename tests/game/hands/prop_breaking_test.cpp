@@ -162,7 +162,7 @@ struct PropBreaking : ::testing::Test {
     }
     void empty_hands() {
         for (uint32_t s = 0; s < kPackSlots; ++s)
-            set_pack_slot(g, s, 0, 0);
+            set_pack_slot(g.items, g.player.mode, s, 0, 0);
         g.hands.loose_blocks.clear();
         g.events.sounds.clear();
         g.events.chat.clear();
@@ -226,7 +226,7 @@ TEST_F(PropBreaking, EveryKindBreaksByItsRow) {
             if (placed != kNoBlock)
                 loose.push_back({static_cast<Block>(placed), f.count});
             else
-                EXPECT_EQ(pack_stock(g, f.item), f.count) << f.item;
+                EXPECT_EQ(pack_stock(g.items, g.player.mode, f.item), f.count) << f.item;
         }
         size_t pieces = 0;
         for (const Count& c : loose) {
@@ -261,7 +261,7 @@ TEST_F(PropBreaking, ToolsShortenTheHoldByTheirFactors) {
              {std::tuple<uint16_t, float, bool>{3, 2.8f, false}, {5, 2.4f, true}}) {
             SCOPED_TRACE(std::to_string(t.tool) + " on kind " + std::to_string(kind));
             empty_hands();
-            set_pack_slot(g, 0, t.tool, 1);
+            set_pack_slot(g.items, g.player.mode, 0, t.tool, 1);
             const BlockPos cell{X - 40 + n++, Y + 1, Z - 30};
             aim(cell, kind);
             int ticks = 0;

@@ -76,7 +76,7 @@ struct CavePropInHand : ::testing::Test {
 // reaches 1, giving two Dripstone.
 TEST_F(CavePropInHand, AStalagmiteUnderAPickaxeHitsAtItsTimesAndBreaks) {
     stand("cave_stalagmite_medium");
-    set_pack_slot(g, 0, item::Pickaxe, 1);
+    set_pack_slot(g.items, g.player.mode, 0, item::Pickaxe, 1);
     const float stage = 1.3f / 3.5f;
     std::vector<int> hits;
     int broke = -1;
@@ -130,8 +130,8 @@ TEST_F(CavePropInHand, HitsAreSpacedAndReleasingKeepsTheProgress) {
 TEST_F(CavePropInHand, APickupRefusesWhenAnyDropWouldNotFit) {
     stand("cave_toolbox");
     for (uint32_t s = 0; s < kPackSlots; ++s)
-        set_pack_slot(g, s, item::Hatchet, 1);
-    set_pack_slot(g, 5, item::Scrap, stack_limit(item::Scrap) - 2);
+        set_pack_slot(g.items, g.player.mode, s, item::Hatchet, 1);
+    set_pack_slot(g.items, g.player.mode, 5, item::Scrap, stack_limit(item::Scrap) - 2);
     EXPECT_TRUE(pick_cave_prop(g.hands, g.player, g.events, g.aim, pack_in_use(g.items, g.player.mode),
                                g.items.selected, w));
     EXPECT_TRUE(standing());
@@ -139,7 +139,7 @@ TEST_F(CavePropInHand, APickupRefusesWhenAnyDropWouldNotFit) {
     EXPECT_EQ(count_of(item::Scrap), stack_limit(item::Scrap) - 2u);
 
     // With room, the same pickup takes the prop and both drops.
-    set_pack_slot(g, 6, 0, 0);
+    set_pack_slot(g.items, g.player.mode, 6, 0, 0);
     g.events.chat.clear();
     EXPECT_TRUE(pick_cave_prop(g.hands, g.player, g.events, g.aim, pack_in_use(g.items, g.player.mode),
                                g.items.selected, w));

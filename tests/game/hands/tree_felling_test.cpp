@@ -18,6 +18,8 @@
 #include "game/core/trunk_ray.h"
 #include "game/core/world_probes.h"
 #include "game/game.h"
+#include "game/items/hatchet_help.h"
+#include "game/items/pack.h"
 #include "game_test_world.h"
 #include "models/animated.h"
 #include "models/instances.h"
@@ -151,6 +153,13 @@ struct Felling {
         g.items.selected = 0;
     }
 
+    // The hands' felling step of one tick, with the items' axe help as the guide.
+    void fell(bool acting) {
+        HatchetGuideInUse guide(g.items, g.player.mode);
+        advance_tree_felling(g.hands, g.aim, g.player, g.events, g.effects, held_item(g.items, g.player.mode),
+                             guide, g.clock, w, acting);
+    }
+
     size_t chops() const {
         return size_t(std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
                                     [](const SoundCue& c) { return c.name == "chop_wood"; }));
@@ -164,7 +173,7 @@ TEST(TreeFelling, AHatchetChopsThriceAndTopplesTheTreeOnTheEightiethTick) {
     for (int tick = 1; tick <= 100 && !toppled; ++tick) {
         const size_t before = f.chops();
         f.g.clock += kTick;
-        advance_tree_felling(f.g, f.w, true);
+        f.fell(true);
         if (f.chops() > before) chop_ticks.push_back(tick);
         if (!f.g.hands.falling_trees.empty()) toppled = tick;
         if (!toppled) EXPECT_EQ(f.g.hands.tree_strike.active, 1u) << tick;
@@ -196,7 +205,7 @@ TEST(TreeFelling, TheHudMarkerCarriesTheTrunksStrengthAndTheFellingProgress) {
         Felling f(c.rt, Pickaxe);
         EXPECT_FALSE(tree_hud_marker(f.g.hands.felling)) << c.rt;
         for (int i = 0; i < 20; ++i)
-            advance_tree_felling(f.g, f.w, true);
+            f.fell(true);
         const auto marker = tree_hud_marker(f.g.hands.felling);
         ASSERT_TRUE(marker) << c.rt;
         const float p = f.g.hands.felling.progress;
@@ -208,7 +217,7 @@ TEST(TreeFelling, TheHudMarkerCarriesTheTrunksStrengthAndTheFellingProgress) {
     // Once the tree topples no tree is under work.
     Felling f(0.16f, Hatchet);
     for (int i = 0; i < 90; ++i)
-        advance_tree_felling(f.g, f.w, true);
+        f.fell(true);
     ASSERT_FALSE(f.g.hands.falling_trees.empty());
     EXPECT_FALSE(tree_hud_marker(f.g.hands.felling));
 }
@@ -218,31 +227,31 @@ TEST(TreeFelling, AnotherTreeRestartsAndALongPauseForgets) {
     const world::PlacedTree other = oak(0.5f, kAreaX + 6, kAreaZ);
     world::state_of(f.w).trees.standing.push_back(other);
     for (int i = 0; i < 30; ++i)
-        advance_tree_felling(f.g, f.w, true);
+        f.fell(true);
     const float progress = f.g.hands.felling.progress;
     EXPECT_GT(progress, 0.0f);
     // Idle for 25 s keeps it; the next strike carries on.
     for (int i = 0; i < 1499; ++i)
-        advance_tree_felling(f.g, f.w, false);
-    advance_tree_felling(f.g, f.w, true);
+        f.fell(false);
+    f.fell(true);
     EXPECT_GT(f.g.hands.felling.progress, progress);
     // Striking the other tree starts afresh, and back again from 0.
     f.g.aim.tree.id = {other.cell_x, other.cell_z};
-    advance_tree_felling(f.g, f.w, true);
+    f.fell(true);
     EXPECT_EQ(f.g.hands.felling.cell_x, other.cell_x);
     f.g.aim.tree.id = {f.tree.cell_x, f.tree.cell_z};
-    advance_tree_felling(f.g, f.w, true);
+    f.fell(true);
     EXPECT_NEAR(f.g.hands.felling.progress, kTick / fell_time(Pickaxe, f.tree), 1e-7f);
     // More than 25 s without a strike: gone.
     for (int i = 0; i < 1502; ++i)
-        advance_tree_felling(f.g, f.w, false);
+        f.fell(false);
     EXPECT_FALSE(f.g.hands.felling.active);
 }
 
 TEST(TreeFelling, TheDreamerTopplesAtOnceWithoutDrops) {
     Felling f(0.16f, Stone);
     f.g.player.mode = GameMode::Dreamer;
-    advance_tree_felling(f.g, f.w, true);
+    f.fell(true);
     ASSERT_EQ(f.g.hands.falling_trees.size(), 1u);
     EXPECT_FALSE(f.g.hands.falling_trees.front().drops);
     EXPECT_TRUE(f.g.hands.loose_blocks.empty());  // no root drop either
@@ -277,7 +286,7 @@ TEST(TreeFelling, AFallenTreeSettlesAndLeavesItsPieces) {
     testing::fill(f.w, kAreaX - 20, kAreaX + 20, kAreaY - 1, kAreaY - 1, kAreaZ - 20, kAreaZ + 20,
                   world::Block::Stone);
     for (int i = 0; i < 600 && f.g.hands.falling_trees.empty(); ++i)
-        advance_tree_felling(f.g, f.w, true);
+        f.fell(true);
     ASSERT_EQ(f.g.hands.falling_trees.size(), 1u);
     const size_t roots = f.g.hands.loose_blocks.size();
     EXPECT_EQ(roots, 1u);  // the root drop
@@ -398,7 +407,7 @@ TEST(TreeFelling, AChopsChipsAreSeededByTheCellAndTheTime) {
     for (int tick = 1; tick <= 20 && f.chops() == 0; ++tick) {
         f.g.effects.debris.clear();
         f.g.clock += kTick;
-        advance_tree_felling(f.g, f.w, true);
+        f.fell(true);
     }
     ASSERT_EQ(f.chops(), 1u);
     const auto chop = std::find_if(f.g.events.sounds.begin(), f.g.events.sounds.end(),
@@ -500,7 +509,7 @@ TEST(TreeFelling, AStrikeBreaksOneLeafBoneShortOfTheAimedBlock) {
     world::state_of(w).trees.standing = {t};
     const glm::vec3 eye{kAreaX + 0.5f, kAreaY + 2.6f, kAreaZ + 0.5f};
     // Look up the tree until a leaf bone is the first thing on the ray.
-    AimRay ray{eye, {}};
+    ViewRay ray{eye, {}};
     std::optional<world::LeafHit> leaf;
     for (float pitch = 0.0f; pitch < 1.5f && !leaf; pitch += 0.02f) {
         ray.direction = {0.0f, std::sin(pitch), -std::cos(pitch)};
@@ -574,7 +583,8 @@ TEST(TreeFelling, AnAttackAtACrownBreaksALeafBoneUnlessATrunkIsAimed) {
     std::optional<world::LeafHit> leaf;
     for (float pitch = 0.0f; pitch < 1.5f && !leaf; pitch += 0.02f) {
         base.player.pitch = pitch;
-        const AimRay ray = aim_ray(base.player, view_bob_offset(base.player), hand_item_transform(base.player, w));
+        const ViewRay ray =
+            aim_ray(base.player, view_bob_offset(base.player), hand_item_transform(base.player, w));
         leaf = world::tree_leaves_ray_hit(w, {ray.origin.x, ray.origin.y, ray.origin.z},
                                           {ray.direction.x, ray.direction.y, ray.direction.z}, kReach);
         const auto trunk = tree_trunk_hit(w, ray.origin, ray.direction, kReach);

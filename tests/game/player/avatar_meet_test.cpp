@@ -37,7 +37,7 @@ struct AvatarMeet : ::testing::Test {
         g.player.grounded = 1;
     }
     void hold(Slot item, uint16_t amount = 1) {
-        set_pack_slot(g, 0, item, amount);
+        set_pack_slot(g.items, g.player.mode, 0, item, amount);
         g.items.held_item = item;
     }
 };
@@ -81,7 +81,7 @@ TEST_F(AvatarMeet, TheBowDrawsOnlyWhileTheRightButtonIsHeld) {
         SCOPED_TRACE(held);
         reset();
         hold(item::Bow);
-        set_pack_slot(g, 1, item::Arrow, 10);
+        set_pack_slot(g.items, g.player.mode, 1, item::Arrow, 10);
         FrameInput in;
         in.use_held = held ? 1 : 0;
         in.look_applied = 1;
@@ -251,7 +251,7 @@ TEST_F(AvatarMeet, AGunSpendsTheTriggerKeysBeforeTheHandsSeeThem) {
         SCOPED_TRACE(drawn);
         reset();
         hold(item::Bow);
-        set_pack_slot(g, 1, item::Arrow, 10);
+        set_pack_slot(g.items, g.player.mode, 1, item::Arrow, 10);
         FrameInput in;
         in.look_applied = 1;
         in.use_held = drawn ? 1 : 0;

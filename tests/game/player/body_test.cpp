@@ -1327,7 +1327,7 @@ TEST(BodyFlight, GadgetsGliderBootsJetpackAndGrapple) {
     floor_at(w, 40);
     // The glider caps the sink at 2.2 level.
     Game g = game_at(w, {kX, kY + 30.0f, kZ});
-    set_pack_slot(g, g.items.selected, 478, 1);  // the glider in hand
+    set_pack_slot(g.items, g.player.mode, g.items.selected, 478, 1);  // the glider in hand
     g.items.held_item = 478;
     g.player.grounded = 0;
     step(g, w, keys(0, 0), 120);
@@ -1335,7 +1335,8 @@ TEST(BodyFlight, GadgetsGliderBootsJetpackAndGrapple) {
     EXPECT_NEAR(g.player.velocity.y, -2.2f, 1e-3f);
     // Gravity boots cancel 60% of gravity in the air.
     Game b = game_at(w, {kX, kY + 30.0f, kZ});
-    set_pack_slot(b, b.items.selected, 479, 1);  // the boots stay on only while they are in the pack
+    set_pack_slot(b.items, b.player.mode, b.items.selected, 479,
+                  1);  // the boots stay on only while they are in the pack
     b.gadgets.boots_on = 1;
     b.player.grounded = 0;
     step(b, w, keys(0, 0));
@@ -1349,7 +1350,8 @@ TEST(BodyFlight, GadgetsGliderBootsJetpackAndGrapple) {
     // A grappling line of 29 lets go on jump in the air; at 30 it holds.
     for (const float length : {29.0f, 30.0f}) {
         Game h = game_at(w, {kX, kY + 10.0f, kZ});
-        set_pack_slot(h, h.items.selected, item::GrappleHook, 1);  // any other item lets go
+        set_pack_slot(h.items, h.player.mode, h.items.selected, item::GrappleHook,
+                      1);  // any other item lets go
         h.player.grounded = 0;
         h.gadgets.grapple.state = 0;
         h.gadgets.grapple.anchor = h.player.position + glm::vec3(0.0f, 0.9f + length, 0.0f);

@@ -444,7 +444,7 @@ struct PoolGame {
         g.player.yaw = g.player.body_yaw = 0.0f;
         g.player.pitch = -0.5f;
         for (uint32_t s = 0; s < kPackSlots; ++s)
-            set_pack_slot(g, s, 0, 0);
+            set_pack_slot(g.items, g.player.mode, s, 0, 0);
         g.items.selected = 0;
     }
     void use() {
@@ -467,7 +467,7 @@ TEST(BoatPlay, ALaunchedRowboatComesBackAsItsItemAfterThreePunches) {
     for (const GameMode mode : {GameMode::Normal, GameMode::Dreamer}) {
         PoolGame p;
         p.g.player.mode = mode;
-        set_pack_slot(p.g, 0, item::Rowboat, 1);
+        set_pack_slot(p.g.items, p.g.player.mode, 0, item::Rowboat, 1);
         p.use();
         ASSERT_EQ(p.g.ships.boats.size(), 1u);
         EXPECT_LT(p.g.ships.boats[0].position.z, kAreaZ - 1.0f) << "ahead, toward −z";
@@ -486,7 +486,7 @@ TEST(BoatPlay, ALaunchedRowboatComesBackAsItsItemAfterThreePunches) {
 TEST(BoatPlay, TheRowerBoardsRowsAheadAndStepsOut) {
     KeysOnly keys;
     PoolGame p;
-    set_pack_slot(p.g, 0, item::Rowboat, 1);
+    set_pack_slot(p.g.items, p.g.player.mode, 0, item::Rowboat, 1);
     p.use();
     ASSERT_EQ(p.g.ships.boats.size(), 1u);
     p.use();
@@ -531,7 +531,7 @@ TEST(BoatPlay, TheRowersStageTakesTheHotbarTheLookAndStopsTheWalk) {
     KeysOnly keys;
     PoolGame p;
     p.g.player.mode = GameMode::Dreamer;
-    set_pack_slot(p.g, 0, item::Rowboat, 1);
+    set_pack_slot(p.g.items, p.g.player.mode, 0, item::Rowboat, 1);
     p.use();
     p.use();
     ASSERT_EQ(p.g.ships.riding_boat, std::optional<uint64_t>(0));
@@ -563,7 +563,7 @@ TEST(BoatPlay, TheRowersStageTakesTheHotbarTheLookAndStopsTheWalk) {
 TEST(BoatPlay, AHoledBoatIsRefusedAndASinkingOneCannotBeBoarded) {
     KeysOnly keys;
     PoolGame p;
-    set_pack_slot(p.g, 0, item::DamagedRowboat, 1);
+    set_pack_slot(p.g.items, p.g.player.mode, 0, item::DamagedRowboat, 1);
     p.use();
     EXPECT_TRUE(said(p.g.events, "chat.boat.holed"));
     EXPECT_TRUE(p.g.ships.boats.empty());
@@ -589,7 +589,7 @@ TEST(BoatPlay, AHoledBoatIsRefusedAndASinkingOneCannotBeBoarded) {
 TEST(BoatPlay, ABoatIsBoardedOnlyByALivingPlayerOnFoot) {
     KeysOnly keys;
     PoolGame p;
-    set_pack_slot(p.g, 0, item::Rowboat, 1);
+    set_pack_slot(p.g.items, p.g.player.mode, 0, item::Rowboat, 1);
     p.use();
     ASSERT_EQ(p.g.ships.boats.size(), 1u);
     struct Case {

@@ -364,7 +364,7 @@ TEST_F(CraftMeet, UsingACraftBoardsItAndOnlyAnUnlootedWreckIsSalvaged) {
         if (c.wreck) craft.state = CraftFlight::Wreck;
         craft.looted = c.looted;
         g.spacecraft.crafts = {craft};
-        const HandUse use = use_on_craft(g.spacecraft, g.player, g.events, view_ray(g, w),
+        const HandUse use = use_on_craft(g.spacecraft, g.player, g.events, view_ray(g.player, w),
                                          aimed_block_distance(g.aim), on_foot(g));
         EXPECT_TRUE(use.handled);
         EXPECT_TRUE(g.spacecraft.crafts[0].looted || !c.wreck) << "an unlooted wreck is stripped";
@@ -389,8 +389,8 @@ TEST_F(CraftMeet, UsingACraftBoardsItAndOnlyAnUnlootedWreckIsSalvaged) {
         new_craft(0, {kAreaX + 300.0f, kAreaY + 40.0f, kAreaZ}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f))};
     for (const uint32_t aboard : {0u, 1u}) {
         g.spacecraft.craft_aboard = aboard;
-        EXPECT_EQ(use_on_craft(g.spacecraft, g.player, g.events, view_ray(g, w), aimed_block_distance(g.aim),
-                               on_foot(g))
+        EXPECT_EQ(use_on_craft(g.spacecraft, g.player, g.events, view_ray(g.player, w),
+                               aimed_block_distance(g.aim), on_foot(g))
                       .handled,
                   aboard == 0u)
             << aboard;
@@ -452,7 +452,7 @@ TEST_F(CraftMeet, TheCraftKeyCraftsUnlessSeatedInAVehicle) {
     for (const bool seated : {false, true}) {
         SCOPED_TRACE(seated ? "seated" : "on foot");
         reset();
-        set_pack_slot(g, 0, item::Log, 1);
+        set_pack_slot(g.items, g.player.mode, 0, item::Log, 1);
         if (seated) g.vehicles.vehicle_seat = std::pair{0u, 0u};
         FrameInput input;
         input.craft_key = 1;

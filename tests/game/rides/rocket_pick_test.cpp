@@ -99,7 +99,7 @@ protected:
 };
 
 TEST_F(RocketPickTest, ThePlayerPointsAtTheNearerRocketWithinReach) {
-    EXPECT_FALSE(pick_rocket(g.spacecraft, view_ray(g, w)).has_value()) << "no rockets";
+    EXPECT_FALSE(pick_rocket(g.spacecraft, view_ray(g.player, w)).has_value()) << "no rockets";
     g.player.camera_mode = 2;  // the ray from the eye along the view
     g.player.yaw = 0.0f;
     g.player.pitch = 0.0f;
@@ -109,20 +109,20 @@ TEST_F(RocketPickTest, ThePlayerPointsAtTheNearerRocketWithinReach) {
     const float wall = 5.625f;
     const glm::vec3 foot = e + glm::vec3(1.0f, -10.0f, -3.0f - wall);
     g.spacecraft.rockets = {vessel_at(foot + glm::vec3(0, 0, -1)), vessel_at(foot)};
-    auto pick = pick_rocket(g.spacecraft, view_ray(g, w));
+    auto pick = pick_rocket(g.spacecraft, view_ray(g.player, w));
     ASSERT_TRUE(pick.has_value());
     EXPECT_EQ(pick->index, 1u);
     EXPECT_NEAR(pick->point.z, wall, 1e-4f) << "on the near wall, in the vessel's frame";
     EXPECT_NEAR(pick->point.y, 10.0f, 1e-4f);
     // Two at the same distance: the earlier in the list.
     g.spacecraft.rockets = {vessel_at(foot), vessel_at(foot)};
-    EXPECT_EQ(pick_rocket(g.spacecraft, view_ray(g, w))->index, 0u);
+    EXPECT_EQ(pick_rocket(g.spacecraft, view_ray(g.player, w))->index, 0u);
     // A wall 6 ahead is beyond the 5.9 reach from the eye.
     g.spacecraft.rockets = {vessel_at(foot + glm::vec3(0, 0, -3.05f))};
-    EXPECT_FALSE(pick_rocket(g.spacecraft, view_ray(g, w)).has_value());
+    EXPECT_FALSE(pick_rocket(g.spacecraft, view_ray(g.player, w)).has_value());
     // Standing inside the hull: met at once, the point is the eye in the vessel's frame.
     g.spacecraft.rockets = {vessel_at(e + glm::vec3(0.0f, -10.0f, 0.0f))};
-    pick = pick_rocket(g.spacecraft, view_ray(g, w));
+    pick = pick_rocket(g.spacecraft, view_ray(g.player, w));
     ASSERT_TRUE(pick.has_value());
     EXPECT_NEAR(glm::length(pick->point - glm::vec3(0, 10, 0)), 0.0f, 1e-4f);
 }

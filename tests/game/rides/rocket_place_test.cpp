@@ -43,7 +43,7 @@ struct RocketSite : ::testing::Test {
     const float cx = kAreaX + 0.5f, cz = kAreaZ + 0.5f - 16.0f;
     void SetUp() override {
         g.player.yaw = 0.0f;
-        set_pack_slot(g, 0, item::SkyRocket, 1);
+        set_pack_slot(g.items, g.player.mode, 0, item::SkyRocket, 1);
     }
     bool place() {
         g.events = {};
@@ -66,7 +66,7 @@ TEST_F(RocketSite, TheGroundIsLookedForSixtyCellsDownFrom24AboveTheFeet) {
         if (found) {
             EXPECT_EQ(g.spacecraft.rockets[0].position.y, float(top + 1));
         }
-        set_pack_slot(g, 0, item::SkyRocket, 1);
+        set_pack_slot(g.items, g.player.mode, 0, item::SkyRocket, 1);
     }
 }
 
@@ -81,7 +81,7 @@ TEST_F(RocketSite, PackingIsRefusedStrictlyInsideTheCabinPlanAndSoundsFromMidRoc
                   std::floor(g.player.position.z)};
     const float zmid = 4.2f;
     g.player.crouched = 1;
-    set_pack_slot(g, 0, 0, 0);
+    set_pack_slot(g.items, g.player.mode, 0, 0, 0);
     struct Case {
         float x;
         bool inside;
@@ -112,7 +112,7 @@ TEST_F(RocketSite, TheCabinPlansNearEdgeAlongZIsOutside) {
     v.position = {std::floor(g.player.position.x), g.player.position.y - 15.0f,
                   std::floor(g.player.position.z)};
     g.player.crouched = 1;
-    set_pack_slot(g, 0, 0, 0);
+    set_pack_slot(g.items, g.player.mode, 0, 0, 0);
     for (const auto& [z, inside] : {std::pair{cabin[2] + 0.01f, true}, std::pair{cabin[2], false}}) {
         g.spacecraft.rockets = {v};
         g.player.position = v.position + glm::vec3(0.0f, 14.0f, z);
@@ -130,7 +130,7 @@ TEST_F(RocketSite, IgnitionFeedsTheBurnerWithCoalAndSoundsAtItsFoot) {
     v.yaw = 0.8f;
     g.spacecraft.rockets = {v};
     g.spacecraft.rocket = 0;
-    set_pack_slot(g, 1, item::CoalOre, 2);
+    set_pack_slot(g.items, g.player.mode, 1, item::CoalOre, 2);
     FrameInput in;
     in.thrust_key = 1;
     g.events = {};

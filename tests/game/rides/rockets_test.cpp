@@ -123,7 +123,7 @@ protected:
     const float cx = kAreaX + 0.5f, cz = kAreaZ + 0.5f - 16.0f;
     void SetUp() override {
         g.player.yaw = 0.0f;
-        set_pack_slot(g, 0, item::SkyRocket, 1);
+        set_pack_slot(g.items, g.player.mode, 0, item::SkyRocket, 1);
     }
     // Ground tops (the height a rocket would stand at) under the centre and the four feet.
     void ground(std::array<int32_t, 5> tops) {
@@ -168,7 +168,7 @@ TEST_F(RocketPlaceTest, EvenGroundStandsARocketAndOtherSpotsAreRefused) {
             EXPECT_EQ(v.hull, 1.0f);
             EXPECT_EQ(pack_count(pack_in_use(g.items, g.player.mode), item::SkyRocket), 0)
                 << "Normal uses the item";
-            set_pack_slot(g, 0, item::SkyRocket, 1);
+            set_pack_slot(g.items, g.player.mode, 0, item::SkyRocket, 1);
         } else {
             EXPECT_TRUE(g.spacecraft.rockets.empty()) << c.what;
             EXPECT_EQ(pack_count(pack_in_use(g.items, g.player.mode), item::SkyRocket), 1) << c.what;
@@ -204,7 +204,7 @@ TEST_F(RocketPlaceTest, OnlyASolidBlockInASampledColumnTakesTheRoom) {
         const int32_t x = int32_t(std::floor(cx + c.a)), z = int32_t(std::floor(cz + c.b));
         fill(w, x, x, y + c.up, y + c.up + 1, z, z, c.block);
         g.spacecraft.rockets.clear();
-        set_pack_slot(g, 0, item::SkyRocket, 1);
+        set_pack_slot(g.items, g.player.mode, 0, item::SkyRocket, 1);
         EXPECT_TRUE(place());
         EXPECT_EQ(said(g, "chat.rocket.no_room"), !c.room) << c.what;
         EXPECT_EQ(g.spacecraft.rockets.size(), c.room ? 1u : 0u) << c.what;
@@ -214,7 +214,7 @@ TEST_F(RocketPlaceTest, OnlyASolidBlockInASampledColumnTakesTheRoom) {
 TEST_F(RocketPlaceTest, DreamersKeepTheItemAndOtherItemsAreNotRockets) {
     ground({kAreaY, kAreaY, kAreaY, kAreaY, kAreaY});
     g.player.mode = GameMode::Dreamer;
-    set_pack_slot(g, 0, item::SkyRocket, 1);
+    set_pack_slot(g.items, g.player.mode, 0, item::SkyRocket, 1);
     g.items.pocket_sets.pockets[1].bar[0] = {item::SkyRocket, 1};
     EXPECT_TRUE(place());
     EXPECT_EQ(pack_count(pack_in_use(g.items, g.player.mode), item::SkyRocket), 1);
@@ -223,7 +223,7 @@ TEST_F(RocketPlaceTest, DreamersKeepTheItemAndOtherItemsAreNotRockets) {
     EXPECT_EQ(g.spacecraft.rockets.size(), 1u);
     // Normal mode with no rocket in the slot's stack: nothing placed, nothing said.
     g.player.mode = GameMode::Normal;
-    set_pack_slot(g, 0, item::SkyRocket, 1);
+    set_pack_slot(g.items, g.player.mode, 0, item::SkyRocket, 1);
     g.items.pocket_sets.pockets[0] = Pockets{};
     EXPECT_FALSE(place());
 }
@@ -245,7 +245,7 @@ TEST_F(RocketPlaceTest, PackingRefusedInsideTheCabinAndTheIndicesFollow) {
     // On the outside ladder, out of the cabin plan: it packs, and the later index moves down.
     g.spacecraft.rockets[1].position = g.player.position - glm::vec3(2.1f, 5.0f, 6.1f);
     g.spacecraft.rocket_cabin = 2;
-    set_pack_slot(g, 0, 0, 0);
+    set_pack_slot(g.items, g.player.mode, 0, 0, 0);
     EXPECT_TRUE(pack(1));
     EXPECT_TRUE(said(g, "chat.rocket.packed"));
     EXPECT_EQ(g.spacecraft.rockets.size(), 2u);
@@ -256,7 +256,7 @@ TEST_F(RocketPlaceTest, PackingRefusedInsideTheCabinAndTheIndicesFollow) {
     EXPECT_FALSE(pack(0));
     g.spacecraft.rockets[0].flying = false;
     for (uint32_t s = 0; s < kPackSlots; ++s)
-        set_pack_slot(g, s, item::Stone, 64);
+        set_pack_slot(g.items, g.player.mode, s, item::Stone, 64);
     EXPECT_TRUE(pack(0));
     EXPECT_TRUE(said(g, "chat.rocket.pack_full"));
     EXPECT_EQ(g.spacecraft.rockets.size(), 2u);
@@ -594,8 +594,8 @@ TEST(RocketGame, SetUpFlownAndPackedThroughTheTick) {
     Game g = testing::player_on_floor(w, kAreaX - 30, kAreaX + 30, kAreaZ - 40, kAreaZ + 10);
     g.player.yaw = 0.0f;
     g.player.pitch = 0.6f;  // at the sky: nothing of the world is aimed at
-    set_pack_slot(g, 0, item::SkyRocket, 1);
-    set_pack_slot(g, 1, item::CoalOre, 2);
+    set_pack_slot(g.items, g.player.mode, 0, item::SkyRocket, 1);
+    set_pack_slot(g.items, g.player.mode, 1, item::CoalOre, 2);
     FrameInput in;
     game_tick(g, w, in);
     in.use_key = 1;

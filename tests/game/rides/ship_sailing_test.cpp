@@ -710,7 +710,7 @@ TEST_F(ShipPlay, OnlyADeckWithAFootprintCarriesThePlayerAboard) {
 TEST_F(ShipPlay, AStrikeMeetsTheHullUnlessTheAimedBlockLiesNearer) {
     game.player.pitch = 0.0f;
     const glm::vec3 head = view_bob_offset(game.player);
-    const AimRay r = aim_ray(game.player, head, hand_item_transform(game.player, world));
+    const ViewRay r = aim_ray(game.player, head, hand_item_transform(game.player, world));
     // A sloop lying across the view, its side 2.5 ahead of the eye at the eye's height half a metre
     // under its deck.
     Ship s = new_ship(saved::ShipKind::Sloop, {r.origin.x, 0.0f, 0.0f}, base::kHalfPi);

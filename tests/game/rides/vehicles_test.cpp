@@ -1146,7 +1146,7 @@ struct RidePlay : ::testing::Test {
 // key boards the car in reach wherever the player looks.
 struct RideAim : RidePlay {
     bool look_meets_car() {
-        const AimRay ray = aim_ray(g.player, view_bob_offset(g.player), hand_item_transform(g.player, w));
+        const ViewRay ray = aim_ray(g.player, view_bob_offset(g.player), hand_item_transform(g.player, w));
         return vehicle_under_aim(g.vehicles.vehicles, ray.origin, ray.direction, kReach).has_value();
     }
     // Turns the player (in steps of 1/32 of a turn) until the look ray meets the car or not.
@@ -1185,7 +1185,7 @@ TEST_F(RideAim, TheEnterKeyTakesTheNearestDoorWhateverTheUseButtonAimsAt) {
     bool aims_at_far = false;
     for (int k = 0; k < 64 && !aims_at_far; ++k) {
         g.player.yaw = float(k) * base::kPi / 32;
-        const AimRay ray = aim_ray(g.player, view_bob_offset(g.player), hand_item_transform(g.player, w));
+        const ViewRay ray = aim_ray(g.player, view_bob_offset(g.player), hand_item_transform(g.player, w));
         aims_at_far = vehicle_under_aim(g.vehicles.vehicles, ray.origin, ray.direction, kReach) == 1u;
     }
     ASSERT_TRUE(aims_at_far);
@@ -1760,7 +1760,7 @@ TEST_F(RidePlay, FuelFillsTheTankAndTheHammerMendsButNotAWreck) {
     ASSERT_GT(tank, 20.0f);
     car.fuel = 5.0f;
     const auto use = [&](Slot item, uint16_t count) {
-        set_pack_slot(g, 0, item, count);
+        set_pack_slot(g.items, g.player.mode, 0, item, count);
         g.items.selected = 0;
         g.events.chat.clear();
         FrameInput click;
@@ -1802,7 +1802,7 @@ TEST_F(RidePlay, FuelGoesInFromBesideTheVehicleNotFromASeat) {
             g.vehicles.vehicle_seat = {{0, 1}};
         else
             g.vehicles.vehicle_seat.reset();
-        set_pack_slot(g, 0, item::Charcoal, 3);
+        set_pack_slot(g.items, g.player.mode, 0, item::Charcoal, 3);
         g.items.selected = 0;
         FrameInput click;
         click.use_key = click.enter_key = 1;  // as the right button sends them

@@ -21,7 +21,7 @@ inline Game player_on_floor(world::World& w, int32_t x0, int32_t x1, int32_t z0,
     g.creatures.creatures.clear();
     g.player.position = g.player.prev_position = {kAreaX + 0.5f, kAreaY + 1.001f, kAreaZ + 0.5f};
     for (uint32_t s = 0; s < kPackSlots; ++s)
-        set_pack_slot(g, s, 0, 0);
+        set_pack_slot(g.items, g.player.mode, s, 0, 0);
     g.items.selected = 0;
     return g;
 }

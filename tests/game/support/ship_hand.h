@@ -13,7 +13,7 @@
 namespace mf::game::testing {
 
 inline ShipHand ship_hand_of(const Game& g, const world::World& w) {
-    return {view_ray(g, w), aimed_block_distance(g.aim), held_item(g.items, g.player.mode),
+    return {view_ray(g.player, w), aimed_block_distance(g.aim), held_item(g.items, g.player.mode),
             !on_foot(g, carried::Seat | carried::Craft)};
 }
 

@@ -98,6 +98,7 @@ struct StandInAftermath final : StrikeAftermath {
 // The services a shot never asks.
 struct NoHatchet final : HatchetGuide {
     void step(glm::vec3, Events&, const world::World&) override {}
+    void open_axe_help(Events&, float) override {}
 };
 struct NoLooks final : LookBodies {
     BodyAim along(glm::vec3, glm::vec3, glm::vec3, float) override { return {}; }

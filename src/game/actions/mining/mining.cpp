@@ -438,7 +438,7 @@ bool strike_spacecraft(const Player& player, bool piloted, world::World&) {
 }
 
 void mine_block_tick(HandsState& hands, Player& player, Events& events, EffectsState& effects, Pockets& pack,
-                     uint64_t selected, float clock, const AimRecord& aim, const AimRay& ray, glm::vec3 eye,
+                     uint64_t selected, float clock, const AimRecord& aim, const ViewRay& ray, glm::vec3 eye,
                      world::World& world, bool allowed, const BlockRecordsGone& records_gone) {
     hands.mining_cooldown = std::max(hands.mining_cooldown - kTick, 0.0f);
     if (!allowed || aim.target_kind != 2 || aim.normal == std::array<int32_t, 3>{}) {

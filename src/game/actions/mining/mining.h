@@ -8,6 +8,7 @@
 #include <glm/vec3.hpp>
 #include <string_view>
 
+#include "game/core/view_ray.h"
 #include "game/records/items/pockets.h"
 #include "game/records/items/slot.h"
 #include "world/core/block.h"
@@ -18,7 +19,6 @@ class World;
 
 namespace mf::game {
 
-struct AimRay;
 struct AimRecord;
 struct EffectsState;
 struct Events;
@@ -61,7 +61,7 @@ using BlockRecordsGone = std::function<void(world::Block block, const std::array
 // the pack in use and `selected` its selected bar slot; `ray` is the aim's ray (`aim_ray`) and `eye`
 // the view's bobbing eye, for the plants cut on the way.
 void mine_block_tick(HandsState& hands, Player& player, Events& events, EffectsState& effects, Pockets& pack,
-                     uint64_t selected, float clock, const AimRecord& aim, const AimRay& ray, glm::vec3 eye,
+                     uint64_t selected, float clock, const AimRecord& aim, const ViewRay& ray, glm::vec3 eye,
                      world::World& world, bool allowed, const BlockRecordsGone& records_gone);
 // The refusal when the held tool is too weak for the block.
 void refuse_for_pickaxe(HandsState& hands, Player& player, Events& events, Slot held, float clock,

@@ -150,7 +150,7 @@ bool in_tall_plants(const world::World& world, glm::vec3 feet) {
 }  // namespace
 
 bool cut_plants_along_aim(HandsState& hands, Player& player, Events& events, EffectsState& effects, Slot held,
-                          float clock, const AimRecord& aim, const AimRay& ray, glm::vec3 eye,
+                          float clock, const AimRecord& aim, const ViewRay& ray, glm::vec3 eye,
                           world::World& world) {
     const glm::vec3 o = ray.origin, d = ray.direction;
     const float reach = aim.distance + 0.02f;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 
+#include "game/core/view_ray.h"
 #include "game/records/items/pockets.h"
 
 namespace mf::world {
@@ -13,7 +14,6 @@ class World;
 
 namespace mf::game {
 
-struct AimRay;
 struct AimRecord;
 struct EffectsState;
 struct Events;
@@ -23,7 +23,7 @@ struct Player;
 // Run before a block is started: true when a plant or wheat on the way to the aimed block was cut.
 // `ray` is the aim's ray (`aim_ray`), `eye` the view's bobbing eye and `held` the item in hand.
 bool cut_plants_along_aim(HandsState& hands, Player& player, Events& events, EffectsState& effects, Slot held,
-                          float clock, const AimRecord& aim, const AimRay& ray, glm::vec3 eye,
+                          float clock, const AimRecord& aim, const ViewRay& ray, glm::vec3 eye,
                           world::World& world);
 // The use of a held Sapling on an aimed top face; true when the use was handled. `pack` is the
 // pack in use and `selected` its selected bar slot.

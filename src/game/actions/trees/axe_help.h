@@ -1,6 +1,6 @@
 #pragma once
 // The strike on a tree without a felling tool: the hand knocks on the trunk, and the items' axe
-// help (game/items/hatchet_help.h) opens with what a Hatchet still needs.
+// help opens with what a Hatchet still needs (`strike_tree_without_tool` in felling.h).
 #include <glm/vec3.hpp>
 #include <optional>
 
@@ -18,8 +18,7 @@ struct Events;
 struct TreeTarget;
 
 // The tree a strike without a felling tool meets: while `acting` on an aimed, standing tree with
-// no felling tool `held` (Normal mode) near the player at `position`. The strike then swings the
-// hand with `knock_on_tree` and opens the help (the assembly's `strike_tree_without_tool`).
+// no felling tool `held` (Normal mode) near the player at `position`.
 std::optional<world::PlacedTree> tree_struck_without_tool(const TreeTarget& aimed, GameMode mode, Slot held,
                                                           glm::vec3 position, const world::World& world,
                                                           bool acting);

@@ -8,12 +8,16 @@
 #include "base/num.h"
 #include "game/actions/actions_state.h"
 #include "game/actions/aim.h"
+#include "game/actions/blows/swings.h"
 #include "game/actions/mining/loose_blocks.h"
+#include "game/actions/trees/axe_help.h"
 #include "game/actions/trees/falling_trees.h"
 #include "game/actions/trees/tree_felling.h"
 #include "game/core/aim.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/player_pose.h"
+#include "game/core/strike_services.h"
 #include "game/core/world_probes.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/effects_state.h"
@@ -149,6 +153,40 @@ glm::vec3 lift_out_of_blocks(const world::World& world, glm::vec3 p) {
     return p;
 }
 
+void strike_tree_without_tool(HandsState& hands, const AimRecord& aim, Player& player, Events& events,
+                              Slot held, HatchetGuide& guide, float clock, const world::World& world,
+                              bool acting) {
+    const auto tree = tree_struck_without_tool(aim.tree, player.mode, held, player.position, world, acting);
+    if (!tree) return;
+    if (hands.melee_swing.item == -1) {
+        hand_swing(hands, player, events, held);
+        knock_on_tree(events, player.position, *tree);
+    }
+    guide.open_axe_help(events, clock);
+}
+
+void advance_tree_felling(HandsState& hands, const AimRecord& aim, Player& player, Events& events,
+                          EffectsState& effects, Slot held, HatchetGuide& guide, float clock,
+                          world::World& world, bool acting) {
+    const FellingStep step =
+        begin_felling_step(hands, aim.tree, player.mode, held, player.position, world, acting);
+    switch (step.kind) {
+        case FellingStep::Kind::Idle:
+            return;
+        case FellingStep::Kind::Topple:
+            topple_tree(hands, player, events, effects, world, aim.tree.id[0], aim.tree.id[1]);
+            return;
+        case FellingStep::Kind::NoTool:
+            strike_tree_without_tool(hands, aim, player, events, held, guide, clock, world, acting);
+            return;
+        case FellingStep::Kind::Working:
+            break;
+    }
+    if (step.swing) start_swing(hands, player, events, held, hand_point(player), SwingKind::HandAction);
+    finish_felling_step(hands, step, aim.tree, view_bob_offset(player), player, events, effects, clock,
+                        world);
+}
+
 FellingStep begin_felling_step(HandsState& hands, const TreeTarget& aimed, GameMode mode, Slot held,
                                glm::vec3 p, const world::World& world, bool acting) {
     TreeFelling& f = hands.felling;
@@ -214,7 +252,7 @@ void finish_felling_step(HandsState& hands, const FellingStep& step, const TreeT
     }
 }
 
-bool break_tree_leaves(const AimRecord& aim, const AimRay& ray, Events& events, EffectsState& effects,
+bool break_tree_leaves(const AimRecord& aim, const ViewRay& ray, Events& events, EffectsState& effects,
                        float clock, world::World& world) {
     float reach = kReach;
     if (aim.target_kind == 2) reach = std::min(reach, aim.distance);

@@ -10,6 +10,7 @@
 
 #include "game/actions/trees/falling_trees.h"
 #include "game/actions/trees/tree_felling.h"
+#include "game/core/view_ray.h"
 #include "game/records/items/slot.h"
 #include "game/records/saved/player_values.h"
 #include "world/gen/trees/tree_layout.h"
@@ -20,17 +21,30 @@ class World;
 
 namespace mf::game {
 
-struct AimRay;
 struct AimRecord;
 struct EffectsState;
 struct Events;
 struct HandsState;
+struct HatchetGuide;
 struct LooseBlock;
 struct Player;
 struct TreeTarget;
 
-// The felling step of one tick (`acting` is the tick's action flag) runs in two halves around the
-// swing of the hand, which is the assembly's (`advance_tree_felling` in game/assembly.h).
+// The tree step of one tick, as far as felling without a tool goes: while `acting` on the aimed,
+// standing tree with no felling tool `held` (Normal mode), an idle hand swings with a dull knock,
+// then the axe help opens (`guide`, at the game `clock`).
+void strike_tree_without_tool(HandsState& hands, const AimRecord& aim, Player& player, Events& events,
+                              Slot held, HatchetGuide& guide, float clock, const world::World& world,
+                              bool acting);
+// The felling step of one tick; `acting` is the tick's action flag and `held` the item in hand. A
+// strike with a felling tool swings the hand and brings the aimed tree closer to toppling; without
+// one, the strike without a tool (`strike_tree_without_tool`, the axe help through `guide`); in the
+// Dreamer mode the tree topples at once.
+void advance_tree_felling(HandsState& hands, const AimRecord& aim, Player& player, Events& events,
+                          EffectsState& effects, Slot held, HatchetGuide& guide, float clock,
+                          world::World& world, bool acting);
+
+// The felling step in two halves around the swing of the hand.
 struct FellingStep {
     enum class Kind : uint8_t {
         Idle,     // nothing aimed or struck: the step is over
@@ -57,7 +71,7 @@ void finish_felling_step(HandsState& hands, const FellingStep& step, const TreeT
 // A fresh strike at the foliage of a standing tree: the nearest leaf or vine along the aim `ray`,
 // short of the aimed block or trunk, is broken off for good with a rustle and a puff of leaves
 // (seeded by the game `clock`). True when a piece came off.
-bool break_tree_leaves(const AimRecord& aim, const AimRay& ray, Events& events, EffectsState& effects,
+bool break_tree_leaves(const AimRecord& aim, const ViewRay& ray, Events& events, EffectsState& effects,
                        float clock, world::World& world);
 
 // Takes the standing tree at that cell out of the world, bursts its roots and sets it falling away
