@@ -17,6 +17,7 @@
 #include "game/avatar/travel/placement.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/game.h"
+#include "game/items/items_save.h"
 #include "game/items/pack.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/ships/boats/boats.h"
