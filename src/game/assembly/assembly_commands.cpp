@@ -6,14 +6,11 @@
 #include <utility>
 
 #include "game/actions/aim.h"
-#include "game/actions/mining/block_items.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/placing/placing.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/travel/placement.h"
 #include "game/commands/ship_commands.h"
-#include "game/commands/spacecraft_commands.h"
 #include "game/destruction/destruction.h"
 #include "game/game.h"
 #include "game/items/pack.h"
@@ -51,18 +48,7 @@ void take_destruction_drain(Game& game, const DestructionDrained& drained) {
         else if (c.block == world::Block::Furnace)
             remove_furnace_at(game, cell);
     }
-    if (game.player.mode == GameMode::Normal) {
-        for (const RubbleDrop& d : drained.drops) {
-            if (static_cast<uint8_t>(d.block) == 0xFF) break;
-            if (item_for_block(d.block) == kEmptyCell) continue;
-            LooseBlock piece;
-            piece.position = d.position;
-            piece.amount = 1;
-            piece.block = static_cast<uint8_t>(d.block);
-            piece.spin = rubble_drop_spin(d.position);
-            add_loose_block(game.hands.loose_blocks, piece);
-        }
-    }
+    if (game.player.mode == GameMode::Normal) land_rubble(game.hands.loose_blocks, drained.drops);
     for (const CrushZone& zone : drained.crush_zones)
         if (const std::optional<float> damage = crush_damage(zone, game.player))
             hurt_player(game, *damage, game.player.velocity);
