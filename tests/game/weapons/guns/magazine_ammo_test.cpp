@@ -24,11 +24,11 @@ TEST(MagazineAmmo, LoadedGunsGiveTheirRoundsInGunItemOrder) {
     const Slot ammo_first = gun_ammo_item(*gun_spec(first)), ammo_second = gun_ammo_item(*gun_spec(second));
     ASSERT_NE(ammo_first, ammo_second);
     WeaponsState w;
-    w.gun.rounds[second] = {9, 0};
+    w.gun.rounds[second] = {1, 0};  // a single round still goes back
     w.gun.rounds[empty] = {0, 0};
     w.gun.rounds[item::Stone] = {4, 0};
     w.gun.rounds[first] = {17, 1};
-    EXPECT_EQ(magazine_ammo(w), (std::vector<Stack>{{ammo_first, 17}, {ammo_second, 9}}));
+    EXPECT_EQ(magazine_ammo(w), (std::vector<Stack>{{ammo_first, 17}, {ammo_second, 1}}));
     EXPECT_TRUE(magazine_ammo(WeaponsState{}).empty());
 }
 
