@@ -225,10 +225,10 @@ TEST_F(ChatHandlers, TheCensusCountsTheLivingWithinEightyMetres) {
     at_edge.position = me + glm::vec3(0.0f, 0.0f, -80.0f);  // not strictly inside
     HostileCreature inside;
     inside.position = me + glm::vec3(0.0f, 0.0f, -79.0f);
-    HostileCreature dead;
+    HostileCreature dead;  // two of them, so that counting the dead instead shows
     dead.position = me + glm::vec3(0.0f, 0.0f, -10.0f);
     dead.health = 0;
-    game.creatures.hostiles = {at_edge, inside, dead};
+    game.creatures.hostiles = {at_edge, inside, dead, dead};
     game.clock_minutes = 365;
     mobs_chat_command(creature_census(game.creatures), &census_kind, game.player.position, game.clock_minutes,
                       game.events);

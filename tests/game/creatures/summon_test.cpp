@@ -31,7 +31,8 @@ std::optional<glm::vec3> summon_free_cell(const world::World&, float half_width,
 TEST(Summon, BirdsFishAndWalkersFindTheirPlaces) {
     world::World w = testing::make_test_world();
     Player p;
-    p.position = {kAreaX + 0.5f, float(kAreaY), kAreaZ + 0.5f};
+    // Near the cell's edge, so that a point a little further than 5 ahead lies in the next column.
+    p.position = {kAreaX + 0.5f, float(kAreaY), kAreaZ + 0.05f};
     p.yaw = 0.0f;  // looking along −z: the column (x, z − 5)
     const int32_t x = kAreaX, z = kAreaZ - 5;
     const int32_t h = world::world_height_at(w, x, z);
