@@ -254,11 +254,6 @@ void apply_queued_damage(Game& game);
 // become loose blocks in Normal mode, and a crush zone reaching the player hurts them.
 struct DestructionDrained;
 void take_destruction_drain(Game& game, const DestructionDrained& drained);
-// The "/mobs" census of the game's creatures.
-void mobs_chat_command(Game& game);
-// Places one creature of `kind` 5 ahead of the player's view, facing them, and says what it is;
-// "no room" when there is no place for it. A kind beyond the roster does nothing.
-void summon_creature(Game& game, const world::World& world, uint16_t kind);
 // "/ship" among the game's ships. A kind's word puts a ship of it on the water ahead of the
 // player's view, with the use gesture (`launch_ship`: true when one was placed).
 bool launch_ship(Game& game, const world::World& world, saved::ShipKind kind);

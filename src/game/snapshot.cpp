@@ -7,6 +7,7 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 #include <set>
+#include <type_traits>
 
 #include "base/log.h"
 #include "base/num.h"
@@ -14,12 +15,13 @@
 #include "game/actions/aim.h"
 #include "game/actions/blows/finish.h"
 #include "game/actions/mining/block_items.h"
-#include "game/actions/mining/mined_rocks.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/avatar_save.h"
 #include "game/avatar/motion/locomotion_parts.h"
 #include "game/avatar/travel/placement.h"
 #include "game/core/body_box.h"
+#include "game/core/snapshot_views.h"
 #include "game/core/world_probes.h"
 #include "game/creatures/beasts/beast_regions.h"
 #include "game/creatures/creatures_save.h"
@@ -29,7 +31,6 @@
 #include "game/items/inventory.h"
 #include "game/items/items_save.h"
 #include "game/items/pack.h"
-#include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/saved/record_helpers.h"
 #include "game/ships/aboard/ship_helm.h"
 #include "game/ships/boats/boats.h"
@@ -47,14 +48,6 @@
 namespace mf::game {
 namespace {
 
-// Where the player is saved: the climb's landing spot while a climb runs, else the quicksand's
-// hold point while caught, else the feet.
-glm::vec3 saved_position(const Game& game) {
-    if (game.avatar.climb) return game.avatar.climb->end;
-    if (game.avatar.quicksand.state != 2) return game.avatar.quicksand.anchor;
-    return game.player.position;
-}
-
 // A saved place is taken back only when it is a real place in this world and the body fits there.
 bool usable_position(glm::vec3 p, const world::World& world) {
     if (!finite(p) || p.y <= -50.0f) return false;
@@ -68,44 +61,30 @@ float wrap_turn(float yaw) {
     return r < 0.0f ? r + base::kTwoPi : r;
 }
 
-std::vector<SavedSlot> saved_bar(const std::array<Slot, 9>& bar) {
-    std::vector<SavedSlot> out;
-    for (Slot s : bar)
-        out.push_back(static_cast<SavedSlot>(s));
-    return out;
+// A system's part of the saved player: its state written into its section of the record.
+using SnapshotPart = void (*)(const Game& game, const SnapshotViews& views, saved::GameSave& out);
+
+template <auto Field, auto Save>
+void write_part(const Game& game, const SnapshotViews& views, saved::GameSave& out) {
+    if constexpr (std::is_invocable_v<decltype(Save), decltype(game.*Field), const SnapshotViews&,
+                                      saved::GameSave&>)
+        Save(game.*Field, views, out);
+    else
+        Save(game.*Field, out);
 }
 
-}  // namespace
-
-PackTotals pack_totals(const Storage& storage) {
-    // The Normal pack's tally already counts bar, bag, grid, cursor and the reserve.
-    const auto totals = tally_pockets(storage, 0);
-    PackTotals out;
-    std::copy_n(totals.begin(), 6, out.counts.begin());
-    out.wood = totals[item::Log];
-    for (Slot item = 6; item < kItemKinds; ++item) {
-        if (item != item::Log && totals[item] != 0) out.pack.push_back({item, totals[item]});
-    }
-    for (size_t mode = 0; mode < 2; ++mode)
-        out.bars[mode] = hotbar_item_ids(storage.pockets[mode].bar);
-    return out;
-}
-
-namespace {
-
-void unload_magazines(Storage& storage, const std::unordered_map<uint16_t, GunRounds>& rounds) {
-    std::vector<std::pair<uint16_t, uint16_t>> loaded;  // by gun item, for the same bytes every time
-    for (const auto& [item, r] : rounds)
-        if (r.rounds > 0) loaded.emplace_back(item, r.rounds);
-    std::sort(loaded.begin(), loaded.end());
-    for (const auto& [item, n] : loaded) {
-        const GunSpec* gun = gun_spec(static_cast<Slot>(item));
-        const Slot ammo = gun ? gun_ammo_item(*gun) : kEmptyHand;
-        if (ammo == kEmptyHand) continue;
-        const uint16_t left = add_to_pack(storage.pockets[0], ammo, n);
-        if (left > 0) storage.reserve.push_back({ammo, left});
-    }
-}
+// Each system's part, from its own folder, in the order of the table of systems
+// (game/game_states.h); the systems that keep nothing in the record have none.
+constexpr SnapshotPart kSnapshotParts[] = {
+    &write_part<&Game::avatar, &save_avatar>,          // where the player stands, looks and lies
+    &write_part<&Game::hands, &save_hands>,            // the counts, worked rocks and loose blocks
+    &write_part<&Game::items, &save_items>,            // the pack, the slot, furnaces and workbenches
+    &write_part<&Game::creatures, &save_creatures>,    // the remains, the defeated and the gathered
+    &write_part<&Game::ships, &save_ships>,            // the boats, the ships and the fleet's cells
+    &write_part<&Game::vehicles, &save_vehicles>,      // the vehicles
+    &write_part<&Game::spacecraft, &save_spacecraft>,  // the rockets, the crafts and their cells
+    &write_part<&Game::gadgets, &save_gadgets>,        // the warp pads and the portal ends
+};
 
 }  // namespace
 
@@ -119,44 +98,12 @@ std::vector<std::array<int32_t, 3>> snapshot_count_filter(std::span<const std::a
 }
 
 saved::GameSave snapshot_player(const Game& game) {
+    const SnapshotViews views{.player = game.player, .magazine_ammo = magazine_ammo(game.weapons)};
     saved::GameSave out;
-    out.position = saved_position(game);
-    out.yaw = game.player.yaw;
-    out.pitch = game.player.pitch;
-    out.health = game.player.health;
-    out.fallen = game.avatar.fallen;
-    out.fall_pose = game.avatar.fall_pose;
-    save_creatures(game.creatures, out);
-    out.stamina = game.player.stamina;
-    out.mode = game.player.mode;
-    // The save keeps no magazines: in Normal mode their rounds go back into the pack (the reserve
-    // takes what does not fit), so no ammunition is lost. A Dreamer's rounds cost nothing.
-    Storage storage = game.items.pocket_sets;
-    if (game.player.mode == GameMode::Normal) unload_magazines(storage, game.weapons.gun.rounds);
-    const PackTotals totals = pack_totals(storage);
-    out.counts = totals.counts;
-    out.wood = totals.wood;
-    out.pack.clear();
-    for (const Stack& s : totals.pack)
-        out.pack.emplace_back(static_cast<SavedSlot>(s.item), s.amount);
-    out.bars = {saved_bar(totals.bars[0]), saved_bar(totals.bars[1])};
-    out.inventory = std::move(storage);
-    out.kills = game.hands.kills;
-    out.paired_finish = game.player.paired_finish;
-    out.finish_counts = game.hands.finish_counts;
-    out.selected = game.items.selected;
-    out.third_person = game.player.camera_mode != 0;
-    out.front_camera = game.player.camera_mode == 2;
-    out.flying = game.player.flying != 0;
-    save_loose_blocks(game.hands, out);
-    save_item_objects(game.items, out);
-    save_ships(game.ships, out);
-    save_spacecraft(game.spacecraft, out);
-    save_vehicles(game.vehicles, out);
-    save_gadgets(game.gadgets, out);
+    for (const SnapshotPart part : kSnapshotParts)
+        part(game, views, out);
     // A spacecraft cell counted 0 is left out where the fleet already lists its cell.
     out.craft_cells = snapshot_count_filter(out.craft_cells, out.fleet);
-    out.mined_rocks = locked_list_snapshot(game.hands.mined_rocks);
     return out;
 }
 

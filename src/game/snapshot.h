@@ -1,7 +1,8 @@
 #pragma once
 // The player carried out of a game and into the next: `snapshot_player` fills the saved player
-// record from the live game (the pack twice: as per-item totals with both hotbars, and whole),
-// `restore_game` applies such a record to a freshly created game.
+// record from the live game, each system writing its own part of it from its folder (the items'
+// part, game/items/items_save.h, writes the pack twice: as per-item totals with both hotbars, and
+// whole), `restore_game` applies such a record to a freshly created game.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -11,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "game/records/items/pockets.h"
 #include "game/records/saved/player_record.h"
 
 namespace mf::world {
@@ -21,17 +21,6 @@ class World;
 namespace mf::game {
 
 struct Game;
-
-// The pack as totals: items 0–5, Log, every other item 6–499 with a non-zero total (in item
-// order), and both hotbars (500 for an empty slot). Totals cover the Normal pack (bar, bag, grid
-// and cursor) and the reserve, saturating at 65535.
-struct PackTotals {
-    std::array<uint16_t, 6> counts{};
-    uint16_t wood = 0;
-    std::vector<Stack> pack;
-    std::array<std::array<Slot, 9>, 2> bars{};
-};
-PackTotals pack_totals(const Storage& storage);
 
 // A deep copy of the player out of the game; the game is not changed.
 saved::GameSave snapshot_player(const Game& game);

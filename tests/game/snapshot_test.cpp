@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <glm/gtc/quaternion.hpp>
+#include <iterator>
+#include <string>
 
 #include "base/num.h"
 #include "game/actions/actions_save.h"
@@ -13,6 +17,7 @@
 #include "game/avatar/travel/placement.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/game.h"
+#include "game/items/items_save.h"
 #include "game/items/pack.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/ships/boats/boats.h"
@@ -551,6 +556,76 @@ TEST(Snapshot, EveryObjectKindComesBackFromTheSave) {
     // The rider comes back in the boat's seat.
     const glm::vec3 seat{boat_bob(back.ships.boats[0]) * glm::vec4(0.0f, 0.38f, 0.12f, 1.0f)};
     EXPECT_EQ(again.position, seat - glm::vec3(0.0f, seat_hip_height(), 0.0f));
+}
+
+// A small game touching every part of the saved player writes the same text as when it was first
+// recorded: the parts may move between the systems, the record they fill may not change.
+TEST(Snapshot, ASmallGameSavesToItsRecordedText) {
+    const Slot kalash = *slot_from_name("GunKalash");
+    Game g;
+    g.player.position = glm::vec3(12.25f, 71.0f, -3.5f);
+    g.player.yaw = 1.25f;
+    g.player.pitch = -0.3f;
+    g.player.health = 0.625f;
+    g.player.stamina = 0.75f;
+    g.player.camera_mode = 2;
+    g.player.paired_finish = Finish{.creature_id = 77,
+                                    .sequence = Sequence::Cleave,
+                                    .center = {12.0f, 72.0f, -2.0f},
+                                    .yaw = 0.5f,
+                                    .creature_health = 3,
+                                    .time = 0.4f,
+                                    .side = 1.0f};
+    g.avatar.fallen = PlayerFall{.style = FallStyle::Heavy, .time = 1.0f, .side = -1.0f, .room = 0.5f};
+    g.avatar.fall_pose = {FallJoint{.shape = 3, .material = 9, .transform = {1.0f, 0.0f, 0.0f, 0.5f}}};
+    Pockets& normal = g.items.pocket_sets.pockets[0];
+    normal.bar[0] = {kalash, 1};
+    normal.bar[1] = {Log, 5};
+    normal.bag[2] = {Stone, 40};
+    normal.bag[3] = {Arrow, 12};
+    g.items.pocket_sets.pockets[1].bar[4] = {Galleon, 1};
+    g.items.pocket_sets.reserve = {{Sand, 7}};
+    g.items.selected = 4;
+    g.items.furnaces.push_back(game::Furnace{.cell = {4, 70, 4}, .yaw = 1.0f, .input = {Sand, 2}});
+    g.items.workbenches = {{{5, 70, 5}, 0.25f}};
+    g.weapons.gun.rounds[kalash] = {17, 1};
+    g.hands.kills = 6;
+    g.hands.finish_counts = {2, 1};
+    g.hands.loose_blocks = {LooseBlock{.position = {2.5f, 71.0f, 3.5f}, .amount = 3, .item = Stone}};
+    g.hands.mined_rocks.counts = {{{9, 60, -9}, 4}, {{-1, 61, 2}, 1}};
+    g.creatures.defeated = {5, 9};
+    g.creatures.wildlife.taken = {11};
+    g.ships.boats = {Boat{.position = {9.0f, 62.5f, 9.0f}, .health = 0.75f}};
+    saved::Ship ship;
+    ship.kind = saved::ShipKind::Cog;
+    ship.position = {-40.0f, 62.0f, 12.0f};
+    g.ships.ships = {ship};
+    g.ships.fleet_cells_done = {{1, -2}};
+    saved::Vessel rocket;
+    rocket.position = {20.0f, 70.0f, 20.0f};
+    rocket.fuel = 0.5f;
+    g.spacecraft.rockets = {rocket};
+    saved::Craft craft;
+    craft.id = "shuttle";
+    craft.position = {60.0f, 90.0f, 0.0f};
+    g.spacecraft.crafts = {craft};
+    // The cell counted 0 at the fleet's (1, -2) is left out; the others stay.
+    g.spacecraft.craft_cells = {{1, -2, 0}, {1, 2, 3}, {4, 4, 0}};
+    saved::Vehicle vehicle;
+    vehicle.id = "dune_buggy";
+    vehicle.position = {-10.0f, 71.0f, -10.0f};
+    g.vehicles.vehicles = {vehicle};
+    g.gadgets.pads = {{7, 70, 7}};
+
+    const std::string text = saved::game_save_to_text(snapshot_player(g)) + "\n";
+    const std::filesystem::path recorded = std::filesystem::path(MF_TEST_DATA) / "game/snapshot.json";
+    std::ifstream in(recorded, std::ios::binary);
+    const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (text != expected) {
+        // Left beside the test run for review.
+        std::ofstream("snapshot.actual.json", std::ios::binary) << text;
+        ADD_FAILURE() << "the small game's save differs from " << recorded << "; see snapshot.actual.json";
+    }
 }
 
 // A counted cell is saved unless its count is 0 and a record already holds its (x, z).

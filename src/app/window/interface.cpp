@@ -26,6 +26,7 @@
 #include "game/commands/commands_view.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/creatures/creatures_view.h"
 #include "game/game_states.h"
 #include "game/items/items_view.h"
 #include "game/new_game.h"
@@ -438,9 +439,11 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
                              ? "chat.spaceship.no_hell"
                              : "chat.vehicle.no_depths"));
     } else if (std::holds_alternative<game::chat::Mobs>(request)) {
-        game::mobs_chat_command(game);
+        game::mobs_chat_command(game::creature_census(creatures_of(game)), &game::census_kind,
+                                player_of(game).position, game_clock_minutes(game), events_of(game));
     } else if (const auto* summon = std::get_if<game::chat::Summon>(&request)) {
-        game::summon_creature(game, app.world->world, summon->kind);
+        game::summon_creature(creatures_of(game), player_of(game), events_of(game), app.world->world,
+                              summon->kind);
     } else if (const auto* ship = std::get_if<game::chat::Ship>(&request)) {
         game::ship_chat_command(game, app.world->world, ship->word);
     } else if (const auto* craft = std::get_if<game::chat::Spacecraft>(&request)) {

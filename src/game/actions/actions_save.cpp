@@ -6,6 +6,7 @@
 #include "game/actions/actions_state.h"
 #include "game/actions/blows/thrown_items.h"
 #include "game/actions/mining/block_items.h"
+#include "game/actions/mining/mined_rocks.h"
 #include "game/actions/trees/block_trees.h"
 #include "game/actions/trees/falling_trees.h"
 #include "game/actions/trees/tree_felling.h"
@@ -50,6 +51,13 @@ std::vector<ThrownDrop> snapshot_thrown_items(std::span<const ThrownItem> thrown
         out.push_back({t.item, t.amount, at});
     }
     return out;
+}
+
+void save_hands(const HandsState& hands, saved::GameSave& out) {
+    out.kills = hands.kills;
+    out.finish_counts = hands.finish_counts;
+    save_loose_blocks(hands, out);
+    out.mined_rocks = locked_list_snapshot(hands.mined_rocks);
 }
 
 void save_loose_blocks(const HandsState& hands, saved::GameSave& out) {

@@ -1,6 +1,7 @@
 #pragma once
-// The hands' part of the saved player record: the loose blocks, with the pieces of trees still
-// falling and the thrown items carried over as loose blocks.
+// The hands' part of the saved player record: the kills and finishes counted, the worked rocks, and
+// the loose blocks, with the pieces of trees still falling and the thrown items carried over as
+// loose blocks.
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <span>
@@ -14,6 +15,8 @@ namespace mf::game {
 struct HandsState;
 struct ThrownItem;
 
+// Writes the hands' part of the record: the counts, the worked rocks and the loose blocks.
+void save_hands(const HandsState& hands, saved::GameSave& out);
 void save_loose_blocks(const HandsState& hands, saved::GameSave& out);
 
 // A thrown item as the snapshot keeps it: the item, its amount and the point it is dropped at

@@ -6,17 +6,11 @@
 #include <utility>
 
 #include "game/actions/aim.h"
-#include "game/actions/mining/block_items.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/placing/placing.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/travel/placement.h"
-#include "game/commands/creature_census.h"
 #include "game/commands/ship_commands.h"
-#include "game/commands/spacecraft_commands.h"
-#include "game/creatures/living/creature.h"
-#include "game/creatures/species.h"
 #include "game/destruction/destruction.h"
 #include "game/game.h"
 #include "game/items/pack.h"
@@ -27,18 +21,6 @@
 #include "world/stream/world.h"
 
 namespace mf::game {
-namespace {
-
-CensusKind census_kind_of(uint16_t kind) {
-    CensusKind k{species_name(kind), 0, 0};
-    const SpeciesRecord& s = species_of(kind);
-    k.family = s.family;
-    k.temper = s.temper;
-    return k;
-}
-
-}  // namespace
-
 DestructionAnswer ram_command(Game& game, world::World& world, float mass, float speed) {
     BlastCommand c =
         ram_command(game.destruction, game.player, view_bob_offset(game.player), world, mass, speed);
@@ -66,52 +48,10 @@ void take_destruction_drain(Game& game, const DestructionDrained& drained) {
         else if (c.block == world::Block::Furnace)
             remove_furnace_at(game, cell);
     }
-    if (game.player.mode == GameMode::Normal) {
-        for (const RubbleDrop& d : drained.drops) {
-            if (static_cast<uint8_t>(d.block) == 0xFF) break;
-            if (item_for_block(d.block) == kEmptyCell) continue;
-            LooseBlock piece;
-            piece.position = d.position;
-            piece.amount = 1;
-            piece.block = static_cast<uint8_t>(d.block);
-            piece.spin = rubble_drop_spin(d.position);
-            add_loose_block(game.hands.loose_blocks, piece);
-        }
-    }
+    if (game.player.mode == GameMode::Normal) land_rubble(game.hands.loose_blocks, drained.drops);
     for (const CrushZone& zone : drained.crush_zones)
         if (const std::optional<float> damage = crush_damage(zone, game.player))
             hurt_player(game, *damage, game.player.velocity);
-}
-
-void mobs_chat_command(Game& game) {
-    CreatureCensus census;
-    census.creatures.reserve(game.creatures.creatures.size());
-    for (const Creature& c : game.creatures.creatures)
-        census.creatures.push_back({c.position, c.health != 0, c.kind});
-    census.beasts.reserve(game.creatures.hostiles.size());
-    for (const HostileCreature& h : game.creatures.hostiles)
-        census.beasts.push_back({h.position, h.health != 0, 0});
-    census.bestiary = game.creatures.bestiary != 0;
-    mobs_chat_command(census, &census_kind_of, game.player.position, game.clock_minutes, game.events);
-}
-
-void summon_creature(Game& game, const world::World& world, uint16_t kind) {
-    if (!summonable_kind(kind)) return;
-    const SpeciesRecord& s = species_of(kind);
-    const std::optional<glm::vec3> spot =
-        summon_spot(game.player, world, s.family, s.half, s.height, &find_free_cell_near);
-    const std::string name = species_name(kind);
-    if (!spot) {
-        summon_no_room(name, game.events);
-        return;
-    }
-    const glm::vec3 p = *spot;
-    ++game.creatures.spawn_counter;
-    const uint64_t id = spawn_draws(world.seed(), game.creatures.spawn_counter).id;
-    Creature c = new_creature(id, kind, p, summon_heading(game.player.position, p));
-    c.home = p;
-    game.creatures.creatures.push_back(std::move(c));
-    summon_done(kind, name, game.events);
 }
 
 bool launch_ship(Game& game, const world::World& world, saved::ShipKind kind) {

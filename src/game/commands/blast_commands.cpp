@@ -89,18 +89,4 @@ BlastCommand boom_command(DestructionState& destruction, const Player& player, g
             true};
 }
 
-float rubble_drop_spin(glm::vec3 position) {
-    float heading = std::fmod(3.3f * position.z + 7.1f * position.x, base::kTwoPi);
-    if (heading < 0.0f) heading += base::kTwoPi;
-    return heading;
-}
-
-std::optional<float> crush_damage(const CrushZone& zone, const Player& player) {
-    if (player.mode != GameMode::Normal || !(player.health > 0.0f)) return std::nullopt;
-    const glm::vec3 chest = player.position + glm::vec3(0.0f, 0.9f, 0.0f);
-    if (chest.y < zone.centre.y - 0.5f || !(glm::length(chest - zone.centre) < zone.radius + 0.6f))
-        return std::nullopt;
-    return std::clamp(zone.energy / 60000.0f, 0.1f, 1.0f);
-}
-
 }  // namespace mf::game

@@ -1,7 +1,5 @@
 #pragma once
-// The ram and blast chat commands, the look ray they aim with, and the destruction's own parts of
-// the drain that moves what the destruction state queued (sounds, cleared cells, rubble drops,
-// crush zones) into the game.
+// The ram and blast chat commands and the look ray they aim with.
 #include <glm/vec3.hpp>
 #include <optional>
 #include <string>
@@ -15,7 +13,6 @@ class World;
 
 namespace mf::game {
 
-struct CrushZone;
 struct DestructionState;
 struct Player;
 
@@ -45,9 +42,5 @@ BlastCommand ram_command(DestructionState& destruction, const Player& player, gl
 // A blast of this energy (kJ) where the player looks, or eight blocks ahead (Dreamer only).
 BlastCommand boom_command(DestructionState& destruction, const Player& player, glm::vec3 eye,
                           world::World& world, float energy_kj);
-// The heading a rubble drop's loose block starts spinning at, from where it fell.
-float rubble_drop_spin(glm::vec3 position);
-// The hurt a crush zone deals a living Normal-mode player whose chest it reaches; none otherwise.
-std::optional<float> crush_damage(const CrushZone& zone, const Player& player);
 
 }  // namespace mf::game

@@ -1,7 +1,9 @@
 #pragma once
 // What the shell sees of the chat's commands: the command table and the parser of a sent line,
-// the energy arsenal, the words of the spacecraft command and the vehicles' entry chosen.
+// the creature census, the energy arsenal, the words of the spacecraft command and the vehicles'
+// entry chosen.
 #include "game/commands/chat_commands.h"
+#include "game/commands/creature_census.h"
 #include "game/commands/energy_arsenal.h"
 #include "game/commands/spacecraft_commands.h"
 #include "game/commands/vehicle_commands.h"

@@ -23,6 +23,26 @@ bool query_is_rirarod(const HostileCreature& beast) {
 
 }  // namespace
 
+CreatureCensus creature_census(const CreaturesState& creatures) {
+    CreatureCensus census;
+    census.creatures.reserve(creatures.creatures.size());
+    for (const Creature& c : creatures.creatures)
+        census.creatures.push_back({c.position, c.health != 0, c.kind});
+    census.beasts.reserve(creatures.hostiles.size());
+    for (const HostileCreature& h : creatures.hostiles)
+        census.beasts.push_back({h.position, h.health != 0, 0});
+    census.bestiary = creatures.bestiary != 0;
+    return census;
+}
+
+CensusKind census_kind(uint16_t kind) {
+    CensusKind k{species_name(kind), 0, 0};
+    const SpeciesRecord& s = species_of(kind);
+    k.family = s.family;
+    k.temper = s.temper;
+    return k;
+}
+
 bool threat_flag(const CreaturesState& creatures, const Player& player) {
     if (player.paired_finish) return false;
     for (const HostileCreature& b : creatures.hostiles)

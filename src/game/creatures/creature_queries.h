@@ -1,6 +1,6 @@
 #pragma once
 // What the other systems ask of the creatures' records: the threat the HUD shows, the bodies the
-// look ray meets, the beast a thrown body strikes, the partner of a paired finish.
+// look ray meets, the beast a thrown body strikes, the partner of a paired finish, the census.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/core/aim.h"
+#include "game/core/census.h"
 #include "game/creatures/wildlife/wildlife_draw.h"
 
 namespace mf::game {
@@ -23,6 +24,11 @@ struct Player;
 // A beast on the alert, or a creature that has noticed the player within 30 blocks; never during
 // a paired finish.
 bool threat_flag(const CreaturesState& creatures, const Player& player);
+
+// The creatures and the hunting beasts as the "/mobs" census counts them, with whether the creature
+// simulation runs; `census_kind` names a species for it.
+CreatureCensus creature_census(const CreaturesState& creatures);
+CensusKind census_kind(uint16_t kind);
 
 // The ray against a beast's body as it is drawn, up to the limit; none when it misses.
 using BeastBodyPick = std::function<std::optional<float>(const HostileCreature& beast, float limit)>;

@@ -12,6 +12,7 @@
 
 #include "base/num.h"
 #include "game/core/events.h"
+#include "game/core/player.h"
 #include "game/destruction/blast.h"
 #include "game/destruction/debris.h"
 #include "game/destruction/effect_particles.h"
@@ -271,6 +272,14 @@ DestructionDrained drain_destruction(DestructionState& state, Events& events) {
         push_sound_at(events, s.name, s.position, s.volume, s.pitch);
     return {std::exchange(state.cleared, {}), std::exchange(state.drops, {}),
             std::exchange(state.crush_zones, {})};
+}
+
+std::optional<float> crush_damage(const CrushZone& zone, const Player& player) {
+    if (player.mode != GameMode::Normal || !(player.health > 0.0f)) return std::nullopt;
+    const glm::vec3 chest = player.position + glm::vec3(0.0f, 0.9f, 0.0f);
+    if (chest.y < zone.centre.y - 0.5f || !(glm::length(chest - zone.centre) < zone.radius + 0.6f))
+        return std::nullopt;
+    return std::clamp(zone.energy / 60000.0f, 0.1f, 1.0f);
 }
 
 }  // namespace mf::game

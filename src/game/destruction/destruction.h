@@ -20,8 +20,10 @@ class World;
 
 namespace mf::game {
 
+struct CrushZone;
 struct DestructionDrained;
 struct Events;
+struct Player;
 
 struct ChunkCell {
     std::array<int32_t, 3> cell{};
@@ -39,6 +41,8 @@ void advance_destruction(DestructionState& state, world::World& world, float dt)
 // Empties what the steps queued for the rest of the game: the sounds become positioned cues in
 // `events`; the cleared cells, the rubble drops and the crush zones come back for their takers.
 DestructionDrained drain_destruction(DestructionState& state, Events& events);
+// The hurt a crush zone deals a living Normal-mode player whose chest it reaches; none otherwise.
+std::optional<float> crush_damage(const CrushZone& zone, const Player& player);
 // A rigid chunk of the cells, or none for an empty list.
 // Where a piece of blocks rests: the middle of the bottom face, raised by 0.06, of every block with
 // no block of the piece right under it, relative to `centre`, in the order of `blocks`; `cells`

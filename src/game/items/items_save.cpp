@@ -1,9 +1,14 @@
 #include "game/items/items_save.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
+#include "game/core/player.h"
+#include "game/core/snapshot_views.h"
 #include "game/items/items_state.h"
+#include "game/records/items/pocket_moves.h"
 #include "game/records/saved/player_record.h"
 
 namespace mf::game {
@@ -42,7 +47,48 @@ Furnace live_furnace(const saved::Furnace& f) {
     return out;
 }
 
+std::vector<SavedSlot> saved_bar(const std::array<Slot, 9>& bar) {
+    std::vector<SavedSlot> out;
+    for (Slot s : bar)
+        out.push_back(static_cast<SavedSlot>(s));
+    return out;
+}
+
 }  // namespace
+
+PackTotals pack_totals(const Storage& storage) {
+    // The Normal pack's tally already counts bar, bag, grid, cursor and the reserve.
+    const auto totals = tally_pockets(storage, 0);
+    PackTotals out;
+    std::copy_n(totals.begin(), 6, out.counts.begin());
+    out.wood = totals[item::Log];
+    for (Slot item = 6; item < kItemKinds; ++item) {
+        if (item != item::Log && totals[item] != 0) out.pack.push_back({item, totals[item]});
+    }
+    for (size_t mode = 0; mode < 2; ++mode)
+        out.bars[mode] = hotbar_item_ids(storage.pockets[mode].bar);
+    return out;
+}
+
+void save_items(const ItemsState& items, const SnapshotViews& views, saved::GameSave& out) {
+    Storage storage = items.pocket_sets;
+    if (views.player.mode == GameMode::Normal) {
+        for (const Stack& ammo : views.magazine_ammo) {
+            const uint16_t left = add_to_pack(storage.pockets[0], ammo.item, ammo.amount);
+            if (left > 0) storage.reserve.push_back({ammo.item, left});
+        }
+    }
+    const PackTotals totals = pack_totals(storage);
+    out.counts = totals.counts;
+    out.wood = totals.wood;
+    out.pack.clear();
+    for (const Stack& s : totals.pack)
+        out.pack.emplace_back(static_cast<SavedSlot>(s.item), s.amount);
+    out.bars = {saved_bar(totals.bars[0]), saved_bar(totals.bars[1])};
+    out.inventory = std::move(storage);
+    out.selected = items.selected;
+    save_item_objects(items, out);
+}
 
 void save_item_objects(const ItemsState& items, saved::GameSave& out) {
     for (const Furnace& f : items.furnaces)

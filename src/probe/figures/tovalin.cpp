@@ -141,7 +141,7 @@ Value biome_creature_probe(world::World& world) {
     creatures_of(g).hostiles.clear();
     creatures_of(g).creatures.clear();
     creatures_of(g).next_spawn_time = std::numeric_limits<float>::max();
-    game::summon_creature(g, world, kPetKind);
+    game::summon_creature(creatures_of(g), player_of(g), events_of(g), world, kPetKind);
     if (creatures_of(g).creatures.empty()) return Value(Value::Object{{"summoned", Value(false)}});
 
     PetRuns runs;

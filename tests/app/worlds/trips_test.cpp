@@ -10,6 +10,7 @@
 #include "app/worlds/dimension_trip.h"
 #include "game/actions/mining/mined_rocks.h"
 #include "game/game.h"
+#include "game/items/items_save.h"
 #include "game/new_game.h"
 #include "game/snapshot.h"
 #include "gpu/screen/ui_painter.h"

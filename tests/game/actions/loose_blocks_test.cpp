@@ -1,12 +1,17 @@
 // Loose blocks and dropped items on their own: the drop's guards, the loot's scale band, the bits a
 // toss is drawn from, and one tick of a piece: its fall, landing and bounce, the pull into the
-// pack of a living walker, and the end of a piece that falls out of the world.
+// pack of a living walker, the end of a piece that falls out of the world, and the rubble that
+// lands as loose blocks.
 #include "game/actions/mining/loose_blocks.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <tuple>
 #include <vector>
 
+#include "base/num.h"
+#include "game/core/destruction_drain.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/core/strike_services.h"
@@ -186,6 +191,43 @@ TEST_F(LooseBlockStep, ALivingWalkerPullsAPieceIn) {
             EXPECT_EQ(list[0].lateral[0], 0.5f) << "in the air it keeps its drift";
             EXPECT_NEAR(list[0].velocity, -1.3f, 1e-6f) << "it falls";
         }
+    }
+}
+
+// A rubble drop's loose block spins from the heading (3.3 z + 7.1 x) modulo 2π, made non-negative.
+TEST(RubbleDrops, SpinFromWhereTheyFell) {
+    struct Case {
+        glm::vec3 at;
+        float heading;
+    };
+    for (const Case& k : {Case{{0.0f, 5.0f, 0.0f}, 0.0f}, Case{{0.0f, 0.0f, 1.0f}, 3.3f},
+                          Case{{1.0f, 0.0f, 0.0f}, 7.1f - base::kTwoPi},
+                          Case{{-1.0f, 0.0f, 0.0f}, 2.0f * base::kTwoPi - 7.1f},
+                          Case{{0.0f, 0.0f, -1.0f}, base::kTwoPi - 3.3f}}) {
+        SCOPED_TRACE(::testing::Message() << k.at.x << " " << k.at.z);
+        EXPECT_NEAR(rubble_drop_spin(k.at), k.heading, 1e-5f);
+    }
+}
+
+// The drops that give an item land as loose blocks of one, in order, where they fell; a drop of a
+// block with no item (air) is skipped and one of block 0xFF ends the list.
+TEST(RubbleDrops, LandAsLooseBlocksOfOneUpToTheListsEnd) {
+    const glm::vec3 a{1.5f, 70.0f, -2.5f}, b{-4.0f, 71.0f, 3.0f}, c{0.5f, 72.0f, 0.5f};
+    const RubbleDrop drops[] = {{world::Block::Stone, a},
+                                {world::Block::Air, c},
+                                {world::Block::Planks, b},
+                                {static_cast<world::Block>(0xFF), c},
+                                {world::Block::Stone, c}};
+    std::vector<LooseBlock> list;
+    land_rubble(list, drops);
+    ASSERT_EQ(list.size(), 2u);
+    for (const auto& [piece, block, at] :
+         {std::tuple{list[0], world::Block::Stone, a}, std::tuple{list[1], world::Block::Planks, b}}) {
+        EXPECT_EQ(piece.block, static_cast<uint8_t>(block));
+        EXPECT_EQ(piece.position, at);
+        EXPECT_EQ(piece.amount, 1);
+        EXPECT_EQ(piece.item, kNoItem);
+        EXPECT_EQ(piece.spin, rubble_drop_spin(at));
     }
 }
 

@@ -7,11 +7,14 @@
 
 #include "base/num.h"
 #include "game/assembly.h"
+#include "game/commands/creature_census.h"
 #include "game/commands/energy_arsenal.h"
 #include "game/commands/spacecraft_commands.h"
 #include "game/commands/vehicle_commands.h"
+#include "game/creatures/creature_queries.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/species_keys.h"
+#include "game/creatures/summon.h"
 #include "game/records/catalogues/craft_catalog.h"
 #include "game/records/text.h"
 #include "game_test_world.h"
@@ -223,9 +226,13 @@ TEST_F(ChatHandlers, TheCensusCountsTheLivingWithinEightyMetres) {
     at_edge.position = me + glm::vec3(0.0f, 0.0f, -80.0f);  // not strictly inside
     HostileCreature inside;
     inside.position = me + glm::vec3(0.0f, 0.0f, -79.0f);
-    game.creatures.hostiles = {at_edge, inside};
+    HostileCreature dead;  // two of them, so that counting the dead instead shows
+    dead.position = me + glm::vec3(0.0f, 0.0f, -10.0f);
+    dead.health = 0;
+    game.creatures.hostiles = {at_edge, inside, dead, dead};
     game.clock_minutes = 365;
-    mobs_chat_command(game);
+    mobs_chat_command(creature_census(game.creatures), &census_kind, game.player.position, game.clock_minutes,
+                      game.events);
     ASSERT_EQ(game.events.chat.size(), 2u);
     // total, hostile, animals, birds, fish, older; the time goes where the key says.
     EXPECT_EQ(shown(game.events.chat)[0], "chat.mobs.summary[621111]");
@@ -237,7 +244,8 @@ TEST_F(ChatHandlers, TheCensusCountsTheLivingWithinEightyMetres) {
     // With the simulation off a note follows.
     game.events.chat.clear();
     game.creatures.bestiary = 0;
-    mobs_chat_command(game);
+    mobs_chat_command(creature_census(game.creatures), &census_kind, game.player.position, game.clock_minutes,
+                      game.events);
     ASSERT_EQ(game.events.chat.size(), 3u);
     EXPECT_EQ(shown(game.events.chat)[2], "chat.mobs.bestiary_off[]");
 }
@@ -250,7 +258,7 @@ TEST_F(ChatHandlers, ASummonedCreatureStandsAheadFacingThePlayer) {
     testing::fill(world, tx - 1, tx + 1, h - 1, h - 1, tz - 1, tz + 1, world::Block::Stone);
     testing::fill(world, tx - 1, tx + 1, h, h + 3, tz - 1, tz + 1, world::Block::Air);
     game.player.yaw = base::kHalfPi;  // looking towards +x
-    summon_creature(game, world, wolf);
+    summon_creature(game.creatures, game.player, game.events, world, wolf);
     ASSERT_EQ(game.creatures.creatures.size(), 1u);
     const Creature& c = game.creatures.creatures[0];
     EXPECT_EQ(c.kind, wolf);
@@ -264,13 +272,13 @@ TEST_F(ChatHandlers, ASummonedCreatureStandsAheadFacingThePlayer) {
     // Off the floor there is no footing within reach: no creature, a refusal.
     game.events.chat.clear();
     game.player.position.x += 60.0f;
-    summon_creature(game, world, wolf);
+    summon_creature(game.creatures, game.player, game.events, world, wolf);
     EXPECT_EQ(game.creatures.creatures.size(), 1u);
     ASSERT_EQ(game.events.chat.size(), 1u);
     EXPECT_EQ(shown(game.events.chat)[0], shown("chat.summon.no_room[" + species_name(wolf) + "]"));
     // A kind past the roster does nothing at all.
     game.events.chat.clear();
-    summon_creature(game, world, 60000);
+    summon_creature(game.creatures, game.player, game.events, world, 60000);
     EXPECT_TRUE(game.events.chat.empty());
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/actions/mining/loose_blocks.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/destruction/blast.h"

@@ -8,6 +8,7 @@
 #include "base/hash.h"
 #include "base/num.h"
 #include "game/actions/mining/block_items.h"
+#include "game/core/destruction_drain.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/core/strike_services.h"
@@ -111,6 +112,25 @@ void add_loose_piece(std::vector<LooseBlock>& list, const LooseBlock& piece) {
     }
     list.erase(list.begin());
     list.push_back(piece);
+}
+
+void land_rubble(std::vector<LooseBlock>& list, std::span<const RubbleDrop> drops) {
+    for (const RubbleDrop& d : drops) {
+        if (static_cast<uint8_t>(d.block) == 0xFF) break;
+        if (item_for_block(d.block) == kEmptyCell) continue;
+        LooseBlock piece;
+        piece.position = d.position;
+        piece.amount = 1;
+        piece.block = static_cast<uint8_t>(d.block);
+        piece.spin = rubble_drop_spin(d.position);
+        add_loose_block(list, piece);
+    }
+}
+
+float rubble_drop_spin(glm::vec3 position) {
+    float heading = std::fmod(3.3f * position.z + 7.1f * position.x, base::kTwoPi);
+    if (heading < 0.0f) heading += base::kTwoPi;
+    return heading;
 }
 
 void drop_item_in_world(std::vector<LooseBlock>& list, Slot item, uint16_t amount, glm::vec3 p, glm::vec3 v) {

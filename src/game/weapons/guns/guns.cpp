@@ -413,6 +413,20 @@ Slot gun_ammo_item(const GunSpec& gun) {
     return slot_from_name(gun.ammo).value_or(kEmptyHand);
 }
 
+std::vector<Stack> magazine_ammo(const WeaponsState& weapons) {
+    std::vector<std::pair<uint16_t, uint16_t>> loaded;  // by gun item
+    for (const auto& [item, r] : weapons.gun.rounds)
+        if (r.rounds > 0) loaded.emplace_back(item, r.rounds);
+    std::sort(loaded.begin(), loaded.end());
+    std::vector<Stack> out;
+    for (const auto& [item, n] : loaded) {
+        const GunSpec* gun = gun_spec(static_cast<Slot>(item));
+        const Slot ammo = gun ? gun_ammo_item(*gun) : kEmptyHand;
+        if (ammo != kEmptyHand) out.push_back({ammo, n});
+    }
+    return out;
+}
+
 std::optional<uint16_t> pack_ammo_count(const Pockets& pack, GameMode mode, const GunSpec& gun) {
     if (mode == GameMode::Dreamer) return std::nullopt;
     const Slot ammo = gun_ammo_item(gun);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "game/records/items/pockets.h"
 #include "game/records/items/slot.h"
@@ -61,6 +62,9 @@ glm::vec3 figure_muzzle_point(const glm::mat4& fist, Slot held);
 
 // The ammunition item of a gun, `kEmptyHand` when it names none.
 Slot gun_ammo_item(const GunSpec& gun);
+// The rounds left in the magazines as stacks of each gun's ammunition, in gun item order (the same
+// bytes every time); a gun that names no ammunition gives none. What a save gives back to the pack.
+std::vector<Stack> magazine_ammo(const WeaponsState& weapons);
 // Rounds of the gun's ammunition over the bar and bag of the pack in use; none in Dreamer mode
 // (unlimited).
 std::optional<uint16_t> pack_ammo_count(const Pockets& pack, GameMode mode, const GunSpec& gun);
