@@ -25,6 +25,13 @@ std::string Error::chain() const {
     return text;
 }
 
+const Error& Error::innermost() const {
+    const Error* e = this;
+    while (e->cause_)
+        e = e->cause_.get();
+    return *e;
+}
+
 Error Error::with_gpu_result(int32_t result) && {
     gpu_result_ = result;
     return std::move(*this);

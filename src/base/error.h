@@ -25,6 +25,9 @@ public:
 
     // The whole chain, outermost first, joined by ": ".
     std::string chain() const;
+    // The last cause of the chain (this error when it has none): what went wrong, without the
+    // contexts that name where.
+    const Error& innermost() const;
 
     // A Vulkan result code (VkResult) carried for classification, so that a lost device or
     // exhausted memory is told apart from other failures whatever the texts say. Looked up along

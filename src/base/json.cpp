@@ -159,13 +159,6 @@ bool valid_utf8(std::string_view s) {
 
 namespace {
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // A string as messages show it: in double quotes, with quotes, backslashes and control
 // characters escaped.
 std::string quoted_text(std::string_view s) {
@@ -929,7 +922,7 @@ bool TextReader::parse_escape() {
         }
         v = 0;
         for (int k = 0; k < 4; ++k) {
-            const int h = hex_value(data_[pos_ + static_cast<size_t>(k)]);
+            const int h = hex_digit(data_[pos_ + static_cast<size_t>(k)]);
             if (h < 0) {
                 pos_ += 4;
                 return fail_here("invalid escape");
@@ -1007,7 +1000,7 @@ bool TextReader::skip_str() {
                 return fail_here(std::string(kEofString));
             }
             for (int k = 0; k < 4; ++k) {
-                if (hex_value(data_[pos_ + static_cast<size_t>(k)]) < 0) {
+                if (hex_digit(data_[pos_ + static_cast<size_t>(k)]) < 0) {
                     pos_ += 4;
                     return fail_here("invalid escape");
                 }

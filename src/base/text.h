@@ -39,6 +39,14 @@ inline std::string ascii_lower(std::string text) {
     return text;
 }
 
+// The value of a hexadecimal digit (either case); -1 for any other byte.
+constexpr int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 // The C locale's white space: space, tab, line feed, carriage return, form feed, vertical tab.
 constexpr bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';

@@ -62,6 +62,12 @@ const Clip* find_clip(const Model& model, std::string_view name) {
     return nullptr;
 }
 
+std::optional<size_t> find_bone_index(const Model& model, std::string_view name) {
+    for (size_t i = 0; i < model.bones.size(); ++i)
+        if (model.bones[i].name == name) return i;
+    return std::nullopt;
+}
+
 std::optional<uint16_t> bone_shape_id(const Model& model, size_t bone) {
     const auto& shape = model.bones.at(bone).shape;
     if (!shape) return std::nullopt;

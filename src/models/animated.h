@@ -110,6 +110,8 @@ const AnimatedModel& animated_model(std::string_view name);
 
 // The first clip named `name`, or none.
 const Clip* find_clip(const Model& model, std::string_view name);
+// The first bone named exactly `name`, or none.
+std::optional<size_t> find_bone_index(const Model& model, std::string_view name);
 
 // Absolute atlas id of a bone's shape (16-bit wrapping), or none when the bone has no shape.
 std::optional<uint16_t> bone_shape_id(const Model& model, size_t bone);

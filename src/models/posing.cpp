@@ -53,7 +53,8 @@ glm::quat arc_between(const glm::vec3& c, const glm::vec3& w) {
     return glm::normalize(glm::quat(1.0f + d, x.x, x.y, x.z));
 }
 
-void apply_turn(Pose& pose, size_t bone, const glm::quat& parent_rotation, const glm::vec3& c, const glm::vec3& w) {
+void apply_turn(Pose& pose, size_t bone, const glm::quat& parent_rotation, const glm::vec3& c,
+                const glm::vec3& w) {
     const glm::quat r = arc_between(c, w);
     auto& aim = pose.bones.at(bone).aim;
     aim = (glm::inverse(parent_rotation) * r * parent_rotation) * aim;
@@ -62,8 +63,7 @@ void apply_turn(Pose& pose, size_t bone, const glm::quat& parent_rotation, const
 }  // namespace
 
 size_t bone_index(const Model& model, std::string_view name) {
-    for (size_t i = 0; i < model.bones.size(); ++i)
-        if (model.bones[i].name == name) return i;
+    if (const auto i = find_bone_index(model, name)) return *i;
     panic(model.id + " has no bone " + std::string(name));
 }
 
@@ -73,7 +73,8 @@ const Clip& clip_named(const Model& model, std::string_view name) {
 }
 
 glm::vec3 sole_position(const Model& model, size_t bone) {
-    if (bone >= model.bones.size()) panic("bone " + std::to_string(bone) + " beyond the bones of " + model.id);
+    if (bone >= model.bones.size())
+        panic("bone " + std::to_string(bone) + " beyond the bones of " + model.id);
     const auto id = bone_shape_id(model, bone);
     if (!id) panic("a sole needs a visible bone");
     const ShapeBox& b = shape_bounds().at(*id);
@@ -104,8 +105,9 @@ void aim_bone_at(const Model& model, Pose& pose, std::span<const glm::mat4> worl
     const glm::vec3 w = normalised_or_zero(target - glm::vec3(world[bone][3]));
     if (c == glm::vec3(0.0f) || w == glm::vec3(0.0f)) return;
     const int32_t parent = model.bones[bone].parent;
-    const glm::mat4 frame = parent < 0 ? world[bone] * glm::inverse(bone_local_matrix(model, pose.bones.at(bone), bone))
-                                       : world[size_t(parent)];
+    const glm::mat4 frame =
+        parent < 0 ? world[bone] * glm::inverse(bone_local_matrix(model, pose.bones.at(bone), bone))
+                   : world[size_t(parent)];
     apply_turn(pose, bone, rotation_of(frame), c, w);
 }
 

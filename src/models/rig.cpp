@@ -6,17 +6,12 @@
 #include <limits>
 
 #include "base/panic.h"
+#include "models/posing.h"
 #include "models/shapes.h"
 
 namespace mf::models {
 
 namespace {
-
-size_t bone_named(const Model& m, std::string_view name) {
-    for (size_t i = 0; i < m.bones.size(); ++i)
-        if (m.bones[i].name == name) return i;
-    panic(m.id + " has no bone " + std::string(name));
-}
 
 glm::vec3 pivot_of(const Model& m, size_t i) {
     const auto& p = m.bones.at(i).pivot;
@@ -33,7 +28,7 @@ std::vector<std::pair<size_t, size_t>> pair_bones_by_name(std::span<const std::s
                                                           const Model& b) {
     std::vector<std::pair<size_t, size_t>> out;
     for (const auto& n : names)
-        out.emplace_back(bone_named(a, n), bone_named(b, n));
+        out.emplace_back(bone_index(a, n), bone_index(b, n));
     return out;
 }
 
@@ -46,7 +41,7 @@ std::vector<uint8_t> union_bone_flags(std::span<const uint8_t> a, std::span<cons
 
 std::vector<uint8_t> body_bone_flags(const Model& model, size_t begin, size_t end) {
     if (end <= begin) return {};
-    const size_t body = bone_named(model, "body");
+    const size_t body = bone_index(model, "body");
     std::vector<uint8_t> out;
     for (size_t i = begin; i < end; ++i)
         out.push_back(i == body ? 1 : 0);
@@ -85,9 +80,9 @@ std::vector<float> ground_contact_speeds(std::span<const glm::vec3> track, float
 float fists_to_throat(const Model& player, const std::optional<std::vector<glm::mat4>>& weightless_bones) {
     if (!weightless_bones) return std::numeric_limits<float>::infinity();
     const auto& m = *weightless_bones;
-    const size_t r = bone_named(player, "right_item");
-    const size_t l = bone_named(player, "left_forearm");
-    const size_t h = bone_named(player, "head");
+    const size_t r = bone_index(player, "right_item");
+    const size_t l = bone_index(player, "left_forearm");
+    const size_t h = bone_index(player, "head");
     const glm::vec3 pr = pivot_of(player, r);
     const glm::vec3 right_fist = apply(m.at(r), pr - pr);
     const glm::vec3 mirrored{-pr.x, pr.y, pr.z};

@@ -18,14 +18,6 @@ namespace json = base::json;
 
 constexpr const char* kSettingsFile = "settings.json";
 
-// The first cause of an error: what the player can act on, without the chain's paths.
-std::string innermost_message(const Error& error) {
-    const Error* e = &error;
-    while (e->cause())
-        e = e->cause();
-    return e->message();
-}
-
 bool is_language(std::string_view code) {
     return canonical_language_code(code).has_value();
 }
@@ -111,7 +103,7 @@ Result<Settings> load_settings(const SaveStore& store, std::string_view detected
         tell(
             fmt::format("The settings in {} could not be read ({}): the defaults are used, and changes "
                         "cannot be saved until it is mended",
-                        path.string(), innermost_message(text.error())));
+                        path.string(), text.error().innermost().message()));
         return fail(std::move(text.error()));
     }
     if (!*text) return default_settings(detected_language);
@@ -122,9 +114,9 @@ Result<Settings> load_settings(const SaveStore& store, std::string_view detected
         const std::optional<std::filesystem::path> aside = keep_aside(path, error);
         tell(aside ? fmt::format("The settings in {} could not be read ({}): the file was kept as {} and "
                                  "the defaults are used",
-                                 path.string(), innermost_message(error), aside->string())
+                                 path.string(), error.innermost().message(), aside->string())
                    : fmt::format("The settings in {} could not be read ({}): the defaults are used",
-                                 path.string(), innermost_message(error)));
+                                 path.string(), error.innermost().message()));
         return fail(std::move(error));
     }
     for (const auto& [key, why] : fields->bad) {

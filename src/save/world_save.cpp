@@ -148,31 +148,18 @@ Result<std::optional<Saved>> load_world_save(const SaveStore& store, uint64_t se
     return std::move(read.value);
 }
 
-namespace {
-
-// The innermost text says what is wrong; the outer ones only name the file.
-const Error& innermost(const Error& why) {
-    const Error* reason = &why;
-    while (reason->cause())
-        reason = reason->cause();
-    return *reason;
-}
-
-}  // namespace
-
 std::string held_notice(std::string_view name, const Error& why) {
     return fmt::format(
         "The save of world \"{}\" could not be read ({}) and could not be moved aside: it stays as it "
         "is, a new world opened in its place, and saving it will fail until the file is moved",
-        name, innermost(why).message());
+        name, why.innermost().message());
 }
 
 std::string set_aside_notice(std::string_view name, const std::filesystem::path& aside, const Error& why) {
-    const Error* reason = &innermost(why);
     return fmt::format(
         "The save of world \"{}\" could not be read ({}): it was kept as {} and a new world opened "
         "in its place",
-        name, reason->message(), aside.string());
+        name, why.innermost().message(), aside.string());
 }
 
 Result<uint64_t> read_current_world(SaveStore& store) {

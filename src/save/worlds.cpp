@@ -181,13 +181,10 @@ MetaRead read_world_meta_checked(const fs::path& folder, std::string_view key) {
 }
 
 std::string meta_set_aside_notice(std::string_view key, const fs::path& aside, const Error& why) {
-    const Error* reason = &why;
-    while (reason->cause())
-        reason = reason->cause();
     return fmt::format(
         "The name and dates of world {} could not be read ({}): the file was kept as {} and the world "
         "goes on under a default name",
-        key, reason->message(), aside.string());
+        key, why.innermost().message(), aside.string());
 }
 
 WorldMeta read_save_head(const fs::path& folder, std::string_view key, uint64_t seed) {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "base/hash.h"
 #include "base/num.h"
 #include "base/panic.h"
 #include "models/shared/weather_snapshot.h"
@@ -17,16 +18,6 @@
 namespace mf::sky {
 
 namespace {
-
-uint64_t mix64(uint64_t z) {
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return z ^ (z >> 31);
-}
-
-float unit24(uint64_t z) {
-    return float(z >> 40) * (1.0f / 16777216.0f);
-}
 
 float smoothstep(float v) {
     return v * v * (3.0f - 2.0f * v);
@@ -79,8 +70,8 @@ WeatherSnapshot weather_snapshot() {
 }
 
 WeatherRoll roll_weather(uint64_t seed, uint32_t index, WeatherKind current, float h, float t) {
-    const uint64_t z = mix64(seed ^ (uint64_t(index) * 0x9e3779b97f4a7c15ull) ^ 0x3e7e0c11ull);
-    const float u1 = unit24(z);
+    const uint64_t z = base::splitmix64(seed ^ (uint64_t(index) * 0x9e3779b97f4a7c15ull) ^ 0x3e7e0c11ull);
+    const float u1 = base::unit_float(z);
     const float s = smoothstep(clamp01((t - 0.3f) / 0.4f));
     struct Candidate {
         K kind;
@@ -154,7 +145,7 @@ WeatherRoll roll_weather(uint64_t seed, uint32_t index, WeatherKind current, flo
         }
         w -= k.weight;
     }
-    const float u2 = unit24(mix64(z ^ 0x538454127b096493ull));
+    const float u2 = base::unit_float(base::splitmix64(z ^ 0x538454127b096493ull));
     const bool wet = chosen == K::Rain || chosen == K::Storm || chosen == K::LightRain;
     if (1.0f - smoothstep(clamp01((t - 0.12f) / 0.14f)) > 0.5f && wet) chosen = K::Snow;
     float seconds;
@@ -290,8 +281,8 @@ WeatherAmbience update_weather(WeatherState& st, Stored& sky, const world::World
         st.rain_trail = std::max(st.rain_trail - dt / 400.0f, 0.0f);
 
     if (in.applies_here) {
-        uint64_t r = mix64(uint64_t(sky.day) * 0x9e3779b97f4a7c15ull ^ world.seed());
-        const float u = unit24(r);
+        uint64_t r = base::splitmix64(uint64_t(sky.day) * 0x9e3779b97f4a7c15ull ^ world.seed());
+        const float u = base::unit_float(r);
         st.aurora = (1.0f - smoothstep(clamp01((t - 0.15f) / 0.3f))) * (0.45f + 0.55f * u);
         st.rainbow = in.weather_option ? (1.0f - smoothstep(clamp01((st.cloud - 0.6f) / 0.35f))) *
                                              (1.0f - smoothstep(clamp01((st.rain - 0.03f) / 0.15f))) *

@@ -17,7 +17,12 @@ TEST(Error, ContextChainsOutermostFirst) {
     EXPECT_EQ(r.error().message(), "reading settings");
     ASSERT_NE(r.error().cause(), nullptr);
     EXPECT_EQ(r.error().cause()->message(), "bad level");
-    EXPECT_EQ(r.error().context("opening the world").chain(), "opening the world: reading settings: bad level");
+    EXPECT_EQ(r.error().context("opening the world").chain(),
+              "opening the world: reading settings: bad level");
+    // The innermost is the first cause, however many contexts wrap it; a lone error is its own.
+    EXPECT_EQ(r.error().context("opening the world").innermost().message(), "bad level");
+    const mf::Error lone("alone");
+    EXPECT_EQ(&lone.innermost(), &lone);
 
     auto good = mf::with_context(parse_level(true), "unused");
     ASSERT_TRUE(good);

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/hash.h"
 #include "craft_sounds.h"
 #include "ship_sounds.h"
 
@@ -53,10 +54,7 @@ struct Rng {
     uint64_t s;
     uint64_t next() {
         s += 0x9e3779b97f4a7c15ull;
-        uint64_t z = s;
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-        return z ^ (z >> 31);
+        return mf::base::splitmix64(s);
     }
     double uni() { return static_cast<double>(next() >> 11) * 0x1p-53; }
     double bi() { return uni() * 2.0 - 1.0; }

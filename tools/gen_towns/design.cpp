@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/hash.h"
 #include "base/num.h"
 
 namespace gen_towns {
@@ -18,10 +19,8 @@ namespace {
 struct Rng {
     uint64_t s;
     uint64_t next() {
-        uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
+        s += 0x9E3779B97F4A7C15ull;
+        return mf::base::splitmix64(s);
     }
     // Inclusive.
     int range(int a, int b) { return a + static_cast<int>(next() % static_cast<uint64_t>(b - a + 1)); }

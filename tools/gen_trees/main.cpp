@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "base/hash.h"
 
 namespace {
 
@@ -70,14 +71,6 @@ constexpr std::array<ShapeSpec, 16> kGrovemark = {{
 }};
 constexpr std::size_t kLegacyBytes = 27180;
 constexpr std::size_t kGrovemarkBytes = 13936;
-
-uint64_t splitmix(uint64_t v) {
-    v ^= v >> 30;
-    v *= 0xbf58476d1ce4e5b9ull;
-    v ^= v >> 27;
-    v *= 0x94d049bb133111ebull;
-    return v ^ (v >> 31);
-}
 
 struct Vec {
     double x = 0, y = 0, z = 0;
@@ -133,9 +126,9 @@ public:
 
     // A deterministic fraction in [0, 1) for a cell and a purpose.
     double noise(int x, int y, int z, uint64_t purpose) const {
-        const uint64_t h =
-            splitmix(salt_ ^ splitmix(purpose * 0x9e3779b97f4a7c15ull ^ (static_cast<uint64_t>(x) << 40) ^
-                                      (static_cast<uint64_t>(y) << 20) ^ static_cast<uint64_t>(z)));
+        const uint64_t h = mf::base::splitmix64(
+            salt_ ^ mf::base::splitmix64(purpose * 0x9e3779b97f4a7c15ull ^ (static_cast<uint64_t>(x) << 40) ^
+                                         (static_cast<uint64_t>(y) << 20) ^ static_cast<uint64_t>(z)));
         return static_cast<double>(h >> 11) * 0x1.0p-53;
     }
     double draw(uint64_t purpose) const { return noise(-7, -7, -7, purpose); }
@@ -541,7 +534,7 @@ bool build_table(const std::array<ShapeSpec, 16>& specs, uint64_t salt, std::siz
     out.assign(144, 0);
     for (std::size_t i = 0; i < specs.size(); ++i) {
         const ShapeSpec& s = specs[i];
-        Shape shape(s, splitmix(salt + i));
+        Shape shape(s, mf::base::splitmix64(salt + i));
         shape.build();
         const std::string label = name + " shape " + std::to_string(i);
         if (!check(shape, label)) return false;

@@ -23,13 +23,6 @@ ui::Radii shop_round(float r) {
     return ui::Radii::all(std::clamp(std::round(r), 0.0f, 255.0f));
 }
 
-int rarity_hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // c moved 45 % of the way to Ink.
 ui::Rgba toward_ink(ui::Rgba c) {
     const auto ch = [](uint8_t a, uint8_t b) {
@@ -167,7 +160,7 @@ ui::Rgba rarity_colour(const std::optional<Catalogue>& catalogue, std::string_vi
     if (t.size() != 7 || t[0] != '#') return kMist;
     uint8_t v[3];
     for (size_t k = 0; k < 3; ++k) {
-        const int hi = rarity_hex_digit(t[1 + 2 * k]), lo = rarity_hex_digit(t[2 + 2 * k]);
+        const int hi = base::hex_digit(t[1 + 2 * k]), lo = base::hex_digit(t[2 + 2 * k]);
         if (hi < 0 || lo < 0) return kMist;
         v[k] = uint8_t(hi * 16 + lo);
     }

@@ -32,13 +32,6 @@ std::string seen_notes_version() {
     return std::string(base::trim_blank({reinterpret_cast<const char*>(bytes->data()), bytes->size()}));
 }
 
-const Error& innermost(const Error& e) {
-    const Error* at = &e;
-    while (at->cause())
-        at = at->cause();
-    return *at;
-}
-
 }  // namespace
 
 std::optional<std::filesystem::path> seen_notes_path() {
@@ -159,7 +152,7 @@ Result<void> restart_into_update(const fs::path& path) {
         update_environment_changes({{"TOVALIN_CHILD", std::nullopt}, {"TOVALIN_LOG_FILE", std::nullopt}});
     auto child = platform::spawn_process(path, args, env);
     if (!child)
-        return fail(Error(innermost(child.error()).message()).context("cannot start the updated game"));
+        return fail(Error(child.error().innermost().message()).context("cannot start the updated game"));
     return {};  // the handle goes: the child is not waited for
 }
 

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include "base/text.h"
 #include "launcher/service/messages.h"
 
 namespace mf::launcher {
@@ -42,13 +43,6 @@ constexpr uint64_t kMaxUpdateBytes = 4'000'000'000;
 bool signatures_ready() {
     static const bool ready = sodium_init() >= 0;
     return ready;
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // One piece of a version text as an unsigned 32-bit number; the reason when it is not one.
@@ -116,8 +110,8 @@ Result<std::vector<uint8_t>> decode_hex(std::string_view text) {
     std::vector<uint8_t> out;
     out.reserve(text.size() / 2);
     for (size_t i = 0; i < text.size(); i += 2) {
-        const int hi = hex_digit(text[i]);
-        const int lo = hex_digit(text[i + 1]);
+        const int hi = base::hex_digit(text[i]);
+        const int lo = base::hex_digit(text[i + 1]);
         if (hi < 0 || lo < 0) return fail("invalid hex");
         out.push_back(uint8_t(hi << 4 | lo));
     }

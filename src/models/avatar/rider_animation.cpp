@@ -48,12 +48,6 @@ glm::quat limited_torso_turn(const glm::quat& before, const glm::quat& after) {
 
 }  // namespace
 
-std::optional<size_t> find_bone_index(const Model& model, std::string_view name) {
-    for (size_t i = 0; i < model.bones.size(); ++i)
-        if (model.bones[i].name == name) return i;
-    return std::nullopt;
-}
-
 std::optional<RiderRig> seat_rider_pose(const Model& model) {
     const auto ra = find_bone_index(model, "right_arm"), la = find_bone_index(model, "left_arm");
     const auto rf = find_bone_index(model, "right_forearm"), lf = find_bone_index(model, "left_forearm");

@@ -44,8 +44,6 @@ struct RiderAnimation {
     Pose pose;
 };
 
-// The first bone named exactly `name`, or none.
-std::optional<size_t> find_bone_index(const Model& model, std::string_view name);
 // The rider rig of a humanoid; none when it lacks a limb, the body, the torso or the head.
 std::optional<RiderRig> seat_rider_pose(const Model& model);
 // Poses the model for one frame; the rig must be the model's own.

@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "base/num.h"
+#include "base/text.h"
 #include "models/posing.h"
 #include "models/props/named_props.h"
 
@@ -46,10 +47,7 @@ glm::vec3 glow_colour(const std::string& text) {
     uint32_t v = 0;
     bool ok = !digits.empty() && digits.size() <= 8;
     for (char c : digits) {
-        int d = -1;
-        if (c >= '0' && c <= '9') d = c - '0';
-        if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        const int d = base::hex_digit(c);
         if (d < 0) ok = false;
         v = v * 16u + uint32_t(std::max(d, 0));
     }

@@ -199,9 +199,7 @@ std::shared_ptr<const VariantRecord> variant_record(std::string_view id) {
 }
 
 std::optional<size_t> root_bone_of(const Model& model) {
-    for (size_t i = 0; i < model.bones.size(); ++i)
-        if (model.bones[i].name == "root") return i;
-    return std::nullopt;
+    return find_bone_index(model, "root");
 }
 
 const OrganicShape& atlas_shape(std::span<const OrganicShape> atlas, uint16_t id) {
@@ -917,11 +915,7 @@ TreeVariant tree_variant(const Model& model, uint8_t v) {
     const size_t n = model.bones.size();
     TreeVariant t{std::vector<glm::quat>(n, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)),
                   std::vector<glm::vec3>(n, glm::vec3(1.0f)), std::vector<uint8_t>(n, 1)};
-    auto find = [&](std::string_view name) -> std::optional<size_t> {
-        for (size_t i = 0; i < n; ++i)
-            if (model.bones[i].name == name) return i;
-        return std::nullopt;
-    };
+    auto find = [&](std::string_view name) { return find_bone_index(model, name); };
     // (x, y, z, w) as quaternions w, x, y, z.
     auto turn = [&](std::string_view name, glm::quat r, float s) {
         const auto b = find(name);

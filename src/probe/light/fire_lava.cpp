@@ -12,6 +12,7 @@
 #include "base/num.h"
 #include "gpu/frame/renderer.h"
 #include "probe/shared/fixture_world.h"
+#include "probe/shared/pixels.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"
 #include "world/seeds/world_kind.h"
@@ -29,8 +30,9 @@ constexpr auto kFireWait = std::chrono::seconds(90);
 constexpr int32_t kFireDepth = 16;
 constexpr int32_t kCellOffset = 30;
 
+// The luma of pixel i of a three-byte RGB image.
 double fire_luma(std::span<const uint8_t> rgb, size_t i) {
-    return 0.2126 * rgb[3 * i] + 0.7152 * rgb[3 * i + 1] + 0.0722 * rgb[3 * i + 2];
+    return pixel_luma_of(&rgb[3 * i]);
 }
 
 uint32_t colour_key(std::span<const uint8_t> rgb, size_t i) {

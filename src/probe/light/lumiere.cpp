@@ -15,6 +15,7 @@
 #include "gpu/models/world_parts.h"
 #include "probe/plants/tree_texels.h"
 #include "probe/runner/scenes.h"
+#include "probe/shared/pixels.h"
 #include "probe/shared/report_values.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
@@ -154,10 +155,6 @@ Result<void> settle_place(ProbeContext& ctx, const std::array<float, 3>& p) {
 Value rounded_to(float v, float scale) {
     const float r = std::round(v * scale) / scale;
     return std::isfinite(r) ? Value(double(r)) : Value(nullptr);
-}
-
-float pixel_luma(std::span<const uint8_t> rgba, size_t i) {
-    return 0.2126f * float(rgba[4 * i]) + 0.7152f * float(rgba[4 * i + 1]) + 0.0722f * float(rgba[4 * i + 2]);
 }
 
 // The sun's direction at the scene's sky time.
@@ -396,10 +393,10 @@ Value luma_statistics(std::span<const uint8_t> rgba, std::span<const size_t> pix
     if (pixels.empty()) return Value(Value::Object{{"mean_luma", empty}, {"near_black_share", empty}});
     float sum = 0.0f;
     for (size_t i : pixels)
-        sum += 4 * i + 2 < rgba.size() ? pixel_luma(rgba, i) : 0.0f;
+        sum += 4 * i + 2 < rgba.size() ? pixel_luma_f32(&rgba[4 * i]) : 0.0f;
     float dark = 0.0f;
     for (size_t i : pixels)
-        if (4 * i + 2 < rgba.size() && pixel_luma(rgba, i) < 8.0f) dark += 1.0f;
+        if (4 * i + 2 < rgba.size() && pixel_luma_f32(&rgba[4 * i]) < 8.0f) dark += 1.0f;
     const float count = float(pixels.size());
     return Value(Value::Object{{"mean_luma", rounded_to(sum / count, 10.0f)},
                                {"near_black_share", rounded_to(dark / count, 10000.0f)}});

@@ -9,6 +9,7 @@
 
 #include "gpu/frame/renderer.h"
 #include "gpu/frame/timings.h"
+#include "probe/shared/pixels.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"
 #include "probe/weather/weather_probe.h"
@@ -89,7 +90,7 @@ PairChange frame_pair_change(const WalkFrame& a, const WalkFrame& b) {
     PairChange out;
     for (uint64_t i = 0; i < pixels; ++i) {
         if (i >= a.sky.size() || i >= b.sky.size() || !a.sky[i] || !b.sky[i]) continue;
-        const float h = std::abs(pixel_luma(&a.colour[4 * i]) - pixel_luma(&b.colour[4 * i]));
+        const float h = std::abs(pixel_luma_f32(&a.colour[4 * i]) - pixel_luma_f32(&b.colour[4 * i]));
         sum += h;
         over += h > 6.0f;
         out.largest = std::max(out.largest, h);
@@ -105,7 +106,7 @@ double image_pair_change(const WalkFrame& a, const WalkFrame& b) {
     const uint64_t pixels = std::min(a.colour.size() / 4, b.colour.size() / 4);
     double sum = 0.0;
     for (uint64_t i = 0; i < pixels; ++i)
-        sum += std::abs(pixel_luma(&a.colour[4 * i]) - pixel_luma(&b.colour[4 * i]));
+        sum += std::abs(pixel_luma_f32(&a.colour[4 * i]) - pixel_luma_f32(&b.colour[4 * i]));
     return sum / double(std::max<uint64_t>(pixels, 1));
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/report_numbers.h"
 #include "gpu/models/world_parts.h"
+#include "probe/shared/pixels.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
 #include "world/core/switches.h"
@@ -28,10 +29,6 @@ constexpr float kTime = 2.5f;
 constexpr float kTreeDepthMargin = 0.000001f;
 constexpr float kSkyDepth = 0.000002f;
 constexpr uint64_t kFewestTreePixels = 201;
-
-float luma(std::span<const uint8_t> rgba, size_t i) {
-    return 0.2126f * float(rgba[4 * i]) + 0.7152f * float(rgba[4 * i + 1]) + 0.0722f * float(rgba[4 * i + 2]);
-}
 
 std::vector<float> depth_of(std::span<const uint8_t> readback, size_t pixels) {
     std::vector<float> depth(pixels, 0.0f);
@@ -90,9 +87,11 @@ Value measure_texels(std::span<const uint8_t> rgba, uint32_t width, uint32_t hei
     double luma_sum = 0.0, step_sum = 0.0;
     for (size_t i = 0; i < interior.size(); ++i) {
         if (!interior[i]) continue;
-        const float l = luma(rgba, i);
+        const float l = pixel_luma_f32(&rgba[4 * i]);
         luma_sum += l;
-        step_sum += (std::abs(luma(rgba, i + w) - l) + std::abs(luma(rgba, i + 1) - l)) * 0.5f;
+        step_sum += (std::abs(pixel_luma_f32(&rgba[4 * (i + w)]) - l) +
+                     std::abs(pixel_luma_f32(&rgba[4 * (i + 1)]) - l)) *
+                    0.5f;
         ++count;
     }
     const double n = double(std::max<uint64_t>(count, 1));

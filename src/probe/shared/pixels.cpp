@@ -53,4 +53,12 @@ std::array<float, 3> mean_rgb(std::span<const uint8_t> image) {
     return {float(sum[0]) / float(n), float(sum[1]) / float(n), float(sum[2]) / float(n)};
 }
 
+double pixel_luma(uint8_t r, uint8_t g, uint8_t b) {
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+
+float pixel_luma_f32(const uint8_t* rgb) {
+    return 0.2126f * float(rgb[0]) + 0.7152f * float(rgb[1]) + 0.0722f * float(rgb[2]);
+}
+
 }  // namespace mf::probe

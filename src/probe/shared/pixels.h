@@ -17,4 +17,14 @@ uint64_t count_warm_pixels(std::span<const uint8_t> image);
 // Mean red, green and blue (0..255); NaN for an image shorter than one pixel.
 std::array<float, 3> mean_rgb(std::span<const uint8_t> image);
 
+// Rec. 709 luma of 8-bit values, 0.2126 R + 0.7152 G + 0.0722 B, without gamma decoding. Each
+// report keeps the precision it was first measured in: double here, single in pixel_luma_f32.
+double pixel_luma(uint8_t r, uint8_t g, uint8_t b);
+// The luma of the pixel whose red, green and blue bytes start at `rgb`.
+inline double pixel_luma_of(const uint8_t* rgb) {
+    return pixel_luma(rgb[0], rgb[1], rgb[2]);
+}
+// The single-precision luma of the pixel whose red, green and blue bytes start at `rgb`.
+float pixel_luma_f32(const uint8_t* rgb);
+
 }  // namespace mf::probe

@@ -21,6 +21,7 @@
 #include "gpu/terrain/geometry.h"
 #include "probe/shared/context.h"
 #include "probe/shared/fixture_world.h"
+#include "probe/shared/pixels.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/stopwatch.h"
 #include "probe/space/space_views.h"

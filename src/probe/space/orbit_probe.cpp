@@ -16,6 +16,7 @@
 #include "game/tick.h"
 #include "gpu/sky/planet_images.h"
 #include "probe/shared/context.h"
+#include "probe/shared/pixels.h"
 #include "probe/shared/shots.h"
 #include "probe/space/space_views.h"
 #include "sky/sky_moon.h"

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "probe/shared/pixels.h"
+
 namespace mf::probe {
 namespace {
 
@@ -99,10 +101,6 @@ DiscCoverage disc_coverage(Vec3f eye, Vec3f target, float fov_y, float aspect, u
     }
     const float n = float(classes.size());
     return {float(planet) / n, float(moon) / n};
-}
-
-double pixel_luma(uint8_t r, uint8_t g, uint8_t b) {
-    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
 }
 
 ViewMeasures measure_view(std::span<const uint8_t> rgba, std::span<const float> depth, uint32_t width,

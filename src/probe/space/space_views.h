@@ -40,9 +40,6 @@ struct DiscCoverage {
 // columns.
 DiscCoverage disc_coverage(Vec3f eye, Vec3f target, float fov_y, float aspect, uint32_t rows, float radius);
 
-// Rec. 709 luma of 8-bit values, without gamma decoding.
-double pixel_luma(uint8_t r, uint8_t g, uint8_t b);
-
 // The depth the renderer leaves where nothing was drawn: it clears to 0 and draws nearer surfaces
 // larger, so a sample at or below this is sky.
 inline constexpr float kSkyDepthLimit = 1e-5f;

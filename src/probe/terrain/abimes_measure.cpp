@@ -11,6 +11,7 @@
 #include "base/num.h"
 #include "base/report_numbers.h"
 #include "gpu/frame/frame.h"
+#include "probe/shared/pixels.h"
 #include "probe/shared/shots.h"
 
 namespace mf::probe {
@@ -18,10 +19,6 @@ namespace {
 
 using base::json::rounded_or_null;
 using base::json::Value;
-
-double abyss_luma(uint8_t r, uint8_t g, uint8_t b) {
-    return (0.2126 * double(r) + 0.7152 * double(g)) + 0.0722 * double(b);
-}
 
 Value abyss_f32(float v) {
     return std::isfinite(v) ? Value(double(v)) : Value(nullptr);
@@ -47,7 +44,7 @@ FramePixels frame_pixels(std::span<const uint8_t> readback, uint64_t colour_byte
     for (uint64_t i = 0; i < colour; ++i) {
         const uint8_t* p = readback.data() + 4 * i;
         f.rgba.push_back({p[0], p[1], p[2], p[3]});
-        f.luma.push_back(abyss_luma(p[0], p[1], p[2]));
+        f.luma.push_back(pixel_luma_of(p));
     }
     for (const float d : readback_depths(readback, colour_bytes))
         f.geometry.push_back(d > 0.0f ? 1 : 0);

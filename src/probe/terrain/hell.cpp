@@ -20,6 +20,7 @@
 #include "gpu/frame/frame.h"
 #include "gpu/models/world_parts.h"
 #include "probe/shared/fixture_world.h"
+#include "probe/shared/pixels.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
 #include "sky/hell_atmosphere.h"
@@ -64,16 +65,12 @@ std::optional<int64_t> survey_integer(const Value* v) {
     return std::nullopt;
 }
 
-double hell_pixel_luma(const uint8_t* p) {
-    return 0.2126 * double(p[0]) + 0.7152 * double(p[1]) + 0.0722 * double(p[2]);
-}
-
 }  // namespace
 
 double frame_luma_sum(std::span<const uint8_t> pixels) {
     double sum = 0.0;
     for (size_t i = 0; i + 4 <= pixels.size(); i += 4)
-        sum += hell_pixel_luma(pixels.data() + i);
+        sum += pixel_luma_of(pixels.data() + i);
     return sum;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/report_numbers.h"
+#include "probe/shared/pixels.h"
 #include "probe/shared/shots.h"
 #include "sky/weather.h"
 
@@ -13,10 +14,6 @@ namespace {
 
 using base::json::rounded_or_null;
 using base::json::Value;
-
-double luma_of(const uint8_t* p) {
-    return 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
-}
 
 bool white(const uint8_t* p) {
     const uint8_t lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
@@ -44,7 +41,7 @@ ViewSample sample_view(std::span<const uint8_t> readback, uint32_t w, uint32_t h
         for (uint32_t c = 0; c < w; ++c) {
             const size_t i = static_cast<size_t>(r) * w + c;
             const uint8_t* p = colour + i * 4;
-            const double l = luma_of(p);
+            const double l = pixel_luma_of(p);
             sum += l;
             if (white(p)) ++(r < h / 2 ? upper : lower);
             if (sky(i)) {
@@ -123,7 +120,7 @@ Value compare_images(std::span<const uint8_t> before, std::span<const uint8_t> a
     double sum = 0.0, largest = 0.0;
     std::array<double, 3> channels{};
     for (size_t i = 0; i < m; ++i) {
-        const double d = luma_of(&after[i * 4]) - luma_of(&before[i * 4]);
+        const double d = pixel_luma_of(&after[i * 4]) - pixel_luma_of(&before[i * 4]);
         if (!(std::fabs(d) > 4.0)) continue;
         ++changed;
         sum += d;

@@ -7,6 +7,7 @@
 #include "base/num.h"
 #include "gpu/frame/frame.h"
 #include "gpu/frame/renderer.h"
+#include "probe/shared/pixels.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"
 
@@ -31,10 +32,6 @@ constexpr RainShot kRainShots[] = {
     {"weather-inside-rain", 1, true, 1.0f, 0.75f}, {"weather-pit-dry", 2, false, 1.0f, 0.0f},
     {"weather-pit-puddle", 2, false, 1.0f, 0.9f},
 };
-
-float pixel_luma(std::span<const uint8_t> rgba, size_t i) {
-    return 0.2126f * float(rgba[4 * i]) + 0.7152f * float(rgba[4 * i + 1]) + 0.0722f * float(rgba[4 * i + 2]);
-}
 
 void put_word(std::vector<std::byte>& bytes, size_t at, float v) {
     std::memcpy(bytes.data() + at, &v, sizeof v);
@@ -80,8 +77,8 @@ ClassLuma class_luma(std::span<const ViewPoint> points, std::span<const uint8_t>
     for (size_t i = 0; i < n; ++i) {
         if (!selected(points[i])) continue;
         ++c.count;
-        c.a += pixel_luma(a, i);
-        c.b += pixel_luma(b, i);
+        c.a += pixel_luma_f32(&a[4 * i]);
+        c.b += pixel_luma_f32(&b[4 * i]);
     }
     return c;
 }
@@ -135,7 +132,7 @@ double share_of_changed_points(std::span<const uint8_t> a, std::span<const uint8
     for (size_t i = 0; i < n; ++i) {
         if (!selected(points[i])) continue;
         ++counted;
-        if (std::fabs(pixel_luma(a, i) - pixel_luma(b, i)) > kChangedLuma) ++changed;
+        if (std::fabs(pixel_luma_f32(&a[4 * i]) - pixel_luma_f32(&b[4 * i])) > kChangedLuma) ++changed;
     }
     return counted == 0 ? std::numeric_limits<double>::quiet_NaN() : double(changed) / double(counted);
 }

@@ -8,6 +8,7 @@
 #include "gpu/frame/renderer.h"
 #include "gpu/frame/timings.h"
 #include "probe/runner/scenes.h"
+#include "probe/shared/pixels.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"
 #include "world/stream/world.h"
@@ -70,10 +71,6 @@ std::vector<WeatherView> weather_views(const std::array<float, 3>& spawn, std::p
     };
 }
 
-float pixel_luma(const uint8_t* p) {
-    return 0.2126f * float(p[0]) + 0.7152f * float(p[1]) + 0.0722f * float(p[2]);
-}
-
 bool meter_valid(const std::array<float, 4>& m) {
     return std::isfinite(m[0]) && m[1] > 0.0f && m[3] >= 768.0f;
 }
@@ -88,7 +85,7 @@ Value weather_view_measures(std::span<const uint8_t> readback, uint32_t width, u
     double r = 0.0, g = 0.0, b = 0.0, chroma = 0.0;
     for (uint64_t i = 0; i < pixels; ++i) {
         const uint8_t* p = readback.data() + 4 * i;
-        const float l = pixel_luma(p);
+        const float l = pixel_luma_f32(p);
         bins[std::clamp<int>(int(std::round(l)), 0, 255)] += 1;
         luma_sum += l;
         r += p[0];
@@ -120,7 +117,7 @@ Value weather_view_measures(std::span<const uint8_t> readback, uint32_t width, u
             return d;
         };
         auto luma = [&](uint32_t x, uint32_t y) {
-            return pixel_luma(readback.data() + (uint64_t(y) * width + x) * 4);
+            return pixel_luma_f32(readback.data() + (uint64_t(y) * width + x) * 4);
         };
         uint64_t counted = 0;
         double contrast_sum = 0.0, luma_total = 0.0;

@@ -28,9 +28,6 @@ struct WeatherView {
 // The sixteen views in the order they run, placed from the spawn and the spawn heading (hx, hz).
 std::vector<WeatherView> weather_views(const std::array<float, 3>& spawn, std::pair<float, float> heading);
 
-// 0.2126 R + 0.7152 G + 0.0722 B of the byte values, in single precision.
-float pixel_luma(const uint8_t* rgba);
-
 // Whether the camera meter's four values are usable: m0 finite, m1 > 0 and m3 at least 768.
 bool meter_valid(const std::array<float, 4>& meter);
 

@@ -668,11 +668,14 @@ std::vector<IslandRiverRegion> river_regions_in_rect(uint64_t seed, float x0, fl
     return out;
 }
 
+float island_layout_noise(uint64_t hash, float s, float half_width) {
+    return 11.0f * (value_noise(hash ^ 0x3f2c, 0.032f * s, 1.17f) - 0.5f) +
+           43.0f * (value_noise(hash ^ 0xa713, 0.012f * s, 0.14f) - 0.5f) +
+           (0.15f + 0.17f * unit(hash, 17)) * half_width;
+}
+
 float island_layout_noise(const IslandSpine& spine, float s) {
-    const uint64_t h = spine.hash;
-    return 11.0f * (value_noise(h ^ 0x3f2c, 0.032f * s, 1.17f) - 0.5f) +
-           43.0f * (value_noise(h ^ 0xa713, 0.012f * s, 0.14f) - 0.5f) +
-           (0.15f + 0.17f * unit(h, 17)) * spine.short_half;
+    return island_layout_noise(spine.hash, s, spine.short_half);
 }
 
 IslandLayoutCell regional_biome_at(uint64_t seed, IslandLayoutCell cell) {

@@ -186,6 +186,10 @@ std::optional<IslandRiverRegion> river_region_at(uint64_t seed, float x, float z
 // more at its rim), each once.
 std::vector<IslandRiverRegion> river_regions_in_rect(uint64_t seed, float x0, float z0, float x1, float z1);
 
+// The lateral wander of an island's line at distance s along it, for an island of the given hash
+// and half width across that line: Biomes spines and Islands-world river lines both follow it.
+float island_layout_noise(uint64_t hash, float s, float half_width);
+
 // Lateral offset of a Biomes island spine's crest line at distance s along it (scaled units).
 float island_layout_noise(const IslandSpine& spine, float s);
 

@@ -41,6 +41,11 @@ constexpr float unit(uint64_t v, int k) {
 using base::clamp01;
 using base::smooth01;
 
+// smooth01 of x's place from edge e0 to edge e1 (e1 may lie below e0).
+inline float smoothstep(float e0, float e1, float x) {
+    return smooth01((x - e0) / (e1 - e0));
+}
+
 // Nearest integer, halves away from zero, saturating, NaN giving 0.
 inline int32_t round_to_i32(float v) {
     return base::saturating_cast<int32_t>(std::round(v));

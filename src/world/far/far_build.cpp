@@ -55,10 +55,6 @@ int32_t wrap_cell(int32_t origin, int64_t ring, int64_t grid) {
     return static_cast<int32_t>(origin + base::floor_mod<int64_t>(ring - origin, grid));
 }
 
-int32_t floor_i(float v) {
-    return base::floor_to<int32_t>(v);
-}
-
 // Cells of one level to sample or copy, scanned in bands of rows.
 std::vector<Pending> scan_far_level(std::vector<FarCell>& cells, uint64_t grid, const FarLevelWindow& win,
                                     const std::optional<FarLevelWindow>& prev, size_t threads) {
@@ -147,7 +143,8 @@ void paint_trees(FarMap& map, size_t level, const FarLevelWindow& win, const std
     for (const auto& list : lists)
         for (const FarTree& tree : list) {
             const float tx = static_cast<float>(tree.x) + 0.5f, tz = static_cast<float>(tree.z) + 0.5f;
-            const int32_t column = floor_i((tx - 48.0f) / cf), row = floor_i((tz - 48.0f) / cf);
+            const int32_t column = base::floor_to<int32_t>((tx - 48.0f) / cf),
+                          row = base::floor_to<int32_t>((tz - 48.0f) / cf);
             const auto k = static_cast<int32_t>(std::ceil(tree.radius / cf));
             bool painted = false;
             for (int32_t j = row - (k + 1); j <= row + k + 1; ++j)

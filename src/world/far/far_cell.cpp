@@ -51,12 +51,6 @@ int32_t wrap_int(int32_t v) {
     return low >= 0x2000u ? static_cast<int32_t>(low) - 0x4000 : static_cast<int32_t>(low);
 }
 
-float wrap_float(float v) {
-    float m = std::fmod(v + 8192.0f, 16384.0f);
-    if (m < 0.0f) m += 16384.0f;
-    return m - 8192.0f;
-}
-
 // The water colour of a column from its water body: the Water block colour in linear light,
 // tinted by the body (1 is the neutral tint) and scaled so that 4.0 is full intensity; the
 // fourth value is the body's turbidity.
@@ -353,7 +347,7 @@ FarForestResult far_forest_job(const FarForestContext& context, const std::pair<
     const auto z = static_cast<int32_t>(win.origin_z + base::floor_mod<int64_t>(row - win.origin_z, size));
     const float c = context.cell;
     float px = c * (static_cast<float>(x) + 0.5f) + 48.0f, pz = c * (static_cast<float>(z) + 0.5f) + 48.0f;
-    if (wraps(context.seed)) px = wrap_float(px), pz = wrap_float(pz);
+    if (wraps(context.seed)) px = far_wrap_position(px), pz = far_wrap_position(pz);
     const auto ipx = static_cast<int32_t>(px), ipz = static_cast<int32_t>(pz);
     const uint8_t species_d = 0;  // the density service gives no species of its own yet
     const float density = forest_density(context.seed, ipx, ipz);
@@ -498,6 +492,12 @@ std::vector<FarTree> far_tree_spots_job(const uint64_t& seed, std::pair<int32_t,
 
 bool far_map_wraps(uint64_t seed) {
     return wraps(seed);
+}
+
+float far_wrap_position(float v) {
+    float m = std::fmod(v + 8192.0f, 16384.0f);
+    if (m < 0.0f) m += 16384.0f;
+    return m - 8192.0f;
 }
 
 void wrapped_tree_tiles(int32_t x0, int32_t z0, int32_t x1, int32_t z1, std::vector<FarTreeTileCopy>& out) {

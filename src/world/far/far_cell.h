@@ -96,6 +96,8 @@ std::vector<FarTreeSpot> tree_spot_list(const std::optional<FarTreeSpot>& own, c
 
 // Whether the seed's world repeats every 16384 blocks (a Biomes world without a map limit).
 bool far_map_wraps(uint64_t seed);
+// A coordinate of such a world brought into its repeating square, [-8192, 8192).
+float far_wrap_position(float v);
 
 // A tree tile of a wrapping world's repeating square, drawn whole periods away from its place.
 // Ordered by (shift_z, row, shift_x, column): the order a move by whole periods keeps.

@@ -6,17 +6,13 @@
 #include <tuple>
 
 #include "base/num.h"
+#include "world/core/terrain_hash.h"
 
 namespace mf::world {
 namespace {
 
 constexpr float kHysteresis = 0.65f;
 constexpr float kInsideShare = 0.9f;
-
-// Rounded (halves away from zero) and saturated to i32.
-int32_t round_to_i32(float v) {
-    return base::saturating_cast<int32_t>(std::round(v));
-}
 
 int32_t wrap_shift(int32_t v, int bits) {
     return static_cast<int32_t>(static_cast<uint32_t>(v) << bits);

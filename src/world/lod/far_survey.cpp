@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "base/hash.h"
 #include "base/report_numbers.h"
 #include "models/shapes.h"
 #include "world/core/block.h"
@@ -63,10 +64,7 @@ void survey_one_tile(uint64_t seed, const std::array<float, 3>& eye, const FarVo
     const uint64_t h = (static_cast<uint64_t>(static_cast<int64_t>(key.z)) * 0x9e3779b97f4a7c15ull) ^ seed ^
                        (mixed * 0x517cc1b727220a95ull);
     for (uint64_t k = 0; k < 40; ++k) {
-        uint64_t w = h ^ (k * 0xc4ceb9fe1a85ec53ull) ^ 4049u;
-        w = (w ^ (w >> 30)) * 0xbf58476d1ce4e5b9ull;
-        w = (w ^ (w >> 27)) * 0x94d049bb133111ebull;
-        const auto v = static_cast<uint32_t>(w ^ (w >> 31));
+        const auto v = static_cast<uint32_t>(base::splitmix64(h ^ (k * 0xc4ceb9fe1a85ec53ull) ^ 4049u));
         const int32_t i = static_cast<int32_t>(v & 31u), j = static_cast<int32_t>((v >> 20) & 31u);
         const FarVoxelColumn& col = tile->columns[(i + 1) + kFarTileColumns * (j + 1)];
         if (col.flags & (kFarEmpty | kFarCanopy)) continue;

@@ -204,12 +204,6 @@ bool canopy_ground(Block b) {
            b == Block::Podzol;
 }
 
-float wrap_position(float v) {
-    float m = std::fmod(v + 8192.0f, 16384.0f);
-    if (m < 0.0f) m += 16384.0f;
-    return m - 8192.0f;
-}
-
 void forest_canopy(Build& b) {
     const bool wrap = unbounded_biomes(b.seed);
     const bool deep_on = world_kind_of_seed(b.seed) == WorldKind::Biomes && deep_forest_enabled();
@@ -224,8 +218,8 @@ void forest_canopy(Build& b) {
             float x = static_cast<float>(b.gx) + static_cast<float>(b.cell) * (static_cast<float>(i) + 0.5f);
             float z = static_cast<float>(b.gz) + static_cast<float>(b.cell) * (static_cast<float>(j) + 0.5f);
             if (wrap) {
-                x = wrap_position(x);
-                z = wrap_position(z);
+                x = far_wrap_position(x);
+                z = far_wrap_position(z);
             }
             const auto ix = base::saturating_cast<int32_t>(x), iz = base::saturating_cast<int32_t>(z);
             const float density = forest_density(b.seed, ix, iz);

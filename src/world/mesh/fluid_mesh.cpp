@@ -5,6 +5,7 @@
 
 #include "base/num.h"
 #include "world/core/sections.h"
+#include "world/core/terrain_hash.h"
 #include "world/gen/column/column_cache.h"
 #include "world/mesh/mesh.h"
 
@@ -31,12 +32,6 @@ Vec3 fluid_normalized_or(const Vec3& v, const Vec3& fallback) {
     const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (!(len > 0.0f) || !std::isfinite(len)) return fallback;
     return {v[0] / len, v[1] / len, v[2] / len};
-}
-
-// Nearest integer, halves away from zero; a non-number gives 0.
-int32_t fluid_round(float v) {
-    if (v != v) return 0;
-    return base::saturating_cast<int32_t>(std::round(v));
 }
 
 uint32_t lava_tile() {
@@ -107,8 +102,8 @@ void stream_column(const Chunk& chunk, const BlockPos& cell, MeshBuffers& water)
 
 std::array<float, 2> water_top_uv(const Chunk& chunk, const BlockPos& cell) {
     const auto flow = fluid_flow_at(cell, chunk, FluidKind::Water);
-    const int32_t qx = std::clamp(fluid_round(flow[0] * 1.2f * 10.0f) + 32, 0, 63);
-    const int32_t qz = std::clamp(fluid_round(flow[1] * 1.2f * 10.0f) + 32, 0, 63);
+    const int32_t qx = std::clamp(round_to_i32(flow[0] * 1.2f * 10.0f) + 32, 0, 63);
+    const int32_t qz = std::clamp(round_to_i32(flow[1] * 1.2f * 10.0f) + 32, 0, 63);
     return {static_cast<float>(qx * 1024) / 512.0f, static_cast<float>(qz * 1024 + 512) / 512.0f};
 }
 
@@ -116,8 +111,8 @@ std::array<float, 2> water_top_uv(const Chunk& chunk, const BlockPos& cell) {
 void smooth_lava_normals(const Chunk& chunk, const BlockPos& cell, MeshBuffers& solid, std::size_t first) {
     for (std::size_t i = first; i < first + 4; ++i) {
         MeshVertex& vert = solid.vertices[i];
-        const int32_t cx = cell.x + fluid_round(vert.x - static_cast<float>(cell.x));
-        const int32_t cz = cell.z + fluid_round(vert.z - static_cast<float>(cell.z));
+        const int32_t cx = cell.x + round_to_i32(vert.x - static_cast<float>(cell.x));
+        const int32_t cz = cell.z + round_to_i32(vert.z - static_cast<float>(cell.z));
         Vec3 sum{0.0f, 0.0f, 0.0f};
         const std::array<std::array<int32_t, 2>, 4> around = {
             {{cx - 1, cz - 1}, {cx, cz - 1}, {cx - 1, cz}, {cx, cz}}};

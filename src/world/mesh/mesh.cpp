@@ -10,6 +10,7 @@
 #include "base/panic.h"
 #include "world/core/block.h"
 #include "world/core/sections.h"
+#include "world/core/terrain_hash.h"
 #include "world/hell/hell_map.h"
 #include "world/mesh/fluid_mesh.h"
 #include "world/mesh/lighting.h"
@@ -85,11 +86,6 @@ BlockPos moved_along(const BlockPos& p, int axis, int32_t amount) {
     BlockPos q = p;
     (axis == 0 ? q.x : (axis == 1 ? q.y : q.z)) += amount;
     return q;
-}
-
-int32_t round_half_away(float v) {
-    if (v != v) return 0;
-    return base::saturating_cast<int32_t>(std::round(v));
 }
 
 // The blocks and auxiliary bytes the sweep reads, copied once per build into flat arrays that
@@ -283,7 +279,7 @@ void fill_mask_cell(SweepState& sw, std::size_t at, const BlockPos& cell, const 
         static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + pass.s * SweepCells::kStride[pass.d]);
     if (!face_visible(cells, block, n, pass.d, pass.s)) return;
     m.tile = block_face_tile(block, pass.d, pass.s);
-    m.light = static_cast<uint8_t>(std::clamp(round_half_away(7.0f * face_light(sw, cell, pass)), 0, 255));
+    m.light = static_cast<uint8_t>(std::clamp(round_to_i32(7.0f * face_light(sw, cell, pass)), 0, 255));
     const std::ptrdiff_t du = SweepCells::kStride[pass.u];
     const std::ptrdiff_t dv = SweepCells::kStride[pass.v];
     uint32_t ao = 0;
@@ -528,8 +524,8 @@ void sweep_block_faces(const FaceSweepInput& in, FaceMask& mask, const FaceSweep
 }
 
 uint32_t packed_light(float shade, float sky, int32_t depth) {
-    const auto a = static_cast<uint32_t>(std::clamp(round_half_away(255.0f * shade), 0, 255));
-    const auto e = static_cast<uint32_t>(std::clamp(round_half_away(255.0f * sky), 0, 255));
+    const auto a = static_cast<uint32_t>(std::clamp(round_to_i32(255.0f * shade), 0, 255));
+    const auto e = static_cast<uint32_t>(std::clamp(round_to_i32(255.0f * sky), 0, 255));
     const auto dd = static_cast<uint32_t>(std::clamp(depth, 0, 255));
     return 1 + a + 256 * e + 65536 * dd;
 }
@@ -554,7 +550,7 @@ void pack_terrain_light(MeshBuffers& terrain, const Chunk& chunk, const ChunkLig
                 if (cx >= 0 && cx < kChunkSide && cz >= 0 && cz < kChunkSide) {
                     const auto height =
                         static_cast<float>(chunk.heights[static_cast<std::size_t>(cz * kChunkSide + cx)]);
-                    depth = round_half_away(std::clamp(height - vert.y, 0.0f, 255.0f));
+                    depth = round_to_i32(std::clamp(height - vert.y, 0.0f, 255.0f));
                 }
             }
             packed = packed_light(vert.value, s, depth);

@@ -7,6 +7,7 @@
 
 #include "base/num.h"
 #include "world/core/sections.h"
+#include "world/core/terrain_hash.h"
 #include "world/mesh/fluid_mesh.h"
 #include "world/mesh/mesh.h"
 #include "world/water/island_water.h"
@@ -22,11 +23,6 @@ constexpr std::array<int, 3> kWaterWinding = {-1, -1, 1};
 // and is not itself a fluid, and glass.
 bool water_face_open(Block b) {
     return (!is_solid(b) && !is_fluid(b)) || b == Block::Glass;
-}
-
-int32_t water_round(float v) {
-    if (v != v) return 0;
-    return base::saturating_cast<int32_t>(std::round(v));
 }
 
 std::array<int32_t, 3> water_axis(int axis, int32_t length) {
@@ -72,7 +68,7 @@ float corner_depth(StillWater& state, const Chunk& chunk, int32_t x, int32_t y, 
 
 // The wave attributes of a surface vertex: they depend on its corner only, not on its level.
 void corner_waves(StillWater& state, const Chunk& chunk, MeshVertex& v) {
-    SurfaceCorner* c = corner_slot(state, chunk, water_round(v.x), water_round(v.z));
+    SurfaceCorner* c = corner_slot(state, chunk, round_to_i32(v.x), round_to_i32(v.z));
     if (c != nullptr && c->has_waves) {
         v.u = c->openness;
         v.v = c->shore;
@@ -90,11 +86,11 @@ void surface_codes(StillWater& state, const Chunk& chunk, const BlockPos& p, std
     if (!state.waves) state.waves = wave_context(state.seed, state.cx * kChunkSize, state.cz * kChunkSize);
     for (auto& v : vertices)
         corner_waves(state, chunk, v);
-    const int32_t d = std::clamp(water_round(10.0f * sea.depth) + 32, 0, 63);
-    const int32_t s = std::clamp(water_round(10.0f * sea.shelf) + 32, 0, 63);
+    const int32_t d = std::clamp(round_to_i32(10.0f * sea.depth) + 32, 0, 63);
+    const int32_t s = std::clamp(round_to_i32(10.0f * sea.shelf) + 32, 0, 63);
     for (auto& v : vertices) {
-        const int32_t open = std::clamp(water_round(512.0f * v.u), 0, 1023);
-        const int32_t shore = std::clamp(water_round(128.0f * v.v), 0, 1023);
+        const int32_t open = std::clamp(round_to_i32(512.0f * v.u), 0, 1023);
+        const int32_t shore = std::clamp(round_to_i32(128.0f * v.v), 0, 1023);
         v.u = static_cast<float>(d * 1024 + open) / 512.0f;
         v.v = static_cast<float>(s * 1024 + shore) / 512.0f;
     }

@@ -22,10 +22,6 @@ float n(uint64_t seed, uint64_t salt, float s, float x, float z) {
     return value_noise(seed ^ salt, x / s, z / s);
 }
 
-float smoothstep(float a, float b, float v) {
-    return smooth01((v - a) / (b - a));
-}
-
 float top24(uint64_t v) {
     return float(v >> 40) * 5.9604645e-8f;
 }
@@ -57,10 +53,6 @@ float cindra_volcanoes(uint64_t seed, float x, float z) {
             w = std::max(w, c);
         }
     return w;
-}
-
-int32_t round_half_away(float v) {
-    return base::saturating_cast<int32_t>(std::round(v));
 }
 
 uint64_t column_hash(uint64_t seed, int32_t x, int32_t z) {
@@ -196,7 +188,7 @@ PlanetColumn planet_surface_blocks(uint8_t kind, uint64_t seed, int32_t x, int32
     z = wrap_planet(kind, z);
     const int32_t period = planet_period(kind);
     auto relief = [&](float a, float b) {
-        return round_half_away(models::planet_height_wrapped(period, a, b, kind, seed, &planet_height));
+        return round_to_i32(models::planet_height_wrapped(period, a, b, kind, seed, &planet_height));
     };
     const float fx = float(x), fz = float(z);
     const int32_t c = relief(fx + 0.5f, fz + 0.5f);
@@ -311,9 +303,8 @@ std::vector<ColumnFeature> planet_column_features(uint8_t kind, uint64_t seed, i
                 if (m == 0) out.push_back({g, top, Block::Log});
                 const int32_t k = 3 + int32_t(2.0f * r), kk = k * k;
                 if (m <= kk)
-                    out.push_back({top - round_half_away(2.0f * float(m) / float(kk)),
-                                   top + round_half_away(0.55f * std::sqrt(float(kk - m))) + 1,
-                                   Block::Frond});
+                    out.push_back({top - round_to_i32(2.0f * float(m) / float(kk)),
+                                   top + round_to_i32(0.55f * std::sqrt(float(kk - m))) + 1, Block::Frond});
                 if (m == kk - 1 || m == kk - 2 || (m == kk && (dx + dz) % 2 == 0)) {
                     const int32_t s = int32_t(2.0f * top24(mix(h ^ K3 ^ widen(dx) * K1 ^ widen(dz) * K2)));
                     out.push_back({top - 3 - s, top - 2 - s, Block::Glowbulb});
@@ -323,10 +314,9 @@ std::vector<ColumnFeature> planet_column_features(uint8_t kind, uint64_t seed, i
                 if (m <= 1) out.push_back({g, top, Block::Mushstem});
                 const int32_t k = 3 + int32_t(4.0f * r), kk = k * k;
                 if (m <= kk)
-                    out.push_back(
-                        {top - round_half_away(2.0f * float(m) / float(kk)),
-                         top + round_half_away(0.45f * float(k) * (1.0f - float(m) / float(kk))) + 2,
-                         Block::Glowcap});
+                    out.push_back({top - round_to_i32(2.0f * float(m) / float(kk)),
+                                   top + round_to_i32(0.45f * float(k) * (1.0f - float(m) / float(kk))) + 2,
+                                   Block::Glowcap});
             } else {
                 const int32_t j_ = 5 + int32_t(11.0f * u9);
                 if (m == 0)
@@ -427,8 +417,8 @@ BlockPos planet_arrival_point(uint8_t kind, uint64_t seed, int32_t x, int32_t z)
         if (r > 9 && best_cost < kWet) break;
         for (int32_t i = 0; i < 12; ++i) {
             const float a = float(i) / 12.0f * base::kTwoPi;
-            const int32_t cx = x + round_half_away(std::cos(a) * 11.0f * float(r));
-            const int32_t cz = z + round_half_away(std::sin(a) * 11.0f * float(r));
+            const int32_t cx = x + round_to_i32(std::cos(a) * 11.0f * float(r));
+            const int32_t cz = z + round_to_i32(std::sin(a) * 11.0f * float(r));
             const PlanetColumn c = planet_surface_blocks(kind, seed, cx, cz);
             const int32_t h = c.ground_height;
             const int32_t slope =

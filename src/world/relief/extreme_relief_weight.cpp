@@ -5,17 +5,10 @@
 
 #include "base/num.h"
 #include "world/core/noise.h"
+#include "world/core/terrain_hash.h"
 #include "world/relief/extreme_relief_layout.h"
 
 namespace mf::world {
-namespace {
-
-float smoothstep(float e0, float e1, float s) {
-    const float t = std::clamp((s - e0) / (e1 - e0), 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
-
-}  // namespace
 
 float extreme_relief_weight(uint64_t seed, float x, float z, float land, float home_x, float home_z) {
     if (!(land >= 0.2f)) return 0.0f;

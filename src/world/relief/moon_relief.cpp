@@ -19,14 +19,6 @@ constexpr std::string_view kClassNames[4] = {"mare", "highlands", "complexcrater
 constexpr float kCell = 360.0f;
 constexpr float kCraterCell = 520.0f;
 
-float moon_smoothstep(float t) {
-    return t * t * (3.0f - 2.0f * t);
-}
-
-float clamped(float t) {
-    return std::clamp(t, 0.0f, 1.0f);
-}
-
 // The 24 bits of v starting at bit k, as a fraction.
 float bits(uint64_t v, int k) {
     return static_cast<float>((v >> k) & 0xFFFFFFull) * 5.9604645e-8f;
@@ -35,7 +27,7 @@ float bits(uint64_t v, int k) {
 float mare_weight(uint64_t s, float x, float z) {
     const float a = value_noise(s ^ 0x3a7e, x / 1900.0f, z / 1900.0f);
     const float b = value_noise(s ^ 0x3a7f, x / 700.0f, z / 700.0f);
-    return moon_smoothstep(clamped((0.3f * b + 0.7f * a - 0.52f) / 0.100000024f));
+    return smooth01((0.3f * b + 0.7f * a - 0.52f) / 0.100000024f);
 }
 
 float noise_base(uint64_t s, float x, float z) {
@@ -97,8 +89,8 @@ std::optional<float> tile_base(const MoonReliefAtlas& atlas, uint64_t s, float x
     const float gz = z / kCell - 0.5f;
     const int32_t cx0 = base::saturating_cast<int32_t>(std::floor(gx));
     const int32_t cz0 = base::saturating_cast<int32_t>(std::floor(gz));
-    const float sx = moon_smoothstep(clamped((gx - std::floor(gx) - 0.3f) / 0.39999998f));
-    const float sz = moon_smoothstep(clamped((gz - std::floor(gz) - 0.3f) / 0.39999998f));
+    const float sx = smooth01((gx - std::floor(gx) - 0.3f) / 0.39999998f);
+    const float sz = smooth01((gz - std::floor(gz) - 0.3f) / 0.39999998f);
     const float wx[2] = {1.0f - sx, sx};
     const float wz[2] = {1.0f - sz, sz};
     const float half = static_cast<float>(atlas.tile) / 2.0f;
@@ -144,17 +136,16 @@ void add_crater(uint64_t s, int32_t cx, int32_t cz, float x, float z, MoonRelief
     if (r < 1.0f && rho > 60.0f) {
         // Terraced walls and a central peak.
         const float depth = std::min(0.22f * rho, 42.0f);
-        const float sigma = 4.0f * moon_smoothstep(clamped((r - 0.55f) / 0.449999988f));
+        const float sigma = 4.0f * smooth01((r - 0.55f) / 0.449999988f);
         const float terrace =
-            (std::floor(sigma) + moon_smoothstep(clamped((sigma - std::trunc(sigma) - 0.6f) / 0.39999998f))) /
-            4.0f;
+            (std::floor(sigma) + smooth01((sigma - std::trunc(sigma) - 0.6f) / 0.39999998f)) / 4.0f;
         const float peak = std::max(0.0f, 1.0f - r / 0.16f);
         m = (rim + depth) * terrace - depth + 0.55f * depth * peak * peak;
-        f = 1.0f - moon_smoothstep(clamped((r - 0.45f) / 0.150000036f));
+        f = 1.0f - smooth01((r - 0.45f) / 0.150000036f);
     } else if (r < 1.0f) {
         const float depth = std::min(0.38f * rho, 42.0f);
         m = (rim + depth) * r * r - depth;
-        f = 1.0f - moon_smoothstep(clamped((r - 0.3f) / 0.3f));
+        f = 1.0f - smooth01((r - 0.3f) / 0.3f);
     } else {
         m = rim / (r * r * r);
     }
@@ -165,11 +156,11 @@ void add_crater(uint64_t s, int32_t cx, int32_t cz, float x, float z, MoonRelief
         const float q = 9.0f * bits(h, 21) + n * theta / base::kTwoPi;
         const float phi = q - std::trunc(q);
         const float w = 0.12f * (1.0f - r / 5.0f);
-        const float a = clamped((r - 2.5f) / 2.5f);
-        const float b = clamped((std::abs(phi - 0.5f) - w) / (-0.6f * w));
+        const float a = smooth01((r - 2.5f) / 2.5f);
+        const float b = smooth01((std::abs(phi - 0.5f) - w) / (-0.6f * w));
         const auto i = base::saturating_cast<int32_t>(std::trunc(0.5f * n * theta));
         const float v = bits(mix(h ^ 0x4e6c2dfa4f91c4f9ull ^ widen(i) * K1), 40);
-        ray = (0.4f + 0.6f * v) * moon_smoothstep(b) * (1.0f - moon_smoothstep(a));
+        ray = (0.4f + 0.6f * v) * b * (1.0f - a);
     }
     out.height += m;
     out.crater_floor = std::max(out.crater_floor, f);

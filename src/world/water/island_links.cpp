@@ -300,12 +300,8 @@ float rounded_square_distance(V2 p) {
     return std::min(std::max(qx, qz), 0.0f) + std::sqrt(ox * ox + oz * oz);
 }
 
-int32_t floor_i(float v) {
-    return base::floor_to<int32_t>(v);
-}
-
 Column finished_at(uint64_t seed, V2 p) {
-    return finish_island_column(seed, floor_i(p.x), floor_i(p.z));
+    return finish_island_column(seed, base::floor_to<int32_t>(p.x), base::floor_to<int32_t>(p.z));
 }
 
 Biome link_biome(const Column& c) {
@@ -320,13 +316,13 @@ std::vector<PlanIsland> islands_near_origin(uint64_t seed) {
     std::set<std::pair<int32_t, int32_t>> cells;
     std::vector<std::pair<std::pair<int32_t, int32_t>, std::pair<float, float>>> ordered;
     for (float z = oz - 7436.0f - 6400.0f; z < oz + 7436.0f + 6400.0f; z += 3200.0f) {
-        const int32_t row = floor_i(z / 6400.0f);
+        const int32_t row = base::floor_to<int32_t>(z / 6400.0f);
         const float shift =
             unit(mix(static_cast<uint64_t>(static_cast<int64_t>(row)) * K2 ^ seed ^ 0x4E6C2DFA1180CE87ull),
                  40) *
             6400.0f;
         for (float x = ox - 7436.0f - 12800.0f; x < ox + 7436.0f + 12800.0f; x += 3200.0f) {
-            const int32_t col = floor_i((x - shift) / 6400.0f);
+            const int32_t col = base::floor_to<int32_t>((x - shift) / 6400.0f);
             if (cells.insert({row, col}).second)
                 ordered.push_back(
                     {{row, col},
@@ -575,8 +571,8 @@ std::pair<float, float> layout_to_world(uint64_t seed, float x, float z) {
 
 void insert_box_into_link_cells(LinkTable& table, uint16_t entry, float min_x, float min_z, float max_x,
                                 float max_z) {
-    const int32_t x0 = floor_i(min_x / 256.0f), x1 = floor_i(max_x / 256.0f);
-    const int32_t z0 = floor_i(min_z / 256.0f), z1 = floor_i(max_z / 256.0f);
+    const int32_t x0 = base::floor_to<int32_t>(min_x / 256.0f), x1 = base::floor_to<int32_t>(max_x / 256.0f);
+    const int32_t z0 = base::floor_to<int32_t>(min_z / 256.0f), z1 = base::floor_to<int32_t>(max_z / 256.0f);
     for (int32_t cz = z0; cz <= z1; ++cz)
         for (int32_t cx = x0; cx <= x1; ++cx)
             table.grid[link_cell_key(cx, cz)].push_back(entry);

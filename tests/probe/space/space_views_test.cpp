@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "probe/shared/pixels.h"
+
 namespace mf::probe {
 namespace {
 

@@ -193,10 +193,7 @@ Column island_cell_column(uint64_t seed, int32_t x, int32_t z) {
 }
 
 float island_layout_noise(const IslandCell& cell, float u) {
-    const uint64_t h = cell.hash;
-    return 43.0f * (value_noise(h ^ 0xa713, 0.012f * u, 0.14f) - 0.5f) +
-           11.0f * (value_noise(h ^ 0x3f2c, 0.032f * u, 1.17f) - 0.5f) +
-           (0.15f + 0.17f * unit(h, 17)) * cell.b;
+    return island_layout_noise(cell.hash, u, cell.b);
 }
 
 }  // namespace mf::world

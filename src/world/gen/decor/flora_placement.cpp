@@ -193,10 +193,6 @@ private:
     absl::flat_hash_map<uint64_t, Entry> columns_;
 };
 
-int32_t floor_i(float v) {
-    return base::floor_to<int32_t>(v);
-}
-
 float prop_radius(const FloraPropEntry& e, float scale) {
     return scale * std::sqrt(e.half_x * e.half_x + e.half_z * e.half_z);
 }
@@ -325,11 +321,14 @@ std::vector<FloraProp> generate_flora_tile(uint64_t seed, int32_t tx, int32_t tz
         for (int j = 0; placed < target && j < 3 * target; ++j) {
             const uint64_t hf = mix(widen(j) * K1 ^ hs ^ 0xff906c4bc6e30a50ull);
             const float px = lo_x + 12.0f * unit(hf, 29), pz = lo_z + 12.0f * unit(hf, 11);
-            const Column C = memo.at(floor_i(px), floor_i(pz));
+            const Column C = memo.at(base::floor_to<int32_t>(px), base::floor_to<int32_t>(pz));
             const bool floating = group == G::Floating;
-            if (floating ? !shallow_water(C) : !memo.ground(floor_i(px), floor_i(pz))) continue;
+            if (floating ? !shallow_water(C)
+                         : !memo.ground(base::floor_to<int32_t>(px), base::floor_to<int32_t>(pz)))
+                continue;
 
-            const bool canopy = tree_cover_at(seed, floor_i(px), floor_i(pz)).shaded;
+            const bool canopy =
+                tree_cover_at(seed, base::floor_to<int32_t>(px), base::floor_to<int32_t>(pz)).shaded;
             float dmin2 = std::numeric_limits<float>::infinity();
             for (const auto& [wx, wz] : wet_points)
                 dmin2 = std::min(dmin2, (wx - px) * (wx - px) + (wz - pz) * (wz - pz));
@@ -338,7 +337,7 @@ std::vector<FloraProp> generate_flora_tile(uint64_t seed, int32_t tx, int32_t tz
             const float m = std::min(1.0f, std::max(0.05f, (canopy ? 0.35f : 1.0f) - 0.3f * fw));
 
             // The nearest clump whose species suits the spot.
-            const int32_t cx = floor_i(px / 9.0f), cz = floor_i(pz / 9.0f);
+            const int32_t cx = base::floor_to<int32_t>(px / 9.0f), cz = base::floor_to<int32_t>(pz / 9.0f);
             std::optional<uint64_t> clump;
             float clump_distance = std::numeric_limits<float>::infinity();
             for (int32_t i = -1; i <= 1; ++i) {
@@ -347,7 +346,8 @@ std::vector<FloraProp> generate_flora_tile(uint64_t seed, int32_t tx, int32_t tz
                         mix(widen(cx + k) * K1 ^ widen(cz + i) * K2 ^ g * K3 ^ seed ^ 0x666c6f726170a66full);
                     const float ccx = (static_cast<float>(cx + k) + unit(hc, 33)) * 9.0f;
                     const float ccz = (static_cast<float>(cz + i) + unit(hc, 21)) * 9.0f;
-                    const Biome cb = memo.at(floor_i(ccx), floor_i(ccz)).biome;
+                    const Biome cb =
+                        memo.at(base::floor_to<int32_t>(ccx), base::floor_to<int32_t>(ccz)).biome;
                     const auto species =
                         pick_flora_entry(flora_candidates(cb, group), 0.6f, false, false, std::rotl(hc, 33));
                     if (!species) continue;
@@ -387,7 +387,7 @@ std::vector<FloraProp> generate_flora_tile(uint64_t seed, int32_t tx, int32_t tz
                 }
             }
             if (crowded || !clear_of_trees(seed, px, pz, 0.7f * rho)) continue;
-            if (ground_props_near(seed, floor_i(px), floor_i(pz))) continue;
+            if (ground_props_near(seed, base::floor_to<int32_t>(px), base::floor_to<int32_t>(pz))) continue;
 
             // The footprint: every column under the turned box must carry the prop.
             const float ax = 0.8f * s * e.half_x, az = 0.8f * s * e.half_z;
@@ -397,8 +397,10 @@ std::vector<FloraProp> generate_flora_tile(uint64_t seed, int32_t tx, int32_t tz
             std::vector<SupportCell> cells;
             int32_t min_y = std::numeric_limits<int32_t>::max();
             bool fits = true;
-            for (int32_t z = floor_i(pz - ez); fits && z <= floor_i(pz + ez); ++z) {
-                for (int32_t x = floor_i(px - ex); x <= floor_i(px + ex); ++x) {
+            for (int32_t z = base::floor_to<int32_t>(pz - ez); fits && z <= base::floor_to<int32_t>(pz + ez);
+                 ++z) {
+                for (int32_t x = base::floor_to<int32_t>(px - ex); x <= base::floor_to<int32_t>(px + ex);
+                     ++x) {
                     const Column& f = memo.at(x, z);
                     if (floating) {
                         if (!shallow_water(f)) {

@@ -32,9 +32,6 @@ int32_t ceil_i(float v) {
 int32_t landmark_floor_i(float v) {
     return base::saturating_cast<int32_t>(std::floor(v));
 }
-int32_t round_i(float v) {
-    return base::saturating_cast<int32_t>(std::round(v));
-}
 int32_t trunc_i(float v) {
     return base::saturating_cast<int32_t>(v);
 }
@@ -217,8 +214,8 @@ void stone_circle(const Landmark& l) {
     const int32_t N = static_cast<int32_t>(rotl(l.h, 24) % 5) + 7;
     for (int32_t k = 0; k < N; ++k) {
         const float alpha = (f(k) / f(N)) * base::kTwoPi;
-        const int32_t dx = round_i(std::cos(alpha) * rad);
-        const int32_t dz = round_i(std::sin(alpha) * rad);
+        const int32_t dx = round_to_i32(std::cos(alpha) * rad);
+        const int32_t dz = round_to_i32(std::sin(alpha) * rad);
         const int32_t m = static_cast<int32_t>(rotl(l.h17, k + 11) % 3) + 2;
         for (int32_t j = 0; j <= m; ++j)
             l.stamp(l.cx + dx, l.ground - 1 + j, l.cz + dz, l.p1());

@@ -9,12 +9,6 @@
 namespace mf::world {
 namespace {
 
-std::optional<size_t> first_bone(const models::Model& model, std::string_view name) {
-    for (size_t i = 0; i < model.bones.size(); ++i)
-        if (model.bones[i].name == name) return i;
-    return std::nullopt;
-}
-
 // Turns bone `b` of the pose by `angle` about the unit axis, on top of its rotation.
 void turn_bone(models::Pose& pose, size_t b, const glm::vec3& axis, float angle) {
     if (b >= pose.bones.size()) return;
@@ -39,9 +33,10 @@ void brush_tree_pose(std::array<float, 2> push, const PlacedTree& tree, const mo
 
     const float k = 1.0f - std::clamp((placed_tree_height(tree) - 4.0f) / 5.0f, 0.0f, 1.0f);
     if (k > 0.0f)
-        if (const auto body = first_bone(model, "body")) turn_bone(pose, *body, axis, 0.45f * g * k);
+        if (const auto body = models::find_bone_index(model, "body"))
+            turn_bone(pose, *body, axis, 0.45f * g * k);
     for (const std::string_view name : {"left_leaf", "right_leaf", "left_vine", "right_vine"})
-        if (const auto b = first_bone(model, name)) turn_bone(pose, *b, axis, g);
+        if (const auto b = models::find_bone_index(model, name)) turn_bone(pose, *b, axis, g);
 }
 
 }  // namespace mf::world

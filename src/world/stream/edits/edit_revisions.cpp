@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "base/hash.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
 
@@ -13,15 +14,9 @@ namespace {
 constexpr uint64_t kStampMask = ~((uint64_t{1} << 40) - 1);
 
 uint64_t column_mix(int32_t cx, int32_t cz, uint64_t count) {
-    uint64_t v = (static_cast<uint64_t>(static_cast<uint32_t>(cx)) |
-                  static_cast<uint64_t>(static_cast<uint32_t>(cz)) << 32) ^
-                 count * 0x9e3779b97f4a7c15ull;
-    v ^= v >> 30;
-    v *= 0xbf58476d1ce4e5b9ull;
-    v ^= v >> 27;
-    v *= 0x94d049bb133111ebull;
-    v ^= v >> 31;
-    return v;
+    return base::splitmix64((static_cast<uint64_t>(static_cast<uint32_t>(cx)) |
+                             static_cast<uint64_t>(static_cast<uint32_t>(cz)) << 32) ^
+                            count * 0x9e3779b97f4a7c15ull);
 }
 
 }  // namespace

@@ -93,6 +93,18 @@ struct SharedSquare {
 template <class T>
 using CellAnswer = std::pair<CellKey, std::optional<T>>;
 
+// The entries of a map of cells in key order, so that lists built from a hash map come out the
+// same in every process and on every run.
+template <class Map>
+std::vector<const typename Map::value_type*> in_key_order(const Map& cells) {
+    std::vector<const typename Map::value_type*> out;
+    out.reserve(cells.size());
+    for (const auto& entry : cells)
+        out.push_back(&entry);
+    std::sort(out.begin(), out.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    return out;
+}
+
 template <class T>
 struct CellFeed {
     CellFeed() = default;

@@ -14,6 +14,7 @@
 #include "world/gen/decor/cave_props.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/stream/feeds/cave_prop_feed.h"
+#include "world/stream/feeds/cell_feeds.h"
 #include "world/stream/feeds/flora_feed.h"
 #include "world/stream/feeds/ground_prop_cells.h"
 #include "world/stream/feeds/sea_decor_feed.h"
@@ -37,17 +38,6 @@ glm::mat4 placed(const glm::vec3& at, float yaw, const glm::vec3& scale) {
     glm::mat4 m = glm::translate(glm::mat4(1.0f), at);
     m = m * glm::mat4_cast(glm::quat(std::cos(yaw * 0.5f), 0.0f, std::sin(yaw * 0.5f), 0.0f));
     return glm::scale(m, scale);
-}
-
-// The cells of a map in key order, so that the frame's list is the same in every process.
-template <class Map>
-std::vector<const typename Map::value_type*> in_key_order(const Map& cells) {
-    std::vector<const typename Map::value_type*> out;
-    out.reserve(cells.size());
-    for (const auto& entry : cells)
-        out.push_back(&entry);
-    std::sort(out.begin(), out.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
-    return out;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "world/gen/surveys/river_survey.h"
 #include "world/gen/trees/tree_layout.h"
 #include "world/lod/far_survey.h"
+#include "world/stream/feeds/cell_feeds.h"
 #include "world/stream/feeds/flora_feed.h"
 #include "world/stream/feeds/ground_decor.h"
 #include "world/stream/feeds/ground_prop_cells.h"
@@ -240,19 +241,6 @@ std::optional<std::array<int32_t, 2>> deep_forest_core(uint64_t seed, int32_t x,
 
 namespace {
 
-// The cells of a feed in key order, so that lists are walked the same way on every run.
-template <class Map>
-std::vector<const typename Map::value_type*> woodland_key_order(const Map& cells) {
-    std::vector<const typename Map::value_type*> out;
-    out.reserve(cells.size());
-    for (const auto& kv : cells)
-        out.push_back(&kv);
-    std::sort(out.begin(), out.end(), [](const auto* a, const auto* b) {
-        return std::pair(a->first.x, a->first.z) < std::pair(b->first.x, b->first.z);
-    });
-    return out;
-}
-
 float squared_distance(const glm::vec3& a, float x, float y, float z) {
     const float dx = x - a.x, dy = y - a.y, dz = z - a.z;
     return dx * dx + dy * dy + dz * dz;
@@ -267,7 +255,7 @@ bool plant_grows(const World& world, int32_t x, int32_t z) {
 
 std::vector<GroundProp> standing_ground_props_within(const World& world, const glm::vec3& eye, float radius) {
     std::vector<GroundProp> out;
-    for (const auto* cell : woodland_key_order(ground_prop_cells_of(world).cells))
+    for (const auto* cell : in_key_order(ground_prop_cells_of(world).cells))
         for (const GroundProp& p : cell->second)
             if (p.standing == 1 && squared_distance(eye, p.x, p.y, p.z) <= radius * radius) out.push_back(p);
     return out;
@@ -320,7 +308,7 @@ Value::Object flora_near_checks(const World& world, const glm::vec3& eye,
     }
 
     std::vector<const FloraProp*> near;
-    for (const auto* cell : woodland_key_order(feed.cells))
+    for (const auto* cell : in_key_order(feed.cells))
         for (const FloraProp& p : cell->second)
             if (p.present && squared_distance(eye, p.x, p.y, p.z) <= 900.0f) near.push_back(&p);
 
