@@ -140,6 +140,7 @@ struct GameLookBodies final : LookBodies {
 
 // The services a stage's calls are answered by, each by the owner of its state.
 struct GameServices {
+    GameKillRewards rewards;
     CreatureStrikeService creatures;
     PackInUse pack;
     GameAftermath aftermath;
@@ -150,8 +151,9 @@ struct GameServices {
     Services services;
     GamePlayerDefence defence;
     GameServices(Game& game, const world::World& world)
-        : creatures(game.creatures, game.events, game.effects, game.player, world, game.clock,
-                    game.clock_minutes, kill_rewards(game)),
+        : rewards(kill_rewards(game)),
+          creatures(game.creatures, game.events, game.effects, game.player, world, game.clock,
+                    game.clock_minutes, rewards),
           pack(game.items, game.player.mode),
           aftermath(game),
           hatchet(game.items, game.player.mode),

@@ -166,7 +166,8 @@ gpu::SceneInput build_scene(const OpenWorld& open, const cosmetics::Equipped& wo
         game::smoke_column_parts(spacecraft_of(*open.game).wreckage.smoke, scene.parts);
         gather_wreck_parts(*open.game, open.world, scene.eye, scene.parts);
         game::gun_parts(weapons_of(*open.game), scene.parts);
-        game::energy_parts(*open.game, scene.parts, scene.instances);
+        game::energy_parts(weapons_of(*open.game), game::energy_vfx_view(*open.game), scene.parts,
+                           scene.instances);
         game::gadget_parts(*open.game, scene.parts, scene.instances);
     }
     // Without a game no hull keeps the sea out; the frame takes the block the ships published.

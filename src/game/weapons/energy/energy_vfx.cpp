@@ -10,6 +10,7 @@
 #include "base/num.h"
 #include "game/destruction/effect_boxes.h"
 #include "game/records/catalogues/energy_catalogue.h"
+#include "game/weapons/guns/gun_draw.h"
 #include "game/weapons/weapons_state.h"
 #include "world/mesh/fixture_instances.h"
 
@@ -304,6 +305,14 @@ void energy_vfx_draw(const std::vector<models::PosedPart>& pieces, std::vector<m
             piece.packed_material == kEnergyGlowMaterial ? world::kShineSurface : kPlainSurface;
         parts.push_back(drawn);
     }
+}
+
+void energy_parts(const WeaponsState& weapons, const EnergyVfxView& view,
+                  std::vector<models::PosedPart>& parts, std::vector<world::ShapeInstance>& instances) {
+    std::vector<models::PosedPart> pieces;
+    build_energy_vfx(weapons, view, pieces);
+    muzzle_light_piece(weapons, pieces);
+    energy_vfx_draw(pieces, parts, instances);
 }
 
 }  // namespace mf::game

@@ -49,4 +49,9 @@ bool is_lamp_marker(const models::PosedPart& piece);
 void energy_vfx_draw(const std::vector<models::PosedPart>& pieces, std::vector<models::PosedPart>& parts,
                      std::vector<world::ShapeInstance>& instances);
 
+// The energy weapons' pieces of this frame and the gun's muzzle lamp, drawn: glowing parts and the
+// lamps among them.
+void energy_parts(const WeaponsState& weapons, const EnergyVfxView& view,
+                  std::vector<models::PosedPart>& parts, std::vector<world::ShapeInstance>& instances);
+
 }  // namespace mf::game
