@@ -113,6 +113,7 @@ void tick_creature_hits(Game& game, const world::World& world);
 // --- gadgets
 
 struct EffectsState;
+struct GadgetDrawView;
 struct WeaponsState;
 
 // The game's side of what the gadgets reach (game/core/gadget_reach.h): its creatures and beasts
@@ -144,9 +145,10 @@ struct GameGadgetReach final : GadgetReach {
 // anything else in hand, or no living hand, the weapon is lowered, the hook let go and the gadget
 // effects ended, and the buttons are left to the rest.
 void tick_gadgets(Game& game, world::World& world, FrameInput& input);
-// The gadgets' pieces of this frame, drawn: glowing parts and their lamps, and the gadget models.
-void gadget_parts(const Game& game, std::vector<models::PosedPart>& parts,
-                  std::vector<world::ShapeInstance>& instances);
+// What the gadgets' drawing reads of the game besides their state (they draw their pieces with it,
+// `gadget_parts`): the player's pose and view, the item in hand, its muzzle as drawn, the eye and
+// the avatar's glide.
+GadgetDrawView gadget_draw_view(const Game& game);
 
 // --- weapons
 

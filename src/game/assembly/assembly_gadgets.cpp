@@ -1,6 +1,7 @@
 // The gadgets' glue: the game's answer to what the gadgets reach (its creatures and beasts, the
 // hands' loose blocks and thrown things, the beams among the weapons' effects), the held item's
-// buttons that the gadgets share with the energy weapons, and the gadgets drawn.
+// buttons that the gadgets share with the energy weapons, and what the gadgets' drawing reads of
+// the game.
 #include <algorithm>
 #include <glm/geometric.hpp>
 #include <optional>
@@ -251,9 +252,7 @@ void tick_gadgets(Game& game, world::World& world, FrameInput& input) {
         input.mine_held = 0;
 }
 
-void gadget_parts(const Game& game, std::vector<models::PosedPart>& parts,
-                  std::vector<world::ShapeInstance>& instances) {
-    const Slot held = held_item(game.items, game.player.mode);
+GadgetDrawView gadget_draw_view(const Game& game) {
     GadgetDrawView v;
     v.feet = game.player.position;
     v.body_yaw = game.player.body_yaw;
@@ -261,21 +260,12 @@ void gadget_parts(const Game& game, std::vector<models::PosedPart>& parts,
     v.view_pitch = game.player.pitch;
     v.clock = game.clock;
     v.view_mode = game.player.camera_mode;
-    v.held = held;
+    v.held = held_item(game.items, game.player.mode);
     // The rope leaves the hook launcher as drawn this frame.
     v.muzzle = energy_vfx_view(game).muzzle;
     v.eye = eye_position(game);
-    const GadgetsState& g = game.gadgets;
-    v.hook = g.grapple;
-    v.blink_marker_valid = g.teleport_target_ok;
-    v.shield_up = g.shield_up;
-    v.shield_hit_flash = g.shield_hit_flash;
-    v.jetpack_thrust = g.jetpack_thrust;
     v.gliding = game.avatar.gliding;
-    v.boots_on = g.boots_on;
-    std::vector<models::PosedPart> pieces;
-    gadget_draw_instances(game.gadgets, v, pieces, parts);
-    energy_vfx_draw(pieces, parts, instances);
+    return v;
 }
 
 }  // namespace mf::game

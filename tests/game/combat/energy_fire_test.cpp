@@ -235,7 +235,7 @@ TEST_F(EnergyShots, BeamsAndSparksShineWholeRatherThanAsFlames) {
     std::vector<models::PosedPart> pieces, parts;
     std::vector<world::ShapeInstance> lamps;
     build_energy_vfx(g.weapons, {g.clock, kEmptyHand, 1.0f, {}}, pieces);
-    energy_vfx_draw(pieces, parts, lamps);
+    draw_glow_pieces(pieces, parts, lamps);
     ASSERT_FALSE(parts.empty());
     EXPECT_EQ(lamps.size(), 1u) << "a fresh trace lights";
     for (const models::PosedPart& p : parts) {
