@@ -7,7 +7,6 @@
 // weapons' rows of the tick are their own (game/weapons/weapons_rows.cpp).
 #include <algorithm>
 #include <cmath>
-#include <glm/geometric.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +25,6 @@
 #include "game/avatar/figure/figure.h"
 #include "game/avatar/view/view.h"
 #include "game/commands/blast_commands.h"
-#include "game/core/finish_curves.h"
 #include "game/core/player_pose.h"
 #include "game/core/world_probes.h"
 #include "game/creatures/beasts/hostile.h"
