@@ -106,6 +106,36 @@ TEST_F(GadgetMeet, TheDroneZapsOnlyWhatThreatens) {
     }
 }
 
+// A zap's 4 of hurt on a beast: one that lives through it is knocked 0.12 away from the drone along
+// the ground; one it kills stays where it fell, its defeat rewarded once.
+TEST_F(GadgetMeet, TheDronesZapKnocksALivingBeastAwayAndRewardsAKill) {
+    for (const uint16_t health : {uint16_t(100), uint16_t(4)}) {
+        SCOPED_TRACE(health);
+        reset();
+        HostileCreature beast;
+        beast.id = 3;
+        beast.kind = CreatureKind::Thornhound;
+        beast.position = g.player.position + glm::vec3(-4, 0, 0);
+        beast.health = health;
+        beast.engaged = 1;
+        g.creatures.hostiles.push_back(beast);
+        const glm::vec3 from = g.player.position + glm::vec3(0.9f, 2.3f, 0.6f);
+        const glm::vec3 centre = beast_centre(beast);
+        const uint32_t kills = g.hands.kills;
+        GameGadgetReach(g, w).zap({1, 0, centre}, from);
+        const HostileCreature& after = g.creatures.hostiles[0];
+        EXPECT_EQ(after.health, health - 4);
+        glm::vec3 away = centre - from;
+        away.y = 0.0f;
+        const glm::vec3 knock = health > 4 ? 0.12f * glm::normalize(away) : glm::vec3(0.0f);
+        EXPECT_LT(glm::distance(after.position, beast.position + knock), 1e-5f);
+        EXPECT_EQ(g.hands.kills - kills, health > 4 ? 0u : 1u);
+        GameGadgetReach(g, w).zap({1, 0, centre}, from);
+        EXPECT_EQ(g.hands.kills - kills, health > 4 ? 0u : 1u)
+            << "a second zap on the fallen beast rewards nothing";
+    }
+}
+
 // The magnet held on a beast staggers it for at least 0.15 s and draws it 3.5 m/s toward the
 // player; loose blocks come 7 m/s toward a point half a metre over the feet, thrown things in its
 // cone 7 m/s toward 0.8 m over them while they fly, and nothing stuck in a block moves.
