@@ -9,6 +9,7 @@
 #include "game/assembly.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/living/creature.h"
+#include "game/creatures/living/creature_hits.h"
 #include "game/creatures/species.h"
 #include "game/game.h"
 #include "game/weapons/weapons_state.h"
@@ -61,6 +62,7 @@ TEST_F(GadgetMeet, TheDroneZapsOnlyWhatThreatens) {
         EXPECT_EQ(trace.start, g.gadgets.drone.position);
         EXPECT_EQ(trace.colour, (std::array<float, 3>{0.3f, 0.95f, 1.0f}));
         EXPECT_FLOAT_EQ(trace.width, 0.025f);
+        EXPECT_FLOAT_EQ(trace.life, 0.12f);
     };
     struct Case {
         const char* what;
@@ -134,6 +136,19 @@ TEST_F(GadgetMeet, TheDronesZapKnocksALivingBeastAwayAndRewardsAKill) {
         EXPECT_EQ(g.hands.kills - kills, health > 4 ? 0u : 1u)
             << "a second zap on the fallen beast rewards nothing";
     }
+}
+
+// A creature the zap kills dies burned.
+TEST_F(GadgetMeet, ACreatureTheZapKillsDiesBurned) {
+    g.creatures.creatures.push_back(
+        new_creature(8, walker_of_temper(0), g.player.position + glm::vec3(-4, 0, 0), 0.0f));
+    Creature& body = g.creatures.creatures.back();
+    body.health = 4;
+    const uint32_t kills = g.hands.kills;
+    GameGadgetReach(g, w).zap({0, 8, creature_centre(body)}, g.player.position + glm::vec3(0.9f, 2.3f, 0.6f));
+    EXPECT_EQ(g.creatures.creatures.back().health, 0);
+    EXPECT_EQ(g.creatures.creatures.back().death_cause, kDeathBurned);
+    EXPECT_EQ(g.hands.kills - kills, 1u);
 }
 
 // The magnet held on a beast staggers it for at least 0.15 s and draws it 3.5 m/s toward the
