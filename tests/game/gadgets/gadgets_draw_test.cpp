@@ -239,8 +239,9 @@ TEST(GadgetDraw, TheDrawnPartsTakeTheLampsOutAndKeepThePanelsPlain) {
         for (size_t i = 0; i < d.models.size(); ++i)
             EXPECT_EQ(parts[i].packed_material, d.models[i].packed_material);
         const auto count = [&](uint32_t surface) {
-            return size_t(std::count_if(parts.begin() + ptrdiff_t(d.models.size()), parts.end(),
-                                        [&](const models::PosedPart& p) { return p.packed_material == surface; }));
+            return size_t(
+                std::count_if(parts.begin() + ptrdiff_t(d.models.size()), parts.end(),
+                              [&](const models::PosedPart& p) { return p.packed_material == surface; }));
         };
         EXPECT_EQ(count(world::kShineSurface), c.shining);
         EXPECT_EQ(count(kPlainSurface), c.plain);
