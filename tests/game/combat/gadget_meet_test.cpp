@@ -196,6 +196,27 @@ TEST_F(GadgetMeet, TheMagnetHoldsBeastsBlocksAndThrownThings) {
     EXPECT_EQ(g.hands.thrown[2].position, stuck.position);
 }
 
+// The magnet's push (strength 14) throws a creature in its cone 7 m/s away at once, but steps a
+// beast away only as a strength of 4 would, 3.5 × 4 / 60 a tick, staggering it all the same.
+TEST_F(GadgetMeet, TheMagnetsPushThrowsACreatureAndStepsABeastAtMostByFour) {
+    const glm::vec3 me = g.player.position;
+    HostileCreature beast;
+    beast.id = 4;
+    beast.kind = CreatureKind::Rirarod;
+    beast.position = me + glm::vec3(0.0f, 0.0f, -8.0f);
+    beast.health = 100;
+    g.creatures.hostiles.push_back(beast);
+    g.creatures.creatures.push_back(new_creature(8, walker_of_temper(0), me + glm::vec3(0, 0, -6), 0.0f));
+    const glm::vec3 push_before = g.creatures.creatures[0].push;
+    GameGadgetReach(g, w).pull({-1.0f, 14.0f}, me + glm::vec3(0.0f, 1.6f, 0.0f), {0.0f, 0.0f, -1.0f});
+    const glm::vec3 thrown = g.creatures.creatures[0].push - push_before;
+    EXPECT_NEAR(thrown.z, -7.0f, 1e-5f);
+    EXPECT_NEAR(thrown.x, 0.0f, 1e-5f);
+    const HostileCreature& b = g.creatures.hostiles[0];
+    EXPECT_NEAR(b.position.z - beast.position.z, -3.5f * 4.0f / 60.0f, 5e-4f);
+    EXPECT_FLOAT_EQ(b.stun, 0.15f);
+}
+
 // A blink leaves a violet flash (0.55, 0.15, 1.0) where the player stood and another where the
 // player lands.
 TEST_F(GadgetMeet, ABlinkFlashesVioletAtBothEnds) {
