@@ -20,6 +20,7 @@
 #include "game/core/gadget_reach.h"
 #include "game/core/grapple_line.h"
 #include "game/core/input.h"
+#include "game/core/kill_reach.h"
 #include "game/core/player_defence.h"
 #include "game/core/strike_services.h"
 #include "game/items/inventory.h"
@@ -55,7 +56,6 @@ struct BodyAim;
 struct FrameInput;
 struct Game;
 struct HostileCreature;
-struct KillRewards;
 struct Player;
 struct PlayerReadout;
 struct ViewRay;
@@ -63,11 +63,28 @@ struct Workbench;
 
 // --- creatures
 
-// Where the kills of a game's strikes are rewarded: a creature's kill is counted by the hands, its
-// loot drops where it died (in the Normal mode) with the arsenal weapons of its kind, or for a fish
-// goes into the pack (a chat suffix a stack, the pickup sound), then the kill's chat line; a beast's
-// defeat is rewarded once, with a kill, a berry, a chat line and the beast's drops.
-KillRewards kill_rewards(Game& game);
+struct CreaturesState;
+struct Events;
+struct HandsState;
+struct ItemsState;
+
+// Where the kills of a game's strikes are rewarded (game/core/kill_reach.h): a creature's kill is
+// counted by the hands, its loot drops where it died (in the Normal mode) with the arsenal weapons
+// of its kind, or for a fish goes into the pack in use (a chat suffix a stack, the pickup sound),
+// then the kill's chat line; a beast's defeat is claimed from the creatures and rewarded once, with
+// a kill, a berry, a chat line and the beast's drops.
+struct GameKillRewards final : KillReach {
+    HandsState& hands;
+    ItemsState& items;
+    CreaturesState& creatures;
+    Events& events;
+    const Player& player;
+    GameKillRewards(HandsState& hands, ItemsState& items, CreaturesState& creatures, Events& events,
+                    const Player& player);
+    void creature(const CreatureKill& kill) override;
+    void beast(uint64_t beast_id, CreatureKind kind) override;
+};
+GameKillRewards kill_rewards(Game& game);
 
 // The player's side of the creatures' blows on a whole game: the hands' guard and parry flash,
 // the avatar's hurt cooldown and fall, the hurt as `hurt_player` deals it, the fallen figure as
@@ -95,12 +112,23 @@ void tick_creature_hits(Game& game, const world::World& world);
 
 // --- gadgets
 
-// The game's side of what the gadgets reach (game/core/gadget_reach.h): its creatures and beasts,
-// the hands' loose blocks and thrown things, and the beams among the weapons' effects.
+struct EffectsState;
+struct GadgetDrawView;
+struct WeaponsState;
+
+// The game's side of what the gadgets reach (game/core/gadget_reach.h): its creatures and beasts
+// (a zap's kill rewarded), the hands' loose blocks and thrown things, and the beams among the
+// weapons' effects.
 struct GameGadgetReach final : GadgetReach {
-    Game& game;
+    CreaturesState& creatures;
+    HandsState& hands;
+    WeaponsState& weapons;
+    Events& events;
+    EffectsState& effects;
+    const Player& player;
+    GameKillRewards rewards;
     const world::World& world;
-    GameGadgetReach(Game& game, const world::World& world) : game(game), world(world) {}
+    GameGadgetReach(Game& game, const world::World& world);
     HeldBody held_body(GrappleAnchor kind, uint64_t id) override;
     std::optional<HookedBody> struck(glm::vec3 from, glm::vec3 to) override;
     void drag(GrappleAnchor kind, uint64_t id, glm::vec3 by) override;
@@ -117,9 +145,10 @@ struct GameGadgetReach final : GadgetReach {
 // anything else in hand, or no living hand, the weapon is lowered, the hook let go and the gadget
 // effects ended, and the buttons are left to the rest.
 void tick_gadgets(Game& game, world::World& world, FrameInput& input);
-// The gadgets' pieces of this frame, drawn: glowing parts and their lamps, and the gadget models.
-void gadget_parts(const Game& game, std::vector<models::PosedPart>& parts,
-                  std::vector<world::ShapeInstance>& instances);
+// What the gadgets' drawing reads of the game besides their state (they draw their pieces with it,
+// `gadget_parts`): the player's pose and view, the item in hand, its muzzle as drawn, the eye and
+// the avatar's glide.
+GadgetDrawView gadget_draw_view(const Game& game);
 
 // --- weapons
 
@@ -143,11 +172,9 @@ std::optional<glm::vec3> held_gun_muzzle(const Game& game);
 // The "/gun" request: the gun into the selected bar slot (in Normal mode added to the pack with
 // min(max(3 × magazine, 6), 64) rounds when they fit); the reply line and whether it is a refusal.
 std::pair<std::string, bool> give_gun_command(Game& game, Slot item);
-// What the energy effects builder reads of the game besides the weapons' state.
+// What the energy effects builder reads of the game besides the weapons' state (the weapons draw
+// their pieces with it, `energy_parts`).
 EnergyVfxView energy_vfx_view(const Game& game);
-// The energy weapons' pieces of this frame, drawn: glowing parts and the lamps among them.
-void energy_parts(const Game& game, std::vector<models::PosedPart>& parts,
-                  std::vector<world::ShapeInstance>& instances);
 // One tick of the melee swing under way, or the start of the queued one: its clock at the
 // weapon's speed, the swing sound before the strike, the strike on the beasts, creatures and
 // remains in the arc (with the opening of a paired finish on a killing blow), the hit-stop, and

@@ -142,6 +142,7 @@ struct GameAftermath final : StrikeAftermath {
 
 // The services a stage's calls are answered by, each by the owner of its state.
 struct GameServices {
+    GameKillRewards rewards;
     CreatureStrikeService creatures;
     PackInUse pack;
     GameAftermath aftermath;
@@ -152,8 +153,9 @@ struct GameServices {
     Services services;
     GamePlayerDefence defence;
     GameServices(Game& game, const world::World& world)
-        : creatures(game.creatures, game.events, game.effects, game.player, world, game.clock,
-                    game.clock_minutes, kill_rewards(game)),
+        : rewards(kill_rewards(game)),
+          creatures(game.creatures, game.events, game.effects, game.player, world, game.clock,
+                    game.clock_minutes, rewards),
           pack(game.items, game.player.mode),
           aftermath(game),
           hatchet(game.items, game.player.mode),

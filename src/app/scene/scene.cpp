@@ -12,6 +12,7 @@
 #include "game/core/player.h"
 #include "game/destruction/destruction_draw.h"
 #include "game/effects/effects_view.h"
+#include "game/gadgets/gadgets_view.h"
 #include "game/game_states.h"
 #include "game/ships/ships_view.h"
 #include "game/spacecraft/spacecraft_view.h"
@@ -166,8 +167,10 @@ gpu::SceneInput build_scene(const OpenWorld& open, const cosmetics::Equipped& wo
         game::smoke_column_parts(spacecraft_of(*open.game).wreckage.smoke, scene.parts);
         gather_wreck_parts(*open.game, open.world, scene.eye, scene.parts);
         game::gun_parts(weapons_of(*open.game), scene.parts);
-        game::energy_parts(*open.game, scene.parts, scene.instances);
-        game::gadget_parts(*open.game, scene.parts, scene.instances);
+        game::energy_parts(weapons_of(*open.game), game::energy_vfx_view(*open.game), scene.parts,
+                           scene.instances);
+        game::gadget_parts(gadgets_of(*open.game), game::gadget_draw_view(*open.game), scene.parts,
+                           scene.instances);
     }
     // Without a game no hull keeps the sea out; the frame takes the block the ships published.
     if (!open.game) game::publish_hull_masks(scene.eye, {});

@@ -33,49 +33,43 @@ namespace mf::game {
 
 // --- creatures
 
-namespace {
+GameKillRewards::GameKillRewards(HandsState& hands, ItemsState& items, CreaturesState& creatures,
+                                 Events& events, const Player& player)
+    : hands(hands), items(items), creatures(creatures), events(events), player(player) {}
 
-// A kill's reward: the hands count it, its loot drops where it died (in the Normal mode) with the
-// arsenal weapons of its kind, or for a fish goes into the pack (a chat suffix a stack, the pickup
-// sound), then the kill's chat line.
-void reward_creature_kill(Game& game, const CreatureKill& kill) {
-    if (game.hands.kills < std::numeric_limits<uint32_t>::max()) ++game.hands.kills;
+void GameKillRewards::creature(const CreatureKill& kill) {
+    if (hands.kills < std::numeric_limits<uint32_t>::max()) ++hands.kills;
     std::string suffix;
     if (!kill.fish) {
-        if (game.player.mode == GameMode::Normal) {
-            spawn_drops(game.hands.loose_blocks, kill.at, kill.loot, kill.id, kill.loot_scale);
+        if (player.mode == GameMode::Normal) {
+            spawn_drops(hands.loose_blocks, kill.at, kill.loot, kill.id, kill.loot_scale);
             for (const Slot w : kill.weapons)
                 if (w != item::Empty)
-                    drop_item_in_world(game.hands.loose_blocks, w, 1, kill.at + glm::vec3(0.0f, 0.15f, 0.0f),
+                    drop_item_in_world(hands.loose_blocks, w, 1, kill.at + glm::vec3(0.0f, 0.15f, 0.0f),
                                        {0.0f, 2.0f, 0.0f});
         }
     } else {
         for (const Stack& st : roll_drops(kill.loot, kill.id, kill.loot_scale)) {
-            if (give_all_to_pack(pack_in_use(game.items, game.player.mode), st.item, st.amount))
+            if (give_all_to_pack(pack_in_use(items, player.mode), st.item, st.amount))
                 suffix +=
                     "  \u00b7  " + fill_key("chat.loot.gain", {{"n", std::to_string(st.amount)},
                                                                {"item", translated_item_name(st.item)}});
             else
-                drop_item_in_world(game.hands.loose_blocks, st.item, st.amount, kill.at, {0.0f, 1.0f, 0.0f});
+                drop_item_in_world(hands.loose_blocks, st.item, st.amount, kill.at, {0.0f, 1.0f, 0.0f});
         }
-        if (!suffix.empty()) push_sound(game.events, "pickup");
+        if (!suffix.empty()) push_sound(events, "pickup");
     }
-    push_chat_line(game.events, kill.line + suffix);
+    push_chat_line(events, kill.line + suffix);
 }
 
-// A beast's defeat is rewarded once: a kill, a berry, a chat line and the beast's drops.
-void reward_beast_defeat(Game& game, uint64_t beast_id, CreatureKind kind) {
-    const DefeatClaim claim = claim_defeat(game.creatures, beast_id);
+void GameKillRewards::beast(uint64_t beast_id, CreatureKind kind) {
+    const DefeatClaim claim = claim_defeat(creatures, beast_id);
     if (!claim.first) return;
-    reward_defeat(game.hands, game.events, pack_in_use(game.items, game.player.mode), game.player.mode,
-                  beast_id, kind, claim.at);
+    reward_defeat(hands, events, pack_in_use(items, player.mode), player.mode, beast_id, kind, claim.at);
 }
 
-}  // namespace
-
-KillRewards kill_rewards(Game& game) {
-    return {[&game](const CreatureKill& kill) { reward_creature_kill(game, kill); },
-            [&game](uint64_t beast_id, CreatureKind kind) { reward_beast_defeat(game, beast_id, kind); }};
+GameKillRewards kill_rewards(Game& game) {
+    return {game.hands, game.items, game.creatures, game.events, game.player};
 }
 
 GamePlayerDefence::GamePlayerDefence(Game& game) : game(game) {}
@@ -140,11 +134,10 @@ void step_hostile_creatures(Game& game, const world::World& world) {
 }
 
 void tick_creature_hits(Game& game, const world::World& world) {
-    const KillRewards rewards = kill_rewards(game);
+    GameKillRewards rewards = kill_rewards(game);
     step_punch(game.hands, game.player, game.events, [&](const FistBlow& blow) {
-        punch_in_front(
-            game.creatures, game.events, game.effects, game.player, world, blow, game.clock,
-            [&rewards](const BeastDefeat& d) { rewards.beast(d.id, d.kind); }, rewards.creature);
+        punch_in_front(game.creatures, game.events, game.effects, game.player, world, blow, game.clock,
+                       rewards);
     });
 }
 

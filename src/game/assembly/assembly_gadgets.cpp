@@ -1,6 +1,7 @@
 // The gadgets' glue: the game's answer to what the gadgets reach (its creatures and beasts, the
 // hands' loose blocks and thrown things, the beams among the weapons' effects), the held item's
-// buttons that the gadgets share with the energy weapons, and the gadgets drawn.
+// buttons that the gadgets share with the energy weapons, and what the gadgets' drawing reads of
+// the game.
 #include <algorithm>
 #include <glm/geometric.hpp>
 #include <optional>
@@ -41,9 +42,9 @@ namespace mf::game {
 // muzzle, the hand and the view they fire from are the weapons' and the items'.
 namespace {
 
-Creature* hooked_creature(Game& game, uint64_t id) {
-    const auto i = find_creature(game.creatures.creatures, id);
-    return i ? &game.creatures.creatures[*i] : nullptr;
+Creature* hooked_creature(CreaturesState& creatures, uint64_t id) {
+    const auto i = find_creature(creatures.creatures, id);
+    return i ? &creatures.creatures[*i] : nullptr;
 }
 
 glm::vec3 grapple_muzzle(const Game& game) {
@@ -52,19 +53,29 @@ glm::vec3 grapple_muzzle(const Game& game) {
 }
 
 // The hold takes the player's weight unless it is a creature the reel drags.
-bool hold_bears(Game& game, GrappleAnchor kind, uint64_t id) {
-    const Creature* body = kind == GrappleAnchor::Creature ? hooked_creature(game, id) : nullptr;
+bool hold_bears(CreaturesState& creatures, GrappleAnchor kind, uint64_t id) {
+    const Creature* body = kind == GrappleAnchor::Creature ? hooked_creature(creatures, id) : nullptr;
     return !(body && grapple_drags_creature(*body));
 }
 
 }  // namespace
 
+GameGadgetReach::GameGadgetReach(Game& game, const world::World& world)
+    : creatures(game.creatures),
+      hands(game.hands),
+      weapons(game.weapons),
+      events(game.events),
+      effects(game.effects),
+      player(game.player),
+      rewards(kill_rewards(game)),
+      world(world) {}
+
 HeldBody GameGadgetReach::held_body(GrappleAnchor kind, uint64_t id) {
     if (kind == GrappleAnchor::Beast) {
-        const HostileCreature* beast = find_beast(game.creatures.hostiles, id);
+        const HostileCreature* beast = find_beast(creatures.hostiles, id);
         if (beast && beast->health != 0) return {true, beast_centre(*beast), true};
     } else if (kind == GrappleAnchor::Creature) {
-        const Creature* creature = hooked_creature(game, id);
+        const Creature* creature = hooked_creature(creatures, id);
         if (creature && creature->health != 0)
             return {true, creature_centre(*creature), grapple_drags_creature(*creature)};
     }
@@ -72,42 +83,41 @@ HeldBody GameGadgetReach::held_body(GrappleAnchor kind, uint64_t id) {
 }
 
 std::optional<HookedBody> GameGadgetReach::struck(glm::vec3 from, glm::vec3 to) {
-    const std::vector<SegmentHit> hits = creatures_near(game.creatures, from, to, 0.05f);
+    const std::vector<SegmentHit> hits = creatures_near(creatures, from, to, 0.05f);
     if (hits.empty()) return std::nullopt;
     const SegmentHit& hit = hits.front();
     HookedBody body{GrappleAnchor::Beast, hit.target, hit.point, hit.point, true};
     if (hit.kind == 0) {
         body.kind = GrappleAnchor::Creature;
-        if (const Creature* c = hooked_creature(game, hit.target); c && c->health > 0)
+        if (const Creature* c = hooked_creature(creatures, hit.target); c && c->health > 0)
             body.centre = creature_centre(*c);
     } else {
         // A beast comes as its place in the list; the line holds it by its id.
-        const HostileCreature& b = game.creatures.hostiles[hit.target];
+        const HostileCreature& b = creatures.hostiles[hit.target];
         body.id = b.id;
         body.centre = beast_centre(b);
     }
-    body.bears = hold_bears(game, body.kind, body.id);
+    body.bears = hold_bears(creatures, body.kind, body.id);
     return body;
 }
 
 void GameGadgetReach::drag(GrappleAnchor kind, uint64_t id, glm::vec3 by) {
     if (kind == GrappleAnchor::Beast) {
-        if (HostileCreature* beast = find_beast(game.creatures.hostiles, id))
-            drag_hooked_beast(*beast, world, by);
+        if (HostileCreature* beast = find_beast(creatures.hostiles, id)) drag_hooked_beast(*beast, world, by);
     } else if (kind == GrappleAnchor::Creature) {
-        if (Creature* creature = hooked_creature(game, id)) creature->push += by;
+        if (Creature* creature = hooked_creature(creatures, id)) creature->push += by;
     }
 }
 
 std::vector<DroneTarget> GameGadgetReach::drone_targets() {
     std::vector<DroneTarget> out;
-    for (const Creature& c : game.creatures.creatures) {
+    for (const Creature& c : creatures.creatures) {
         if (c.health == 0) continue;
         const uint8_t temper = species_of(c.kind).temper;
         const bool roused = temper == 1 && c.growth >= 1.0f && c.alarm > 0.0f;
         if (temper == 0 || roused) out.push_back({0, c.id, creature_centre(c)});
     }
-    const auto& beasts = game.creatures.hostiles;
+    const auto& beasts = creatures.hostiles;
     for (size_t i = 0; i < beasts.size(); ++i)
         if (beasts[i].health != 0 && beasts[i].engaged) out.push_back({1, i, beast_centre(beasts[i])});
     return out;
@@ -117,24 +127,23 @@ void GameGadgetReach::zap(const DroneTarget& t, glm::vec3 from) {
     beam(from, t.centre, {0.3f, 0.95f, 1.0f}, 0.025f, 0.12f);
     const glm::vec3 n = flat_toward(from, t.centre);
     if (t.kind == 0) {
-        strike_creature(game.creatures, game.events, game.effects, game.player, t.target, 4, 0.12f * n, false,
-                        5, kill_rewards(game));
+        strike_creature(creatures, events, effects, player, t.target, 4, 0.12f * n, false, 5, rewards);
     } else {
-        auto& beasts = game.creatures.hostiles;
-        hurt_beast(game.creatures, game.events, t.target, 4, kill_rewards(game));
+        auto& beasts = creatures.hostiles;
+        hurt_beast(creatures, events, t.target, 4, rewards);
         if (t.target < beasts.size() && beasts[t.target].health != 0) beasts[t.target].position += 0.12f * n;
     }
 }
 
 glm::vec3 GameGadgetReach::beam_end(glm::vec3 eye, glm::vec3 aim, float reach) {
-    return trace_beam(game.creatures, world, eye, aim, reach).end;
+    return trace_beam(creatures, world, eye, aim, reach).end;
 }
 
 std::vector<ScanBody> GameGadgetReach::scan_bodies() {
     std::vector<ScanBody> out;
-    for (const Creature& c : game.creatures.creatures)
+    for (const Creature& c : creatures.creatures)
         if (c.health != 0) out.push_back({species_name(c.kind), c.position, creature_centre(c)});
-    for (const HostileCreature& b : game.creatures.hostiles) {
+    for (const HostileCreature& b : creatures.hostiles) {
         if (b.health == 0) continue;
         const bool rirarod = b.kind == CreatureKind::Rirarod;
         out.push_back(
@@ -145,15 +154,15 @@ std::vector<ScanBody> GameGadgetReach::scan_bodies() {
 }
 
 void GameGadgetReach::pull(MagnetForce f, glm::vec3 eye, glm::vec3 aim) {
-    const glm::vec3 me = game.player.position;
-    for (Creature& c : game.creatures.creatures) {
+    const glm::vec3 me = player.position;
+    for (Creature& c : creatures.creatures) {
         if (c.health == 0) continue;
         const glm::vec3 anchor = creature_centre(c);
         if (!magnet_catches(eye, aim, anchor)) continue;
         // A pull adds 0.5 m/s a tick toward the player; a push throws 7 m/s away at once.
         c.push += flat_toward(anchor, me) * f.sign * 30.0f * f.strength / 60.0f;
     }
-    for (HostileCreature& b : game.creatures.hostiles) {
+    for (HostileCreature& b : creatures.hostiles) {
         if (b.health == 0) continue;
         const glm::vec3 anchor = beast_centre(b);
         if (!magnet_catches(eye, aim, anchor)) continue;
@@ -163,11 +172,11 @@ void GameGadgetReach::pull(MagnetForce f, glm::vec3 eye, glm::vec3 aim) {
         if (free && (f.sign < 0.0f || glm::length(anchor - me) > 1.6f)) b.position += step;
         b.stun = std::max(b.stun, 0.15f);
     }
-    for (LooseBlock& l : game.hands.loose_blocks) {
+    for (LooseBlock& l : hands.loose_blocks) {
         if (!magnet_catches(eye, aim, l.position) && !(glm::length(l.position - me) < 4.0f)) continue;
         l.position += unit_toward(l.position, me + glm::vec3(0.0f, 0.5f, 0.0f)) * 7.0f * f.sign / 60.0f;
     }
-    for (ThrownItem& t : game.hands.thrown) {
+    for (ThrownItem& t : hands.thrown) {
         if (t.state != 0 || !magnet_catches(eye, aim, t.position)) continue;
         t.position += unit_toward(t.position, me + glm::vec3(0.0f, 0.8f, 0.0f)) * 7.0f * f.sign / 60.0f;
     }
@@ -175,7 +184,7 @@ void GameGadgetReach::pull(MagnetForce f, glm::vec3 eye, glm::vec3 aim) {
 
 void GameGadgetReach::beam(glm::vec3 from, glm::vec3 to, std::array<float, 3> colour, float width,
                            float life) {
-    game.weapons.energy_beams.push_back({from, to, colour, width, 0.0f, life, 0, 0});
+    weapons.energy_beams.push_back({from, to, colour, width, 0.0f, life, 0, 0});
 }
 
 namespace {
@@ -243,9 +252,7 @@ void tick_gadgets(Game& game, world::World& world, FrameInput& input) {
         input.mine_held = 0;
 }
 
-void gadget_parts(const Game& game, std::vector<models::PosedPart>& parts,
-                  std::vector<world::ShapeInstance>& instances) {
-    const Slot held = held_item(game.items, game.player.mode);
+GadgetDrawView gadget_draw_view(const Game& game) {
     GadgetDrawView v;
     v.feet = game.player.position;
     v.body_yaw = game.player.body_yaw;
@@ -253,21 +260,12 @@ void gadget_parts(const Game& game, std::vector<models::PosedPart>& parts,
     v.view_pitch = game.player.pitch;
     v.clock = game.clock;
     v.view_mode = game.player.camera_mode;
-    v.held = held;
+    v.held = held_item(game.items, game.player.mode);
     // The rope leaves the hook launcher as drawn this frame.
     v.muzzle = energy_vfx_view(game).muzzle;
     v.eye = eye_position(game);
-    const GadgetsState& g = game.gadgets;
-    v.hook = g.grapple;
-    v.blink_marker_valid = g.teleport_target_ok;
-    v.shield_up = g.shield_up;
-    v.shield_hit_flash = g.shield_hit_flash;
-    v.jetpack_thrust = g.jetpack_thrust;
     v.gliding = game.avatar.gliding;
-    v.boots_on = g.boots_on;
-    std::vector<models::PosedPart> pieces;
-    gadget_draw_instances(game.gadgets, v, pieces, parts);
-    energy_vfx_draw(pieces, parts, instances);
+    return v;
 }
 
 }  // namespace mf::game

@@ -7,7 +7,6 @@
 // weapons' rows of the tick are their own (game/weapons/weapons_rows.cpp).
 #include <algorithm>
 #include <cmath>
-#include <glm/geometric.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +25,6 @@
 #include "game/avatar/figure/figure.h"
 #include "game/avatar/view/view.h"
 #include "game/commands/blast_commands.h"
-#include "game/core/finish_curves.h"
 #include "game/core/player_pose.h"
 #include "game/core/world_probes.h"
 #include "game/creatures/beasts/hostile.h"
@@ -81,27 +79,12 @@ Camera frame_camera(const Game& game, const world::World& world, float base_fov)
     if (ride.active) return {ride.eye, ride.look_at, ride.fov, true};
     const PlayerView view = player_view(game.player, game.avatar, world);
     const Slot held = held_item(game.items, game.player.mode);
-    Camera cam{
+    const Camera cam{
         view.eye, view.target,
         zoomed_fov(game.weapons, held, gun_zoom_scale(game.player, held, game.hands.gun_aim), base_fov)};
     const auto& finish = game.player.paired_finish;
     if (!finish || game.avatar.fallen || !(game.player.health > 0.0f)) return cam;
-    const FinishCamera wanted = finish_camera(*finish, game.player.position);
-    const glm::vec3 o = game.player.position + glm::vec3(0.0f, 1.26f, 0.0f);
-    const glm::vec3 c = approach_point(world, o, wanted.eye);
-    // Too little room beside the pair: the finish stays in the player's own eyes.
-    if (glm::dot(c - o, c - o) < 0.6889f) return cam;
-    const float b = finish_camera_weight(*finish);
-    const glm::vec3 lead = view.target - view.eye;
-    const float length = glm::length(lead);
-    const glm::vec3 ahead =
-        std::isfinite(length) && length > 0.0f ? view.eye + lead * (5.3f / length) : view.eye;
-    cam.eye = approach_point(world, o, view.eye + (wanted.eye - view.eye) * b);
-    cam.target = (1.0f - b) * ahead + b * wanted.look_at;
-    cam.fov = cam.fov + (0.9250245f - cam.fov) * b;
-    // Once the camera is well out of the head the body is drawn and the first-person arms are not.
-    cam.outside_body = b > 0.3f;
-    return cam;
+    return finish_camera_step_out(cam, *finish, game.player.position, world);
 }
 
 GunCarry gun_carry(const Game& game) {
@@ -181,12 +164,12 @@ bool melee_strike(Game& game, const world::World& world, const MeleeBlow& blow) 
         opened = open_paired_finish(f->beast_id, f->kind, counter, static_cast<uint16_t>(blow.item), f->aim,
                                     f->yaw, f->beast_yaw, f->health, f->distance, f->radius, std::nullopt);
     }
-    const KillRewards rewards = kill_rewards(game);
+    GameKillRewards rewards = kill_rewards(game);
     for (const BeastDefeat& d : beasts.defeated)
         rewards.beast(d.id, d.kind);
     const bool creatures = melee_strike_creatures(game.creatures, game.events, game.effects, game.player,
                                                   blow, targets.creatures, from, eye_position(game),
-                                                  look_direction(game.player), rewards.creature);
+                                                  look_direction(game.player), rewards);
     const bool remains =
         melee_strike_remains(game.creatures, game.events, game.effects, game.player, world, blow, game.clock);
     if (opened) {
@@ -209,14 +192,6 @@ EnergyVfxView energy_vfx_view(const Game& game) {
     return {game.clock, held, game.player.health,
             outside ? figure_muzzle_point(avatar_item_frame(game), held)
                     : energy_muzzle_point(game.weapons, game.player, held, game.avatar.speed)};
-}
-
-void energy_parts(const Game& game, std::vector<models::PosedPart>& parts,
-                  std::vector<world::ShapeInstance>& instances) {
-    std::vector<models::PosedPart> pieces;
-    build_energy_vfx(game.weapons, energy_vfx_view(game), pieces);
-    muzzle_light_piece(game.weapons, pieces);
-    energy_vfx_draw(pieces, parts, instances);
 }
 
 void melee_step(Game& game, const world::World& world) {

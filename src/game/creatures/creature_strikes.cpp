@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <glm/geometric.hpp>
-#include <utility>
 
 #include "game/creatures/beasts/beast_fates.h"
 #include "game/creatures/beasts/hostile.h"
@@ -32,24 +31,24 @@ bool strike(CreatureStrikeService& s, uint64_t id, uint16_t damage, glm::vec3 im
 
 bool strike_creature(CreaturesState& creatures, Events& events, EffectsState& effects, const Player& player,
                      uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy, uint8_t style,
-                     const KillRewards& rewards) {
+                     KillReach& rewards) {
     const CreatureHit hit =
         hit_creature(creatures, events, effects, player, id, damage, impulse, heavy, style);
-    if (hit.kill && rewards.creature) rewards.creature(*hit.kill);
+    if (hit.kill) rewards.creature(*hit.kill);
     return hit.landed;
 }
 
 void hurt_beast(CreaturesState& creatures, Events& events, size_t index, uint16_t damage,
-                const KillRewards& rewards) {
+                KillReach& rewards) {
     if (!wound_beast(creatures, events, index, damage)) return;
     const HostileCreature& beast = creatures.hostiles[index];
-    if (rewards.beast) rewards.beast(beast.id, beast.kind);
+    rewards.beast(beast.id, beast.kind);
 }
 
 CreatureStrikeService::CreatureStrikeService(CreaturesState& creatures, Events& events, EffectsState& effects,
                                              const Player& player, const world::World& world,
                                              const float& clock, const uint16_t& clock_minutes,
-                                             KillRewards rewards)
+                                             KillReach& rewards)
     : creatures(creatures),
       events(events),
       effects(effects),
@@ -57,7 +56,7 @@ CreatureStrikeService::CreatureStrikeService(CreaturesState& creatures, Events& 
       world(world),
       clock(clock),
       clock_minutes(clock_minutes),
-      rewards(std::move(rewards)) {}
+      rewards(rewards) {}
 
 CreatureRayHit CreatureStrikeService::creature_on_ray(glm::vec3 start, glm::vec3 end) {
     const auto hit = raycast_creatures(creatures.creatures, start, end);
@@ -132,16 +131,12 @@ std::vector<ShotTarget> CreatureStrikeService::shot_targets() {
 }
 
 void CreatureStrikeService::zap_creature(uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy) {
-    mf::game::zap_creature(creatures, events, effects, player, id, damage, impulse, heavy,
-                           [this](const CreatureKill& kill) {
-                               if (rewards.creature) rewards.creature(kill);
-                           });
+    mf::game::zap_creature(creatures, events, effects, player, id, damage, impulse, heavy, rewards);
 }
 
 void CreatureStrikeService::zap_beast(size_t index, uint16_t damage, glm::vec3 impulse) {
     const HostileCreature& beast = creatures.hostiles[index];
-    if (mf::game::zap_beast(creatures, events, index, damage, impulse) && rewards.beast)
-        rewards.beast(beast.id, beast.kind);
+    if (mf::game::zap_beast(creatures, events, index, damage, impulse)) rewards.beast(beast.id, beast.kind);
 }
 
 std::vector<ShotTarget> CreatureStrikeService::bodies_on_segment(glm::vec3 start, glm::vec3 end,

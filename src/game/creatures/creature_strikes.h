@@ -3,10 +3,10 @@
 // the creature or beast on a segment, the hit and its death, the living bodies an explosion
 // reaches, the noise that startles them, and what the energy shots do to a body (the zap, the
 // cryo beam's hold, a field's shove). A kill's reward is the game's: it is handed on within
-// the call, so a later strike of the same stage finds the rewarded state.
+// the call (game/core/kill_reach.h), so a later strike of the same stage finds the rewarded state.
 #include <cstdint>
-#include <functional>
 
+#include "game/core/kill_reach.h"
 #include "game/core/strike_services.h"
 #include "game/records/catalogues/creature_kind.h"
 
@@ -16,28 +16,19 @@ class World;
 
 namespace mf::game {
 
-struct CreatureKill;
 struct CreaturesState;
 struct EffectsState;
 struct Events;
 struct Player;
 
-// Where a kill's reward goes: a creature's kill (its drops, chat line and count), a beast's defeat
-// (its loot, once).
-struct KillRewards {
-    std::function<void(const CreatureKill& kill)> creature;
-    std::function<void(uint64_t beast_id, CreatureKind kind)> beast;
-};
-
 // A hit on the creature with this id, dying in `style` if it kills, its kill handed to `rewards`
 // before the answer; false when it took none (gone, dead already, or held).
 bool strike_creature(CreaturesState& creatures, Events& events, EffectsState& effects, const Player& player,
                      uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy, uint8_t style,
-                     const KillRewards& rewards);
+                     KillReach& rewards);
 // Takes `damage` from the beast at `index` of the hostile list (an index outside it is a broken
 // invariant), its defeat handed to `rewards`.
-void hurt_beast(CreaturesState& creatures, Events& events, size_t index, uint16_t damage,
-                const KillRewards& rewards);
+void hurt_beast(CreaturesState& creatures, Events& events, size_t index, uint16_t damage, KillReach& rewards);
 
 struct CreatureStrikeService final : CreatureStrikes {
     CreaturesState& creatures;
@@ -47,11 +38,11 @@ struct CreatureStrikeService final : CreatureStrikes {
     const world::World& world;
     const float& clock;             // seconds of play
     const uint16_t& clock_minutes;  // the time of day
-    KillRewards rewards;
+    KillReach& rewards;
 
     CreatureStrikeService(CreaturesState& creatures, Events& events, EffectsState& effects,
                           const Player& player, const world::World& world, const float& clock,
-                          const uint16_t& clock_minutes, KillRewards rewards);
+                          const uint16_t& clock_minutes, KillReach& rewards);
 
     CreatureRayHit creature_on_ray(glm::vec3 start, glm::vec3 end) override;
     BodyRayHit beast_on_ray(glm::vec3 start, glm::vec3 end) override;

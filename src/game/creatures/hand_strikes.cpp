@@ -96,7 +96,7 @@ BeastStrikes melee_strike_beasts(CreaturesState& creatures, Events& events, Effe
 
 bool melee_strike_creatures(CreaturesState& creatures, Events& events, EffectsState& effects,
                             const Player& player, const MeleeBlow& blow, std::span<const uint64_t> ids,
-                            glm::vec3 from, glm::vec3 eye, glm::vec3 look, const KillSink& on_kill) {
+                            glm::vec3 from, glm::vec3 eye, glm::vec3 look, KillReach& rewards) {
     bool hit = false;
     for (const uint64_t id : ids) {
         const auto i = find_creature(creatures.creatures, id);
@@ -113,7 +113,7 @@ bool melee_strike_creatures(CreaturesState& creatures, Events& events, EffectsSt
         const CreatureHit struck =
             hit_creature(creatures, events, effects, player, id, blow.damage, glm::vec3(n.x, 0.0f, n.y) * k,
                          blow.heavy, blow.heavy ? kDeathHeavy : kDeathSlash);
-        if (struck.kill) on_kill(*struck.kill);
+        if (struck.kill) rewards.creature(*struck.kill);
         if (struck.landed) hit = true;
     }
     return hit;
@@ -200,7 +200,7 @@ std::vector<BeastDefeat> punch_beasts(CreaturesState& creatures, Events& events,
 }
 
 void punch_creatures(CreaturesState& creatures, Events& events, EffectsState& effects, const Player& player,
-                     const FistBlow& blow, std::span<const uint64_t> ids, const KillSink& on_kill) {
+                     const FistBlow& blow, std::span<const uint64_t> ids, KillReach& rewards) {
     // All in reach were found first; each is hit by its id.
     for (const uint64_t id : ids) {
         const auto i = find_creature(creatures.creatures, id);
@@ -210,19 +210,18 @@ void punch_creatures(CreaturesState& creatures, Events& events, EffectsState& ef
         const glm::vec3 impulse{d.x * blow.knockback, 0.0f, d.y * blow.knockback};
         const CreatureHit struck = hit_creature(creatures, events, effects, player, id, blow.damage, impulse,
                                                 blow.heavy, blow.heavy ? kDeathHeavy : kDeathFall);
-        if (struck.kill) on_kill(*struck.kill);
+        if (struck.kill) rewards.creature(*struck.kill);
         if (struck.landed) fist_impact(events, effects, blow.heavy, id, centre);
     }
 }
 
 void punch_in_front(CreaturesState& creatures, Events& events, EffectsState& effects, const Player& player,
-                    const world::World& world, const FistBlow& blow, float clock,
-                    const std::function<void(const BeastDefeat&)>& on_defeat, const KillSink& on_kill) {
+                    const world::World& world, const FistBlow& blow, float clock, KillReach& rewards) {
     const StrikeTargets struck =
         strike_targets(creatures, world, {blow.origin, blow.facing, blow.reach, blow.arc});
     for (const BeastDefeat& d : punch_beasts(creatures, events, effects, blow, struck.beasts))
-        on_defeat(d);
-    punch_creatures(creatures, events, effects, player, blow, struck.creatures, on_kill);
+        rewards.beast(d.id, d.kind);
+    punch_creatures(creatures, events, effects, player, blow, struck.creatures, rewards);
     shove_bodies_by_blow(creatures, events, world, blow.origin, blow.facing, blow.reach, blow.arc,
                          blow.knockback, clock);
 }

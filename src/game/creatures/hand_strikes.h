@@ -3,12 +3,12 @@
 // the beasts, the creatures and the remains they meet. A population at a time, so the caller
 // grants a beast's reward between the beasts and the creatures, as the blow always did.
 #include <cstdint>
-#include <functional>
 #include <glm/vec3.hpp>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "game/core/kill_reach.h"
 #include "game/records/catalogues/creature_kind.h"
 
 namespace mf::world {
@@ -17,7 +17,6 @@ class World;
 
 namespace mf::game {
 
-struct CreatureKill;
 struct CreaturesState;
 struct EffectsState;
 struct Events;
@@ -54,9 +53,6 @@ struct BeastStrikes {
     std::optional<FinishChance> finish;
 };
 
-// A kill as it happens, for the caller's reward (a fish's catch sounds between the blows).
-using KillSink = std::function<void(const CreatureKill&)>;
-
 // The melee strike on the beasts it meets, struck from `from`: each takes the damage and the
 // weapon's stagger with its hit sound; a wounded one cries and bleeds dust, a killed one falls
 // (along a sweeping swing) with its death cues, unless its killing blow opens the finish.
@@ -68,7 +64,7 @@ BeastStrikes melee_strike_beasts(CreaturesState& creatures, Events& events, Effe
 // limb the view from `eye` along `look` meets. True when one was hit.
 bool melee_strike_creatures(CreaturesState& creatures, Events& events, EffectsState& effects,
                             const Player& player, const MeleeBlow& blow, std::span<const uint64_t> ids,
-                            glm::vec3 from, glm::vec3 eye, glm::vec3 look, const KillSink& on_kill);
+                            glm::vec3 from, glm::vec3 eye, glm::vec3 look, KillReach& rewards);
 // The melee strike on the remains in the swing's arc in front of the player: they are shoved and
 // thud or crack; a blade may cut a limb off a fresh body, a blade or the warhammer may break one
 // off a dried body, where the view ray meets it. True when a body was struck.
@@ -83,12 +79,11 @@ std::vector<BeastDefeat> punch_beasts(CreaturesState& creatures, Events& events,
 // A punch on the creatures with these ids: each is hit by its id, knocked back along the fist's
 // line, and a landed hit sounds and bleeds dust at its centre.
 void punch_creatures(CreaturesState& creatures, Events& events, EffectsState& effects, const Player& player,
-                     const FistBlow& blow, std::span<const uint64_t> ids, const KillSink& on_kill);
+                     const FistBlow& blow, std::span<const uint64_t> ids, KillReach& rewards);
 // A punch's strike on everything in front of the player: the beasts it meets, each it defeated
-// rewarded by `on_defeat` in order before the creatures are struck, then the creatures (a kill
-// rewarded by `on_kill`), then the remains it shoves.
+// rewarded in order before the creatures are struck, then the creatures (each kill rewarded as it
+// falls), then the remains it shoves.
 void punch_in_front(CreaturesState& creatures, Events& events, EffectsState& effects, const Player& player,
-                    const world::World& world, const FistBlow& blow, float clock,
-                    const std::function<void(const BeastDefeat&)>& on_defeat, const KillSink& on_kill);
+                    const world::World& world, const FistBlow& blow, float clock, KillReach& rewards);
 
 }  // namespace mf::game

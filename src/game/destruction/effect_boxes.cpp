@@ -73,4 +73,28 @@ void push_streak_instance(std::vector<models::PosedPart>& parts, glm::vec3 centr
     parts.push_back(effect_box_part(model, colour, material == kGlowParticle ? kGlowSurface : kPlainSurface));
 }
 
+bool is_lamp_marker(const models::PosedPart& piece) {
+    const float a = std::round(piece.tint.w);
+    return piece.packed_material == kLampGlowMaterial && a >= 6.0f && a <= 11.0f;
+}
+
+void draw_glow_pieces(const std::vector<models::PosedPart>& pieces, std::vector<models::PosedPart>& parts,
+                      std::vector<world::ShapeInstance>& instances) {
+    for (const models::PosedPart& piece : pieces) {
+        if (is_lamp_marker(piece)) {
+            world::ShapeInstance lamp;
+            lamp.transform = piece.model;
+            lamp.params = piece.tint;
+            lamp.kind = kLampGlowMaterial;
+            lamp.shape = 0;
+            instances.push_back(lamp);
+            continue;
+        }
+        models::PosedPart drawn = piece;
+        drawn.packed_material =
+            piece.packed_material == kLampGlowMaterial ? world::kShineSurface : kPlainSurface;
+        parts.push_back(drawn);
+    }
+}
+
 }  // namespace mf::game

@@ -20,6 +20,9 @@ namespace mf::game {
 inline constexpr uint32_t kPlainSurface = 0;
 inline constexpr uint32_t kGlowSurface = world::kFlameSurface;
 inline constexpr uint32_t kSmokeSurface = 500;
+// The material of the energy weapons' and the gadgets' glowing pieces, which shine whole (never
+// cut into flame tongues); those whose tint alpha is a lamp kind (6–11) are lamp markers.
+inline constexpr uint32_t kLampGlowMaterial = world::kLightTile;
 
 // A glowing box's tint: a flame's emission code (4 + phase) shines four times its colour, an
 // ember's (2 + phase) twice; the code stays in the alpha.
@@ -39,5 +42,13 @@ void trail_vertices(std::span<const EffectParticle> particles, std::vector<model
 // glows, anything else is plain).
 void push_streak_instance(std::vector<models::PosedPart>& parts, glm::vec3 centre, glm::vec3 direction,
                           float length, float width, glm::vec4 colour, uint32_t material);
+
+// Whether a piece is a lamp marker.
+bool is_lamp_marker(const models::PosedPart& piece);
+// The drawn form of glowing pieces: those of the glow material shine whole, the others (cooled
+// marks, the glider's panels) are plain boxes, and each lamp marker becomes a light-giving
+// instance.
+void draw_glow_pieces(const std::vector<models::PosedPart>& pieces, std::vector<models::PosedPart>& parts,
+                      std::vector<world::ShapeInstance>& instances);
 
 }  // namespace mf::game

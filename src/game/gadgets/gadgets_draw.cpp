@@ -59,8 +59,8 @@ glm::mat4 turned(glm::vec3 at, float angle, float scale) {
                       glm::vec3(scale));
 }
 
-void hook(Pieces& p, const GadgetDrawView& v) {
-    const GrappleLine& h = v.hook;
+void hook(Pieces& p, const GadgetsState& g, const GadgetDrawView& v) {
+    const GrappleLine& h = g.grapple;
     if (h.state == -2) return;
     const glm::vec3 M = v.muzzle, H = h.hook;
     const float sag = h.state == -1 ? 0.3f : std::clamp((h.length - glm::length(M - H)) * 0.25f, 0.0f, 1.0f);
@@ -140,7 +140,7 @@ void portals(Pieces& p, const GadgetsState& g, float clock) {
 }
 
 void blink_marker(Pieces& p, const GadgetsState& g, const GadgetDrawView& v) {
-    if (v.held != item::Teleporter || !v.blink_marker_valid) return;
+    if (v.held != item::Teleporter || !g.teleport_target_ok) return;
     const glm::vec3 m = g.blink_marker;
     const float f = g.blink_cooldown <= 0.0f ? 2.5f : 0.6f;
     for (int k = 0; k < 10; ++k) {
@@ -182,9 +182,9 @@ void scan(Pieces& p, const GadgetsState& g, float clock) {
     }
 }
 
-void shield(Pieces& p, const GadgetDrawView& v) {
-    if (!v.shield_up && !(v.shield_hit_flash > 0.0f)) return;
-    const float h = v.shield_hit_flash / 0.35f;
+void shield(Pieces& p, const GadgetsState& g, const GadgetDrawView& v) {
+    if (!g.shield_up && !(g.shield_hit_flash > 0.0f)) return;
+    const float h = g.shield_hit_flash / 0.35f;
     const glm::vec3 S = v.feet + glm::vec3(0.0f, 1.0f, 0.0f);
     const bool first = v.view_mode == 0;
     const int N = first ? 8 : 18;
@@ -210,12 +210,13 @@ void shield(Pieces& p, const GadgetDrawView& v) {
     }
 }
 
-void worn(Pieces& p, const GadgetDrawView& v, std::vector<models::PosedPart>& models) {
+void worn(Pieces& p, const GadgetsState& gadgets, const GadgetDrawView& v,
+          std::vector<models::PosedPart>& models) {
     const float psi = v.body_yaw;
     const glm::vec3 F{std::sin(psi), 0.0f, -std::cos(psi)}, R{std::cos(psi), 0.0f, std::sin(psi)};
     const glm::vec3 K = v.feet + glm::vec3(0.0f, 1.15f, 0.0f) - 0.3f * F;
     const bool first = v.view_mode == 0;
-    if (v.jetpack_thrust) {
+    if (gadgets.jetpack_thrust) {
         for (float sigma : {-1.0f, 1.0f}) {
             const glm::vec3 N = K + 0.12f * sigma * R - glm::vec3(0.0f, 0.35f, 0.0f);
             for (int k = 0; k < 5; ++k) {
@@ -243,7 +244,7 @@ void worn(Pieces& p, const GadgetDrawView& v, std::vector<models::PosedPart>& mo
                 kPlainSurface));
         }
     }
-    if (v.boots_on && !first) {
+    if (gadgets.boots_on && !first) {
         const float s = 0.07f + 0.015f * std::sin(6.0f * v.clock);
         p.box(v.feet - 0.11f * R + glm::vec3(0.0f, 0.02f, 0.0f), s, {0.36f, 0.9f, 1.8f, 1.0f});
         p.box(v.feet + 0.11f * R + glm::vec3(0.0f, 0.02f, 0.0f), s, {0.36f, 0.9f, 1.8f, 1.0f});
@@ -284,15 +285,22 @@ models::PosedPart glow_segment(glm::vec3 a, glm::vec3 b, float w, glm::vec3 c, f
 void gadget_draw_instances(const GadgetsState& g, const GadgetDrawView& v,
                            std::vector<models::PosedPart>& pieces, std::vector<models::PosedPart>& models) {
     Pieces p{pieces};
-    hook(p, v);
+    hook(p, g, v);
     pads(p, g, v, models);
     portals(p, g, v.clock);
     blink_marker(p, g, v);
     drone(p, g, v, models);
     scan(p, g, v.clock);
-    shield(p, v);
-    worn(p, v, models);
+    shield(p, g, v);
+    worn(p, g, v, models);
     flashes(p, g);
+}
+
+void gadget_parts(const GadgetsState& gadgets, const GadgetDrawView& view,
+                  std::vector<models::PosedPart>& parts, std::vector<world::ShapeInstance>& instances) {
+    std::vector<models::PosedPart> pieces;
+    gadget_draw_instances(gadgets, view, pieces, parts);
+    draw_glow_pieces(pieces, parts, instances);
 }
 
 }  // namespace mf::game

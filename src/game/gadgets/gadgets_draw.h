@@ -9,7 +9,7 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
-#include "game/core/grapple_line.h"
+#include "game/destruction/effect_boxes.h"
 #include "game/records/items/slot.h"
 #include "models/posed_part.h"
 #include "world/mesh/fixture_instances.h"
@@ -19,7 +19,7 @@ namespace mf::game {
 struct GadgetsState;
 
 // The material of the glowing pieces (the glider's panels are plain, material 0).
-inline constexpr uint32_t kGadgetGlowMaterial = world::kLightTile;
+inline constexpr uint32_t kGadgetGlowMaterial = kLampGlowMaterial;
 
 // What the drawing reads beside the gadgets' own state.
 struct GadgetDrawView {
@@ -32,13 +32,7 @@ struct GadgetDrawView {
     Slot held = kEmptyHand;
     glm::vec3 muzzle{0.0f};  // of the held item
     glm::vec3 eye{0.0f};
-    GrappleLine hook;
-    uint8_t blink_marker_valid = 0;
-    uint8_t shield_up = 0;
-    float shield_hit_flash = 0.0f;
-    uint8_t jetpack_thrust = 0;
-    uint8_t gliding = 0;
-    uint8_t boots_on = 0;
+    uint8_t gliding = 0;  // the avatar glides
 };
 
 // The glow box from `a` to `b`, `width` thick, tinted `colour` × `brightness`.
@@ -48,5 +42,10 @@ models::PosedPart glow_segment(glm::vec3 a, glm::vec3 b, float width, glm::vec3 
 // gadget models to `models` (each list in drawing order).
 void gadget_draw_instances(const GadgetsState& gadgets, const GadgetDrawView& view,
                            std::vector<models::PosedPart>& pieces, std::vector<models::PosedPart>& models);
+
+// The gadgets' pieces of this frame, drawn: the glowing parts, the lamps among them and the gadget
+// models.
+void gadget_parts(const GadgetsState& gadgets, const GadgetDrawView& view,
+                  std::vector<models::PosedPart>& parts, std::vector<world::ShapeInstance>& instances);
 
 }  // namespace mf::game

@@ -85,8 +85,8 @@ EnergyShot prepare_energy_probe(std::string_view name, const game::Game& game, c
     if (draw) shot.base = draw(game, world);
     shot.full = shot.base;
     // The effect pieces go last, so that the base lists are the full lists without their tail.
-    game::energy_parts(game, shot.full.parts, shot.full.instances);
-    game::gadget_parts(game, shot.full.parts, shot.full.instances);
+    game::energy_parts(weapons_of(game), game::energy_vfx_view(game), shot.full.parts, shot.full.instances);
+    game::gadget_parts(gadgets_of(game), game::gadget_draw_view(game), shot.full.parts, shot.full.instances);
     if (shot.full.parts.size() < shot.base.parts.size()) panic("the full list holds the effect pieces");
     return shot;
 }

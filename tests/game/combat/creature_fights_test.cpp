@@ -80,8 +80,9 @@ struct CreatureFights : ::testing::Test {
 
     // What the game's strikes deal: the hit, its kill rewarded.
     bool deal(uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy, uint8_t style) {
+        GameKillRewards rewards = kill_rewards(g);
         return strike_creature(g.creatures, g.events, g.effects, g.player, id, damage, impulse, heavy, style,
-                               kill_rewards(g));
+                               rewards);
     }
     // The walkers' blows of a tick against the player as the creature stage meets them, the sparks
     // they throw handed on to the effects.

@@ -235,7 +235,7 @@ TEST_F(EnergyShots, BeamsAndSparksShineWholeRatherThanAsFlames) {
     std::vector<models::PosedPart> pieces, parts;
     std::vector<world::ShapeInstance> lamps;
     build_energy_vfx(g.weapons, {g.clock, kEmptyHand, 1.0f, {}}, pieces);
-    energy_vfx_draw(pieces, parts, lamps);
+    draw_glow_pieces(pieces, parts, lamps);
     ASSERT_FALSE(parts.empty());
     EXPECT_EQ(lamps.size(), 1u) << "a fresh trace lights";
     for (const models::PosedPart& p : parts) {
@@ -328,15 +328,18 @@ TEST(EnergyZaps, StaggerTheLivingAndHandOnTheirKills) {
         Game alone = g;
         hit_creature(alone.creatures, alone.events, alone.effects, alone.player, 7, 20, impulse, false,
                      kDeathBurned);
-        int kills = 0;
-        zap_creature(g.creatures, g.events, g.effects, g.player, 7, 20, impulse, false,
-                     [&](const CreatureKill& kill) {
-                         ++kills;
-                         EXPECT_EQ(kill.id, 7u);
-                     });
+        struct Kills final : KillReach {
+            int count = 0;
+            void creature(const CreatureKill& kill) override {
+                ++count;
+                EXPECT_EQ(kill.id, 7u);
+            }
+            void beast(uint64_t, CreatureKind) override { ADD_FAILURE() << "no beast in reach"; }
+        } kills;
+        zap_creature(g.creatures, g.events, g.effects, g.player, 7, 20, impulse, false, kills);
         const Creature& z = g.creatures.creatures[0];
         const Creature& hit = alone.creatures.creatures[0];
-        EXPECT_EQ(kills, health > 20 ? 0 : 1);
+        EXPECT_EQ(kills.count, health > 20 ? 0 : 1);
         if (health > 20) {
             EXPECT_EQ(z.state, kHurt);
             EXPECT_FLOAT_EQ(z.state_length, 0.15f);

@@ -9,6 +9,7 @@
 #include "game/assembly.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/living/creature.h"
+#include "game/creatures/living/creature_hits.h"
 #include "game/creatures/species.h"
 #include "game/game.h"
 #include "game/weapons/weapons_state.h"
@@ -61,6 +62,7 @@ TEST_F(GadgetMeet, TheDroneZapsOnlyWhatThreatens) {
         EXPECT_EQ(trace.start, g.gadgets.drone.position);
         EXPECT_EQ(trace.colour, (std::array<float, 3>{0.3f, 0.95f, 1.0f}));
         EXPECT_FLOAT_EQ(trace.width, 0.025f);
+        EXPECT_FLOAT_EQ(trace.life, 0.12f);
     };
     struct Case {
         const char* what;
@@ -106,6 +108,49 @@ TEST_F(GadgetMeet, TheDroneZapsOnlyWhatThreatens) {
     }
 }
 
+// A zap's 4 of hurt on a beast: one that lives through it is knocked 0.12 away from the drone along
+// the ground; one it kills stays where it fell, its defeat rewarded once.
+TEST_F(GadgetMeet, TheDronesZapKnocksALivingBeastAwayAndRewardsAKill) {
+    for (const uint16_t health : {uint16_t(100), uint16_t(4)}) {
+        SCOPED_TRACE(health);
+        reset();
+        HostileCreature beast;
+        beast.id = 3;
+        beast.kind = CreatureKind::Thornhound;
+        beast.position = g.player.position + glm::vec3(-4, 0, 0);
+        beast.health = health;
+        beast.engaged = 1;
+        g.creatures.hostiles.push_back(beast);
+        const glm::vec3 from = g.player.position + glm::vec3(0.9f, 2.3f, 0.6f);
+        const glm::vec3 centre = beast_centre(beast);
+        const uint32_t kills = g.hands.kills;
+        GameGadgetReach(g, w).zap({1, 0, centre}, from);
+        const HostileCreature& after = g.creatures.hostiles[0];
+        EXPECT_EQ(after.health, health - 4);
+        glm::vec3 away = centre - from;
+        away.y = 0.0f;
+        const glm::vec3 knock = health > 4 ? 0.12f * glm::normalize(away) : glm::vec3(0.0f);
+        EXPECT_LT(glm::distance(after.position, beast.position + knock), 1e-5f);
+        EXPECT_EQ(g.hands.kills - kills, health > 4 ? 0u : 1u);
+        GameGadgetReach(g, w).zap({1, 0, centre}, from);
+        EXPECT_EQ(g.hands.kills - kills, health > 4 ? 0u : 1u)
+            << "a second zap on the fallen beast rewards nothing";
+    }
+}
+
+// A creature the zap kills dies burned.
+TEST_F(GadgetMeet, ACreatureTheZapKillsDiesBurned) {
+    g.creatures.creatures.push_back(
+        new_creature(8, walker_of_temper(0), g.player.position + glm::vec3(-4, 0, 0), 0.0f));
+    Creature& body = g.creatures.creatures.back();
+    body.health = 4;
+    const uint32_t kills = g.hands.kills;
+    GameGadgetReach(g, w).zap({0, 8, creature_centre(body)}, g.player.position + glm::vec3(0.9f, 2.3f, 0.6f));
+    EXPECT_EQ(g.creatures.creatures.back().health, 0);
+    EXPECT_EQ(g.creatures.creatures.back().death_cause, kDeathBurned);
+    EXPECT_EQ(g.hands.kills - kills, 1u);
+}
+
 // The magnet held on a beast staggers it for at least 0.15 s and draws it 3.5 m/s toward the
 // player; loose blocks come 7 m/s toward a point half a metre over the feet, thrown things in its
 // cone 7 m/s toward 0.8 m over them while they fly, and nothing stuck in a block moves.
@@ -149,6 +194,27 @@ TEST_F(GadgetMeet, TheMagnetHoldsBeastsBlocksAndThrownThings) {
     EXPECT_NEAR(pulled.z, to_thrown.z * 7.0f / 60.0f, 5e-4f);
     EXPECT_EQ(g.hands.thrown[1].position, wide.position);
     EXPECT_EQ(g.hands.thrown[2].position, stuck.position);
+}
+
+// The magnet's push (strength 14) throws a creature in its cone 7 m/s away at once, but steps a
+// beast away only as a strength of 4 would, 3.5 × 4 / 60 a tick, staggering it all the same.
+TEST_F(GadgetMeet, TheMagnetsPushThrowsACreatureAndStepsABeastAtMostByFour) {
+    const glm::vec3 me = g.player.position;
+    HostileCreature beast;
+    beast.id = 4;
+    beast.kind = CreatureKind::Rirarod;
+    beast.position = me + glm::vec3(0.0f, 0.0f, -8.0f);
+    beast.health = 100;
+    g.creatures.hostiles.push_back(beast);
+    g.creatures.creatures.push_back(new_creature(8, walker_of_temper(0), me + glm::vec3(0, 0, -6), 0.0f));
+    const glm::vec3 push_before = g.creatures.creatures[0].push;
+    GameGadgetReach(g, w).pull({-1.0f, 14.0f}, me + glm::vec3(0.0f, 1.6f, 0.0f), {0.0f, 0.0f, -1.0f});
+    const glm::vec3 thrown = g.creatures.creatures[0].push - push_before;
+    EXPECT_NEAR(thrown.z, -7.0f, 1e-5f);
+    EXPECT_NEAR(thrown.x, 0.0f, 1e-5f);
+    const HostileCreature& b = g.creatures.hostiles[0];
+    EXPECT_NEAR(b.position.z - beast.position.z, -3.5f * 4.0f / 60.0f, 5e-4f);
+    EXPECT_FLOAT_EQ(b.stun, 0.15f);
 }
 
 // A blink leaves a violet flash (0.55, 0.15, 1.0) where the player stood and another where the

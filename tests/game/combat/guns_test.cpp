@@ -27,6 +27,7 @@
 #include "game/tick.h"
 #include "game/weapons/arrows.h"
 #include "game/weapons/energy/energy_fire.h"
+#include "game/weapons/energy/energy_vfx.h"
 #include "game/weapons/guns/gun_effects.h"
 #include "game/weapons/guns/gun_shots.h"
 #include "game/weapons/guns/gun_tail.h"
@@ -1153,7 +1154,7 @@ TEST(MuzzleLight, AShotLightsItTheGunStageTakesItAndItGoesOut) {
     const auto lamps = [&] {
         std::vector<models::PosedPart> parts;
         std::vector<world::ShapeInstance> instances;
-        energy_parts(t.g, parts, instances);
+        energy_parts(t.g.weapons, energy_vfx_view(t.g), parts, instances);
         std::vector<world::InstanceLight> out;
         for (const world::ShapeInstance& i : instances)
             if (const world::InstanceLight l = world::instance_light(i); l.kind != 0) out.push_back(l);

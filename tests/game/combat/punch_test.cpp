@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <string>
+#include <vector>
 
 #include "game/actions/blows/swings.h"
 #include "game/assembly.h"
@@ -211,6 +213,33 @@ TEST_F(Punches, DamageFollowsStaminaAndThePunch) {
         EXPECT_FLOAT_EQ(g.creatures.hostiles[0].stun, c.index == 3 ? 0.5f : 0.18f);
         (void)b;
     }
+}
+
+// One strike that fells a beast and a creature rewards the beast's defeat before the creature's
+// kill: two kills counted, the defeat's chat line first.
+TEST_F(Punches, AStrikeRewardsTheBeastItFellsBeforeTheCreature) {
+    const auto punch = [&](bool with_beast, bool with_zombie) {
+        SetUp();
+        g.events.chat.clear();
+        if (with_beast) beast({0.3f, 0.0f, -1.3f}, 40, 1);
+        if (with_zombie) {
+            Creature z = new_creature(77, *builtin_kind_of_key("zombie"),
+                                      feet() + glm::vec3(-0.4f, -0.001f, -1.2f), 0.0f);
+            z.health = 1;
+            g.creatures.creatures.push_back(z);
+        }
+        const uint32_t kills = g.hands.kills;
+        start_punch(g.hands, g.player);
+        run_punch();
+        EXPECT_EQ(g.hands.kills - kills, uint32_t(with_beast) + uint32_t(with_zombie));
+        return g.events.chat;
+    };
+    const std::vector<std::string> beast_alone = punch(true, false);
+    const std::vector<std::string> zombie_alone = punch(false, true);
+    ASSERT_EQ(beast_alone.size(), 1u);
+    ASSERT_EQ(zombie_alone.size(), 1u);
+    EXPECT_NE(beast_alone[0], zombie_alone[0]);
+    EXPECT_EQ(punch(true, true), (std::vector<std::string>{beast_alone[0], zombie_alone[0]}));
 }
 
 // One strike hits every target in front: a beast, a creature and a body; what stands behind, out

@@ -36,15 +36,13 @@ struct Strikes : ::testing::Test {
     float clock = 3.0f;
     uint16_t minutes = 720;
     std::vector<uint64_t> killed, defeated;
-    CreatureStrikeService service{creatures,
-                                  events,
-                                  effects,
-                                  player,
-                                  w,
-                                  clock,
-                                  minutes,
-                                  {[this](const CreatureKill& kill) { killed.push_back(kill.id); },
-                                   [this](uint64_t id, CreatureKind) { defeated.push_back(id); }}};
+    struct Rewards final : KillReach {
+        Strikes& s;
+        explicit Rewards(Strikes& s) : s(s) {}
+        void creature(const CreatureKill& kill) override { s.killed.push_back(kill.id); }
+        void beast(uint64_t id, CreatureKind) override { s.defeated.push_back(id); }
+    } rewards{*this};
+    CreatureStrikeService service{creatures, events, effects, player, w, clock, minutes, rewards};
     const glm::vec3 zombie_at{kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f};
     const glm::vec3 beast_at{kAreaX + 6.5f, kAreaY + 1.0f, kAreaZ + 0.5f};
 

@@ -84,9 +84,9 @@ TEST(GadgetPlaces, TheRopeSagsByItsSlack) {
         GadgetsState g;
         GadgetDrawView v;
         v.muzzle = M;
-        v.hook.state = c.state;
-        v.hook.hook = H;
-        v.hook.length = c.length;
+        g.grapple.state = c.state;
+        g.grapple.hook = H;
+        g.grapple.length = c.length;
         const Drawn d = draw_gadgets(g, v);
         ASSERT_EQ(d.pieces.size(), 4u) << c.what;
         const glm::vec3 C{0.0f, c.middle_y, -2.0f};
@@ -191,7 +191,7 @@ TEST(GadgetPlaces, TheBlinkLandingRingsItsPoint) {
     g.blink_cooldown = 0.5f;
     GadgetDrawView v;
     v.held = item::Teleporter;
-    v.blink_marker_valid = 1;
+    g.teleport_target_ok = 1;
     v.clock = 0.5f;
     const Drawn d = draw_gadgets(g, v);
     ASSERT_EQ(d.pieces.size(), 11u);
@@ -246,7 +246,7 @@ TEST(GadgetPlaces, TheShieldDotsItsRowsAndCracklesWhenStruck) {
     GadgetDrawView v;
     v.feet = {0.0f, 10.0f, 0.0f};
     v.view_mode = 1;
-    v.shield_hit_flash = 0.175f;
+    g.shield_hit_flash = 0.175f;
     v.clock = 0.5f;
     const Drawn d = draw_gadgets(g, v);
     ASSERT_EQ(d.pieces.size(), 24u);
@@ -277,9 +277,9 @@ TEST(GadgetPlaces, TheWornGadgetsSitOnTheBody) {
     GadgetDrawView v;
     v.feet = {0.0f, 5.0f, 0.0f};
     v.view_mode = 1;
-    v.jetpack_thrust = 1;
+    g.jetpack_thrust = 1;
     v.gliding = 1;
-    v.boots_on = 1;
+    g.boots_on = 1;
     v.held = item::Jetpack;
     const Drawn d = draw_gadgets(g, v);
     ASSERT_EQ(d.pieces.size(), 10u + 1u + 8u + 2u);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <glm/geometric.hpp>
@@ -66,23 +67,23 @@ TEST(GadgetDraw, EachStateGivesItsPieces) {
          },
          52, 0, 2},
         {"the blink landing in hand",
-         [](GadgetsState&, GadgetDrawView& v) {
+         [](GadgetsState& g, GadgetDrawView& v) {
              v.held = item::Teleporter;
-             v.blink_marker_valid = 1;
+             g.teleport_target_ok = 1;
          },
          11, 0, 0},
         {"the blink landing, another item",
-         [](GadgetsState&, GadgetDrawView& v) { v.blink_marker_valid = 1; }, 0, 0, 0},
+         [](GadgetsState& g, GadgetDrawView&) { g.teleport_target_ok = 1; }, 0, 0, 0},
         {"the drone out", [](GadgetsState& g, GadgetDrawView&) { g.drone.active = 1; }, 1, 1, 1},
         {"the shield seen from outside",
-         [](GadgetsState&, GadgetDrawView& v) {
-             v.shield_up = 1;
+         [](GadgetsState& g, GadgetDrawView& v) {
+             g.shield_up = 1;
              v.view_mode = 1;
          },
          18, 0, 0},
         {"the shield struck, from outside",
-         [](GadgetsState&, GadgetDrawView& v) {
-             v.shield_hit_flash = 0.35f;
+         [](GadgetsState& g, GadgetDrawView& v) {
+             g.shield_hit_flash = 0.35f;
              v.view_mode = 1;
          },
          24, 0, 0},
@@ -92,28 +93,28 @@ TEST(GadgetDraw, EachStateGivesItsPieces) {
          },
          33, 0, 1},
         {"the boots and glider in first person",
-         [](GadgetsState&, GadgetDrawView& v) {
-             v.boots_on = 1;
+         [](GadgetsState& g, GadgetDrawView& v) {
+             g.boots_on = 1;
              v.gliding = 1;
          },
          0, 0, 0},
         {"the boots and glider from outside",
-         [](GadgetsState&, GadgetDrawView& v) {
-             v.boots_on = 1;
+         [](GadgetsState& g, GadgetDrawView& v) {
+             g.boots_on = 1;
              v.gliding = 1;
              v.view_mode = 1;
          },
          10, 0, 0},
         {"the jetpack thrusting from outside",
-         [](GadgetsState&, GadgetDrawView& v) {
-             v.jetpack_thrust = 1;
+         [](GadgetsState& g, GadgetDrawView& v) {
+             g.jetpack_thrust = 1;
              v.view_mode = 1;
          },
          11, 1, 1},
         {"a hook in flight",
-         [](GadgetsState&, GadgetDrawView& v) {
-             v.hook.state = -1;
-             v.hook.hook = {0.0f, 2.0f, -5.0f};
+         [](GadgetsState& g, GadgetDrawView&) {
+             g.grapple.state = -1;
+             g.grapple.hook = {0.0f, 2.0f, -5.0f};
          },
          4, 0, 0},
     };
@@ -160,7 +161,7 @@ TEST(GadgetDraw, ColoursFollowTheState) {
 
     g = {};
     v.held = item::Teleporter;
-    v.blink_marker_valid = 1;
+    g.teleport_target_ok = 1;
     EXPECT_FLOAT_EQ(draw(g, v).pieces[0].tint.z, 2.5f);
     g.blink_cooldown = 1.0f;
     EXPECT_FLOAT_EQ(draw(g, v).pieces[0].tint.z, 0.6f);
@@ -172,7 +173,7 @@ TEST(GadgetDraw, FirstPersonShieldShowsOnlyDotsAhead) {
     GadgetDrawView v;
     v.feet = {0.0f, 0.0f, 0.0f};
     v.eye = {0.0f, 1.6f, 0.0f};
-    v.shield_up = 1;
+    g.shield_up = 1;
     const Drawn d = draw(g, v);
     EXPECT_GT(d.pieces.size(), 0u);
     EXPECT_LT(d.pieces.size(), 8u);
@@ -195,6 +196,61 @@ TEST(GadgetDraw, GlowSegmentsSpanTheirEnds) {
     EXPECT_NEAR(down.model[1].y, -2.0f, 1e-5f);
     const models::PosedPart side = glow_segment({0, 0, 0}, {3, 0, 4}, 0.1f, {1, 1, 1}, 1.0f);
     EXPECT_NEAR(glm::dot(glm::normalize(glm::vec3(side.model[1])), glm::vec3(0.6f, 0.0f, 0.8f)), 1.0f, 1e-5f);
+}
+
+// Drawn, a gadget's lamp marker becomes a light-giving instance of the glow material and its model
+// goes among the parts; glowing pieces shine whole and the glider's panels stay plain.
+TEST(GadgetDraw, TheDrawnPartsTakeTheLampsOutAndKeepThePanelsPlain) {
+    struct Case {
+        const char* what;
+        std::function<void(GadgetsState&, GadgetDrawView&)> set;
+        size_t shining, plain, models, lamps;
+    };
+    const Case cases[] = {
+        {"the drone out", [](GadgetsState& g, GadgetDrawView&) { g.drone.active = 1; }, 0, 0, 1, 1},
+        {"the shield from outside",
+         [](GadgetsState& g, GadgetDrawView& v) {
+             g.shield_up = 1;
+             v.view_mode = 1;
+         },
+         18, 0, 0, 0},
+        {"the boots and glider from outside",
+         [](GadgetsState& g, GadgetDrawView& v) {
+             g.boots_on = 1;
+             v.gliding = 1;
+             v.view_mode = 1;
+         },
+         3, 7, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GadgetsState g;
+        GadgetDrawView v;
+        v.feet = {0.5f, 1.0f, 0.5f};
+        v.eye = v.feet + glm::vec3(0.0f, 1.6f, 0.0f);
+        c.set(g, v);
+        const Drawn d = draw(g, v);
+        std::vector<models::PosedPart> parts;
+        std::vector<world::ShapeInstance> instances;
+        gadget_parts(g, v, parts, instances);
+        ASSERT_EQ(parts.size(), c.shining + c.plain + d.models.size());
+        EXPECT_EQ(d.models.size(), c.models);
+        // The models come first, as they were built, then the pieces in order.
+        for (size_t i = 0; i < d.models.size(); ++i)
+            EXPECT_EQ(parts[i].packed_material, d.models[i].packed_material);
+        const auto count = [&](uint32_t surface) {
+            return size_t(
+                std::count_if(parts.begin() + ptrdiff_t(d.models.size()), parts.end(),
+                              [&](const models::PosedPart& p) { return p.packed_material == surface; }));
+        };
+        EXPECT_EQ(count(world::kShineSurface), c.shining);
+        EXPECT_EQ(count(kPlainSurface), c.plain);
+        ASSERT_EQ(instances.size(), c.lamps);
+        for (const world::ShapeInstance& lamp : instances) {
+            EXPECT_EQ(lamp.kind, kGadgetGlowMaterial);
+            EXPECT_EQ(lamp.params.w, float(lamp_kind_for_colour(0.3f, 0.95f, 1.0f)));  // the drone's
+        }
+    }
 }
 
 }  // namespace

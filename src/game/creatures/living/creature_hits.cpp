@@ -105,11 +105,10 @@ BeamResult trace_beam(const CreaturesState& creatures, const world::World& world
 }
 
 void zap_creature(CreaturesState& creatures, Events& events, EffectsState& effects, const Player& player,
-                  uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy,
-                  const std::function<void(const CreatureKill&)>& on_kill) {
+                  uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy, KillReach& rewards) {
     const CreatureHit hit =
         hit_creature(creatures, events, effects, player, id, damage, impulse, heavy, kDeathBurned);
-    if (hit.kill) on_kill(*hit.kill);
+    if (hit.kill) rewards.creature(*hit.kill);
     Creature* c = creature_with_id(creatures, id);
     if (!c || !(c->health > 0) || c->state == kHeld) return;
     c->state = kHurt;

@@ -3,17 +3,13 @@
 // that empties its health kills it through `kill_creature`, which plays its death and answers the
 // kill, for the caller to hand to the reward step (the counter, the loot, the chat line).
 #include <cstdint>
-#include <functional>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
-#include <span>
-#include <string>
 #include <vector>
 
+#include "game/core/kill_reach.h"
 #include "game/core/world_probes.h"
-#include "game/records/items/loot.h"
-#include "game/records/items/slot.h"
 
 namespace mf::world {
 class World;
@@ -36,19 +32,6 @@ enum DeathStyle : uint8_t {
     kDeathBurned = 5
 };
 
-// What a kill leaves for the rest of the game: the loot rolled from `loot` (scaled by the body's
-// growth) appears at `at`, or goes into the pack for a fish; the chat line follows.
-struct CreatureKill {
-    uint16_t kind = 0;
-    uint64_t id = 0;
-    bool fish = false;
-    glm::vec3 at{0.0f};  // the body centre, else a little ahead of the player
-    float loot_scale = 1.0f;
-    std::span<const LootEntry> loot;
-    std::vector<Slot> weapons;  // the arsenal weapons dropped with it (none for a fish)
-    std::string line;           // the kill's chat line, before what the catch adds to it
-};
-
 // What a hit did: `landed` false when there is no such creature, or it is dead or held; `kill`
 // when the hit was lethal.
 struct CreatureHit {
@@ -61,11 +44,10 @@ struct CreatureHit {
 CreatureHit hit_creature(CreaturesState& creatures, Events& events, EffectsState& effects,
                          const Player& player, uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy,
                          uint8_t style);
-// An energy weapon's zap on the creature with this id: the hit (a kill it makes handed to
-// `on_kill` at once), then a living, unheld one is held hurt for 0.15 s, stopped, with half its push.
+// An energy weapon's zap on the creature with this id: the hit (a kill it makes rewarded at once),
+// then a living, unheld one is held hurt for 0.15 s, stopped, with half its push.
 void zap_creature(CreaturesState& creatures, Events& events, EffectsState& effects, const Player& player,
-                  uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy,
-                  const std::function<void(const CreatureKill&)>& on_kill);
+                  uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy, KillReach& rewards);
 // An energy weapon's zap on the beast at `index` of the hostile list: its wound, then a living one
 // is nudged 0.12 along the horizontal of `u`, and every one stunned for at least 0.15 s. True when
 // it killed the beast.

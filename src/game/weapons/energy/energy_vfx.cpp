@@ -10,6 +10,7 @@
 #include "base/num.h"
 #include "game/destruction/effect_boxes.h"
 #include "game/records/catalogues/energy_catalogue.h"
+#include "game/weapons/guns/gun_draw.h"
 #include "game/weapons/weapons_state.h"
 #include "world/mesh/fixture_instances.h"
 
@@ -282,28 +283,12 @@ void build_energy_vfx(const WeaponsState& w, const EnergyVfxView& view, std::vec
     held_weapon(p, w, view);
 }
 
-bool is_lamp_marker(const models::PosedPart& piece) {
-    const float a = std::round(piece.tint.w);
-    return piece.packed_material == kEnergyGlowMaterial && a >= 6.0f && a <= 11.0f;
-}
-
-void energy_vfx_draw(const std::vector<models::PosedPart>& pieces, std::vector<models::PosedPart>& parts,
-                     std::vector<world::ShapeInstance>& instances) {
-    for (const models::PosedPart& piece : pieces) {
-        if (is_lamp_marker(piece)) {
-            world::ShapeInstance lamp;
-            lamp.transform = piece.model;
-            lamp.params = piece.tint;
-            lamp.kind = kEnergyGlowMaterial;
-            lamp.shape = 0;
-            instances.push_back(lamp);
-            continue;
-        }
-        models::PosedPart drawn = piece;
-        drawn.packed_material =
-            piece.packed_material == kEnergyGlowMaterial ? world::kShineSurface : kPlainSurface;
-        parts.push_back(drawn);
-    }
+void energy_parts(const WeaponsState& weapons, const EnergyVfxView& view,
+                  std::vector<models::PosedPart>& parts, std::vector<world::ShapeInstance>& instances) {
+    std::vector<models::PosedPart> pieces;
+    build_energy_vfx(weapons, view, pieces);
+    muzzle_light_piece(weapons, pieces);
+    draw_glow_pieces(pieces, parts, instances);
 }
 
 }  // namespace mf::game

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/core/glow.h"
+#include "game/destruction/effect_boxes.h"
 #include "game/records/items/slot.h"
 #include "models/posed_part.h"
 #include "world/mesh/fixture_instances.h"
@@ -22,8 +23,9 @@ namespace mf::game {
 
 struct WeaponsState;
 
-// Material of every glowing piece; cooled scorch marks take the plain material 0.
-inline constexpr uint32_t kEnergyGlowMaterial = world::kLightTile;
+// Material of every glowing piece; cooled scorch marks take the plain material 0. Lamp markers
+// and the drawn form of the pieces are those of every glowing effect (game/destruction/effect_boxes.h).
+inline constexpr uint32_t kEnergyGlowMaterial = kLampGlowMaterial;
 
 // What the builder reads beside the weapons' state: the game clock, the held item, the player's
 // health and the world position of the held weapon's muzzle.
@@ -41,12 +43,9 @@ uint32_t effect_hash(uint64_t x);
 void build_energy_vfx(const WeaponsState& weapons, const EnergyVfxView& view,
                       std::vector<models::PosedPart>& out);
 
-// Whether a piece is a lamp marker.
-bool is_lamp_marker(const models::PosedPart& piece);
-
-// The drawn form of the pieces: glowing pieces shine whole (never cut into flame tongues), cooled
-// marks are plain boxes, and each lamp marker becomes a light-giving instance.
-void energy_vfx_draw(const std::vector<models::PosedPart>& pieces, std::vector<models::PosedPart>& parts,
-                     std::vector<world::ShapeInstance>& instances);
+// The energy weapons' pieces of this frame and the gun's muzzle lamp, drawn: glowing parts and the
+// lamps among them.
+void energy_parts(const WeaponsState& weapons, const EnergyVfxView& view,
+                  std::vector<models::PosedPart>& parts, std::vector<world::ShapeInstance>& instances);
 
 }  // namespace mf::game
