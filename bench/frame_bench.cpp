@@ -174,72 +174,39 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Per-pass pipeline statistics of a frame drawn after the timed ones: vertex-shader invocations, primitives
-// out of clipping and fragment-shader invocations of each pass, one query per pass name.
-struct PassCounts {
-    VkDevice device = VK_NULL_HANDLE;
-    VkQueryPool pool = VK_NULL_HANDLE;
-    // Per pass, per frame: primitives in, vertex-shader runs, primitives out of clipping, fragments.
-    std::vector<std::array<std::vector<double>, 4>> frames;
-};
-
-void create_pass_counts(const rendu::Contexte& ctx, gpu::Renderer& renderer, PassCounts& counts) {
-    if (!ctx.optional_features.pipeline_statistics_query) return;
-    VkQueryPoolCreateInfo q{VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
-    q.queryType = VK_QUERY_TYPE_PIPELINE_STATISTICS;
-    q.queryCount = uint32_t(gpu::pass_names().size());
-    q.pipelineStatistics = VK_QUERY_PIPELINE_STATISTIC_INPUT_ASSEMBLY_PRIMITIVES_BIT |
-                           VK_QUERY_PIPELINE_STATISTIC_VERTEX_SHADER_INVOCATIONS_BIT |
-                           VK_QUERY_PIPELINE_STATISTIC_CLIPPING_PRIMITIVES_BIT |
-                           VK_QUERY_PIPELINE_STATISTIC_FRAGMENT_SHADER_INVOCATIONS_BIT;
-    if (vkCreateQueryPool(ctx.device, &q, nullptr, &counts.pool) != VK_SUCCESS) return;
-    counts.device = ctx.device;
-    counts.frames.resize(q.queryCount);
-    renderer.statistics_pool = counts.pool;
-}
-
-// Reads the frame just waited for; a pass the frame did not draw (a cached shadow map) adds none.
-void read_pass_counts(PassCounts& counts) {
-    if (counts.pool == VK_NULL_HANDLE) return;
-    // Per query: the four statistics in bit order (primitives in, vertex, clipping, fragment),
-    // then availability.
-    std::vector<uint64_t> raw(counts.frames.size() * 5);
-    vkGetQueryPoolResults(counts.device, counts.pool, 0, uint32_t(counts.frames.size()),
-                          raw.size() * sizeof(uint64_t), raw.data(), 5 * sizeof(uint64_t),
-                          VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WITH_AVAILABILITY_BIT);
-    for (size_t k = 0; k < counts.frames.size(); ++k)
-        if (raw[5 * k + 4] != 0)
-            for (size_t i = 0; i < 4; ++i)
-                counts.frames[k][i].push_back(double(raw[5 * k + i]));
-}
-
-// "drawn_<pass>", "vs_<pass>", "prims_<pass>", "fs_<pass>" and "overdraw_<pass>", the fragments per pixel of
-// the pass's target (a shadow map's own size); "overdraw" is the camera's passes' together. Lavapipe counts
-// every fragment rasterised, also those the depth test then rejects before shading.
-void report_pass_counts(benchmark::State& state, gpu::Renderer& renderer, PassCounts& counts) {
-    if (counts.pool == VK_NULL_HANDLE) return;
+// "drawn_<pass>" primitives in, "vs_<pass>" vertex-shader runs, "prims_<pass>" primitives out of clipping,
+// "fs_<pass>" fragments and "overdraw_<pass>" those per pixel of the pass's target (a shadow map's own size)
+// of one frame drawn after the timed ones with its passes counted (when the device counts them); "overdraw"
+// is the camera's passes' together, as the game's trace gives them. A pass the frame did not draw (a cached
+// shadow map) has none.
+template <class Draw>
+void count_passes(benchmark::State& state, const rendu::Contexte& ctx, gpu::Renderer& renderer, Draw&& draw) {
+    auto started = gpu::start_pass_statistics(renderer, ctx);
+    if (!started || !*started) return;
+    std::optional<gpu::PassStatistics> counts;
+    if (draw()) counts = renderer.offscreen_counts;
+    vkDeviceWaitIdle(ctx.device);
+    gpu::stop_pass_statistics(renderer, ctx);
+    if (!counts) return;
     auto pixels_of = [](uint32_t w, uint32_t h) { return double(w) * double(h); };
-    const double pixels = pixels_of(renderer.width, renderer.height);
     const auto& slot = renderer.frames[0];
-    double fs_total = 0.0;
-    for (size_t k = 0; k < counts.frames.size(); ++k) {
-        if (counts.frames[k][0].empty()) continue;
+    const auto overdraw = gpu::camera_pass_overdraw(*counts, renderer.width, renderer.height);
+    double camera = 0.0;
+    for (size_t k = 0; k < counts->size(); ++k) {
+        if (!(*counts)[k]) continue;
+        const gpu::PassCount& c = *(*counts)[k];
         const std::string name(gpu::pass_names()[k]);
-        state.counters["drawn_" + name] = median(counts.frames[k][0]);
-        state.counters["vs_" + name] = median(counts.frames[k][1]);
-        state.counters["prims_" + name] = median(counts.frames[k][2]);
-        const double fs = median(counts.frames[k][3]);
-        state.counters["fs_" + name] = fs;
-        const double target = k == 1   ? pixels_of(renderer.far_shadow.width, renderer.far_shadow.height)
-                              : k == 2 ? pixels_of(slot.near_shadow.width, slot.near_shadow.height)
-                                       : pixels;
-        if (fs > 0.0) state.counters["overdraw_" + name] = fs / target;
-        if (k > 2) fs_total += fs;
+        state.counters["drawn_" + name] = double(c[0]);
+        state.counters["vs_" + name] = double(c[1]);
+        state.counters["prims_" + name] = double(c[2]);
+        state.counters["fs_" + name] = double(c[3]);
+        const double shadow = k == 1 ? pixels_of(renderer.far_shadow.width, renderer.far_shadow.height)
+                                     : pixels_of(slot.near_shadow.width, slot.near_shadow.height);
+        const double per_pixel = k > 2 ? double(overdraw[k]) : k > 0 ? double(c[3]) / shadow : 0.0;
+        if (c[3] > 0) state.counters["overdraw_" + name] = per_pixel;
+        if (k > 2) camera += per_pixel;
     }
-    state.counters["overdraw"] = fs_total / pixels;
-    renderer.statistics_pool = VK_NULL_HANDLE;
-    vkDestroyQueryPool(counts.device, counts.pool, nullptr);
-    counts.pool = VK_NULL_HANDLE;
+    state.counters["overdraw"] = camera;
 }
 
 // The streamed world and its meshes, made once for every case.
@@ -663,15 +630,11 @@ void time_frames(benchmark::State& state, Scene& s, const FrameCase& c) {
         }
         last = *stats;
     }
-    {
-        // One more frame, counted: the queries' own cost stays out of the timed frames.
-        PassCounts pass_counts;
-        create_pass_counts(ctx, *renderer, pass_counts);
-        if (shadows) input.day_clock += 1.0f;
-        if (gpu::render_offscreen(*renderer, ctx, *target, nullptr, none, input))
-            read_pass_counts(pass_counts);
-        report_pass_counts(state, *renderer, pass_counts);
-    }
+    // One more frame, counted: the queries' own cost stays out of the timed frames.
+    if (shadows) input.day_clock += 1.0f;
+    count_passes(state, ctx, *renderer, [&] {
+        return gpu::render_offscreen(*renderer, ctx, *target, nullptr, none, input).has_value();
+    });
     {
         // The game's own pace: two frames in flight, each staged as the timed ones.
         const FramePeriods paced =
@@ -896,13 +859,8 @@ void player_frame(benchmark::State& state, Machine machine) {
     state.counters["busiest_thread_ms"] = median(busiest);
     state.counters["busiest_thread_min_ms"] =
         busiest.empty() ? 0.0 : *std::min_element(busiest.begin(), busiest.end());
-    {
-        // One more frame, counted pass by pass: the queries' own cost stays out of the timed frames.
-        PassCounts pass_counts;
-        create_pass_counts(ctx, *renderer, pass_counts);
-        if (draw(t)) read_pass_counts(pass_counts);
-        report_pass_counts(state, *renderer, pass_counts);
-    }
+    // One more frame, counted pass by pass: the queries' own cost stays out of the timed frames.
+    count_passes(state, ctx, *renderer, [&] { return draw(t).has_value(); });
     // The table's rows: frames as the window draws them, two in flight in alternate slots, each
     // with its own shadow maps, staged by the shell as above.
     std::vector<PlayerStages> stages;
@@ -1232,7 +1190,8 @@ void machine_frame(benchmark::State& state, Machine machine) {
     steady_player(*player_world().app);
     player_frame(state, machine);
     if (!player_world().renderer || !player_world().app->world) return;
-    const gpu::SceneInput input = app::build_scene(*player_world().app->world, app::worn_set(*player_world().app));
+    const gpu::SceneInput input =
+        app::build_scene(*player_world().app->world, app::worn_set(*player_world().app));
     if (machine != Machine::None) time_without_machine(state, input, count_machine_parts(state, input));
     static constexpr std::array<const char*, 4> kNames{"plain", "sloop", "craft", "rocket"};
     write_case_picture(std::string(kNames[size_t(machine)]) + "_" + std::to_string(state.range(0)) + "x" +
