@@ -42,11 +42,12 @@
 // invocations, "prims_<pass>" primitives out of clipping, "fs_<pass>" fragments rasterised and
 // "overdraw_<pass>" those per pixel of the pass's target, "overdraw" the camera passes' together.
 //
-// Then the same frame runs as the game's window runs it, two frames in flight: a frame is recorded
-// (its tree stage included) into one of the renderer's two slots while the frame before it is
-// still drawing, and waits only for the frame that last used its slot. "period_ms" (median) and
-// "period_min_ms" are the time from one frame's start to the next's: the frame rate a player
-// sees. The single frame's "median_ms" adds its own recording before the GPU starts and the
+// Then the same frame runs as the game's window runs it, in the renderer's two slots: a frame is
+// recorded (its tree stage included) into one slot while the frame before it is still drawing. On a
+// CPU device, as the window's present waits for the frame before to be drawn, a frame is submitted
+// only once the one before is done; elsewhere it waits only for the frame that last used its slot.
+// "period_ms" (median) and "period_min_ms" are the time from one frame's start to the next's: the frame rate
+// a player sees. The single frame's "median_ms" adds its own recording before the GPU starts and the
 // rasterisers' last pass after it ends. "period_scene_gpu_ms" is the scene pass's GPU time in
 // those frames (from its first timestamp to its last); on lavapipe, where a timestamp is written
 // when the rasterisers reach it, that is the rasterisers' chain through the scene, which the
@@ -82,6 +83,7 @@
 #include "app/window/drawing.h"
 #include "app/window/frame_clock.h"
 #include "app/window/interface.h"
+#include "app/window/window.h"
 #include "app/worlds/saves.h"
 #include "base/switches.h"
 #include "game/assembly.h"
@@ -343,7 +345,8 @@ struct FramePeriods {
     std::vector<double> submit_wait;
 };
 
-// Draws `frames` frames as the game's window does, each in the other of the renderer's two slots,
+// Draws `frames` frames as the game's window does, each in the other of the renderer's two slots
+// (on a CPU device each submitted once the frame before is drawn, as the window's present waits),
 // and answers, once `warm` have gone by, the time between the starts of consecutive frames and the
 // scene pass's GPU time that each slot's timestamp copy holds. `stage` runs before each frame's
 // recording (the tree stage and whatever else the case does per frame).
@@ -409,8 +412,15 @@ FramePeriods frame_periods(const rendu::Contexte& ctx, gpu::Renderer& renderer,
         submit.commandBufferCount = 1;
         submit.pCommandBuffers = &slot.cmd;
         const auto submit_start = std::chrono::steady_clock::now();
-        if (vkEndCommandBuffer(slot.cmd) != VK_SUCCESS ||
-            vkResetFences(ctx.device, 1, &slot.done) != VK_SUCCESS ||
+        if (vkEndCommandBuffer(slot.cmd) != VK_SUCCESS) break;
+        // On a CPU device the window presents the frame before right before this one is submitted,
+        // and that present waits until the frame is drawn: the frames are drawn one after the
+        // other, each recorded while the one before draws.
+        const Slot& before = slots[(k + gpu::kFrameSlots - 1) % gpu::kFrameSlots];
+        if (ctx.logiciel && f > 0 &&
+            vkWaitForFences(ctx.device, 1, &before.done, VK_TRUE, UINT64_MAX) != VK_SUCCESS)
+            break;
+        if (vkResetFences(ctx.device, 1, &slot.done) != VK_SUCCESS ||
             vkQueueSubmit(ctx.queue, 1, &submit, slot.done) != VK_SUCCESS)
             break;
         if (kept) {
@@ -699,11 +709,12 @@ void time_frames(benchmark::State& state, Scene& s, const FrameCase& c) {
 // timed frames: the shell's stages ("sim", "stream", "prepare" and the scene assembly's
 // "scene_<stage>"), the renderer's CPU ("render_uploads", "render_front", "render_record"), the
 // fence wait and submission ("submit_wait"), the GPU passes ("gpu_<pass>"), the frame-to-frame
-// time ("frame") and the triangles and draws, from frames drawn as the window draws them, two in
-// flight in alternate slots; "shadow_updated" is the share of them that redrew a shadow map.
+// time ("frame") and the triangles and draws, from frames drawn as the window draws them in
+// alternate slots (frame_periods); "shadow_updated" is the share of them that redrew a shadow map.
 // "busiest_thread_ms" (median) and "busiest_thread_min_ms" are the CPU time of the busiest thread
 // of the single frames: on lavapipe the queue thread, which bounds the frame.
-// The interface (HUD) is not painted: it needs the window's painter.
+// The interface (HUD) is not painted: it needs the window's painter. The case's size is the one
+// asked of the game's window, which draws at no less than its smallest (640 × 360 gives 640 × 384).
 struct PlayerWorld {
     std::unique_ptr<rendu::Contexte> ctx;
     std::unique_ptr<app::App> app;
@@ -789,8 +800,9 @@ using bench::Machine;
 std::string place_machine(app::App& a, Machine machine);
 
 void player_frame(benchmark::State& state, Machine machine) {
-    const uint32_t width = uint32_t(state.range(0));
-    const uint32_t height = uint32_t(state.range(1));
+    // The size the game's window draws at when asked for the case's: never below its smallest.
+    const uint32_t width = std::max(uint32_t(state.range(0)), uint32_t(app::kMinWindowWidth));
+    const uint32_t height = std::max(uint32_t(state.range(1)), uint32_t(app::kMinWindowHeight));
     PlayerWorld& w = player_world();
     const rendu::Contexte& ctx = *w.ctx;
     app::App& a = *w.app;
@@ -861,7 +873,7 @@ void player_frame(benchmark::State& state, Machine machine) {
         busiest.empty() ? 0.0 : *std::min_element(busiest.begin(), busiest.end());
     // One more frame, counted pass by pass: the queries' own cost stays out of the timed frames.
     count_passes(state, ctx, *renderer, [&] { return draw(t).has_value(); });
-    // The table's rows: frames as the window draws them, two in flight in alternate slots, each
+    // The table's rows: frames as the window draws them, in alternate slots (frame_periods), each
     // with its own shadow maps, staged by the shell as above.
     std::vector<PlayerStages> stages;
     const FramePeriods paced = frame_periods(ctx, *renderer, *target, input, 63, 3, [&] {
