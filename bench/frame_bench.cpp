@@ -715,6 +715,58 @@ void time_frames(benchmark::State& state, Scene& s, const FrameCase& c) {
 // of the single frames: on lavapipe the queue thread, which bounds the frame.
 // The interface (HUD) is not painted: it needs the window's painter. The case's size is the one
 // asked of the game's window, which draws at no less than its smallest (640 × 360 gives 640 × 384).
+// The player's frames are drawn in the format the game's window takes (the swapchain's first
+// choice, choose_surface_format, which lavapipe's X11 surfaces offer): its display pass writes sRGB.
+constexpr VkFormat kWindowFormat = VK_FORMAT_B8G8R8A8_SRGB;
+
+// A colour target in the window's format, four bytes a pixel once copied. rendu's render targets
+// take only the formats its pictures are read back in, so the bench makes this one itself.
+rendu::Result<rendu::CibleRendu> window_target(const rendu::Contexte& ctx, uint32_t width, uint32_t height) {
+    VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+    info.imageType = VK_IMAGE_TYPE_2D;
+    info.format = kWindowFormat;
+    info.extent = {width, height, 1};
+    info.mipLevels = 1;
+    info.arrayLayers = 1;
+    info.samples = VK_SAMPLE_COUNT_1_BIT;
+    info.tiling = VK_IMAGE_TILING_OPTIMAL;
+    info.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    rendu::CibleRendu t;
+    if (VkResult e = vkCreateImage(ctx.device, &info, nullptr, &t.image); e != VK_SUCCESS)
+        return rendu::fail(e);
+    VkMemoryRequirements req{};
+    vkGetImageMemoryRequirements(ctx.device, t.image, &req);
+    const auto type = rendu::find_memory_type(ctx, req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    VkMemoryAllocateInfo alloc{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+    alloc.allocationSize = req.size;
+    alloc.memoryTypeIndex = type.value_or(0);
+    auto memory = type ? rendu::allocate_device_memory(ctx, alloc, "bench window target")
+                       : rendu::Result<VkDeviceMemory>(rendu::fail("no memory type for the window target"));
+    if (!memory || vkBindImageMemory(ctx.device, t.image, *memory, 0) != VK_SUCCESS) {
+        if (memory) rendu::free_device_memory(ctx, *memory);
+        vkDestroyImage(ctx.device, t.image, nullptr);
+        return rendu::fail("the bench's window target");
+    }
+    t.memory = *memory;
+    VkImageViewCreateInfo view{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+    view.image = t.image;
+    view.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    view.format = kWindowFormat;
+    view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    if (VkResult e = vkCreateImageView(ctx.device, &view, nullptr, &t.view); e != VK_SUCCESS) {
+        vkDestroyImage(ctx.device, t.image, nullptr);
+        rendu::free_device_memory(ctx, t.memory);
+        return rendu::fail(e);
+    }
+    t.format = kWindowFormat;
+    t.width = width;
+    t.height = height;
+    t.aspect = 1;
+    t.bytes_per_pixel = 4;
+    return t;
+}
+
 struct PlayerWorld {
     std::unique_ptr<rendu::Contexte> ctx;
     std::unique_ptr<app::App> app;
@@ -807,7 +859,7 @@ void player_frame(benchmark::State& state, Machine machine) {
     const rendu::Contexte& ctx = *w.ctx;
     app::App& a = *w.app;
     if (!w.renderer) {
-        auto made = gpu::create_renderer(ctx, width, height, VK_FORMAT_R8G8B8A8_UNORM);
+        auto made = gpu::create_renderer(ctx, width, height, kWindowFormat);
         if (!made) {
             state.SkipWithError(made.error().chain().c_str());
             return;
@@ -815,14 +867,13 @@ void player_frame(benchmark::State& state, Machine machine) {
         w.renderer.emplace(std::move(*made));
     } else if (w.renderer->width != width || w.renderer->height != height) {
         vkDeviceWaitIdle(ctx.device);
-        if (auto rebuilt = gpu::rebuild_world_gpu(*w.renderer, ctx, width, height, VK_FORMAT_R8G8B8A8_UNORM);
-            !rebuilt) {
+        if (auto rebuilt = gpu::rebuild_world_gpu(*w.renderer, ctx, width, height, kWindowFormat); !rebuilt) {
             state.SkipWithError(rebuilt.error().chain().c_str());
             return;
         }
     }
     gpu::Renderer* const renderer = &*w.renderer;
-    auto target = rendu::create_render_target(ctx, width, height, VK_FORMAT_R8G8B8A8_UNORM, false);
+    auto target = window_target(ctx, width, height);
     if (!target) {
         state.SkipWithError(target.error().chain().c_str());
         return;
@@ -1094,8 +1145,7 @@ void time_without_machine(benchmark::State& state, const gpu::SceneInput& input,
                           const std::vector<models::PosedPart>& own) {
     PlayerWorld& w = player_world();
     const rendu::Contexte& ctx = *w.ctx;
-    auto target = rendu::create_render_target(ctx, w.renderer->width, w.renderer->height,
-                                              VK_FORMAT_R8G8B8A8_UNORM, false);
+    auto target = window_target(ctx, w.renderer->width, w.renderer->height);
     if (!target) return;
     gpu::SceneInput without = input;
     std::erase_if(without.parts, [&](const models::PosedPart& q) {
@@ -1174,7 +1224,7 @@ void write_case_picture(const std::string& name, const gpu::SceneInput& input) {
     PlayerWorld& w = player_world();
     const rendu::Contexte& ctx = *w.ctx;
     const uint32_t width = w.renderer->width, height = w.renderer->height;
-    auto target = rendu::create_render_target(ctx, width, height, VK_FORMAT_R8G8B8A8_UNORM, false);
+    auto target = window_target(ctx, width, height);
     if (!target) return;
     const uint64_t bytes = uint64_t{width} * height * 4;
     // The colour, then the scene depth the frame copies after it.
@@ -1185,6 +1235,8 @@ void write_case_picture(const std::string& name, const gpu::SceneInput& input) {
         gpu::StreamingUpdate none;
         if (gpu::render_offscreen(*w.renderer, ctx, *target, &*readback, none, input))
             if (auto pixels = rendu::read_buffer_bytes(*readback, ctx, bytes)) {
+                for (size_t i = 0; i + 3 < pixels->size(); i += 4)
+                    std::swap((*pixels)[i], (*pixels)[i + 2]);  // the window's blue-first order
                 (void)probe::write_rgba_png(std::filesystem::path(*folder) / (name + ".png"), *pixels, width,
                                             height);
             }
