@@ -42,11 +42,12 @@
 // invocations, "prims_<pass>" primitives out of clipping, "fs_<pass>" fragments rasterised and
 // "overdraw_<pass>" those per pixel of the pass's target, "overdraw" the camera passes' together.
 //
-// Then the same frame runs as the game's window runs it, two frames in flight: a frame is recorded
-// (its tree stage included) into one of the renderer's two slots while the frame before it is
-// still drawing, and waits only for the frame that last used its slot. "period_ms" (median) and
-// "period_min_ms" are the time from one frame's start to the next's: the frame rate a player
-// sees. The single frame's "median_ms" adds its own recording before the GPU starts and the
+// Then the same frame runs as the game's window runs it, in the renderer's two slots: a frame is
+// recorded (its tree stage included) into one slot while the frame before it is still drawing. On a
+// CPU device, as the window's present waits for the frame before to be drawn, a frame is submitted
+// only once the one before is done; elsewhere it waits only for the frame that last used its slot.
+// "period_ms" (median) and "period_min_ms" are the time from one frame's start to the next's: the frame rate
+// a player sees. The single frame's "median_ms" adds its own recording before the GPU starts and the
 // rasterisers' last pass after it ends. "period_scene_gpu_ms" is the scene pass's GPU time in
 // those frames (from its first timestamp to its last); on lavapipe, where a timestamp is written
 // when the rasterisers reach it, that is the rasterisers' chain through the scene, which the
@@ -82,6 +83,7 @@
 #include "app/window/drawing.h"
 #include "app/window/frame_clock.h"
 #include "app/window/interface.h"
+#include "app/window/window.h"
 #include "app/worlds/saves.h"
 #include "base/switches.h"
 #include "game/assembly.h"
@@ -174,72 +176,39 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Per-pass pipeline statistics of a frame drawn after the timed ones: vertex-shader invocations, primitives
-// out of clipping and fragment-shader invocations of each pass, one query per pass name.
-struct PassCounts {
-    VkDevice device = VK_NULL_HANDLE;
-    VkQueryPool pool = VK_NULL_HANDLE;
-    // Per pass, per frame: primitives in, vertex-shader runs, primitives out of clipping, fragments.
-    std::vector<std::array<std::vector<double>, 4>> frames;
-};
-
-void create_pass_counts(const rendu::Contexte& ctx, gpu::Renderer& renderer, PassCounts& counts) {
-    if (!ctx.optional_features.pipeline_statistics_query) return;
-    VkQueryPoolCreateInfo q{VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
-    q.queryType = VK_QUERY_TYPE_PIPELINE_STATISTICS;
-    q.queryCount = uint32_t(gpu::pass_names().size());
-    q.pipelineStatistics = VK_QUERY_PIPELINE_STATISTIC_INPUT_ASSEMBLY_PRIMITIVES_BIT |
-                           VK_QUERY_PIPELINE_STATISTIC_VERTEX_SHADER_INVOCATIONS_BIT |
-                           VK_QUERY_PIPELINE_STATISTIC_CLIPPING_PRIMITIVES_BIT |
-                           VK_QUERY_PIPELINE_STATISTIC_FRAGMENT_SHADER_INVOCATIONS_BIT;
-    if (vkCreateQueryPool(ctx.device, &q, nullptr, &counts.pool) != VK_SUCCESS) return;
-    counts.device = ctx.device;
-    counts.frames.resize(q.queryCount);
-    renderer.statistics_pool = counts.pool;
-}
-
-// Reads the frame just waited for; a pass the frame did not draw (a cached shadow map) adds none.
-void read_pass_counts(PassCounts& counts) {
-    if (counts.pool == VK_NULL_HANDLE) return;
-    // Per query: the four statistics in bit order (primitives in, vertex, clipping, fragment),
-    // then availability.
-    std::vector<uint64_t> raw(counts.frames.size() * 5);
-    vkGetQueryPoolResults(counts.device, counts.pool, 0, uint32_t(counts.frames.size()),
-                          raw.size() * sizeof(uint64_t), raw.data(), 5 * sizeof(uint64_t),
-                          VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WITH_AVAILABILITY_BIT);
-    for (size_t k = 0; k < counts.frames.size(); ++k)
-        if (raw[5 * k + 4] != 0)
-            for (size_t i = 0; i < 4; ++i)
-                counts.frames[k][i].push_back(double(raw[5 * k + i]));
-}
-
-// "drawn_<pass>", "vs_<pass>", "prims_<pass>", "fs_<pass>" and "overdraw_<pass>", the fragments per pixel of
-// the pass's target (a shadow map's own size); "overdraw" is the camera's passes' together. Lavapipe counts
-// every fragment rasterised, also those the depth test then rejects before shading.
-void report_pass_counts(benchmark::State& state, gpu::Renderer& renderer, PassCounts& counts) {
-    if (counts.pool == VK_NULL_HANDLE) return;
+// "drawn_<pass>" primitives in, "vs_<pass>" vertex-shader runs, "prims_<pass>" primitives out of clipping,
+// "fs_<pass>" fragments and "overdraw_<pass>" those per pixel of the pass's target (a shadow map's own size)
+// of one frame drawn after the timed ones with its passes counted (when the device counts them); "overdraw"
+// is the camera's passes' together, as the game's trace gives them. A pass the frame did not draw (a cached
+// shadow map) has none.
+template <class Draw>
+void count_passes(benchmark::State& state, const rendu::Contexte& ctx, gpu::Renderer& renderer, Draw&& draw) {
+    auto started = gpu::start_pass_statistics(renderer, ctx);
+    if (!started || !*started) return;
+    std::optional<gpu::PassStatistics> counts;
+    if (draw()) counts = renderer.offscreen_counts;
+    vkDeviceWaitIdle(ctx.device);
+    gpu::stop_pass_statistics(renderer, ctx);
+    if (!counts) return;
     auto pixels_of = [](uint32_t w, uint32_t h) { return double(w) * double(h); };
-    const double pixels = pixels_of(renderer.width, renderer.height);
     const auto& slot = renderer.frames[0];
-    double fs_total = 0.0;
-    for (size_t k = 0; k < counts.frames.size(); ++k) {
-        if (counts.frames[k][0].empty()) continue;
+    const auto overdraw = gpu::camera_pass_overdraw(*counts, renderer.width, renderer.height);
+    double camera = 0.0;
+    for (size_t k = 0; k < counts->size(); ++k) {
+        if (!(*counts)[k]) continue;
+        const gpu::PassCount& c = *(*counts)[k];
         const std::string name(gpu::pass_names()[k]);
-        state.counters["drawn_" + name] = median(counts.frames[k][0]);
-        state.counters["vs_" + name] = median(counts.frames[k][1]);
-        state.counters["prims_" + name] = median(counts.frames[k][2]);
-        const double fs = median(counts.frames[k][3]);
-        state.counters["fs_" + name] = fs;
-        const double target = k == 1   ? pixels_of(renderer.far_shadow.width, renderer.far_shadow.height)
-                              : k == 2 ? pixels_of(slot.near_shadow.width, slot.near_shadow.height)
-                                       : pixels;
-        if (fs > 0.0) state.counters["overdraw_" + name] = fs / target;
-        if (k > 2) fs_total += fs;
+        state.counters["drawn_" + name] = double(c[0]);
+        state.counters["vs_" + name] = double(c[1]);
+        state.counters["prims_" + name] = double(c[2]);
+        state.counters["fs_" + name] = double(c[3]);
+        const double shadow = k == 1 ? pixels_of(renderer.far_shadow.width, renderer.far_shadow.height)
+                                     : pixels_of(slot.near_shadow.width, slot.near_shadow.height);
+        const double per_pixel = k > 2 ? double(overdraw[k]) : k > 0 ? double(c[3]) / shadow : 0.0;
+        if (c[3] > 0) state.counters["overdraw_" + name] = per_pixel;
+        if (k > 2) camera += per_pixel;
     }
-    state.counters["overdraw"] = fs_total / pixels;
-    renderer.statistics_pool = VK_NULL_HANDLE;
-    vkDestroyQueryPool(counts.device, counts.pool, nullptr);
-    counts.pool = VK_NULL_HANDLE;
+    state.counters["overdraw"] = camera;
 }
 
 // The streamed world and its meshes, made once for every case.
@@ -376,7 +345,8 @@ struct FramePeriods {
     std::vector<double> submit_wait;
 };
 
-// Draws `frames` frames as the game's window does, each in the other of the renderer's two slots,
+// Draws `frames` frames as the game's window does, each in the other of the renderer's two slots
+// (on a CPU device each submitted once the frame before is drawn, as the window's present waits),
 // and answers, once `warm` have gone by, the time between the starts of consecutive frames and the
 // scene pass's GPU time that each slot's timestamp copy holds. `stage` runs before each frame's
 // recording (the tree stage and whatever else the case does per frame).
@@ -442,8 +412,15 @@ FramePeriods frame_periods(const rendu::Contexte& ctx, gpu::Renderer& renderer,
         submit.commandBufferCount = 1;
         submit.pCommandBuffers = &slot.cmd;
         const auto submit_start = std::chrono::steady_clock::now();
-        if (vkEndCommandBuffer(slot.cmd) != VK_SUCCESS ||
-            vkResetFences(ctx.device, 1, &slot.done) != VK_SUCCESS ||
+        if (vkEndCommandBuffer(slot.cmd) != VK_SUCCESS) break;
+        // On a CPU device the window presents the frame before right before this one is submitted,
+        // and that present waits until the frame is drawn: the frames are drawn one after the
+        // other, each recorded while the one before draws.
+        const Slot& before = slots[(k + gpu::kFrameSlots - 1) % gpu::kFrameSlots];
+        if (ctx.logiciel && f > 0 &&
+            vkWaitForFences(ctx.device, 1, &before.done, VK_TRUE, UINT64_MAX) != VK_SUCCESS)
+            break;
+        if (vkResetFences(ctx.device, 1, &slot.done) != VK_SUCCESS ||
             vkQueueSubmit(ctx.queue, 1, &submit, slot.done) != VK_SUCCESS)
             break;
         if (kept) {
@@ -663,15 +640,11 @@ void time_frames(benchmark::State& state, Scene& s, const FrameCase& c) {
         }
         last = *stats;
     }
-    {
-        // One more frame, counted: the queries' own cost stays out of the timed frames.
-        PassCounts pass_counts;
-        create_pass_counts(ctx, *renderer, pass_counts);
-        if (shadows) input.day_clock += 1.0f;
-        if (gpu::render_offscreen(*renderer, ctx, *target, nullptr, none, input))
-            read_pass_counts(pass_counts);
-        report_pass_counts(state, *renderer, pass_counts);
-    }
+    // One more frame, counted: the queries' own cost stays out of the timed frames.
+    if (shadows) input.day_clock += 1.0f;
+    count_passes(state, ctx, *renderer, [&] {
+        return gpu::render_offscreen(*renderer, ctx, *target, nullptr, none, input).has_value();
+    });
     {
         // The game's own pace: two frames in flight, each staged as the timed ones.
         const FramePeriods paced =
@@ -736,11 +709,64 @@ void time_frames(benchmark::State& state, Scene& s, const FrameCase& c) {
 // timed frames: the shell's stages ("sim", "stream", "prepare" and the scene assembly's
 // "scene_<stage>"), the renderer's CPU ("render_uploads", "render_front", "render_record"), the
 // fence wait and submission ("submit_wait"), the GPU passes ("gpu_<pass>"), the frame-to-frame
-// time ("frame") and the triangles and draws, from frames drawn as the window draws them, two in
-// flight in alternate slots; "shadow_updated" is the share of them that redrew a shadow map.
+// time ("frame") and the triangles and draws, from frames drawn as the window draws them in
+// alternate slots (frame_periods); "shadow_updated" is the share of them that redrew a shadow map.
 // "busiest_thread_ms" (median) and "busiest_thread_min_ms" are the CPU time of the busiest thread
 // of the single frames: on lavapipe the queue thread, which bounds the frame.
-// The interface (HUD) is not painted: it needs the window's painter.
+// The interface (HUD) is not painted: it needs the window's painter. The case's size is the one
+// asked of the game's window, which draws at no less than its smallest (640 × 360 gives 640 × 384).
+// The player's frames are drawn in the format the game's window takes (the swapchain's first
+// choice, choose_surface_format, which lavapipe's X11 surfaces offer): its display pass writes sRGB.
+constexpr VkFormat kWindowFormat = VK_FORMAT_B8G8R8A8_SRGB;
+
+// A colour target in the window's format, four bytes a pixel once copied. rendu's render targets
+// take only the formats its pictures are read back in, so the bench makes this one itself.
+rendu::Result<rendu::CibleRendu> window_target(const rendu::Contexte& ctx, uint32_t width, uint32_t height) {
+    VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+    info.imageType = VK_IMAGE_TYPE_2D;
+    info.format = kWindowFormat;
+    info.extent = {width, height, 1};
+    info.mipLevels = 1;
+    info.arrayLayers = 1;
+    info.samples = VK_SAMPLE_COUNT_1_BIT;
+    info.tiling = VK_IMAGE_TILING_OPTIMAL;
+    info.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    rendu::CibleRendu t;
+    if (VkResult e = vkCreateImage(ctx.device, &info, nullptr, &t.image); e != VK_SUCCESS)
+        return rendu::fail(e);
+    VkMemoryRequirements req{};
+    vkGetImageMemoryRequirements(ctx.device, t.image, &req);
+    const auto type = rendu::find_memory_type(ctx, req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    VkMemoryAllocateInfo alloc{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+    alloc.allocationSize = req.size;
+    alloc.memoryTypeIndex = type.value_or(0);
+    auto memory = type ? rendu::allocate_device_memory(ctx, alloc, "bench window target")
+                       : rendu::Result<VkDeviceMemory>(rendu::fail("no memory type for the window target"));
+    if (!memory || vkBindImageMemory(ctx.device, t.image, *memory, 0) != VK_SUCCESS) {
+        if (memory) rendu::free_device_memory(ctx, *memory);
+        vkDestroyImage(ctx.device, t.image, nullptr);
+        return rendu::fail("the bench's window target");
+    }
+    t.memory = *memory;
+    VkImageViewCreateInfo view{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+    view.image = t.image;
+    view.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    view.format = kWindowFormat;
+    view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    if (VkResult e = vkCreateImageView(ctx.device, &view, nullptr, &t.view); e != VK_SUCCESS) {
+        vkDestroyImage(ctx.device, t.image, nullptr);
+        rendu::free_device_memory(ctx, t.memory);
+        return rendu::fail(e);
+    }
+    t.format = kWindowFormat;
+    t.width = width;
+    t.height = height;
+    t.aspect = 1;
+    t.bytes_per_pixel = 4;
+    return t;
+}
+
 struct PlayerWorld {
     std::unique_ptr<rendu::Contexte> ctx;
     std::unique_ptr<app::App> app;
@@ -826,13 +852,14 @@ using bench::Machine;
 std::string place_machine(app::App& a, Machine machine);
 
 void player_frame(benchmark::State& state, Machine machine) {
-    const uint32_t width = uint32_t(state.range(0));
-    const uint32_t height = uint32_t(state.range(1));
+    // The size the game's window draws at when asked for the case's: never below its smallest.
+    const uint32_t width = std::max(uint32_t(state.range(0)), uint32_t(app::kMinWindowWidth));
+    const uint32_t height = std::max(uint32_t(state.range(1)), uint32_t(app::kMinWindowHeight));
     PlayerWorld& w = player_world();
     const rendu::Contexte& ctx = *w.ctx;
     app::App& a = *w.app;
     if (!w.renderer) {
-        auto made = gpu::create_renderer(ctx, width, height, VK_FORMAT_R8G8B8A8_UNORM);
+        auto made = gpu::create_renderer(ctx, width, height, kWindowFormat);
         if (!made) {
             state.SkipWithError(made.error().chain().c_str());
             return;
@@ -840,14 +867,13 @@ void player_frame(benchmark::State& state, Machine machine) {
         w.renderer.emplace(std::move(*made));
     } else if (w.renderer->width != width || w.renderer->height != height) {
         vkDeviceWaitIdle(ctx.device);
-        if (auto rebuilt = gpu::rebuild_world_gpu(*w.renderer, ctx, width, height, VK_FORMAT_R8G8B8A8_UNORM);
-            !rebuilt) {
+        if (auto rebuilt = gpu::rebuild_world_gpu(*w.renderer, ctx, width, height, kWindowFormat); !rebuilt) {
             state.SkipWithError(rebuilt.error().chain().c_str());
             return;
         }
     }
     gpu::Renderer* const renderer = &*w.renderer;
-    auto target = rendu::create_render_target(ctx, width, height, VK_FORMAT_R8G8B8A8_UNORM, false);
+    auto target = window_target(ctx, width, height);
     if (!target) {
         state.SkipWithError(target.error().chain().c_str());
         return;
@@ -896,14 +922,9 @@ void player_frame(benchmark::State& state, Machine machine) {
     state.counters["busiest_thread_ms"] = median(busiest);
     state.counters["busiest_thread_min_ms"] =
         busiest.empty() ? 0.0 : *std::min_element(busiest.begin(), busiest.end());
-    {
-        // One more frame, counted pass by pass: the queries' own cost stays out of the timed frames.
-        PassCounts pass_counts;
-        create_pass_counts(ctx, *renderer, pass_counts);
-        if (draw(t)) read_pass_counts(pass_counts);
-        report_pass_counts(state, *renderer, pass_counts);
-    }
-    // The table's rows: frames as the window draws them, two in flight in alternate slots, each
+    // One more frame, counted pass by pass: the queries' own cost stays out of the timed frames.
+    count_passes(state, ctx, *renderer, [&] { return draw(t).has_value(); });
+    // The table's rows: frames as the window draws them, in alternate slots (frame_periods), each
     // with its own shadow maps, staged by the shell as above.
     std::vector<PlayerStages> stages;
     const FramePeriods paced = frame_periods(ctx, *renderer, *target, input, 63, 3, [&] {
@@ -1124,8 +1145,7 @@ void time_without_machine(benchmark::State& state, const gpu::SceneInput& input,
                           const std::vector<models::PosedPart>& own) {
     PlayerWorld& w = player_world();
     const rendu::Contexte& ctx = *w.ctx;
-    auto target = rendu::create_render_target(ctx, w.renderer->width, w.renderer->height,
-                                              VK_FORMAT_R8G8B8A8_UNORM, false);
+    auto target = window_target(ctx, w.renderer->width, w.renderer->height);
     if (!target) return;
     gpu::SceneInput without = input;
     std::erase_if(without.parts, [&](const models::PosedPart& q) {
@@ -1204,7 +1224,7 @@ void write_case_picture(const std::string& name, const gpu::SceneInput& input) {
     PlayerWorld& w = player_world();
     const rendu::Contexte& ctx = *w.ctx;
     const uint32_t width = w.renderer->width, height = w.renderer->height;
-    auto target = rendu::create_render_target(ctx, width, height, VK_FORMAT_R8G8B8A8_UNORM, false);
+    auto target = window_target(ctx, width, height);
     if (!target) return;
     const uint64_t bytes = uint64_t{width} * height * 4;
     // The colour, then the scene depth the frame copies after it.
@@ -1215,6 +1235,8 @@ void write_case_picture(const std::string& name, const gpu::SceneInput& input) {
         gpu::StreamingUpdate none;
         if (gpu::render_offscreen(*w.renderer, ctx, *target, &*readback, none, input))
             if (auto pixels = rendu::read_buffer_bytes(*readback, ctx, bytes)) {
+                for (size_t i = 0; i + 3 < pixels->size(); i += 4)
+                    std::swap((*pixels)[i], (*pixels)[i + 2]);  // the window's blue-first order
                 (void)probe::write_rgba_png(std::filesystem::path(*folder) / (name + ".png"), *pixels, width,
                                             height);
             }
@@ -1232,7 +1254,8 @@ void machine_frame(benchmark::State& state, Machine machine) {
     steady_player(*player_world().app);
     player_frame(state, machine);
     if (!player_world().renderer || !player_world().app->world) return;
-    const gpu::SceneInput input = app::build_scene(*player_world().app->world, app::worn_set(*player_world().app));
+    const gpu::SceneInput input =
+        app::build_scene(*player_world().app->world, app::worn_set(*player_world().app));
     if (machine != Machine::None) time_without_machine(state, input, count_machine_parts(state, input));
     static constexpr std::array<const char*, 4> kNames{"plain", "sloop", "craft", "rocket"};
     write_case_picture(std::string(kNames[size_t(machine)]) + "_" + std::to_string(state.range(0)) + "x" +

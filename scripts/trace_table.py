@@ -46,6 +46,11 @@ COUNT_ROWS = [
     ("visible_actor_instances", lambda f: f["render"]["visible_actor_instances"]),
     ("actor_triangles", lambda f: f["render"]["actor_triangles"]),
 ]
+# Fragments a pixel of each camera pass and their sum, on the lines of a traced game whose device
+# counts them (pipeline statistics), beside the bench's counted frame.
+OVERDRAW_ROWS = [("overdraw_" + name, (lambda k: lambda f: f["render"]["overdraw_passes"][k])(k))
+                 for k, name in enumerate(GPU_PASSES) if k > 2] + [
+    ("overdraw", lambda f: f["render"]["overdraw"])]
 # Shares of frames: a mean, not a percentile.
 SHARE_ROWS = [("shadow_updated", lambda f: 1.0 if f["render"]["shadow_updated"] else 0.0)] + [
     ("shadow_redraw_" + name, (lambda k: lambda f: 1.0 if f["shadow_redraw"][k] else 0.0)(k))
@@ -93,10 +98,8 @@ def read_bench(path, case):
     return runs[0]
 
 
-def fmt(v, count=False):
-    if v is None:
-        return "-"
-    return f"{v:.0f}" if count else f"{v:.2f}"
+def fmt(v, digits=2):
+    return "-" if v is None else f"{v:.{digits}f}"
 
 
 def main():
@@ -114,17 +117,17 @@ def main():
     head = f"{'row':<26}{'median':>9}{'p90':>9}"
     if bench:
         head += f"{'bench':>9}{'b_p90':>9}{'game/bench':>11}"
-    for title, rows, count in (("CPU ms", CPU_ROWS, False), ("GPU ms", GPU_ROWS, False),
-                               ("counts", COUNT_ROWS, True)):
+    for title, rows, digits in (("CPU ms", CPU_ROWS, 2), ("GPU ms", GPU_ROWS, 2), ("counts", COUNT_ROWS, 0),
+                                ("fragments a pixel", OVERDRAW_ROWS, 3)):
         print(f"\n{title}\n{head}")
         for name, reader in rows:
             values = column(frames, reader)
             med, p90 = percentile(values, 0.5), percentile(values, 0.9)
-            line = f"{name:<26}{fmt(med, count):>9}{fmt(p90, count):>9}"
+            line = f"{name:<26}{fmt(med, digits):>9}{fmt(p90, digits):>9}"
             if bench:
                 b, b90 = bench.get(name), bench.get(name + "_p90")
                 ratio = f"{med / b:.2f}" if med is not None and b else "-"
-                line += f"{fmt(b, count):>9}{fmt(b90, count):>9}{ratio:>11}"
+                line += f"{fmt(b, digits):>9}{fmt(b90, digits):>9}{ratio:>11}"
             print(line)
     for name, reader in SHARE_ROWS:
         values = column(frames, reader)
@@ -137,8 +140,8 @@ def main():
         print_pass_counts(bench)
 
 
-# The bench's counted frame, pass by pass (pipeline statistics; the game's trace has none):
-# primitives in, vertices shaded, primitives out of clipping, fragments and fragments a pixel.
+# The bench's counted frame, pass by pass (pipeline statistics): primitives in, vertices shaded,
+# primitives out of clipping, fragments and fragments a pixel.
 PASS_COUNTS = ["drawn", "vs", "prims", "fs", "overdraw"]
 
 

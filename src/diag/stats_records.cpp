@@ -53,6 +53,7 @@ Value write_render_stats(const RenderStats& s) {
                     {"gpu_ms", s.gpu_ms ? finite_or_null(*s.gpu_ms) : Value(nullptr)}};
     write_gpu_pass_ms_field(o, s.gpu_pass_ms);
     write_gpu_passes_field(o, s.gpu_passes);
+    write_overdraw_fields(o, s.pass_overdraw);
     o.insert_or_assign("draw_calls", s.draw_calls);
     o.insert_or_assign("pipeline_binds", s.pipeline_binds);
     o.insert_or_assign("fullscreen_passes", s.fullscreen_passes);
@@ -171,6 +172,15 @@ void write_gpu_pass_ms_field(Value::Object& o, const std::optional<std::array<fl
 
 void write_gpu_passes_field(Value::Object& o, const std::optional<std::array<float, 14>>& v) {
     o.insert_or_assign("gpu_passes", optional_floats(v));
+}
+
+void write_overdraw_fields(Value::Object& o, const std::optional<std::array<float, 14>>& v) {
+    if (!v) return;
+    double sum = 0.0;
+    for (float f : *v)
+        if (std::isfinite(f)) sum += f;
+    o.insert_or_assign("overdraw_passes", floats(*v));
+    o.insert_or_assign("overdraw", finite_or_null(sum));
 }
 
 std::array<RenderCpuPart, 4> render_cpu_parts(const RenderStats& stats) {

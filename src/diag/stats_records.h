@@ -79,6 +79,9 @@ struct RenderStats {
     std::optional<float> gpu_ms;  // none when no timestamps were read
     std::optional<std::array<float, 3>> gpu_pass_ms;
     std::optional<std::array<float, 14>> gpu_passes;
+    // Fragments rasterised per pixel of each camera pass, in gpu_passes' order (NaN for the
+    // uploads, the shadow maps and passes not drawn); none when the frame's passes were not counted.
+    std::optional<std::array<float, 14>> pass_overdraw;
     uint32_t draw_calls = 0;
     uint32_t pipeline_binds = 0;
     uint32_t fullscreen_passes = 0;
@@ -143,5 +146,7 @@ Value write_fall_shot(const FallShot& s);
 // The two optional GPU-time members of a frame record: null when absent.
 void write_gpu_pass_ms_field(Value::Object& o, const std::optional<std::array<float, 3>>& v);
 void write_gpu_passes_field(Value::Object& o, const std::optional<std::array<float, 14>>& v);
+// "overdraw_passes" (null where NaN) and "overdraw", their sum; neither when not counted.
+void write_overdraw_fields(Value::Object& o, const std::optional<std::array<float, 14>>& v);
 
 }  // namespace mf::diag

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/json.h"
 #include "support/game_binary.h"
 
 namespace {
@@ -72,6 +73,55 @@ TEST(WorldWindow, SkipMenuShowsTheWorldForSomeFramesAndClosesCleanly) {
     EXPECT_NE(log.find(" new game at ("), std::string::npos) << log;
     EXPECT_NE(log.find("[screen] torn down"), std::string::npos) << log;
     EXPECT_FALSE(fs::exists(home / "Morrowfen" / "last-error.txt"));
+    std::error_code ec;
+    fs::remove_all(home, ec);
+}
+
+// A traced game counts each camera pass's fragments and writes them a pixel on its trace lines,
+// with their sum, once a slot's counts have come back; the lines before carry neither.
+TEST(WorldWindow, TheTraceCarriesEachCameraPasssFragmentsAPixel) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run -a)";
+    char pattern[] = "/tmp/morrowfen-world-trace-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path home = pattern;
+    const fs::path trace = home / "t.jsonl";
+    const int code = run_in(
+        home, {"--skip-menu", "--width", "640", "--height", "360", "--software", "--trace", trace.string()},
+        "12");
+    EXPECT_EQ(code, 0) << whole_file(home / "stderr.txt") << mf::test::game_logs(home);
+    std::istringstream lines(whole_file(trace));
+    std::string line;
+    int counted = 0, uncounted = 0;
+    while (std::getline(lines, line)) {
+        auto doc = mf::base::json::parse(line);
+        ASSERT_TRUE(doc) << line;
+        const auto* render = doc->find("render");
+        ASSERT_TRUE(render) << line;
+        const auto* passes = render->find("overdraw_passes");
+        const auto* sum = render->find("overdraw");
+        ASSERT_EQ(passes == nullptr, sum == nullptr) << line;
+        if (!passes) {
+            EXPECT_EQ(counted, 0) << "a line without counts after counted ones: " << line;
+            ++uncounted;
+            continue;
+        }
+        ++counted;
+        const auto* each = passes->as_array();
+        ASSERT_TRUE(each && each->size() == 14u) << line;
+        double total = 0.0;
+        for (size_t k = 0; k < each->size(); ++k) {
+            const auto v = (*each)[k].as_number();
+            // The uploads and the shadow maps are not the camera's.
+            if (k < 3) EXPECT_FALSE(v) << k << ": " << line;
+            if (v) total += *v;
+        }
+        // The display pass covers every pixel once at least.
+        EXPECT_GE((*each)[11].as_number().value_or(0.0), 1.0) << line;
+        EXPECT_NEAR(sum->as_number().value_or(-1.0), total, 1e-3 * total) << line;
+    }
+    // Two slots: a slot's counts are copied at its next frame and read at the one after.
+    EXPECT_GE(uncounted, 4);
+    EXPECT_GT(counted, 0);
     std::error_code ec;
     fs::remove_all(home, ec);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -91,6 +92,35 @@ TEST(StatsRecords, WritesFallShotsAndOptionalGpuTimes) {
     ASSERT_EQ(all->size(), 14u);
     EXPECT_TRUE((*all)[13].is_null());
     EXPECT_EQ((*all)[0], diag::Value(0.0));
+}
+
+// The fragments a pixel: absent from a frame not counted; a counted frame writes every pass (null
+// for those not the camera's) and their sum over the counted ones.
+TEST(StatsRecords, WritesTheCountedPassesFragmentsAndTheirSum) {
+    diag::Value::Object absent;
+    diag::write_overdraw_fields(absent, std::nullopt);
+    EXPECT_EQ(to_compact(diag::Value(absent)), "{}");
+
+    std::array<float, 14> passes;
+    passes.fill(nan);
+    passes[3] = 4.0f;
+    passes[4] = 2.25f;
+    passes[11] = 1.0f;
+    passes[13] = 0.0f;
+    diag::Value::Object present;
+    diag::write_overdraw_fields(present, passes);
+    EXPECT_EQ(to_compact(diag::Value(present)),
+              R"({"overdraw":7.25,"overdraw_passes":[null,null,null,4.0,2.25,null,null,null,null,null,null,)"
+              R"(1.0,null,0.0]})");
+
+    diag::RenderStats s;
+    const diag::Value uncounted = diag::write_render_stats(s);
+    EXPECT_EQ(uncounted.find("overdraw"), nullptr);
+    EXPECT_EQ(uncounted.find("overdraw_passes"), nullptr);
+    s.pass_overdraw = passes;
+    const diag::Value counted = diag::write_render_stats(s);
+    ASSERT_TRUE(counted.find("overdraw"));
+    EXPECT_EQ(*counted.find("overdraw"), diag::Value(7.25));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -893,6 +894,82 @@ TEST_F(FramePicture, WindowFramesReportTheTimingsTheirSlotCopied) {
     }
     destroy_target_image(ctx(), *target);
     destroy_target_image(ctx(), *smaller);
+    destroy_renderer(r, ctx());
+}
+
+// Window frames that count their passes report the counts their slot copied of its frame before
+// (none in a slot's first two frames), the same fragments a pixel as an offscreen frame of the
+// same still view reads from its own queries; once counting stops the frames report none.
+TEST_F(FramePicture, WindowFramesCountTheirPassesFromTheirSlotsCopy) {
+    auto made = create_renderer(ctx(), kFrameW, kFrameH, offscreen_display_format, {});
+    ASSERT_TRUE(made.has_value()) << made.error().chain();
+    Renderer& r = *made;
+    r.view = world::view_range_of(5);
+    auto target = rendu::create_render_target(ctx(), kFrameW, kFrameH, offscreen_display_format, false);
+    ASSERT_TRUE(target.has_value());
+    StreamingUpdate update = picture_chunk_update();
+    StreamingUpdate none;
+    // The chunk uploaded and the view settled before counting starts.
+    for (int f = 0; f < 3; ++f)
+        ASSERT_TRUE(render_offscreen(r, ctx(), *target, nullptr, f == 0 ? update : none, picture_scene()));
+    auto started = start_pass_statistics(r, ctx());
+    ASSERT_TRUE(started.has_value() && *started) << "lavapipe has pipeline statistics";
+
+    std::array<VkCommandPool, kFrameSlots> pools{};
+    std::array<VkCommandBuffer, kFrameSlots> cmds{};
+    std::array<VkFence, kFrameSlots> fences{};
+    for (uint32_t k = 0; k < kFrameSlots; ++k)
+        ASSERT_EQ(make_slot_commands(ctx(), pools[k], cmds[k], fences[k]), VK_SUCCESS);
+    std::vector<RenderStats> frames;
+    for (uint32_t f = 0; f < 7; ++f) {
+        const uint32_t k = f % kFrameSlots;
+        ASSERT_EQ(vkWaitForFences(ctx().device, 1, &fences[k], VK_TRUE, UINT64_MAX), VK_SUCCESS);
+        ASSERT_EQ(vkResetCommandBuffer(cmds[k], 0), VK_SUCCESS);
+        ASSERT_EQ(begin_frame_commands(ctx(), cmds[k]), VK_SUCCESS);
+        auto stats = render_frame(r, ctx(), k, cmds[k], target->image, target->view, picture_scene(), none);
+        ASSERT_TRUE(stats.has_value()) << stats.error().chain();
+        frames.push_back(*stats);
+        ASSERT_EQ(submit_slot_frame(ctx(), cmds[k], fences[k]), VK_SUCCESS);
+    }
+    ASSERT_EQ(vkDeviceWaitIdle(ctx().device), VK_SUCCESS);
+    auto offscreen = render_offscreen(r, ctx(), *target, nullptr, none, picture_scene());
+    ASSERT_TRUE(offscreen && offscreen->pass_overdraw && r.offscreen_counts);
+    const std::array<float, 14> expected = *offscreen->pass_overdraw;
+    for (uint32_t f = 0; f < 4; ++f)
+        EXPECT_FALSE(frames[f].pass_overdraw.has_value()) << "frame " << f << " has no copy to read yet";
+    const auto& names = pass_names();
+    for (uint32_t f = 4; f < frames.size(); ++f) {
+        ASSERT_TRUE(frames[f].pass_overdraw.has_value()) << "frame " << f;
+        for (size_t p = 0; p < expected.size(); ++p) {
+            const float got = (*frames[f].pass_overdraw)[p];
+            if (std::isnan(expected[p]))
+                EXPECT_TRUE(std::isnan(got)) << names[p] << " in frame " << f;
+            else
+                EXPECT_EQ(got, expected[p]) << names[p] << " in frame " << f;
+        }
+    }
+    // The camera draws the sky and the display over every pixel at least once, the chunk some.
+    const auto at = [&](std::string_view pass) {
+        return expected[size_t(std::find(names.begin(), names.end(), pass) - names.begin())];
+    };
+    EXPECT_GE(at("display"), 1.0f);
+    EXPECT_GT(at("terrain"), 0.0f);
+
+    ASSERT_EQ(vkDeviceWaitIdle(ctx().device), VK_SUCCESS);
+    stop_pass_statistics(r, ctx());
+    ASSERT_EQ(vkResetCommandBuffer(cmds[0], 0), VK_SUCCESS);
+    ASSERT_EQ(begin_frame_commands(ctx(), cmds[0]), VK_SUCCESS);
+    auto after = render_frame(r, ctx(), 0, cmds[0], target->image, target->view, picture_scene(), none);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_FALSE(after->pass_overdraw.has_value()) << "counting stopped";
+    ASSERT_EQ(submit_slot_frame(ctx(), cmds[0], fences[0]), VK_SUCCESS);
+    ASSERT_EQ(vkDeviceWaitIdle(ctx().device), VK_SUCCESS);
+
+    for (uint32_t k = 0; k < kFrameSlots; ++k) {
+        vkDestroyFence(ctx().device, fences[k], nullptr);
+        vkDestroyCommandPool(ctx().device, pools[k], nullptr);
+    }
+    destroy_target_image(ctx(), *target);
     destroy_renderer(r, ctx());
 }
 

@@ -8,6 +8,7 @@
 #include "app/window/app.h"
 #include "base/log.h"
 #include "diag/memory.h"
+#include "gpu/frame/timings.h"
 #include "models/shapes.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
@@ -128,6 +129,10 @@ Result<void> ensure_world_renderer(App& app) {
         gpu::create_renderer(*g.context, g.screen.width, g.screen.height, g.screen.format, options);
     if (!renderer) return fail(from_rendu(renderer.error()));
     g.renderer = std::move(*renderer);
+    // A traced game counts each pass's fragments for its trace lines; an untraced one never does.
+    if (app.args.trace)
+        if (auto counting = gpu::start_pass_statistics(*g.renderer, *g.context); !counting)
+            base::log("[trace] no pass statistics: {}", counting.error().chain());
     // The renderer holds the packed model geometry, made once for the game's life: the CPU copy of
     // the shapes' full vertices has served, and so have the tree and creature shapes' index lists.
     const size_t freed = models::release_packed_shape_meshes();

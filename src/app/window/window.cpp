@@ -35,10 +35,6 @@
 namespace mf::app {
 namespace {
 
-// The smallest inner size the window may be dragged to (logical pixels).
-constexpr int kMinWindowWidth = 620;
-constexpr int kMinWindowHeight = 384;
-
 Error sdl_error(std::string_view what) {
     return Error(std::string(what) + ": " + SDL_GetError());
 }

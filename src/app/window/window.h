@@ -10,6 +10,11 @@ union SDL_Event;
 
 namespace mf::app {
 
+// The smallest inner size the window may be dragged to (logical pixels): a window asked for less
+// (`--height 360`) opens at this size, and its frames are drawn at it.
+inline constexpr int kMinWindowWidth = 620;
+inline constexpr int kMinWindowHeight = 384;
+
 // Opens the window and runs frames until the window closes; the error that ended the run, if
 // any. The environment variable MORROWFEN_SMOKE_FRAMES = N asks for a close request after N
 // frames (tests and CI).

@@ -450,8 +450,9 @@ uint32_t camera_view_for(const VkPhysicalDeviceLimits& limits, uint32_t width, u
 void count_pass(PassFrame& f, uint32_t k) {
     const VkQueryPool pool = f.renderer.statistics_pool;
     if (pool == VK_NULL_HANDLE) return;
-    if (f.counted_pass > 0) vkCmdEndQuery(f.cmd, pool, f.counted_pass - 1);
-    if (k > 0) vkCmdBeginQuery(f.cmd, pool, k - 1, 0);
+    const uint32_t first = slot_first_count(f.slot_index);
+    if (f.counted_pass > 0) vkCmdEndQuery(f.cmd, pool, first + f.counted_pass - 1);
+    if (k > 0) vkCmdBeginQuery(f.cmd, pool, first + k - 1, 0);
     f.counted_pass = k;
 }
 
@@ -597,7 +598,8 @@ void record_shadow_passes(PassFrame& f) {
                                                 near_cover_distance(r.near_cover), view.frustum, ground);
         leave_out_tiles_behind_land(*f.far_plan, r.far_swap, d.draws.land);
     }
-    if (r.statistics_pool) vkCmdResetQueryPool(f.cmd, r.statistics_pool, 0, kTimestampsPerSlot - 1);
+    if (r.statistics_pool)
+        vkCmdResetQueryPool(f.cmd, r.statistics_pool, slot_first_count(f.slot_index), kCountedPassesPerSlot);
     // The maps drawn this frame become attachments together, so the far map's tiles are
     // rasterised while the near map is binned. The far map was sampled by earlier frames, the
     // still near map copied by them.
@@ -948,11 +950,12 @@ void record_depth_copy_and_exposure(PassFrame& f, VkImage target) {
         image_transition(r.depth_copy.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
                          VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, tests, depth_rw, VK_PIPELINE_STAGE_2_COPY_BIT,
                          VK_ACCESS_2_TRANSFER_WRITE_BIT)};
-    // The slot's timestamp copy, recorded at the top of the frame, for the host once it is done.
+    // The slot's timestamp and statistics copies, recorded at the top of the frame, for the host
+    // once it is done.
     const VkMemoryBarrier2 to_host =
         global_barrier(VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
                        VK_PIPELINE_STAGE_2_HOST_BIT, VK_ACCESS_2_HOST_READ_BIT);
-    barriers(cmd, to_copy, f.slot.timings_copied ? &to_host : nullptr);
+    barriers(cmd, to_copy, f.slot.timings_copied || f.slot.statistics_copied ? &to_host : nullptr);
     VkImageCopy region{};
     region.srcSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
     region.dstSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};

@@ -716,6 +716,7 @@ void destroy_renderer(Renderer& r, const rendu::Contexte& ctx) {
     destroy_if(ctx, r.grass_indices);
     if (r.query_pool) vkDestroyQueryPool(ctx.device, r.query_pool, nullptr);
     r.query_pool = VK_NULL_HANDLE;
+    stop_pass_statistics(r, ctx);
     if (r.descriptor_pool) vkDestroyDescriptorPool(ctx.device, r.descriptor_pool, nullptr);
     r.descriptor_pool = VK_NULL_HANDLE;
     for (VkSampler* s : {&r.linear_sampler, &r.nearest_sampler, &r.shadow_sampler}) {
@@ -839,6 +840,7 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
                                    RenderStats& stats) {
     FrameResources& slot = r.frames[slot_index];
     copy_slot_timestamps(r, cmd, slot_index);
+    copy_slot_statistics(r, cmd, slot_index);
     if (r.query_pool) vkCmdResetQueryPool(cmd, r.query_pool, slot_first_query(slot_index), kQueriesPerSlot);
     write_timestamp(r, cmd, slot_index, 0);
     release_list(ctx, slot.release_list);
@@ -1010,6 +1012,7 @@ rendu::Result<void> record_frame(Renderer& r, const rendu::Contexte& ctx, uint32
     record_display_pass(pf, target_view);
     slot.recorded = true;
     if (r.query_pool) slot.timestamps_recorded = true;
+    if (r.statistics_pool) slot.statistics_recorded = true;
     return {};
 }
 
@@ -1046,6 +1049,8 @@ rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx,
     FrameResources& slot = r.frames[slot_index];
     RenderStats stats;
     read_copied_gpu_timings(r, ctx, slot_index, stats);
+    if (auto counts = read_copied_pass_statistics(r, ctx, slot_index))
+        stats.pass_overdraw = camera_pass_overdraw(*counts, r.width, r.height);
 
     if (auto up = record_uploads(r, ctx, slot_index, cmd, scene.eye, update, stats); !up)
         return rendu::fail(up.error());

@@ -58,6 +58,18 @@ struct ScenePassOrder {
 };
 // A copied timestamp: its ticks, then its availability.
 inline constexpr uint32_t kCopiedTimestampBytes = 16;
+// Pipeline-statistics queries of a slot: one a pass, pass k (1..14) at the slot's first plus k - 1.
+inline constexpr uint32_t kCountedPassesPerSlot = kTimestampsPerSlot - 1;
+inline constexpr uint32_t slot_first_count(uint32_t slot) {
+    return kCountedPassesPerSlot * slot;
+}
+// A pass's counts: primitives in, vertex-shader runs, primitives out of clipping, fragments
+// rasterised (lavapipe counts also those the depth test then rejects, in 4 × 4 blocks).
+inline constexpr uint32_t kPassCounts = 4;
+using PassCount = std::array<uint64_t, kPassCounts>;
+// One frame's counts by pass (pass_names() order); a pass the frame did not draw (a shadow map
+// kept from before, the uploads) has none.
+using PassStatistics = std::array<std::optional<PassCount>, kCountedPassesPerSlot>;
 inline constexpr uint64_t kPoseBytes = 294'912;
 inline constexpr uint64_t kSkyCellBytes = 252'000;
 
@@ -137,6 +149,11 @@ struct FrameResources {
     rendu::Tampon timings;
     bool timestamps_recorded = false;
     bool timings_copied = false;
+    // Likewise the slot's pass statistics while the renderer counts passes
+    // (start_pass_statistics): per pass its counts and availability.
+    std::optional<rendu::Tampon> statistics;
+    bool statistics_recorded = false;
+    bool statistics_copied = false;
     // The order the slot's latest scene pass drew in, which orders its timestamps
     // (timestamp_write_order_of); and that of the frame whose timestamps the copy holds.
     ScenePassOrder order;
@@ -269,9 +286,12 @@ struct Renderer {
     VkSampler nearest_sampler = VK_NULL_HANDLE;
     VkSampler shadow_sampler = VK_NULL_HANDLE;
     VkQueryPool query_pool = VK_NULL_HANDLE;
-    // Pipeline statistics of each pass (one query per pass_names() entry), set by the frame bench
-    // only: the game and the probes never count.
+    // Pipeline statistics of each pass in each slot (slot_first_count), while the renderer counts
+    // passes: the frame bench's counted frames and the game's trace (start_pass_statistics).
     VkQueryPool statistics_pool = VK_NULL_HANDLE;
+    // The counts of the last offscreen frame drawn while counting. Lavapipe answers a statistics
+    // query once (a second read adds its fragments again), so the frame reads them for everyone.
+    std::optional<PassStatistics> offscreen_counts;
     uint32_t width = 0;
     uint32_t height = 0;
     // The view the camera passes draw in at this size (camera_view_for).

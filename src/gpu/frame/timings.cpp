@@ -1,6 +1,8 @@
 #include "gpu/frame/timings.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "gpu/frame/passes.h"
@@ -9,6 +11,9 @@
 namespace mf::gpu {
 
 namespace {
+
+std::optional<PassStatistics> read_pass_statistics(const Renderer& r, const rendu::Contexte& ctx,
+                                                   uint32_t slot);
 
 rendu::Result<RenderStats> offscreen_frame(Renderer& r, const rendu::Contexte& ctx,
                                            const rendu::CibleRendu& target, const rendu::Tampon* readback,
@@ -65,6 +70,9 @@ rendu::Result<RenderStats> offscreen_frame(Renderer& r, const rendu::Contexte& c
         return rendu::fail(e);
     if (VkResult e = vkQueueWaitIdle(ctx.queue); e != VK_SUCCESS) return rendu::fail(e);
     read_gpu_timings(r, ctx, 0, *stats);
+    r.offscreen_counts = read_pass_statistics(r, ctx, 0);
+    if (r.offscreen_counts)
+        stats->pass_overdraw = camera_pass_overdraw(*r.offscreen_counts, r.width, r.height);
     return stats;
 }
 
@@ -126,6 +134,113 @@ void read_copied_gpu_timings(const Renderer& r, const rendu::Contexte& ctx, uint
         if (available == 0) return;
     }
     fill_gpu_timings(ticks, ctx.timestamp_period, stats, r.frames[slot].copied_order);
+}
+
+namespace {
+
+// A pass's query as read or copied: its counts in bit order, then its availability.
+constexpr uint64_t kCountStride = (kPassCounts + 1) * sizeof(uint64_t);
+constexpr uint64_t kSlotCountBytes = kCountedPassesPerSlot * kCountStride;
+
+PassStatistics statistics_from(const uint64_t* raw) {
+    PassStatistics out;
+    for (uint32_t k = 0; k < kCountedPassesPerSlot; ++k) {
+        const uint64_t* q = raw + k * (kPassCounts + 1);
+        if (q[kPassCounts] == 0) continue;
+        PassCount c{};
+        std::copy(q, q + kPassCounts, c.begin());
+        out[k] = c;
+    }
+    return out;
+}
+
+// The slot's counts read from the queries without waiting, for a frame done while no other is in
+// flight (an offscreen frame, as read_gpu_timings); none when not counting or the slot drew none.
+// Read once: lavapipe's answer to a second read of a query is wrong.
+std::optional<PassStatistics> read_pass_statistics(const Renderer& r, const rendu::Contexte& ctx,
+                                                   uint32_t slot) {
+    if (r.statistics_pool == VK_NULL_HANDLE || slot >= kFrameSlots || !r.frames[slot].statistics_recorded)
+        return std::nullopt;
+    std::array<uint64_t, kSlotCountBytes / sizeof(uint64_t)> raw{};
+    const VkResult e = vkGetQueryPoolResults(ctx.device, r.statistics_pool, slot_first_count(slot),
+                                             kCountedPassesPerSlot, sizeof(raw), raw.data(), kCountStride,
+                                             VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WITH_AVAILABILITY_BIT);
+    if (e != VK_SUCCESS && e != VK_NOT_READY) return std::nullopt;
+    return statistics_from(raw.data());
+}
+
+}  // namespace
+
+rendu::Result<bool> start_pass_statistics(Renderer& r, const rendu::Contexte& ctx) {
+    if (r.statistics_pool != VK_NULL_HANDLE) return true;
+    if (!ctx.optional_features.pipeline_statistics_query) return false;
+    VkQueryPoolCreateInfo q{VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
+    q.queryType = VK_QUERY_TYPE_PIPELINE_STATISTICS;
+    q.queryCount = kCountedPassesPerSlot * kFrameSlots;
+    q.pipelineStatistics = VK_QUERY_PIPELINE_STATISTIC_INPUT_ASSEMBLY_PRIMITIVES_BIT |
+                           VK_QUERY_PIPELINE_STATISTIC_VERTEX_SHADER_INVOCATIONS_BIT |
+                           VK_QUERY_PIPELINE_STATISTIC_CLIPPING_PRIMITIVES_BIT |
+                           VK_QUERY_PIPELINE_STATISTIC_FRAGMENT_SHADER_INVOCATIONS_BIT;
+    VkQueryPool pool = VK_NULL_HANDLE;
+    if (VkResult e = vkCreateQueryPool(ctx.device, &q, nullptr, &pool); e != VK_SUCCESS)
+        return rendu::fail(e);
+    r.statistics_pool = pool;
+    for (FrameResources& f : r.frames) {
+        auto copy =
+            rendu::create_buffer(ctx, kSlotCountBytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                 VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+        if (!copy) {
+            stop_pass_statistics(r, ctx);
+            return rendu::fail(copy.error());
+        }
+        f.statistics = *copy;
+        f.statistics_recorded = f.statistics_copied = false;
+    }
+    return true;
+}
+
+void stop_pass_statistics(Renderer& r, const rendu::Contexte& ctx) {
+    if (r.statistics_pool) vkDestroyQueryPool(ctx.device, r.statistics_pool, nullptr);
+    r.statistics_pool = VK_NULL_HANDLE;
+    for (FrameResources& f : r.frames) {
+        if (f.statistics && f.statistics->buffer) rendu::destroy_buffer(*f.statistics, ctx);
+        f.statistics.reset();
+        f.statistics_recorded = f.statistics_copied = false;
+    }
+}
+
+void copy_slot_statistics(Renderer& r, VkCommandBuffer cmd, uint32_t slot) {
+    if (r.statistics_pool == VK_NULL_HANDLE || slot >= kFrameSlots) return;
+    FrameResources& f = r.frames[slot];
+    if (!f.statistics_recorded || !f.statistics) return;
+    // Without the wait flag: a pass the frame did not count comes with availability 0.
+    vkCmdCopyQueryPoolResults(cmd, r.statistics_pool, slot_first_count(slot), kCountedPassesPerSlot,
+                              f.statistics->buffer, 0, kCountStride,
+                              VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WITH_AVAILABILITY_BIT);
+    f.statistics_copied = true;
+}
+
+std::optional<PassStatistics> read_copied_pass_statistics(const Renderer& r, const rendu::Contexte& ctx,
+                                                          uint32_t slot) {
+    if (r.statistics_pool == VK_NULL_HANDLE || slot >= kFrameSlots || !r.frames[slot].statistics_copied)
+        return std::nullopt;
+    auto bytes = rendu::read_buffer_bytes(*r.frames[slot].statistics, ctx, kSlotCountBytes);
+    if (!bytes) return std::nullopt;
+    std::array<uint64_t, kSlotCountBytes / sizeof(uint64_t)> raw{};
+    std::memcpy(raw.data(), bytes->data(), kSlotCountBytes);
+    return statistics_from(raw.data());
+}
+
+std::array<float, kCountedPassesPerSlot> camera_pass_overdraw(const PassStatistics& counts, uint32_t width,
+                                                              uint32_t height) {
+    std::array<float, kCountedPassesPerSlot> out;
+    out.fill(std::numeric_limits<float>::quiet_NaN());
+    const double pixels = double(width) * double(height);
+    if (pixels <= 0.0) return out;
+    // The uploads and the two shadow maps come first; the rest draw into the camera's target.
+    for (uint32_t k = 3; k < kCountedPassesPerSlot; ++k)
+        if (counts[k]) out[k] = float(double((*counts[k])[3]) / pixels);
+    return out;
 }
 
 rendu::Result<std::array<float, 4>> read_measured(const Renderer& r, const rendu::Contexte& ctx) {

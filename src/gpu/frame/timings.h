@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "gpu/frame/renderer.h"
@@ -58,6 +59,30 @@ void copy_slot_timestamps(Renderer& renderer, VkCommandBuffer cmd, uint32_t slot
 // available. Read once the slot's latest frame is done.
 void read_copied_gpu_timings(const Renderer& renderer, const rendu::Contexte& ctx, uint32_t slot,
                              RenderStats& stats);
+
+// ---- Pass statistics: what each pass drew, from pipeline-statistics queries
+
+// Starts counting every frame's passes when the device has pipeline-statistics queries: a query
+// per pass and slot and, per slot, a buffer the slot's counts are copied into. False when the
+// device has none; counting already started stays as it was.
+rendu::Result<bool> start_pass_statistics(Renderer& renderer, const rendu::Contexte& ctx);
+// Stops counting and releases the queries and copies; the frames in flight must be done. An
+// offscreen frame drawn while counting leaves its counts in `offscreen_counts`.
+void stop_pass_statistics(Renderer& renderer, const rendu::Contexte& ctx);
+
+// Records, at the top of a frame in `slot` before its queries are reset, the copy of the counts
+// the slot's previous frame made (as copy_slot_timestamps does the timestamps).
+void copy_slot_statistics(Renderer& renderer, VkCommandBuffer cmd, uint32_t slot);
+
+// The counts in the slot's copy, as its latest frame left it (those of the slot's frame before
+// that one); none when there is no copy. Read once the slot's latest frame is done.
+std::optional<PassStatistics> read_copied_pass_statistics(const Renderer& renderer,
+                                                          const rendu::Contexte& ctx, uint32_t slot);
+
+// Fragments rasterised per pixel of each camera pass (those after the shadow maps) the frame
+// counted, over the camera's target of `width` × `height`; NaN for the other passes.
+std::array<float, kCountedPassesPerSlot> camera_pass_overdraw(const PassStatistics& counts, uint32_t width,
+                                                              uint32_t height);
 
 // The four floats of the camera meter as the GPU last wrote them.
 rendu::Result<std::array<float, 4>> read_measured(const Renderer& renderer, const rendu::Contexte& ctx);

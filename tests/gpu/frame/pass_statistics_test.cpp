@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -33,14 +35,7 @@ world::Chunk counted_chunk() {
     return chunk;
 }
 
-// Per pass: vertex-shader invocations, primitives out of clipping, fragment-shader invocations,
-// and whether the frame counted the pass at all.
-struct PassCount {
-    uint64_t vertices = 0, primitives = 0, fragments = 0;
-    bool counted = false;
-};
-
-class PassStatistics : public testing::OffscreenPicture {
+class PassCounting : public testing::OffscreenPicture {
 protected:
     void SetUp() override {
         rendu_test::LavapipeTest::SetUp();
@@ -48,10 +43,6 @@ protected:
         if (!ctx().optional_features.pipeline_statistics_query)
             GTEST_SKIP() << "the device has no pipeline-statistics queries";
         make_offscreen(kCountedW, kCountedH, RendererOptions{.stand_in_figures = true});
-    }
-    void TearDown() override {
-        if (pool_) vkDestroyQueryPool(ctx().device, pool_, nullptr);
-        OffscreenPicture::TearDown();
     }
 
     // The chunk uploaded and every mesh of it shown, seen from above its south side.
@@ -72,47 +63,46 @@ protected:
         }
     }
 
-    // One more frame of the settled view; with `counting` its passes are counted.
+    // One more frame of the settled view; with `counting` its passes are counted (counts_) and
+    // its fragments a pixel kept (overdraw_).
     std::vector<uint8_t> picture(bool counting) {
-        if (counting && pool_ == VK_NULL_HANDLE) {
-            VkQueryPoolCreateInfo q{VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
-            q.queryType = VK_QUERY_TYPE_PIPELINE_STATISTICS;
-            q.queryCount = uint32_t(pass_names().size());
-            q.pipelineStatistics = VK_QUERY_PIPELINE_STATISTIC_VERTEX_SHADER_INVOCATIONS_BIT |
-                                   VK_QUERY_PIPELINE_STATISTIC_CLIPPING_PRIMITIVES_BIT |
-                                   VK_QUERY_PIPELINE_STATISTIC_FRAGMENT_SHADER_INVOCATIONS_BIT;
-            EXPECT_EQ(vkCreateQueryPool(ctx().device, &q, nullptr, &pool_), VK_SUCCESS);
+        if (counting) {
+            auto started = start_pass_statistics(*r_, ctx());
+            EXPECT_TRUE(started.has_value() && *started);
         }
-        r_->statistics_pool = counting ? pool_ : VK_NULL_HANDLE;
         StreamingUpdate none;
         auto stats = render_offscreen(*r_, ctx(), target_, &readback_, none, scene_);
-        r_->statistics_pool = VK_NULL_HANDLE;
+        counts_ = r_->offscreen_counts;
+        stop_pass_statistics(*r_, ctx());
         EXPECT_TRUE(stats.has_value()) << stats.error().chain();
         if (!stats) return {};
+        overdraw_ = stats->pass_overdraw;
         auto bytes = rendu::read_buffer_bytes(readback_, ctx(), kCountedBytes);
         EXPECT_TRUE(bytes.has_value());
         return bytes ? std::vector<uint8_t>(bytes->begin(), bytes->end()) : std::vector<uint8_t>{};
     }
 
-    PassCount count_of(std::string_view pass) {
+    static size_t index_of(std::string_view pass) {
         const auto& names = pass_names();
-        const uint32_t k = uint32_t(std::find(names.begin(), names.end(), pass) - names.begin());
-        std::array<uint64_t, 4> raw{};
-        vkGetQueryPoolResults(ctx().device, pool_, k, 1, sizeof(raw), raw.data(), sizeof(raw),
-                              VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WITH_AVAILABILITY_BIT);
-        return {raw[0], raw[1], raw[2], raw[3] != 0};
+        return size_t(std::find(names.begin(), names.end(), pass) - names.begin());
     }
 
-    VkQueryPool pool_ = VK_NULL_HANDLE;
+    std::optional<PassStatistics> counts_;
+    std::optional<std::array<float, 14>> overdraw_;
     SceneInput scene_;
 };
 
-TEST_F(PassStatistics, CountingLeavesThePictureAndCountsEachPassApart) {
+TEST_F(PassCounting, CountingLeavesThePictureAndCountsEachPassApart) {
     ASSERT_TRUE(ready_);
     settle();
     const std::vector<uint8_t> before = picture(false);
+    EXPECT_FALSE(counts_ || overdraw_) << "a frame not counted has no counts";
     const std::vector<uint8_t> counted = picture(true);
+    ASSERT_TRUE(counts_ && overdraw_);
+    const PassStatistics counts = *counts_;
+    const std::array<float, 14> overdraw = *overdraw_;
     const std::vector<uint8_t> after = picture(false);
+    EXPECT_FALSE(counts_ || overdraw_) << "counting stopped";
     ASSERT_EQ(before.size(), kCountedBytes);
     ASSERT_TRUE(before == after) << "the view is not settled";
     EXPECT_TRUE(before == counted) << "counting changed the picture";
@@ -137,13 +127,21 @@ TEST_F(PassStatistics, CountingLeavesThePictureAndCountsEachPassApart) {
         {"exposure", false, 0, 0, 0},
     };
     for (const Expect& e : table) {
-        const PassCount c = count_of(e.pass);
-        EXPECT_EQ(c.counted, e.counted) << e.pass;
-        EXPECT_GE(c.fragments, e.least_fragments) << e.pass;
-        EXPECT_LE(c.fragments, e.most_fragments) << e.pass;
-        EXPECT_GE(c.vertices, e.least_vertices) << e.pass;
-        if (e.least_vertices == 0 && e.counted) EXPECT_EQ(c.vertices, 0u) << e.pass;
+        const size_t k = index_of(e.pass);
+        const std::optional<PassCount>& c = counts[k];
+        EXPECT_EQ(c.has_value(), e.counted) << e.pass;
+        if (!c) continue;
+        const uint64_t vertices = (*c)[1], fragments = (*c)[3];
+        EXPECT_GE(fragments, e.least_fragments) << e.pass;
+        EXPECT_LE(fragments, e.most_fragments) << e.pass;
+        EXPECT_GE(vertices, e.least_vertices) << e.pass;
+        if (e.least_vertices == 0) EXPECT_EQ(vertices, 0u) << e.pass;
+        // The frame's own figure is the pass's fragments over the camera's pixels.
+        EXPECT_FLOAT_EQ(overdraw[k], float(double(fragments) / double(pixels))) << e.pass;
     }
+    // The shadow maps are drawn to targets of their own: no camera figure for them.
+    for (std::string_view shadow : {"shadow_far", "shadow_near"})
+        EXPECT_TRUE(std::isnan(overdraw[index_of(shadow)])) << shadow;
 }
 
 }  // namespace
