@@ -21,6 +21,7 @@
 #include "game/core/world_probes.h"
 #include "game/game.h"
 #include "game/items/pack.h"
+#include "game/spacecraft/flight/rocket_flight.h"
 #include "game/surroundings/asteroids.h"
 #include "game/surroundings/player_climate.h"
 #include "game/weapons/guns/guns.h"
@@ -61,25 +62,12 @@ void touch_asteroid(Game& game, bool use_held) {
 }
 
 PlayerReadout update_player_climate(const Game& game, world::WorldKind kind) {
-    std::optional<PilotedRocket> rocket;
-    if (game.spacecraft.rocket) {
-        PilotedRocket r;
-        const auto& rockets = game.spacecraft.rockets;
-        const uint64_t i = *game.spacecraft.rocket;
-        if (i < rockets.size()) {
-            r.fuel = rockets[i].fuel;
-            r.tilt = glm::length(rockets[i].tilt) * base::kDegreesPerRadian;
-            // The further vessel value has no flight code behind it yet and stays 0.
-            r.vessel_values = {rockets[i].thrust, 0.0f, rockets[i].flame};
-        }
-        const Pockets& pack = game.items.pocket_sets.pockets[0];
-        r.fuel_items =
-            static_cast<uint16_t>(pack_count(pack, item::CoalOre) + pack_count(pack, item::Charcoal));
-        rocket = r;
-    }
+    const Pockets& pack = game.items.pocket_sets.pockets[0];
+    const auto fuel_items =
+        static_cast<uint16_t>(pack_count(pack, item::CoalOre) + pack_count(pack, item::Charcoal));
     const glm::vec3 p = game.player.position;
     return update_player_climate(game.player, game.clock_minutes, kind, in_lunar_region(p), space_cell_at(p),
-                                 rocket);
+                                 piloted_rocket(game.spacecraft, fuel_items));
 }
 
 // Items.

@@ -281,10 +281,9 @@ void apply_queued_damage(Game& game);
 // become loose blocks in Normal mode, and a crush zone reaching the player hurts them.
 struct DestructionDrained;
 void take_destruction_drain(Game& game, const DestructionDrained& drained);
-// "/ship" among the game's ships. A kind's word puts a ship of it on the water ahead of the
-// player's view, with the use gesture (`launch_ship`: true when one was placed).
-bool launch_ship(Game& game, const world::World& world, saved::ShipKind kind);
-void ship_chat_command(Game& game, const world::World& world, uint8_t word);
+// "/ship" among the game's ships, from the player's look: the avatar makes the use gesture when a
+// ship was put on the water (then true).
+bool ship_chat_command(Game& game, const world::World& world, uint8_t word);
 // "/spaceship" among the game's crafts: list, random, board, burn, fleet or a type put ahead.
 void spacecraft_chat_command(Game& game, const world::World& world, std::string_view word);
 // --- actions (hands)

@@ -10,14 +10,11 @@
 #include "game/actions/placing/placing.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
-#include "game/commands/ship_commands.h"
 #include "game/destruction/destruction.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/text.h"
 #include "game/ships/aboard/ship_hands.h"
-#include "game/ships/aboard/ship_helm.h"
-#include "game/ships/ships.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -54,28 +51,14 @@ void take_destruction_drain(Game& game, const DestructionDrained& drained) {
             hurt_player(game, *damage, game.player.velocity);
 }
 
-bool launch_ship(Game& game, const world::World& world, saved::ShipKind kind) {
-    const HandUse use = launch_ship_ahead(game.ships, game.player, game.events, game.effects.splash,
-                                          view_ray(game.player, world), kind, false, world);
+bool ship_chat_command(Game& game, const world::World& world, uint8_t word) {
+    const HandUse use = ship_chat_command(game.ships, game.player, game.events, game.effects.splash,
+                                          view_ray(game.player, world), word, world);
     if (use.gesture) {
         game.avatar.use_gesture = 1;
         game.avatar.use_gesture_time = 0.0f;
     }
     return use.handled;
-}
-
-void ship_chat_command(Game& game, const world::World& world, uint8_t word) {
-    switch (ship_command_of(word)) {
-        case ShipCommand::Launch:
-            launch_ship(game, world, static_cast<saved::ShipKind>(word));
-            return;
-        case ShipCommand::Burn:
-            ignite_nearest_ship(game.ships, game.events, game.player.position);
-            return;
-        case ShipCommand::Usage:
-            push_chat_line(game.events, translate_key("chat.ship.usage"));
-            return;
-    }
 }
 
 }  // namespace mf::game

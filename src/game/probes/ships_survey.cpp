@@ -94,7 +94,7 @@ Result<void> launch_three(Game& g, const world::World& world, glm::vec3 spot, fl
             if (i == 0 && side < 0.0f) break;
             put_player(g, {spot.x, spot.y + 1.0f, spot.z + side * 110.0f * static_cast<float>(i)}, 0.0f,
                        pitch);
-            if ((launched = launch_ship(g, world, static_cast<saved::ShipKind>(i)))) break;
+            if ((launched = ship_chat_command(g, world, static_cast<uint8_t>(i)))) break;
         }
         if (!launched)
             return fail(fmt::format("{} found no open water near {}", kKindNames[i], spot_text(spot)));

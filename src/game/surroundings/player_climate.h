@@ -6,6 +6,8 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
+#include "game/core/piloted_rocket.h"
+
 namespace mf::world {
 enum class WorldKind : uint8_t;
 }
@@ -32,14 +34,6 @@ struct PlayerReadout {
     float above_moon = 0.0f;
     bool show = false;
     bool space_like = false;
-};
-
-// The rocket the player pilots, as the flight card reads it (zero while the rocket is not in the list).
-struct PilotedRocket {
-    float fuel = 0.0f;
-    float tilt = 0.0f;                     // degrees
-    std::array<float, 3> vessel_values{};  // thrust level, a further value, flame level
-    uint16_t fuel_items = 0;               // coal ore and charcoal in the pack
 };
 
 // `kind` is the kind of the world the player is in (the Moon, a planet or a home world), `lunar`

@@ -544,7 +544,7 @@ TEST_F(ShipPlay, NoRoomOnDryLandAndNoHelmOfABurningShip) {
     game.player.position.z += 2.0f;
     game.player.pitch = -1.4f;  // looking down at the floor
     fill(world, kAreaX - 30, kAreaX + 30, kAreaY - 9, kAreaY, kAreaZ - 90, kAreaZ - 4, Block::Stone);
-    EXPECT_FALSE(launch_ship(game, world, saved::ShipKind::Galleon));
+    EXPECT_FALSE(ship_chat_command(game, world, 2));  // a galleon
     EXPECT_TRUE(game.ships.ships.empty());
     EXPECT_TRUE(said(game.events, "chat.ship.no_room"));
 

@@ -1,6 +1,6 @@
-// The hand on the ships and boats: who may act, a ship launched from the hand, the patch, the
-// packing and the stripping of a hull looked at, the strike's planks and the holed rowboat, each
-// with what it hands back to the hands.
+// The hand on the ships and boats: who may act, a ship launched from the hand or the chat, the
+// patch, the packing and the stripping of a hull looked at, the strike's planks and the holed
+// rowboat, each with what it hands back to the hands.
 #include "game/ships/aboard/ship_hands.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +149,33 @@ TEST_F(ShipHands, AShipFromTheHandIsLaunchedAndSpentInTheNormalModeOnly) {
                                                saved::ShipKind::Sloop, false, w);
         EXPECT_EQ(chat.handled, c.water);
         EXPECT_FALSE(chat.spend_held);
+    }
+}
+
+// The "/ship" words: a kind's word launches that kind ahead with the gesture and spends nothing; 3
+// burns (none afloat here, which is said) and hands nothing back; any other word is the usage.
+TEST_F(ShipHands, TheShipCommandsWords) {
+    struct Case {
+        uint8_t word;
+        bool launched;
+        const char* line;
+    };
+    for (const Case c : {Case{0, true, nullptr}, Case{1, true, nullptr}, Case{2, true, nullptr},
+                         Case{3, false, "chat.ship.none_afloat"}, Case{4, false, "chat.ship.usage"},
+                         Case{255, false, "chat.ship.usage"}}) {
+        SCOPED_TRACE(int(c.word));
+        ships = {};
+        events = {};
+        const HandUse u = ship_chat_command(ships, player, events, effects.splash, hand.ray, c.word, w);
+        EXPECT_EQ(u.handled, c.launched);
+        EXPECT_EQ(u.gesture, c.launched);
+        EXPECT_FALSE(u.spend_held);
+        ASSERT_EQ(ships.ships.size(), c.launched ? 1u : 0u);
+        if (c.launched) EXPECT_EQ(ships.ships[0].kind, static_cast<saved::ShipKind>(c.word));
+        if (c.line) {
+            ASSERT_EQ(events.chat.size(), 1u);
+            EXPECT_TRUE(said_starting(events, c.line)) << events.chat[0];
+        }
     }
 }
 

@@ -38,6 +38,18 @@ HandUse launch_ship_ahead(ShipsState& ships, const Player& player, Events& event
     return use;
 }
 
+HandUse ship_chat_command(ShipsState& ships, const Player& player, Events& events, SplashState& splash,
+                          const ViewRay& ray, uint8_t word, const world::World& world) {
+    if (word < 3)
+        return launch_ship_ahead(ships, player, events, splash, ray, static_cast<saved::ShipKind>(word),
+                                 false, world);
+    if (word == 3)
+        ignite_nearest_ship(ships, events, player.position);
+    else
+        push_chat_line(events, translate_key("chat.ship.usage"));
+    return {};
+}
+
 HandUse use_held_item_on_ship(ShipsState& ships, Player& player, Events& events, SplashState& splash,
                               const ShipHand& hand, const world::World& world) {
     HandUse use;

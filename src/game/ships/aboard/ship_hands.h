@@ -1,7 +1,7 @@
 #pragma once
 // The player's hand on the ships and boats: the use of the held item on the hull or boat looked at,
-// the strike at a hull and the punch at a boat. What the hand gets back (the goods, the held item
-// used up, the use gesture) is the hands' to take (game/core/hand_use.h).
+// the strike at a hull and the punch at a boat, and the "/ship" command. What the hand gets back
+// (the goods, the held item used up, the use gesture) is the hands' to take (game/core/hand_use.h).
 #include <cstdint>
 #include <optional>
 
@@ -36,6 +36,11 @@ struct ShipHand {
 HandUse launch_ship_ahead(ShipsState& ships, const Player& player, Events& events, SplashState& splash,
                           const ViewRay& ray, saved::ShipKind kind, bool from_hand,
                           const world::World& world);
+// "/ship" with its word: 0 sloop, 1 cog, 2 galleon launch that kind ahead of the look as
+// `launch_ship_ahead` does from the chat; 3 sets the nearest afloat ship on fire; any other word
+// answers with the usage line.
+HandUse ship_chat_command(ShipsState& ships, const Player& player, Events& events, SplashState& splash,
+                          const ViewRay& ray, uint8_t word, const world::World& world);
 // The ships' share of the held item's use: the helm looked at is taken, a ship item launched,
 // planks patch a holed afloat hull, crouching beside a sound ship packs it away, a wreck or a
 // ship burning elsewhere is stripped of its goods, another hull looked at is boarded. Unhandled

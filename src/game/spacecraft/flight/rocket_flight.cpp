@@ -191,6 +191,21 @@ float rocket_gravity_at(const RocketSky& sky, glm::vec3 p) {
     return kRocketGravity * r * r;
 }
 
+std::optional<PilotedRocket> piloted_rocket(const SpacecraftState& spacecraft, uint16_t fuel_items) {
+    if (!spacecraft.rocket) return std::nullopt;
+    PilotedRocket r;
+    const uint64_t i = *spacecraft.rocket;
+    if (i < spacecraft.rockets.size()) {
+        const saved::Vessel& v = spacecraft.rockets[i];
+        r.fuel = v.fuel;
+        r.tilt = glm::length(v.tilt) * base::kDegreesPerRadian;
+        // The further vessel value has no flight code behind it yet and stays 0.
+        r.vessel_values = {v.thrust, 0.0f, v.flame};
+    }
+    r.fuel_items = fuel_items;
+    return r;
+}
+
 std::optional<uint64_t> rocket_around_player(const SpacecraftState& sc, const Player& player) {
     if (player.flying) return std::nullopt;
     for (size_t i = 0; i < sc.rockets.size(); ++i) {

@@ -7,6 +7,8 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
+#include "game/core/piloted_rocket.h"
+
 namespace mf::world {
 class World;
 enum class WorldKind : uint8_t;
@@ -49,6 +51,9 @@ float rocket_gravity_at(const RocketSky& sky, glm::vec3 position);
 // Whether the player's body lies in the rocket's frame (within 60 of its foot, up to 46 up its
 // axis and 11.5 out); the first such rocket in list order, none in flight.
 std::optional<uint64_t> rocket_around_player(const SpacecraftState& spacecraft, const Player& player);
+// The rocket the player pilots, for the flight card, with `fuel_items` of coal in the pack; none
+// while the player pilots none.
+std::optional<PilotedRocket> piloted_rocket(const SpacecraftState& spacecraft, uint16_t fuel_items);
 
 void advance_rockets(SpacecraftState& spacecraft, Player& player, Events& events,
                      DestructionState& destruction, float clock, world::World& world, const RocketSky& sky,
