@@ -399,7 +399,7 @@ bool same_boxes(const SliceBoxes& a, const SliceBoxes& b) {
 }
 
 // Each face slice's box is the box of its faces' corners, flat on the slice's plane; an image too
-// short for the indices gives no boxes.
+// short for the indices gives no boxes, one that ends with them all of them.
 TEST(ChunkPacking, EachFaceSliceBoxHoldsItsFacesOnItsPlane) {
     constexpr uint64_t kSeed = 31'337;
     const world::Chunk chunk = world::generate_chunk(kSeed, world::ForestGenerator::Models, 2, -1);
@@ -430,6 +430,13 @@ TEST(ChunkPacking, EachFaceSliceBoxHoldsItsFacesOnItsPlane) {
         }
     }
     EXPECT_GT(slices, 20u);
+    // An image ending with the terrain's last index still gives them.
+    const size_t index_size = p.ranges[0].index_type == 1 ? 4 : 2;
+    const std::vector<uint8_t> whole(
+        image.begin(),
+        image.begin() + std::ptrdiff_t(p.ranges[0].index_offset + index_size * p.ranges[0].index_count));
+    EXPECT_TRUE(
+        same_boxes(face_slice_boxes(whole, p.ranges[0], q.mesh.face_starts, q.mesh.face_slices), boxes));
     const std::vector<uint8_t> cut(image.begin(),
                                    image.begin() + std::ptrdiff_t(p.ranges[0].index_offset + 2));
     for (const auto& list : face_slice_boxes(cut, p.ranges[0], q.mesh.face_starts, q.mesh.face_slices))
