@@ -718,6 +718,56 @@ float hidden_floor(const FarHorizonView& view, const Box3& box, std::span<const 
     return lo == 0 ? -std::numeric_limits<float>::infinity() : float(up[lo - 1].plane);
 }
 
+FaceRanges ranges_past_land(const FaceRanges& ranges, const ChunkGpu& chunk, const LandDepth& land) {
+    if (land.far.empty()) return ranges;
+    FaceRanges out;
+    // The slices of every direction in the order of their indices, each up to the next one's first.
+    size_t j = 0, k = 0;
+    auto slice_end = [&](size_t dj, size_t dk) {
+        const std::vector<world::FaceSlice>& list = chunk.face_slices[dj];
+        return dk + 1 < list.size() ? list[dk + 1].first : chunk.face_starts[dj + 1];
+    };
+    auto next_slice = [&] {
+        ++k;
+        while (j < chunk.face_slices.size() && k >= chunk.face_slices[j].size())
+            ++j, k = 0;
+    };
+    while (j < chunk.face_slices.size() && chunk.face_slices[j].empty())
+        ++j;
+    auto keep = [&](uint32_t first, uint32_t end) {
+        if (end <= first) return;
+        if (out.count > 0 && out.ranges[out.count - 1].first + out.ranges[out.count - 1].count == first)
+            out.ranges[out.count - 1].count += end - first;
+        else
+            out.ranges[out.count++] = {first, end - first};
+    };
+    for (uint32_t r = 0; r < ranges.count; ++r) {
+        uint32_t at = ranges.ranges[r].first;
+        const uint32_t end = at + ranges.ranges[r].count;
+        // Room for this range's pieces so far and one for each range after it.
+        const uint32_t after = ranges.count - r - 1;
+        while (at < end) {
+            // The slices that end before `at` are passed.
+            while (j < chunk.face_slices.size() && slice_end(j, k) <= at)
+                next_slice();
+            if (j >= chunk.face_slices.size()) break;
+            const uint32_t first = chunk.face_slices[j][k].first;
+            if (first >= end) break;
+            const uint32_t cut_end = std::min(end, slice_end(j, k));
+            const std::vector<Box3>& boxes = chunk.slice_boxes[j];
+            // A split takes a range's room: the last ones keep their slices.
+            if (out.count + 2 + after <= kMostTerrainRanges && k < boxes.size() && land_hides(land, boxes[k]))
+                keep(at, std::max(at, first));
+            else
+                keep(at, cut_end);
+            // A slice reaching past the range is met again by the next one.
+            at = cut_end;
+        }
+        keep(at, end);
+    }
+    return out;
+}
+
 namespace {
 
 std::vector<VisibleChunk> cull_chunks(const std::map<world::ChunkKey, ChunkGpu>& chunks,
@@ -1041,9 +1091,10 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
         const DrawRange& t = c.packed.ranges[0];
         draws.terrain_triangles += t.index_count / 3;
         if (t.index_count == 0 || !c.buffer) continue;
-        draws.terrain.push_back(
-            {&c, visible_face_ranges(t.index_count, c.face_starts, c.face_slices, c.packed.box,
-                                     {eye.x, eye.y, eye.z}, d.k, v.hidden_floor)});
+        const FaceRanges turned =
+            visible_face_ranges(t.index_count, c.face_starts, c.face_slices, c.packed.box,
+                                {eye.x, eye.y, eye.z}, d.k, v.hidden_floor);
+        draws.terrain.push_back({&c, ranges_past_land(turned, c, draws.land)});
     }
     if (!d.in_space) {
         if (d.far_shadow_rebuilt)

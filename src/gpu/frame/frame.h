@@ -496,6 +496,11 @@ struct FaceDraw {
     FaceRanges ranges;
 };
 
+// Of a chunk's terrain `ranges`, what is left once the face slices whose faces lie wholly behind
+// the `land` (the chunk's slice boxes) are taken out. Where the ranges would outgrow their room,
+// the slices beyond stay drawn.
+FaceRanges ranges_past_land(const FaceRanges& ranges, const ChunkGpu& chunk, const LandDepth& land);
+
 // One instanced grass draw: the patches [first, first + count) of a chunk's cell, each with
 // `blades` blades, tapered beyond the nearest band.
 struct GrassDraw {

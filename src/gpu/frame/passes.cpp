@@ -782,8 +782,8 @@ void record_scene_pass(PassFrame& f) {
         bind_surface(
             surface_pipeline(r.pipelines.terrain, r.pipelines.terrain_variants, chunk_variant(*d.chunk)));
         if (&d == &draws.terrain.front()) count_first_pass(f, 4);
-        terrain_drawn +=
-            record_face_ranges(cmd, d.chunk->buffer->buffer, d.chunk->packed.ranges[0], d.ranges);
+        terrain_drawn += record_face_ranges(cmd, d.chunk->buffer->buffer, d.chunk->packed.ranges[0], d.ranges,
+                                            r.draw_multi_indexed);
         if (!handed_over && terrain_drawn >= r.hand_over_triangles) {
             hand_over(f);
             handed_over = true;

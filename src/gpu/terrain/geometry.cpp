@@ -539,6 +539,46 @@ std::vector<PlantPiece> plant_pieces(std::span<const uint8_t> image, const Packe
     return out;
 }
 
+SliceBoxes face_slice_boxes(std::span<const uint8_t> image, const DrawRange& terrain,
+                            const world::FaceStarts& starts, const world::FaceSlices& slices) {
+    SliceBoxes out;
+    const size_t index_size = terrain.index_type == VK_INDEX_TYPE_UINT32 ? 4 : 2;
+    const bool indices_in = terrain.index_offset + uint64_t{terrain.index_count} * index_size <= image.size();
+    auto index = [&](uint32_t i) {
+        const uint8_t* at = image.data() + terrain.index_offset + size_t{i} * index_size;
+        if (index_size == 4) {
+            uint32_t v;
+            std::memcpy(&v, at, 4);
+            return v;
+        }
+        uint16_t v;
+        std::memcpy(&v, at, 2);
+        return uint32_t{v};
+    };
+    for (size_t j = 0; j < slices.size(); ++j) {
+        const std::vector<world::FaceSlice>& list = slices[j];
+        out[j].assign(list.size(), empty_box());
+        if (!indices_in) continue;
+        for (size_t k = 0; k < list.size(); ++k) {
+            const uint32_t first = list[k].first;
+            const uint32_t end =
+                std::min(k + 1 < list.size() ? list[k + 1].first : starts[j + 1], terrain.index_count);
+            Box3 box = empty_box();
+            bool inside = true;
+            for (uint32_t i = first; i < end && inside; ++i) {
+                const uint64_t at = terrain.vertex_offset + uint64_t{index(i)} * sizeof(TerrainVertex);
+                inside = at + sizeof(TerrainVertex) <= image.size();
+                if (!inside) break;
+                TerrainVertex v;
+                std::memcpy(&v, image.data() + at, sizeof v);
+                widen(box, v.position[0], v.position[1], v.position[2]);
+            }
+            if (inside) out[j][k] = box;
+        }
+    }
+    return out;
+}
+
 std::vector<uint32_t> group_plants_by_cell(const world::MeshBuffers& plants,
                                            std::array<GrassCell, 9>& cells) {
     const std::vector<uint32_t>& in = plants.indices;
@@ -726,6 +766,8 @@ rendu::Result<UploadStep> upload_chunk_meshes(const rendu::Contexte& ctx, ChunkM
         }
         entry.patches = std::move(mesh.mesh.meadow);
         entry.plant_pieces = plant_pieces(image, entry.packed);
+        entry.slice_boxes =
+            face_slice_boxes(image, entry.packed.ranges[0], entry.face_starts, entry.face_slices);
         if (choice == StagingChoice::Shared && !image.empty()) {
             if (image.size() != h || staging_offset + h > shared_staging.size)
                 return rendu::fail("chunk image of " + std::to_string(image.size()) + " bytes for " +
@@ -867,12 +909,23 @@ std::array<float, 9> chunk_opaque_tops(const world::ChunkLight& light) {
 }
 
 uint32_t record_face_ranges(VkCommandBuffer cmd, VkBuffer buffer, const DrawRange& terrain,
-                            const FaceRanges& ranges) {
+                            const FaceRanges& ranges, PFN_vkCmdDrawMultiIndexedEXT multi) {
     if (terrain.index_count == 0) return 0;
     const VkDeviceSize vertex_offset = terrain.vertex_offset;
     vkCmdBindVertexBuffers(cmd, 0, 1, &buffer, &vertex_offset);
     vkCmdBindIndexBuffer(cmd, buffer, terrain.index_offset, static_cast<VkIndexType>(terrain.index_type));
     uint32_t triangles = 0;
+    if (multi != nullptr && ranges.count > 1) {
+        // A software rasteriser pays its per-draw work once for the whole list.
+        std::array<VkMultiDrawIndexedInfoEXT, kMostTerrainRanges> info{};
+        for (uint32_t i = 0; i < ranges.count; ++i) {
+            info[i] = {ranges.ranges[i].first, ranges.ranges[i].count, 0};
+            triangles += ranges.ranges[i].count / 3;
+        }
+        multi(cmd, ranges.count, info.data(), 1, 0, sizeof(VkMultiDrawIndexedInfoEXT), nullptr);
+        frame_draw_counter().fetch_add(1, std::memory_order_relaxed);
+        return triangles;
+    }
     for (uint32_t i = 0; i < ranges.count; ++i) {
         vkCmdDrawIndexed(cmd, ranges.ranges[i].count, 1, ranges.ranges[i].first, 0, 0);
         frame_draw_counter().fetch_add(1, std::memory_order_relaxed);

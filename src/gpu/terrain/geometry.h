@@ -237,12 +237,21 @@ inline constexpr uint32_t kPlantPieceTriangles = 24;
 // ranges' offsets count from).
 std::vector<PlantPiece> plant_pieces(std::span<const uint8_t> image, const PackedChunkMesh& packed);
 
+// The box of each face slice's faces (`slices` of the terrain range `terrain` in `image`, the bytes
+// its offsets count from), direction by direction beside the slices; empty for a slice whose
+// indices leave the image.
+using SliceBoxes = std::array<std::vector<Box3>, world::kFaceDirections>;
+SliceBoxes face_slice_boxes(std::span<const uint8_t> image, const DrawRange& terrain,
+                            const world::FaceStarts& starts, const world::FaceSlices& slices);
+
 // A chunk resident on the GPU. No buffer when its image is empty.
 struct ChunkGpu {
     std::optional<rendu::Tampon> buffer;
     PackedChunkMesh packed;
     world::FaceStarts face_starts{};
     world::FaceSlices face_slices;
+    // What each face slice's faces cover, for leaving out the slices hidden behind the land.
+    SliceBoxes slice_boxes;
     world::ChunkLight light;  // the lamps and light-blocking cells the frame's lanterns read
     // chunk_opaque_tops of that light map: what the chunk hides of the far terrain behind it.
     std::array<float, 9> opaque_tops = no_opaque_tops();
@@ -298,8 +307,11 @@ struct IndexRange {
     uint32_t first = 0;
     uint32_t count = 0;
 };
+// The most index ranges of a chunk's terrain draw: the seven runs of its directions, split where
+// slices hidden behind the land are left out.
+inline constexpr uint32_t kMostTerrainRanges = 48;
 struct FaceRanges {
-    std::array<IndexRange, 7> ranges{};
+    std::array<IndexRange, kMostTerrainRanges> ranges{};
     uint32_t count = 0;
 };
 
@@ -315,8 +327,10 @@ FaceRanges visible_face_ranges(uint32_t index_count, const world::FaceStarts& st
                                const std::array<float, 3>& camera, float k,
                                float hidden_floor = -std::numeric_limits<float>::infinity());
 
-// Binds the chunk's buffer and draws the given ranges of its terrain; answers the triangles drawn.
+// Binds the chunk's buffer and draws the given ranges of its terrain, as one draw through `multi`
+// (vkCmdDrawMultiIndexedEXT, null where the device lacks it) or one draw a range; answers the
+// triangles drawn.
 uint32_t record_face_ranges(VkCommandBuffer cmd, VkBuffer buffer, const DrawRange& terrain,
-                            const FaceRanges& ranges);
+                            const FaceRanges& ranges, PFN_vkCmdDrawMultiIndexedEXT multi = nullptr);
 
 }  // namespace mf::gpu

@@ -63,6 +63,9 @@ int clip_face(const std::array<ClipPoint, 4>& face, std::array<ClipPoint, kMostC
     return n;
 }
 
+// How far below the neighbouring square's top a side's tiles are drawn, in blocks.
+constexpr float kSideBelowNeighbour = 4.0f;
+
 size_t pixel_words(const LandDepth& depth) {
     return (size_t(depth.width) + 63) / 64;
 }
@@ -82,7 +85,10 @@ struct TilePoint {
     double u, v, inv_w;
 };
 
-void draw_face(LandDepth& depth, const std::array<ClipPoint, 4>& face) {
+// What a face is drawn into: the tiles' depths, the covered pixels or both.
+enum DrawInto : uint8_t { kTiles = 1, kPixels = 2 };
+
+void draw_face(LandDepth& depth, const std::array<ClipPoint, 4>& face, uint8_t into) {
     std::array<ClipPoint, kMostCorners> clipped{};
     const int n = clip_face(face, clipped);
     if (n < 3) return;
@@ -153,7 +159,7 @@ void draw_face(LandDepth& depth, const std::array<ClipPoint, 4>& face) {
         return std::pair{int32_t(std::ceil(lo)), int32_t(std::floor(hi))};
     };
     // The pixels whose centres the face covers, row by row (a face less than a tile high too).
-    if (depth.width > 0 && depth.height > 0 &&
+    if ((into & kPixels) && depth.width > 0 && depth.height > 0 &&
         depth.covered.size() == size_t(depth.height) * pixel_words(depth)) {
         const double to_v = double(rows) / depth.height, to_u = double(cols) / depth.width;
         const double py0 = std::max(0.0, std::ceil(v0 / to_v - 0.5));
@@ -167,7 +173,7 @@ void draw_face(LandDepth& depth, const std::array<ClipPoint, 4>& face) {
             mark_pixels(depth, uint32_t(py), uint32_t(px0), uint32_t(px1));
         }
     }
-    if (cy1 <= cy0) return;
+    if (!(into & kTiles) || cy1 <= cy0) return;
     // Over a tile 1/w is least, and the depth greatest, at the corner the plane's slopes point away
     // from.
     const double du = gu < 0.0 ? 1.0 : 0.0, dv = gv < 0.0 ? 1.0 : 0.0;
@@ -207,7 +213,8 @@ LandDepth empty_land_depth(const glm::mat4& view_projection, const glm::vec3& ey
 namespace {
 
 // Draws the face of `solid` on its low (0) or high (1) side of `axis`, if turned toward the eye.
-void draw_land_face(LandDepth& depth, const Box3& solid, int axis, int side) {
+void draw_land_face(LandDepth& depth, const Box3& solid, int axis, int side,
+                    uint8_t into = kTiles | kPixels) {
     if (depth.far.empty()) return;
     const auto& lo = solid.min;
     const auto& hi = solid.max;
@@ -224,7 +231,7 @@ void draw_land_face(LandDepth& depth, const Box3& solid, int axis, int side) {
         q[size_t(a2)] = corners[i].second ? double(hi[size_t(a2)]) : double(lo[size_t(a2)]);
         face[i] = to_clip(depth.view_projection, q[0], q[1], q[2]);
     }
-    draw_face(depth, face);
+    draw_face(depth, face, into);
 }
 
 }  // namespace
@@ -242,9 +249,16 @@ bool land_hides(const LandDepth& depth, const Box3& box) {
     if (!(lo[0] <= hi[0] && lo[1] <= hi[1] && lo[2] <= hi[2])) return false;
     double nearest = std::numeric_limits<double>::infinity();
     double u0 = nearest, v0 = nearest, u1 = -nearest, v1 = -nearest;
+    // The corners from the lowest one and the box's edges, the matrix taken to doubles once.
+    const glm::dmat4 m(depth.view_projection);
+    const glm::dvec4 base = m * glm::dvec4(lo[0], lo[1], lo[2], 1.0);
+    const std::array<glm::dvec4, 3> edge{m[0] * (double(hi[0]) - lo[0]), m[1] * (double(hi[1]) - lo[1]),
+                                         m[2] * (double(hi[2]) - lo[2])};
     for (int i = 0; i < 8; ++i) {
-        const ClipPoint c = to_clip(depth.view_projection, (i & 1) ? hi[0] : lo[0], (i & 2) ? hi[1] : lo[1],
-                                    (i & 4) ? hi[2] : lo[2]);
+        glm::dvec4 p = base;
+        for (size_t a = 0; a < 3; ++a)
+            if (i & (1 << a)) p += edge[a];
+        const ClipPoint c{p.x, p.y, p.w};
         if (!(c.w >= near_plane)) return false;
         nearest = std::min(nearest, c.w);
         const double u = (c.x / c.w + 1.0) * 0.5 * depth.columns, v = (c.y / c.w + 1.0) * 0.5 * depth.rows;
@@ -323,10 +337,21 @@ LandDepth land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uin
                                                                            {2, 0, x0, z0 - kOpaqueCellSide},
                                                                            {2, 1, x0, z0 + kOpaqueCellSide}}};
         for (const auto& [axis, side, nx, nz] : sides) {
+            const auto it = tops.find({nx, nz});
+            if (it == tops.end() || !(it->second > solid.min[1])) {
+                draw_land_face(depth, solid, axis, side);
+                continue;
+            }
+            // A side wholly under a taller neighbour's top shows nothing.
+            if (!(it->second < solid.max[1])) continue;
             Box3 part = solid;
-            if (const auto it = tops.find({nx, nz}); it != tops.end())
-                part.min[1] = std::max(part.min[1], it->second);
-            draw_land_face(depth, part, axis, side);
+            part.min[1] = it->second;
+            draw_land_face(depth, part, axis, side, kPixels);
+            // The tiles across the edge with the neighbour's top lie wholly on the side when it
+            // reaches a little below that top (still solid ground, so still a depth no sight line
+            // through them passes).
+            part.min[1] = std::max(solid.min[1], it->second - kSideBelowNeighbour);
+            draw_land_face(depth, part, axis, side, kTiles);
         }
     }
     return depth;

@@ -306,6 +306,82 @@ TEST(FrameOccluders, FloorsBehindTheNearGroundAreHiddenUpToItsHorizon) {
     EXPECT_EQ(floor_of(behind, deep, low), -8.0f);
 }
 
+// A chunk's terrain ranges lose the face slices wholly behind the land: a wall across the whole
+// view 10 to 12 before the eye hides the slice boxes beyond it, never those before it, one that
+// pierces it or one with no box. Six directions of three slices of ten indices each, then the
+// solid mesh (180..200), which has no slices.
+TEST(FrameOccluders, TerrainSlicesWhollyBehindTheLandAreLeftOut) {
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
+    LandDepth land = empty_land_depth(
+        camera_projection(1.2f, 640, 360) * camera_view(eye, {0.0f, 10.0f, -1.0f}), eye, 256, 144);
+    draw_land_box(land, {{-100.0f, -40.0f, -12.0f}, {100.0f, 60.0f, -10.0f}});
+    const Box3 behind{{-2.0f, 8.0f, -30.0f}, {2.0f, 12.0f, -20.0f}};
+    const Box3 before{{-2.0f, 8.0f, -6.0f}, {2.0f, 12.0f, -4.0f}};
+    const Box3 through{{-2.0f, 8.0f, -30.0f}, {2.0f, 12.0f, -8.0f}};
+    ASSERT_TRUE(land_hides(land, behind));
+    ChunkGpu chunk;
+    chunk.face_starts = {0, 30, 60, 90, 120, 150, 180};
+    // Per slice: 0 before the wall, 1 behind it, 2 through it, 3 no box (the list one short).
+    // Hidden: slices 0 and 2 of direction 0, all of direction 1 and slice 1 of direction 3.
+    const std::array<std::array<int, 3>, 6> kinds{
+        {{1, 0, 1}, {1, 1, 1}, {0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {2, 0, 3}}};
+    for (uint32_t j = 0; j < 6; ++j) {
+        for (uint32_t k = 0; k < 3; ++k) {
+            chunk.face_slices[j].push_back({int32_t(k), chunk.face_starts[j] + 10 * k});
+            const int kind = kinds[j][k];
+            if (kind != 3) chunk.slice_boxes[j].push_back(kind == 1 ? behind : kind == 2 ? through : before);
+        }
+    }
+    auto ranges = [](std::vector<std::pair<uint32_t, uint32_t>> spans) {
+        FaceRanges r;
+        for (const auto& [first, end] : spans)
+            r.ranges[r.count++] = {first, end - first};
+        return r;
+    };
+    auto spans = [](const FaceRanges& r) {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        for (uint32_t i = 0; i < r.count; ++i)
+            out.emplace_back(r.ranges[i].first, r.ranges[i].first + r.ranges[i].count);
+        return out;
+    };
+    using Spans = std::vector<std::pair<uint32_t, uint32_t>>;
+    struct Case {
+        const char* what;
+        Spans in;
+        Spans want;
+    };
+    const std::vector<Case> cases{
+        {"everything", {{0, 200}}, {{10, 20}, {60, 100}, {110, 200}}},
+        {"ranges starting and ending inside slices",
+         {{5, 15}, {25, 65}, {95, 125}, {178, 185}},
+         {{10, 15}, {60, 65}, {95, 100}, {110, 125}, {178, 185}}},
+        {"a range inside one hidden slice", {{21, 29}}, {}},
+        {"the solid mesh only", {{180, 200}}, {{180, 200}}},
+        {"nothing", {}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(spans(ranges_past_land(ranges(c.in), chunk, land)), c.want) << c.what;
+    // Without a depth the ranges stay as they are.
+    EXPECT_EQ(spans(ranges_past_land(ranges({{0, 200}}), chunk, LandDepth{})), (Spans{{0, 200}}));
+
+    // Hidden slices between shown ones split the ranges only as far as their room goes: the
+    // slices past it stay drawn, and the ranges after it keep their own room.
+    ChunkGpu many;
+    const uint32_t n = 4 * kMostTerrainRanges;
+    many.face_starts = {0, 10 * n, 10 * n, 10 * n, 10 * n, 10 * n, 10 * n};
+    for (uint32_t k = 0; k < n; ++k) {
+        many.face_slices[0].push_back({int32_t(k), 10 * k});
+        many.slice_boxes[0].push_back(k % 2 == 0 ? before : behind);
+    }
+    const FaceRanges split = ranges_past_land(ranges({{0, 10 * n - 100}, {10 * n, 10 * n + 50}}), many, land);
+    ASSERT_LE(split.count, kMostTerrainRanges);
+    ASSERT_GE(split.count, kMostTerrainRanges - 1);
+    for (uint32_t i = 0; i + 2 < split.count; ++i)
+        EXPECT_EQ(spans(split)[i], std::pair(20 * i, 20 * i + 10)) << i;
+    EXPECT_EQ(spans(split)[split.count - 2], std::pair(20 * (split.count - 2), 10 * n - 100));
+    EXPECT_EQ(spans(split)[split.count - 1], std::pair(10 * n, 10 * n + 50));
+}
+
 TEST(FrameValues, TablesAndCurvatureCoefficient) {
     const float pi = base::kPi;
     EXPECT_NEAR(cpu_curvature_coefficient(true, 6288, false, 0.0f, 64.0f), pi / 6288.0f, 1e-9f);

@@ -389,6 +389,61 @@ TEST(ChunkPacking, WorkerPackedChunkUploadsTheSameImage) {
 
 // --- Upload budget ---
 
+bool same_boxes(const SliceBoxes& a, const SliceBoxes& b) {
+    for (size_t j = 0; j < a.size(); ++j) {
+        if (a[j].size() != b[j].size()) return false;
+        for (size_t k = 0; k < a[j].size(); ++k)
+            if (a[j][k].min != b[j][k].min || a[j][k].max != b[j][k].max) return false;
+    }
+    return true;
+}
+
+// Each face slice's box is the box of its faces' corners, flat on the slice's plane; an image too
+// short for the indices gives no boxes, one that ends with them all of them.
+TEST(ChunkPacking, EachFaceSliceBoxHoldsItsFacesOnItsPlane) {
+    constexpr uint64_t kSeed = 31'337;
+    const world::Chunk chunk = world::generate_chunk(kSeed, world::ForestGenerator::Models, 2, -1);
+    QueuedChunkMesh q;
+    q.key = {2, -1};
+    q.mesh = world::build_chunk(kSeed, 2, -1, chunk);
+    std::vector<uint8_t> image;
+    const PackedChunkMesh p = pack_chunk_mesh(q, image);
+    const world::MeshBuffers& t = q.mesh.terrain;
+    const SliceBoxes boxes = face_slice_boxes(image, p.ranges[0], q.mesh.face_starts, q.mesh.face_slices);
+    size_t slices = 0;
+    for (size_t j = 0; j < 6; ++j) {
+        const auto& list = q.mesh.face_slices[j];
+        ASSERT_EQ(boxes[j].size(), list.size()) << j;
+        for (size_t k = 0; k < list.size(); ++k) {
+            const uint32_t end = k + 1 < list.size() ? list[k + 1].first : q.mesh.face_starts[j + 1];
+            Box3 want = empty_box();
+            for (uint32_t i = list[k].first; i < end; ++i) {
+                const world::MeshVertex& v = t.vertices[t.indices[i]];
+                widen(want, v.x, v.y, v.z);
+            }
+            const Box3& got = boxes[j][k];
+            EXPECT_EQ(got.min, want.min) << j << " " << k;
+            EXPECT_EQ(got.max, want.max) << j << " " << k;
+            EXPECT_EQ(got.min[j / 2], float(list[k].plane)) << j << " " << k;
+            EXPECT_EQ(got.max[j / 2], float(list[k].plane)) << j << " " << k;
+            ++slices;
+        }
+    }
+    EXPECT_GT(slices, 20u);
+    // An image ending with the terrain's last index still gives them.
+    const size_t index_size = p.ranges[0].index_type == 1 ? 4 : 2;
+    const std::vector<uint8_t> whole(
+        image.begin(),
+        image.begin() + std::ptrdiff_t(p.ranges[0].index_offset + index_size * p.ranges[0].index_count));
+    EXPECT_TRUE(
+        same_boxes(face_slice_boxes(whole, p.ranges[0], q.mesh.face_starts, q.mesh.face_slices), boxes));
+    const std::vector<uint8_t> cut(image.begin(),
+                                   image.begin() + std::ptrdiff_t(p.ranges[0].index_offset + 2));
+    for (const auto& list : face_slice_boxes(cut, p.ranges[0], q.mesh.face_starts, q.mesh.face_slices))
+        for (const Box3& b : list)
+            EXPECT_GT(b.min[0], b.max[0]);
+}
+
 TEST(UploadBudget, StagingChoice) {
     constexpr uint64_t MiB = 1 << 20;
     struct Case {
@@ -687,6 +742,8 @@ TEST_F(ChunkUpload, RealChunkReadsBackByteExact) {
     EXPECT_EQ(entry.face_starts, starts);
     EXPECT_EQ(std::memcmp(&entry.packed.ranges, &want.ranges, sizeof(want.ranges)), 0);
     EXPECT_EQ(read_back(ctx(), *entry.buffer, expected.size()), expected);
+    const SliceBoxes entry_boxes = face_slice_boxes(expected, want.ranges[0], starts, q.mesh.face_slices);
+    EXPECT_TRUE(same_boxes(entry.slice_boxes, entry_boxes));
 
     // Remeshing the chunk replaces its entry; the old buffer waits in the release list.
     const VkBuffer first_buffer = entry.buffer->buffer;
@@ -705,6 +762,7 @@ TEST_F(ChunkUpload, RealChunkReadsBackByteExact) {
     EXPECT_EQ(again.face_starts, starts);
     EXPECT_EQ(std::memcmp(&again.packed, &want, sizeof(want)), 0);
     EXPECT_EQ(read_back(ctx(), *again.buffer, expected.size()), expected);
+    EXPECT_TRUE(same_boxes(again.slice_boxes, entry_boxes));
 
     remove_chunk_mesh(meshes, {0, 0}, slot.release);
     EXPECT_EQ(meshes.chunks.count({0, 0}), 0u);

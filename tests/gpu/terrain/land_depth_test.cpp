@@ -318,6 +318,30 @@ TEST(LandDepth, TheFramesDepthDrawsTheOpaqueSquaresOfTheCoverDisc) {
     }
 }
 
+// A step up in the ground: the squares of chunk (0, 0) along its far edge (z 16..24) stand 10 high
+// over flat ground at 0, seen from the nearer chunk at 5 up. The tiles across the step's foot take
+// a depth from the step's side, which is drawn a little below the nearer ground's top, so a box
+// behind the step reaching down past its foot is hidden.
+TEST(LandDepth, AStepsSideReachesBelowTheNearerGroundsTopForTheTilesAcrossItsFoot) {
+    using mf::gpu::ChunkGpu;
+    std::map<mf::world::ChunkKey, ChunkGpu> chunks;
+    for (const int32_t cz : {0, 1}) {
+        ChunkGpu& c = chunks[{0, cz}];
+        c.buffer = rendu::Tampon{};
+        c.opaque_tops.fill(0.0f);
+    }
+    for (const size_t cell : {6, 7, 8})
+        chunks[{0, 0}].opaque_tops[cell] = 10.0f;
+    const glm::vec3 eye(12.0f, 5.0f, 46.0f), target(12.0f, 5.0f, 0.0f);
+    const glm::mat4 m = view_projection(eye, target);
+    const LandDepth d = mf::gpu::land_depth(m, eye, 640, 360, chunks, 0, 1, 1);
+    // Behind the step, from under the ground up to below its top.
+    EXPECT_TRUE(mf::gpu::land_hides(d, {{10.0f, -8.0f, 4.0f}, {14.0f, 6.0f, 8.0f}}));
+    // Reaching over the step in the view, or before the step's face.
+    EXPECT_FALSE(mf::gpu::land_hides(d, {{10.0f, -8.0f, 4.0f}, {14.0f, 20.0f, 8.0f}}));
+    EXPECT_FALSE(mf::gpu::land_hides(d, {{10.0f, -8.0f, 24.5f}, {14.0f, 6.0f, 26.0f}}));
+}
+
 }  // namespace
 
 // The rows the sky may show in: the runs of rows at the picture's top and bottom where the ground
