@@ -101,4 +101,11 @@ void record_depth_copy_and_exposure(PassFrame& f, VkImage target);
 // (timestamps 12–14).
 void record_display_pass(PassFrame& f, VkImageView target_view);
 
+// The index spans of a chunk's water head that the view of frustum `planes` can show: the water
+// cells whose box, a block higher and lower for the waves and lowered by the curvature k as seen
+// from `eye`, meets the frustum, neighbouring cells' spans joined. The whole head when the chunk
+// has no water cells; none without a head.
+std::vector<IndexSpan> water_head_spans(const PackedChunkMesh& packed, const std::array<glm::vec4, 6>& planes,
+                                        const glm::vec3& eye, float k);
+
 }  // namespace mf::gpu

@@ -539,6 +539,53 @@ std::vector<PlantPiece> plant_pieces(std::span<const uint8_t> image, const Packe
     return out;
 }
 
+std::vector<uint32_t> group_water_by_cell(const world::MeshBuffers& water, std::span<const uint32_t> indices,
+                                          uint32_t tail, std::array<GrassCell, 9>& cells) {
+    const std::size_t head = indices.size() - std::min<std::size_t>(tail, indices.size());
+    const std::size_t triangles = head / 3;
+    std::vector<uint8_t> cell_of(triangles);
+    std::array<uint32_t, 9> counts{};
+    const auto named = [&](uint32_t i) { return i < water.vertices.size(); };
+    for (std::size_t t = 0; t < triangles; ++t) {
+        float x = 0.0f, z = 0.0f;
+        bool whole = true;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const uint32_t i = indices[3 * t + c];
+            whole = whole && named(i);
+            if (!named(i)) continue;
+            x += water.vertices[i].x;
+            z += water.vertices[i].z;
+        }
+        // A triangle naming a vertex past the list draws nothing: the first cell keeps it.
+        const int32_t column =
+            whole ? base::floor_mod(base::floor_to<int32_t>(x / 3.0f), world::kChunkSize) / 8 : 0;
+        const int32_t row =
+            whole ? base::floor_mod(base::floor_to<int32_t>(z / 3.0f), world::kChunkSize) / 8 : 0;
+        cell_of[t] = static_cast<uint8_t>(row * 3 + column);
+        ++counts[cell_of[t]];
+    }
+    std::array<uint32_t, 9> at{};
+    uint32_t first = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        cells[i] = {empty_box().min, empty_box().max, first, 3 * counts[i]};
+        at[i] = first;
+        first += 3 * counts[i];
+    }
+    std::vector<uint32_t> out(indices.begin(), indices.end());
+    for (std::size_t t = 0; t < triangles; ++t) {
+        GrassCell& cell = cells[cell_of[t]];
+        Box3 box{cell.min, cell.max};
+        for (std::size_t c = 0; c < 3; ++c) {
+            const uint32_t i = indices[3 * t + c];
+            if (named(i)) widen(box, water.vertices[i].x, water.vertices[i].y, water.vertices[i].z);
+            out[at[cell_of[t]]++] = i;
+        }
+        cell.min = box.min;
+        cell.max = box.max;
+    }
+    return out;
+}
+
 std::vector<uint32_t> group_plants_by_cell(const world::MeshBuffers& plants,
                                            std::array<GrassCell, 9>& cells) {
     const std::vector<uint32_t>& in = plants.indices;
@@ -600,13 +647,13 @@ PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t
     packed.box = empty_box();
     packed.ranges[0] =
         relative_to(pack_vertex_range(terrain.vertices, terrain.indices, 0, bytes, packed.box), base);
-    if (has_split_triangles(m.water)) {
-        const auto [indices, moved] = split_water_indices(m.water);
+    {
+        auto [indices, moved] = has_split_triangles(m.water) ? split_water_indices(m.water)
+                                                             : std::pair(m.water.indices, uint32_t{0});
+        const std::vector<uint32_t> grouped =
+            group_water_by_cell(m.water, indices, moved, packed.water_cells);
         packed.ranges[1] =
-            relative_to(pack_vertex_range(m.water.vertices, indices, moved, bytes, packed.box), base);
-    } else {
-        packed.ranges[1] =
-            relative_to(pack_vertex_range(m.water.vertices, m.water.indices, 0, bytes, packed.box), base);
+            relative_to(pack_vertex_range(m.water.vertices, grouped, moved, bytes, packed.box), base);
     }
     packed.ranges[2] =
         relative_to(pack_vertex_range(m.glass.vertices, m.glass.indices, 0, bytes, packed.box), base);

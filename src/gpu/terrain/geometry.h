@@ -135,6 +135,10 @@ struct PackedChunkMesh {
     // The plants by the same 8 x 8-block cells: each cell's triangles lie together in the plant
     // range (first and count in indices), its box holds them as they sway.
     std::array<GrassCell, 9> plant_cells{};
+    // The water range's head (what the opaque water pass draws) by the same cells: each cell's
+    // triangles lie together, its box holds their vertices as built (the waves aside). A head of
+    // no cells draws whole.
+    std::array<GrassCell, 9> water_cells{};
     uint64_t patch_offset = 0;
     Box3 box = empty_box();
     // The terrain as the shadow maps take it: the faces of each direction and plane merged into
@@ -145,7 +149,7 @@ struct PackedChunkMesh {
 };
 
 static_assert(std::is_trivially_copyable_v<PackedChunkMesh>);
-static_assert(sizeof(PackedChunkMesh) == 800);
+static_assert(sizeof(PackedChunkMesh) == 1088);
 
 // The caster mesh of a terrain mesh (see PackedChunkMesh::caster) and its first index of each
 // direction; a direction whose faces are not all whole-block rectangles is kept as it is.
@@ -188,6 +192,12 @@ DrawRange pack_vertex_range(std::span<const world::MeshVertex> vertices, std::sp
 // The plant triangles grouped by the cell of the chunk their middle stands over, in their order
 // within each cell, and the cells' index spans and boxes (widened by the plants' sway).
 std::vector<uint32_t> group_plants_by_cell(const world::MeshBuffers& plants, std::array<GrassCell, 9>& cells);
+
+// The water indices with the whole triangles of the head (all but the last `tail` indices) grouped
+// by the cell of the chunk their middle stands over, in their order within each cell, then the
+// head's incomplete triple and the tail as they are; the cells' index spans and vertex boxes.
+std::vector<uint32_t> group_water_by_cell(const world::MeshBuffers& water, std::span<const uint32_t> indices,
+                                          uint32_t tail, std::array<GrassCell, 9>& cells);
 
 // Appends the chunk's image; offsets in the answer count from where the image begins.
 PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t>& bytes);

@@ -255,6 +255,92 @@ TEST(ChunkPacking, WaterWithoutSheetsKeepsItsOrder) {
     EXPECT_EQ(p.patch_offset, bytes.size());
 }
 
+// Still-water triangles lie together by the 8 x 8 cell of the chunk their middle stands over, each
+// cell's in the order they were built and its box their vertices' own; the waterfall sheets
+// (material 28) stay after them in their order, and the packed water range takes that order.
+TEST(ChunkPacking, StillWaterLiesTogetherByItsCellBeforeTheSheets) {
+    struct Tri {
+        float x, z;  // the middle, in chunk (-1, 1): x from -24, z from 24
+        uint32_t tile;
+        uint32_t cell;  // 9: a sheet, in the tail
+    };
+    const Tri tris[] = {{-12.5f, 36.5f, 20, 4}, {-3.0f, 30.0f, 28, 9}, {-23.5f, 24.5f, 20, 0},
+                        {-9.5f, 39.5f, 20, 4},  {-0.5f, 47.5f, 20, 8}, {-20.0f, 44.0f, 28, 9},
+                        {-15.5f, 25.0f, 20, 1}, {-11.0f, 33.0f, 20, 4}};
+    QueuedChunkMesh q;
+    world::MeshBuffers& water = q.mesh.water;
+    for (const Tri& t : tris) {
+        // Three corners around the middle, a little apart in height.
+        const std::array<std::array<float, 3>, 3> at{
+            {{-0.4f, 3.0f, -0.3f}, {0.4f, 3.2f, -0.3f}, {0.0f, 2.9f, 0.6f}}};
+        for (const auto& d : at) {
+            MeshVertex v;
+            v.x = t.x + d[0];
+            v.y = d[1];
+            v.z = t.z + d[2];
+            v.tile = t.tile;
+            water.indices.push_back(uint32_t(water.vertices.size()));
+            water.vertices.push_back(v);
+        }
+    }
+    std::vector<uint8_t> bytes;
+    const PackedChunkMesh p = pack_chunk_mesh(q, bytes);
+    ASSERT_EQ(p.ranges[1].index_count, 3u * std::size(tris));
+    EXPECT_EQ(p.ranges[1].split_count, 6u);
+    std::vector<uint32_t> packed(p.ranges[1].index_count);
+    for (std::size_t i = 0; i < packed.size(); ++i)
+        packed[i] = read_at<uint16_t>(bytes, p.ranges[1].index_offset + 2 * i);
+    uint32_t first = 0;
+    for (std::size_t c = 0; c < 9; ++c) {
+        std::vector<uint32_t> want;
+        Box3 box = empty_box();
+        for (std::size_t t = 0; t < std::size(tris); ++t)
+            if (tris[t].cell == c)
+                for (uint32_t k = 0; k < 3; ++k) {
+                    want.push_back(uint32_t(3 * t + k));
+                    const MeshVertex& v = water.vertices[3 * t + k];
+                    widen(box, v.x, v.y, v.z);
+                }
+        const GrassCell& cell = p.water_cells[c];
+        EXPECT_EQ(cell.first, first) << c;
+        ASSERT_EQ(cell.count, want.size()) << c;
+        EXPECT_EQ(
+            std::vector<uint32_t>(packed.begin() + cell.first, packed.begin() + cell.first + cell.count),
+            want)
+            << c;
+        EXPECT_EQ(cell.min, box.min) << c;
+        EXPECT_EQ(cell.max, box.max) << c;
+        first += cell.count;
+    }
+    // The sheets, after every cell, in their order.
+    EXPECT_EQ(first, p.ranges[1].index_count - p.ranges[1].split_count);
+    EXPECT_EQ(std::vector<uint32_t>(packed.begin() + first, packed.end()),
+              (std::vector<uint32_t>{3, 4, 5, 15, 16, 17}));
+}
+
+// A head's incomplete triple, and a triangle naming a vertex past the list, keep out of the cells'
+// boxes; the incomplete triple stays after the cells.
+TEST(ChunkPacking, WaterCellsKeepOddIndicesOutOfTheirBoxes) {
+    world::MeshBuffers water;
+    water.vertices = {vertex(1, 20), vertex(2, 20), vertex(3, 20)};
+    const std::vector<uint32_t> indices = {0, 1, 2, 0, 1, 7, 2, 1};
+    std::array<GrassCell, 9> cells{};
+    const std::vector<uint32_t> grouped = group_water_by_cell(water, indices, 0, cells);
+    EXPECT_EQ(grouped.size(), indices.size());
+    // vertex(x) stands at (x, 2x, -x): the whole triangle's middle (2, -2) lies in cell 6.
+    EXPECT_EQ(cells[0].count, 3u);
+    EXPECT_EQ(cells[6].count, 3u);
+    EXPECT_EQ(cells[0].first, 0u);
+    EXPECT_EQ(cells[6].first, 3u);
+    EXPECT_EQ(std::vector<uint32_t>(grouped.begin(), grouped.begin() + 3), (std::vector<uint32_t>{0, 1, 7}));
+    EXPECT_EQ(std::vector<uint32_t>(grouped.begin() + 3, grouped.end()),
+              (std::vector<uint32_t>{0, 1, 2, 2, 1}));
+    EXPECT_EQ(cells[0].min, (std::array<float, 3>{1, 2, -2}));
+    EXPECT_EQ(cells[0].max, (std::array<float, 3>{2, 4, -1}));
+    EXPECT_EQ(cells[6].min, (std::array<float, 3>{1, 2, -3}));
+    EXPECT_EQ(cells[6].max, (std::array<float, 3>{3, 6, -1}));
+}
+
 // Plant triangles lie together by the 8 x 8 cell of the chunk their blade stands in, each cell's
 // in the order they were built, and each cell's box holds its vertices as far as the wind moves
 // them; the packed plant range takes that order.
