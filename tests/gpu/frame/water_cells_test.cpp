@@ -1,6 +1,7 @@
 // The opaque water pass draws only the cells of a chunk's water head that its view can show.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <vector>
 
@@ -35,7 +36,7 @@ void place(PackedChunkMesh& p, uint32_t cell, float y0, float y1, float z0 = -20
 using Spans = std::vector<std::pair<uint32_t, uint32_t>>;
 Spans spans_of(const PackedChunkMesh& p, float k = 0.0f) {
     Spans out;
-    for (const IndexSpan& s : water_head_spans(p, view(), kEye, k))
+    for (const IndexSpan& s : water_head_spans(p, view(), kEye, k).spans)
         out.emplace_back(s.first, s.count);
     return out;
 }
@@ -92,6 +93,43 @@ TEST(WaterCells, AHeadWithoutCellsDrawsWholeAndAllTailDrawsNothing) {
     EXPECT_EQ(spans_of(p), Spans{});
     PackedChunkMesh none{};
     EXPECT_EQ(spans_of(none), Spans{});
+}
+
+// With the sea flat the cells draw their calm spans out of the calm list, where the chunk has one.
+TEST(WaterCells, AFlatSeaDrawsTheCalmSpans) {
+    PackedChunkMesh p = water_chunk();
+    place(p, 1, 2.0f, 3.0f);
+    place(p, 2, 2.0f, 3.0f);
+    place(p, 6, 2.0f, 3.0f);
+    p.calm_water.index_count = 40;
+    p.calm_spans[1] = {0, 6};
+    p.calm_spans[2] = {6, 12};
+    p.calm_spans[6] = {30, 6};
+    const WaterHeadDraw calm = water_head_spans(p, view(), kEye, 0.0f, true);
+    EXPECT_EQ(calm.range, &p.calm_water);
+    ASSERT_EQ(calm.spans.size(), 2u);
+    EXPECT_EQ(calm.spans[0], (IndexSpan{0, 18}));
+    EXPECT_EQ(calm.spans[1], (IndexSpan{30, 6}));
+    EXPECT_EQ(water_head_spans(p, view(), kEye, 0.0f, false).range, &p.ranges[1]);
+    // Without a calm list the head's own spans are drawn.
+    p.calm_water.index_count = 0;
+    const WaterHeadDraw fine = water_head_spans(p, view(), kEye, 0.0f, true);
+    EXPECT_EQ(fine.range, &p.ranges[1]);
+    EXPECT_EQ(fine.spans.size(), 2u);
+}
+
+TEST(WaterCells, TheSeaLiesFlatWithoutWavesOrCurvature) {
+    struct Case {
+        float wind, mode, k;
+        bool flat;
+    };
+    const Case cases[] = {{0.0f, 0.0f, 0.0f, true},          {0.5f, 0.0f, 0.0f, false},
+                          {0.5f, 1.4f, 0.0f, false},         {0.5f, 1.5f, 0.0f, true},
+                          {-1.0f, 0.0f, 0.0f, true},         {0.0f, 0.0f, 1e-6f, false},
+                          {std::nanf(""), 0.0f, 0.0f, true}, {0.0f, 0.0f, -1e-6f, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(water_lies_flat({c.wind, 0.0f, 0.0f, 0.0f}, {0.0f, c.mode, 0.0f, 0.0f}, c.k), c.flat)
+            << c.wind << " " << c.mode << " " << c.k;
 }
 
 }  // namespace

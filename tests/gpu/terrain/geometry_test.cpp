@@ -341,6 +341,100 @@ TEST(ChunkPacking, WaterCellsKeepOddIndicesOutOfTheirBoxes) {
     EXPECT_EQ(cells[6].max, (std::array<float, 3>{3, 6, -1}));
 }
 
+// A still-water top as the still water lays it: the unit square at (x, y, z) facing up, corner
+// depth `depth`, wave codes growing along x as the openness does.
+void add_still_top(world::MeshBuffers& water, int32_t x, float y, int32_t z, float depth) {
+    const auto b = uint32_t(water.vertices.size());
+    const std::array<std::array<int32_t, 2>, 4> corners{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+    for (const auto& c : corners) {
+        MeshVertex v;
+        v.x = float(x + c[0]);
+        v.y = y;
+        v.z = float(z + c[1]);
+        v.ny = 1.0f;
+        v.u = 64.0f + 0.002f * v.x;
+        v.v = 65.0f - 0.001f * v.z;
+        v.tile = world::kWaterTile;
+        v.value = depth;
+        water.vertices.push_back(v);
+    }
+    water.indices.insert(water.indices.end(), {b, b + 2, b + 1, b, b + 3, b + 2});
+}
+
+// A flat sea's tops of one level and depth join into rectangles within their cell, whatever their
+// wave codes, each drawn as a fan from a corner inside it to every corner on its rim (so that no
+// finer square beside it meets it at a corner it lacks); a strip a block wide, a top of another
+// depth or level and a side face stay as they are, and each cell's calm span holds its rectangles
+// and lone tops, then its other triangles in their order.
+TEST(ChunkPacking, CalmWaterJoinsTheTopsOfOneLevelAndDepthWithinACell) {
+    QueuedChunkMesh q;
+    world::MeshBuffers& water = q.mesh.water;
+    // Cell 4 of chunk (0, 0) holds x and z 8..15: a 3 x 2 patch at y 3 and depth 5 (quads 0-5),
+    // a top of depth 4 beside it (6), a top a level up (7) and a side face (8).
+    for (int32_t z = 9; z < 11; ++z)
+        for (int32_t x = 8; x < 11; ++x)
+            add_still_top(water, x, 3.0f, z, 5.0f);
+    add_still_top(water, 11, 3.0f, 9, 4.0f);
+    add_still_top(water, 8, 4.0f, 12, 5.0f);
+    {
+        const auto b = uint32_t(water.vertices.size());
+        for (int c = 0; c < 4; ++c) {
+            MeshVertex v = vertex(12.0f + 0.1f * float(c), world::kWaterTile);
+            v.y = 3.0f;
+            v.z = 12.0f;
+            v.nx = 1.0f;
+            water.vertices.push_back(v);
+        }
+        water.indices.insert(water.indices.end(), {b, b + 1, b + 2, b + 2, b + 3, b});
+    }
+    // Cell 0: two tops side by side, a strip.
+    add_still_top(water, 1, 3.0f, 1, 5.0f);
+    add_still_top(water, 2, 3.0f, 1, 5.0f);
+
+    std::vector<uint8_t> bytes;
+    const PackedChunkMesh p = pack_chunk_mesh(q, bytes);
+    EXPECT_EQ(bytes.size(), chunk_image_size(q));
+    ASSERT_GT(p.calm_water.index_count, 0u);
+    EXPECT_EQ(p.calm_water.vertex_offset, p.ranges[1].vertex_offset);
+    EXPECT_EQ(p.calm_water.index_type, p.ranges[1].index_type);
+    std::vector<uint32_t> calm(p.calm_water.index_count);
+    for (size_t i = 0; i < calm.size(); ++i)
+        calm[i] = read_at<uint16_t>(bytes, p.calm_water.index_offset + 2 * i);
+    const auto span = [&](size_t c) {
+        return std::vector<uint32_t>(calm.begin() + p.calm_spans[c].first,
+                                     calm.begin() + p.calm_spans[c].first + p.calm_spans[c].count);
+    };
+    // Cell 0: the strip's two tops as they were laid.
+    EXPECT_EQ(p.calm_spans[0].first, 0u);
+    EXPECT_EQ(span(0), (std::vector<uint32_t>{36, 38, 37, 36, 39, 38, 40, 42, 41, 40, 43, 42}));
+    // Cell 4: the 3 x 2 rectangle as ten triangles round quad 4's first corner (9, 10), its rim
+    // from (8, 9) along +x, +z, -x and -z: quads 0, 1, 2 and 2's, 5's second corners, 5's third and
+    // fourth, 4's and 3's fourth, 3's first. Then quads 6 and 7 alone and the side face.
+    const std::vector<uint32_t> rim{0, 4, 8, 9, 21, 22, 23, 19, 15, 12};
+    std::vector<uint32_t> want;
+    for (size_t r = 0; r < rim.size(); ++r)
+        want.insert(want.end(), {16, rim[(r + 1) % rim.size()], rim[r]});
+    want.insert(want.end(), {24, 26, 25, 24, 27, 26, 28, 30, 29, 28, 31, 30, 32, 33, 34, 34, 35, 32});
+    EXPECT_EQ(p.calm_spans[4].first, 12u);
+    EXPECT_EQ(span(4), want);
+    for (size_t c : {1, 2, 3, 5, 6, 7, 8})
+        EXPECT_EQ(p.calm_spans[c].count, 0u) << c;
+    EXPECT_EQ(calm.size(), 12u + want.size());
+    // The fine head is kept whole beside it.
+    EXPECT_EQ(p.ranges[1].index_count, water.indices.size());
+
+    // Nothing to join: no calm water.
+    QueuedChunkMesh lone;
+    add_still_top(lone.mesh.water, 1, 3.0f, 1, 5.0f);
+    add_still_top(lone.mesh.water, 2, 3.0f, 1, 4.0f);
+    std::vector<uint8_t> lone_bytes;
+    const PackedChunkMesh l = pack_chunk_mesh(lone, lone_bytes);
+    EXPECT_EQ(l.calm_water.index_count, 0u);
+    EXPECT_EQ(lone_bytes.size(), chunk_image_size(lone));
+    for (const IndexSpan& s : l.calm_spans)
+        EXPECT_EQ(s.count, 0u);
+}
+
 // Plant triangles lie together by the 8 x 8 cell of the chunk their blade stands in, each cell's
 // in the order they were built, and each cell's box holds its vertices as far as the wind moves
 // them; the packed plant range takes that order.
