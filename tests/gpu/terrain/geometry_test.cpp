@@ -435,6 +435,29 @@ TEST(ChunkPacking, CalmWaterJoinsTheTopsOfOneLevelAndDepthWithinACell) {
         EXPECT_EQ(s.count, 0u);
 }
 
+// The fan's hub stands inside the rectangle, halfway along each side (rounded down): every
+// triangle of a 4 x 2 rectangle has area, and there are as many as rim corners.
+TEST(ChunkPacking, CalmWaterFansFromACornerInsideTheRectangle) {
+    world::MeshBuffers water;
+    for (int32_t z = 0; z < 2; ++z)
+        for (int32_t x = 0; x < 4; ++x)
+            add_still_top(water, x, 3.0f, z, 5.0f);
+    std::array<GrassCell, 9> cells{};
+    const std::vector<uint32_t> grouped = group_water_by_cell(water, water.indices, 0, cells);
+    std::array<IndexSpan, 9> spans{};
+    const std::vector<uint32_t> calm = calm_water_indices(water, grouped, cells, spans);
+    ASSERT_EQ(calm.size(), 3u * 2 * (4 + 2));
+    EXPECT_EQ(spans[0], (IndexSpan{0, uint32_t(calm.size())}));
+    for (size_t t = 0; t < calm.size(); t += 3) {
+        const MeshVertex& hub = water.vertices[calm[t]];
+        EXPECT_EQ(hub.x, 2.0f) << t;
+        EXPECT_EQ(hub.z, 1.0f) << t;
+        const MeshVertex& a = water.vertices[calm[t + 1]];
+        const MeshVertex& b = water.vertices[calm[t + 2]];
+        EXPECT_NE((a.x - hub.x) * (b.z - hub.z) - (a.z - hub.z) * (b.x - hub.x), 0.0f) << t;
+    }
+}
+
 // Plant triangles lie together by the 8 x 8 cell of the chunk their blade stands in, each cell's
 // in the order they were built, and each cell's box holds its vertices as far as the wind moves
 // them; the packed plant range takes that order.
