@@ -100,6 +100,31 @@ uint64_t draw_split_mesh_tail(const DrawRange& mesh, VkCommandBuffer cmd, VkBuff
     return draw_split_span(mesh, cmd, buffer, split_mesh_tail(mesh));
 }
 
+// The water head's cells the camera can see (of its calm water when `calm`), as one draw where the
+// device takes a list.
+uint64_t draw_water_head(PassFrame& f, const ChunkGpu& chunk, const Frustum& planes, const glm::vec3& eye,
+                         bool calm) {
+    if (!chunk.buffer) return 0;
+    const WaterHeadDraw draw = water_head_spans(chunk.packed, planes, eye, f.data.k, calm);
+    const std::vector<IndexSpan>& spans = draw.spans;
+    if (spans.empty()) return 0;
+    const DrawRange& mesh = *draw.range;
+    const VkBuffer buffer = chunk.buffer->buffer;
+    const VkDeviceSize vo = mesh.vertex_offset;
+    vkCmdBindVertexBuffers(f.cmd, 0, 1, &buffer, &vo);
+    vkCmdBindIndexBuffer(f.cmd, buffer, mesh.index_offset, static_cast<VkIndexType>(mesh.index_type));
+    std::vector<std::pair<uint32_t, uint32_t>> runs;
+    uint64_t drawn = 0;
+    for (const IndexSpan& s : spans) {
+        runs.emplace_back(s.first, s.count);
+        drawn += s.count / 3;
+    }
+    record_far_runs(f.cmd, runs, f.renderer.draw_multi_indexed);
+    for (size_t i = 0; i < (f.renderer.draw_multi_indexed ? 1 : runs.size()); ++i)
+        count_draw();
+    return drawn;
+}
+
 // The body of a chunk's sub-mesh without its split-off tail.
 uint64_t draw_body(PassFrame& f, const ChunkGpu& chunk, size_t sub) {
     if (!chunk.buffer) return 0;
@@ -1008,6 +1033,37 @@ void record_depth_copy_and_exposure(PassFrame& f, VkImage target) {
     write_timestamp(f, 11);
 }
 
+bool water_lies_flat(const glm::vec4& waves, const glm::vec4& camera_light, float k) {
+    return (!(waves.x > 0.0f) || camera_light.y >= 1.5f) && !(k > 0.0f);
+}
+
+WaterHeadDraw water_head_spans(const PackedChunkMesh& packed, const std::array<glm::vec4, 6>& planes,
+                               const glm::vec3& eye, float k, bool calm) {
+    const std::optional<IndexSpan> head = split_mesh_head(packed.ranges[1]);
+    if (!head || head->count == 0) return {&packed.ranges[1], {}};
+    const bool cells = std::any_of(packed.water_cells.begin(), packed.water_cells.end(),
+                                   [](const GrassCell& c) { return c.count > 0; });
+    if (!cells) return {&packed.ranges[1], {*head}};
+    const bool flat = calm && packed.calm_water.index_count > 0;
+    WaterHeadDraw draw{flat ? &packed.calm_water : &packed.ranges[1], {}};
+    std::vector<IndexSpan>& out = draw.spans;
+    for (size_t c = 0; c < packed.water_cells.size(); ++c) {
+        const GrassCell& cell = packed.water_cells[c];
+        if (cell.count == 0) continue;
+        // The still surfaces ride the waves up to a block either way.
+        Box3 box{cell.min, cell.max};
+        box.min[1] -= 1.0f;
+        box.max[1] += 1.0f;
+        if (!frustum_has_box(planes, far_dropped_box(box, {eye.x, eye.y, eye.z}, k))) continue;
+        const IndexSpan span = flat ? packed.calm_spans[c] : IndexSpan{head->first + cell.first, cell.count};
+        if (!out.empty() && out.back().first + out.back().count == span.first)
+            out.back().count += span.count;
+        else
+            out.push_back(span);
+    }
+    return draw;
+}
+
 void record_display_pass(PassFrame& f, VkImageView target_view) {
     const VkCommandBuffer cmd = f.cmd;
     Renderer& r = f.renderer;
@@ -1045,8 +1101,14 @@ void record_display_pass(PassFrame& f, VkImageView target_view) {
     const std::vector<VisibleChunk>& visible = f.data.draws.visible;
     set_camera_viewport(f);
     bind(f, r.pipelines.water);
-    for (const VisibleChunk& v : visible)
-        f.stats.triangles += draw_body(f, *v.chunk, 1);
+    {
+        const Frustum planes = frustum_planes(f.data.camera.view_projection);
+        const glm::vec3 eye(f.data.block->eye_time);
+        const bool calm =
+            water_lies_flat(f.data.block->waves, f.data.block->camera_light, f.data.block->globe.x);
+        for (const VisibleChunk& v : visible)
+            f.stats.triangles += draw_water_head(f, *v.chunk, planes, eye, calm);
+    }
     // Waterfalls of far-voxel tiles beyond the loaded chunks.
     if (!f.data.in_space && !r.far_swap.resident.empty()) {
         const glm::vec4 e = f.data.block->eye_time;

@@ -101,4 +101,21 @@ void record_depth_copy_and_exposure(PassFrame& f, VkImage target);
 // (timestamps 12–14).
 void record_display_pass(PassFrame& f, VkImageView target_view);
 
+// The index spans of a chunk's water head that the view of frustum `planes` can show: the water
+// cells whose box, a block higher and lower for the waves and lowered by the curvature k as seen
+// from `eye`, meets the frustum, neighbouring cells' spans joined. The whole head when the chunk
+// has no water cells; none without a head. With `calm` (the sea lies flat: no waves and k 0) the
+// spans are of the chunk's calm water where it has some.
+struct WaterHeadDraw {
+    const DrawRange* range = nullptr;  // the index list the spans count in
+    std::vector<IndexSpan> spans;
+};
+WaterHeadDraw water_head_spans(const PackedChunkMesh& packed, const std::array<glm::vec4, 6>& planes,
+                               const glm::vec3& eye, float k, bool calm = false);
+
+// Whether the frame's still water lies flat, as the world vertices draw it: no wave height
+// (`waves` x not above 0, or the wave mode in `camera_light` y at 1.5 or more) and no bend (the
+// frame's globe curvature k not above 0).
+bool water_lies_flat(const glm::vec4& waves, const glm::vec4& camera_light, float k);
+
 }  // namespace mf::gpu

@@ -445,9 +445,29 @@ const world::MeshBuffers& share_face_corners(const world::MeshBuffers& terrain,
 }
 
 // The image's bytes but the caster mesh's, `terrain` the chunk's with its corners shared.
+// The water range's indices in their packed order, with the cells and the calm water.
+struct PackedWater {
+    std::vector<uint32_t> grouped;
+    uint32_t moved = 0;
+    std::array<GrassCell, 9> cells{};
+    std::vector<uint32_t> calm;
+    std::array<IndexSpan, 9> calm_spans{};
+};
+
+PackedWater pack_water(const world::MeshBuffers& water) {
+    PackedWater w;
+    auto [indices, moved] =
+        has_split_triangles(water) ? split_water_indices(water) : std::pair(water.indices, uint32_t{0});
+    w.moved = moved;
+    w.grouped = group_water_by_cell(water, indices, moved, w.cells);
+    w.calm = calm_water_indices(water, w.grouped, w.cells, w.calm_spans);
+    return w;
+}
+
 uint64_t image_size_without_caster(const world::BuiltChunk& m, const world::MeshBuffers& terrain) {
     return sub_mesh_image_size(terrain.vertices.size(), terrain.indices.size()) +
            sub_mesh_image_size(m.water.vertices.size(), packed_water_indices(m.water)) +
+           sub_mesh_image_size(0, pack_water(m.water).calm.size()) +
            sub_mesh_image_size(m.glass.vertices.size(), m.glass.indices.size()) +
            sub_mesh_image_size(m.decoration.vertices.size(), m.decoration.indices.size()) +
            16 * uint64_t{m.meadow.size()};
@@ -579,6 +599,184 @@ SliceBoxes face_slice_boxes(std::span<const uint8_t> image, const DrawRange& ter
     return out;
 }
 
+std::vector<uint32_t> group_water_by_cell(const world::MeshBuffers& water, std::span<const uint32_t> indices,
+                                          uint32_t tail, std::array<GrassCell, 9>& cells) {
+    const std::size_t head = indices.size() - std::min<std::size_t>(tail, indices.size());
+    const std::size_t triangles = head / 3;
+    std::vector<uint8_t> cell_of(triangles);
+    std::array<uint32_t, 9> counts{};
+    const auto named = [&](uint32_t i) { return i < water.vertices.size(); };
+    for (std::size_t t = 0; t < triangles; ++t) {
+        float x = 0.0f, z = 0.0f;
+        bool whole = true;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const uint32_t i = indices[3 * t + c];
+            whole = whole && named(i);
+            if (!named(i)) continue;
+            x += water.vertices[i].x;
+            z += water.vertices[i].z;
+        }
+        // A triangle naming a vertex past the list draws nothing: the first cell keeps it.
+        const int32_t column =
+            whole ? base::floor_mod(base::floor_to<int32_t>(x / 3.0f), world::kChunkSize) / 8 : 0;
+        const int32_t row =
+            whole ? base::floor_mod(base::floor_to<int32_t>(z / 3.0f), world::kChunkSize) / 8 : 0;
+        cell_of[t] = static_cast<uint8_t>(row * 3 + column);
+        ++counts[cell_of[t]];
+    }
+    std::array<uint32_t, 9> at{};
+    uint32_t first = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        cells[i] = {empty_box().min, empty_box().max, first, 3 * counts[i]};
+        at[i] = first;
+        first += 3 * counts[i];
+    }
+    std::vector<uint32_t> out(indices.begin(), indices.end());
+    for (std::size_t t = 0; t < triangles; ++t) {
+        GrassCell& cell = cells[cell_of[t]];
+        Box3 box{cell.min, cell.max};
+        for (std::size_t c = 0; c < 3; ++c) {
+            const uint32_t i = indices[3 * t + c];
+            if (named(i)) widen(box, water.vertices[i].x, water.vertices[i].y, water.vertices[i].z);
+            out[at[cell_of[t]]++] = i;
+        }
+        cell.min = box.min;
+        cell.max = box.max;
+    }
+    return out;
+}
+
+namespace {
+
+// A still-water top's vertex as a flat sea draws it: its place aside, and its wave codes (u and v,
+// the openness and shore the waves read; the surface's texture coordinates come from its place).
+world::MeshVertex calm_record(world::MeshVertex v) {
+    v.x = v.z = v.u = v.v = 0.0f;
+    return v;
+}
+
+// The base vertex of a still-water top quad at indices [i, i + 6): the square's two triangles as the
+// still water lays them (corners (0,0), (1,0), (1,1), (0,1) from the base, one diagonal) and one
+// calm record.
+std::optional<uint32_t> calm_top_quad(const world::MeshBuffers& water, std::span<const uint32_t> idx,
+                                      size_t i) {
+    const uint32_t b = idx[i];
+    if (b + 3 >= water.vertices.size()) return std::nullopt;
+    const std::array<uint32_t, 6> laid{b, b + 2, b + 1, b, b + 3, b + 2};
+    for (size_t k = 0; k < 6; ++k)
+        if (idx[i + k] != laid[k]) return std::nullopt;
+    const world::MeshVertex& o = water.vertices[b];
+    if (o.tile != world::kWaterTile || o.nx != 0.0f || o.ny != 1.0f || o.nz != 0.0f) return std::nullopt;
+    if (o.x != std::floor(o.x) || o.z != std::floor(o.z)) return std::nullopt;
+    static constexpr std::array<std::array<float, 2>, 4> kCorner{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+    const world::MeshVertex calm = calm_record(o);
+    for (uint32_t c = 0; c < 4; ++c) {
+        const world::MeshVertex& v = water.vertices[b + c];
+        if (v.x != o.x + kCorner[c][0] || v.z != o.z + kCorner[c][1]) return std::nullopt;
+        const world::MeshVertex r = calm_record(v);
+        if (std::memcmp(&r, &calm, sizeof r) != 0) return std::nullopt;
+    }
+    return b;
+}
+
+}  // namespace
+
+std::vector<uint32_t> calm_water_indices(const world::MeshBuffers& water, std::span<const uint32_t> grouped,
+                                         const std::array<GrassCell, 9>& cells,
+                                         std::array<IndexSpan, 9>& spans) {
+    spans = {};
+    if (water.vertices.size() > kMaxShortIndexVertices) return {};
+    std::vector<uint32_t> out;
+    bool joined = false;
+    for (size_t c = 0; c < cells.size(); ++c) {
+        const GrassCell& cell = cells[c];
+        const auto first = uint32_t(out.size());
+        // The cell's tops by their place in its 8 x 8 squares; a second top on a square stays apart.
+        std::array<std::optional<uint32_t>, 64> at{};
+        std::vector<uint32_t> others;
+        const size_t end = std::min<size_t>(cell.first + size_t{cell.count}, grouped.size());
+        for (size_t i = cell.first; i < end;) {
+            const std::optional<uint32_t> b = i + 6 <= end ? calm_top_quad(water, grouped, i) : std::nullopt;
+            if (b) {
+                const world::MeshVertex& o = water.vertices[*b];
+                const int32_t x = base::floor_mod(int32_t(o.x), world::kChunkSize) % 8;
+                const int32_t z = base::floor_mod(int32_t(o.z), world::kChunkSize) % 8;
+                std::optional<uint32_t>& slot = at[size_t(z * 8 + x)];
+                if (!slot) {
+                    slot = *b;
+                    i += 6;
+                    continue;
+                }
+            }
+            const size_t n = std::min<size_t>(b ? 6 : 3, end - i);
+            others.insert(others.end(), grouped.begin() + ptrdiff_t(i), grouped.begin() + ptrdiff_t(i + n));
+            i += n;
+        }
+        // Whether two tops share their calm record.
+        const auto same = [&](uint32_t a, uint32_t b) {
+            const world::MeshVertex u = calm_record(water.vertices[a]), v = calm_record(water.vertices[b]);
+            return std::memcmp(&u, &v, sizeof u) == 0;
+        };
+        std::array<bool, 64> used{};
+        for (int32_t z = 0; z < 8; ++z)
+            for (int32_t x = 0; x < 8; ++x) {
+                const size_t k = size_t(z * 8 + x);
+                if (!at[k] || used[k]) continue;
+                const uint32_t b = *at[k];
+                const auto free = [&](int32_t i, int32_t j) {
+                    const size_t s = size_t(j * 8 + i);
+                    return at[s] && !used[s] && same(*at[s], b);
+                };
+                int32_t w = 1, h = 1;
+                while (x + w < 8 && free(x + w, z))
+                    ++w;
+                for (bool grows = true; grows && z + h < 8;) {
+                    for (int32_t i = x; i < x + w && grows; ++i)
+                        grows = free(i, z + h);
+                    if (grows) ++h;
+                }
+                // A strip a block wide saves nothing: its tops stay as they are.
+                if (w < 2 || h < 2) w = h = 1;
+                for (int32_t j = z; j < z + h; ++j)
+                    for (int32_t i = x; i < x + w; ++i)
+                        used[size_t(j * 8 + i)] = true;
+                // The vertex at corner (i, j) of the squares: of the square there or the one before.
+                const auto corner = [&](int32_t i, int32_t j) {
+                    const int32_t si = std::min(i, x + w - 1), sj = std::min(j, z + h - 1);
+                    static constexpr std::array<std::array<uint32_t, 2>, 2> kOf{{{0, 3}, {1, 2}}};
+                    return *at[size_t(sj * 8 + si)] + kOf[i > si][j > sj];
+                };
+                if (w == 1 && h == 1) {
+                    out.insert(out.end(), {b, b + 2, b + 1, b, b + 3, b + 2});
+                    continue;
+                }
+                joined = true;
+                // A fan from a corner inside to every corner on the rim, so that each square beside
+                // the rectangle meets whole edges of it: no gap opens where a finer square's corner
+                // stands on the rectangle's side.
+                const uint32_t hub = corner(x + w / 2, z + h / 2);
+                std::vector<uint32_t> rim;
+                for (int32_t i = x; i < x + w; ++i)
+                    rim.push_back(corner(i, z));
+                for (int32_t j = z; j < z + h; ++j)
+                    rim.push_back(corner(x + w, j));
+                for (int32_t i = x + w; i > x; --i)
+                    rim.push_back(corner(i, z + h));
+                for (int32_t j = z + h; j > z; --j)
+                    rim.push_back(corner(x, j));
+                for (size_t r = 0; r < rim.size(); ++r)
+                    out.insert(out.end(), {hub, rim[(r + 1) % rim.size()], rim[r]});
+            }
+        out.insert(out.end(), others.begin(), others.end());
+        spans[c] = {first, uint32_t(out.size()) - first};
+    }
+    if (!joined) {
+        spans = {};
+        return {};
+    }
+    return out;
+}
+
 std::vector<uint32_t> group_plants_by_cell(const world::MeshBuffers& plants,
                                            std::array<GrassCell, 9>& cells) {
     const std::vector<uint32_t>& in = plants.indices;
@@ -640,13 +838,20 @@ PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t
     packed.box = empty_box();
     packed.ranges[0] =
         relative_to(pack_vertex_range(terrain.vertices, terrain.indices, 0, bytes, packed.box), base);
-    if (has_split_triangles(m.water)) {
-        const auto [indices, moved] = split_water_indices(m.water);
-        packed.ranges[1] =
-            relative_to(pack_vertex_range(m.water.vertices, indices, moved, bytes, packed.box), base);
-    } else {
-        packed.ranges[1] =
-            relative_to(pack_vertex_range(m.water.vertices, m.water.indices, 0, bytes, packed.box), base);
+    {
+        const PackedWater water = pack_water(m.water);
+        packed.water_cells = water.cells;
+        packed.ranges[1] = relative_to(
+            pack_vertex_range(m.water.vertices, water.grouped, water.moved, bytes, packed.box), base);
+        if (!water.calm.empty()) {
+            // Indices alone, over the water's vertices.
+            const DrawRange calm = relative_to(pack_vertex_range({}, water.calm, 0, bytes, packed.box), base);
+            packed.calm_water.vertex_offset = packed.ranges[1].vertex_offset;
+            packed.calm_water.index_offset = calm.index_offset;
+            packed.calm_water.index_count = calm.index_count;
+            packed.calm_water.index_type = calm.index_type;
+            packed.calm_spans = water.calm_spans;
+        }
     }
     packed.ranges[2] =
         relative_to(pack_vertex_range(m.glass.vertices, m.glass.indices, 0, bytes, packed.box), base);

@@ -135,6 +135,10 @@ struct PackedChunkMesh {
     // The plants by the same 8 x 8-block cells: each cell's triangles lie together in the plant
     // range (first and count in indices), its box holds them as they sway.
     std::array<GrassCell, 9> plant_cells{};
+    // The water range's head (what the opaque water pass draws) by the same cells: each cell's
+    // triangles lie together, its box holds their vertices as built (the waves aside). A head of
+    // no cells draws whole.
+    std::array<GrassCell, 9> water_cells{};
     uint64_t patch_offset = 0;
     Box3 box = empty_box();
     // The terrain as the shadow maps take it: the faces of each direction and plane merged into
@@ -142,10 +146,16 @@ struct PackedChunkMesh {
     DrawRange caster{};
     world::FaceStarts caster_starts{};
     uint32_t unused = 0;  // no padding: packed records are compared byte for byte
+    // The water head again for a flat sea on a flat world (no waves, no curvature): each water
+    // cell's triangles with its still-water tops of one level and depth joined into rectangles
+    // (calm_water_indices), over the water range's vertices. The same picture with
+    // fewer triangles; `calm_spans[c]` is cell c's part (all empty when nothing joins).
+    DrawRange calm_water{};
+    std::array<IndexSpan, 9> calm_spans{};
 };
 
 static_assert(std::is_trivially_copyable_v<PackedChunkMesh>);
-static_assert(sizeof(PackedChunkMesh) == 800);
+static_assert(sizeof(PackedChunkMesh) == 1192);
 
 // The caster mesh of a terrain mesh (see PackedChunkMesh::caster) and its first index of each
 // direction; a direction whose faces are not all whole-block rectangles is kept as it is.
@@ -188,6 +198,22 @@ DrawRange pack_vertex_range(std::span<const world::MeshVertex> vertices, std::sp
 // The plant triangles grouped by the cell of the chunk their middle stands over, in their order
 // within each cell, and the cells' index spans and boxes (widened by the plants' sway).
 std::vector<uint32_t> group_plants_by_cell(const world::MeshBuffers& plants, std::array<GrassCell, 9>& cells);
+
+// The water indices with the whole triangles of the head (all but the last `tail` indices) grouped
+// by the cell of the chunk their middle stands over, in their order within each cell, then the
+// head's incomplete triple and the tail as they are; the cells' index spans and vertex boxes.
+std::vector<uint32_t> group_water_by_cell(const world::MeshBuffers& water, std::span<const uint32_t> indices,
+                                          uint32_t tail, std::array<GrassCell, 9>& cells);
+
+// The calm water indices of a water head grouped by cell (group_water_by_cell's order and cells):
+// cell after cell, its still-water tops (a unit square at whole coordinates facing up, its four
+// vertices of one record but for x, z and the wave codes u, v, which a flat sea leaves unread)
+// joined greedily into rectangles of equal records, then its other triangles in their order; each
+// cell's span in `spans`. Empty when nothing joins or the water has more vertices than 16-bit
+// indices reach.
+std::vector<uint32_t> calm_water_indices(const world::MeshBuffers& water, std::span<const uint32_t> grouped,
+                                         const std::array<GrassCell, 9>& cells,
+                                         std::array<IndexSpan, 9>& spans);
 
 // Appends the chunk's image; offsets in the answer count from where the image begins.
 PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t>& bytes);

@@ -255,6 +255,209 @@ TEST(ChunkPacking, WaterWithoutSheetsKeepsItsOrder) {
     EXPECT_EQ(p.patch_offset, bytes.size());
 }
 
+// Still-water triangles lie together by the 8 x 8 cell of the chunk their middle stands over, each
+// cell's in the order they were built and its box their vertices' own; the waterfall sheets
+// (material 28) stay after them in their order, and the packed water range takes that order.
+TEST(ChunkPacking, StillWaterLiesTogetherByItsCellBeforeTheSheets) {
+    struct Tri {
+        float x, z;  // the middle, in chunk (-1, 1): x from -24, z from 24
+        uint32_t tile;
+        uint32_t cell;  // 9: a sheet, in the tail
+    };
+    const Tri tris[] = {{-12.5f, 36.5f, 20, 4}, {-3.0f, 30.0f, 28, 9}, {-23.5f, 24.5f, 20, 0},
+                        {-9.5f, 39.5f, 20, 4},  {-0.5f, 47.5f, 20, 8}, {-20.0f, 44.0f, 28, 9},
+                        {-15.5f, 25.0f, 20, 1}, {-11.0f, 33.0f, 20, 4}};
+    QueuedChunkMesh q;
+    world::MeshBuffers& water = q.mesh.water;
+    for (const Tri& t : tris) {
+        // Three corners around the middle, a little apart in height.
+        const std::array<std::array<float, 3>, 3> at{
+            {{-0.4f, 3.0f, -0.3f}, {0.4f, 3.2f, -0.3f}, {0.0f, 2.9f, 0.6f}}};
+        for (const auto& d : at) {
+            MeshVertex v;
+            v.x = t.x + d[0];
+            v.y = d[1];
+            v.z = t.z + d[2];
+            v.tile = t.tile;
+            water.indices.push_back(uint32_t(water.vertices.size()));
+            water.vertices.push_back(v);
+        }
+    }
+    std::vector<uint8_t> bytes;
+    const PackedChunkMesh p = pack_chunk_mesh(q, bytes);
+    ASSERT_EQ(p.ranges[1].index_count, 3u * std::size(tris));
+    EXPECT_EQ(p.ranges[1].split_count, 6u);
+    std::vector<uint32_t> packed(p.ranges[1].index_count);
+    for (std::size_t i = 0; i < packed.size(); ++i)
+        packed[i] = read_at<uint16_t>(bytes, p.ranges[1].index_offset + 2 * i);
+    uint32_t first = 0;
+    for (std::size_t c = 0; c < 9; ++c) {
+        std::vector<uint32_t> want;
+        Box3 box = empty_box();
+        for (std::size_t t = 0; t < std::size(tris); ++t)
+            if (tris[t].cell == c)
+                for (uint32_t k = 0; k < 3; ++k) {
+                    want.push_back(uint32_t(3 * t + k));
+                    const MeshVertex& v = water.vertices[3 * t + k];
+                    widen(box, v.x, v.y, v.z);
+                }
+        const GrassCell& cell = p.water_cells[c];
+        EXPECT_EQ(cell.first, first) << c;
+        ASSERT_EQ(cell.count, want.size()) << c;
+        EXPECT_EQ(
+            std::vector<uint32_t>(packed.begin() + cell.first, packed.begin() + cell.first + cell.count),
+            want)
+            << c;
+        EXPECT_EQ(cell.min, box.min) << c;
+        EXPECT_EQ(cell.max, box.max) << c;
+        first += cell.count;
+    }
+    // The sheets, after every cell, in their order.
+    EXPECT_EQ(first, p.ranges[1].index_count - p.ranges[1].split_count);
+    EXPECT_EQ(std::vector<uint32_t>(packed.begin() + first, packed.end()),
+              (std::vector<uint32_t>{3, 4, 5, 15, 16, 17}));
+}
+
+// A head's incomplete triple, and a triangle naming a vertex past the list, keep out of the cells'
+// boxes; the incomplete triple stays after the cells.
+TEST(ChunkPacking, WaterCellsKeepOddIndicesOutOfTheirBoxes) {
+    world::MeshBuffers water;
+    water.vertices = {vertex(1, 20), vertex(2, 20), vertex(3, 20)};
+    const std::vector<uint32_t> indices = {0, 1, 2, 0, 1, 7, 2, 1};
+    std::array<GrassCell, 9> cells{};
+    const std::vector<uint32_t> grouped = group_water_by_cell(water, indices, 0, cells);
+    EXPECT_EQ(grouped.size(), indices.size());
+    // vertex(x) stands at (x, 2x, -x): the whole triangle's middle (2, -2) lies in cell 6.
+    EXPECT_EQ(cells[0].count, 3u);
+    EXPECT_EQ(cells[6].count, 3u);
+    EXPECT_EQ(cells[0].first, 0u);
+    EXPECT_EQ(cells[6].first, 3u);
+    EXPECT_EQ(std::vector<uint32_t>(grouped.begin(), grouped.begin() + 3), (std::vector<uint32_t>{0, 1, 7}));
+    EXPECT_EQ(std::vector<uint32_t>(grouped.begin() + 3, grouped.end()),
+              (std::vector<uint32_t>{0, 1, 2, 2, 1}));
+    EXPECT_EQ(cells[0].min, (std::array<float, 3>{1, 2, -2}));
+    EXPECT_EQ(cells[0].max, (std::array<float, 3>{2, 4, -1}));
+    EXPECT_EQ(cells[6].min, (std::array<float, 3>{1, 2, -3}));
+    EXPECT_EQ(cells[6].max, (std::array<float, 3>{3, 6, -1}));
+}
+
+// A still-water top as the still water lays it: the unit square at (x, y, z) facing up, corner
+// depth `depth`, wave codes growing along x as the openness does.
+void add_still_top(world::MeshBuffers& water, int32_t x, float y, int32_t z, float depth) {
+    const auto b = uint32_t(water.vertices.size());
+    const std::array<std::array<int32_t, 2>, 4> corners{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+    for (const auto& c : corners) {
+        MeshVertex v;
+        v.x = float(x + c[0]);
+        v.y = y;
+        v.z = float(z + c[1]);
+        v.ny = 1.0f;
+        v.u = 64.0f + 0.002f * v.x;
+        v.v = 65.0f - 0.001f * v.z;
+        v.tile = world::kWaterTile;
+        v.value = depth;
+        water.vertices.push_back(v);
+    }
+    water.indices.insert(water.indices.end(), {b, b + 2, b + 1, b, b + 3, b + 2});
+}
+
+// A flat sea's tops of one level and depth join into rectangles within their cell, whatever their
+// wave codes, each drawn as a fan from a corner inside it to every corner on its rim (so that no
+// finer square beside it meets it at a corner it lacks); a strip a block wide, a top of another
+// depth or level and a side face stay as they are, and each cell's calm span holds its rectangles
+// and lone tops, then its other triangles in their order.
+TEST(ChunkPacking, CalmWaterJoinsTheTopsOfOneLevelAndDepthWithinACell) {
+    QueuedChunkMesh q;
+    world::MeshBuffers& water = q.mesh.water;
+    // Cell 4 of chunk (0, 0) holds x and z 8..15: a 3 x 2 patch at y 3 and depth 5 (quads 0-5),
+    // a top of depth 4 beside it (6), a top a level up (7) and a side face (8).
+    for (int32_t z = 9; z < 11; ++z)
+        for (int32_t x = 8; x < 11; ++x)
+            add_still_top(water, x, 3.0f, z, 5.0f);
+    add_still_top(water, 11, 3.0f, 9, 4.0f);
+    add_still_top(water, 8, 4.0f, 12, 5.0f);
+    {
+        const auto b = uint32_t(water.vertices.size());
+        for (int c = 0; c < 4; ++c) {
+            MeshVertex v = vertex(12.0f + 0.1f * float(c), world::kWaterTile);
+            v.y = 3.0f;
+            v.z = 12.0f;
+            v.nx = 1.0f;
+            water.vertices.push_back(v);
+        }
+        water.indices.insert(water.indices.end(), {b, b + 1, b + 2, b + 2, b + 3, b});
+    }
+    // Cell 0: two tops side by side, a strip.
+    add_still_top(water, 1, 3.0f, 1, 5.0f);
+    add_still_top(water, 2, 3.0f, 1, 5.0f);
+
+    std::vector<uint8_t> bytes;
+    const PackedChunkMesh p = pack_chunk_mesh(q, bytes);
+    EXPECT_EQ(bytes.size(), chunk_image_size(q));
+    ASSERT_GT(p.calm_water.index_count, 0u);
+    EXPECT_EQ(p.calm_water.vertex_offset, p.ranges[1].vertex_offset);
+    EXPECT_EQ(p.calm_water.index_type, p.ranges[1].index_type);
+    std::vector<uint32_t> calm(p.calm_water.index_count);
+    for (size_t i = 0; i < calm.size(); ++i)
+        calm[i] = read_at<uint16_t>(bytes, p.calm_water.index_offset + 2 * i);
+    const auto span = [&](size_t c) {
+        return std::vector<uint32_t>(calm.begin() + p.calm_spans[c].first,
+                                     calm.begin() + p.calm_spans[c].first + p.calm_spans[c].count);
+    };
+    // Cell 0: the strip's two tops as they were laid.
+    EXPECT_EQ(p.calm_spans[0].first, 0u);
+    EXPECT_EQ(span(0), (std::vector<uint32_t>{36, 38, 37, 36, 39, 38, 40, 42, 41, 40, 43, 42}));
+    // Cell 4: the 3 x 2 rectangle as ten triangles round quad 4's first corner (9, 10), its rim
+    // from (8, 9) along +x, +z, -x and -z: quads 0, 1, 2 and 2's, 5's second corners, 5's third and
+    // fourth, 4's and 3's fourth, 3's first. Then quads 6 and 7 alone and the side face.
+    const std::vector<uint32_t> rim{0, 4, 8, 9, 21, 22, 23, 19, 15, 12};
+    std::vector<uint32_t> want;
+    for (size_t r = 0; r < rim.size(); ++r)
+        want.insert(want.end(), {16, rim[(r + 1) % rim.size()], rim[r]});
+    want.insert(want.end(), {24, 26, 25, 24, 27, 26, 28, 30, 29, 28, 31, 30, 32, 33, 34, 34, 35, 32});
+    EXPECT_EQ(p.calm_spans[4].first, 12u);
+    EXPECT_EQ(span(4), want);
+    for (size_t c : {1, 2, 3, 5, 6, 7, 8})
+        EXPECT_EQ(p.calm_spans[c].count, 0u) << c;
+    EXPECT_EQ(calm.size(), 12u + want.size());
+    // The fine head is kept whole beside it.
+    EXPECT_EQ(p.ranges[1].index_count, water.indices.size());
+
+    // Nothing to join: no calm water.
+    QueuedChunkMesh lone;
+    add_still_top(lone.mesh.water, 1, 3.0f, 1, 5.0f);
+    add_still_top(lone.mesh.water, 2, 3.0f, 1, 4.0f);
+    std::vector<uint8_t> lone_bytes;
+    const PackedChunkMesh l = pack_chunk_mesh(lone, lone_bytes);
+    EXPECT_EQ(l.calm_water.index_count, 0u);
+    EXPECT_EQ(lone_bytes.size(), chunk_image_size(lone));
+    for (const IndexSpan& s : l.calm_spans)
+        EXPECT_EQ(s.count, 0u);
+}
+
+// The fan's hub stands inside the rectangle, halfway along each side (rounded down): every
+// triangle of a 4 x 2 rectangle has area, and there are as many as rim corners.
+TEST(ChunkPacking, CalmWaterFansFromACornerInsideTheRectangle) {
+    world::MeshBuffers water;
+    for (int32_t z = 0; z < 2; ++z)
+        for (int32_t x = 0; x < 4; ++x)
+            add_still_top(water, x, 3.0f, z, 5.0f);
+    std::array<GrassCell, 9> cells{};
+    const std::vector<uint32_t> grouped = group_water_by_cell(water, water.indices, 0, cells);
+    std::array<IndexSpan, 9> spans{};
+    const std::vector<uint32_t> calm = calm_water_indices(water, grouped, cells, spans);
+    ASSERT_EQ(calm.size(), 3u * 2 * (4 + 2));
+    EXPECT_EQ(spans[0], (IndexSpan{0, uint32_t(calm.size())}));
+    for (size_t t = 0; t < calm.size(); t += 3) {
+        const MeshVertex& hub = water.vertices[calm[t]];
+        EXPECT_EQ(hub.x, 2.0f) << t;
+        EXPECT_EQ(hub.z, 1.0f) << t;
+        const MeshVertex& a = water.vertices[calm[t + 1]];
+        const MeshVertex& b = water.vertices[calm[t + 2]];
+        EXPECT_NE((a.x - hub.x) * (b.z - hub.z) - (a.z - hub.z) * (b.x - hub.x), 0.0f) << t;
+    }
+}
+
 // Plant triangles lie together by the 8 x 8 cell of the chunk their blade stands in, each cell's
 // in the order they were built, and each cell's box holds its vertices as far as the wind moves
 // them; the packed plant range takes that order.

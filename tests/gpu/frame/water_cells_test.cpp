@@ -1,0 +1,136 @@
+// The opaque water pass draws only the cells of a chunk's water head that its view can show.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <vector>
+
+#include "gpu/frame/frame.h"
+#include "gpu/frame/passes.h"
+
+namespace mf::gpu {
+namespace {
+
+// A camera at (0, 10, 0) looking along -z, 90° both ways: at z = -20 it sees y from -10 to 30.
+const glm::vec3 kEye{0.0f, 10.0f, 0.0f};
+Frustum view() {
+    return frustum_planes(glm::perspective(glm::radians(90.0f), 1.0f, 0.1f, 500.0f) *
+                          glm::lookAt(kEye, kEye + glm::vec3(0.0f, 0.0f, -1.0f), {0.0f, 1.0f, 0.0f}));
+}
+
+// A head of 90 indices before a tail of 12, in cells 0..8 of 6 indices each from index 6 on.
+PackedChunkMesh water_chunk() {
+    PackedChunkMesh p{};
+    p.ranges[1].index_count = 102;
+    p.ranges[1].split_count = 12;
+    for (uint32_t c = 0; c < 9; ++c)  // behind the eye unless placed
+        p.water_cells[c] = {{-1.0f, 2.0f, 30.0f}, {1.0f, 3.0f, 31.0f}, 6 + 6 * c, 6};
+    return p;
+}
+
+void place(PackedChunkMesh& p, uint32_t cell, float y0, float y1, float z0 = -20.0f) {
+    p.water_cells[cell].min = {-1.0f, y0, z0};
+    p.water_cells[cell].max = {1.0f, y1, z0 + 1.0f};
+}
+
+using Spans = std::vector<std::pair<uint32_t, uint32_t>>;
+Spans spans_of(const PackedChunkMesh& p, float k = 0.0f) {
+    Spans out;
+    for (const IndexSpan& s : water_head_spans(p, view(), kEye, k).spans)
+        out.emplace_back(s.first, s.count);
+    return out;
+}
+
+TEST(WaterCells, OnlyTheCellsInViewAreDrawnNeighboursJoined) {
+    PackedChunkMesh p = water_chunk();
+    place(p, 1, 2.0f, 3.0f);
+    place(p, 2, 2.0f, 3.0f);
+    place(p, 3, 2.0f, 3.0f);
+    place(p, 6, 2.0f, 3.0f);
+    EXPECT_EQ(spans_of(p), (Spans{{12, 18}, {42, 6}}));
+    // Nothing in view: nothing drawn.
+    EXPECT_EQ(spans_of(water_chunk()), Spans{});
+}
+
+TEST(WaterCells, TheWavesReachABlockAboveAndBelowTheCellBox) {
+    // At z = -20 the view's floor stands at y = -10 (-9 at z = -19).
+    struct Case {
+        float y0, y1;
+        bool shown;
+    };
+    const Case cases[] = {
+        {-11.5f, -10.9f, true}, {-13.5f, -11.8f, false}, {40.5f, 41.0f, false}, {-12.5f, -10.0f, true}};
+    for (const Case& c : cases) {
+        PackedChunkMesh p = water_chunk();
+        place(p, 4, c.y0, c.y1);
+        EXPECT_EQ(spans_of(p), c.shown ? (Spans{{30, 6}}) : Spans{}) << c.y0 << " " << c.y1;
+    }
+    // A floor half a block over the view's ceiling (y 30 at z = -20) dips into it in a trough.
+    PackedChunkMesh p = water_chunk();
+    place(p, 4, 30.8f, 31.0f);
+    EXPECT_EQ(spans_of(p), (Spans{{30, 6}}));
+}
+
+TEST(WaterCells, AFarCellDropsWithTheCurvature) {
+    // 400 blocks off, under the view's floor there (y -390): the curvature lowers the box's floor
+    // only, so it stays unseen.
+    PackedChunkMesh p = water_chunk();
+    place(p, 5, -392.0f, -391.5f, -400.0f);
+    EXPECT_EQ(spans_of(p), Spans{});
+    EXPECT_EQ(spans_of(p, 0.001f), Spans{});
+    // Over the view's ceiling there (y 410): the curvature bends it down into view.
+    place(p, 5, 412.0f, 413.0f, -400.0f);
+    EXPECT_EQ(spans_of(p), Spans{});
+    EXPECT_EQ(spans_of(p, 0.001f), (Spans{{36, 6}}));
+}
+
+TEST(WaterCells, AHeadWithoutCellsDrawsWholeAndAllTailDrawsNothing) {
+    PackedChunkMesh p{};
+    p.ranges[1].index_count = 102;
+    p.ranges[1].split_count = 12;
+    EXPECT_EQ(spans_of(p), (Spans{{0, 90}}));
+    p.ranges[1].split_count = 102;
+    EXPECT_EQ(spans_of(p), Spans{});
+    PackedChunkMesh none{};
+    EXPECT_EQ(spans_of(none), Spans{});
+}
+
+// With the sea flat the cells draw their calm spans out of the calm list, where the chunk has one.
+TEST(WaterCells, AFlatSeaDrawsTheCalmSpans) {
+    PackedChunkMesh p = water_chunk();
+    place(p, 1, 2.0f, 3.0f);
+    place(p, 2, 2.0f, 3.0f);
+    place(p, 6, 2.0f, 3.0f);
+    p.calm_water.index_count = 40;
+    p.calm_spans[1] = {0, 6};
+    p.calm_spans[2] = {6, 12};
+    p.calm_spans[6] = {30, 6};
+    const WaterHeadDraw calm = water_head_spans(p, view(), kEye, 0.0f, true);
+    EXPECT_EQ(calm.range, &p.calm_water);
+    ASSERT_EQ(calm.spans.size(), 2u);
+    EXPECT_EQ(calm.spans[0], (IndexSpan{0, 18}));
+    EXPECT_EQ(calm.spans[1], (IndexSpan{30, 6}));
+    EXPECT_EQ(water_head_spans(p, view(), kEye, 0.0f, false).range, &p.ranges[1]);
+    // Without a calm list the head's own spans are drawn.
+    p.calm_water.index_count = 0;
+    const WaterHeadDraw fine = water_head_spans(p, view(), kEye, 0.0f, true);
+    EXPECT_EQ(fine.range, &p.ranges[1]);
+    EXPECT_EQ(fine.spans.size(), 2u);
+}
+
+TEST(WaterCells, TheSeaLiesFlatWithoutWavesOrCurvature) {
+    struct Case {
+        float wind, mode, k;
+        bool flat;
+    };
+    const Case cases[] = {{0.0f, 0.0f, 0.0f, true},          {0.5f, 0.0f, 0.0f, false},
+                          {0.5f, 1.4f, 0.0f, false},         {0.5f, 1.5f, 0.0f, true},
+                          {-1.0f, 0.0f, 0.0f, true},         {0.0f, 0.0f, 1e-6f, false},
+                          {std::nanf(""), 0.0f, 0.0f, true}, {0.0f, 0.0f, -1e-6f, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(water_lies_flat({c.wind, 0.0f, 0.0f, 0.0f}, {0.0f, c.mode, 0.0f, 0.0f}, c.k), c.flat)
+            << c.wind << " " << c.mode << " " << c.k;
+}
+
+}  // namespace
+}  // namespace mf::gpu
