@@ -442,7 +442,7 @@ TEST(ModelFaces, FacesThatMayMeetAtOneDepthShareAPiece) {
     };
     for (size_t axis = 0; axis < 3; ++axis)
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.what << ", along axis " << axis);
+            SCOPED_TRACE(::testing::Message() << c.what << ", along axis " << axis);
             models::OrganicShape s;
             if (c.b_first) add_facing_triangle(s, axis, b, 0.5f);
             add_facing_triangle(s, axis, c.a, 0.5f + c.a_above);
