@@ -628,6 +628,34 @@ TEST(Snapshot, ASmallGameSavesToItsRecordedText) {
     }
 }
 
+// The recorded save restored into a fresh game saves as its recorded restored text, and that text
+// restores and saves to itself: what a restore settles (the reserve taken into the pack, a fall
+// dropped for a living player, a craft's length and a vehicle's parts from their catalogues, the
+// worked rocks not kept) stays as the restore first left it.
+TEST(Snapshot, TheRecordedSaveRestoresToItsRecordedText) {
+    const auto read = [](const char* name) {
+        std::ifstream in(std::filesystem::path(MF_TEST_DATA) / "game" / name, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    const std::string restored = read("snapshot_restored.json");
+    ASSERT_FALSE(restored.empty());
+    world::World w = testing::make_test_world();
+    for (const char* name : {"snapshot.json", "snapshot_restored.json"}) {
+        SCOPED_TRACE(name);
+        const auto save = saved::game_save_from_text(read(name));
+        ASSERT_TRUE(save) << save.error().message();
+        Game back;
+        restore_game(back, *save, w);
+        const std::string text = saved::game_save_to_text(snapshot_player(back)) + "\n";
+        if (text != restored) {
+            // Left beside the test run for review.
+            std::ofstream("snapshot.restored.json", std::ios::binary) << text;
+            ADD_FAILURE()
+                << "the restored save differs from snapshot_restored.json; see snapshot.restored.json";
+        }
+    }
+}
+
 // A counted cell is saved unless its count is 0 and a record already holds its (x, z).
 TEST(Snapshot, CountedCellsAtZeroGoOnlyWhereNoRecordHoldsThem) {
     using Cells = std::vector<std::array<int32_t, 3>>;
