@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/core/snapshot_views.h"
 #include "game/creatures/creatures_state.h"
 #include "game/creatures/remains/remains.h"
 #include "game/records/saved/player_record.h"
@@ -15,7 +16,9 @@ void save_creatures(const CreaturesState& creatures, saved::GameSave& out) {
     out.gathered_wilds.assign(creatures.wildlife.taken.begin(), creatures.wildlife.taken.end());
 }
 
-void restore_creatures(CreaturesState& creatures, const saved::GameSave& save) {
+void restore_creatures(CreaturesState& creatures, RestoreStage stage, RestoreContext&,
+                       const saved::GameSave& save) {
+    if (stage != RestoreStage::Position) return;
     creatures.remains.bodies = restore_bodies(save.remains.bodies, rig_bone_count);
     creatures.next_body_id = 0;
     for (Body& body : creatures.remains.bodies) {
