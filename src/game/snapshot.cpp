@@ -14,15 +14,10 @@
 #include "game/actions/actions_save.h"
 #include "game/actions/aim.h"
 #include "game/actions/blows/finish.h"
-#include "game/actions/mining/block_items.h"
 #include "game/assembly.h"
-#include "game/avatar/avatar.h"
 #include "game/avatar/avatar_save.h"
-#include "game/avatar/motion/locomotion_parts.h"
 #include "game/avatar/travel/placement.h"
-#include "game/core/body_box.h"
 #include "game/core/snapshot_views.h"
-#include "game/core/world_probes.h"
 #include "game/creatures/beasts/beast_regions.h"
 #include "game/creatures/creatures_save.h"
 #include "game/creatures/remains/remains.h"
@@ -116,28 +111,6 @@ saved::GameSave snapshot_player(const Game& game) {
     return out;
 }
 
-// Restoring never fails: a broken saved value is dropped or replaced by a default.
-namespace {
-
-// The water and the ground around a restored player; where the area is not known yet the player
-// is on dry land in the air until the first tick looks.
-void restore_water_and_ground(Game& game, const world::World& world, bool area_known) {
-    game.player.submerged = area_known && !game.player.flying &&
-                            point_under_water(world, game.player.position + glm::vec3(0.0f, 0.58f, 0.0f));
-    game.player.eye_height = game.player.submerged ? 1.52f : 1.61f;
-    game.player.head_under = 0;
-    if (area_known) {
-        game.player.head_under = point_under_water(world, view_bob_offset(game.player)) ? 1 : 0;
-        renew_feet_water(game.player, game.avatar,
-                         probe_water_surface(world, game.player.position, game.player.head_under != 0),
-                         game.player.head_under != 0);
-    }
-    game.player.grounded = area_known && box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world,
-                                                        game.player.position - glm::vec3(0.0f, 0.025f, 0.0f));
-}
-
-}  // namespace
-
 std::optional<std::string> restore_log_line(std::span<const std::pair<std::string_view, double>> stages) {
     const double total = stages.empty() ? 0.0 : stages.back().second;
     if (!(total > 10.0)) return std::nullopt;
@@ -157,30 +130,30 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     };
     // Each system takes its part of the record back, stage by stage, in the table's order.
+    // Restoring never fails: a broken saved value is dropped or replaced by a default.
     GameHarmReach harm(game);
-    RestoreContext context{
-        .world = world, .player = game.player, .events = game.events, .harm = harm, .clock = game.clock};
+    RestoreContext context{.world = world,
+                           .player = game.player,
+                           .events = game.events,
+                           .harm = harm,
+                           .clock = game.clock,
+                           .awaiting_chunks = game.wait_for_chunks != 0};
     for (const auto [stage, label] :
          {std::pair{RestoreStage::Objects, "objects"}, std::pair{RestoreStage::Position, "position"},
-          std::pair{RestoreStage::State, "state"}}) {
+          std::pair{RestoreStage::State, "state"}, std::pair{RestoreStage::WaterGround, "water_ground"},
+          std::pair{RestoreStage::Populate, "populate"}}) {
         for (const SnapshotPart& part : kSnapshotParts)
             part.read(game, stage, context, save);
         // The effects keep nothing in the record: a restored game starts without debris.
         if (stage == RestoreStage::State) game.effects.debris.clear();
+        // Nothing restored so far is heard.
+        if (stage == RestoreStage::WaterGround) game.events.sounds.clear();
         stage_done(label);
     }
 
-    // Water and ground. Where the chunks are still awaited, the player is neither in water nor
-    // on the ground until they come.
-    const bool area_known =
-        !game.wait_for_chunks || world.is_chunk_loaded(base::floor_to<int32_t>(game.player.position.x),
-                                                       base::floor_to<int32_t>(game.player.position.z));
-    restore_water_and_ground(game, world, area_known);
-    game.events.sounds.clear();
-    stage_done("water_ground");
-
-    populate_beasts_around(game.creatures, world, game.player.position, game.wait_for_chunks != 0);
-    stage_done("populate");
+    // Then the player is put back among what came back, across the systems in this order: a
+    // later seat or berth places the player over an earlier one, the vehicle seat reads where the
+    // player then stands, and a finish ended here pays its rewards through the glue.
 
     // The beast of a finish under way stands again where the finish holds it; the finish ends
     // at once unless a killing blow may open one.

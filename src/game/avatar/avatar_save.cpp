@@ -7,13 +7,17 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/condition/player_harm.h"
+#include "game/avatar/motion/locomotion_parts.h"
+#include "game/avatar/travel/placement.h"
 #include "game/core/body_box.h"
 #include "game/core/player.h"
+#include "game/core/player_pose.h"
 #include "game/core/snapshot_views.h"
 #include "game/core/world_probes.h"
 #include "game/records/saved/player_record.h"
 #include "game/records/saved/record_helpers.h"
 #include "models/avatar/finisher.h"
+#include "world/stream/world.h"
 
 namespace mf::game {
 namespace {
@@ -98,6 +102,27 @@ void restore_condition(AvatarState& avatar, RestoreContext& context, const saved
         player.paired_finish = save.paired_finish;
 }
 
+// The water and the ground around a restored player. Where the chunks are still awaited, the
+// player is neither in water nor on the ground (on dry land in the air) until the first tick looks.
+void restore_water_and_ground(AvatarState& avatar, RestoreContext& context) {
+    const world::World& world = context.world;
+    Player& player = context.player;
+    const bool area_known =
+        !context.awaiting_chunks || world.is_chunk_loaded(base::floor_to<int32_t>(player.position.x),
+                                                          base::floor_to<int32_t>(player.position.z));
+    player.submerged = area_known && !player.flying &&
+                       point_under_water(world, player.position + glm::vec3(0.0f, 0.58f, 0.0f));
+    player.eye_height = player.submerged ? 1.52f : 1.61f;
+    player.head_under = 0;
+    if (area_known) {
+        player.head_under = point_under_water(world, view_bob_offset(player)) ? 1 : 0;
+        renew_feet_water(player, avatar, probe_water_surface(world, player.position, player.head_under != 0),
+                         player.head_under != 0);
+    }
+    player.grounded = area_known && box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world,
+                                                   player.position - glm::vec3(0.0f, 0.025f, 0.0f));
+}
+
 }  // namespace
 
 void save_avatar(const AvatarState& avatar, const SnapshotViews& views, saved::GameSave& out) {
@@ -126,6 +151,8 @@ void restore_avatar(AvatarState& avatar, RestoreStage stage, RestoreContext& con
         context.player.position = context.player.prev_position = place;
     } else if (stage == RestoreStage::State) {
         restore_condition(avatar, context, save);
+    } else if (stage == RestoreStage::WaterGround) {
+        restore_water_and_ground(avatar, context);
     }
 }
 

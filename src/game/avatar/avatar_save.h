@@ -20,7 +20,8 @@ void save_avatar(const AvatarState& avatar, const SnapshotViews& views, saved::G
 // and the body fits there, else a free spot. State: the turn wrapped into [0, 2π), the pitch,
 // health and stamina clamped (a value not a number replaced), the fall pose, a fallen player's
 // fall (checked, or a fresh one facing the body), the mode, the camera, flight only for a Dreamer,
-// and a paired finish only within what a finish can reach.
+// and a paired finish only within what a finish can reach. WaterGround: whether the player is in
+// water and on the ground, once the area around is known.
 void restore_avatar(AvatarState& avatar, RestoreStage stage, RestoreContext& context,
                     const saved::GameSave& save);
 

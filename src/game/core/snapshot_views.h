@@ -28,9 +28,11 @@ struct SnapshotViews {
 // The stages in which the systems take their parts of a record back, in this order, each stage
 // running every system's reading part in the order of the table of systems.
 enum class RestoreStage : uint8_t {
-    Objects,   // the things lying and standing about
-    Position,  // where the player stands
-    State,     // the player's condition, the pack and the counts
+    Objects,      // the things lying and standing about
+    Position,     // where the player stands
+    State,        // the player's condition, the pack and the counts
+    WaterGround,  // the water and the ground around the player
+    Populate,     // the beasts about the player
 };
 
 struct RestoreContext {
@@ -41,6 +43,8 @@ struct RestoreContext {
     // A fall the record lacks for a fallen player begins through it.
     HarmReach& harm;
     float clock = 0.0f;
+    // The chunks around the player are still awaited.
+    bool awaiting_chunks = false;
     // Where each saved ship and craft went in the kept lists: the berths follow them.
     KeptIndex ships_kept;
     KeptIndex crafts_kept;

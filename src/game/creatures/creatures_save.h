@@ -13,9 +13,10 @@ struct GameSave;
 }
 
 void save_creatures(const CreaturesState& creatures, saved::GameSave& out);
-// Takes the creatures' part back (Position): the bodies that restore soundly (awake, their joints
+// Takes the creatures' part back. Position: the bodies that restore soundly (awake, their joints
 // prepared, the next body id past theirs), the defeated and the gathered; no beast or creature
-// lives until the populate stage places the beasts again.
+// lives until the Populate stage places the beasts about the player's place (now, or once the
+// awaited chunks come).
 void restore_creatures(CreaturesState& creatures, RestoreStage stage, RestoreContext& context,
                        const saved::GameSave& save);
 
