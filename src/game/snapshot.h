@@ -2,7 +2,8 @@
 // The player carried out of a game and into the next: `snapshot_player` fills the saved player
 // record from the live game, each system writing its own part of it from its folder (the items'
 // part, game/items/items_save.h, writes the pack twice: as per-item totals with both hotbars, and
-// whole), `restore_game` applies such a record to a freshly created game.
+// whole), `restore_game` applies such a record to a freshly created game, each system taking its
+// part back beside where it writes it, and then seats the player among what came back.
 #include <array>
 #include <cstdint>
 #include <optional>

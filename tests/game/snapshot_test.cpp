@@ -456,6 +456,30 @@ TEST(Snapshot, ARestoredGameLooksAroundTheSavedPlace) {
 // A restored player is on the ground when the body lowered by 0.025 meets a block, anywhere
 // under its 0.28 half width: 0.02 above the floor it stands, 0.03 above it is in the air, and
 // the floor under the edge of the body (0.08 of it past a ledge, on any side) holds it too.
+// A saved place is kept only while the whole body, 1.78 high, fits under the ceiling above it.
+TEST(Snapshot, ASavedPlaceIsKeptOnlyWhereTheBodyFitsUnderTheCeiling) {
+    using testing::kAreaX, testing::kAreaY, testing::kAreaZ;
+    world::World w = testing::make_test_world();
+    testing::fill(w, kAreaX - 3, kAreaX + 3, kAreaY, kAreaY, kAreaZ - 3, kAreaZ + 3, world::Block::Stone);
+    testing::fill(w, kAreaX - 3, kAreaX + 3, kAreaY + 3, kAreaY + 3, kAreaZ - 3, kAreaZ + 3,
+                  world::Block::Stone);
+    const float ceiling = float(kAreaY) + 3.0f;
+    const struct {
+        const char* what;
+        float head_room;  // from the top of the body to the ceiling
+        bool kept;
+    } rows[] = {{"0.1 under the ceiling", 0.1f, true}, {"0.1 into the ceiling", -0.1f, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        saved::GameSave save;
+        save.health = 1.0f;
+        save.position = {kAreaX + 0.5f, ceiling - r.head_room - 1.78f, kAreaZ + 0.5f};
+        Game g;
+        restore_game(g, save, w);
+        EXPECT_EQ(g.player.position == save.position, r.kept);
+    }
+}
+
 TEST(Snapshot, ARestoredPlayerStandsOnAnyFloorWithinAFortiethUnderTheBody) {
     using testing::kAreaX, testing::kAreaY, testing::kAreaZ;
     world::World w = testing::make_test_world();
@@ -625,6 +649,34 @@ TEST(Snapshot, ASmallGameSavesToItsRecordedText) {
         // Left beside the test run for review.
         std::ofstream("snapshot.actual.json", std::ios::binary) << text;
         ADD_FAILURE() << "the small game's save differs from " << recorded << "; see snapshot.actual.json";
+    }
+}
+
+// The recorded save restored into a fresh game saves as its recorded restored text, and that text
+// restores and saves to itself: what a restore settles (the reserve taken into the pack, a fall
+// dropped for a living player, a craft's length and a vehicle's parts from their catalogues, the
+// worked rocks not kept) stays as the restore first left it.
+TEST(Snapshot, TheRecordedSaveRestoresToItsRecordedText) {
+    const auto read = [](const char* name) {
+        std::ifstream in(std::filesystem::path(MF_TEST_DATA) / "game" / name, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    const std::string restored = read("snapshot_restored.json");
+    ASSERT_FALSE(restored.empty());
+    world::World w = testing::make_test_world();
+    for (const char* name : {"snapshot.json", "snapshot_restored.json"}) {
+        SCOPED_TRACE(name);
+        const auto save = saved::game_save_from_text(read(name));
+        ASSERT_TRUE(save) << save.error().message();
+        Game back;
+        restore_game(back, *save, w);
+        const std::string text = saved::game_save_to_text(snapshot_player(back)) + "\n";
+        if (text != restored) {
+            // Left beside the test run for review.
+            std::ofstream("snapshot.restored.json", std::ios::binary) << text;
+            ADD_FAILURE()
+                << "the restored save differs from snapshot_restored.json; see snapshot.restored.json";
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "game/actions/trees/block_trees.h"
 #include "game/actions/trees/falling_trees.h"
 #include "game/actions/trees/tree_felling.h"
+#include "game/core/snapshot_views.h"
 
 namespace mf::game {
 namespace {
@@ -95,10 +96,18 @@ void save_loose_blocks(const HandsState& hands, saved::GameSave& out) {
     }
 }
 
-void restore_loose_blocks(HandsState& hands, const saved::GameSave& save) {
-    hands.loose_blocks.clear();
-    for (const saved::LooseBlock& b : save.loose_blocks)
-        if (keep_loose_block(b)) hands.loose_blocks.push_back(live_loose(b));
+void restore_hands(HandsState& hands, RestoreStage stage, RestoreContext&, const saved::GameSave& save) {
+    if (stage == RestoreStage::Objects) {
+        hands.use_target = -1;
+        hands.use_progress = 0;
+        hands.loose_blocks.clear();
+        for (const saved::LooseBlock& b : save.loose_blocks)
+            if (keep_loose_block(b)) hands.loose_blocks.push_back(live_loose(b));
+    } else if (stage == RestoreStage::State) {
+        hands.kills = save.kills;
+        hands.finish_counts = save.finish_counts;
+        hands.finish_pending = 0;
+    }
 }
 
 bool keep_loose_block(const saved::LooseBlock& b) {

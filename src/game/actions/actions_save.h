@@ -13,7 +13,9 @@
 namespace mf::game {
 
 struct HandsState;
+struct RestoreContext;
 struct ThrownItem;
+enum class RestoreStage : uint8_t;
 
 // Writes the hands' part of the record: the counts, the worked rocks and the loose blocks.
 void save_hands(const HandsState& hands, saved::GameSave& out);
@@ -27,8 +29,10 @@ struct ThrownDrop {
     glm::vec3 at{0.0f};
 };
 std::vector<ThrownDrop> snapshot_thrown_items(std::span<const ThrownItem> thrown);
-// Takes back the saved loose blocks that `keep_loose_block` accepts.
-void restore_loose_blocks(HandsState& hands, const saved::GameSave& save);
+// Takes the hands' part back. Objects: the saved loose blocks that `keep_loose_block` accepts,
+// with no use under way. State: the kills and finishes counted, with no finish pending.
+void restore_hands(HandsState& hands, RestoreStage stage, RestoreContext& context,
+                   const saved::GameSave& save);
 
 // Whether a saved loose block is taken back: an amount, finite numbers, and a real item or a
 // block that gives one.

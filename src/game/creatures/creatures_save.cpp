@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "game/core/player.h"
+#include "game/core/snapshot_views.h"
+#include "game/creatures/beasts/beast_regions.h"
 #include "game/creatures/creatures_state.h"
 #include "game/creatures/remains/remains.h"
 #include "game/records/saved/player_record.h"
@@ -15,7 +18,11 @@ void save_creatures(const CreaturesState& creatures, saved::GameSave& out) {
     out.gathered_wilds.assign(creatures.wildlife.taken.begin(), creatures.wildlife.taken.end());
 }
 
-void restore_creatures(CreaturesState& creatures, const saved::GameSave& save) {
+void restore_creatures(CreaturesState& creatures, RestoreStage stage, RestoreContext& context,
+                       const saved::GameSave& save) {
+    if (stage == RestoreStage::Populate)
+        populate_beasts_around(creatures, context.world, context.player.position, context.awaiting_chunks);
+    if (stage != RestoreStage::Position) return;
     creatures.remains.bodies = restore_bodies(save.remains.bodies, rig_bone_count);
     creatures.next_body_id = 0;
     for (Body& body : creatures.remains.bodies) {

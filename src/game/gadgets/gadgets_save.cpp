@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "game/core/snapshot_views.h"
 #include "game/gadgets/gadgets_state.h"
 #include "game/records/saved/player_record.h"
 
@@ -12,7 +13,9 @@ void save_gadgets(const GadgetsState& gadgets, saved::GameSave& out) {
     out.gadgets = {gadgets.pads, gadgets.portals};
 }
 
-void restore_gadgets(GadgetsState& gadgets, const saved::GameSave& save) {
+void restore_gadgets(GadgetsState& gadgets, RestoreStage stage, RestoreContext&,
+                     const saved::GameSave& save) {
+    if (stage != RestoreStage::Objects) return;
     gadgets.pads = save.gadgets.pads;
     gadgets.portals.clear();
     for (uint8_t slot : {0, 1}) {

@@ -7,7 +7,9 @@
 
 #include "game/core/player.h"
 #include "game/core/snapshot_views.h"
+#include "game/items/inventory.h"
 #include "game/items/items_state.h"
+#include "game/items/pack.h"
 #include "game/records/items/pocket_moves.h"
 #include "game/records/saved/player_record.h"
 
@@ -105,6 +107,44 @@ void restore_item_objects(ItemsState& items, const saved::GameSave& save) {
     items.workbenches.clear();
     for (const saved::Workbench& w : save.workbenches)
         if (std::isfinite(w.yaw)) items.workbenches.push_back({w.cell, w.yaw});
+}
+
+void restore_items(ItemsState& items, RestoreStage stage, RestoreContext& context,
+                   const saved::GameSave& save) {
+    if (stage == RestoreStage::Objects) restore_item_objects(items, save);
+    if (stage != RestoreStage::State) return;
+    const GameMode mode = context.player.mode;
+    if (save.inventory) {
+        items.pocket_sets = *save.inventory;
+    } else {
+        std::array<uint16_t, kItemKinds> counts{};
+        std::copy(save.counts.begin(), save.counts.end(), counts.begin());
+        counts[item::Log] = save.wood;
+        // The pack pairs carry only the other items: "counts" and "wood" hold the first six and
+        // the logs, and a pair naming one of those never replaces them.
+        for (const auto& [saved_item, amount] : save.pack) {
+            const auto i = static_cast<Slot>(saved_item);
+            if (i < 6 || i == item::Log || i >= kItemKinds) continue;
+            counts[i] = amount;
+        }
+        std::array<std::vector<Slot>, 2> bars;
+        for (size_t m = 0; m < 2; ++m) {
+            for (SavedSlot s : save.bars[m])
+                bars[m].push_back(static_cast<Slot>(s));
+        }
+        items.pocket_sets = pockets_from_save(counts, bars[0], bars[1]);
+    }
+    // The stations mask is rebuilt by the next tick; a restored pack starts without one.
+    for (Pockets& p : items.pocket_sets.pockets)
+        p.stations = 0;
+    shut_furnace_panel(items, context.events);
+    take_waiting_items(items, mode);
+    items.selected = std::min<uint64_t>(save.selected, 8);
+    items.held_item = items.held_from = held_item(items, mode);
+    items.held_swap_time = 1.0f;
+    items.gain_counts.clear();
+    items.gain_stamps.clear();
+    items.gain_generation = 0;
 }
 
 }  // namespace mf::game

@@ -10,7 +10,9 @@
 namespace mf::game {
 
 struct ItemsState;
+struct RestoreContext;
 struct SnapshotViews;
+enum class RestoreStage : uint8_t;
 namespace saved {
 struct GameSave;
 }
@@ -34,5 +36,11 @@ void save_items(const ItemsState& items, const SnapshotViews& views, saved::Game
 void save_item_objects(const ItemsState& items, saved::GameSave& out);
 // Takes them back from a record: a furnace or workbench with a number that is not finite is dropped.
 void restore_item_objects(ItemsState& items, const saved::GameSave& save);
+// Takes the items' part back. Objects: the furnaces and workbenches. State (after the player's
+// mode): the pack whole, or rebuilt from the totals when the record has none, without stations,
+// the furnace panel shut, the items waiting in the reserve taken in, and the selected slot
+// clamped to 8 with its item in hand.
+void restore_items(ItemsState& items, RestoreStage stage, RestoreContext& context,
+                   const saved::GameSave& save);
 
 }  // namespace mf::game

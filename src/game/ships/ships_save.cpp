@@ -1,7 +1,9 @@
 #include "game/ships/ships_save.h"
 
 #include <cmath>
+#include <utility>
 
+#include "game/core/snapshot_views.h"
 #include "game/records/saved/player_record.h"
 #include "game/ships/ships_state.h"
 
@@ -26,7 +28,9 @@ void save_ships(const ShipsState& ships, saved::GameSave& out) {
         out.fleet.push_back({x, z});
 }
 
-KeptIndex restore_ships(ShipsState& ships, const saved::GameSave& save) {
+void restore_ships(ShipsState& ships, RestoreStage stage, RestoreContext& context,
+                   const saved::GameSave& save) {
+    if (stage != RestoreStage::Objects) return;
     ships.boats.clear();
     for (const saved::Boat& b : save.boats) {
         if (!finite(b.position) || !std::isfinite(b.yaw)) continue;
@@ -51,7 +55,7 @@ KeptIndex restore_ships(ShipsState& ships, const saved::GameSave& save) {
     ships.fleet.survey.reset();
     for (const auto& [x, z] : save.fleet)
         ships.fleet_cells_done.insert({x, z});
-    return index;
+    context.ships_kept = std::move(index);
 }
 
 }  // namespace mf::game

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
+#include <utility>
 
+#include "game/core/snapshot_views.h"
 #include "game/records/saved/player_record.h"
 #include "game/spacecraft/spacecraft_state.h"
 
@@ -27,13 +29,15 @@ void save_spacecraft(const SpacecraftState& spacecraft, saved::GameSave& out) {
     out.craft_cells.assign(spacecraft.craft_cells.begin(), spacecraft.craft_cells.end());
 }
 
-KeptIndex restore_crafts(SpacecraftState& spacecraft, const saved::GameSave& save) {
+void restore_spacecraft(SpacecraftState& spacecraft, RestoreStage stage, RestoreContext& context,
+                        const saved::GameSave& save) {
+    if (stage != RestoreStage::Objects) return;
     KeptIndex index;
     spacecraft.crafts.clear();
     for (const saved::Craft& c : keep_usable(save.crafts, placed_craft, index))
         spacecraft.crafts.push_back(*check_loaded_craft(c));
     spacecraft.craft_cells = {save.craft_cells.begin(), save.craft_cells.end()};
-    return index;
+    context.crafts_kept = std::move(index);
 }
 
 void restore_rockets(SpacecraftState& spacecraft, const saved::GameSave& save, bool alive) {

@@ -1,5 +1,6 @@
 #include "game/vehicles/vehicles_save.h"
 
+#include "game/core/snapshot_views.h"
 #include "game/records/saved/player_record.h"
 #include "game/vehicles/vehicle_life.h"
 #include "game/vehicles/vehicles_state.h"
@@ -18,7 +19,9 @@ void save_vehicles(const VehiclesState& vehicles, saved::GameSave& out) {
         out.vehicles[vehicles.vehicle_seat->first].rider = vehicles.vehicle_seat->second;
 }
 
-void restore_vehicles(VehiclesState& vehicles, const saved::GameSave& save) {
+void restore_vehicles(VehiclesState& vehicles, RestoreStage stage, RestoreContext&,
+                      const saved::GameSave& save) {
+    if (stage != RestoreStage::Objects) return;
     vehicles.vehicles = restore_vehicles(save.vehicles);
 }
 
