@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game/avatar/travel/travel.h"
-#include "game/core/aim.h"
+#include "game/core/sight/aim.h"
 #include "game/core/events.h"
 #include "game/core/input.h"
 #include "game/core/player.h"

@@ -8,7 +8,7 @@
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/travel/placement.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/creatures/beasts/beast_regions.h"
 #include "game/game.h"
 #include "game/items/hatchet_help.h"

@@ -16,7 +16,7 @@
 #include "game/avatar/fall/fallen.h"
 #include "game/avatar/figure/figure.h"
 #include "game/avatar/view/input_steps.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/creatures/living/herds.h"
 #include "game/creatures/living/sinking.h"
 #include "game/effects/water_drops.h"

@@ -4,7 +4,7 @@
 
 #include "game/actions/actions_state.h"
 #include "game/assembly.h"
-#include "game/core/strike_services.h"
+#include "game/core/reach/strike_services.h"
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game/records/catalogues/weapon_catalogue.h"

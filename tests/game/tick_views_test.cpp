@@ -2,7 +2,7 @@
 
 #include "base/panic.h"
 #include "game/core/stage.h"
-#include "game/core/view_ray.h"
+#include "game/core/sight/view_ray.h"
 
 namespace mf::game {
 namespace {

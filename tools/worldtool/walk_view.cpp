@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/num.h"
-#include "game/core/body_box.h"
+#include "game/core/sight/body_box.h"
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game/tick.h"

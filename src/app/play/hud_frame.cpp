@@ -8,7 +8,7 @@
 #include "game/actions/actions_view.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
-#include "game/core/aim.h"
+#include "game/core/sight/aim.h"
 #include "game/core/player.h"
 #include "game/creatures/creatures_view.h"
 #include "game/gadgets/gadgets_view.h"

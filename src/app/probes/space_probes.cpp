@@ -23,7 +23,7 @@
 #include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
 #include "game/commands/commands_view.h"
-#include "game/core/aim.h"
+#include "game/core/sight/aim.h"
 #include "game/core/player.h"
 #include "game/creatures/creatures_view.h"
 #include "game/game_states.h"

@@ -13,7 +13,7 @@
 #include "diag/place/place_report.h"
 #include "diag/timing.h"
 #include "game/avatar/avatar_view.h"
-#include "game/core/aim.h"
+#include "game/core/sight/aim.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/creatures/creatures_view.h"

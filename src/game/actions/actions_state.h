@@ -14,7 +14,7 @@
 #include "game/actions/trees/block_trees.h"
 #include "game/actions/trees/falling_trees.h"
 #include "game/actions/trees/tree_felling.h"
-#include "game/core/aim.h"
+#include "game/core/sight/aim.h"
 #include "game/records/items/slot.h"
 #include "game/records/melee_strikes.h"
 #include "game/records/saved/player_values.h"

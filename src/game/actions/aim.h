@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "game/core/aim.h"
+#include "game/core/sight/aim.h"
 #include "game/core/player_pose.h"
-#include "game/core/view_ray.h"
+#include "game/core/sight/view_ray.h"
 #include "game/records/items/slot.h"
 #include "world/core/pos.h"
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "game/core/trunk_ray.h"
+#include "game/core/sight/trunk_ray.h"
 #include "world/core/pos.h"
 
 namespace mf::world {

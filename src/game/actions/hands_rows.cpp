@@ -13,9 +13,9 @@
 #include "game/core/player.h"
 #include "game/core/player_pose.h"
 #include "game/core/stage.h"
-#include "game/core/strike_services.h"
-#include "game/core/view_ray.h"
-#include "game/core/world_probes.h"
+#include "game/core/reach/strike_services.h"
+#include "game/core/sight/view_ray.h"
+#include "game/core/sight/world_probes.h"
 #include "game/records/effects_state.h"
 
 namespace mf::game {

@@ -1,6 +1,6 @@
 #include "game/actions/hud_prompts.h"
 
-#include "game/core/aim.h"
+#include "game/core/sight/aim.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/items/slot.h"
 

@@ -3,7 +3,7 @@
 #include "game/actions/mining/block_items.h"
 #include "game/actions/mining/prop_breaking.h"
 #include "game/actions/mining/props_in_hand.h"
-#include "game/core/aim.h"
+#include "game/core/sight/aim.h"
 #include "world/biomes/block_items.h"
 #include "world/gen/trees/tree_pose.h"
 #include "world/stream/edits/game_edits.h"

@@ -6,7 +6,7 @@
 #include <glm/matrix.hpp>
 #include <limits>
 
-#include "game/core/ray_box.h"
+#include "game/core/sight/ray_box.h"
 #include "models/instances.h"
 #include "models/posed_part.h"
 #include "models/shapes.h"

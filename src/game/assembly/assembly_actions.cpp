@@ -18,7 +18,7 @@
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/travel/placement.h"
-#include "game/core/view_ray.h"
+#include "game/core/sight/view_ray.h"
 #include "game/creatures/beasts/beast_fates.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/living/herds.h"

@@ -22,7 +22,7 @@
 #include "game/avatar/travel/placement.h"
 #include "game/avatar/view/body.h"
 #include "game/avatar/view/input_steps.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/creatures/beasts/beast_fates.h"
 #include "game/creatures/beasts/beast_regions.h"
 #include "game/creatures/beasts/dying_beasts.h"

@@ -12,7 +12,7 @@
 #include "game/assembly.h"
 #include "game/core/input.h"
 #include "game/core/player_pose.h"
-#include "game/core/strike_services.h"
+#include "game/core/reach/strike_services.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/creature_strikes.h"
 #include "game/creatures/living/creature.h"

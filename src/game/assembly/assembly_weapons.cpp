@@ -26,7 +26,7 @@
 #include "game/avatar/view/view.h"
 #include "game/commands/blast_commands.h"
 #include "game/core/player_pose.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/creature_queries.h"
 #include "game/creatures/creature_strikes.h"

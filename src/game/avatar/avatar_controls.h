@@ -5,7 +5,7 @@
 // the game's `HarmReach`.
 #include <cstdint>
 
-#include "game/core/strike_services.h"
+#include "game/core/reach/strike_services.h"
 
 namespace mf::game {
 

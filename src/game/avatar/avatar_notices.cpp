@@ -7,7 +7,7 @@
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/motion/decks.h"
 #include "game/core/notice_handlers.h"
-#include "game/core/player_defence.h"
+#include "game/core/reach/player_defence.h"
 
 namespace mf::game {
 namespace {

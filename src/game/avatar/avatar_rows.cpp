@@ -7,7 +7,7 @@
 #include "game/avatar/view/input_steps.h"
 #include "game/core/player_pose.h"
 #include "game/core/stage.h"
-#include "game/core/strike_services.h"
+#include "game/core/reach/strike_services.h"
 
 namespace mf::game {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "game/core/decks.h"
-#include "game/core/destruction_drain.h"
+#include "game/core/reach/destruction_drain.h"
 #include "game/core/input.h"
 #include "game/records/effects_state.h"
 #include "game/records/items/slot.h"

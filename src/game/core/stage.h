@@ -9,11 +9,11 @@
 #include <optional>
 #include <string_view>
 
-#include "game/core/aim.h"
+#include "game/core/sight/aim.h"
 #include "game/core/events.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
-#include "game/core/view_ray.h"
+#include "game/core/sight/view_ray.h"
 #include "game/records/items/slot.h"
 
 namespace mf::world {

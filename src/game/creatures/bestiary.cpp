@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "base/num.h"
-#include "game/core/body_box.h"
+#include "game/core/sight/body_box.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
-#include "game/core/player_defence.h"
+#include "game/core/reach/player_defence.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/beasts/hunt.h"
 #include "game/creatures/creatures_state.h"

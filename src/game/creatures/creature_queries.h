@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/core/aim.h"
+#include "game/core/sight/aim.h"
 #include "game/core/census.h"
 #include "game/creatures/wildlife/wildlife_draw.h"
 

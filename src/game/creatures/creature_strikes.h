@@ -6,8 +6,8 @@
 // the call (game/core/kill_reach.h), so a later strike of the same stage finds the rewarded state.
 #include <cstdint>
 
-#include "game/core/kill_reach.h"
-#include "game/core/strike_services.h"
+#include "game/core/reach/kill_reach.h"
+#include "game/core/reach/strike_services.h"
 #include "game/records/catalogues/creature_kind.h"
 
 namespace mf::world {

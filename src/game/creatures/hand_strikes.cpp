@@ -10,7 +10,7 @@
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/core/player_pose.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/creatures_state.h"
 #include "game/creatures/living/creature.h"

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "game/core/kill_reach.h"
+#include "game/core/reach/kill_reach.h"
 #include "game/records/catalogues/creature_kind.h"
 
 namespace mf::world {

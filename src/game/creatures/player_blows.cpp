@@ -7,8 +7,8 @@
 
 #include "game/core/events.h"
 #include "game/core/player.h"
-#include "game/core/player_defence.h"
-#include "game/core/world_probes.h"
+#include "game/core/reach/player_defence.h"
+#include "game/core/sight/world_probes.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/beasts/hunt.h"
 #include "game/creatures/creatures_state.h"

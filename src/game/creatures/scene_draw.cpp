@@ -5,7 +5,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "game/core/finish_curves.h"
+#include "game/core/camera/finish_curves.h"
 #include "game/core/player.h"
 #include "game/creatures/beasts/beast_parts.h"
 #include "game/creatures/beasts/hostile.h"

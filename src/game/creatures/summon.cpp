@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "base/num.h"
-#include "game/core/body_box.h"
+#include "game/core/sight/body_box.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/creatures/creatures_state.h"

@@ -9,7 +9,7 @@
 #include "base/num.h"
 #include "game/core/cells.h"
 #include "game/core/player.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/destruction/turns.h"
 #include "world/stream/world.h"
 

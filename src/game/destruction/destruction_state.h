@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/core/destruction_drain.h"
+#include "game/core/reach/destruction_drain.h"
 #include "game/destruction/effect_store.h"
 #include "world/core/block.h"
 #include "world/sim/block_breaking.h"

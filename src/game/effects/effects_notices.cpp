@@ -2,7 +2,7 @@
 #include <span>
 
 #include "game/core/notice_handlers.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/effects/effects.h"
 #include "game/effects/water_drops.h"
 #include "game/records/effects_state.h"

@@ -4,7 +4,7 @@
 
 #include "game/core/player.h"
 #include "game/core/stage.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/effects/effects.h"
 #include "game/effects/falling_leaves.h"
 #include "game/effects/fire_effects.h"

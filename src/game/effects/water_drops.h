@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/core/events.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/records/effects_state.h"
 #include "models/posed_part.h"
 

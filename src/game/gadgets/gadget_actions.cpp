@@ -5,10 +5,10 @@
 #include <glm/geometric.hpp>
 
 #include "base/panic.h"
-#include "game/core/body_box.h"
+#include "game/core/sight/body_box.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/gadgets/gadgets_stage.h"
 #include "game/gadgets/gadgets_state.h"
 #include "game/gadgets/grapple.h"

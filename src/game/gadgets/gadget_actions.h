@@ -8,7 +8,7 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
-#include "game/core/gadget_reach.h"
+#include "game/core/reach/gadget_reach.h"
 #include "game/records/items/slot.h"
 #include "game/records/saved/player_values.h"
 

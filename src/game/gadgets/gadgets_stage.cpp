@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "game/core/body_box.h"
+#include "game/core/sight/body_box.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/core/player_pose.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/gadgets/gadgets_state.h"
 #include "game/gadgets/grapple.h"
 #include "game/records/text.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "game/core/gadget_reach.h"
+#include "game/core/reach/gadget_reach.h"
 #include "game/records/items/slot.h"
 
 namespace mf::world {

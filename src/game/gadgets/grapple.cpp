@@ -6,7 +6,7 @@
 
 #include "game/core/events.h"
 #include "game/core/player.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 
 namespace mf::game {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 
-#include "game/core/gadget_reach.h"
+#include "game/core/reach/gadget_reach.h"
 #include "game/core/grapple_line.h"
 #include "game/records/items/slot.h"
 

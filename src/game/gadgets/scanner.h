@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/core/gadget_reach.h"
+#include "game/core/reach/gadget_reach.h"
 
 namespace mf::world {
 class World;

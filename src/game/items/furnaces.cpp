@@ -5,7 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
-#include "game/core/aim.h"
+#include "game/core/sight/aim.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/items/furnace.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "game/core/strike_services.h"
+#include "game/core/reach/strike_services.h"
 #include "game/records/axe_help.h"
 #include "game/records/items/pockets.h"
 #include "game/records/saved/player_values.h"

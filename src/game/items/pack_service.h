@@ -4,7 +4,7 @@
 // left the hand before what the player walks over is picked up.
 #include <cstdint>
 
-#include "game/core/strike_services.h"
+#include "game/core/reach/strike_services.h"
 
 namespace mf::game {
 

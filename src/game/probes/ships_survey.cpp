@@ -12,7 +12,7 @@
 #include "base/log.h"
 #include "game/assembly.h"
 #include "game/core/input.h"
-#include "game/core/water_probe.h"
+#include "game/core/sight/water_probe.h"
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game/records/tick_step.h"

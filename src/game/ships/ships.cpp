@@ -9,7 +9,7 @@
 
 #include "base/num.h"
 #include "game/core/decks.h"
-#include "game/core/water_probe.h"
+#include "game/core/sight/water_probe.h"
 #include "game/ships/sailing/hull.h"
 #include "game/ships/ships_state.h"
 #include "world/core/block.h"

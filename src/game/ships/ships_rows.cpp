@@ -7,7 +7,7 @@
 #include "game/core/decks.h"
 #include "game/core/effects_stand_in.h"
 #include "game/core/stage.h"
-#include "game/core/strike_services.h"
+#include "game/core/reach/strike_services.h"
 #include "game/records/effects_state.h"
 #include "game/ships/aboard/ship_helm.h"
 #include "game/ships/boats/boat_tick.h"

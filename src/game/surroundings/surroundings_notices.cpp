@@ -3,7 +3,7 @@
 
 #include "game/core/notice_handlers.h"
 #include "game/core/player.h"
-#include "game/core/player_defence.h"
+#include "game/core/reach/player_defence.h"
 #include "game/surroundings/outdoors.h"
 #include "game/surroundings/surroundings_state.h"
 

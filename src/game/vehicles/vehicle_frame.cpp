@@ -5,8 +5,8 @@
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
-#include "game/core/chase_camera.h"
-#include "game/core/trunk_ray.h"
+#include "game/core/camera/chase_camera.h"
+#include "game/core/sight/trunk_ray.h"
 #include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/vehicles/vehicles_state.h"
 

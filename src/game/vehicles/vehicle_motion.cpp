@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/num.h"
-#include "game/core/water_probe.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/water_probe.h"
+#include "game/core/sight/world_probes.h"
 #include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/records/tick_step.h"
 #include "game/vehicles/vehicle_collision.h"

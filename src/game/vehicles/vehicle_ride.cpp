@@ -4,7 +4,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
-#include "game/core/body_box.h"
+#include "game/core/sight/body_box.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/records/catalogues/vehicle_catalogue.h"

@@ -9,7 +9,7 @@
 #include "base/switches.h"
 #include "game/core/cells.h"
 #include "game/core/events.h"
-#include "game/core/water_probe.h"
+#include "game/core/sight/water_probe.h"
 #include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"

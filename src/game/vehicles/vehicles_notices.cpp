@@ -4,7 +4,7 @@
 #include "game/core/events.h"
 #include "game/core/notice_handlers.h"
 #include "game/core/player.h"
-#include "game/core/player_defence.h"
+#include "game/core/reach/player_defence.h"
 #include "game/vehicles/smoke_puffs.h"
 #include "game/vehicles/vehicles_state.h"
 

@@ -6,11 +6,11 @@
 #include <span>
 #include <utility>
 
-#include "game/core/aim.h"
+#include "game/core/sight/aim.h"
 #include "game/core/events.h"
 #include "game/core/stage.h"
-#include "game/core/strike_services.h"
-#include "game/core/zoom_wheel.h"
+#include "game/core/reach/strike_services.h"
+#include "game/core/camera/zoom_wheel.h"
 #include "game/destruction/blast.h"
 #include "game/destruction/destruction_state.h"
 #include "game/records/catalogues/vehicle_catalogue.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 
-#include "game/core/strike_services.h"
+#include "game/core/reach/strike_services.h"
 #include "game/records/items/pockets.h"
 #include "game/records/items/slot.h"
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "game/core/strike_services.h"
+#include "game/core/reach/strike_services.h"
 
 namespace mf::world {
 class World;

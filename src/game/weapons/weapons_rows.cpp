@@ -4,7 +4,7 @@
 #include <span>
 
 #include "game/core/stage.h"
-#include "game/core/strike_services.h"
+#include "game/core/reach/strike_services.h"
 #include "game/weapons/arrows.h"
 #include "game/weapons/energy/energy_shots.h"
 #include "game/weapons/shot_strikes.h"

@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "base/num.h"
-#include "game/core/water_probe.h"
+#include "game/core/sight/water_probe.h"
 #include "gpu/frame/frame.h"
 #include "gpu/frame/renderer.h"
 #include "probe/shared/settle.h"

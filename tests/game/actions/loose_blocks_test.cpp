@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "base/num.h"
-#include "game/core/destruction_drain.h"
+#include "game/core/reach/destruction_drain.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
-#include "game/core/strike_services.h"
+#include "game/core/reach/strike_services.h"
 #include "game/records/items/loot.h"
 #include "game/records/items/pocket_moves.h"
 #include "game/records/items/pockets.h"

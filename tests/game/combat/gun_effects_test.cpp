@@ -11,7 +11,7 @@
 #include <glm/geometric.hpp>
 
 #include "game/assembly.h"
-#include "game/core/strike_services.h"
+#include "game/core/reach/strike_services.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"
 #include "game/destruction/effect_particles.h"

@@ -13,7 +13,7 @@
 #include "game/actions/mining/mining.h"
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
-#include "game/core/strike_services.h"
+#include "game/core/reach/strike_services.h"
 #include "game/creatures/creature_queries.h"
 #include "game/creatures/creature_strikes.h"
 #include "game/game.h"

@@ -12,7 +12,7 @@
 
 #include "game/core/events.h"
 #include "game/core/player.h"
-#include "game/core/player_defence.h"
+#include "game/core/reach/player_defence.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/creatures_state.h"
 #include "game/creatures/living/behaviour.h"

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "game/core/destruction_drain.h"
+#include "game/core/reach/destruction_drain.h"
 #include "game/core/player.h"
 #include "game/destruction/destruction.h"
 

@@ -11,7 +11,7 @@
 
 #include "base/panic.h"
 #include "game/core/events.h"
-#include "game/core/gadget_reach.h"
+#include "game/core/reach/gadget_reach.h"
 #include "game/core/player.h"
 #include "game/gadgets/gadget_actions.h"
 #include "game/gadgets/gadgets_state.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/core/events.h"
-#include "game/core/gadget_reach.h"
+#include "game/core/reach/gadget_reach.h"
 #include "game/core/player.h"
 #include "game/gadgets/gadgets_stage.h"
 #include "game/gadgets/gadgets_state.h"

@@ -9,7 +9,7 @@
 
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/creatures/living/herds.h"
 #include "game/game.h"
 #include "game/items/pack.h"

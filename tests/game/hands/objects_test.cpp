@@ -17,7 +17,7 @@
 #include "game/actions/pack_access.h"
 #include "game/actions/placing/placing.h"
 #include "game/assembly.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/effects/fire_effects.h"
 #include "game/fluids/fluids_stage.h"
 #include "game/game.h"

@@ -7,7 +7,7 @@
 #include "game/actions/aim.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
-#include "game/core/finish_curves.h"
+#include "game/core/camera/finish_curves.h"
 #include "game/creatures/beasts/beast_parts.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/game.h"

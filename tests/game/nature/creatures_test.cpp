@@ -12,7 +12,7 @@
 
 #include "base/num.h"
 #include "game/assembly.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/creatures/living/behaviour.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/living/creature_tick.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/num.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/destruction/destruction_draw.h"
 #include "game/effects/fire_effects.h"
 #include "game/effects/water_drops.h"

@@ -1,5 +1,5 @@
 // What a paired finish shows besides the player's pose: the victim's lurch and the finish camera.
-#include "game/core/finish_curves.h"
+#include "game/core/camera/finish_curves.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/condition/condition.h"
 #include "game/avatar/motion/gait.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/beasts/hunt.h"
 #include "game_test_world.h"

@@ -9,7 +9,7 @@
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/motion/locomotion_parts.h"
-#include "game/core/body_box.h"
+#include "game/core/sight/body_box.h"
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game_test_world.h"

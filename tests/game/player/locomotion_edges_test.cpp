@@ -10,7 +10,7 @@
 
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game_test_world.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/assembly.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"

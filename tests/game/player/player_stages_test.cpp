@@ -11,7 +11,7 @@
 #include "game/avatar/fall/reentry.h"
 #include "game/avatar/view/body.h"
 #include "game/avatar/view/input_steps.h"
-#include "game/core/body_box.h"
+#include "game/core/sight/body_box.h"
 #include "game/core/player_pose.h"
 #include "game/game.h"
 #include "game/items/pack.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/num.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/effects/water_drops.h"
 #include "game/records/effects_state.h"
 #include "game/tick.h"

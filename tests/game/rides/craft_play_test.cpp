@@ -12,7 +12,7 @@
 
 #include "base/num.h"
 #include "game/assembly.h"
-#include "game/core/body_box.h"
+#include "game/core/sight/body_box.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/records/catalogues/craft_catalog.h"

@@ -11,7 +11,7 @@
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/commands/vehicle_commands.h"
-#include "game/core/body_box.h"
+#include "game/core/sight/body_box.h"
 #include "game/core/player_pose.h"
 #include "game/game.h"
 #include "game/items/pack.h"

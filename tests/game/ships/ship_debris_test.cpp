@@ -11,7 +11,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/hash.h"
-#include "game/core/water_probe.h"
+#include "game/core/sight/water_probe.h"
 #include "game/ships/sailing/hull.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "base/hash.h"
-#include "game/core/water_probe.h"
+#include "game/core/sight/water_probe.h"
 #include "game/ships/sailing/hull.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"

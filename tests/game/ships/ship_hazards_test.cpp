@@ -15,7 +15,7 @@
 #include "base/panic.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
-#include "game/core/water_probe.h"
+#include "game/core/sight/water_probe.h"
 #include "game/records/effects_state.h"
 #include "game/ships/sailing/hull.h"
 #include "game/ships/sailing/ship_dynamics.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A strike service with no bodies about: every query finds nothing and every blow lands on
 // nothing. A test's fake derives from it and answers only what its case needs.
-#include "game/core/strike_services.h"
+#include "game/core/reach/strike_services.h"
 
 namespace mf::game {
 

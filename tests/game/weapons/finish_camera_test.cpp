@@ -3,8 +3,8 @@
 
 #include <glm/geometric.hpp>
 
-#include "game/core/finish_curves.h"
-#include "game/core/world_probes.h"
+#include "game/core/camera/finish_curves.h"
+#include "game/core/sight/world_probes.h"
 #include "game/records/saved/player_values.h"
 #include "game/weapons/weapons_camera.h"
 #include "test_world.h"

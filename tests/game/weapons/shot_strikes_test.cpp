@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/core/aim.h"
+#include "game/core/sight/aim.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/destruction/destruction_state.h"

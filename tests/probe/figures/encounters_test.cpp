@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "base/num.h"
-#include "game/core/body_box.h"
+#include "game/core/sight/body_box.h"
 #include "probe/figures/figure_library.h"
 #include "world/core/block.h"
 #include "world/stream/world.h"

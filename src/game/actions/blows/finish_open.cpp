@@ -4,8 +4,8 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
-#include "game/core/finish_curves.h"
-#include "game/core/world_probes.h"
+#include "game/core/camera/finish_curves.h"
+#include "game/core/sight/world_probes.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/items/slot.h"
 #include "models/avatar/finisher.h"

@@ -8,7 +8,7 @@
 #include <glm/vec3.hpp>
 #include <string_view>
 
-#include "game/core/view_ray.h"
+#include "game/core/sight/view_ray.h"
 #include "game/records/items/pockets.h"
 #include "game/records/items/slot.h"
 #include "world/core/block.h"

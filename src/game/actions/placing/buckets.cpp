@@ -1,6 +1,6 @@
 #include "game/actions/placing/buckets.h"
 
-#include "game/core/aim.h"
+#include "game/core/sight/aim.h"
 #include "game/core/cells.h"
 #include "game/core/events.h"
 #include "game/records/items/item_names.h"

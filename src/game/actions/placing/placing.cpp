@@ -11,7 +11,7 @@
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/mining/mining.h"
 #include "game/actions/pack_access.h"
-#include "game/core/aim.h"
+#include "game/core/sight/aim.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/records/items/item_names.h"

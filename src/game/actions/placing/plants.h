@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 
-#include "game/core/view_ray.h"
+#include "game/core/sight/view_ray.h"
 #include "game/records/items/pockets.h"
 
 namespace mf::world {

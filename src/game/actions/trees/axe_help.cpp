@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "game/actions/trees/tree_felling.h"
-#include "game/core/aim.h"
+#include "game/core/sight/aim.h"
 #include "game/core/events.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "world/gen/trees/tree_layout.h"

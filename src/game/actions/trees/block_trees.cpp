@@ -13,7 +13,7 @@
 #include "game/actions/mining/loose_blocks.h"
 #include "game/core/cells.h"
 #include "game/core/player.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/records/effects_state.h"
 #include "game/records/sound_cues.h"
 #include "game/records/tick_step.h"

@@ -10,7 +10,7 @@
 
 #include "game/actions/trees/falling_trees.h"
 #include "game/actions/trees/tree_felling.h"
-#include "game/core/view_ray.h"
+#include "game/core/sight/view_ray.h"
 #include "game/records/items/slot.h"
 #include "game/records/saved/player_values.h"
 #include "world/gen/trees/tree_layout.h"

@@ -13,7 +13,7 @@
 #include "game/core/events.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
 #include "world/core/terrain_hash.h"

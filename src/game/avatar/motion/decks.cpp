@@ -10,7 +10,7 @@
 #include "game/avatar/avatar_state.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 
 namespace mf::game {
 namespace {

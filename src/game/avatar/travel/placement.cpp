@@ -6,9 +6,9 @@
 
 #include "base/num.h"
 #include "game/avatar/avatar_state.h"
-#include "game/core/body_box.h"
+#include "game/core/sight/body_box.h"
 #include "game/core/player.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "models/posing.h"
 #include "world/stream/world.h"
 

@@ -5,7 +5,7 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
-#include "game/core/body_box.h"
+#include "game/core/sight/body_box.h"
 
 namespace mf::world {
 class World;

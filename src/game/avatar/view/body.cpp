@@ -11,7 +11,7 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/avatar_state.h"
 #include "game/core/player.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "world/stream/edits/game_edits.h"
 #include "world/stream/world.h"
 #include "world/towns/block_shape.h"

@@ -8,7 +8,7 @@
 #include "game/core/events.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
-#include "game/core/zoom_wheel.h"
+#include "game/core/camera/zoom_wheel.h"
 
 namespace mf::game {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/core/finish_curves.h"
+#include "game/core/camera/finish_curves.h"
 #include "game/core/player.h"
 #include "game/creatures/beasts/hostile.h"
 #include "models/avatar/finisher.h"

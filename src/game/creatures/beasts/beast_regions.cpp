@@ -6,7 +6,7 @@
 
 #include "base/hash.h"
 #include "base/num.h"
-#include "game/core/body_box.h"
+#include "game/core/sight/body_box.h"
 #include "game/core/cells.h"
 #include "game/creatures/creatures_state.h"
 #include "world/seeds/world_kind.h"

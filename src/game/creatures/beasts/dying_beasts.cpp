@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "base/num.h"
-#include "game/core/body_box.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/body_box.h"
+#include "game/core/sight/world_probes.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/living/water_state.h"
 #include "game/records/saved/player_values.h"

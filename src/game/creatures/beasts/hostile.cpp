@@ -5,8 +5,8 @@
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
-#include "game/core/body_box.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/body_box.h"
+#include "game/core/sight/world_probes.h"
 #include "game/creatures/living/herds.h"
 #include "game/records/tick_step.h"
 #include "world/core/block.h"

@@ -5,7 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
-#include "game/core/water_probe.h"
+#include "game/core/sight/water_probe.h"
 #include "game/creatures/living/behaviour.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/living/rig.h"

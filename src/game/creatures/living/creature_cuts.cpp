@@ -11,7 +11,7 @@
 #include "base/hash.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/creatures/creatures_state.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/living/rig.h"

@@ -10,7 +10,7 @@
 #include "base/hash.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/creatures/beasts/beast_fates.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/creatures_state.h"

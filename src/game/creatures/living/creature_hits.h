@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "game/core/kill_reach.h"
-#include "game/core/world_probes.h"
+#include "game/core/reach/kill_reach.h"
+#include "game/core/sight/world_probes.h"
 
 namespace mf::world {
 class World;

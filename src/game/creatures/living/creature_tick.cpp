@@ -14,7 +14,7 @@
 #include "base/log.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/creatures/creatures_state.h"
 #include "game/creatures/living/arrow_flight.h"
 #include "game/creatures/living/behaviour.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/core/body_box.h"
-#include "game/core/water_probe.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/body_box.h"
+#include "game/core/sight/water_probe.h"
+#include "game/core/sight/world_probes.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/living/steering.h"
 #include "game/creatures/species.h"

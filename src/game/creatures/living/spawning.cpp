@@ -8,8 +8,8 @@
 
 #include "base/hash.h"
 #include "base/num.h"
-#include "game/core/body_box.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/body_box.h"
+#include "game/core/sight/world_probes.h"
 #include "game/creatures/creatures_state.h"
 #include "game/creatures/living/behaviour.h"
 #include "game/creatures/living/creature.h"

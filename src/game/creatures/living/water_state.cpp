@@ -4,7 +4,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
-#include "game/core/water_probe.h"
+#include "game/core/sight/water_probe.h"
 #include "game/creatures/living/steering.h"
 #include "game/records/tick_step.h"
 #include "world/stream/world.h"

@@ -11,7 +11,7 @@
 
 #include "base/hash.h"
 #include "base/panic.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "models/animated.h"
 #include "models/creatures/legion.h"
 #include "models/shapes.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "game/core/hand_use.h"
-#include "game/core/view_ray.h"
+#include "game/core/reach/hand_use.h"
+#include "game/core/sight/view_ray.h"
 #include "game/records/items/slot.h"
 #include "game/records/saved/world_objects.h"
 

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "base/num.h"
-#include "game/core/aim.h"
+#include "game/core/sight/aim.h"
 #include "game/core/events.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
-#include "game/core/ray_box.h"
-#include "game/core/water_probe.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/ray_box.h"
+#include "game/core/sight/water_probe.h"
+#include "game/core/sight/world_probes.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
 #include "game/ships/ships.h"

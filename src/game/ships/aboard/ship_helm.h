@@ -8,8 +8,8 @@
 #include <optional>
 #include <span>
 
-#include "game/core/chase_camera.h"
-#include "game/core/view_ray.h"
+#include "game/core/camera/chase_camera.h"
+#include "game/core/sight/view_ray.h"
 #include "game/records/saved/world_objects.h"
 #include "game/ships/sailing/hull.h"
 

@@ -5,7 +5,7 @@
 #include <glm/vec3.hpp>
 
 #include "base/num.h"
-#include "game/core/water_probe.h"
+#include "game/core/sight/water_probe.h"
 #include "game/records/tick_step.h"
 #include "game/ships/boats/boats.h"
 #include "game/ships/ships.h"

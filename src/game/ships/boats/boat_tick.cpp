@@ -5,7 +5,7 @@
 
 #include "game/core/events.h"
 #include "game/core/player.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/records/effects_state.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"

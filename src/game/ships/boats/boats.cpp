@@ -9,7 +9,7 @@
 
 #include "base/num.h"
 #include "base/panic.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/records/text.h"
 #include "game/ships/trouble/ship_debris.h"
 #include "world/core/block.h"

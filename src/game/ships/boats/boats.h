@@ -8,7 +8,7 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
-#include "game/core/aim.h"
+#include "game/core/sight/aim.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/records/items/slot.h"

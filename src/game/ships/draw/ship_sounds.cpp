@@ -5,7 +5,7 @@
 #include <glm/geometric.hpp>
 #include <optional>
 
-#include "game/core/water_probe.h"
+#include "game/core/sight/water_probe.h"
 #include "game/ships/sailing/hull.h"
 #include "game/ships/sailing/ship_dynamics.h"
 #include "game/ships/ships.h"

@@ -10,7 +10,7 @@
 
 #include "base/log.h"
 #include "base/num.h"
-#include "game/core/water_probe.h"
+#include "game/core/sight/water_probe.h"
 #include "game/ships/boats/boats.h"
 #include "game/ships/sailing/hull.h"
 #include "game/ships/ships.h"

@@ -8,7 +8,7 @@
 #include "base/num.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/records/effects_state.h"
 #include "game/records/tick_step.h"
 #include "game/ships/sailing/fleet.h"

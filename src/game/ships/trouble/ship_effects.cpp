@@ -6,7 +6,7 @@
 
 #include "base/hash.h"
 #include "base/num.h"
-#include "game/core/water_probe.h"
+#include "game/core/sight/water_probe.h"
 #include "game/records/tick_step.h"
 #include "game/ships/sailing/hull.h"
 #include "game/ships/sailing/ship_dynamics.h"

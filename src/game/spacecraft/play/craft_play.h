@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/core/hand_use.h"
-#include "game/core/view_ray.h"
+#include "game/core/reach/hand_use.h"
+#include "game/core/sight/view_ray.h"
 #include "game/records/items/slot.h"
 #include "game/spacecraft/flight/craft.h"
 

@@ -2,7 +2,7 @@
 // The rocket the player's look points at.
 #include <optional>
 
-#include "game/core/view_ray.h"
+#include "game/core/sight/view_ray.h"
 #include "game/spacecraft/play/rocket_cabin.h"
 
 namespace mf::game {

@@ -11,7 +11,7 @@
 #include "game/core/glow.h"
 #include "game/core/player.h"
 #include "game/core/player_pose.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/tick_step.h"
 #include "game/weapons/guns/gun_effects.h"

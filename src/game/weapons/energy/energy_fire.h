@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "game/core/strike_services.h"
+#include "game/core/reach/strike_services.h"
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/items/slot.h"
 

@@ -13,7 +13,7 @@
 #include "base/num.h"
 #include "base/panic.h"
 #include "game/core/events.h"
-#include "game/core/strike_services.h"
+#include "game/core/reach/strike_services.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
 #include "game/weapons/energy/energy_fire.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/items/slot.h"
 #include "game/records/saved/player_values.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "base/num.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/creatures/living/behaviour.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/living/rig.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "game/records/items/slot.h"
 
 namespace mf::world {

@@ -1,10 +1,10 @@
-#include "game/core/trunk_ray.h"
+#include "game/core/sight/trunk_ray.h"
 
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
 
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "world/gen/trees/tree_layout.h"
 #include "world/gen/trees/tree_pose.h"
 #include "world/stream/feeds/tree_feed.h"

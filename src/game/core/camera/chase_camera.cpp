@@ -1,4 +1,4 @@
-#include "game/core/chase_camera.h"
+#include "game/core/camera/chase_camera.h"
 
 #include <algorithm>
 #include <cmath>

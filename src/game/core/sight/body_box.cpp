@@ -1,4 +1,4 @@
-#include "game/core/body_box.h"
+#include "game/core/sight/body_box.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // The block collision of every moving thing (axis moves, rays, approach points), the water probe
 // at the feet, the fall room sweep, the places to stand (escape spots, rock domes, the sky Moon's
 // sphere); debris pieces and the ships' splash droplets.
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 
 #include "base/hash.h"
 #include "base/num.h"
-#include "game/core/body_box.h"
+#include "game/core/sight/body_box.h"
 #include "game/core/cells.h"
 #include "game/records/effects_state.h"
 #include "game/records/saved/player_values.h"

@@ -1,4 +1,4 @@
-#include "game/core/ray_box.h"
+#include "game/core/sight/ray_box.h"
 
 #include <algorithm>
 #include <cmath>

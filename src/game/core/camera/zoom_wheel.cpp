@@ -1,4 +1,4 @@
-#include "game/core/zoom_wheel.h"
+#include "game/core/camera/zoom_wheel.h"
 
 #include <algorithm>
 

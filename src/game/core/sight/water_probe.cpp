@@ -1,10 +1,10 @@
-#include "game/core/water_probe.h"
+#include "game/core/sight/water_probe.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "base/num.h"
-#include "game/core/world_probes.h"
+#include "game/core/sight/world_probes.h"
 #include "world/gen/waters/waves.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"

@@ -1,4 +1,4 @@
-#include "game/core/finish_curves.h"
+#include "game/core/camera/finish_curves.h"
 
 #include <algorithm>
 #include <array>
