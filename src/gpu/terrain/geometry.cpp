@@ -163,6 +163,36 @@ DrawRange relative_to(DrawRange range, uint64_t base) {
     return range;
 }
 
+// Whether the whole index list of `range` lies within a packed chunk image.
+bool indices_in_image(std::span<const uint8_t> image, const DrawRange& range) {
+    const size_t size = range.index_type == VK_INDEX_TYPE_UINT32 ? 4 : 2;
+    return range.index_offset + uint64_t{range.index_count} * size <= image.size();
+}
+
+// The i-th index of `range` in a packed chunk image, whatever its width.
+uint32_t image_index(std::span<const uint8_t> image, const DrawRange& range, uint32_t i) {
+    const size_t size = range.index_type == VK_INDEX_TYPE_UINT32 ? 4 : 2;
+    const uint8_t* at = image.data() + range.index_offset + size_t{i} * size;
+    if (size == 4) {
+        uint32_t v;
+        std::memcpy(&v, at, 4);
+        return v;
+    }
+    uint16_t v;
+    std::memcpy(&v, at, 2);
+    return uint32_t{v};
+}
+
+// The vertex an index of `range` names in a packed chunk image; none when it lies past the image.
+std::optional<TerrainVertex> image_vertex(std::span<const uint8_t> image, const DrawRange& range,
+                                          uint32_t index) {
+    const uint64_t at = range.vertex_offset + uint64_t{index} * sizeof(TerrainVertex);
+    if (at + sizeof(TerrainVertex) > image.size()) return std::nullopt;
+    TerrainVertex v;
+    std::memcpy(&v, image.data() + at, sizeof v);
+    return v;
+}
+
 }  // namespace
 
 Box3 empty_box() {
@@ -527,19 +557,7 @@ DrawRange pack_vertex_range(std::span<const world::MeshVertex> vertices, std::sp
 
 std::vector<PlantPiece> plant_pieces(std::span<const uint8_t> image, const PackedChunkMesh& packed) {
     const DrawRange& range = packed.ranges[3];
-    const size_t index_size = range.index_type == VK_INDEX_TYPE_UINT32 ? 4 : 2;
-    if (range.index_offset + uint64_t{range.index_count} * index_size > image.size()) return {};
-    auto index = [&](uint32_t i) {
-        const uint8_t* at = image.data() + range.index_offset + size_t{i} * index_size;
-        if (index_size == 4) {
-            uint32_t v;
-            std::memcpy(&v, at, 4);
-            return v;
-        }
-        uint16_t v;
-        std::memcpy(&v, at, 2);
-        return uint32_t{v};
-    };
+    if (!indices_in_image(image, range)) return {};
     std::vector<PlantPiece> out;
     for (const GrassCell& cell : packed.plant_cells) {
         for (uint32_t first = cell.first; first < cell.first + cell.count;
@@ -547,11 +565,10 @@ std::vector<PlantPiece> plant_pieces(std::span<const uint8_t> image, const Packe
             PlantPiece piece;
             piece.span = {first, std::min(3 * kPlantPieceTriangles, cell.first + cell.count - first)};
             for (uint32_t i = first; i < first + piece.span.count; ++i) {
-                const uint64_t at = range.vertex_offset + uint64_t{index(i)} * sizeof(TerrainVertex);
-                if (at + sizeof(TerrainVertex) > image.size()) return {};
-                TerrainVertex v;
-                std::memcpy(&v, image.data() + at, sizeof v);
-                widen_swaying(piece.box, v.position[0], v.position[1], v.position[2]);
+                const std::optional<TerrainVertex> v =
+                    image_vertex(image, range, image_index(image, range, i));
+                if (!v) return {};
+                widen_swaying(piece.box, v->position[0], v->position[1], v->position[2]);
             }
             out.push_back(piece);
         }
@@ -562,19 +579,7 @@ std::vector<PlantPiece> plant_pieces(std::span<const uint8_t> image, const Packe
 SliceBoxes face_slice_boxes(std::span<const uint8_t> image, const DrawRange& terrain,
                             const world::FaceStarts& starts, const world::FaceSlices& slices) {
     SliceBoxes out;
-    const size_t index_size = terrain.index_type == VK_INDEX_TYPE_UINT32 ? 4 : 2;
-    const bool indices_in = terrain.index_offset + uint64_t{terrain.index_count} * index_size <= image.size();
-    auto index = [&](uint32_t i) {
-        const uint8_t* at = image.data() + terrain.index_offset + size_t{i} * index_size;
-        if (index_size == 4) {
-            uint32_t v;
-            std::memcpy(&v, at, 4);
-            return v;
-        }
-        uint16_t v;
-        std::memcpy(&v, at, 2);
-        return uint32_t{v};
-    };
+    const bool indices_in = indices_in_image(image, terrain);
     for (size_t j = 0; j < slices.size(); ++j) {
         const std::vector<world::FaceSlice>& list = slices[j];
         out[j].assign(list.size(), empty_box());
@@ -586,12 +591,11 @@ SliceBoxes face_slice_boxes(std::span<const uint8_t> image, const DrawRange& ter
             Box3 box = empty_box();
             bool inside = true;
             for (uint32_t i = first; i < end && inside; ++i) {
-                const uint64_t at = terrain.vertex_offset + uint64_t{index(i)} * sizeof(TerrainVertex);
-                inside = at + sizeof(TerrainVertex) <= image.size();
+                const std::optional<TerrainVertex> v =
+                    image_vertex(image, terrain, image_index(image, terrain, i));
+                inside = v.has_value();
                 if (!inside) break;
-                TerrainVertex v;
-                std::memcpy(&v, image.data() + at, sizeof v);
-                widen(box, v.position[0], v.position[1], v.position[2]);
+                widen(box, v->position[0], v->position[1], v->position[2]);
             }
             if (inside) out[j][k] = box;
         }
