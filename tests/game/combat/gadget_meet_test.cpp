@@ -152,8 +152,9 @@ TEST_F(GadgetMeet, ACreatureTheZapKillsDiesBurned) {
 }
 
 // The magnet held on a beast staggers it for at least 0.15 s and draws it 3.5 m/s toward the
-// player; loose blocks come 7 m/s toward a point half a metre over the feet, thrown things in its
-// cone 7 m/s toward 0.8 m over them while they fly, and nothing stuck in a block moves.
+// player (a fallen beast or creature stays where it lies); loose blocks come 7 m/s toward a point half a
+// metre over the feet, thrown things in its cone 7 m/s toward 0.8 m over them while they fly, and nothing
+// stuck in a block moves.
 TEST_F(GadgetMeet, TheMagnetHoldsBeastsBlocksAndThrownThings) {
     hold(item::MagnetGun);
     const glm::vec3 me = g.player.position;
@@ -163,6 +164,14 @@ TEST_F(GadgetMeet, TheMagnetHoldsBeastsBlocksAndThrownThings) {
     beast.position = me + glm::vec3(0.0f, 0.0f, -8.0f);
     beast.health = 100;
     g.creatures.hostiles.push_back(beast);
+    HostileCreature fallen = beast;  // in the cone too, but dead: the magnet leaves it lie
+    fallen.id = 5;
+    fallen.position.z -= 2.0f;
+    fallen.health = 0;
+    g.creatures.hostiles.push_back(fallen);
+    g.creatures.creatures.push_back(
+        new_creature(9, walker_of_temper(0), me + glm::vec3(0.0f, 0.0f, -9.0f), 0.0f));
+    g.creatures.creatures.back().health = 0;
     LooseBlock loose;
     loose.position = me + glm::vec3(-3.0f, 2.0f, 0.0f);  // near, out of the cone
     g.hands.loose_blocks.push_back(loose);
@@ -182,6 +191,9 @@ TEST_F(GadgetMeet, TheMagnetHoldsBeastsBlocksAndThrownThings) {
     EXPECT_FLOAT_EQ(b.stun, 0.15f);
     EXPECT_NEAR(b.position.z - beast.position.z, 3.5f / 60.0f, 5e-4f);  // steps of 2^-11 out here
     EXPECT_FLOAT_EQ(b.position.y, beast.position.y);
+    EXPECT_EQ(g.creatures.hostiles[1].position, fallen.position);
+    EXPECT_EQ(g.creatures.hostiles[1].stun, 0.0f);
+    EXPECT_EQ(g.creatures.creatures.back().push, glm::vec3(0.0f));
 
     const glm::vec3 to_block = glm::normalize(me + glm::vec3(0.0f, 0.5f, 0.0f) - loose.position);
     const glm::vec3 moved = g.hands.loose_blocks[0].position - loose.position;
