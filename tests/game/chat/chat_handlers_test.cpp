@@ -282,6 +282,28 @@ TEST_F(ChatHandlers, ASummonedCreatureStandsAheadFacingThePlayer) {
     EXPECT_TRUE(game.events.chat.empty());
 }
 
+// A walker is looked for 5 ahead along the player's look: the cell asked for turns with the yaw.
+std::array<int32_t, 2> asked_cell{};
+std::optional<glm::vec3> note_the_cell(const world::World&, float, float, int32_t x, int32_t z) {
+    asked_cell = {x, z};
+    return std::nullopt;
+}
+
+TEST_F(ChatHandlers, ASummonLooksFiveAheadAlongTheLook) {
+    game.player.position = glm::vec3(float(kAreaX) + 0.5f, float(kAreaY), float(kAreaZ) + 0.5f);
+    const struct {
+        float yaw;
+        int32_t dx, dz;
+    } cases[] = {{0.0f, 0, -5}, {base::kHalfPi, 5, 0}, {2.0f * base::kHalfPi, 0, 5}, {-base::kHalfPi, -5, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.yaw);
+        game.player.yaw = c.yaw;
+        asked_cell = {};
+        EXPECT_FALSE(summon_spot(game.player, world, 0, 0.3f, 0.9f, &note_the_cell).has_value());
+        EXPECT_EQ(asked_cell, (std::array<int32_t, 2>{kAreaX + c.dx, kAreaZ + c.dz}));
+    }
+}
+
 // "/ram": refused in Normal mode and at open sky, clamped, never refused, for a wall in reach.
 TEST(RamCommand, ClampsTheRamAndReportsWhatItBroke) {
     world::World w = testing::make_test_world();
