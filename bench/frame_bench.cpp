@@ -696,9 +696,7 @@ void time_frames(benchmark::State& state, Scene& s, const FrameCase& c) {
     state.counters["far_lights"] = static_cast<double>(last.far_lights);
 
     vkDeviceWaitIdle(ctx.device);
-    vkDestroyImageView(ctx.device, target->view, nullptr);
-    vkDestroyImage(ctx.device, target->image, nullptr);
-    rendu::free_device_memory(ctx, target->memory);
+    rendu::destroy_render_target(ctx, *target);
     gpu::destroy_renderer(*renderer, ctx);
 }
 
@@ -718,54 +716,6 @@ void time_frames(benchmark::State& state, Scene& s, const FrameCase& c) {
 // The player's frames are drawn in the format the game's window takes (the swapchain's first
 // choice, choose_surface_format, which lavapipe's X11 surfaces offer): its display pass writes sRGB.
 constexpr VkFormat kWindowFormat = VK_FORMAT_B8G8R8A8_SRGB;
-
-// A colour target in the window's format, four bytes a pixel once copied. rendu's render targets
-// take only the formats its pictures are read back in, so the bench makes this one itself.
-rendu::Result<rendu::CibleRendu> window_target(const rendu::Contexte& ctx, uint32_t width, uint32_t height) {
-    VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
-    info.imageType = VK_IMAGE_TYPE_2D;
-    info.format = kWindowFormat;
-    info.extent = {width, height, 1};
-    info.mipLevels = 1;
-    info.arrayLayers = 1;
-    info.samples = VK_SAMPLE_COUNT_1_BIT;
-    info.tiling = VK_IMAGE_TILING_OPTIMAL;
-    info.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
-    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    rendu::CibleRendu t;
-    if (VkResult e = vkCreateImage(ctx.device, &info, nullptr, &t.image); e != VK_SUCCESS)
-        return rendu::fail(e);
-    VkMemoryRequirements req{};
-    vkGetImageMemoryRequirements(ctx.device, t.image, &req);
-    const auto type = rendu::find_memory_type(ctx, req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-    VkMemoryAllocateInfo alloc{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-    alloc.allocationSize = req.size;
-    alloc.memoryTypeIndex = type.value_or(0);
-    auto memory = type ? rendu::allocate_device_memory(ctx, alloc, "bench window target")
-                       : rendu::Result<VkDeviceMemory>(rendu::fail("no memory type for the window target"));
-    if (!memory || vkBindImageMemory(ctx.device, t.image, *memory, 0) != VK_SUCCESS) {
-        if (memory) rendu::free_device_memory(ctx, *memory);
-        vkDestroyImage(ctx.device, t.image, nullptr);
-        return rendu::fail("the bench's window target");
-    }
-    t.memory = *memory;
-    VkImageViewCreateInfo view{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
-    view.image = t.image;
-    view.viewType = VK_IMAGE_VIEW_TYPE_2D;
-    view.format = kWindowFormat;
-    view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    if (VkResult e = vkCreateImageView(ctx.device, &view, nullptr, &t.view); e != VK_SUCCESS) {
-        vkDestroyImage(ctx.device, t.image, nullptr);
-        rendu::free_device_memory(ctx, t.memory);
-        return rendu::fail(e);
-    }
-    t.format = kWindowFormat;
-    t.width = width;
-    t.height = height;
-    t.aspect = 1;
-    t.bytes_per_pixel = 4;
-    return t;
-}
 
 struct PlayerWorld {
     std::unique_ptr<rendu::Contexte> ctx;
@@ -873,7 +823,7 @@ void player_frame(benchmark::State& state, Machine machine) {
         }
     }
     gpu::Renderer* const renderer = &*w.renderer;
-    auto target = window_target(ctx, width, height);
+    auto target = rendu::create_display_target(ctx, width, height, kWindowFormat);
     if (!target) {
         state.SkipWithError(target.error().chain().c_str());
         return;
@@ -975,9 +925,7 @@ void player_frame(benchmark::State& state, Machine machine) {
             double(rows["shadow_updated"].size());
 
     vkDeviceWaitIdle(ctx.device);
-    vkDestroyImageView(ctx.device, target->view, nullptr);
-    vkDestroyImage(ctx.device, target->image, nullptr);
-    rendu::free_device_memory(ctx, target->memory);
+    rendu::destroy_render_target(ctx, *target);
 }
 
 void BM_player_frame(benchmark::State& state) {
@@ -1145,7 +1093,7 @@ void time_without_machine(benchmark::State& state, const gpu::SceneInput& input,
                           const std::vector<models::PosedPart>& own) {
     PlayerWorld& w = player_world();
     const rendu::Contexte& ctx = *w.ctx;
-    auto target = window_target(ctx, w.renderer->width, w.renderer->height);
+    auto target = rendu::create_display_target(ctx, w.renderer->width, w.renderer->height, kWindowFormat);
     if (!target) return;
     gpu::SceneInput without = input;
     std::erase_if(without.parts, [&](const models::PosedPart& q) {
@@ -1200,9 +1148,7 @@ void time_without_machine(benchmark::State& state, const gpu::SceneInput& input,
         }
     }
     vkDeviceWaitIdle(ctx.device);
-    vkDestroyImageView(ctx.device, target->view, nullptr);
-    vkDestroyImage(ctx.device, target->image, nullptr);
-    rendu::free_device_memory(ctx, target->memory);
+    rendu::destroy_render_target(ctx, *target);
 }
 
 // The machine cases start from the same player: alive and whole where the last case left them
@@ -1224,7 +1170,7 @@ void write_case_picture(const std::string& name, const gpu::SceneInput& input) {
     PlayerWorld& w = player_world();
     const rendu::Contexte& ctx = *w.ctx;
     const uint32_t width = w.renderer->width, height = w.renderer->height;
-    auto target = window_target(ctx, width, height);
+    auto target = rendu::create_display_target(ctx, width, height, kWindowFormat);
     if (!target) return;
     const uint64_t bytes = uint64_t{width} * height * 4;
     // The colour, then the scene depth the frame copies after it.
@@ -1243,9 +1189,7 @@ void write_case_picture(const std::string& name, const gpu::SceneInput& input) {
         vkDeviceWaitIdle(ctx.device);
         rendu::destroy_buffer(*readback, ctx);
     }
-    vkDestroyImageView(ctx.device, target->view, nullptr);
-    vkDestroyImage(ctx.device, target->image, nullptr);
-    rendu::free_device_memory(ctx, target->memory);
+    rendu::destroy_render_target(ctx, *target);
 }
 
 // A player scene of the machine cases: the player steadied, the frame timed with the machine (or

@@ -515,13 +515,12 @@ void destroy_buffer(const Tampon& t, const Contexte& ctx) {
     }
 }
 
-Result<CibleRendu> create_render_target(const Contexte& ctx, uint32_t width, uint32_t height, VkFormat format,
-                                        bool depth) {
-    // Checked before anything is created: an image in a format the device may not support for
-    // these usages would be invalid to create at all.
-    const auto bpp = readback_bytes_per_pixel(format);
-    if (!bpp) return fail("format non géré pour la relecture : " + format_name(format));
+namespace {
 
+// The image, its memory and its view for a target of `usage`; `aspect` is the target's aspect
+// bits (1 colour, 2 depth), `bpp` one pixel's bytes once copied.
+Result<CibleRendu> make_target(const Contexte& ctx, uint32_t width, uint32_t height, VkFormat format,
+                               VkImageUsageFlags usage, uint32_t aspect, uint32_t bpp) {
     VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
     info.imageType = VK_IMAGE_TYPE_2D;
     info.format = format;
@@ -530,9 +529,7 @@ Result<CibleRendu> create_render_target(const Contexte& ctx, uint32_t width, uin
     info.arrayLayers = 1;
     info.samples = VK_SAMPLE_COUNT_1_BIT;
     info.tiling = VK_IMAGE_TILING_OPTIMAL;
-    info.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT |
-                 VK_IMAGE_USAGE_SAMPLED_BIT |
-                 (depth ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
+    info.usage = usage;
     info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
     info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
 
@@ -572,7 +569,7 @@ Result<CibleRendu> create_render_target(const Contexte& ctx, uint32_t width, uin
     view.viewType = VK_IMAGE_VIEW_TYPE_2D;
     view.format = format;
     view.subresourceRange = {
-        VkImageAspectFlags(depth ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT), 0, 1, 0, 1};
+        VkImageAspectFlags(aspect == 2 ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT), 0, 1, 0, 1};
     if (VkResult r = vkCreateImageView(ctx.device, &view, nullptr, &c.view); r != VK_SUCCESS) {
         c.view = VK_NULL_HANDLE;
         undo();
@@ -581,9 +578,45 @@ Result<CibleRendu> create_render_target(const Contexte& ctx, uint32_t width, uin
     c.format = format;
     c.width = width;
     c.height = height;
-    c.aspect = depth ? 2u : 1u;
-    c.bytes_per_pixel = *bpp;
+    c.aspect = aspect;
+    c.bytes_per_pixel = bpp;
     return c;
+}
+
+}  // namespace
+
+Result<CibleRendu> create_render_target(const Contexte& ctx, uint32_t width, uint32_t height, VkFormat format,
+                                        bool depth) {
+    // Checked before anything is created: an image in a format the device may not support for
+    // these usages would be invalid to create at all.
+    const auto bpp = readback_bytes_per_pixel(format);
+    if (!bpp) return fail("format non géré pour la relecture : " + format_name(format));
+    const VkImageUsageFlags usage =
+        VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |
+        (depth ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
+    return make_target(ctx, width, height, format, usage, depth ? 2u : 1u, *bpp);
+}
+
+Result<CibleRendu> create_display_target(const Contexte& ctx, uint32_t width, uint32_t height,
+                                         VkFormat format) {
+    switch (format) {
+        case VK_FORMAT_B8G8R8A8_UNORM:
+        case VK_FORMAT_B8G8R8A8_SRGB:
+        case VK_FORMAT_R8G8B8A8_UNORM:
+        case VK_FORMAT_R8G8B8A8_SRGB:
+            break;
+        default:
+            return fail("format d'affichage non géré : " + format_name(format));
+    }
+    return make_target(ctx, width, height, format,
+                       VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT, 1, 4);
+}
+
+void destroy_render_target(const Contexte& ctx, CibleRendu& target) {
+    if (target.view != VK_NULL_HANDLE) vkDestroyImageView(ctx.device, target.view, nullptr);
+    if (target.image != VK_NULL_HANDLE) vkDestroyImage(ctx.device, target.image, nullptr);
+    free_device_memory(ctx, target.memory);
+    target = {};
 }
 
 }  // namespace rendu

@@ -58,6 +58,13 @@ void destroy_buffer(const Tampon& tampon, const Contexte& contexte);
 // R32_UINT, R32_SFLOAT, R32G32_UINT, R32G32B32A32_SFLOAT, D32_SFLOAT); any other is refused.
 Result<CibleRendu> create_render_target(const Contexte& contexte, uint32_t width, uint32_t height,
                                         VkFormat format, bool depth);
+// A colour target in one of a window's four-byte formats (B8G8R8A8 or R8G8B8A8, UNORM or SRGB),
+// drawn into and copied out as a swapchain image is, but neither sampled nor read back as a
+// picture; any other format is refused.
+Result<CibleRendu> create_display_target(const Contexte& contexte, uint32_t width, uint32_t height,
+                                         VkFormat format);
+// Destroys the view and the image, frees the memory and empties `target`; an empty one is left as it is.
+void destroy_render_target(const Contexte& contexte, CibleRendu& target);
 
 // The format's Vulkan name less "VK_FORMAT_", e.g. "B8G8R8A8_SRGB"; unknown values in decimal.
 std::string format_name(VkFormat format);

@@ -61,12 +61,6 @@ StreamingUpdate picture_chunk_update() {
     return update;
 }
 
-void destroy_target_image(const rendu::Contexte& ctx, const rendu::CibleRendu& target) {
-    vkDestroyImageView(ctx.device, target.view, nullptr);
-    vkDestroyImage(ctx.device, target.image, nullptr);
-    rendu::free_device_memory(ctx, target.memory);
-}
-
 // A frame slot's command pool, its one command buffer and its fence (signalled), as the window
 // keeps them for each slot.
 VkResult make_slot_commands(const rendu::Contexte& ctx, VkCommandPool& pool, VkCommandBuffer& cmd,
@@ -170,7 +164,7 @@ protected:
             *painted = size_t(std::count(r.figure_fill.painted.begin(), r.figure_fill.painted.end(), true));
 
         rendu::destroy_buffer(*readback, ctx());
-        destroy_target_image(ctx(), *target);
+        rendu::destroy_render_target(ctx(), *target);
         destroy_renderer(r, ctx());
         return px;
     }
@@ -821,7 +815,7 @@ TEST_F(FramePicture, AFrameKeepingItsShadowMapsStillWritesEveryTimestamp) {
     // The first frame draws the maps; a still camera keeps them afterwards.
     EXPECT_TRUE(redrawn.front());
     EXPECT_FALSE(redrawn.back());
-    destroy_target_image(ctx(), *target);
+    rendu::destroy_render_target(ctx(), *target);
     destroy_renderer(r, ctx());
 }
 
@@ -892,8 +886,8 @@ TEST_F(FramePicture, WindowFramesReportTheTimingsTheirSlotCopied) {
         vkDestroyFence(ctx().device, fences[k], nullptr);
         vkDestroyCommandPool(ctx().device, pools[k], nullptr);
     }
-    destroy_target_image(ctx(), *target);
-    destroy_target_image(ctx(), *smaller);
+    rendu::destroy_render_target(ctx(), *target);
+    rendu::destroy_render_target(ctx(), *smaller);
     destroy_renderer(r, ctx());
 }
 
@@ -969,7 +963,7 @@ TEST_F(FramePicture, WindowFramesCountTheirPassesFromTheirSlotsCopy) {
         vkDestroyFence(ctx().device, fences[k], nullptr);
         vkDestroyCommandPool(ctx().device, pools[k], nullptr);
     }
-    destroy_target_image(ctx(), *target);
+    rendu::destroy_render_target(ctx(), *target);
     destroy_renderer(r, ctx());
 }
 
@@ -1010,7 +1004,7 @@ TEST_F(FramePicture, PipelinesBuiltWhenFirstWantedDrawTheSamePicture) {
         if (bytes) px.assign(bytes->begin(), bytes->end());
         check(r.pipelines);
         rendu::destroy_buffer(*readback, ctx());
-        destroy_target_image(ctx(), *target);
+        rendu::destroy_render_target(ctx(), *target);
         destroy_renderer(r, ctx());
         return px;
     };
@@ -1112,7 +1106,7 @@ TEST_F(FramePicture, VariantsAWeatherLeftBehindGoAndComeBackWithTheSamePictures)
             vkDestroyFence(ctx().device, fences[k], nullptr);
             vkDestroyCommandPool(ctx().device, pools[k], nullptr);
             rendu::destroy_buffer(readbacks[k], ctx());
-            destroy_target_image(ctx(), targets[k]);
+            rendu::destroy_render_target(ctx(), targets[k]);
         }
         destroy_renderer(r, ctx());
         return out;
@@ -1208,7 +1202,7 @@ protected:
             vkDestroyFence(ctx().device, fences[k], nullptr);
             vkDestroyCommandPool(ctx().device, pools[k], nullptr);
             rendu::destroy_buffer(readbacks[k], ctx());
-            destroy_target_image(ctx(), targets[k]);
+            rendu::destroy_render_target(ctx(), targets[k]);
         }
         destroy_renderer(r, ctx());
         return out;

@@ -326,6 +326,39 @@ TEST_F(RenderTargets, ReadbackFormats) {
     }
 }
 
+// The window's formats, which the read-back targets refuse, make display targets of four bytes a
+// pixel; a format no window takes is refused before anything is made, and destroying a target
+// gives its memory back and leaves it empty.
+TEST_F(RenderTargets, DisplayFormats) {
+    for (VkFormat format : {VK_FORMAT_B8G8R8A8_SRGB, VK_FORMAT_B8G8R8A8_UNORM, VK_FORMAT_R8G8B8A8_SRGB,
+                            VK_FORMAT_R8G8B8A8_UNORM}) {
+        const uint64_t live_before = rendu::memory_counters().live;
+        auto made = rendu::create_display_target(ctx(), 16, 9, format);
+        ASSERT_TRUE(made.has_value()) << rendu::format_name(format) << ": " << made.error().chain();
+        EXPECT_EQ(made->format, format);
+        EXPECT_EQ(made->width, 16u);
+        EXPECT_EQ(made->height, 9u);
+        EXPECT_EQ(made->aspect, 1u);
+        EXPECT_EQ(made->bytes_per_pixel, 4u);
+        EXPECT_NE(made->view, VkImageView(VK_NULL_HANDLE));
+        EXPECT_EQ(rendu::memory_counters().live, live_before + 1);
+        rendu::destroy_render_target(ctx(), *made);
+        EXPECT_EQ(made->image, VkImage(VK_NULL_HANDLE));
+        EXPECT_EQ(made->memory, VkDeviceMemory(VK_NULL_HANDLE));
+        EXPECT_EQ(rendu::memory_counters().live, live_before);
+        rendu::destroy_render_target(ctx(), *made);  // an empty target: nothing to give back
+        EXPECT_EQ(rendu::memory_counters().live, live_before);
+    }
+    for (VkFormat format :
+         {VK_FORMAT_R16G16B16A16_SFLOAT, VK_FORMAT_D32_SFLOAT, VK_FORMAT_A2B10G10R10_UNORM_PACK32}) {
+        const uint64_t live_before = rendu::memory_counters().live;
+        auto r = rendu::create_display_target(ctx(), 16, 16, format);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error().chain(), "format d'affichage non géré : " + rendu::format_name(format));
+        EXPECT_EQ(rendu::memory_counters().live, live_before);
+    }
+}
+
 TEST_F(RenderTargets, ClearedTargetReadsBack) {
     auto target = rendu::create_render_target(ctx(), 4, 2, VK_FORMAT_R8G8B8A8_UNORM, false);
     ASSERT_TRUE(target.has_value()) << target.error().chain();

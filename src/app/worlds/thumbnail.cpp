@@ -126,17 +126,13 @@ namespace {
 // released when it ends, on every path.
 struct OffscreenTarget {
     const rendu::Contexte& ctx;
-    VkImage image = VK_NULL_HANDLE;
-    VkDeviceMemory memory = VK_NULL_HANDLE;
-    VkImageView view = VK_NULL_HANDLE;
+    rendu::CibleRendu target;
     std::optional<rendu::Tampon> buffer;
     VkCommandPool pool = VK_NULL_HANDLE;
     ~OffscreenTarget() {
         if (pool) vkDestroyCommandPool(ctx.device, pool, nullptr);
         if (buffer) rendu::destroy_buffer(*buffer, ctx);
-        if (view) vkDestroyImageView(ctx.device, view, nullptr);
-        if (image) vkDestroyImage(ctx.device, image, nullptr);
-        rendu::free_device_memory(ctx, memory);
+        rendu::destroy_render_target(ctx, target);
     }
 };
 
@@ -169,38 +165,9 @@ Result<CapturedImage> render_thumbnail_image(const rendu::Contexte& ctx, gpu::Re
         return fail(vk_error(r, "Thumbnail wait"));
 
     OffscreenTarget t{ctx};
-    VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
-    info.imageType = VK_IMAGE_TYPE_2D;
-    info.format = format;
-    info.extent = {width, height, 1};
-    info.mipLevels = 1;
-    info.arrayLayers = 1;
-    info.samples = VK_SAMPLE_COUNT_1_BIT;
-    info.tiling = VK_IMAGE_TILING_OPTIMAL;
-    info.usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
-    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    if (VkResult r = vkCreateImage(ctx.device, &info, nullptr, &t.image); r != VK_SUCCESS)
-        return fail(vk_error(r, "Thumbnail target"));
-    VkMemoryRequirements req;
-    vkGetImageMemoryRequirements(ctx.device, t.image, &req);
-    const auto type = rendu::find_memory_type(ctx, req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-    if (!type) return fail("aucun type de mémoire ne convient");
-    VkMemoryAllocateInfo alloc{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-    alloc.allocationSize = req.size;
-    alloc.memoryTypeIndex = *type;
-    auto memory = rendu::allocate_device_memory(ctx, alloc, "thumbnail target");
-    if (!memory) return fail(from_rendu(memory.error()).context("Thumbnail target memory"));
-    t.memory = *memory;
-    if (VkResult r = vkBindImageMemory(ctx.device, t.image, t.memory, 0); r != VK_SUCCESS)
-        return fail(vk_error(r, "Thumbnail target memory"));
-    VkImageViewCreateInfo view_info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
-    view_info.image = t.image;
-    view_info.viewType = VK_IMAGE_VIEW_TYPE_2D;
-    view_info.format = format;
-    view_info.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    if (VkResult r = vkCreateImageView(ctx.device, &view_info, nullptr, &t.view); r != VK_SUCCESS)
-        return fail(vk_error(r, "Thumbnail target view"));
+    auto target = rendu::create_display_target(ctx, width, height, format);
+    if (!target) return fail(from_rendu(target.error()).context("Thumbnail target"));
+    t.target = *target;
 
     const uint64_t bytes = uint64_t{width} * height * 4;
     auto buffer =
@@ -234,10 +201,10 @@ Result<CapturedImage> render_thumbnail_image(const rendu::Contexte& ctx, gpu::Re
     scene.camera_w = 0.0f;
     scene.state_byte = 0;
     gpu::StreamingUpdate empty;
-    auto stats = gpu::render_frame(renderer, ctx, slot, cmd, t.image, t.view, scene, empty);
+    auto stats = gpu::render_frame(renderer, ctx, slot, cmd, t.target.image, t.target.view, scene, empty);
     if (!stats) return fail(from_rendu(stats.error()).context("Thumbnail frame"));
 
-    gpu::record_colour_copy(cmd, t.image, width, height, t.buffer->buffer);
+    gpu::record_colour_copy(cmd, t.target.image, width, height, t.buffer->buffer);
     if (VkResult r = vkEndCommandBuffer(cmd); r != VK_SUCCESS) return fail(vk_error(r, "Thumbnail commands"));
     VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
     submit.commandBufferCount = 1;
