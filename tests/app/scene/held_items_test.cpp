@@ -9,7 +9,7 @@
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
 #include "game/game.h"
-#include "game/items/item_sprites.h"
+#include "game/items/items_view.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/weapons/guns/guns.h"
 #include "models/animated.h"

@@ -18,6 +18,8 @@
 #include "game/records/catalogues/craft_catalog.h"
 #include "game/records/text.h"
 #include "game_test_world.h"
+#include "models/creatures/builtin_species.h"
+#include "models/creatures/legion.h"
 
 namespace mf::game {
 namespace {
@@ -280,6 +282,35 @@ TEST_F(ChatHandlers, ASummonedCreatureStandsAheadFacingThePlayer) {
     game.events.chat.clear();
     summon_creature(game.creatures, game.player, game.events, world, 60000);
     EXPECT_TRUE(game.events.chat.empty());
+}
+
+// A roster creature's summon line says what it is: its archetype, its temper and where it lives,
+// each in the player's language where a label has a translation, else as the roster writes it.
+TEST_F(ChatHandlers, ARosterCreaturesSummonSaysWhatItIs) {
+    set_translator([](std::string_view key) -> std::string {
+        if (key == "chat.summon.done_about") return "{name} ({about})";
+        if (key == "creatures.legion.lives_in") return "in {place}";
+        if (key == "creatures.legion.alien_of") return "from {world}";
+        if (key == "creatures.legion.archetype.pack_hunter") return "hunting in packs";
+        return std::string(key);
+    });
+    const int32_t tx = kAreaX, tz = kAreaZ - 5;
+    const int32_t h = world::world_height_at(world, tx, tz);
+    testing::fill(world, tx - 1, tx + 1, h - 1, h - 1, tz - 1, tz + 1, world::Block::Stone);
+    testing::fill(world, tx - 1, tx + 1, h, h + 6, tz - 1, tz + 1, world::Block::Air);
+    const auto line = [&](size_t row) {
+        game.events.chat.clear();
+        game.creatures.creatures.clear();
+        summon_creature(game.creatures, game.player, game.events, world,
+                        uint16_t(models::builtin_species_count + row));
+        return game.events.chat.empty() ? std::string("(none)") : game.events.chat[0];
+    };
+    // The roster's rows 2, 18, 23 and 35: a walker of three zones, an alien of a named world, a pack
+    // hunter (a label with a translation, found by its key) and one of neither zones nor seas.
+    EXPECT_EQ(line(2), "Lunlox (humanoid, passive, in Badlands)");
+    EXPECT_EQ(line(18), "Mirheg (burrower, neutral, from Ferrum)");
+    EXPECT_EQ(line(23), "Goron (hunting in packs, passive, in Swamp)");
+    EXPECT_EQ(line(35), "Pawy (undead, passive, creatures.legion.lives_underground)");
 }
 
 // A walker is looked for 5 ahead along the player's look: the cell asked for turns with the yaw.

@@ -9,6 +9,7 @@
 
 #include "game/core/player.h"
 #include "test_world.h"
+#include "world/core/sections.h"
 
 namespace mf::game {
 namespace {
@@ -74,6 +75,23 @@ TEST(Summon, BirdsFishAndWalkersFindTheirPlaces) {
         ASSERT_EQ(spot.has_value(), k.found);
         if (spot) EXPECT_EQ(*spot, glm::vec3(float(k.water.x) + 0.5f, y, float(k.water.y) + 0.5f));
     }
+    // A fish needs a sea floor no higher than 1: the ground's height as the column's chunk holds it.
+    world::Chunk& chunk = state_of(w).loaded.at(world::chunk_key_of(x, z));
+    int16_t& ground = chunk.heights[size_t(z - chunk.z0) * world::kChunkSide + size_t(x - chunk.x0)];
+    const int16_t generated = ground;
+    for (const int16_t floor : {int16_t(0), int16_t(1), int16_t(2)}) {
+        SCOPED_TRACE(floor);
+        ground = floor;
+        ASSERT_EQ(world::world_height_at(w, x, z), floor);
+        const float y = 3.0f - float(3 - floor) * 0.5f;
+        const world::BlockPos cell{x, int32_t(std::floor(y)), z};
+        world::put_block(w, cell, world::Block::Water, 0);
+        const auto spot = summon_spot(p, w, 6, 0.3f, 1.2f, summon_free_cell);
+        world::put_block(w, cell, world::Block::Air, 0);
+        ASSERT_EQ(spot.has_value(), floor <= 1);
+        if (spot) EXPECT_EQ(*spot, glm::vec3(float(x) + 0.5f, y, float(z) + 0.5f));
+    }
+    ground = generated;
     summon_free_cell_asked.reset();
     const auto walker = summon_spot(p, w, 1, 0.3f, 1.2f, summon_free_cell);
     ASSERT_TRUE(summon_free_cell_asked);
