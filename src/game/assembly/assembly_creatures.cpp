@@ -13,6 +13,7 @@
 #include "game/actions/shape_pick.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/condition/player_harm.h"
 #include "game/avatar/fall/fallen_body.h"
 #include "game/core/reach/player_defence.h"
 #include "game/core/sight/world_probes.h"
@@ -72,39 +73,43 @@ GameKillRewards kill_rewards(Game& game) {
     return {game.hands, game.items, game.creatures, game.events, game.player};
 }
 
-GamePlayerDefence::GamePlayerDefence(Game& game) : game(game) {}
+GamePlayerDefence::GamePlayerDefence(HandsState& hands, AvatarState& avatar, Player& player, Events& events,
+                                     const float& clock, const ItemsState& items, HarmReach& harm)
+    : hands(hands), avatar(avatar), player(player), events(events), clock(clock), items(items), harm(harm) {}
+
+GamePlayerDefence player_defence(Game& game, HarmReach& harm) {
+    return {game.hands, game.avatar, game.player, game.events, game.clock, game.items, harm};
+}
 
 PlayerGuard GamePlayerDefence::guard() {
-    return {game.hands.guarding != 0, game.hands.guard_time};
+    return {hands.guarding != 0, hands.guard_time};
 }
 
 void GamePlayerDefence::flash_parry(float flash) {
-    game.hands.parry_flash = flash;
+    hands.parry_flash = flash;
 }
 
 float GamePlayerDefence::hurt_cooldown() {
-    return game.avatar.hurt_cooldown;
+    return avatar.hurt_cooldown;
 }
 
 void GamePlayerDefence::hurt(float damage, glm::vec3 direction) {
-    hurt_player(game, damage, direction);
+    hurt_player(player, avatar, events, clock, harm, damage, direction);
 }
 
 std::optional<PlayerFall> GamePlayerDefence::fall() {
-    return game.avatar.fallen;
+    return avatar.fallen;
 }
 
 void GamePlayerDefence::mark_fall(FallStyle style, Cause cause) {
-    if (!game.avatar.fallen) return;
-    game.avatar.fallen->style = style;
-    game.avatar.fallen->cause = cause;
+    if (!avatar.fallen) return;
+    avatar.fallen->style = style;
+    avatar.fallen->cause = cause;
 }
 
 void GamePlayerDefence::fallen_figure(std::vector<models::PosedPart>& parts) {
-    const AvatarState& av = game.avatar;
-    if (!av.fallen) return;
-    draw_fallen_body(game.player, av, *av.fallen, is_melee_weapon(held_item(game.items, game.player.mode)),
-                     parts);
+    if (!avatar.fallen) return;
+    draw_fallen_body(player, avatar, *avatar.fallen, is_melee_weapon(held_item(items, player.mode)), parts);
 }
 
 namespace {
@@ -128,7 +133,8 @@ ShapePick pick_beast_body(const Player& player, float clock, const HostileCreatu
 void step_hostile_creatures(Game& game, const world::World& world) {
     const bool muted = game.avatar.growl_muted != 0;
     game.avatar.growl_muted = 0;
-    GamePlayerDefence defence(game);
+    GameHarmReach harm(game);
+    GamePlayerDefence defence = player_defence(game, harm);
     step_hostile_creatures(game.creatures, game.events, game.effects, world, game.player, game.clock,
                            creature_anchor(game), muted, step_sound_name, defence);
 }
