@@ -1,14 +1,11 @@
-// The creatures' glue: a game's kill rewards, which reach the hands and the pack, the player's side of
-// the creatures' blows, the hunting beasts' step and the bare-fist punch, which meet the hands, the
-// avatar and the creatures within one step.
-#include <limits>
+// The creatures' glue: a game's kill rewards (the creatures claim a beast's defeat, the hands reward
+// it and a creature's kill), the player's side of the creatures' blows, the hunting beasts' step and the
+// bare-fist punch, which meet the hands, the avatar and the creatures within one step.
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "game/actions/blows/swings.h"
-#include "game/actions/mining/loose_blocks.h"
-#include "game/actions/pack_access.h"
+#include "game/actions/kill_loot.h"
 #include "game/actions/pickups.h"
 #include "game/actions/shape_pick.h"
 #include "game/assembly.h"
@@ -25,9 +22,7 @@
 #include "game/creatures/living/creature_hits.h"
 #include "game/game.h"
 #include "game/items/pack.h"
-#include "game/records/items/item_names.h"
 #include "game/records/melee_strikes.h"
-#include "game/records/text.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -39,28 +34,7 @@ GameKillRewards::GameKillRewards(HandsState& hands, ItemsState& items, Creatures
     : hands(hands), items(items), creatures(creatures), events(events), player(player) {}
 
 void GameKillRewards::creature(const CreatureKill& kill) {
-    if (hands.kills < std::numeric_limits<uint32_t>::max()) ++hands.kills;
-    std::string suffix;
-    if (!kill.fish) {
-        if (player.mode == GameMode::Normal) {
-            spawn_drops(hands.loose_blocks, kill.at, kill.loot, kill.id, kill.loot_scale);
-            for (const Slot w : kill.weapons)
-                if (w != item::Empty)
-                    drop_item_in_world(hands.loose_blocks, w, 1, kill.at + glm::vec3(0.0f, 0.15f, 0.0f),
-                                       {0.0f, 2.0f, 0.0f});
-        }
-    } else {
-        for (const Stack& st : roll_drops(kill.loot, kill.id, kill.loot_scale)) {
-            if (give_all_to_pack(pack_in_use(items, player.mode), st.item, st.amount))
-                suffix +=
-                    "  \u00b7  " + fill_key("chat.loot.gain", {{"n", std::to_string(st.amount)},
-                                                               {"item", translated_item_name(st.item)}});
-            else
-                drop_item_in_world(hands.loose_blocks, st.item, st.amount, kill.at, {0.0f, 1.0f, 0.0f});
-        }
-        if (!suffix.empty()) push_sound(events, "pickup");
-    }
-    push_chat_line(events, kill.line + suffix);
+    reward_creature_kill(hands, events, pack_in_use(items, player.mode), player.mode, kill);
 }
 
 void GameKillRewards::beast(uint64_t beast_id, CreatureKind kind) {
