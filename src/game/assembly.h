@@ -68,11 +68,9 @@ struct Events;
 struct HandsState;
 struct ItemsState;
 
-// Where the kills of a game's strikes are rewarded (game/core/kill_reach.h): a creature's kill is
-// counted by the hands, its loot drops where it died (in the Normal mode) with the arsenal weapons
-// of its kind, or for a fish goes into the pack in use (a chat suffix a stack, the pickup sound),
-// then the kill's chat line; a beast's defeat is claimed from the creatures and rewarded once, with
-// a kill, a berry, a chat line and the beast's drops.
+// Where the kills of a game's strikes are rewarded (game/core/kill_reach.h): a creature's kill by
+// the hands with the pack in use (game/actions/kill_loot.h); a beast's defeat is claimed from the
+// creatures and rewarded once by the hands, with a kill, a berry, a chat line and its drops.
 struct GameKillRewards final : KillReach {
     HandsState& hands;
     ItemsState& items;
@@ -127,9 +125,9 @@ struct EffectsState;
 struct GadgetDrawView;
 struct WeaponsState;
 
-// The game's side of what the gadgets reach (game/core/gadget_reach.h): its creatures and beasts
-// (a zap's kill rewarded), the hands' loose blocks and thrown things, and the beams among the
-// weapons' effects.
+// The game's side of what the gadgets reach (game/core/gadget_reach.h): the creatures answer for
+// their creatures and beasts (game/creatures/gadget_bodies.h; a zap's kill rewarded), the magnet
+// moves the hands' loose blocks and thrown things, and the beams go among the weapons' effects.
 struct GameGadgetReach final : GadgetReach {
     CreaturesState& creatures;
     HandsState& hands;

@@ -110,8 +110,7 @@ void held_energy_trigger(Game& game, world::World& world, const TriggerButtons& 
     const Slot held = held_item(game.items, game.player.mode);
     const glm::vec3 hand = hand_point(game.player);
     game.weapons.figure_item_frame.reset();
-    if (game.player.camera_mode != 0 && held >= kFirstEnergy && held <= kLastGadget)
-        game.weapons.figure_item_frame = avatar_item_frame(game);
+    if (fires_from_fist(game.player, held)) game.weapons.figure_item_frame = avatar_item_frame(game);
     const bool alive = game.player.health > 0.0f && !game.player.paired_finish;
     if (!alive || held < kFirstEnergy || held > kLastEnergy) {
         lower_energy_weapon(game.weapons);

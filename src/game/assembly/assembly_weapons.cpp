@@ -2,9 +2,9 @@
 // the avatar's body, the pack in use, the creatures and beasts a shot, an arrow or a blow strikes,
 // the player an explosion hurts). Their logic is in game/weapons with narrow parameters; these
 // functions gather the arguments from the Game, hand the creatures' strike service through which
-// the steps strike, call, and apply what comes back, in the order the steps always ran. The melee
-// strike itself (beasts, creatures, remains) moves the creatures' own records and stays here. The
-// weapons' rows of the tick are their own (game/weapons/weapons_rows.cpp).
+// the steps strike, call, and apply what comes back, in the order the steps always ran. A melee
+// blow's strike is the creatures' own; the paired finish it may open stops the player and the
+// hands here. The weapons' rows of the tick are their own (game/weapons/weapons_rows.cpp).
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -170,10 +170,10 @@ bool melee_strike(Game& game, const world::World& world, const MeleeBlow& blow) 
 EnergyVfxView energy_vfx_view(const Game& game) {
     const Slot held = held_item(game.items, game.player.mode);
     // The effects start at the weapon as drawn this frame.
-    const bool outside = game.player.camera_mode != 0 && held >= kFirstEnergy && held <= kLastGadget;
     return {game.clock, held, game.player.health,
-            outside ? figure_muzzle_point(avatar_item_frame(game), held)
-                    : energy_muzzle_point(game.weapons, game.player, held, game.avatar.speed)};
+            fires_from_fist(game.player, held)
+                ? figure_muzzle_point(avatar_item_frame(game), held)
+                : energy_muzzle_point(game.weapons, game.player, held, game.avatar.speed)};
 }
 
 void melee_step(Game& game, const world::World& world) {
