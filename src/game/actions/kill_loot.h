@@ -1,5 +1,5 @@
 #pragma once
-// The hands' part of a creature's kill (game/core/reach/kill_reach.h): the kill counted, its loot
+// What the hands make of a creature's kill (game/core/reach/kill_reach.h): the kill counted, its loot
 // and arsenal weapons among the loose blocks in the Normal mode, a fish's catch into the pack.
 #include "game/core/reach/kill_reach.h"
 #include "game/records/items/pockets.h"
