@@ -17,9 +17,9 @@
 #include "game/actions/shape_pick.h"
 #include "game/avatar/condition/player_harm.h"
 #include "game/commands/blast_commands.h"
-#include "game/core/reach/gadget_reach.h"
 #include "game/core/grapple_line.h"
 #include "game/core/input.h"
+#include "game/core/reach/gadget_reach.h"
 #include "game/core/reach/kill_reach.h"
 #include "game/core/reach/player_defence.h"
 #include "game/core/reach/strike_services.h"
@@ -68,11 +68,9 @@ struct Events;
 struct HandsState;
 struct ItemsState;
 
-// Where the kills of a game's strikes are rewarded (game/core/kill_reach.h): a creature's kill is
-// counted by the hands, its loot drops where it died (in the Normal mode) with the arsenal weapons
-// of its kind, or for a fish goes into the pack in use (a chat suffix a stack, the pickup sound),
-// then the kill's chat line; a beast's defeat is claimed from the creatures and rewarded once, with
-// a kill, a berry, a chat line and the beast's drops.
+// Where the kills of a game's strikes are rewarded (game/core/kill_reach.h): a creature's kill by
+// the hands with the pack in use (game/actions/kill_loot.h); a beast's defeat is claimed from the
+// creatures and rewarded once by the hands, with a kill, a berry, a chat line and its drops.
 struct GameKillRewards final : KillReach {
     HandsState& hands;
     ItemsState& items;
@@ -86,12 +84,21 @@ struct GameKillRewards final : KillReach {
 };
 GameKillRewards kill_rewards(Game& game);
 
-// The player's side of the creatures' blows on a whole game: the hands' guard and parry flash,
-// the avatar's hurt cooldown and fall, the hurt as `hurt_player` deals it, the fallen figure as
-// drawn.
+// The player's side of the creatures' blows: the hands' guard and parry flash, the avatar's hurt
+// cooldown and fall, the avatar's hurt through `harm` (the shield, a rowed boat, what a fall
+// stops), the fallen figure as drawn with the item in hand.
+struct AvatarState;
+struct HarmReach;
 struct GamePlayerDefence final : PlayerDefence {
-    Game& game;
-    explicit GamePlayerDefence(Game& game);
+    HandsState& hands;
+    AvatarState& avatar;
+    Player& player;
+    Events& events;
+    const float& clock;  // the game's clock, read when a fall keeps the pose
+    const ItemsState& items;
+    HarmReach& harm;
+    GamePlayerDefence(HandsState& hands, AvatarState& avatar, Player& player, Events& events,
+                      const float& clock, const ItemsState& items, HarmReach& harm);
     PlayerGuard guard() override;
     void flash_parry(float flash) override;
     float hurt_cooldown() override;
@@ -100,6 +107,8 @@ struct GamePlayerDefence final : PlayerDefence {
     void mark_fall(FallStyle style, Cause cause) override;
     void fallen_figure(std::vector<models::PosedPart>& parts) override;
 };
+// The defence of the game's player, its hurt reaching the game through `harm`.
+GamePlayerDefence player_defence(Game& game, HarmReach& harm);
 
 // The hunting beasts near the player and their bites on the player's guard and body; once per
 // tick for a living player.
@@ -116,9 +125,9 @@ struct EffectsState;
 struct GadgetDrawView;
 struct WeaponsState;
 
-// The game's side of what the gadgets reach (game/core/gadget_reach.h): its creatures and beasts
-// (a zap's kill rewarded), the hands' loose blocks and thrown things, and the beams among the
-// weapons' effects.
+// The game's side of what the gadgets reach (game/core/gadget_reach.h): the creatures answer for
+// their creatures and beasts (game/creatures/gadget_bodies.h; a zap's kill rewarded), the magnet
+// moves the hands' loose blocks and thrown things, and the beams go among the weapons' effects.
 struct GameGadgetReach final : GadgetReach {
     CreaturesState& creatures;
     HandsState& hands;

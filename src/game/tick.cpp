@@ -163,7 +163,7 @@ struct GameServices {
           harm(game),
           avatar(game.player, game.avatar, game.events, game.clock, harm),
           services{creatures, pack, aftermath, game.destruction, hatchet, looks, avatar},
-          defence(game) {}
+          defence(player_defence(game, harm)) {}
 };
 
 // What the avatar weighs its poses by, from the player's motion and footing.
@@ -401,7 +401,8 @@ void with_stage_services(Game& game, const world::World& world, const std::funct
 }
 
 void hand_notices(Game& game, const world::World& world) {
-    GamePlayerDefence defence(game);
+    GameHarmReach harm(game);
+    GamePlayerDefence defence = player_defence(game, harm);
     NoticeContext context{game.player, game.events, world, defence};
     const NoticeHanding hand{game, world, context};
     // A handler may post in turn; its notices wait for the next handing.

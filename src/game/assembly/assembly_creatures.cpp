@@ -1,18 +1,16 @@
-// The creatures' glue: a game's kill rewards, which reach the hands and the pack, the player's side of
-// the creatures' blows, the hunting beasts' step and the bare-fist punch, which meet the hands, the
-// avatar and the creatures within one step.
-#include <limits>
+// The creatures' glue: a game's kill rewards (the creatures claim a beast's defeat, the hands reward
+// it and a creature's kill), the player's side of the creatures' blows, the hunting beasts' step and the
+// bare-fist punch, which meet the hands, the avatar and the creatures within one step.
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "game/actions/blows/swings.h"
-#include "game/actions/mining/loose_blocks.h"
-#include "game/actions/pack_access.h"
+#include "game/actions/kill_loot.h"
 #include "game/actions/pickups.h"
 #include "game/actions/shape_pick.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/condition/player_harm.h"
 #include "game/avatar/fall/fallen_body.h"
 #include "game/core/reach/player_defence.h"
 #include "game/core/sight/world_probes.h"
@@ -24,9 +22,7 @@
 #include "game/creatures/living/creature_hits.h"
 #include "game/game.h"
 #include "game/items/pack.h"
-#include "game/records/items/item_names.h"
 #include "game/records/melee_strikes.h"
-#include "game/records/text.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -38,28 +34,7 @@ GameKillRewards::GameKillRewards(HandsState& hands, ItemsState& items, Creatures
     : hands(hands), items(items), creatures(creatures), events(events), player(player) {}
 
 void GameKillRewards::creature(const CreatureKill& kill) {
-    if (hands.kills < std::numeric_limits<uint32_t>::max()) ++hands.kills;
-    std::string suffix;
-    if (!kill.fish) {
-        if (player.mode == GameMode::Normal) {
-            spawn_drops(hands.loose_blocks, kill.at, kill.loot, kill.id, kill.loot_scale);
-            for (const Slot w : kill.weapons)
-                if (w != item::Empty)
-                    drop_item_in_world(hands.loose_blocks, w, 1, kill.at + glm::vec3(0.0f, 0.15f, 0.0f),
-                                       {0.0f, 2.0f, 0.0f});
-        }
-    } else {
-        for (const Stack& st : roll_drops(kill.loot, kill.id, kill.loot_scale)) {
-            if (give_all_to_pack(pack_in_use(items, player.mode), st.item, st.amount))
-                suffix +=
-                    "  \u00b7  " + fill_key("chat.loot.gain", {{"n", std::to_string(st.amount)},
-                                                               {"item", translated_item_name(st.item)}});
-            else
-                drop_item_in_world(hands.loose_blocks, st.item, st.amount, kill.at, {0.0f, 1.0f, 0.0f});
-        }
-        if (!suffix.empty()) push_sound(events, "pickup");
-    }
-    push_chat_line(events, kill.line + suffix);
+    reward_creature_kill(hands, events, pack_in_use(items, player.mode), player.mode, kill);
 }
 
 void GameKillRewards::beast(uint64_t beast_id, CreatureKind kind) {
@@ -72,39 +47,43 @@ GameKillRewards kill_rewards(Game& game) {
     return {game.hands, game.items, game.creatures, game.events, game.player};
 }
 
-GamePlayerDefence::GamePlayerDefence(Game& game) : game(game) {}
+GamePlayerDefence::GamePlayerDefence(HandsState& hands, AvatarState& avatar, Player& player, Events& events,
+                                     const float& clock, const ItemsState& items, HarmReach& harm)
+    : hands(hands), avatar(avatar), player(player), events(events), clock(clock), items(items), harm(harm) {}
+
+GamePlayerDefence player_defence(Game& game, HarmReach& harm) {
+    return {game.hands, game.avatar, game.player, game.events, game.clock, game.items, harm};
+}
 
 PlayerGuard GamePlayerDefence::guard() {
-    return {game.hands.guarding != 0, game.hands.guard_time};
+    return {hands.guarding != 0, hands.guard_time};
 }
 
 void GamePlayerDefence::flash_parry(float flash) {
-    game.hands.parry_flash = flash;
+    hands.parry_flash = flash;
 }
 
 float GamePlayerDefence::hurt_cooldown() {
-    return game.avatar.hurt_cooldown;
+    return avatar.hurt_cooldown;
 }
 
 void GamePlayerDefence::hurt(float damage, glm::vec3 direction) {
-    hurt_player(game, damage, direction);
+    hurt_player(player, avatar, events, clock, harm, damage, direction);
 }
 
 std::optional<PlayerFall> GamePlayerDefence::fall() {
-    return game.avatar.fallen;
+    return avatar.fallen;
 }
 
 void GamePlayerDefence::mark_fall(FallStyle style, Cause cause) {
-    if (!game.avatar.fallen) return;
-    game.avatar.fallen->style = style;
-    game.avatar.fallen->cause = cause;
+    if (!avatar.fallen) return;
+    avatar.fallen->style = style;
+    avatar.fallen->cause = cause;
 }
 
 void GamePlayerDefence::fallen_figure(std::vector<models::PosedPart>& parts) {
-    const AvatarState& av = game.avatar;
-    if (!av.fallen) return;
-    draw_fallen_body(game.player, av, *av.fallen, is_melee_weapon(held_item(game.items, game.player.mode)),
-                     parts);
+    if (!avatar.fallen) return;
+    draw_fallen_body(player, avatar, *avatar.fallen, is_melee_weapon(held_item(items, player.mode)), parts);
 }
 
 namespace {
@@ -128,7 +107,8 @@ ShapePick pick_beast_body(const Player& player, float clock, const HostileCreatu
 void step_hostile_creatures(Game& game, const world::World& world) {
     const bool muted = game.avatar.growl_muted != 0;
     game.avatar.growl_muted = 0;
-    GamePlayerDefence defence(game);
+    GameHarmReach harm(game);
+    GamePlayerDefence defence = player_defence(game, harm);
     step_hostile_creatures(game.creatures, game.events, game.effects, world, game.player, game.clock,
                            creature_anchor(game), muted, step_sound_name, defence);
 }

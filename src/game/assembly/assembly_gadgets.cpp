@@ -1,8 +1,7 @@
-// The gadgets' glue: the game's answer to what the gadgets reach (its creatures and beasts, the
-// hands' loose blocks and thrown things, the beams among the weapons' effects), the held item's
-// buttons that the gadgets share with the energy weapons, and what the gadgets' drawing reads of
-// the game.
-#include <algorithm>
+// The gadgets' glue: the game's answer to what the gadgets reach (the creatures answer for their
+// bodies; the hands' loose blocks and thrown things, the beams among the weapons' effects), the
+// held item's buttons that the gadgets share with the energy weapons, and what the gadgets'
+// drawing reads of the game.
 #include <glm/geometric.hpp>
 #include <optional>
 
@@ -13,18 +12,14 @@
 #include "game/core/input.h"
 #include "game/core/player_pose.h"
 #include "game/core/reach/strike_services.h"
-#include "game/creatures/beasts/hostile.h"
-#include "game/creatures/creature_strikes.h"
-#include "game/creatures/living/creature.h"
+#include "game/creatures/gadget_bodies.h"
 #include "game/creatures/living/creature_hits.h"
-#include "game/creatures/species.h"
 #include "game/gadgets/gadget_actions.h"
 #include "game/gadgets/gadgets_draw.h"
 #include "game/gadgets/grapple.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/items/slot.h"
-#include "game/records/text.h"
 #include "game/tick_rows.h"
 #include "game/weapons/energy/energy_fire.h"
 #include "game/weapons/energy/energy_shots.h"
@@ -38,24 +33,11 @@ namespace mf::game {
 
 // --- gadgets
 
-// The hook and the drone are the gadgets'; the bodies they reach are the creatures', and the
-// muzzle, the hand and the view they fire from are the weapons' and the items'.
 namespace {
-
-Creature* hooked_creature(CreaturesState& creatures, uint64_t id) {
-    const auto i = find_creature(creatures.creatures, id);
-    return i ? &creatures.creatures[*i] : nullptr;
-}
 
 glm::vec3 grapple_muzzle(const Game& game) {
     return energy_muzzle_point(game.weapons, game.player, held_item(game.items, game.player.mode),
                                game.avatar.speed);
-}
-
-// The hold takes the player's weight unless it is a creature the reel drags.
-bool hold_bears(CreaturesState& creatures, GrappleAnchor kind, uint64_t id) {
-    const Creature* body = kind == GrappleAnchor::Creature ? hooked_creature(creatures, id) : nullptr;
-    return !(body && grapple_drags_creature(*body));
 }
 
 }  // namespace
@@ -71,68 +53,24 @@ GameGadgetReach::GameGadgetReach(Game& game, const world::World& world)
       world(world) {}
 
 HeldBody GameGadgetReach::held_body(GrappleAnchor kind, uint64_t id) {
-    if (kind == GrappleAnchor::Beast) {
-        const HostileCreature* beast = find_beast(creatures.hostiles, id);
-        if (beast && beast->health != 0) return {true, beast_centre(*beast), true};
-    } else if (kind == GrappleAnchor::Creature) {
-        const Creature* creature = hooked_creature(creatures, id);
-        if (creature && creature->health != 0)
-            return {true, creature_centre(*creature), grapple_drags_creature(*creature)};
-    }
-    return {};
+    return hook_held_body(creatures, kind, id);
 }
 
 std::optional<HookedBody> GameGadgetReach::struck(glm::vec3 from, glm::vec3 to) {
-    const std::vector<SegmentHit> hits = creatures_near(creatures, from, to, 0.05f);
-    if (hits.empty()) return std::nullopt;
-    const SegmentHit& hit = hits.front();
-    HookedBody body{GrappleAnchor::Beast, hit.target, hit.point, hit.point, true};
-    if (hit.kind == 0) {
-        body.kind = GrappleAnchor::Creature;
-        if (const Creature* c = hooked_creature(creatures, hit.target); c && c->health > 0)
-            body.centre = creature_centre(*c);
-    } else {
-        // A beast comes as its place in the list; the line holds it by its id.
-        const HostileCreature& b = creatures.hostiles[hit.target];
-        body.id = b.id;
-        body.centre = beast_centre(b);
-    }
-    body.bears = hold_bears(creatures, body.kind, body.id);
-    return body;
+    return hook_strikes_body(creatures, from, to);
 }
 
 void GameGadgetReach::drag(GrappleAnchor kind, uint64_t id, glm::vec3 by) {
-    if (kind == GrappleAnchor::Beast) {
-        if (HostileCreature* beast = find_beast(creatures.hostiles, id)) drag_hooked_beast(*beast, world, by);
-    } else if (kind == GrappleAnchor::Creature) {
-        if (Creature* creature = hooked_creature(creatures, id)) creature->push += by;
-    }
+    hook_drags_body(creatures, world, kind, id, by);
 }
 
 std::vector<DroneTarget> GameGadgetReach::drone_targets() {
-    std::vector<DroneTarget> out;
-    for (const Creature& c : creatures.creatures) {
-        if (c.health == 0) continue;
-        const uint8_t temper = species_of(c.kind).temper;
-        const bool roused = temper == 1 && c.growth >= 1.0f && c.alarm > 0.0f;
-        if (temper == 0 || roused) out.push_back({0, c.id, creature_centre(c)});
-    }
-    const auto& beasts = creatures.hostiles;
-    for (size_t i = 0; i < beasts.size(); ++i)
-        if (beasts[i].health != 0 && beasts[i].engaged) out.push_back({1, i, beast_centre(beasts[i])});
-    return out;
+    return drone_targets_among(creatures);
 }
 
 void GameGadgetReach::zap(const DroneTarget& t, glm::vec3 from) {
     beam(from, t.centre, {0.3f, 0.95f, 1.0f}, 0.025f, 0.12f);
-    const glm::vec3 n = flat_toward(from, t.centre);
-    if (t.kind == 0) {
-        strike_creature(creatures, events, effects, player, t.target, 4, 0.12f * n, false, 5, rewards);
-    } else {
-        auto& beasts = creatures.hostiles;
-        hurt_beast(creatures, events, t.target, 4, rewards);
-        if (t.target < beasts.size() && beasts[t.target].health != 0) beasts[t.target].position += 0.12f * n;
-    }
+    drone_zaps(creatures, events, effects, player, t, from, rewards);
 }
 
 glm::vec3 GameGadgetReach::beam_end(glm::vec3 eye, glm::vec3 aim, float reach) {
@@ -140,38 +78,13 @@ glm::vec3 GameGadgetReach::beam_end(glm::vec3 eye, glm::vec3 aim, float reach) {
 }
 
 std::vector<ScanBody> GameGadgetReach::scan_bodies() {
-    std::vector<ScanBody> out;
-    for (const Creature& c : creatures.creatures)
-        if (c.health != 0) out.push_back({species_name(c.kind), c.position, creature_centre(c)});
-    for (const HostileCreature& b : creatures.hostiles) {
-        if (b.health == 0) continue;
-        const bool rirarod = b.kind == CreatureKind::Rirarod;
-        out.push_back(
-            {rirarod ? creature_text("rirarod", "Rirarod") : creature_text("thornhound", "Thornhound"),
-             b.position, beast_centre(b)});
-    }
-    return out;
+    return scanned_bodies(creatures);
 }
 
 void GameGadgetReach::pull(MagnetForce f, glm::vec3 eye, glm::vec3 aim) {
     const glm::vec3 me = player.position;
-    for (Creature& c : creatures.creatures) {
-        if (c.health == 0) continue;
-        const glm::vec3 anchor = creature_centre(c);
-        if (!magnet_catches(eye, aim, anchor)) continue;
-        // A pull adds 0.5 m/s a tick toward the player; a push throws 7 m/s away at once.
-        c.push += flat_toward(anchor, me) * f.sign * 30.0f * f.strength / 60.0f;
-    }
-    for (HostileCreature& b : creatures.hostiles) {
-        if (b.health == 0) continue;
-        const glm::vec3 anchor = beast_centre(b);
-        if (!magnet_catches(eye, aim, anchor)) continue;
-        const glm::vec3 step = flat_toward(anchor, me) * f.sign * 3.5f * std::min(f.strength, 4.0f) / 60.0f;
-        const glm::vec3 to = b.position + step + glm::vec3(0.0f, 0.5f, 0.0f);
-        const bool free = !world::solid_at_point(world, to.x, to.y, to.z);
-        if (free && (f.sign < 0.0f || glm::length(anchor - me) > 1.6f)) b.position += step;
-        b.stun = std::max(b.stun, 0.15f);
-    }
+    magnet_moves_bodies(creatures, world, f, eye, aim, me);
+    // The hands' loose blocks near the player and the flying thrown things in the cone.
     for (LooseBlock& l : hands.loose_blocks) {
         if (!magnet_catches(eye, aim, l.position) && !(glm::length(l.position - me) < 4.0f)) continue;
         l.position += unit_toward(l.position, me + glm::vec3(0.0f, 0.5f, 0.0f)) * 7.0f * f.sign / 60.0f;
@@ -197,8 +110,7 @@ void held_energy_trigger(Game& game, world::World& world, const TriggerButtons& 
     const Slot held = held_item(game.items, game.player.mode);
     const glm::vec3 hand = hand_point(game.player);
     game.weapons.figure_item_frame.reset();
-    if (game.player.camera_mode != 0 && held >= kFirstEnergy && held <= kLastGadget)
-        game.weapons.figure_item_frame = avatar_item_frame(game);
+    if (fires_from_fist(game.player, held)) game.weapons.figure_item_frame = avatar_item_frame(game);
     const bool alive = game.player.health > 0.0f && !game.player.paired_finish;
     if (!alive || held < kFirstEnergy || held > kLastEnergy) {
         lower_energy_weapon(game.weapons);

@@ -2,9 +2,9 @@
 // the avatar's body, the pack in use, the creatures and beasts a shot, an arrow or a blow strikes,
 // the player an explosion hurts). Their logic is in game/weapons with narrow parameters; these
 // functions gather the arguments from the Game, hand the creatures' strike service through which
-// the steps strike, call, and apply what comes back, in the order the steps always ran. The melee
-// strike itself (beasts, creatures, remains) moves the creatures' own records and stays here. The
-// weapons' rows of the tick are their own (game/weapons/weapons_rows.cpp).
+// the steps strike, call, and apply what comes back, in the order the steps always ran. A melee
+// blow's strike is the creatures' own; the paired finish it may open stops the player and the
+// hands here. The weapons' rows of the tick are their own (game/weapons/weapons_rows.cpp).
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -27,14 +27,7 @@
 #include "game/commands/blast_commands.h"
 #include "game/core/player_pose.h"
 #include "game/core/sight/world_probes.h"
-#include "game/creatures/beasts/hostile.h"
-#include "game/creatures/creature_queries.h"
-#include "game/creatures/creature_strikes.h"
 #include "game/creatures/hand_strikes.h"
-#include "game/creatures/living/creature.h"
-#include "game/creatures/living/creature_hits.h"
-#include "game/creatures/species.h"
-#include "game/creatures/species_traits.h"
 #include "game/destruction/turns.h"
 #include "game/game.h"
 #include "game/game_states.h"
@@ -153,34 +146,23 @@ glm::vec3 melee_strike_origin(const Game& game) {
 // what it kills; a killing blow on a beast may open a paired finish, which stops the player and
 // the hands. True when it hit.
 bool melee_strike(Game& game, const world::World& world, const MeleeBlow& blow) {
-    const glm::vec3 from = melee_strike_origin(game);
-    const StrikeTargets targets = strike_targets(
-        game.creatures, world, {from, {std::sin(blow.yaw), -std::cos(blow.yaw)}, blow.reach, blow.arc});
-    const BeastStrikes beasts = melee_strike_beasts(game.creatures, game.events, game.effects, blow,
-                                                    targets.beasts, from, game.hands.finish_hold == 1);
-    std::optional<Finish> opened;
-    if (const auto& f = beasts.finish) {
-        const uint32_t counter = game.hands.finish_counts[f->kind]++;
-        opened = open_paired_finish(f->beast_id, f->kind, counter, static_cast<uint16_t>(blow.item), f->aim,
-                                    f->yaw, f->beast_yaw, f->health, f->distance, f->radius, std::nullopt);
-    }
     GameKillRewards rewards = kill_rewards(game);
-    for (const BeastDefeat& d : beasts.defeated)
-        rewards.beast(d.id, d.kind);
-    const bool creatures = melee_strike_creatures(game.creatures, game.events, game.effects, game.player,
-                                                  blow, targets.creatures, from, eye_position(game),
-                                                  look_direction(game.player), rewards);
-    const bool remains =
-        melee_strike_remains(game.creatures, game.events, game.effects, game.player, world, blow, game.clock);
-    if (opened) {
+    const MeleeStrike strike = melee_strike_in_front(
+        game.creatures, game.events, game.effects, game.player, world, blow, melee_strike_origin(game),
+        eye_position(game), look_direction(game.player), game.hands.finish_hold == 1, game.clock, rewards);
+    if (const auto& f = strike.finish) {
+        const uint32_t counter = game.hands.finish_counts[f->kind]++;
+        const Finish opened =
+            open_paired_finish(f->beast_id, f->kind, counter, static_cast<uint16_t>(blow.item), f->aim,
+                               f->yaw, f->beast_yaw, f->health, f->distance, f->radius, std::nullopt);
         game.player.velocity = glm::vec3(0.0f);
         game.hands.use_target = -1;
         game.hands.use_progress = 0;
         game.hands.prop_hit.active = 0;
         game.player.paired_finish =
-            choose_finish_side(world, *opened, game.player.position + glm::vec3(0.0f, 1.26f, 0.0f));
+            choose_finish_side(world, opened, game.player.position + glm::vec3(0.0f, 1.26f, 0.0f));
     }
-    return beasts.hit || creatures || remains;
+    return strike.hit;
 }
 
 }  // namespace
@@ -188,10 +170,10 @@ bool melee_strike(Game& game, const world::World& world, const MeleeBlow& blow) 
 EnergyVfxView energy_vfx_view(const Game& game) {
     const Slot held = held_item(game.items, game.player.mode);
     // The effects start at the weapon as drawn this frame.
-    const bool outside = game.player.camera_mode != 0 && held >= kFirstEnergy && held <= kLastGadget;
     return {game.clock, held, game.player.health,
-            outside ? figure_muzzle_point(avatar_item_frame(game), held)
-                    : energy_muzzle_point(game.weapons, game.player, held, game.avatar.speed)};
+            fires_from_fist(game.player, held)
+                ? figure_muzzle_point(avatar_item_frame(game), held)
+                : energy_muzzle_point(game.weapons, game.player, held, game.avatar.speed)};
 }
 
 void melee_step(Game& game, const world::World& world) {

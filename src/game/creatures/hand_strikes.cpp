@@ -215,6 +215,22 @@ void punch_creatures(CreaturesState& creatures, Events& events, EffectsState& ef
     }
 }
 
+MeleeStrike melee_strike_in_front(CreaturesState& creatures, Events& events, EffectsState& effects,
+                                  const Player& player, const world::World& world, const MeleeBlow& blow,
+                                  glm::vec3 from, glm::vec3 eye, glm::vec3 look, bool finish_on_kill,
+                                  float clock, KillReach& rewards) {
+    const StrikeTargets targets = strike_targets(
+        creatures, world, {from, {std::sin(blow.yaw), -std::cos(blow.yaw)}, blow.reach, blow.arc});
+    const BeastStrikes beasts =
+        melee_strike_beasts(creatures, events, effects, blow, targets.beasts, from, finish_on_kill);
+    for (const BeastDefeat& d : beasts.defeated)
+        rewards.beast(d.id, d.kind);
+    const bool struck = melee_strike_creatures(creatures, events, effects, player, blow, targets.creatures,
+                                               from, eye, look, rewards);
+    const bool remains = melee_strike_remains(creatures, events, effects, player, world, blow, clock);
+    return {beasts.hit || struck || remains, beasts.finish};
+}
+
 void punch_in_front(CreaturesState& creatures, Events& events, EffectsState& effects, const Player& player,
                     const world::World& world, const FistBlow& blow, float clock, KillReach& rewards) {
     const StrikeTargets struck =

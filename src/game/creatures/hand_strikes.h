@@ -72,6 +72,20 @@ bool melee_strike_remains(CreaturesState& creatures, Events& events, EffectsStat
                           const Player& player, const world::World& world, const MeleeBlow& blow,
                           float clock);
 
+// What a melee strike in front of the player did: whether it hit anything, and the finish its
+// first killing blow on a beast opens.
+struct MeleeStrike {
+    bool hit = false;
+    std::optional<FinishChance> finish;
+};
+// A melee strike on everything in the blow's arc from `from`: the beasts it meets (a killing blow
+// opens the finish when `finish_on_kill`), each it defeated rewarded in order before the creatures
+// are struck, then the creatures (each kill rewarded as it falls), then the remains.
+MeleeStrike melee_strike_in_front(CreaturesState& creatures, Events& events, EffectsState& effects,
+                                  const Player& player, const world::World& world, const MeleeBlow& blow,
+                                  glm::vec3 from, glm::vec3 eye, glm::vec3 look, bool finish_on_kill,
+                                  float clock, KillReach& rewards);
+
 // A punch on the beasts it meets: each takes it (hurt or death cues) and the fist's impact;
 // answers those it defeated, in order.
 std::vector<BeastDefeat> punch_beasts(CreaturesState& creatures, Events& events, EffectsState& effects,

@@ -5,9 +5,9 @@
 #include <glm/geometric.hpp>
 
 #include "base/panic.h"
-#include "game/core/sight/body_box.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/sight/body_box.h"
 #include "game/core/sight/world_probes.h"
 #include "game/gadgets/gadgets_stage.h"
 #include "game/gadgets/gadgets_state.h"
@@ -216,22 +216,6 @@ MagnetForce hold_magnet(float& pull, float& sound_timer, bool push_pressed, Even
     if (!push_pressed) return {1.0f, 1.0f};
     push_sound_at(events, "gadget_magnet_push", hand, 0.7f, 1.0f);
     return {-1.0f, 14.0f};
-}
-
-bool magnet_catches(glm::vec3 eye, glm::vec3 aim, glm::vec3 point) {
-    const glm::vec3 e = point - eye;
-    const float d = glm::length(e);
-    return d < 25.0f && d > 0.0f && glm::dot(e / d, aim) > 0.86f;
-}
-
-glm::vec3 unit_toward(glm::vec3 from, glm::vec3 to) {
-    const glm::vec3 e = to - from;
-    const float inv = 1.0f / glm::length(e);
-    return std::isfinite(inv) ? e * inv : glm::vec3(0.0f);
-}
-
-glm::vec3 flat_toward(glm::vec3 from, glm::vec3 to) {
-    return unit_toward({from.x, 0.0f, from.z}, {to.x, 0.0f, to.z});
 }
 
 void use_held_gadget(GadgetsState& g, Player& player, Events& events, const world::World& world,

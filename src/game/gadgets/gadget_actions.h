@@ -115,11 +115,5 @@ void use_drone(Drone& drone, Events& events, glm::vec3 muzzle, glm::vec3 hand);
 // The magnet held on use: its pull flag and hum; a left press this tick pushes (sign −1, strength
 // 14), else it pulls (sign 1, strength 1).
 MagnetForce hold_magnet(float& pull, float& sound_timer, bool push_pressed, Events& events, glm::vec3 hand);
-// Whether the magnet's cone from `eye` along `aim` holds `point` (within 25, 0.86 of the aim).
-bool magnet_catches(glm::vec3 eye, glm::vec3 aim, glm::vec3 point);
-// The unit vector from `from` toward `to`, or zero when they coincide.
-glm::vec3 unit_toward(glm::vec3 from, glm::vec3 to);
-// The same across the ground (y dropped).
-glm::vec3 flat_toward(glm::vec3 from, glm::vec3 to);
 
 }  // namespace mf::game

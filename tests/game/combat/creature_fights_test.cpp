@@ -87,7 +87,8 @@ struct CreatureFights : ::testing::Test {
     // The walkers' blows of a tick against the player as the creature stage meets them, the sparks
     // they throw handed on to the effects.
     void resolve(std::span<const Blow> blows) {
-        GamePlayerDefence defence(g);
+        GameHarmReach harm(g);
+        GamePlayerDefence defence = player_defence(g, harm);
         std::vector<DebrisBurst> sparks;
         resolve_blows(g.creatures, g.player, g.events, defence, held_item(g.items, g.player.mode),
                       g.ships.riding_boat.has_value(), blows, sparks);
@@ -95,11 +96,13 @@ struct CreatureFights : ::testing::Test {
         hand_notices(g, w);
     }
     void arrow_in(const CreatureArrow& arrow, glm::vec3 at) {
-        GamePlayerDefence defence(g);
+        GameHarmReach harm(g);
+        GamePlayerDefence defence = player_defence(g, harm);
         arrow_hits_player(g.creatures, g.player, g.events, defence, arrow, at);
     }
     void corpse_step() {
-        GamePlayerDefence defence(g);
+        GameHarmReach harm(g);
+        GamePlayerDefence defence = player_defence(g, harm);
         player_corpse_step(g.creatures, g.player, defence);
     }
 };

@@ -199,11 +199,13 @@ TEST_F(GadgetMeet, TheMagnetHoldsBeastsBlocksAndThrownThings) {
     const glm::vec3 moved = g.hands.loose_blocks[0].position - loose.position;
     EXPECT_NEAR(moved.y, to_block.y * 7.0f / 60.0f, 1e-4f);
     EXPECT_NEAR(moved.x, to_block.x * 7.0f / 60.0f, 5e-4f);
+    EXPECT_NEAR(moved.z, 0.0f, 5e-4f);  // toward the player's middle, straight across
 
     const glm::vec3 to_thrown = glm::normalize(me + glm::vec3(0.0f, 0.8f, 0.0f) - flying.position);
     const glm::vec3 pulled = g.hands.thrown[0].position - flying.position;
     EXPECT_NEAR(pulled.y, to_thrown.y * 7.0f / 60.0f, 1e-4f);
     EXPECT_NEAR(pulled.z, to_thrown.z * 7.0f / 60.0f, 5e-4f);
+    EXPECT_NEAR(pulled.x, 0.0f, 5e-4f);
     EXPECT_EQ(g.hands.thrown[1].position, wide.position);
     EXPECT_EQ(g.hands.thrown[2].position, stuck.position);
 }

@@ -460,6 +460,34 @@ TEST_F(Melee, RemainsAreShovedAndBladesOrTheHammerCutLimbsWhereTheViewMeetsThem)
     }
 }
 
+// The hit-stop follows a hit on whatever the swing strikes, each alone: a beast, a creature or a
+// body of the remains freezes the clock for the Crosscut's 4 steps.
+TEST_F(Melee, AHitOnACreatureOrOnTheRemainsAloneFreezesTheClockAsOnABeast) {
+    enum class Struck { Beast, Creature, Body };
+    for (const Struck struck : {Struck::Beast, Struck::Creature, Struck::Body}) {
+        SCOPED_TRACE(int(struck));
+        SetUp();
+        hold(item::Sword);
+        g.creatures.hostiles.clear();
+        g.creatures.creatures.clear();
+        g.creatures.remains.bodies.clear();
+        if (struck == Struck::Beast) beast(7, CreatureKind::Rirarod, {PX, PY, PZ - 1.5f}, 500);
+        if (struck == Struck::Creature) {
+            Creature c = new_creature(5, 0, {PX, PY, PZ + 0.2f}, 0.0f);
+            c.health = 500;
+            g.creatures.creatures.push_back(c);
+        }
+        if (struck == Struck::Body)
+            g.creatures.remains.bodies = {melee_zombie_body({PX, PY, PZ - 1.3f}, 10.0f, 7)};
+        const Run r = run(SwingKind::Crosscut);
+        ASSERT_GT(r.strike, 0);
+        int frozen = 0;
+        for (size_t i = size_t(r.strike); i < r.clock.size(); ++i)
+            if (r.clock[i] - r.clock[i - 1] < 0.003f) ++frozen;
+        EXPECT_EQ(frozen, 4);
+    }
+}
+
 // A cut-off forearm holds nothing below the bone the view meets: hit again it is shoved and
 // thuds, and nothing more comes off it.
 TEST_F(Melee, ACutLimbIsNotCutAgainWhereTheHitBoneHoldsAllOfIt) {

@@ -51,6 +51,14 @@ struct MagnetForce {
     float strength = 1.0f;
 };
 
+// Whether the magnet's cone from `eye` along `aim` holds `point` (within 25, 0.86 of the aim): the
+// gadgets aim it, and the owners of the bodies in it move them.
+bool magnet_catches(glm::vec3 eye, glm::vec3 aim, glm::vec3 point);
+// The unit vector from `from` toward `to`, or zero when they coincide.
+glm::vec3 unit_toward(glm::vec3 from, glm::vec3 to);
+// The same across the ground (y dropped).
+glm::vec3 flat_toward(glm::vec3 from, glm::vec3 to);
+
 struct GadgetReach {
     // The body a line of anchor `kind` holds by `id` (a creature's or a beast's id); none for a
     // block.

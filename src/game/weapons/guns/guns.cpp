@@ -383,6 +383,10 @@ glm::vec3 figure_muzzle_point(const glm::mat4& fist, Slot held) {
     return glm::vec3(models::figure_energy_frame(fist) * glm::vec4(energy_muzzle_offset(held), 1.0f));
 }
 
+bool fires_from_fist(const Player& player, Slot held) {
+    return player.camera_mode != 0 && held >= kFirstEnergy && held <= kLastGadget;
+}
+
 glm::vec3 energy_muzzle_point(const WeaponsState& w, const Player& player, Slot held, float speed) {
     if (player.camera_mode != 0 && w.figure_item_frame)
         return figure_muzzle_point(*w.figure_item_frame, held);

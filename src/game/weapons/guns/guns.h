@@ -59,6 +59,8 @@ glm::vec3 energy_muzzle_offset(Slot item);
 glm::vec3 energy_muzzle_point(const WeaponsState& weapons, const Player& player, Slot held, float speed);
 // The muzzle of the energy weapon or gadget `held` drawn in the fist whose item frame is `fist`.
 glm::vec3 figure_muzzle_point(const glm::mat4& fist, Slot held);
+// Seen from outside, an energy weapon or a gadget in hand fires from the avatar's fist as drawn.
+bool fires_from_fist(const Player& player, Slot held);
 
 // The ammunition item of a gun, `kEmptyHand` when it names none.
 Slot gun_ammo_item(const GunSpec& gun);
