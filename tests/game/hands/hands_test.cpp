@@ -1189,6 +1189,32 @@ TEST_F(Hands, EndingAFinishEarlyKillsThePartnerAndClearsTheGore) {
     EXPECT_EQ(g.hands.kills, 1u);
 }
 
+TEST_F(Hands, AFinishLungeSlipsPastAWallOnlyWhenTheWholeBodyClearsIt) {
+    // The lunge's path is checked with the body's own half width, 0.28: a wall standing 0.27 beside
+    // the feet holds the player where they are, one 0.29 away lets them lunge along the facing.
+    fill(w, X + 1, X + 1, Y + 1, Y + 2, Z - 4, Z + 1, Block::Stone);
+    struct Case {
+        float gap;
+        bool lunges;
+    };
+    for (const Case c : {Case{0.27f, false}, Case{0.29f, true}}) {
+        SetUp();
+        g.player.position = g.player.prev_position = {X + 1 - c.gap, Y + 1.001f, Z + 0.5f};
+        const glm::vec3 start = g.player.position;
+        g.player.paired_finish =
+            open_paired_finish(4, 1, 0, item::Sword, start + glm::vec3(0.0f, 1.0f, -3.0f), 0.0f, 0.0f, 18,
+                               3.0f, 0.31f, std::nullopt);
+        ASSERT_GT(g.player.paired_finish->lunge, 1.0f);
+        for (int i = 0; i < 20; ++i)
+            paired_finish_step(g, w);
+        EXPECT_EQ(g.player.position.x, start.x) << c.gap;
+        if (c.lunges)
+            EXPECT_LT(g.player.position.z, start.z - 0.05f) << c.gap;
+        else
+            EXPECT_EQ(g.player.position.z, start.z) << c.gap;
+    }
+}
+
 // ---- Plants, saplings, farming ----
 
 TEST_F(Hands, CuttingAPlantOnTheWayPausesMining) {
