@@ -692,6 +692,20 @@ TEST_F(Objects, EatingRestoresHealthAndUsesTheFood) {
     EXPECT_TRUE(chat_has(translate_key("chat.food.fish")));
 }
 
+TEST_F(Objects, ASelectionPastTheBarBitesTheLastBarSlotItHolds) {
+    // The hand holds the last bar slot when the selection lies past the bar; the bite comes from
+    // that stack and no other.
+    Pockets& pack = pack_in_use(g.items, g.player.mode);
+    pack.bar[kBarSlots - 1] = {item::Bread, 2};
+    pack.bar[kBarSlots - 2] = {item::Bread, 2};
+    g.items.selected = kBarSlots;
+    g.player.health = 0.2f;
+    use_held_item(GameHands(g, w).work());
+    EXPECT_NEAR(g.player.health, 0.65f, 1e-6f);
+    EXPECT_EQ(pack.bar[kBarSlots - 1], (Stack{item::Bread, 1}));
+    EXPECT_EQ(pack.bar[kBarSlots - 2], (Stack{item::Bread, 2}));
+}
+
 TEST_F(Objects, ASwordNeitherEatsNorPlaces) {
     hold(item::Sword, 1);
     g.player.health = 0.5f;

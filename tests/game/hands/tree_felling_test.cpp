@@ -617,6 +617,8 @@ TEST(TreeFelling, AnAttackAtACrownBreaksALeafBoneUnlessATrunkIsAimed) {
         in.mine_held = r.mine_held;
         hands_actions(GameHands(g, w).work(), in);
         EXPECT_EQ(world::removed_tree_bones(w, {t.cell_x, t.cell_z}).empty(), !r.breaks) << r.name;
+        // The leaves take the press: the bare fists throw no punch after them.
+        if (r.breaks) EXPECT_EQ(g.hands.punch_state, 2) << r.name;
     }
 }
 

@@ -256,6 +256,25 @@ TEST(Craft, CraftKey) {
     EXPECT_FALSE(craft_tutorial_hatchet(off.items, off.player, off.events));
 }
 
+TEST(Workbench, OpeningItDropsTheMiningUnderWayAndARefusalLeavesIt) {
+    // The hands leave the block they were mining for the screen, ready to mine again at once; a
+    // workbench that cannot be used (the player crouches) leaves the mining as it was.
+    using testing::kAreaX, testing::kAreaY, testing::kAreaZ;
+    world::World w = testing::make_test_world();
+    world::put_block(w, {kAreaX, kAreaY, kAreaZ}, world::Block::Workbench, 0);
+    const std::array<int32_t, 3> cell{kAreaX, kAreaY, kAreaZ};
+    for (const bool crouched : {false, true}) {
+        Game g = normal_game();
+        g.player.position = glm::vec3(kAreaX + 3.0f, kAreaY, kAreaZ);
+        g.player.crouched = crouched ? 1 : 0;
+        g.hands.mining.item = Planks;
+        g.hands.mining_cooldown = 0.25f;
+        EXPECT_EQ(use_workbench(GameHands(g, w).work(), cell), !crouched);
+        EXPECT_EQ(g.hands.mining.item, crouched ? Slot(Planks) : kEmptyCell) << crouched;
+        EXPECT_EQ(g.hands.mining_cooldown, crouched ? 0.25f : 0.0f) << crouched;
+    }
+}
+
 TEST(Workbench, RepairsTheMostDamagedBoatOrOpensTheScreen) {
     using testing::kAreaX, testing::kAreaY, testing::kAreaZ;
     world::World w = testing::make_test_world();
