@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -312,32 +313,27 @@ struct GameLookBodies final : LookBodies {
     BodyAim along(glm::vec3 eye, glm::vec3 origin, glm::vec3 direction, float best) override;
 };
 
-// One tick of the paired finish under way (the tick runs it in place of the player's stages): the
-// turn and lunge of the player, the partner turning while the other beasts step, the blows and the
-// kill; at the script's end the partner dies and the kill is credited.
-void paired_finish_step(Game& game, const world::World& world);
-// Ends a finish at once: the partner dies and the kill is credited.
-void end_paired_finish(Game& game);
-// One tick of the hands in the actions stage: interacting, mining blocks and props, breaking
-// ground props, felling, melee swings, placing and the use of the held item, the Dreamer pick;
-// consumes the keys it uses.
-void hands_actions(Game& game, world::World& world, FrameInput& input);
-// The use action of the held item: the workbench, the furnace, a thrown item, farming, saplings,
-// buckets, the grapple, ground props, pickups, then placing or eating.
-void use_held_item(Game& game, world::World& world);
-// The use action on a workbench block at `cell` (the aimed block cell): repairs the most damaged
-// boat within 9, or opens the inventory; true when the use was handled.
-bool use_workbench(Game& game, const world::World& world, const std::array<int32_t, 3>& cell);
-// The use of an aimed furnace block: opens its panel with the inventory screen. False when the
-// aim is elsewhere or the player may not use it now.
-bool use_furnace(Game& game, const world::World& world);
-// The use of a held bucket on the aimed block, with the avatar's use gesture when it acts; false
-// when the bucket (or the aim) cannot act, so the use goes on to the next action.
-bool use_bucket(Game& game, world::World& world);
-// --- actions
+// The hands' work (game/actions/hand_actions.h) on a whole game: its hands, player, aim, events
+// and effects, with the reaches answered by the items, the rides, the avatar, the creatures, the
+// weapons and the surroundings.
+struct HandWork;
+struct GameHands {
+    GameHands(Game& game, world::World& world);
+    ~GameHands();
+    const HandWork& work() const;
 
-// Using what is in reach: the nearest object the use key works on.
+private:
+    struct Answers;
+    std::unique_ptr<Answers> answers;
+};
+// The use in reach on a whole game, for the walk's use key with a firearm or energy item in hand.
 bool interact_in_reach(Game& game, world::World& world);
+
+// One tick of the paired finish under way (the tick runs it in place of the player's stages), and
+// its end at once (game/actions/blows/finish.h), on a whole game.
+void paired_finish_step(Game& game, const world::World& world);
+void end_paired_finish(Game& game);
+
 // The ray against a hunting beast's body as it is drawn at the clock `clock` (built with the beasts'
 // drawn parts).
 ShapePick pick_beast_body(const Player& player, float clock, const HostileCreature& beast, glm::vec3 origin,
@@ -346,18 +342,5 @@ ShapePick pick_beast_body(const Player& player, float clock, const HostileCreatu
 // Takes the furnace record at the cell (the last record moves into its place) and spills its
 // input, fuel and output as loose blocks; closes its panel when open. False when none stood there.
 bool remove_furnace_at(Game& game, const std::array<int32_t, 3>& cell);
-// The hands' steps that reach the pack in use, the items' records, the beasts or the aim at once.
-// The Dreamer pick: the item of whatever the player aims at goes into the selected hotbar slot.
-void pick_block(Game& game, world::World& world);
-// Collects the aimed wild catch: it leaves the wildlife for the pack.
-void collect_pickup(Game& game);
-// Places the item's block in the cell before the aimed face when it can; a furnace or workbench
-// gets its record.
-void place_block_item(Game& game, world::World& world, Slot item);
-// One tick of block mining under the aim, and the break it leads to (game/actions/mining.h); a
-// broken furnace or workbench takes its record with it.
-void mine_block_tick(Game& game, world::World& world, bool allowed);
-bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& cell, world::Block block,
-                 const std::array<int32_t, 3>& normal = {});
 
 }  // namespace mf::game

@@ -9,6 +9,7 @@
 
 #include "base/num.h"
 #include "diag/timing.h"
+#include "game/actions/hand_actions.h"
 #include "game/actions/hud_prompts.h"
 #include "game/actions/mining/mining.h"
 #include "game/assembly.h"
@@ -381,7 +382,7 @@ TEST(GameTick, WaterFlowsIntoABlockBrokenBesideIt) {
     const world::BlockPos wall{kAreaX + 2, kAreaY, kAreaZ};
     fill(w, wall.x, wall.x + 2, wall.y, wall.y, wall.z - 1, wall.z + 1, world::Block::Stone);
     world::put_block(w, {wall.x + 1, wall.y, wall.z}, world::Block::Water, 0);
-    ASSERT_TRUE(break_block(g, w, {wall.x, wall.y, wall.z}, world::Block::Stone));
+    ASSERT_TRUE(break_block(GameHands(g, w).work(), {wall.x, wall.y, wall.z}, world::Block::Stone));
     FrameInput input;
     for (int i = 0; i < 30; ++i)
         game_tick(g, w, input);

@@ -1,7 +1,7 @@
 #pragma once
 // The hands' own uses of the held item: a bite of the held food and taking back a thrown item
-// under the aim. The actions stage that calls them with the other systems' uses is the
-// assembly's (game/assembly.h).
+// under the aim. The use chain that tries them among the other systems' uses is the hands'
+// (game/actions/hand_actions.h).
 #include <glm/vec3.hpp>
 
 #include "game/records/items/pockets.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The Dreamer pick: the item of whatever the player aims at goes into the selected hotbar slot
-// (`pick_block` in game/assembly.h puts it there).
+// (`pick_block` in game/actions/hand_actions.h puts it there).
 #include "game/records/items/slot.h"
 
 namespace mf::world {

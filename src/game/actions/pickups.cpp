@@ -63,7 +63,8 @@ Slot catch_pickup_item(uint16_t kind) {
 
 bool interact_in_reach(HandsState& hands, Player& player, Events& events, AimRecord& aim, Pockets& pack,
                        uint64_t selected, world::World& world) {
-    // A ship's helm, a rocket's helm and a craft's controls are taken before these, at the top.
+    // A ship's helm, a rocket's helm and a craft's controls are taken before these, through the
+    // rides' reach.
     if (pick_ground_prop(hands, player, events, aim, pack, selected, world)) return true;
     if (pick_cave_prop(hands, player, events, aim, pack, selected, world)) return true;
     return pick_flora_prop(hands, player, events, aim, pack, selected, world);

@@ -30,7 +30,7 @@ bool pick_ground_prop(HandsState& hands, Player& player, Events& events, AimReco
                       uint64_t selected, world::World& world);
 
 // Collecting the aimed wild catch comes in two halves around the taking of the wild from the
-// creatures' list (`collect_pickup` in game/assembly.h). The item of the aimed catch when the
+// creatures' list (`collect_pickup` in game/actions/hand_actions.h). The item of the aimed catch when the
 // pack can take one of it; a full pack says so on the chat.
 std::optional<Slot> catch_to_collect(const AimRecord& aim, const Player& player, const Pockets& pack,
                                      Events& events);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/actions/blows/swings.h"
+#include "game/actions/hand_actions.h"
 #include "game/assembly.h"
 #include "game/core/input.h"
 #include "game/creatures/living/creature.h"
@@ -134,7 +135,7 @@ TEST_F(Punches, TheAttackPressPunchesOnlyWithBareHandsOnFootAndAwayFromBlocks) {
         g.aim.target_kind = r.target_kind;
         FrameInput in;
         in.attack_key = r.press ? 1 : 0;
-        hands_actions(g, w, in);
+        hands_actions(GameHands(g, w).work(), in);
         EXPECT_EQ(g.hands.punch_state != 2, r.punches) << r.name;
         EXPECT_EQ(in.attack_key, 0) << r.name << ": the press is spent";
     }

@@ -10,6 +10,7 @@
 #include "game/actions/actions_save.h"
 #include "game/actions/aim.h"
 #include "game/actions/blows/thrown_items.h"
+#include "game/actions/hand_actions.h"
 #include "game/actions/mining/mining.h"
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
@@ -261,16 +262,16 @@ TEST_F(Thrown, UsingTheHandOnAnAimedItemTakesItBack) {
     t.amount = 3;
     t.position = eye_position(g) + 2.5f * look_direction(g.player);
     g.hands.thrown = {t};
-    use_held_item(g, w);
+    use_held_item(GameHands(g, w).work());
     ASSERT_EQ(g.hands.thrown.size(), 1u) << "no room: it stays";
     EXPECT_TRUE(cued("ui_error"));
     set_pack_slot(g.items, g.player.mode, 20, 0, 0);
     g.hands.thrown[0].state = 0;
-    use_held_item(g, w);
+    use_held_item(GameHands(g, w).work());
     ASSERT_EQ(g.hands.thrown.size(), 1u) << "in flight: not taken";
     g.hands.thrown[0].state = 1;
     g.events.sounds.clear();
-    use_held_item(g, w);
+    use_held_item(GameHands(g, w).work());
     EXPECT_TRUE(g.hands.thrown.empty());
     EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Stone), 3u);
     EXPECT_TRUE(cued("pickup"));

@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "game/actions/hand_actions.h"
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
 #include "game/core/sight/world_probes.h"
@@ -78,7 +79,7 @@ TEST_F(ActionsMeet, ADreamerPicksTheAimedBlockOnlyOnFoot) {
         g.events.sounds.clear();
         const Slot before = held_item(g.items, g.player.mode);
         ASSERT_NE(before, Slot{item::Stone});
-        pick_block(g, w);
+        pick_block(GameHands(g, w).work());
         EXPECT_EQ(held_item(g.items, g.player.mode), c.picks ? Slot{item::Stone} : before);
         EXPECT_EQ(sounds_named(g, "ui_pick_block"), c.picks ? 1u : 0u);
         EXPECT_EQ(sounds_named(g, "ui_error"), c.error ? 1u : 0u);
@@ -144,7 +145,7 @@ TEST_F(ActionsMeet, AStrikeTapsAGroundPropOnlyForTheLivingOnFoot) {
         g.aim.ground_prop = {"", {cell.x, cell.y, cell.z}, 1};
         FrameInput in;
         in.attack_key = in.mine_held = 1;
-        hands_actions(g, w, in);
+        hands_actions(GameHands(g, w).work(), in);
         EXPECT_EQ(world::ground_prop_at(w, cell).has_value(), !c.breaks);
         world::take_ground_prop(w, cell);
     }
@@ -165,7 +166,7 @@ TEST_F(ActionsMeet, APlacedStationBlockMakesItsOwnRecord) {
         g.aim.cell = {kAreaX, kAreaY, kAreaZ - 2};
         g.aim.normal = {0, 1, 0};
         g.aim.distance = 2.0f;
-        place_block_item(g, w, c.item);
+        place_block_item(GameHands(g, w).work(), c.item);
         EXPECT_NE(world::block_at(w, {kAreaX, kAreaY + 1, kAreaZ - 2}), world::Block::Air);
         EXPECT_EQ(g.items.workbenches.size(), c.workbenches);
         EXPECT_EQ(g.items.furnaces.size(), c.furnaces);

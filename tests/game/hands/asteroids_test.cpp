@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "game/actions/hand_actions.h"
 #include "game/actions/mining/block_items.h"
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
@@ -155,7 +156,7 @@ TEST(AsteroidTouch, TheHandsTouchTheRockOnlyWithTheWishAndNothingElseAimed) {
         in.mine_held = r.mine_held;
         in.attack_held = r.attack_held;
         in.use_held = r.use_held;
-        hands_actions(g, w, in);
+        hands_actions(GameHands(g, w).work(), in);
         EXPECT_EQ(g.surroundings.asteroid.present, r.touches) << r.name;
     }
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "game/actions/actions_state.h"
+#include "game/actions/hand_actions.h"
 #include "game/actions/hands_draw.h"
 #include "game/actions/mining/mining.h"
 #include "game/game.h"
@@ -44,7 +45,9 @@ struct BlockTrees : ::testing::Test {
         fill(w, TX, TX, Y + 2, Y + 6, Z, Z, Block::Log);
         g.events.sounds.clear();
     }
-    void break_log(int32_t y) { ASSERT_TRUE(break_block(g, w, {TX, y, Z}, Block::Log, {-1, 0, 0})); }
+    void break_log(int32_t y) {
+        ASSERT_TRUE(break_block(GameHands(g, w).work(), {TX, y, Z}, Block::Log, {-1, 0, 0}));
+    }
     size_t count(uint8_t block, const ToppleBody& body) const {
         return static_cast<size_t>(std::count_if(body.blocks.begin(), body.blocks.end(),
                                                  [&](const ToppleBlock& b) { return b.block == block; }));

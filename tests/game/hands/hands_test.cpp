@@ -14,6 +14,7 @@
 #include "game/actions/blows/finish_open.h"
 #include "game/actions/blows/swings.h"
 #include "game/actions/blows/thrown_items.h"
+#include "game/actions/hand_actions.h"
 #include "game/actions/mining/block_items.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/mining/mining.h"
@@ -389,18 +390,18 @@ TEST_F(Hands, MiningRateFollowsTheFooting) {
         g.hands.mining.item = kEmptyCell;
         g.player.grounded = c.grounded;
         g.player.head_under = c.head_under;
-        mine_block_tick(g, w, true);
+        mine_block_tick(GameHands(g, w).work(), true);
         EXPECT_FLOAT_EQ(g.hands.mining.elapsed, c.rate);
         EXPECT_FLOAT_EQ(g.hands.mining.needed, 3.75f);
     }
     // Another slot restarts; letting go makes the record idle.
     g.player.head_under = 0;
     g.player.grounded = 1;
-    mine_block_tick(g, w, true);
+    mine_block_tick(GameHands(g, w).work(), true);
     hold(item::Pickaxe);
-    mine_block_tick(g, w, true);
+    mine_block_tick(GameHands(g, w).work(), true);
     EXPECT_FLOAT_EQ(g.hands.mining.elapsed, 1.0f / 60.0f);
-    mine_block_tick(g, w, false);
+    mine_block_tick(GameHands(g, w).work(), false);
     EXPECT_EQ(g.hands.mining.item, kEmptyCell);
 }
 
@@ -418,7 +419,7 @@ TEST_F(Hands, TooWeakAPickaxeIsRefusedWithALineEveryThreeSeconds) {
         hold(c.tool);
         update_aim(g, w);
         for (int i = 0; i < 120; ++i) {
-            mine_block_tick(g, w, true);
+            mine_block_tick(GameHands(g, w).work(), true);
             g.clock += kTick;
         }
         EXPECT_EQ(std::count(g.events.chat.begin(), g.events.chat.end(), c.line), 1);
@@ -426,7 +427,7 @@ TEST_F(Hands, TooWeakAPickaxeIsRefusedWithALineEveryThreeSeconds) {
         EXPECT_EQ(world::block_at(w, {X, Y + 2, Z - 2}), c.block);
         g.clock += 3.0f;
         g.hands.mining_cooldown = 0.0f;
-        mine_block_tick(g, w, true);
+        mine_block_tick(GameHands(g, w).work(), true);
         EXPECT_EQ(std::count(g.events.chat.begin(), g.events.chat.end(), c.line), 2);
     }
 }
@@ -436,12 +437,12 @@ TEST_F(Hands, UnbreakableBlocksNeverStartAndDreamerBreaksAtOnce) {
         aim_at({X, Y + 2, Z - 2}, {0, 0, 1});
         g.hands.mining_cooldown = 0.0f;
         fill(w, X, X, Y + 2, Y + 2, Z - 2, Z - 2, b);
-        mine_block_tick(g, w, true);
+        mine_block_tick(GameHands(g, w).work(), true);
         EXPECT_EQ(g.hands.mining.item, kEmptyCell) << world::block_name(b);
     }
     fill(w, X, X, Y + 2, Y + 2, Z - 2, Z - 2, Block::Obsidian);
     g.player.mode = GameMode::Dreamer;
-    mine_block_tick(g, w, true);
+    mine_block_tick(GameHands(g, w).work(), true);
     EXPECT_EQ(world::block_at(w, {X, Y + 2, Z - 2}), Block::Air);
     EXPECT_TRUE(g.hands.loose_blocks.empty());
 }
@@ -583,13 +584,13 @@ TEST_F(Hands, PlacingRules) {
     // Against the side of the floor block under the player's own cell: nothing.
     hold(item::Planks, 5);
     aim_at({X, Y, Z}, {0, 1, 0});
-    place_block_item(g, w, item::Planks);
+    place_block_item(GameHands(g, w).work(), item::Planks);
     EXPECT_EQ(world::block_at(w, {X, Y + 1, Z}), Block::Air);
 
     // Into water: replaced, neighbours woken 5 ticks later; one plank used.
     fill(w, X + 2, X + 2, Y + 1, Y + 2, Z, Z, Block::Water);
     aim_at({X + 2, Y, Z}, {0, 1, 0});
-    place_block_item(g, w, item::Planks);
+    place_block_item(GameHands(g, w).work(), item::Planks);
     EXPECT_EQ(world::block_at(w, {X + 2, Y + 1, Z}), Block::Planks);
     EXPECT_TRUE(state_of(w).sim.block_updates.scheduled.contains(BlockPos{X + 2, Y + 2, Z}));
     EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Planks), 4u);
@@ -599,7 +600,7 @@ TEST_F(Hands, PlacingRules) {
     set_pack_slot(g.items, g.player.mode, 0, item::Planks, 5);
     const uint32_t before = pack_stock(g.items, g.player.mode, item::Planks);
     aim_at({X + 3, Y, Z}, {0, 1, 0});
-    place_block_item(g, w, item::Planks);
+    place_block_item(GameHands(g, w).work(), item::Planks);
     EXPECT_EQ(world::block_at(w, {X + 3, Y + 1, Z}), Block::Planks);
     EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Planks), before);
 }
@@ -672,7 +673,7 @@ TEST_F(Hands, PlacingKeepsOutOfLivingBeasts) {
         beast.position = {X + 2.5f + c.dx, Y + 1.0f, z + 0.5f};
         g.creatures.hostiles = {beast};
         aim_at({X + 2, Y, z}, {0, 1, 0});
-        place_block_item(g, w, item::Planks);
+        place_block_item(GameHands(g, w).work(), item::Planks);
         EXPECT_EQ(world::block_at(w, {X + 2, Y + 1, z}), c.placed ? Block::Planks : Block::Air);
         z -= 2;
     }
@@ -736,7 +737,7 @@ TEST_F(Hands, SlabsStairsAndTorches) {
         hold(c.item, 3);
         g.player.yaw = c.yaw;
         aim_at({x, c.normal[1] < 0 ? Y + 3 : Y, Z}, c.normal);
-        place_block_item(g, w, c.item);
+        place_block_item(GameHands(g, w).work(), c.item);
         const BlockPos at{x, c.normal[1] < 0 ? Y + 2 : Y + 1, Z};
         EXPECT_EQ(world::block_at(w, at), Block::Stone);
         EXPECT_EQ(w.aux_at(at), c.shape);
@@ -747,11 +748,11 @@ TEST_F(Hands, SlabsStairsAndTorches) {
     fill(w, X - 3, X - 3, Y + 1, Y + 1, Z, Z, Block::Glass);
     hold(item::Torch, 2);
     aim_at({X - 3, Y + 1, Z}, {0, 1, 0});
-    place_block_item(g, w, item::Torch);
+    place_block_item(GameHands(g, w).work(), item::Torch);
     EXPECT_EQ(world::block_at(w, {X - 3, Y + 2, Z}), Block::Torch);
     fill(w, X - 5, X - 5, Y + 4, Y + 4, Z, Z, Block::Leaves);
     aim_at({X - 5, Y + 4, Z}, {0, 1, 0});
-    place_block_item(g, w, item::Torch);
+    place_block_item(GameHands(g, w).work(), item::Torch);
     EXPECT_EQ(world::block_at(w, {X - 5, Y + 5, Z}), Block::Air);
     EXPECT_TRUE(chat_has("chat.torch_needs_support"));
 }
@@ -938,15 +939,15 @@ TEST_F(Hands, CatchesAndBeastRewards) {
     g.aim.target_kind = 1;
     g.aim.hit_slot = 5;
     g.aim.target_id = 11;
-    collect_pickup(g);
+    collect_pickup(GameHands(g, w).work());
     EXPECT_EQ(g.creatures.wildlife.creatures.size(), 1u);
     // A mackerel is, once.
     g.creatures.wildlife.creatures[0].kind = 0;
     g.aim.hit_slot = 0;
-    collect_pickup(g);
+    collect_pickup(GameHands(g, w).work());
     EXPECT_TRUE(g.creatures.wildlife.creatures.empty());
     EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Fish), 1u);
-    collect_pickup(g);
+    collect_pickup(GameHands(g, w).work());
     EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Fish), 1u);
 
     HostileCreature beast;
@@ -1015,12 +1016,12 @@ TEST_F(Hands, ASwordStrikeDefeatsTheBeastInFrontAndRewardsIt) {
     FrameInput press;
     press.attack_key = 1;
     press.mine_held = 1;
-    hands_actions(g, w, press);
+    hands_actions(GameHands(g, w).work(), press);
     ASSERT_EQ(g.hands.melee_swing.item, item::Sword);
     int ticks = 0;
     while (g.creatures.hostiles[0].health > 0 && ticks < 60) {
         FrameInput none;
-        hands_actions(g, w, none);
+        hands_actions(GameHands(g, w).work(), none);
         ++ticks;
     }
     EXPECT_EQ(ticks, 10);  // the press tick steps the swing too: 11 steps reach 0.18 s
@@ -1033,7 +1034,7 @@ TEST_F(Hands, ASwordStrikeDefeatsTheBeastInFrontAndRewardsIt) {
     g.creatures.hostiles[1].position = g.creatures.hostiles[0].position;
     for (int i = 0; i < 5; ++i) {
         FrameInput none;
-        hands_actions(g, w, none);
+        hands_actions(GameHands(g, w).work(), none);
     }
     EXPECT_EQ(g.creatures.hostiles[1].health, 18);
 }
@@ -1051,10 +1052,10 @@ TEST_F(Hands, AKillingBlowPlaysAPairedFinishToItsEnd) {
     g.creatures.hostiles = {hound};
     FrameInput press;
     press.attack_key = 1;
-    hands_actions(g, w, press);
+    hands_actions(GameHands(g, w).work(), press);
     for (int i = 0; i < 60 && !g.player.paired_finish; ++i) {
         FrameInput none;
-        hands_actions(g, w, none);
+        hands_actions(GameHands(g, w).work(), none);
     }
     ASSERT_TRUE(g.player.paired_finish);
     const Finish opened = *g.player.paired_finish;
@@ -1130,10 +1131,10 @@ TEST_F(Hands, ABeastDyingFromACutShortFinishNeitherHuntsNorTakesBlows) {
     g.creatures.hostiles = {hound};
     FrameInput press;
     press.attack_key = 1;
-    hands_actions(g, w, press);
+    hands_actions(GameHands(g, w).work(), press);
     for (int i = 0; i < 40; ++i) {
         FrameInput none;
-        hands_actions(g, w, none);
+        hands_actions(GameHands(g, w).work(), none);
         step_hostile_creatures(g, w);
     }
     EXPECT_EQ(g.creatures.hostiles[0].health, 18);
@@ -1189,6 +1190,32 @@ TEST_F(Hands, EndingAFinishEarlyKillsThePartnerAndClearsTheGore) {
     EXPECT_EQ(g.hands.kills, 1u);
 }
 
+TEST_F(Hands, AFinishLungeSlipsPastAWallOnlyWhenTheWholeBodyClearsIt) {
+    // The lunge's path is checked with the body's own half width, 0.28: a wall standing 0.27 beside
+    // the feet holds the player where they are, one 0.29 away lets them lunge along the facing.
+    fill(w, X + 1, X + 1, Y + 1, Y + 2, Z - 4, Z + 1, Block::Stone);
+    struct Case {
+        float gap;
+        bool lunges;
+    };
+    for (const Case c : {Case{0.27f, false}, Case{0.29f, true}}) {
+        SetUp();
+        g.player.position = g.player.prev_position = {X + 1 - c.gap, Y + 1.001f, Z + 0.5f};
+        const glm::vec3 start = g.player.position;
+        g.player.paired_finish =
+            open_paired_finish(4, 1, 0, item::Sword, start + glm::vec3(0.0f, 1.0f, -3.0f), 0.0f, 0.0f, 18,
+                               3.0f, 0.31f, std::nullopt);
+        ASSERT_GT(g.player.paired_finish->lunge, 1.0f);
+        for (int i = 0; i < 20; ++i)
+            paired_finish_step(g, w);
+        EXPECT_EQ(g.player.position.x, start.x) << c.gap;
+        if (c.lunges)
+            EXPECT_LT(g.player.position.z, start.z - 0.05f) << c.gap;
+        else
+            EXPECT_EQ(g.player.position.z, start.z) << c.gap;
+    }
+}
+
 // ---- Plants, saplings, farming ----
 
 TEST_F(Hands, CuttingAPlantOnTheWayPausesMining) {
@@ -1199,7 +1226,7 @@ TEST_F(Hands, CuttingAPlantOnTheWayPausesMining) {
     ASSERT_EQ(g.aim.target_kind, 2);
     const BlockPos plant{g.aim.cell[0], g.aim.cell[1] + 1, g.aim.cell[2] + 1};
     ASSERT_NE(world::plant_cell_ok(w, {X, Y + 1, Z - 1}).kind, 2);
-    mine_block_tick(g, w, true);
+    mine_block_tick(GameHands(g, w).work(), true);
     EXPECT_EQ(g.hands.mining.item, kEmptyCell);
     EXPECT_FLOAT_EQ(g.hands.mining_cooldown, 0.22f);
     EXPECT_FALSE(world::list_plant_cells(w).empty());
@@ -1655,7 +1682,7 @@ TEST_F(Hands, AWildCreatureAimedOnItsShapesIsCaughtByHand) {
         EXPECT_EQ(g.aim.target_id, id);
         EXPECT_EQ(g.aim.text, world_thing_text(wild_kind_name(c.kind)));
         const uint32_t before = pack_stock(g.items, g.player.mode, c.item);
-        use_held_item(g, w);
+        use_held_item(GameHands(g, w).work());
         EXPECT_TRUE(g.creatures.wildlife.creatures.empty()) << c.kind;
         EXPECT_TRUE(g.creatures.wildlife.taken.contains(id));
         EXPECT_EQ(pack_stock(g.items, g.player.mode, c.item), before + 1) << c.kind;
@@ -1686,7 +1713,7 @@ TEST_F(Hands, TheUseOpensAWorkbenchOnlyWhenItsBlockIsAimedAt) {
         world::put_block(w, bench, Block::Workbench, 0);
         aim_at(bench, {0, 0, 1});
         g.aim.target_kind = c.kind;
-        use_held_item(g, w);
+        use_held_item(GameHands(g, w).work());
         EXPECT_EQ(g.items.open_inventory == 1, c.opens) << c.kind;
         EXPECT_EQ(g.items.workbenches.size(), c.opens ? 1u : 0u) << c.kind;
     }

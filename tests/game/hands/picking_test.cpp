@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/num.h"
+#include "game/actions/hand_actions.h"
 #include "game/actions/pack_access.h"
 #include "game/game.h"
 #include "game/items/pack.h"
@@ -39,19 +40,19 @@ struct Picking : ::testing::Test {
 };
 
 TEST_F(Picking, TheBlockInFrontGivesItsItemAndOnlyADreamerPicks) {
-    pick_block(g, w);
+    pick_block(GameHands(g, w).work());
     ASSERT_FALSE(g.events.sounds.empty());
     EXPECT_EQ(g.events.sounds.back().name, "ui_pick_block");
     EXPECT_EQ(in_hand(), item::Stone);
 
     fill(w, kAreaX - 4, kAreaX + 4, kAreaY, kAreaY, kAreaZ - 6, kAreaZ + 4, Block::Magma);
-    pick_block(g, w);
+    pick_block(GameHands(g, w).work());
     EXPECT_EQ(in_hand(), item::Basalt);  // an exotic block gives the item of the block it stands for
 
     g.player.mode = GameMode::Normal;
     set_pack_slot(g.items, g.player.mode, 2, 0, 0);
     g.events.sounds.clear();
-    pick_block(g, w);
+    pick_block(GameHands(g, w).work());
     EXPECT_TRUE(g.events.sounds.empty());
     EXPECT_TRUE(pack_in_use(g.items, g.player.mode).at(2).empty());
 }
@@ -85,7 +86,7 @@ TEST_F(Picking, AnAimedTreeGivesBirchOrLogAndAGoneTreeNothing) {
         g.player.yaw = -base::kHalfPi;
         g.player.pitch = 0.0f;
         set_pack_slot(g.items, g.player.mode, 2, 0, 0);
-        pick_block(g, w);
+        pick_block(GameHands(g, w).work());
         EXPECT_EQ(g.aim.tree.flag, 1u) << r.id;
         EXPECT_EQ(in_hand(), r.item) << r.id;
     }
@@ -93,7 +94,7 @@ TEST_F(Picking, AnAimedTreeGivesBirchOrLogAndAGoneTreeNothing) {
     world::state_of(w).trees.standing.clear();
     set_pack_slot(g.items, g.player.mode, 2, 0, 0);
     g.events.sounds.clear();
-    pick_block(g, w);
+    pick_block(GameHands(g, w).work());
     ASSERT_FALSE(g.events.sounds.empty());
     EXPECT_EQ(g.events.sounds.back().name, "ui_error");
     EXPECT_TRUE(pack_in_use(g.items, g.player.mode).at(2).empty());

@@ -10,6 +10,7 @@
 
 #include "game/actions/aim.h"
 #include "game/actions/aim_lookups.h"
+#include "game/actions/hand_actions.h"
 #include "game/actions/trees/falling_trees.h"
 #include "game/actions/trees/felling.h"
 #include "game/assembly.h"
@@ -614,8 +615,10 @@ TEST(TreeFelling, AnAttackAtACrownBreaksALeafBoneUnlessATrunkIsAimed) {
         FrameInput in;
         in.attack_key = r.press;
         in.mine_held = r.mine_held;
-        hands_actions(g, w, in);
+        hands_actions(GameHands(g, w).work(), in);
         EXPECT_EQ(world::removed_tree_bones(w, {t.cell_x, t.cell_z}).empty(), !r.breaks) << r.name;
+        // The leaves take the press: the bare fists throw no punch after them.
+        if (r.breaks) EXPECT_EQ(g.hands.punch_state, 2) << r.name;
     }
 }
 

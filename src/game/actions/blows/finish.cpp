@@ -7,9 +7,11 @@
 #include "base/num.h"
 #include "game/actions/actions_state.h"
 #include "game/actions/blows/finish_open.h"
-#include "game/core/sight/body_box.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/reach/body_reach.h"
+#include "game/core/reach/kill_reach.h"
+#include "game/core/sight/body_box.h"
 #include "game/core/sight/world_probes.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/effects_state.h"
@@ -187,6 +189,47 @@ void drop_finish_debris(EffectsState& effects) {
     debris.erase(
         std::remove_if(debris.begin(), debris.end(), [](const DebrisPiece& d) { return d.kind == 2; }),
         debris.end());
+}
+
+void paired_finish_step(HandsState& hands, Player& player, Events& events, EffectsState& effects,
+                        BodyReach& body, BeastReach& beasts, KillReach& kills, const world::World& world) {
+    const Finish f = *player.paired_finish;
+    finish_turn(hands, player, f);
+    body.ease_in_finish();
+    const glm::vec3 to = finish_lunge_goal(player, f);
+    // The body's own half width: the lunge slips past only what the whole body clears.
+    finish_lunge(player, to, path_is_free(world, 0.28f, finish_body_height(player), player.position, to),
+                 world);
+
+    // A partner of the creature list has no beast to turn.
+    const std::optional<float> partner_yaw = f.beast ? std::nullopt : beasts.partner_yaw(f.creature_id);
+    const bool partner = partner_yaw.has_value();
+    if (partner) beasts.turn_partner(f.creature_id, finish_partner_turn(f, *partner_yaw));
+    beasts.step_beside(partner ? std::optional<uint64_t>(f.creature_id) : std::nullopt, world,
+                       player.position.x, player.position.z, 1.78f);
+
+    FinishBlows blows = finish_blows(f, partner, player, events, effects);
+    if (blows.kill && partner) beasts.partner_struck(f.creature_id, f.side);
+    finish_kill(blows, partner, events, effects);
+    if (blows.ended) {
+        if (partner) beasts.partner_dies(f.creature_id);
+        if (!f.beast) kills.beast(f.creature_id, f.kind);
+        player.paired_finish.reset();
+        return;
+    }
+    player.paired_finish = blows.finish;
+}
+
+void end_paired_finish(HandsState& hands, Player& player, EffectsState& effects, BeastReach& beasts,
+                       KillReach& kills) {
+    if (!player.paired_finish && !hands.finish_pending) return;
+    const std::optional<Finish> f = stop_paired_finish(hands, player);
+    if (f) {
+        beasts.partner_ends(f->creature_id, f->side);
+        if (!f->beast) kills.beast(f->creature_id, f->kind);
+    }
+    drop_finish_debris(effects);
+    beasts.clear_finish_marks();
 }
 
 }  // namespace mf::game

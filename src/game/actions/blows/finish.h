@@ -2,9 +2,8 @@
 // A paired finishing move under way, played one tick at a time (the lunge, the partner turning,
 // the blows, the kill and the gore) until its script ends and the beast dies; or ended early when
 // the game changes state. The melee opens it (game/actions/finish_open.h). The partner is a
-// beast of the creatures and the body moves by the avatar's path check, so the tick of the finish
-// and its early end are the assembly's (`paired_finish_step`, `end_paired_finish`); these are
-// the hands' share of them.
+// beast of the creatures and the body eases into the finish as the avatar holds it: both are asked
+// through their reaches (game/core/reach/body_reach.h), the kill's reward through the kill reach.
 #include <glm/vec3.hpp>
 #include <optional>
 
@@ -16,10 +15,22 @@ class World;
 
 namespace mf::game {
 
+struct BeastReach;
+struct BodyReach;
 struct EffectsState;
 struct Events;
 struct HandsState;
+struct KillReach;
 struct Player;
+
+// One tick of the paired finish under way (the tick runs it in place of the player's stages): the
+// turn and lunge of the player, the partner turning while the other beasts step, the blows and the
+// kill; at the script's end the partner dies and the kill is credited.
+void paired_finish_step(HandsState& hands, Player& player, Events& events, EffectsState& effects,
+                        BodyReach& body, BeastReach& beasts, KillReach& kills, const world::World& world);
+// Ends a finish at once: the partner dies and the kill is credited.
+void end_paired_finish(HandsState& hands, Player& player, EffectsState& effects, BeastReach& beasts,
+                       KillReach& kills);
 
 // The hands stop working and the body turns toward the finish's facing.
 void finish_turn(HandsState& hands, Player& player, const Finish& finish);

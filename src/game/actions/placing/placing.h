@@ -1,7 +1,8 @@
 #pragma once
 // Placing a block item against the aimed face: slabs and stairs, torch support, liquids woken;
 // and the furnace's contents spilled when its block is broken. The furnace and workbench records
-// themselves are the items' and are kept in step by the assembly (game/assembly.h).
+// themselves are the items' and are kept in step through the pack's reach
+// (game/actions/hand_actions.h).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "game/actions/hands_state.h"
+#include "game/core/reach/body_reach.h"
 #include "game/records/catalogues/creature_kind.h"
 #include "game/records/items/pockets.h"
 #include "game/records/items/slot.h"
@@ -27,11 +29,6 @@ struct Game;
 struct HandsState;
 struct Player;
 
-// A living beast that a block may not be placed into.
-struct StandingBeast {
-    glm::vec3 feet{0.0f};
-    CreatureKind kind = CreatureKind::Rirarod;
-};
 // What a placed block brings outside the hands: the records kept beside a block (the furnace's
 // and the workbench's). Called once the cell holds the block, before the item is spent.
 using BlockRecordsMade = std::function<void(world::Block block, const std::array<int32_t, 3>& cell)>;
