@@ -402,13 +402,16 @@ saved::Craft Craft::record() const {
     return r;
 }
 
+float craft_air_factor(float y) {
+    return 1.0f - base::smooth01((y - 700.0f) / 300.0f);
+}
+
 CraftAir craft_air(glm::vec3 p, CraftSky sky) {
     const bool site =
         p.y > 5791.84f && p.y < 7440.8f &&
         std::sqrt((p.x - 2600.0f) * (p.x - 2600.0f) + (p.z + 3400.0f) * (p.z + 3400.0f)) < 1301.0f;
     if (site || sky.airless || sky.moon) return {2.944f, 0.0f};
-    const float t = std::clamp((p.y - 700.0f) / 300.0f, 0.0f, 1.0f);
-    const float a = 1.0f - t * t * (3.0f - 2.0f * t);
+    const float a = craft_air_factor(p.y);
     CraftAir air;
     air.density = a * std::max(std::exp(-std::max(p.y / 2.0f, 0.0f) / 1400.0f), 0.05f * a);
     if (p.y <= 1000.0f) {
