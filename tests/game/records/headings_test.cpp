@@ -1,0 +1,62 @@
+// Headings brought into one turn: the two wraps at their edges, and the turn a dropped piece lies at.
+#include "game/records/headings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/num.h"
+
+namespace mf::game {
+namespace {
+
+using base::kPi;
+using base::kTwoPi;
+
+// [0, 2π) from either side; a tiny negative angle rounds up to a full turn, as the float step
+// of 2π leaves it.
+TEST(Headings, WrapTurnIntoOneTurn) {
+    struct Case {
+        float in, out;
+    };
+    for (const Case& k : {Case{0.0f, 0.0f}, Case{1.0f, 1.0f}, Case{-1.0f, kTwoPi - 1.0f}, Case{kTwoPi, 0.0f},
+                          Case{7.0f, 7.0f - kTwoPi}, Case{-7.0f, 2.0f * kTwoPi - 7.0f},
+                          Case{3.0f * kTwoPi + 0.5f, 0.5f}, Case{-1e-8f, kTwoPi}}) {
+        SCOPED_TRACE(k.in);
+        EXPECT_NEAR(wrap_turn(k.in), k.out, 2e-6f);
+    }
+    EXPECT_EQ(wrap_turn(kTwoPi), 0.0f);
+    EXPECT_EQ(wrap_turn(-1e-8f), kTwoPi);
+}
+
+// [−π, π): π itself comes back as −π, so a half turn either way is one heading.
+TEST(Headings, WrapPiAroundZero) {
+    struct Case {
+        float in, out;
+    };
+    for (const Case& k : {Case{0.0f, 0.0f}, Case{1.0f, 1.0f}, Case{-1.0f, -1.0f}, Case{kPi, -kPi},
+                          Case{-kPi, -kPi}, Case{1.5f * kPi, -0.5f * kPi}, Case{-1.5f * kPi, 0.5f * kPi},
+                          Case{10.0f, 10.0f - 2.0f * kTwoPi}, Case{-10.0f, 2.0f * kTwoPi - 10.0f}}) {
+        SCOPED_TRACE(k.in);
+        EXPECT_NEAR(wrap_pi(k.in), k.out, 2e-6f);
+    }
+    EXPECT_EQ(wrap_pi(kPi), -kPi);
+}
+
+// 3.3 z + 7.1 x into one turn; the height plays no part.
+TEST(Headings, DropSpinFromThePlace) {
+    struct Case {
+        glm::vec3 at;
+        float spin;
+    };
+    for (const Case& k :
+         {Case{{0.0f, 5.0f, 0.0f}, 0.0f}, Case{{0.0f, 0.0f, 1.0f}, 3.3f},
+          Case{{1.0f, 9.0f, 0.0f}, 7.1f - kTwoPi}, Case{{-1.0f, 0.0f, 0.0f}, 2.0f * kTwoPi - 7.1f},
+          Case{{0.0f, 0.0f, -1.0f}, kTwoPi - 3.3f}, Case{{1.0f, 0.0f, 1.0f}, 10.4f - kTwoPi}}) {
+        SCOPED_TRACE(::testing::Message() << k.at.x << " " << k.at.y << " " << k.at.z);
+        EXPECT_NEAR(drop_spin(k.at), k.spin, 2e-6f);
+    }
+}
+
+}  // namespace
+}  // namespace mf::game
