@@ -58,5 +58,25 @@ TEST(Headings, DropSpinFromThePlace) {
     }
 }
 
+// Both ground units drop the height; the offset form gives zero where no normal inverse length
+// exists (no offset, or one too long to square), the point form its fallback on one vertical.
+TEST(Headings, FlatUnits) {
+    struct Case {
+        float dx, dz;
+        glm::vec2 unit;
+    };
+    for (const Case& k : {Case{3.0f, 4.0f, {0.6f, 0.8f}}, Case{-5.0f, 0.0f, {-1.0f, 0.0f}},
+                          Case{0.0f, 0.0f, {0.0f, 0.0f}}, Case{1e20f, 0.0f, {0.0f, 0.0f}}}) {
+        SCOPED_TRACE(::testing::Message() << k.dx << " " << k.dz);
+        const glm::vec2 u = flat_unit(k.dx, k.dz);
+        EXPECT_NEAR(u.x, k.unit.x, 1e-6f);
+        EXPECT_NEAR(u.y, k.unit.y, 1e-6f);
+    }
+    const glm::vec2 toward = flat_unit_toward({1.0f, 0.0f, 1.0f}, {4.0f, 9.0f, 5.0f}, {0.0f, 1.0f});
+    EXPECT_NEAR(toward.x, 0.6f, 1e-6f);
+    EXPECT_NEAR(toward.y, 0.8f, 1e-6f);
+    EXPECT_EQ(flat_unit_toward({1.0f, 0.0f, 1.0f}, {1.0f, 9.0f, 1.0f}, {0.0f, 1.0f}), glm::vec2(0.0f, 1.0f));
+}
+
 }  // namespace
 }  // namespace mf::game
