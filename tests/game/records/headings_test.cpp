@@ -59,7 +59,8 @@ TEST(Headings, DropSpinFromThePlace) {
 }
 
 // Both ground units drop the height; the offset form gives zero where no normal inverse length
-// exists (no offset, or one too long to square), the point form its fallback on one vertical.
+// exists (no offset, or one too long to square), the point form its fallback only on one vertical, however
+// short the offset.
 TEST(Headings, FlatUnits) {
     struct Case {
         float dx, dz;
@@ -76,6 +77,9 @@ TEST(Headings, FlatUnits) {
     EXPECT_NEAR(toward.x, 0.6f, 1e-6f);
     EXPECT_NEAR(toward.y, 0.8f, 1e-6f);
     EXPECT_EQ(flat_unit_toward({1.0f, 0.0f, 1.0f}, {1.0f, 9.0f, 1.0f}, {0.0f, 1.0f}), glm::vec2(0.0f, 1.0f));
+    const glm::vec2 short_way = flat_unit_toward({0.0f, 0.0f, 0.0f}, {0.03f, 0.0f, -0.04f}, {0.0f, 1.0f});
+    EXPECT_NEAR(short_way.x, 0.6f, 1e-5f);
+    EXPECT_NEAR(short_way.y, -0.8f, 1e-5f);
 }
 
 }  // namespace
