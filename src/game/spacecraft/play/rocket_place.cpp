@@ -42,14 +42,6 @@ bool in_cabin_plan(const saved::Vessel& v, glm::vec3 feet) {
     return false;
 }
 
-void release_index(std::optional<uint64_t>& index, uint64_t gone) {
-    if (!index) return;
-    if (*index == gone)
-        index.reset();
-    else if (*index > gone)
-        *index -= 1;
-}
-
 bool pack_rocket(SpacecraftState& sc, const Player& player, Events& events, Pockets& pack, uint64_t index) {
     const saved::Vessel v = sc.rockets[index];
     if (v.flying) return false;
@@ -63,9 +55,7 @@ bool pack_rocket(SpacecraftState& sc, const Player& player, Events& events, Pock
         refuse(events, translate_key("chat.rocket.pack_full"));
         return true;
     }
-    sc.rockets.erase(sc.rockets.begin() + std::ptrdiff_t(index));
-    release_index(sc.rocket, index);
-    release_index(sc.rocket_cabin, index);
+    remove_rocket(sc, index);
     pack = trial;
     push_sound_at(events, "rocket_land", rocket_local_to_world(v, {0.0f, 22.0f, 0.0f}), 0.5f, 1.2f);
     push_chat_line(events, translate_key("chat.rocket.packed"));
