@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/num.h"
+#include "game/core/cells.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/destruction/blast.h"
@@ -41,8 +42,7 @@ float flight_air_at(const RocketSky& sky, glm::vec3 p) {
 
 bool foot_in_ground(const world::World& world, const saved::Vessel& v, glm::vec3 local) {
     const glm::vec3 p = rocket_local_to_world(v, local);
-    const world::Block b = world::block_at(
-        world, {base::floor_to<int32_t>(p.x), base::floor_to<int32_t>(p.y), base::floor_to<int32_t>(p.z)});
+    const world::Block b = world::block_at(world, cell_holding(p));
     return world::is_solid(b) || b == world::Block::Water;
 }
 
