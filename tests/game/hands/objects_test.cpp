@@ -9,12 +9,13 @@
 
 #include "base/hash.h"
 #include "base/num.h"
+#include "cue_counts.h"
 #include "game/actions/aim.h"
-#include "game/actions/placing/buckets.h"
 #include "game/actions/hands.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/mining/mining.h"
 #include "game/actions/pack_access.h"
+#include "game/actions/placing/buckets.h"
 #include "game/actions/placing/placing.h"
 #include "game/assembly.h"
 #include "game/core/sight/world_probes.h"
@@ -32,14 +33,14 @@
 #include "game_test_world.h"
 #include "sky/weather.h"
 #include "stage_run.h"
+#include "world/biomes/flora_catalogue.h"
 #include "world/biomes/ground_props.h"
 #include "world/seeds/world_kind.h"
 #include "world/sim/sim_world.h"
 #include "world/stream/edits/game_edits.h"
+#include "world/stream/feeds/flora_feed.h"
 #include "world/stream/sim/world_sim.h"
 #include "world/stream/world_state.h"
-#include "world/biomes/flora_catalogue.h"
-#include "world/stream/feeds/flora_feed.h"
 
 namespace mf::game {
 namespace {
@@ -87,10 +88,7 @@ struct Objects : ::testing::Test {
             if (c.name == name) return &c;
         return nullptr;
     }
-    size_t cues_named(std::string_view name) const {
-        return static_cast<size_t>(std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
-                                                 [&](const SoundCue& c) { return c.name == name; }));
-    }
+    size_t cues_named(std::string_view name) const { return game::cues_named(g.events, name); }
     Stack slot(uint32_t i) const { return pack_in_use(g.items, g.player.mode).at(i); }
     void fill_pack(Slot item) {
         for (uint32_t s = 0; s < kPackSlots; ++s)
@@ -991,7 +989,8 @@ TEST_F(Objects, AModelledCactusPricksABoxWithinATenthAndABitOfItsSide) {
     for (int side = 0; side < 4; ++side)
         for (const float gap : {0.11f, 0.13f}) {
             const auto [lo, hi] = box(side, gap);
-            EXPECT_EQ(prickly_plant_in_box(w, lo, hi).has_value(), gap < 0.12f) << "side " << side << " gap " << gap;
+            EXPECT_EQ(prickly_plant_in_box(w, lo, hi).has_value(), gap < 0.12f)
+                << "side " << side << " gap " << gap;
         }
     const auto [lo, hi] = box(0, 0.0f);
     const float up = 0.92f * e.height + 0.01f;
