@@ -19,11 +19,6 @@ constexpr int32_t kGroupTop = 3;
 constexpr float kGroupReach = 150.0f;
 constexpr int32_t kChunk = 24;
 
-float ss(float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
-
 float drop_of(const SoundSite& s) {
     return static_cast<float>(std::max(s.top_level - s.bottom_level, 0));
 }
@@ -97,13 +92,14 @@ void add_site_entry(SiteLevels& levels, const SoundSite& span, const SoundSite& 
                     float z) {
     const float m = site_magnitude(span);
     const float V = site_distance(nearest, x, y, z);
-    const float small_share = 1.0f - ss((m - 0.45f) / 0.4f);
+    const float small_share = 1.0f - base::smooth01((m - 0.45f) / 0.4f);
     const float small =
-        std::pow(5.0f / std::max(V, 5.0f), 1.1f) * (1.0f - ss((V - 27.5f) / 22.5f)) * small_share;
+        std::pow(5.0f / std::max(V, 5.0f), 1.1f) * (1.0f - base::smooth01((V - 27.5f) / 22.5f)) * small_share;
     const float duck = small > 0.01f ? 1.0f - 0.65f * small_share : 1.0f;
-    const float G = ss((m - 1.1f) / 1.1f);
+    const float G = base::smooth01((m - 1.1f) / 1.1f);
     const float r = 18.0f + 12.0f * G, R = 180.0f + 200.0f * G;
-    const float giant = G * std::pow(r / std::max(V, r), 1.1f) * (1.0f - ss((V - 0.55f * R) / (0.45f * R)));
+    const float giant =
+        G * std::pow(r / std::max(V, r), 1.1f) * (1.0f - base::smooth01((V - 0.55f * R) / (0.45f * R)));
     levels.small = std::max(levels.small, small);
     levels.duck = std::min(levels.duck, duck);
     levels.giant = std::max(levels.giant, giant);
@@ -114,7 +110,7 @@ float crevasse_level(const SoundSite& c, float x, float y, float z) {
     const float V = site_distance(c, x, y, z);
     const float r = 4.0f * m + 6.0f, R = 50.0f * m + 50.0f;
     return std::min(m, 1.0f) * std::pow(r / std::max(V, r), 1.1f) *
-           (1.0f - ss((V - 0.55f * R) / (0.45f * R)));
+           (1.0f - base::smooth01((V - 0.55f * R) / (0.45f * R)));
 }
 
 SiteLevels sound_site_levels(uint64_t seed, bool biomes_world, float x, float y, float z) {

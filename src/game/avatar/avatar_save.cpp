@@ -9,11 +9,12 @@
 #include "game/avatar/condition/player_harm.h"
 #include "game/avatar/motion/locomotion_parts.h"
 #include "game/avatar/travel/placement.h"
-#include "game/core/sight/body_box.h"
 #include "game/core/player.h"
 #include "game/core/player_pose.h"
-#include "game/core/snapshot_views.h"
+#include "game/core/sight/body_box.h"
 #include "game/core/sight/world_probes.h"
+#include "game/core/snapshot_views.h"
+#include "game/records/headings.h"
 #include "game/records/saved/player_record.h"
 #include "game/records/saved/record_helpers.h"
 #include "models/avatar/finisher.h"
@@ -27,12 +28,6 @@ bool usable_position(glm::vec3 p, const world::World& world) {
     if (!finite(p) || p.y <= -50.0f) return false;
     if (std::max({std::abs(p.x), std::abs(p.y), std::abs(p.z)}) >= 1'000'000.0f) return false;
     return !box_hits_solid(0.28f, 1.78f, world, p);
-}
-
-// The remainder of a turn, in [0, 2π).
-float wrap_turn(float yaw) {
-    const float r = std::fmod(yaw, base::kTwoPi);
-    return r < 0.0f ? r + base::kTwoPi : r;
 }
 
 // A saved fall is taken back only while its numbers hold: its times, sides and room are finite;

@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
+#include "game/core/cells.h"
 #include "game/core/player.h"
 #include "game/destruction/blast.h"
 #include "game/destruction/destruction.h"
@@ -17,10 +18,6 @@ namespace {
 
 constexpr int kLookSamples = 599;
 constexpr float kLookStep = 0.1f;
-
-world::BlockPos cell_at(glm::vec3 p) {
-    return {base::floor_to<int32_t>(p.x), base::floor_to<int32_t>(p.y), base::floor_to<int32_t>(p.z)};
-}
 
 glm::vec3 forward_of(const Player& player) {
     const float yaw = player.yaw, pitch = player.pitch;
@@ -37,10 +34,10 @@ std::optional<LookHit> look_ray_hit(const Player& player, glm::vec3 eye, const w
     const glm::vec3 f = forward_of(player);
     const float inverse = 1.0f / glm::length(f);
     const glm::vec3 d = std::isfinite(inverse) && inverse > 0.0f ? f * inverse : glm::vec3(0.0f, 0.0f, -1.0f);
-    world::BlockPos previous = cell_at(eye);
+    world::BlockPos previous = cell_holding(eye);
     for (int i = 1; i <= kLookSamples; ++i) {
         const glm::vec3 p = eye + d * (kLookStep * static_cast<float>(i));
-        const world::BlockPos c = cell_at(p);
+        const world::BlockPos c = cell_holding(p);
         if (c == previous) continue;
         if (world::is_solid(world::block_at(world, c))) {
             const glm::ivec3 q{previous.x - c.x, previous.y - c.y, previous.z - c.z};

@@ -39,4 +39,9 @@ void push_sound(Events& events, std::string_view name) {
     queue_sound(events.sounds, name);
 }
 
+void refuse(Events& events, std::string line) {
+    push_chat_line(events, std::move(line));
+    push_sound(events, "ui_error");
+}
+
 }  // namespace mf::game

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "game/core/decks.h"
-#include "game/core/reach/destruction_drain.h"
 #include "game/core/input.h"
+#include "game/core/reach/destruction_drain.h"
 #include "game/records/effects_state.h"
 #include "game/records/items/slot.h"
 #include "game/records/sound_cues.h"
@@ -274,6 +274,8 @@ void post_notice(Events& events, Notice notice);
 
 // Appends a line to `chat`, dropping the oldest when 16 are held.
 void push_chat_line(Events& events, std::string line);
+// A refusal: its chat line and the plain "ui_error" cue.
+void refuse(Events& events, std::string line);
 
 // Queues a positioned cue (volume 0..2, non-finite 0; pitch 0.45..2.4, non-finite 1.0); nothing
 // when 128 cues wait.

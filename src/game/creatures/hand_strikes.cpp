@@ -20,6 +20,7 @@
 #include "game/creatures/remains/remains.h"
 #include "game/creatures/remains/severing.h"
 #include "game/records/effects_state.h"
+#include "game/records/headings.h"
 #include "game/records/melee_strikes.h"
 #include "models/animated.h"
 #include "world/stream/world.h"
@@ -30,18 +31,6 @@ namespace {
 constexpr std::array<float, 4> kMeleeBeastHitDust{0.76f, 0.58f, 0.22f, 1.0f};
 constexpr std::array<float, 4> kMeleeBeastDeathDust{0.83f, 0.68f, 0.26f, 1.0f};
 constexpr std::array<float, 4> kFistImpactDust{0.7f, 0.62f, 0.5f, 1.0f};
-
-// The unit of a horizontal offset, zero when its inverse length is not a normal number.
-glm::vec2 strike_flat_unit(float dx, float dz) {
-    const float inv = 1.0f / std::sqrt(dx * dx + dz * dz);
-    return std::isnormal(inv) ? glm::vec2(dx * inv, dz * inv) : glm::vec2(0.0f);
-}
-
-glm::vec2 fist_flat_unit(glm::vec3 from, glm::vec3 to, glm::vec2 otherwise) {
-    const glm::vec2 d{to.x - from.x, to.z - from.z};
-    const float len = std::hypot(d.x, d.y);
-    return len > 0.0f ? d / len : otherwise;
-}
 
 void fist_impact(Events& events, EffectsState& effects, bool heavy, uint64_t id, glm::vec3 at) {
     if (heavy)
@@ -104,7 +93,7 @@ bool melee_strike_creatures(CreaturesState& creatures, Events& events, EffectsSt
         const Creature& c = creatures.creatures[*i];
         const glm::vec3 centre = creature_centre(c);
         const glm::vec3 d = centre - from;
-        const glm::vec2 n = strike_flat_unit(d.x, d.z);
+        const glm::vec2 n = flat_unit(d.x, d.z);
         const bool lethal = blow.damage >= c.health;
         if (lethal && can_sever_with(blow.item, blow.kind))
             sever_at_killing_blow(creatures, events, effects, player, c, eye, look);
@@ -138,7 +127,7 @@ bool melee_strike_remains(CreaturesState& creatures, Events& events, EffectsStat
     for (const size_t i : hit) {
         Body& body = bodies[i];
         const glm::vec3 p = body_centre(body);
-        glm::vec2 n = strike_flat_unit(p.x - from.x, p.z - from.z);
+        glm::vec2 n = flat_unit(p.x - from.x, p.z - from.z);
         if (n == glm::vec2(0.0f)) n = facing;
         push_body(body, {n.x * (3.0f * stagger + 1.6f), 1.6f * stagger + 0.6f, n.y * (3.0f * stagger + 1.6f)},
                   uint64_t(i) ^ tick);
@@ -206,7 +195,7 @@ void punch_creatures(CreaturesState& creatures, Events& events, EffectsState& ef
         const auto i = find_creature(creatures.creatures, id);
         if (!i) continue;
         const glm::vec3 centre = creature_centre(creatures.creatures[*i]);
-        const glm::vec2 d = fist_flat_unit(blow.origin, centre, blow.facing);
+        const glm::vec2 d = flat_unit_toward(blow.origin, centre, blow.facing);
         const glm::vec3 impulse{d.x * blow.knockback, 0.0f, d.y * blow.knockback};
         const CreatureHit struck = hit_creature(creatures, events, effects, player, id, blow.damage, impulse,
                                                 blow.heavy, blow.heavy ? kDeathHeavy : kDeathFall);

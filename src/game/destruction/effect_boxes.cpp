@@ -34,6 +34,12 @@ glm::mat4 upright_cube(glm::vec3 at, float angle, float edge) {
     return glm::scale(m, glm::vec3(std::max(edge, 0.0f)));
 }
 
+glm::mat4 turn_up_onto(glm::vec3 u) {
+    if (u.y > 0.99999976f) return glm::mat4(1.0f);
+    if (u.y < -0.99999976f) return glm::mat4_cast(glm::quat(-4.371139e-8f, 0.0f, 0.0f, -1.0f));
+    return glm::mat4_cast(glm::normalize(glm::quat(1.0f + u.y, u.z, 0.0f, -u.x)));
+}
+
 void trail_vertices(std::span<const EffectParticle> particles, std::vector<models::PosedPart>& parts) {
     for (const EffectParticle& p : particles) {
         const float e = p.life > 0.0f ? p.age / p.life : 1.0f;

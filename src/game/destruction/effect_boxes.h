@@ -32,6 +32,8 @@ glm::vec4 glow_tint(glm::vec3 colour, float emission_code);
 models::PosedPart effect_box_part(const glm::mat4& model, glm::vec4 tint, uint32_t surface);
 // A cube of edge `edge` centred on `at`, turned by `angle` about the vertical.
 glm::mat4 upright_cube(glm::vec3 at, float angle, float edge);
+// The shortest turn taking +y onto the unit vector u (a half turn about z when u points down).
+glm::mat4 turn_up_onto(glm::vec3 u);
 
 // One box per visible particle, in list order: smoke fades in over 0.04 s and out with its age,
 // growing; other pieces keep their size for 70 % of their life and then shrink away (a protected

@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/num.h"
+#include "game/core/cells.h"
 #include "game/destruction/effect_boxes.h"
 #include "game/records/tick_step.h"
 #include "world/stream/world.h"
@@ -51,10 +52,6 @@ SpotPlace spot_place(uint8_t zone, float t, float w) {
 glm::vec3 body_offset(float yaw, float a, float b, float c) {
     const float cy = std::cos(yaw), sy = std::sin(yaw);
     return {a * cy - c * sy, b, a * sy + c * cy};
-}
-
-world::BlockPos drop_cell(glm::vec3 p) {
-    return {base::floor_to<int32_t>(p.x), base::floor_to<int32_t>(p.y), base::floor_to<int32_t>(p.z)};
 }
 
 float drop_signed(uint64_t u, int shift) {
@@ -251,8 +248,8 @@ bool step_water_drop(glm::vec3 feet, float body_yaw, float walk_phase, float spe
     }
     d.velocity.y -= kDropGravity / 60.0f;
     const glm::vec3 next = d.position + d.velocity / 60.0f;
-    const world::BlockPos cell = drop_cell(next);
-    if (cell != drop_cell(d.position)) {
+    const world::BlockPos cell = cell_holding(next);
+    if (cell != cell_holding(d.position)) {
         const world::Block b = world::block_at(world, cell);
         if (world::is_solid(b)) return false;
         if (b == world::Block::Water && d.velocity.y < 0.0f) return false;

@@ -82,11 +82,6 @@ std::string tr_args(std::string_view key,
     return text;
 }
 
-void refuse(Events& events, std::string line) {
-    push_sound(events, "ui_error");
-    push_chat_line(events, std::move(line));
-}
-
 }  // namespace
 
 std::optional<Slot> craft_unit(const Pockets& p, Slot entry) {

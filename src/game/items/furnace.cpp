@@ -5,6 +5,7 @@
 
 #include "game/items/items_state.h"
 #include "game/records/items/item_names.h"
+#include "game/records/items/pocket_moves.h"
 #include "game/records/tick_step.h"
 #include "world/stream/world.h"
 
@@ -57,14 +58,6 @@ namespace {
 
 constexpr float kCookDone = 10.0f;
 
-// Takes one item from a slot; a slot at 1 or 0 empties.
-void use_one(Stack& s) {
-    if (s.amount <= 1)
-        s = Stack{};
-    else
-        --s.amount;
-}
-
 // 0.3..1 by the fuel in hand: the burning piece plus the waiting pieces, full at 120 s.
 float fuel_fullness(const Furnace& f) {
     const auto waiting = f.fuel.empty() ? std::nullopt : item_fuel(f.fuel.item);
@@ -88,7 +81,7 @@ FurnaceEvents furnace_step(Furnace& f, float dt) {
         if (const auto piece = item_fuel(f.fuel.item)) {
             const Slot lit = f.fuel.item;
             const bool had_any = f.fuel.amount > 0;
-            use_one(f.fuel);
+            take_one(f.fuel);
             if (piece->leaves != kEmptyCell) {
                 if (f.fuel.empty())
                     f.fuel = Stack{piece->leaves, 1};
@@ -111,7 +104,7 @@ FurnaceEvents furnace_step(Furnace& f, float dt) {
         f.cook += speed * dt;
         if (f.cook >= kCookDone) {
             f.cook = 0.0f;
-            use_one(f.input);
+            take_one(f.input);
             if (f.output.empty())
                 f.output = Stack{product, 1};
             else if (f.output.amount < stack_limit(product))

@@ -11,6 +11,7 @@
 #include "game/items/furnace.h"
 #include "game/items/items_state.h"
 #include "game/items/pack.h"
+#include "game/records/headings.h"
 #include "game/records/items/item_names.h"
 #include "game/records/text.h"
 
@@ -320,13 +321,11 @@ std::optional<CursorDrop> drop_cursor(ItemsState& items, const Player& player, E
         return throw_it;
     }
     if (c == kEmptyHand || count == 0) return std::nullopt;
-    float spin = std::fmod(3.3f * pos.z + 7.1f * pos.x, base::kTwoPi);
-    if (spin < 0.0f) spin += base::kTwoPi;
     const uint8_t block = item_block(c);
     CursorDrop drop;
     drop.position = pos;
     drop.velocity = vel;
-    drop.spin = spin;
+    drop.spin = drop_spin(pos);
     drop.amount = count;
     drop.block = block == 0xFF ? 0 : block;
     drop.item = block == 0xFF || slab_kind(c) != 2 ? c : kEmptyCell;

@@ -10,6 +10,7 @@
 #include "base/num.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/records/headings.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
 #include "game/surroundings/surroundings_state.h"
@@ -50,11 +51,6 @@ bool roofed(const world::World& world, const BlockPos& c, int32_t count) {
     for (int32_t dy = 1; dy <= count; ++dy)
         if (shelters(world::block_at(world, {c.x, c.y + dy, c.z}))) return true;
     return false;
-}
-
-float positive_turn(float a) {
-    a = std::fmod(a, base::kTwoPi);
-    return a < 0.0f ? a + base::kTwoPi : a;
 }
 
 bool is_wheat(Block b) {
@@ -195,7 +191,7 @@ std::vector<KnockedLoose> douse_torches(uint64_t& second_count, float& second_ti
         const BlockPos cell{light.x, light.y, light.z};
         if (world::block_at(world, cell) != Block::Torch || roofed(world, cell, 64)) continue;
         world::set_block_by_game(world, cell, Block::Air);
-        out.push_back({centre, positive_turn(7.1f * centre.x + 3.3f * centre.z)});
+        out.push_back({centre, drop_spin(centre)});
         push_sound_at(events, "lava_hiss", centre, 0.35f, 1.6f);
         if (torch_out_cooldown <= 0.0f) {
             push_chat_line(events, translate_key("chat.weather.torch_out"));
@@ -227,8 +223,8 @@ std::vector<KnockedLoose> grow_crops(float clock, world::World& world) {
         if (world::block_at(world, {c.x, c.y - 1, c.z}) != Block::Farmland) {
             world::set_block_by_game(world, c, Block::Air);
             const glm::vec3 centre(c.x + 0.5f, c.y + 0.5f, c.z + 0.5f);
-            out.push_back({centre, positive_turn(3.3f * centre.z + 7.1f * centre.x),
-                           base::hash64(0x5eed5ull ^ world::widen(c.y), c.x, c.z)});
+            out.push_back(
+                {centre, drop_spin(centre), base::hash64(0x5eed5ull ^ world::widen(c.y), c.x, c.z)});
             continue;
         }
         if (b == Block::WheatRipe || !(growth_roll(step, c) < 0.015277778f)) continue;

@@ -9,6 +9,7 @@
 #include "game/core/sight/water_probe.h"
 #include "game/core/sight/world_probes.h"
 #include "game/records/catalogues/vehicle_catalogue.h"
+#include "game/records/headings.h"
 #include "game/records/tick_step.h"
 #include "game/vehicles/vehicle_collision.h"
 #include "game/vehicles/vehicle_frame.h"
@@ -125,11 +126,6 @@ void rebuild(Vehicle& v, Speeds s, float yaw) {
 
 float frac(float x) {
     return x - std::floor(x);
-}
-
-float wrap_two_pi(float a) {
-    a = std::fmod(a, base::kTwoPi);
-    return a < 0.0f ? a + base::kTwoPi : a;
 }
 
 struct Step {
@@ -341,7 +337,7 @@ void ground_model(Step& s) {
     v.pitch = std::clamp(v.pitch + v.angular_velocity.x * kTick, -base::kPi, base::kPi);
     v.roll = std::clamp(v.roll + v.angular_velocity.z * kTick, -base::kPi, base::kPi);
     slide(s, r);
-    v.wheel_spin = wrap_two_pi(v.wheel_spin + sp.u * kTick / std::clamp(0.18f * H, 0.2f, 0.7f));
+    v.wheel_spin = wrap_turn(v.wheel_spin + sp.u * kTick / std::clamp(0.18f * H, 0.2f, 0.7f));
     v.gait_phase =
         frac(v.gait_phase + std::fabs(sp.u) * kTick / (drive == DriveKind::Legs ? 0.35f * H : 2.2f));
 }
@@ -616,7 +612,7 @@ void wing_model(Step& s) {
     }
     v.grounded = on_ground ? 1.0f : 0.0f;
     slide(s, on_ground ? 0.6f : 0.05f);
-    if (on_ground) v.wheel_spin = wrap_two_pi(v.wheel_spin + s2 * kTick / 0.3f);
+    if (on_ground) v.wheel_spin = wrap_turn(v.wheel_spin + s2 * kTick / 0.3f);
 }
 
 // ---- balloon (7)
@@ -835,7 +831,7 @@ VehicleEvents step_vehicle(Vehicle& v, const world::World& world, const VehicleE
         v.angular_velocity = glm::vec3(0.0f);
     }
     // T6.
-    v.yaw = wrap_two_pi(v.yaw);
+    v.yaw = wrap_turn(v.yaw);
     return result;
 }
 

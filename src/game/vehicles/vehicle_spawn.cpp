@@ -301,8 +301,7 @@ void spawn_vehicle_ahead(VehiclesState& state, const world::World& world, glm::v
     for (const glm::vec2 o : offsets)
         if ((at = hand_placed_spot(world, e, x + o.x, z + o.y, heading, position.y))) break;
     if (!at) {
-        push_sound(events, "ui_error");
-        push_chat_line(events, fill_key("chat.vehicle.no_room", {{"name", vehicle_display_name(e)}}));
+        refuse(events, fill_key("chat.vehicle.no_room", {{"name", vehicle_display_name(e)}}));
         return;
     }
     Vehicle v = new_vehicle(index, e, *at, heading);

@@ -8,6 +8,7 @@
 #include "base/num.h"
 #include "game/core/events.h"
 #include "game/records/catalogues/weapon_catalogue.h"
+#include "game/records/headings.h"
 #include "game/records/items/pocket_moves.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
@@ -107,12 +108,6 @@ bool update_bow(WeaponsState& w, Events& events, const Player& player, Pockets& 
     return true;
 }
 
-float fallen_arrow_spin(glm::vec3 tip) {
-    float spin = std::fmod(3.3f * tip.z + 7.1f * tip.x, base::kTwoPi);
-    if (spin < 0.0f) spin += base::kTwoPi;
-    return spin;
-}
-
 ArrowStep begin_arrow_step(ShotArrow& a, const world::World& world, const Player& player, PackTaker& pack,
                            Events& events) {
     ArrowStep out;
@@ -186,8 +181,7 @@ bool step_arrow(ShotArrow& a, Events& events, const Player& player, const world:
                 Services& services) {
     CreatureStrikes& creatures = services.creatures;
     const ArrowStep step = begin_arrow_step(a, world, player, services.pack, events);
-    if (step.outcome == ArrowOutcome::Falls)
-        services.aftermath.drop_arrow(a.position, fallen_arrow_spin(a.position));
+    if (step.outcome == ArrowOutcome::Falls) services.aftermath.drop_arrow(a.position, drop_spin(a.position));
     if (step.outcome != ArrowOutcome::Flies) return step.outcome == ArrowOutcome::Stays;
     const float fb = step.block_at;
     const CreatureRayHit creature = creatures.creature_on_ray(step.from, step.to);

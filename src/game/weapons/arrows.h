@@ -55,8 +55,6 @@ ArrowStep begin_arrow_step(ShotArrow& arrow, const world::World& world, const Pl
 // The end of a flight that struck no creature or beast: the arrow sticks where it met a block, or
 // flies on.
 void end_arrow_flight(ShotArrow& arrow, Events& events, const ArrowStep& step);
-// The turn of an arrow fallen from its block as a loose block, from where its tip was.
-float fallen_arrow_spin(glm::vec3 tip);
 
 // The archery stage: the bow's clocks, then every arrow in order: a stuck arrow falls as a loose
 // arrow when its block goes or is picked up into `pack` (the pack in use) when the player comes

@@ -74,11 +74,6 @@ Strike strike_numbers(Slot item, uint8_t kind, float stamina) {
     return s;
 }
 
-glm::vec2 melee_flat_unit(float dx, float dz) {
-    const float inv = 1.0f / std::sqrt(dx * dx + dz * dz);
-    return std::isnormal(inv) ? glm::vec2(dx * inv, dz * inv) : glm::vec2(0.0f);
-}
-
 SwingTick step_swing_clock(SwingClock& swing, const Player& player, Events& events, uint8_t& strike_flag,
                            const SwingHands& hands, const std::function<bool(const Strike&)>& strike) {
     const float hs = swing.hold;

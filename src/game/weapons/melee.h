@@ -60,9 +60,6 @@ Strike strike_numbers(Slot item, uint8_t kind, float stamina);
 // Whether a swing of `kind` sweeps to a side (its row's sweep), which a death fall follows.
 bool sweeping_swing(uint8_t kind);
 
-// The unit of a horizontal offset, zero when its inverse length is not a normal number.
-glm::vec2 melee_flat_unit(float dx, float dz);
-
 // The clock of a swing under way (of the hands' record): the item swung, its kind, the swing
 // clock, the hit-stop left and whether the strike has been resolved.
 struct SwingClock {

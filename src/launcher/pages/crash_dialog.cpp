@@ -10,6 +10,7 @@
 #include "diag/settings.h"
 #include "launcher/controller.h"
 #include "launcher/look/widgets.h"
+#include "launcher/pages/home.h"
 #include "launcher/service/messages.h"
 #include "launcher/service/session.h"
 #include "ui/menus/brand.h"
@@ -49,8 +50,7 @@ std::string crash_summary_text(std::string_view summary) {
 }
 
 bool account_attachable(const LauncherState& state) {
-    return state.link.account.token && (std::holds_alternative<account::Checking>(state.account) ||
-                                        std::holds_alternative<account::SignedIn>(state.account));
+    return signed_in(state);
 }
 
 void submit_crash_report(LauncherState& state) {

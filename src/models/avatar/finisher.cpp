@@ -4,16 +4,12 @@
 #include <cmath>
 #include <glm/mat4x4.hpp>
 
+#include "base/num.h"
 #include "base/panic.h"
 #include "models/posing.h"
 
 namespace mf::models {
 namespace {
-
-float finisher_smooth(float x) {
-    x = std::clamp(x, 0.0f, 1.0f);
-    return x * x * (3.0f - 2.0f * x);
-}
 
 const std::array<FinishScript, 6>& finish_scripts() {
     static const std::array<FinishScript, 6> table = {{
@@ -104,7 +100,7 @@ FinishSample finisher_segment_at(uint8_t sequence, float t) {
     out.clip_time = std::min(out.segment.start + std::max(x, 0.0f) * out.segment.speed, out.segment.end);
     if (i > 0 && x < 0.08f) {
         out.previous = s.segments[i - 1];
-        out.weight = finisher_smooth(x / 0.08f);
+        out.weight = base::smooth01(x / 0.08f);
     }
     return out;
 }
@@ -127,7 +123,7 @@ float finisher_release(uint8_t sequence) {
 float finisher_arm_envelope(uint8_t sequence, float t) {
     const float r = finisher_release(sequence);
     const float e = finish_script(sequence).end;
-    return finisher_smooth(t / 0.12f) * (1.0f - finisher_smooth((t - r) / (e - r)));
+    return base::smooth01(t / 0.12f) * (1.0f - base::smooth01((t - r) / (e - r)));
 }
 
 glm::vec3 avatar_anchor_point(uint8_t sequence, float t, float r) {

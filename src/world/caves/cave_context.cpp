@@ -15,12 +15,6 @@ namespace {
 using base::floor_div;
 using base::floor_mod;
 
-// Smoothstep with its edge difference formed in single precision.
-float smoothstep_edges(float e0, float e1, float v) {
-    const float t = clamp01((v - e0) / (e1 - e0));
-    return t * t * (3.0f - 2.0f * t);
-}
-
 bool caves_allowed(uint64_t seed, const Column& column) {
     if (column.biome.kind == BiomeKind::Classic || column.surface == Block::Rimstone) return false;
     if (caves_off()) return false;
@@ -85,8 +79,8 @@ void set_cave_column_noise(CaveColumn& r, int32_t x, int32_t z, int32_t height) 
     const uint64_t seed = r.seed;
     const float X = static_cast<float>(x);
     const float Z = static_cast<float>(z);
-    r.chamber_weight = smoothstep_edges(
-        0.42f, 0.62f, value_noise(seed ^ 0xCA7E0003ull, X * (1.0f / 210.0f), Z * (1.0f / 210.0f)));
+    r.chamber_weight =
+        smoothstep(0.42f, 0.62f, value_noise(seed ^ 0xCA7E0003ull, X * (1.0f / 210.0f), Z * (1.0f / 210.0f)));
     r.tunnel_width = 0.6f * value_noise(seed ^ 0xCA7E0004ull, X * (1.0f / 64.0f), Z * (1.0f / 64.0f)) + 0.7f;
     r.has_cavern = false;
     if (height > 13) {
@@ -96,7 +90,7 @@ void set_cave_column_noise(CaveColumn& r, int32_t x, int32_t z, int32_t height) 
             r.has_cavern = true;
             const float o = value_noise(seed ^ 0xCA7E0007ull, X * (1.0f / 140.0f), Z * (1.0f / 140.0f));
             r.cavern_centre = (o - 0.5f) * 8.0f - 6.0f;
-            r.cavern_size = smoothstep_edges(0.7f, 0.82f, m) * 9.0f + 5.0f;
+            r.cavern_size = smoothstep(0.7f, 0.82f, m) * 9.0f + 5.0f;
         }
     }
     const int32_t cx = floor_div(x, 4);

@@ -5,6 +5,7 @@
 
 #include "base/hash.h"
 #include "base/num.h"
+#include "world/core/terrain_hash.h"
 
 namespace mf::world {
 namespace {
@@ -12,13 +13,6 @@ namespace {
 constexpr float kUnit24 = 5.9604645e-8f;  // 2^-24
 
 float smooth(float t) {
-    return t * t * (3.0f - 2.0f * t);
-}
-
-// Smoothstep between two single-precision edges; the width is formed in single precision.
-float smoothstep_edges(float e0, float e1, float v) {
-    const float width = e1 - e0;
-    const float t = std::clamp((v - e0) / width, 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
 }
 
@@ -92,9 +86,9 @@ float blend_noise_mask(uint64_t seed, float x, float z, float edge, float height
     const float ma = value_noise(seed ^ 0xB0D30011ull, x / 21.0f, z / 21.0f);
     const float mb = value_noise(seed ^ 0xB0D30012ull, x / 6.0f, z / 6.0f);
     const float m = 0.3f * mb + 0.7f * ma;
-    const float base = height + smoothstep_edges(0.0f, 0.3f, edge) * ((-4.0f * fl - 1.0f) - height);
-    const float w = (1.0f - smoothstep_edges(0.8f, 0.97f, edge)) *
-                    (smoothstep_edges(0.06f, 0.25f, edge) * smoothstep_edges(0.64f, 0.78f, m));
+    const float base = height + smoothstep(0.0f, 0.3f, edge) * ((-4.0f * fl - 1.0f) - height);
+    const float w = (1.0f - smoothstep(0.8f, 0.97f, edge)) *
+                    (smoothstep(0.06f, 0.25f, edge) * smoothstep(0.64f, 0.78f, m));
     const float pa = value_noise(seed ^ 0xB0D30013ull, x / 31.0f, z / 31.0f);
     const float pb = value_noise(seed ^ 0xB0D30014ull, x * 0.25f, z * 0.25f);
     const float peak = 3.0f * pb + (13.0f * pa + 8.0f);

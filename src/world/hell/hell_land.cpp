@@ -8,17 +8,12 @@
 #include "base/switches.h"
 #include "world/caves/cave_hash.h"
 #include "world/core/noise.h"
+#include "world/core/terrain_hash.h"
 #include "world/hell/hell.h"
 #include "world/hell/hell_regions.h"
 
 namespace mf::world {
 namespace {
-
-// Smoothstep with the divisor taken in single precision.
-float ss(float a, float b, float x) {
-    const float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
 
 const HellLandSwitch& land_switch() {
     static const HellLandSwitch s = hell_land_switch(base::switch_value(base::Switch::HellLand));
@@ -108,19 +103,19 @@ float shape_hell_floor(uint64_t seed, float x, float z, float t, float floor, fl
     float h = floor;
     // Shelves: where the floor is not deep, the relief's high parts stand on steep-edged steps.
     const float a = value_noise(seed ^ 0xE5C1ull, 0.0035f * x, 0.0035f * z);
-    const float s_h = ss(-12.0f, -6.0f, h);
-    const float s_n = ss(0.3f, 0.6f, a);
+    const float s_h = smoothstep(-12.0f, -6.0f, h);
+    const float s_n = smoothstep(0.3f, 0.6f, a);
     const float b = value_noise(seed ^ 0xE5C2ull, 0.05f * x, 0.05f * z);
     const float r = t + 0.03f * (b - 0.5f);
-    h = h + s_h * s_n * (12.0f * ss(0.52f, 0.56f, r) + 8.0f * ss(0.74f, 0.77f, r));
+    h = h + s_h * s_n * (12.0f * smoothstep(0.52f, 0.56f, r) + 8.0f * smoothstep(0.74f, 0.77f, r));
 
     // Terraces of 5 levels.
     const float tn = value_noise(seed ^ 0x7E55ull, 0.004f * x, 0.004f * z);
-    const float w = ss(0.45f, 0.70f, tn) * s_h;
+    const float w = smoothstep(0.45f, 0.70f, tn) * s_h;
     if (w > 0.0f) {
         const float q = h / 5.0f;
         const float k = std::floor(q);
-        const float s = ss(0.62f, 1.0f, q - k);
+        const float s = smoothstep(0.62f, 1.0f, q - k);
         h = h + w * (5.0f * (k + s) - h);
     }
 
@@ -140,8 +135,8 @@ float shape_hell_floor(uint64_t seed, float x, float z, float t, float floor, fl
             const float dj = dist + j;
             if (dj > rr + 6.0f) continue;
             if (cached_region(seed, c, d, 1, 0xC4CEB9FE1A85BD20ull, ox, oz) == HellRegion::LavaSea) continue;
-            const float e = 0.45f * (1.0f - ss(rr - 1.0f, rr + 6.0f, dj)) +
-                            0.55f * (1.0f - ss(0.72f * rr - 1.0f, 0.72f * rr + 2.5f, dj));
+            const float e = 0.45f * (1.0f - smoothstep(rr - 1.0f, rr + 6.0f, dj)) +
+                            0.55f * (1.0f - smoothstep(0.72f * rr - 1.0f, 0.72f * rr + 2.5f, dj));
             const float rise = e * (20.0f + 20.0f * hash_bits(hh, 23)) +
                                1.2f * (value_noise(seed ^ 0x3E5Cull, 0.2f * x, 0.2f * z) - 0.5f);
             h = h + std::clamp(rise, 0.0f, std::max(0.0f, ceiling - 26.0f - h));
@@ -153,9 +148,9 @@ float shape_hell_floor(uint64_t seed, float x, float z, float t, float floor, fl
     const float wz = z + 60.0f * (value_noise(seed ^ 0xCA72ull, 0.008f * x, 0.008f * z) - 0.5f);
     const float ra = std::fabs(value_noise(seed ^ 0xCA73ull, 0.0042f * wx, 0.0042f * wz) - 0.5f);
     const float wd = 0.022f + 0.014f * value_noise(seed ^ 0xCA74ull, 0.01f * x, 0.01f * z);
-    const float g = ss(0.35f, 0.55f, value_noise(seed ^ 0xCA75ull, 0.0025f * x, 0.0025f * z));
+    const float g = smoothstep(0.35f, 0.55f, value_noise(seed ^ 0xCA75ull, 0.0025f * x, 0.0025f * z));
     if (wd > ra && g > 0.0f) {
-        const float s = ss(0.0f, 0.45f, 1.0f - ra / wd);
+        const float s = smoothstep(0.0f, 0.45f, 1.0f - ra / wd);
         h = h - g * s * std::clamp(h + 15.0f, 0.0f, 30.0f);
     }
     return h;

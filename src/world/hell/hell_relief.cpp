@@ -7,6 +7,7 @@
 
 #include "base/panic.h"
 #include "world/caves/cave_hash.h"
+#include "world/core/terrain_hash.h"
 #include "world/hell/hell_regions.h"
 #include "world/relief/relief_atlas.h"
 
@@ -60,8 +61,7 @@ std::optional<HellReliefPlacement> cached_relief_placement(const HellRelief& rel
 }
 
 float smooth_band(float f) {
-    const float t = std::clamp((f - 0.3f) / (0.7f - 0.3f), 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
+    return smoothstep(0.3f, 0.7f, f);
 }
 
 }  // namespace

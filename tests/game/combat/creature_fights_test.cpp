@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/num.h"
+#include "cue_counts.h"
 #include "game/actions/blows/swings.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/pack_access.h"
@@ -72,10 +73,7 @@ struct CreatureFights : ::testing::Test {
         g.creatures.creatures.push_back(c);
         return g.creatures.creatures.back();
     }
-    size_t cues(std::string_view name) const {
-        return size_t(std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
-                                    [&](const SoundCue& c) { return c.name == name; }));
-    }
+    size_t cues(std::string_view name) const { return cues_named(g.events, name); }
     float taken() const { return (1.0f - g.player.health) / world::player_damage_scale(); }
 
     // What the game's strikes deal: the hit, its kill rewarded.

@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 #include <string>
 
+#include "cue_counts.h"
 #include "game/assembly.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/living/creature.h"
@@ -30,11 +31,6 @@ using testing::kAreaX;
 using testing::kAreaY;
 using testing::kAreaZ;
 using world::Block;
-
-size_t cues_named(const Game& g, std::string_view name) {
-    return static_cast<size_t>(std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
-                                             [&](const SoundCue& c) { return c.name == name; }));
-}
 
 const SoundCue* cue(const Game& g, std::string_view name) {
     for (const SoundCue& c : g.events.sounds)
@@ -115,7 +111,7 @@ TEST_F(GadgetsInHand, WithoutALivingGadgetHandEverythingRestsAndTheButtonsStay) 
             continue;
         }
         EXPECT_EQ(g.gadgets.grapple.state, -2);
-        EXPECT_EQ(cues_named(g, "gadget_grapple_release"), 1u);
+        EXPECT_EQ(cues_named(g.events, "gadget_grapple_release"), 1u);
         EXPECT_EQ(g.gadgets.jetpack_thrust, 0);
         EXPECT_EQ(g.gadgets.magnet_active, 0);
         EXPECT_EQ(g.gadgets.teleport_target_ok, 0);
@@ -133,7 +129,7 @@ TEST_F(GadgetsInHand, TheHookFliesAtWhatTheEyeAimsAtAndOtherGadgetsLetItGo) {
     tick(press());
     const GrappleLine& line = g.gadgets.grapple;
     ASSERT_EQ(line.state, -1);
-    EXPECT_EQ(cues_named(g, "gadget_grapple_fire"), 1u);
+    EXPECT_EQ(cues_named(g.events, "gadget_grapple_fire"), 1u);
     EXPECT_NEAR(glm::length(line.hook_velocity), 45.0f, 1e-3f);
     // The aimed point lies on the wall's face along the view from the eye.
     const glm::vec3 eye = eye_position(g);
@@ -151,7 +147,7 @@ TEST_F(GadgetsInHand, TheHookFliesAtWhatTheEyeAimsAtAndOtherGadgetsLetItGo) {
     hold(item::Scanner);
     tick(FrameInput{});
     EXPECT_EQ(line.state, -2);
-    EXPECT_EQ(cues_named(g, "gadget_grapple_release"), 1u);
+    EXPECT_EQ(cues_named(g.events, "gadget_grapple_release"), 1u);
 }
 
 // The blink landing by what the ray meets: on top of a block met from above, before a face met
@@ -219,7 +215,7 @@ TEST_F(GadgetsInHand, ABlinkJumpsToTheMarkerAndCoolsDownThreeSeconds) {
     const glm::vec3 here = g.player.position;
     tick(press());
     EXPECT_EQ(g.player.position, here) << "still cooling after 179 ticks";
-    EXPECT_EQ(cues_named(g, "energy_empty"), 1u);
+    EXPECT_EQ(cues_named(g.events, "energy_empty"), 1u);
     // 180 steps of 1/60 leave a float crumb of the 3 s; the next step clears it.
     stage(2);
     tick(press());
@@ -245,7 +241,7 @@ TEST_F(GadgetsInHand, PadsArePlacedOnFloorsFromThePack) {
     ASSERT_EQ(g.gadgets.pads.size(), 2u);
     EXPECT_EQ(g.events.chat.back(), "chat.gadget.pads_linked");
     EXPECT_TRUE(pack_in_use(g.items, g.player.mode).at(30).empty());
-    EXPECT_EQ(cues_named(g, "gadget_pad_place"), 2u);
+    EXPECT_EQ(cues_named(g.events, "gadget_pad_place"), 2u);
 
     // A wall's face is not a floor.
     fill(w, kAreaX - 2, kAreaX + 2, kAreaY + 1, kAreaY + 3, kAreaZ - 3, kAreaZ - 3, Block::Stone);
@@ -287,7 +283,7 @@ TEST_F(GadgetsInHand, PickingUpAPadShiftsThePairsAndAFullPackLosesIt) {
         ASSERT_EQ(g.gadgets.pads.size(), 3u);
         EXPECT_EQ(g.gadgets.pads[1], four[2]) << "pad 2 moved down and now pairs with pad 0";
         EXPECT_EQ(pack_count(pack, item::TeleportPad), full ? 0 : 1);
-        ASSERT_EQ(cues_named(g, "gadget_off"), 1u);
+        ASSERT_EQ(cues_named(g.events, "gadget_off"), 1u);
         EXPECT_EQ(g.events.sounds[0].position, glm::vec3(kAreaX + 0.5f, kAreaY + 1.5f, kAreaZ + 0.5f));
     }
     // In Dreamer mode the pack is never touched.
@@ -371,7 +367,7 @@ TEST_F(GadgetsInHand, AScanListsCreaturesAndOresByNameDistanceAndDirection) {
     EXPECT_EQ(marks[3].is_creature, 1);
     EXPECT_EQ(marks[4].is_creature, 0);
     EXPECT_EQ(g.gadgets.scan->centre, C);
-    EXPECT_EQ(cues_named(g, "gadget_scan"), 1u);
+    EXPECT_EQ(cues_named(g.events, "gadget_scan"), 1u);
 
     // The cooldown: a press within 2 s does nothing; the marks fade out after 8 s.
     g.events.chat.clear();
@@ -422,7 +418,7 @@ TEST_F(GadgetsInHand, TheMagnetPullsAndPushesWhatItsConeHolds) {
     in.use_held = 1;
     tick(in);
     EXPECT_EQ(g.gadgets.magnet_active, 1);
-    EXPECT_EQ(cues_named(g, "gadget_magnet"), 1u);
+    EXPECT_EQ(cues_named(g.events, "gadget_magnet"), 1u);
     EXPECT_NEAR(g.creatures.creatures[0].push.z, 0.5f, 1e-5f) << "pulled toward the player";
     EXPECT_EQ(g.creatures.creatures[1].push, glm::vec3(0.0f)) << "out of the cone";
     EXPECT_NEAR(g.hands.loose_blocks[0].position.x, loose.position.x + 7.0f / 60.0f, 1e-4f);
@@ -430,7 +426,7 @@ TEST_F(GadgetsInHand, TheMagnetPullsAndPushesWhatItsConeHolds) {
     in.use_held = in.attack_key = 1;
     tick(in);
     EXPECT_NEAR(g.creatures.creatures[0].push.z, -7.0f, 1e-4f) << "pushed away";
-    EXPECT_EQ(cues_named(g, "gadget_magnet_push"), 1u);
+    EXPECT_EQ(cues_named(g.events, "gadget_magnet_push"), 1u);
     tick(FrameInput{});
     EXPECT_EQ(g.gadgets.magnet_active, 0) << "nothing without use held";
 }
@@ -475,7 +471,7 @@ TEST_F(GadgetsInHand, PortalShotsTakeTurnsBlueAndOrange) {
     look(0.0f, 1.5f);
     g.events.sounds.clear();
     tick(press());
-    EXPECT_EQ(cues_named(g, "energy_empty"), 1u) << "nothing struck";
+    EXPECT_EQ(cues_named(g.events, "energy_empty"), 1u) << "nothing struck";
     EXPECT_EQ(g.gadgets.next_portal, 1u) << "a miss opens nothing";
 }
 
@@ -488,7 +484,7 @@ TEST_F(GadgetsInHand, TheDroneFollowsZapsThreatsAndComesBack) {
     tick(press());
     const Drone& d = g.gadgets.drone;
     ASSERT_EQ(d.active, 1u);
-    EXPECT_EQ(cues_named(g, "gadget_drone_launch"), 1u);
+    EXPECT_EQ(cues_named(g.events, "gadget_drone_launch"), 1u);
     EXPECT_EQ(d.velocity, glm::vec3(0.0f, 2.0f, 0.0f));
     stage(600);
     const glm::vec3 hover =
@@ -509,7 +505,7 @@ TEST_F(GadgetsInHand, TheDroneFollowsZapsThreatsAndComesBack) {
     stage(1);
     EXPECT_EQ(g.creatures.creatures[0].health, 200) << "a passive creature is left alone";
     EXPECT_EQ(g.creatures.creatures[1].health, 196);
-    EXPECT_EQ(cues_named(g, "gadget_drone_zap"), 1u);
+    EXPECT_EQ(cues_named(g.events, "gadget_drone_zap"), 1u);
     EXPECT_FLOAT_EQ(g.gadgets.drone.zap_timer, 0.7f);
     EXPECT_EQ(g.weapons.energy_beams.back().colour, (std::array<float, 3>{0.3f, 0.95f, 1.0f}));
 
@@ -523,7 +519,7 @@ TEST_F(GadgetsInHand, TheDroneFollowsZapsThreatsAndComesBack) {
     hold(item::Drone);
     tick(press());
     EXPECT_EQ(d.active, 0u);
-    EXPECT_EQ(cues_named(g, "gadget_drone_recall"), 1u);
+    EXPECT_EQ(cues_named(g.events, "gadget_drone_recall"), 1u);
 }
 
 // The switches: the glider folds and opens, the boots say when they change, the shield rises only
@@ -533,27 +529,27 @@ TEST_F(GadgetsInHand, TheSwitchesToggleWithTheirSoundsAndLines) {
     hold(item::Glider);
     tick(press());
     EXPECT_EQ(g.gadgets.glider_folded, 1);
-    EXPECT_EQ(cues_named(g, "gadget_glider"), 1u);
+    EXPECT_EQ(cues_named(g.events, "gadget_glider"), 1u);
     hold(item::GravityBoots);
     tick(press());
     EXPECT_EQ(g.gadgets.boots_on, 1);
     EXPECT_EQ(g.events.chat.back(), "chat.gadget.boots_on");
     tick(press());
     EXPECT_EQ(g.events.chat.back(), "chat.gadget.boots_off");
-    EXPECT_EQ(cues_named(g, "gadget_off"), 1u);
+    EXPECT_EQ(cues_named(g.events, "gadget_off"), 1u);
 
     hold(item::ShieldGenerator);
     g.gadgets.shield_charge = 0.15f;
     tick(press());
     EXPECT_EQ(g.gadgets.shield_up, 0);
-    EXPECT_EQ(cues_named(g, "energy_empty"), 1u);
+    EXPECT_EQ(cues_named(g.events, "energy_empty"), 1u);
     EXPECT_EQ(g.events.chat.back(), "chat.gadget.shield_recharging");
     g.gadgets.shield_charge = 0.16f;
     tick(press());
     EXPECT_EQ(g.gadgets.shield_up, 1);
     tick(press());
     EXPECT_EQ(g.gadgets.shield_up, 0);
-    EXPECT_EQ(cues_named(g, "gadget_shield_down"), 1u);
+    EXPECT_EQ(cues_named(g.events, "gadget_shield_down"), 1u);
 
     hold(item::Jetpack);
     FrameInput in;
@@ -603,7 +599,7 @@ TEST_F(GadgetsInHand, TheJetpackRoarRepeatsAtItsOwnPace) {
         g.gadgets.jetpack_fuel = 1.0f;
     }
     EXPECT_GT(g.player.position.y, float(kAreaY) + 1.5f) << "it lifted";
-    EXPECT_EQ(cues_named(g, "gadget_jetpack"), 4u) << "at 0, 0.28, 0.57 and 0.85 s";
+    EXPECT_EQ(cues_named(g.events, "gadget_jetpack"), 4u) << "at 0, 0.28, 0.57 and 0.85 s";
 }
 
 // A new game's jetpack and shield come full.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "cue_counts.h"
 #include "game/assembly.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/living/creature.h"
@@ -28,11 +29,6 @@ using testing::kAreaX;
 using testing::kAreaY;
 using testing::kAreaZ;
 using world::Block;
-
-size_t cues_named(const Game& g, std::string_view name) {
-    return static_cast<size_t>(std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
-                                             [&](const SoundCue& c) { return c.name == name; }));
-}
 
 struct Grapple : ::testing::Test {
     world::World w = testing::make_test_world();
@@ -72,7 +68,7 @@ TEST_F(Grapple, LettingGoSoundsOnlyWhenTheHookHeld) {
     EXPECT_TRUE(g.events.sounds.empty()) << "a block hold makes no flesh sound";
     let_go();
     EXPECT_EQ(g.gadgets.grapple.state, -2);
-    ASSERT_EQ(cues_named(g, "gadget_grapple_release"), 1u);
+    ASSERT_EQ(cues_named(g.events, "gadget_grapple_release"), 1u);
     EXPECT_EQ(g.events.sounds.back().position, hand_point(g.player));
 }
 
@@ -102,13 +98,13 @@ TEST_F(Grapple, AHookStrikesAWallAndHoldsJustShortOfIt) {
     EXPECT_NEAR(line.anchor.z, face + 0.05f, 1e-4f);
     EXPECT_EQ(line.hook, line.anchor);
     EXPECT_NEAR(line.length, glm::length(line.anchor - middle()), 1e-4f);
-    EXPECT_EQ(cues_named(g, "gadget_grapple_hit"), 1u);
-    EXPECT_EQ(cues_named(g, "sword_hit_flesh"), 0u);
+    EXPECT_EQ(cues_named(g.events, "gadget_grapple_hit"), 1u);
+    EXPECT_EQ(cues_named(g.events, "sword_hit_flesh"), 0u);
     // Reeling shortens the rope by 0.15 a tick down to 1.4 and sounds the reel.
     const float before = line.length;
     ticks(1, true);
     EXPECT_NEAR(line.length, before - 0.15f, 1e-5f);
-    EXPECT_EQ(cues_named(g, "gadget_grapple_reel"), 1u);
+    EXPECT_EQ(cues_named(g.events, "gadget_grapple_reel"), 1u);
     EXPECT_FLOAT_EQ(g.gadgets.sound_timer, 0.3f);
     ticks(200, true);
     EXPECT_EQ(line.length, 1.4f);
@@ -145,7 +141,7 @@ TEST_F(Grapple, AHookedBeastIsDraggedInAndLetGo) {
     g.creatures.hostiles.push_back(b);
     const glm::vec3 centre = b.position + glm::vec3(0.0f, 0.594f, 0.0f);
     attach(g, GrappleAnchor::Beast, 41, centre);
-    EXPECT_EQ(cues_named(g, "sword_hit_flesh"), 1u);
+    EXPECT_EQ(cues_named(g.events, "sword_hit_flesh"), 1u);
     ticks(1, true);
     const HostileCreature& held = g.creatures.hostiles[0];
     EXPECT_NEAR(held.position.x, b.position.x - 5.0f / 60.0f, 1e-4f);
@@ -154,14 +150,14 @@ TEST_F(Grapple, AHookedBeastIsDraggedInAndLetGo) {
     ticks(60, true);
     EXPECT_EQ(g.gadgets.grapple.state, -2);
     EXPECT_LT(std::abs(held.position.x - g.player.position.x), 2.1f);
-    EXPECT_EQ(cues_named(g, "gadget_grapple_release"), 1u);
+    EXPECT_EQ(cues_named(g.events, "gadget_grapple_release"), 1u);
 
     g.events.sounds.clear();
     attach(g, GrappleAnchor::Beast, 41, centre);
     g.creatures.hostiles[0].health = 0;
     ticks(1);
     EXPECT_EQ(g.gadgets.grapple.state, -2);
-    EXPECT_EQ(cues_named(g, "gadget_grapple_release"), 1u);
+    EXPECT_EQ(cues_named(g.events, "gadget_grapple_release"), 1u);
 }
 
 // A flying hook that meets a beast holds that beast by its id, wherever it stands in the list:
@@ -295,7 +291,7 @@ TEST_F(Grapple, AnyItemButTheHookInHandLetsGoOfTheHook) {
         g.gadgets.jetpack_thrust = 1;
         testing::press_held_item(g, w, false, false, false);
         EXPECT_EQ(g.gadgets.grapple.state == -2, c.lets_go) << c.item;
-        EXPECT_EQ(cues_named(g, "gadget_grapple_release"), c.lets_go ? 1u : 0u) << c.item;
+        EXPECT_EQ(cues_named(g.events, "gadget_grapple_release"), c.lets_go ? 1u : 0u) << c.item;
         EXPECT_EQ(g.gadgets.jetpack_thrust, 0) << c.item;
         let_go();
     }
@@ -377,7 +373,7 @@ TEST_F(Grapple, PadsCarryThePlayerToTheirPartner) {
         EXPECT_EQ(g.player.velocity.y, 0.0f) << "the fall is cancelled";
         ASSERT_EQ(g.gadgets.teleport_rings.size(), 2u);
         EXPECT_EQ(g.gadgets.teleport_rings[0].position, feet);
-        EXPECT_EQ(cues_named(g, "gadget_teleport"), 2u);
+        EXPECT_EQ(cues_named(g.events, "gadget_teleport"), 2u);
         EXPECT_FLOAT_EQ(g.gadgets.pad_cooldown, 1.6f);
     }
 }
@@ -395,7 +391,7 @@ TEST_F(Grapple, PortalsKeepTheSpeedAndPlaceTheExit) {
     const glm::vec3 exit{kAreaX + 20.5f, kAreaY + 8 + 0.5f - 0.51f - 0.6f - 1.9f, kAreaZ + 0.5f};
     EXPECT_NEAR(glm::length(g.player.position - exit), 0.0f, 1e-4f);
     EXPECT_NEAR(g.player.velocity.y, -2.0f, 1e-5f) << "out of the ceiling at the least speed";
-    EXPECT_EQ(cues_named(g, "gadget_portal_pass"), 1u);
+    EXPECT_EQ(cues_named(g.events, "gadget_portal_pass"), 1u);
     EXPECT_FLOAT_EQ(g.gadgets.pad_cooldown, 1.0f) << "a second's lockout after a teleport";
 
     // Back through the ceiling portal (its face 0.51 below the cell) into the wall one.

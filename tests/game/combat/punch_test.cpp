@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cue_counts.h"
 #include "game/actions/blows/swings.h"
 #include "game/actions/hand_actions.h"
 #include "game/assembly.h"
@@ -48,10 +49,7 @@ struct Punches : ::testing::Test {
         g.creatures.hostiles.push_back(c);
         return g.creatures.hostiles.back();
     }
-    size_t cues(std::string_view name) const {
-        return size_t(std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
-                                    [&](const SoundCue& c) { return c.name == name; }));
-    }
+    size_t cues(std::string_view name) const { return cues_named(g.events, name); }
     // Ticks until the punch ends; answers the ticks on which it struck.
     std::vector<int> run_punch(int limit = 60) {
         std::vector<int> strikes;

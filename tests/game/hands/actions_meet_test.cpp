@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "cue_counts.h"
 #include "game/actions/hand_actions.h"
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
@@ -26,11 +27,6 @@ namespace {
 using testing::kAreaX;
 using testing::kAreaY;
 using testing::kAreaZ;
-
-size_t sounds_named(const Game& g, std::string_view name) {
-    return static_cast<size_t>(std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
-                                             [&](const SoundCue& c) { return c.name == name; }));
-}
 
 struct ActionsMeet : ::testing::Test {
     world::World w = testing::make_test_world();
@@ -81,8 +77,8 @@ TEST_F(ActionsMeet, ADreamerPicksTheAimedBlockOnlyOnFoot) {
         ASSERT_NE(before, Slot{item::Stone});
         pick_block(GameHands(g, w).work());
         EXPECT_EQ(held_item(g.items, g.player.mode), c.picks ? Slot{item::Stone} : before);
-        EXPECT_EQ(sounds_named(g, "ui_pick_block"), c.picks ? 1u : 0u);
-        EXPECT_EQ(sounds_named(g, "ui_error"), c.error ? 1u : 0u);
+        EXPECT_EQ(cues_named(g.events, "ui_pick_block"), c.picks ? 1u : 0u);
+        EXPECT_EQ(cues_named(g.events, "ui_error"), c.error ? 1u : 0u);
     }
 }
 

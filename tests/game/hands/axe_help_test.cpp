@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "cue_counts.h"
 #include "game/actions/trees/felling.h"
 #include "game/assembly.h"
 #include "game/game.h"
@@ -31,11 +32,6 @@ using testing::kAreaZ;
 size_t times_said(const Game& g, std::string_view key) {
     return size_t(std::count(g.events.chat.begin(), g.events.chat.end(), key));
 }
-size_t times_sounded(const Game& g, std::string_view name) {
-    return size_t(std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
-                                [&](const SoundCue& c) { return c.name == name; }));
-}
-
 Game area_game() {
     Game g;
     g.player.position = {float(kAreaX), float(kAreaY), float(kAreaZ)};
@@ -80,7 +76,7 @@ TEST(AxeHelp, OpensWithWhatTheHatchetStillNeeds) {
         }
         EXPECT_EQ(h.can_craft, c.can_craft);
         EXPECT_EQ(h.marked_count, 0);
-        EXPECT_EQ(times_sounded(g, "ui_open"), 1u);
+        EXPECT_EQ(cues_named(g.events, "ui_open"), 1u);
         EXPECT_EQ(times_said(g, "chat.axe.need_hatchet"), c.can_craft ? 0u : 1u);
     }
     Game dreamer = area_game();
@@ -112,10 +108,10 @@ TEST(AxeHelp, AHatchetInThePackRemindsInsteadAndClosingWaitsFourSeconds) {
     d.events.sounds.clear();
     close_panel(d.items.axe_help, d.items.axe_help_reopen, d.events, d.clock);
     EXPECT_FALSE(d.items.axe_help);
-    EXPECT_EQ(times_sounded(d, "ui_close"), 1u);
+    EXPECT_EQ(cues_named(d.events, "ui_close"), 1u);
     EXPECT_EQ(d.events.sounds.back().volume, 0.63f);
     close_panel(d.items.axe_help, d.items.axe_help_reopen, d.events, d.clock);
-    EXPECT_EQ(times_sounded(d, "ui_close"), 1u);  // nothing open: nothing to close
+    EXPECT_EQ(cues_named(d.events, "ui_close"), 1u);  // nothing open: nothing to close
     d.clock += 3.9f;
     open_axe_help(d.items.axe_help, d.items.axe_help_reopen, pack_in_use(d.items, d.player.mode),
                   d.player.mode, d.events, d.clock);
@@ -152,7 +148,7 @@ TEST(AxeHelp, AStrikeWithoutAFellingToolKnocksAndOpensIt) {
     strike_without_tool(g, w, true);
     EXPECT_TRUE(g.items.axe_help);
     EXPECT_NE(g.hands.melee_swing.item, -1);
-    EXPECT_EQ(times_sounded(g, "mine_wood"), 1u);
+    EXPECT_EQ(cues_named(g.events, "mine_wood"), 1u);
 
     // A felling tool in hand belongs to felling: no help.
     Game armed = area_game();
@@ -245,7 +241,7 @@ TEST(AxeHelp, BecomingCraftableSpeaksOnceAndAHatchetClosesIt) {
     track_axe_help(g.items.axe_help, pack_in_use(g.items, g.player.mode), g.player.mode, g.player.position,
                    g.events, w);
     EXPECT_EQ(times_said(g, "chat.axe.can_craft"), 1u);
-    EXPECT_EQ(times_sounded(g, "ui_open"), 1u);
+    EXPECT_EQ(cues_named(g.events, "ui_open"), 1u);
 
     // The craft key (or the panel's button) makes it and closes the help.
     EXPECT_TRUE(craft_tutorial_hatchet(g.items, g.player, g.events));
@@ -316,7 +312,7 @@ TEST(HatchetObjective, GoalsFollowThePackAndTheCraftableTickSpeaksOnce) {
         EXPECT_EQ(o.target_count, c.targets);
         ASSERT_EQ(g.items.hatchet_targets->size(), c.targets);
         EXPECT_EQ(times_said(g, "chat.axe.can_craft"), c.can_craft ? 1u : 0u);
-        EXPECT_EQ(times_sounded(g, "ui_open"), c.can_craft ? 1u : 0u);
+        EXPECT_EQ(cues_named(g.events, "ui_open"), c.can_craft ? 1u : 0u);
     }
 
     // Gathering the last of it: the notice comes on that tick, the targets go at once.
@@ -461,7 +457,7 @@ TEST(HatchetObjective, TheStageCountsThePackBeforeTheLooseBlocksFillIt) {
     EXPECT_TRUE(g.items.hatchet_objective.can_craft);
     EXPECT_TRUE(g.items.axe_help->can_craft);
     EXPECT_EQ(times_said(g, "chat.axe.can_craft"), 1u);
-    EXPECT_EQ(times_sounded(g, "ui_open"), 1u);
+    EXPECT_EQ(cues_named(g.events, "ui_open"), 1u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "base/hash.h"
 #include "base/num.h"
+#include "cue_counts.h"
 #include "game/actions/aim.h"
 #include "game/actions/hand_actions.h"
 #include "game/actions/hands.h"
@@ -88,10 +89,7 @@ struct Objects : ::testing::Test {
             if (c.name == name) return &c;
         return nullptr;
     }
-    size_t cues_named(std::string_view name) const {
-        return static_cast<size_t>(std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
-                                                 [&](const SoundCue& c) { return c.name == name; }));
-    }
+    size_t cues_named(std::string_view name) const { return game::cues_named(g.events, name); }
     Stack slot(uint32_t i) const { return pack_in_use(g.items, g.player.mode).at(i); }
     void fill_pack(Slot item) {
         for (uint32_t s = 0; s < kPackSlots; ++s)
@@ -1008,7 +1006,8 @@ TEST_F(Objects, AModelledCactusPricksABoxWithinATenthAndABitOfItsSide) {
     for (int side = 0; side < 4; ++side)
         for (const float gap : {0.11f, 0.13f}) {
             const auto [lo, hi] = box(side, gap);
-            EXPECT_EQ(prickly_plant_in_box(w, lo, hi).has_value(), gap < 0.12f) << "side " << side << " gap " << gap;
+            EXPECT_EQ(prickly_plant_in_box(w, lo, hi).has_value(), gap < 0.12f)
+                << "side " << side << " gap " << gap;
         }
     const auto [lo, hi] = box(0, 0.0f);
     const float up = 0.92f * e.height + 0.01f;

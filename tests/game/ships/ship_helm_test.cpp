@@ -10,6 +10,7 @@
 #include <string>
 
 #include "chat_lines.h"
+#include "cue_counts.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/records/effects_state.h"
@@ -35,11 +36,6 @@ const audio::SoundCue* sound(const Events& e, std::string_view name) {
     for (const audio::SoundCue& c : e.sounds)
         if (c.name == name) return &c;
     return nullptr;
-}
-
-size_t count_sound(const Events& e, std::string_view name) {
-    return static_cast<size_t>(std::count_if(e.sounds.begin(), e.sounds.end(),
-                                             [&](const audio::SoundCue& c) { return c.name == name; }));
 }
 
 TEST(ShipPickReach, AHullCountsOnlyWhereTheRayMeetsItWithin5Point9OfTheHead) {
@@ -184,7 +180,7 @@ TEST(ShipHelmKeys, TheAnchorGoesDownAndComesUpWithItsChain) {
         // Held on, the key does nothing more until let go.
         a.events = {};
         steer_at_helm(a.ships, a.player, a.events, thrust, 1.1f);
-        EXPECT_EQ(count_sound(a.events, "ship_anchor"), 0u);
+        EXPECT_EQ(cues_named(a.events, "ship_anchor"), 0u);
         steer_at_helm(a.ships, a.player, a.events, idle, 1.2f);
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "cue_counts.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/records/effects_state.h"
@@ -51,11 +52,6 @@ glm::vec3 sea_centre() {
 size_t count_chat(const Events& e, std::string_view key) {
     return static_cast<size_t>(std::count_if(e.chat.begin(), e.chat.end(),
                                              [&](const std::string& l) { return l.starts_with(key); }));
-}
-
-size_t count_sound(const Events& e, std::string_view name) {
-    return static_cast<size_t>(
-        std::count_if(e.sounds.begin(), e.sounds.end(), [&](const SoundCue& c) { return c.name == name; }));
 }
 
 float mean(const std::array<float, 3>& s) {
@@ -304,14 +300,14 @@ TEST(ShipImpacts, APloughThroughSandCutsAChannelHeapsItAsideAndThrowsTwoItems) {
         EXPECT_EQ(t.ships.drops.size(), c.items) << "speed " << c.speed;
         for (const ShipDrop& d : t.ships.drops)
             EXPECT_EQ(d.block, Block::Sand);
-        EXPECT_EQ(count_sound(t.events, "boat_beach"), 1u);
-        EXPECT_EQ(count_sound(t.events, "boat_hull_thud"), c.thuds);
+        EXPECT_EQ(cues_named(t.events, "boat_beach"), 1u);
+        EXPECT_EQ(cues_named(t.events, "boat_hull_thud"), c.thuds);
         // The beaching sound waits 1.6 s for every ship.
         t.events = {};
         t.hazards(r, 11.0f);
-        EXPECT_EQ(count_sound(t.events, "boat_beach"), 0u);
+        EXPECT_EQ(cues_named(t.events, "boat_beach"), 0u);
         t.hazards(r, 11.7f);
-        EXPECT_EQ(count_sound(t.events, "boat_beach"), 1u);
+        EXPECT_EQ(cues_named(t.events, "boat_beach"), 1u);
     }
 }
 
@@ -360,7 +356,7 @@ TEST(ShipImpacts, ABreakUpScattersTheShipThrowsThePlayerAndLeavesItBurningAndSta
         EXPECT_NEAR(t.player.velocity.z, -2.7f, 1e-5f);
         EXPECT_EQ(count_chat(t.events, "chat.ship.smashes"), 1u);
         EXPECT_EQ(count_chat(t.events, "chat.ship.thrown"), 1u);
-        EXPECT_EQ(count_sound(t.events, "boat_mast_fall"), 1u);
+        EXPECT_EQ(cues_named(t.events, "boat_mast_fall"), 1u);
         if (looted) {
             EXPECT_TRUE(t.ships.drops.empty());
         } else {
@@ -427,7 +423,7 @@ TEST(ShipImpacts, OnlyThePlayerAboardHearsOfStrikesButEveryoneOfFire) {
         r.event_point = {0.0f, 1.0f, hull_spec(s).bounds_min.z + 0.5f};
         t.hazards(r, 5.0f);
         EXPECT_EQ(count_chat(t.events, "chat.ship.strikes"), aboard ? 1u : 0u);
-        EXPECT_EQ(count_sound(t.events, "ship_crash"), 1u);
+        EXPECT_EQ(cues_named(t.events, "ship_crash"), 1u);
         EXPECT_EQ(t.effects.debris.size(), 8u);
         r.caught_fire = true;
         t.events = {};
@@ -464,7 +460,7 @@ TEST(ShipFire, ABurningSloopGoesDownAt18SecondsPlungesOnceAndLiesAsAWreck) {
         const size_t g = count_chat(t.events, "chat.ship.going_down");
         if (g > 0 && going_down_at < 0.0f) going_down_at = clock;
         going_down += g;
-        plunges += count_sound(t.events, "boat_loop_flood");
+        plunges += cues_named(t.events, "boat_loop_flood");
         for (const ShipParticle& p : t.ships.effects.particles) {
             if (p.age < 1.5f / 60.0f && p.kind == kFlame) ++flames_made;
         }
@@ -484,7 +480,7 @@ TEST(ShipFire, ABurningSloopGoesDownAt18SecondsPlungesOnceAndLiesAsAWreck) {
     for (int tick = 0; tick < 120; ++tick) {
         t.events = {};
         tick_ships(t.ships, t.player, t.events, t.effects, wreck_at + static_cast<float>(tick) / 60.0f, t.w);
-        EXPECT_EQ(count_sound(t.events, "ship_fire"), 0u);
+        EXPECT_EQ(cues_named(t.events, "ship_fire"), 0u);
     }
     EXPECT_EQ(t.ships.ships[0].flood, flood);
 }
@@ -522,8 +518,8 @@ TEST(ShipFire, ABrokenUpHullGroansEveryFourAndAHalfToSixAndAHalfSeconds) {
         t.events = {};
         std::get<float>(t.ships.ships[0].state) += 1.0f / 60.0f;
         t.hazards({}, static_cast<float>(tick) / 60.0f);
-        if (count_sound(t.events, "boat_timber_groan")) groans.push_back(static_cast<float>(tick) / 60.0f);
-        EXPECT_EQ(count_sound(t.events, "ship_fire"), 0u);
+        if (cues_named(t.events, "boat_timber_groan")) groans.push_back(static_cast<float>(tick) / 60.0f);
+        EXPECT_EQ(cues_named(t.events, "ship_fire"), 0u);
     }
     ASSERT_GE(groans.size(), 5u);
     for (size_t i = 1; i < groans.size(); ++i) {
@@ -834,7 +830,7 @@ TEST(ShipRepair, OnlyASoundShipPacksAndAWreckIsStrippedOnce) {
     ships.aboard = 0;
     EXPECT_FALSE(pack_up_ship(ships, events, 1, {}));
     EXPECT_EQ(count_chat(events, "chat.ship.repair_first"), 1u);
-    EXPECT_EQ(count_sound(events, "ui_error"), 1u);
+    EXPECT_EQ(cues_named(events, "ui_error"), 1u);
     ships.ships[1].sections[2] = 1.0f;
     const auto item = pack_up_ship(ships, events, 1, {});
     ASSERT_TRUE(item);

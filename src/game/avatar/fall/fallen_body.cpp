@@ -11,6 +11,7 @@
 #include "game/avatar/figure/figure.h"
 #include "game/core/player.h"
 #include "game/destruction/effect_boxes.h"
+#include "game/records/headings.h"
 #include "game/records/saved/player_values.h"
 #include "models/avatar/player_pose.h"
 #include "models/held/held_gear.h"
@@ -26,12 +27,6 @@ float fall_smooth(float x) {
 }
 float fall_clamp01(float x) {
     return std::clamp(x, 0.0f, 1.0f);
-}
-// Into [−π, π).
-float fall_wrap(float a) {
-    a = std::fmod(a + base::kPi, base::kTwoPi);
-    if (a < 0.0f) a += base::kTwoPi;
-    return a - base::kPi;
 }
 
 const glm::vec3 kFallX{1.0f, 0.0f, 0.0f}, kFallY{0.0f, 1.0f, 0.0f}, kFallZ{0.0f, 0.0f, 1.0f};
@@ -187,7 +182,7 @@ FallPose fall_pose_at(const PlayerFall& fall, glm::vec3 position, bool on_ground
     const models::Model& m = *rig.model;
     const float a = fall_clamp01(fall.time / kCollapseSeconds);
     const float b = std::min(a / 0.28f, 1.0f) * base::kPi;
-    const float facing = fall.start_heading + std::clamp(fall_wrap(fall.heading - fall.start_heading), -b, b);
+    const float facing = fall.start_heading + std::clamp(wrap_pi(fall.heading - fall.start_heading), -b, b);
     const glm::mat4 at = glm::translate(glm::mat4(1.0f), position);
     FallPose out;
     out.model = glm::rotate(at, -facing, kFallY);
@@ -398,7 +393,7 @@ FallenDraw draw_fallen_body(const Player& player, const AvatarState& avatar, con
     const float a = fall_clamp01(fall.time / kCollapseSeconds);
     const float facing = static_cast<uint8_t>(fall.style) == 4 ? fall.heading : [&] {
         const float b = std::min(a / 0.28f, 1.0f) * base::kPi;
-        return fall.start_heading + std::clamp(fall_wrap(fall.heading - fall.start_heading), -b, b);
+        return fall.start_heading + std::clamp(wrap_pi(fall.heading - fall.start_heading), -b, b);
     }();
     const glm::vec3 along{std::sin(facing), 0.0f, -std::cos(facing)};
     const glm::vec3 across{std::cos(facing), 0.0f, std::sin(facing)};

@@ -18,13 +18,6 @@ namespace {
 const glm::vec4 kPlasmaTint{1.0f, 0.22f, 0.04f, 1.0f};
 const glm::vec4 kPlasmaCore{1.3f, 0.4f, 0.08f, 1.0f};
 
-// The shortest turn taking +y onto the unit vector u.
-glm::mat4 plasma_arc(glm::vec3 u) {
-    if (u.y > 0.99999976f) return glm::mat4(1.0f);
-    if (u.y < -0.99999976f) return glm::mat4_cast(glm::quat(-4.371139e-8f, 0.0f, 0.0f, -1.0f));
-    return glm::mat4_cast(glm::normalize(glm::quat(1.0f + u.y, u.z, 0.0f, -u.x)));
-}
-
 void plasma_box(std::vector<models::PosedPart>& out, const glm::mat4& m, glm::vec4 tint) {
     out.push_back(effect_box_part(m, tint, world::kLightTile));
 }
@@ -55,7 +48,7 @@ void reentry_plasma_parts(glm::vec3 feet, glm::vec3 velocity, float heat, float 
     const glm::vec3 e1 = glm::normalize(glm::cross(d, helper));
     const glm::vec3 e2 = glm::cross(e1, d);
     const glm::vec3 centre = feet + glm::vec3(0.0f, 0.9f, 0.0f);
-    const glm::mat4 facing = plasma_arc(d);
+    const glm::mat4 facing = turn_up_onto(d);
     const float size = 0.5f + 0.5f * h;
     // The ring of flames just ahead of the body.
     for (int k = 0; k < 14; ++k) {

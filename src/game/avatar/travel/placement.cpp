@@ -6,9 +6,10 @@
 
 #include "base/num.h"
 #include "game/avatar/avatar_state.h"
-#include "game/core/sight/body_box.h"
 #include "game/core/player.h"
+#include "game/core/sight/body_box.h"
 #include "game/core/sight/world_probes.h"
+#include "game/records/headings.h"
 #include "models/posing.h"
 #include "world/stream/world.h"
 
@@ -30,9 +31,7 @@ void set_player_place(Player& player, AvatarState& avatar, const world::World& w
                       float yaw, float pitch) {
     player.position = found;
     player.velocity = glm::vec3(0.0f);
-    float y = std::fmod(yaw, base::kTwoPi);
-    if (y < 0.0f) y += base::kTwoPi;
-    player.yaw = player.body_yaw = y;
+    player.yaw = player.body_yaw = wrap_turn(yaw);
     player.pitch = std::clamp(pitch, -1.43f, 1.4f);
     renew_feet_water(player, avatar, probe_water_surface(world, found, false), false);
 }

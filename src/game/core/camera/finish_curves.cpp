@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "base/num.h"
+
 namespace mf::game {
 namespace {
 
@@ -21,11 +23,6 @@ constexpr std::array<FinishRow, 6> kFinishRows = {{
     {0.33f, 1.12f, 1.95f, -0.06f, 0.18f, -0.1f, 0.55f, 2.85f, -0.3f, 0.55f},
 }};
 
-float curve_smooth(float x) {
-    x = std::clamp(x, 0.0f, 1.0f);
-    return x * x * (3.0f - 2.0f * x);
-}
-
 const FinishRow& finish_row(const Finish& f) {
     return kFinishRows[std::min<size_t>(static_cast<size_t>(f.sequence), kFinishRows.size() - 1)];
 }
@@ -39,10 +36,10 @@ float finish_length(const Finish& f) {
 VictimOffsets finish_victim_offsets(const Finish& f) {
     const FinishRow& r = finish_row(f);
     const float t = f.time;
-    const float w1 = curve_smooth((t - (r.a - 0.02f)) / 0.10f) *
-                     (1.0f - curve_smooth((t - (r.a + 0.12f)) / ((r.g - 0.12f) - (r.a + 0.12f))));
+    const float w1 = base::smooth01((t - (r.a - 0.02f)) / 0.10f) *
+                     (1.0f - base::smooth01((t - (r.a + 0.12f)) / ((r.g - 0.12f) - (r.a + 0.12f))));
     const float w2 =
-        curve_smooth((t - (r.g - 0.03f)) / 0.07f) * (1.0f - curve_smooth((t - (r.g + 0.06f)) / 0.28f));
+        base::smooth01((t - (r.g - 0.03f)) / 0.07f) * (1.0f - base::smooth01((t - (r.g + 0.06f)) / 0.28f));
     return {r.forward * w1 - 0.06f * w2, r.turn * w1, r.lift * w2};
 }
 
@@ -50,8 +47,8 @@ FinishCamera finish_camera(const Finish& f, glm::vec3 p) {
     const FinishRow& r = finish_row(f);
     const float t = f.time;
     const float q =
-        (1.0f - 0.6f * curve_smooth((t - r.g - 0.1f) / 0.6f)) * curve_smooth((t - r.g + 0.3f) / 0.3f);
-    const float s2 = curve_smooth(t / r.f);
+        (1.0f - 0.6f * base::smooth01((t - r.g - 0.1f) / 0.6f)) * base::smooth01((t - r.g + 0.3f) / 0.3f);
+    const float s2 = base::smooth01(t / r.f);
     const float mx = (f.center.x + p.x) * 0.5f, mz = (f.center.z + p.z) * 0.5f;
     const float y0 = f.center.y < p.y ? f.center.y : p.y;
     FinishCamera cam;
@@ -68,8 +65,8 @@ float finish_camera_weight(const Finish& f) {
     static constexpr std::array<float, 6> kLetGo = {1.73f, 1.2f, 1.33f, 1.38f, 1.28f, 1.53f};
     const size_t n = std::min<size_t>(static_cast<size_t>(f.sequence), 5);
     const float end = kFinishRows[n].f;
-    return curve_smooth(std::min(f.time / 0.24f, 1.0f)) *
-           (1.0f - curve_smooth((f.time - kLetGo[n]) / (end - kLetGo[n])));
+    return base::smooth01(std::min(f.time / 0.24f, 1.0f)) *
+           (1.0f - base::smooth01((f.time - kLetGo[n]) / (end - kLetGo[n])));
 }
 
 }  // namespace mf::game

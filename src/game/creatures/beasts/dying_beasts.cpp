@@ -8,20 +8,12 @@
 #include "game/core/sight/world_probes.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/living/water_state.h"
+#include "game/records/headings.h"
 #include "game/records/saved/player_values.h"
 #include "game/records/tick_step.h"
 
 namespace mf::game {
-namespace {
-
-// An angle brought into [-pi, pi).
-float wrap_beast_turn(float a) {
-    float r = std::fmod(a + base::kPi, base::kTwoPi);
-    if (r < 0.0f) r += base::kTwoPi;
-    return r - base::kPi;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void step_beast(HostileCreature& beast, const world::World& world, float player_x, float player_z,
                 float player_height) {
@@ -37,8 +29,7 @@ void step_beast(HostileCreature& beast, const world::World& world, float player_
         beast.gait *= 0.78f;
         count_down(beast.stun);
         count_down(beast.hurt_flash);
-        if (q > 0.04f)
-            beast.yaw += std::clamp(wrap_beast_turn(std::atan2(dx, -dz) - beast.yaw), -0.0275f, 0.0275f);
+        if (q > 0.04f) beast.yaw += std::clamp(wrap_pi(std::atan2(dx, -dz) - beast.yaw), -0.0275f, 0.0275f);
         return;
     }
     update_creature_motion(beast, world, CreatureTarget{}, player_height);

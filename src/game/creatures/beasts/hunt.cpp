@@ -3,9 +3,9 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
-#include "game/core/sight/body_box.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/sight/body_box.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/creatures_state.h"
 #include "game/records/text.h"
@@ -31,13 +31,6 @@ const KindRow& row_of(CreatureKind kind) {
     static constexpr KindRow thornhound{"hound_growl", "hound_attack", "hound_bite", 0.7452f,
                                         0.23f,         1.22f,          1.75f,        FallCause::Thornhound};
     return kind == CreatureKind::Rirarod ? rirarod : thornhound;
-}
-
-glm::vec3 horizontal_unit(glm::vec3 from, glm::vec3 to) {
-    glm::vec3 d = to - from;
-    d.y = 0.0f;
-    const float len = glm::length(d);
-    return len > 0.0f ? d / len : glm::vec3(0.0f);
 }
 
 // Whether the gait phase crossed a whole or a half step.

@@ -20,6 +20,7 @@
 #include "game/creatures/remains/remains.h"
 #include "game/creatures/species.h"
 #include "game/records/effects_state.h"
+#include "game/records/headings.h"
 #include "game/records/text.h"
 
 namespace mf::game {
@@ -204,11 +205,6 @@ StrikeTargets strike_targets(const CreaturesState& creatures, const world::World
                              const StrikeArc& arc) {
     StrikeTargets out;
     const glm::vec3 o = arc.origin;
-    const auto flat_unit_to = [&](glm::vec3 to) {
-        const glm::vec2 d{to.x - o.x, to.z - o.z};
-        const float len = std::hypot(d.x, d.y);
-        return len > 0.0f ? d / len : glm::vec2(0.0f);
-    };
     const std::vector<HostileCreature>& beasts = creatures.hostiles;
     for (size_t i = 0; i < beasts.size(); ++i) {
         const HostileCreature& c = beasts[i];
@@ -217,7 +213,7 @@ StrikeTargets strike_targets(const CreaturesState& creatures, const world::World
         const glm::vec3 at = c.position + glm::vec3(0.0f, creature_chest_height(c.kind), 0.0f);
         const float dx = at.x - o.x, dz = at.z - o.z;
         if (dx * dx + dz * dz > arc.reach * arc.reach || std::fabs(at.y - o.y) > 1.22f) continue;
-        if (glm::dot(flat_unit_to(at), arc.facing) < arc.arc) continue;
+        if (glm::dot(flat_unit_toward(o, at, glm::vec2(0.0f)), arc.facing) < arc.arc) continue;
         if (!line_is_clear(world, o, at)) continue;
         out.beasts.push_back({i, at});
     }
@@ -228,22 +224,13 @@ StrikeTargets strike_targets(const CreaturesState& creatures, const world::World
         const glm::vec3 centre = creature_centre(c);
         const float g = std::hypot(centre.x - o.x, centre.z - o.z);
         if (g > arc.reach + radius || std::fabs(centre.y - o.y) > 0.3f * sp.height + 1.22f) continue;
-        if (g > radius + 0.3f && glm::dot(flat_unit_to(centre), arc.facing) < arc.arc) continue;
+        if (g > radius + 0.3f && glm::dot(flat_unit_toward(o, centre, glm::vec2(0.0f)), arc.facing) < arc.arc)
+            continue;
         if (!line_is_clear(world, o, centre)) continue;
         out.creatures.push_back(c.id);
     }
     return out;
 }
-
-namespace {
-
-glm::vec2 blow_flat_unit(glm::vec3 from, glm::vec3 to, glm::vec2 otherwise) {
-    const glm::vec2 d{to.x - from.x, to.z - from.z};
-    const float len = std::hypot(d.x, d.y);
-    return len > 0.0f ? d / len : otherwise;
-}
-
-}  // namespace
 
 void shove_bodies_by_blow(CreaturesState& creatures, Events& events, const world::World& world,
                           glm::vec3 origin, glm::vec2 f, float reach, float facing, float knockback,
@@ -257,9 +244,9 @@ void shove_bodies_by_blow(CreaturesState& creatures, Events& events, const world
         const float half = std::min(body_radius(b), 1.2f) * 0.5f;
         const float g = std::hypot(a.x - origin.x, a.z - origin.z);
         if (std::fabs(a.y - origin.y) > 1.5f || g > reach + half) continue;
-        if (g > half + 0.3f && glm::dot(blow_flat_unit(origin, a, glm::vec2(0.0f)), f) < facing) continue;
+        if (g > half + 0.3f && glm::dot(flat_unit_toward(origin, a, glm::vec2(0.0f)), f) < facing) continue;
         if (!line_is_clear(world, origin, a + glm::vec3(0.0f, 0.1f, 0.0f))) continue;
-        const glm::vec2 d = blow_flat_unit(origin, a, f);
+        const glm::vec2 d = flat_unit_toward(origin, a, f);
         const float k = knockback + 1.2f;
         push_body(b, {d.x * k, 0.8f, d.y * k}, static_cast<uint64_t>(i) ^ ticks);
         pushed.push_back(i);

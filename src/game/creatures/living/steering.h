@@ -1,19 +1,13 @@
 #pragma once
-// Small helpers the creature steps share: angle wrapping and headings.
+// Small helpers the creature steps share: headings and cells.
 #include <cmath>
 #include <cstdint>
 #include <glm/vec2.hpp>
 
 #include "base/num.h"
+#include "game/records/headings.h"
 
 namespace mf::game {
-
-// The angle wrapped into [−π, π).
-inline float wrap_pi(float a) {
-    float r = std::fmod(a + base::kPi, base::kTwoPi);
-    if (r < 0.0f) r += base::kTwoPi;
-    return r - base::kPi;
-}
 
 // The horizontal direction a yaw faces: (sin yaw, −cos yaw) as (x, z).
 inline glm::vec2 heading_of(float yaw) {

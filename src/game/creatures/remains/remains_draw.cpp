@@ -8,6 +8,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <string_view>
 
+#include "base/num.h"
 #include "game/creatures/remains/remains.h"
 #include "game/destruction/effect_boxes.h"
 #include "models/animated.h"
@@ -15,11 +16,6 @@
 
 namespace mf::game {
 namespace {
-
-float remains_smoothstep(float x) {
-    x = std::clamp(x, 0.0f, 1.0f);
-    return x * x * (3.0f - 2.0f * x);
-}
 
 // Soft parts and worn things leave no bones. A forearm is bone, although its name holds "ear".
 bool leaves_a_bone(std::string_view name) {
@@ -140,8 +136,8 @@ void draw_remains(const Remains& remains, const glm::vec3& camera, float detail_
                 if (!a.resident) continue;
                 layer = a.code;
             }
-            const float sa = remains_smoothstep((t - 0.6f) / 0.3f);
-            const float sb = remains_smoothstep((t - 0.12f) / 0.73f);
+            const float sa = base::smooth01((t - 0.6f) / 0.3f);
+            const float sb = base::smooth01((t - 0.12f) / 0.73f);
             const glm::vec4 colour{body.tint.r * (1.0f - 0.48f * sb), body.tint.g * (1.0f - 0.45f * sb),
                                    body.tint.b * (1.0f - 0.6f * sb), body.tint.a};
             const glm::mat4 sink = glm::translate(glm::mat4(1.0f), {0.0f, -0.05f * sa, 0.0f});
@@ -158,7 +154,7 @@ void draw_remains(const Remains& remains, const glm::vec3& camera, float detail_
             }
             continue;
         }
-        const float su = remains_smoothstep((t - 0.9f) / 1.1f);
+        const float su = base::smooth01((t - 0.9f) / 1.1f);
         const glm::vec4 B{0.83f - 0.21f * su, 0.79f - 0.19f * su, 0.66f - 0.13f * su, 1.0f};
         const glm::vec4 D{0.07f + 0.55f * su, 0.06f + 0.54f * su, 0.05f + 0.48f * su, 1.0f};
         size_t present = 0;

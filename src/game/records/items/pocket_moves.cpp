@@ -201,12 +201,15 @@ Storage pockets_from_save(std::span<const uint16_t> counts_in, std::span<const S
     return out;
 }
 
-void take_one_held(Pockets& pockets, uint64_t selected) {
-    Stack& s = pockets.bar[selected < kBarSlots ? selected : kBarSlots - 1];
-    if (s.amount <= 1)
-        s = Stack{};
+void take_one(Stack& stack) {
+    if (stack.amount <= 1)
+        stack = Stack{};
     else
-        --s.amount;
+        --stack.amount;
+}
+
+void take_one_held(Pockets& pockets, uint64_t selected) {
+    take_one(pockets.bar[selected < kBarSlots ? selected : kBarSlots - 1]);
 }
 
 }  // namespace mf::game

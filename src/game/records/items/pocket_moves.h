@@ -33,6 +33,8 @@ std::array<uint16_t, kItemKinds> tally_pockets(const Storage& storage, uint8_t m
 // A new storage from per-item counts (at least 500 entries) and the two hotbar layouts.
 Storage pockets_from_save(std::span<const uint16_t> counts, std::span<const Slot> normal_bar,
                           std::span<const Slot> dreamer_bar);
+// Takes one item from a stack; a stack of 1 or 0 empties.
+void take_one(Stack& stack);
 // Uses up one of the bar stack at `selected` (the last bar slot past the bar's end), emptying it
 // at its last.
 void take_one_held(Pockets& pockets, uint64_t selected);

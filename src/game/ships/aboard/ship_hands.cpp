@@ -133,8 +133,7 @@ HandUse use_boat(ShipsState& ships, Player& player, Events& events, SplashState&
         return use;
     }
     if (hand.held == item::DamagedRowboat) {
-        push_chat_line(events, translate_key("chat.boat.holed"));
-        push_sound(events, "ui_error");
+        refuse(events, translate_key("chat.boat.holed"));
         use.handled = true;
     }
     return use;

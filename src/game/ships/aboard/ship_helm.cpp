@@ -7,10 +7,10 @@
 #include <string>
 
 #include "base/num.h"
-#include "game/core/sight/aim.h"
 #include "game/core/events.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
+#include "game/core/sight/aim.h"
 #include "game/core/sight/ray_box.h"
 #include "game/core/sight/water_probe.h"
 #include "game/core/sight/world_probes.h"
@@ -142,10 +142,9 @@ bool launch_ship(ShipsState& ships, Events& events, SplashState& splash, const V
         push_chat_line(events, fill_key("chat.ship.afloat", {{"name", name}}));
         return true;
     }
-    push_chat_line(events, fill_key("chat.ship.no_room",
-                                    {{"name", std::string(ship_display_name(static_cast<uint8_t>(kind)))},
-                                     {"length", std::to_string(std::lround(h.length))}}));
-    push_sound(events, "ui_error");
+    refuse(events, fill_key("chat.ship.no_room",
+                            {{"name", std::string(ship_display_name(static_cast<uint8_t>(kind)))},
+                             {"length", std::to_string(std::lround(h.length))}}));
     return false;
 }
 

@@ -60,8 +60,7 @@ std::optional<ShipStack> pack_up_ship(ShipsState& ships, Events& events, uint32_
     if (index >= ships.ships.size()) return std::nullopt;
     const Ship ship = ships.ships[index];
     if (mean_section_health(ship) < 0.999f) {
-        push_chat_line(events, fill_key("chat.ship.repair_first", {{"name", repair_name(ship)}}));
-        push_sound(events, "ui_error");
+        refuse(events, fill_key("chat.ship.repair_first", {{"name", repair_name(ship)}}));
         return std::nullopt;
     }
     remove_ship(ships, index);

@@ -6,6 +6,7 @@
 
 #include "base/num.h"
 #include "game/core/sight/water_probe.h"
+#include "game/records/headings.h"
 #include "game/records/tick_step.h"
 #include "game/ships/boats/boats.h"
 #include "game/ships/ships.h"
@@ -31,11 +32,6 @@ bool soft_or_wood(world::Block b) {
     using world::Block;
     return is_soft_ground(b) || b == Block::Log || b == Block::Planks || b == Block::Timber ||
            b == Block::Driftwood;
-}
-
-float wrap_turn(float a) {
-    a = std::fmod(a, base::kTwoPi);
-    return a < 0.0f ? a + base::kTwoPi : a;
 }
 
 float waved_height(const world::World& world, glm::vec3 p, float fallback) {

@@ -37,12 +37,6 @@ world::Block boat_block(const world::World& world, glm::vec3 p) {
                             static_cast<int32_t>(std::floor(p.z))});
 }
 
-// A refusal: its line and the plain error sound (dropped when the cue list is full).
-void refuse(Events& events, const char* key) {
-    push_chat_line(events, translate_key(key));
-    push_sound(events, "ui_error");
-}
-
 }  // namespace
 
 HullChips boat_hull_knock(const ShipsState& ships, Events& events, float clock, uint64_t index, bool broke) {
@@ -190,7 +184,7 @@ BoatLaunch launch_boat(ShipsState& ships, Events& events, SplashState& splash, c
         break;
     }
     if (!surface) {
-        refuse(events, "chat.boat.launch_on_water");
+        refuse(events, translate_key("chat.boat.launch_on_water"));
         return BoatLaunch::NoWater;
     }
     glm::vec2 step{ray.direction.x, ray.direction.z};
@@ -210,7 +204,7 @@ BoatLaunch launch_boat(ShipsState& ships, Events& events, SplashState& splash, c
         }
     }
     if (boat_hits_blocks(boat, world, boat.position)) {
-        refuse(events, "chat.boat.no_room");
+        refuse(events, translate_key("chat.boat.no_room"));
         return BoatLaunch::NoRoom;
     }
     ships.boats.push_back(boat);

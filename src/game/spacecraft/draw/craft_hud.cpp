@@ -32,11 +32,6 @@ bool inside_grown(glm::vec3 p, glm::vec3 lo, glm::vec3 hi, float grow) {
 
 }  // namespace
 
-float craft_air_factor(float y) {
-    const float t = std::clamp((y - 700.0f) / 300.0f, 0.0f, 1.0f);
-    return 1.0f - t * t * (3.0f - 2.0f * t);
-}
-
 std::optional<RocketHudPanel> rocket_hud_panel(const SpacecraftState& s) {
     if (!s.rocket || *s.rocket >= s.rockets.size()) return std::nullopt;
     const saved::Vessel& v = s.rockets[*s.rocket];

@@ -58,7 +58,4 @@ struct CraftLoop {
 // Every loop the crafts make at the listener, each name once at its loudest.
 std::vector<CraftLoop> craft_loop_sounds(const SpacecraftState& s, glm::vec3 listener);
 
-// 1 in the low air, easing to 0 from 700 to 1000 up.
-float craft_air_factor(float y);
-
 }  // namespace mf::game

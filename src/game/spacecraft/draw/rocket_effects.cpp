@@ -31,13 +31,6 @@ glm::mat4 rot_y(float a) {
     return glm::rotate(glm::mat4(1.0f), a, glm::vec3(0.0f, 1.0f, 0.0f));
 }
 
-// The shortest turn taking +y onto the unit vector u.
-glm::mat4 arc(glm::vec3 u) {
-    if (u.y > 0.99999976f) return glm::mat4(1.0f);
-    if (u.y < -0.99999976f) return glm::mat4_cast(glm::quat(-4.371139e-8f, 0.0f, 0.0f, -1.0f));
-    return glm::mat4_cast(glm::normalize(glm::quat(1.0f + u.y, u.z, 0.0f, -u.x)));
-}
-
 // 1 / |v| is a finite positive number.
 bool has_direction(glm::vec3 v) {
     const float inv = 1.0f / glm::length(v);
@@ -125,7 +118,7 @@ void rocket_heat_instances(const saved::Vessel& v, float t, std::vector<models::
         const float b = d.x * d.y * c;
         const glm::vec3 e2{b, s + d.y * d.y * c, -d.y};
         const glm::vec3 e1 = glm::cross(d, e2);
-        const glm::mat4 facing = arc(d);
+        const glm::mat4 facing = turn_up_onto(d);
         for (int k = 0; k < 18; ++k) {
             const float fk = float(k);
             const float phi = 0.349f * fk + 2.3f * t;
@@ -203,7 +196,7 @@ void rocket_chute_instances(const saved::Vessel& v, const glm::mat4& frame,
         const glm::vec3 line = rim - top;
         const float len = glm::length(line);
         push(out,
-             frame * glm::translate(glm::mat4(1.0f), 0.5f * (top + rim)) * arc(line / len) *
+             frame * glm::translate(glm::mat4(1.0f), 0.5f * (top + rim)) * turn_up_onto(line / len) *
                  glm::scale(glm::mat4(1.0f), {0.08f, len, 0.08f}),
              {0.9f, 0.88f, 0.8f, 1.0f}, plaster);
     }

@@ -10,6 +10,7 @@
 #include "base/num.h"
 #include "base/panic.h"
 #include "diag/timing.h"
+#include "game/core/cells.h"
 #include "game/records/catalogues/craft_catalog.h"
 #include "game/records/saved/world_objects.h"
 #include "game/records/tick_step.h"
@@ -63,9 +64,7 @@ bool wear_section(Craft& c, const CraftLayout& layout, glm::vec3 point, float lo
 }
 
 bool cell_solid(const world::World& world, glm::vec3 p) {
-    const world::BlockPos cell{base::floor_to<int32_t>(p.x), base::floor_to<int32_t>(p.y),
-                               base::floor_to<int32_t>(p.z)};
-    return world::is_solid(world::block_at(world, cell));
+    return world::is_solid(world::block_at(world, cell_holding(p)));
 }
 
 bool can_land(const CraftParameters& p) {
@@ -102,12 +101,8 @@ uint64_t mix_pose(uint64_t h, const Craft& c) {
 uint64_t rest_fingerprint(const world::World& world, std::span<const Craft> crafts, uint64_t index) {
     const Craft& c = crafts[index];
     const float reach = craft_layout(c).radius + 4.0f;
-    const auto cell = [](glm::vec3 p) {
-        return world::BlockPos{base::floor_to<int32_t>(p.x), base::floor_to<int32_t>(p.y),
-                               base::floor_to<int32_t>(p.z)};
-    };
-    uint64_t h = world::rect_edit_revision(world, cell(c.position - glm::vec3(reach)),
-                                           cell(c.position + glm::vec3(reach)));
+    uint64_t h = world::rect_edit_revision(world, cell_holding(c.position - glm::vec3(reach)),
+                                           cell_holding(c.position + glm::vec3(reach)));
     h = mix_pose(h, c);
     for (size_t i = 0; i < crafts.size(); ++i) {
         if (i == index) continue;
@@ -402,13 +397,16 @@ saved::Craft Craft::record() const {
     return r;
 }
 
+float craft_air_factor(float y) {
+    return 1.0f - base::smooth01((y - 700.0f) / 300.0f);
+}
+
 CraftAir craft_air(glm::vec3 p, CraftSky sky) {
     const bool site =
         p.y > 5791.84f && p.y < 7440.8f &&
         std::sqrt((p.x - 2600.0f) * (p.x - 2600.0f) + (p.z + 3400.0f) * (p.z + 3400.0f)) < 1301.0f;
     if (site || sky.airless || sky.moon) return {2.944f, 0.0f};
-    const float t = std::clamp((p.y - 700.0f) / 300.0f, 0.0f, 1.0f);
-    const float a = 1.0f - t * t * (3.0f - 2.0f * t);
+    const float a = craft_air_factor(p.y);
     CraftAir air;
     air.density = a * std::max(std::exp(-std::max(p.y / 2.0f, 0.0f) / 1400.0f), 0.05f * a);
     if (p.y <= 1000.0f) {

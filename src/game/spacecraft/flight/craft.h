@@ -110,6 +110,8 @@ struct CraftAir {
     float density = 0.0f;
 };
 CraftAir craft_air(glm::vec3 p, CraftSky sky);
+// 1 in the low air, easing to 0 from 700 to 1000 up.
+float craft_air_factor(float y);
 
 // The catalogue entry of the craft's type (a kind past the catalogue is a broken invariant), and its
 // shared layout.

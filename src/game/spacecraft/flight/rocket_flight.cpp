@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/num.h"
+#include "game/core/cells.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/destruction/blast.h"
@@ -41,17 +42,8 @@ float flight_air_at(const RocketSky& sky, glm::vec3 p) {
 
 bool foot_in_ground(const world::World& world, const saved::Vessel& v, glm::vec3 local) {
     const glm::vec3 p = rocket_local_to_world(v, local);
-    const world::Block b = world::block_at(
-        world, {base::floor_to<int32_t>(p.x), base::floor_to<int32_t>(p.y), base::floor_to<int32_t>(p.z)});
+    const world::Block b = world::block_at(world, cell_holding(p));
     return world::is_solid(b) || b == world::Block::Water;
-}
-
-void forget_index(std::optional<uint64_t>& index, uint64_t gone) {
-    if (!index) return;
-    if (*index == gone)
-        index.reset();
-    else if (*index > gone)
-        *index -= 1;
 }
 
 void explode(SpacecraftState& sc, Player& player, Events& events, DestructionState& destruction, float clock,
@@ -78,9 +70,7 @@ void explode(SpacecraftState& sc, Player& player, Events& events, DestructionSta
     sc.rocket_blasts.push_back({centre, 0.0f, seed});
     push_sound_at(events, "rocket_explode", centre, 1.0f, 1.0f);
     push_sound_at(events, "rocket_explode", centre + glm::vec3(0.0f, 20.0f, 0.0f), 0.7f, 0.75f);
-    sc.rockets.erase(sc.rockets.begin() + std::ptrdiff_t(i));
-    forget_index(sc.rocket, i);
-    forget_index(sc.rocket_cabin, i);
+    remove_rocket(sc, i);
     if (hooks.on_player) hooks.on_player(centre, inside);
 }
 
@@ -182,7 +172,22 @@ Outcome fly(saved::Vessel& v, SpacecraftState& sc, Player& player, Events& event
     return Outcome::Flying;
 }
 
+// The piloted rocket's or the cabin's index after the rocket at `gone` leaves the list.
+void forget_index(std::optional<uint64_t>& index, uint64_t gone) {
+    if (!index) return;
+    if (*index == gone)
+        index.reset();
+    else if (*index > gone)
+        *index -= 1;
+}
+
 }  // namespace
+
+void remove_rocket(SpacecraftState& spacecraft, uint64_t index) {
+    spacecraft.rockets.erase(spacecraft.rockets.begin() + std::ptrdiff_t(index));
+    forget_index(spacecraft.rocket, index);
+    forget_index(spacecraft.rocket_cabin, index);
+}
 
 float rocket_gravity_at(const RocketSky& sky, glm::vec3 p) {
     if (!sky.home) return sky.place_gravity;

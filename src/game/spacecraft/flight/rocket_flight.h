@@ -51,6 +51,9 @@ float rocket_gravity_at(const RocketSky& sky, glm::vec3 position);
 // Whether the player's body lies in the rocket's frame (within 60 of its foot, up to 46 up its
 // axis and 11.5 out); the first such rocket in list order, none in flight.
 std::optional<uint64_t> rocket_around_player(const SpacecraftState& spacecraft, const Player& player);
+// Takes the rocket at `index` out of the list: the one piloted or whose cabin holds the player is
+// none after it, the later ones move down by one.
+void remove_rocket(SpacecraftState& spacecraft, uint64_t index);
 // The rocket the player pilots, for the flight card, with `fuel_items` of coal in the pack; none
 // while the player pilots none.
 std::optional<PilotedRocket> piloted_rocket(const SpacecraftState& spacecraft, uint16_t fuel_items);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/num.h"
+#include "game/core/cells.h"
 #include "game/records/saved/world_objects.h"
 #include "game/spacecraft/layout/rocket_pick.h"
 #include "world/core/block.h"
@@ -13,8 +14,7 @@ namespace mf::game {
 namespace {
 
 world::Block probe_block_of(const world::World& world, glm::vec3 p) {
-    return world::block_at(
-        world, {base::floor_to<int32_t>(p.x), base::floor_to<int32_t>(p.y), base::floor_to<int32_t>(p.z)});
+    return world::block_at(world, cell_holding(p));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "game/core/input.h"
 #include "game/core/player.h"
 #include "game/records/catalogues/craft_catalog.h"
+#include "game/records/headings.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
 #include "game/spacecraft/layout/craft_frame.h"
@@ -25,17 +26,6 @@ namespace mf::game {
 namespace {
 
 constexpr float kNear = 1200.0f;
-
-float wrap_turn(float a) {
-    a = std::fmod(a, base::kTwoPi);
-    return a < 0.0f ? a + base::kTwoPi : a;
-}
-
-float wrap_half(float a) {
-    a = std::fmod(a + base::kPi, base::kTwoPi);
-    if (a < 0.0f) a += base::kTwoPi;
-    return a - base::kPi;
-}
 
 float section_mean(const Craft& c) {
     return (c.sections[0] + c.sections[1] + c.sections[2]) / 3.0f;
@@ -96,7 +86,7 @@ CraftStageThrows advance_crafts(SpacecraftState& s, Player& player, float& air_s
         if (inside) {
             player.position = c.position + c.rotation * glm::inverse(r0) * (player.position - p0);
             if (!piloting) {
-                const float turn = wrap_half(craft_heading(c.rotation) - craft_heading(r0));
+                const float turn = wrap_pi(craft_heading(c.rotation) - craft_heading(r0));
                 player.yaw = wrap_turn(player.yaw + turn);
                 player.body_yaw = wrap_turn(player.body_yaw + turn);
             }

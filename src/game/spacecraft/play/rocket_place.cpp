@@ -28,11 +28,6 @@ namespace {
 constexpr Slot kCoal = item::CoalOre, kCharcoal = item::Charcoal;
 constexpr uint8_t kLeaveLatch = 1, kChuteLatch = 2, kIgnitionLatch = 4;
 
-void refuse_rocket(Events& events, const char* key) {
-    push_chat_line(events, translate_key(key));
-    push_sound(events, "ui_error");
-}
-
 world::Block place_cell_block(const world::World& world, int32_t x, int32_t y, int32_t z) {
     return world::block_at(world, {x, y, z});
 }
@@ -47,14 +42,6 @@ bool in_cabin_plan(const saved::Vessel& v, glm::vec3 feet) {
     return false;
 }
 
-void release_index(std::optional<uint64_t>& index, uint64_t gone) {
-    if (!index) return;
-    if (*index == gone)
-        index.reset();
-    else if (*index > gone)
-        *index -= 1;
-}
-
 bool pack_rocket(SpacecraftState& sc, const Player& player, Events& events, Pockets& pack, uint64_t index) {
     const saved::Vessel v = sc.rockets[index];
     if (v.flying) return false;
@@ -65,12 +52,10 @@ bool pack_rocket(SpacecraftState& sc, const Player& player, Events& events, Pock
     // A pack with no room keeps the rocket standing rather than losing it.
     Pockets trial = pack;
     if (add_to_pack(trial, item::SkyRocket, 1, 0, kPackSlots) != 0) {
-        refuse_rocket(events, "chat.rocket.pack_full");
+        refuse(events, translate_key("chat.rocket.pack_full"));
         return true;
     }
-    sc.rockets.erase(sc.rockets.begin() + std::ptrdiff_t(index));
-    release_index(sc.rocket, index);
-    release_index(sc.rocket_cabin, index);
+    remove_rocket(sc, index);
     pack = trial;
     push_sound_at(events, "rocket_land", rocket_local_to_world(v, {0.0f, 22.0f, 0.0f}), 0.5f, 1.2f);
     push_chat_line(events, translate_key("chat.rocket.packed"));
@@ -103,14 +88,14 @@ bool place_rocket(SpacecraftState& sc, const Player& player, Events& events, Poc
             if (world::is_solid(b) || b == world::Block::Water) ground = float(top - k + 1);
         }
         if (!ground) {
-            refuse_rocket(events, "chat.rocket.no_ground");
+            refuse(events, translate_key("chat.rocket.no_ground"));
             return true;
         }
         high = std::max(high, *ground);
         low = std::min(low, *ground);
     }
     if (high - low > 3.5f) {
-        refuse_rocket(events, "chat.rocket.uneven");
+        refuse(events, translate_key("chat.rocket.uneven"));
         return true;
     }
     // Room for the body: 16 columns across it, every other cell up its height.
@@ -121,7 +106,7 @@ bool place_rocket(SpacecraftState& sc, const Player& player, Events& events, Poc
             for (int k = 0; k <= 22; ++k)
                 if (world::is_solid(place_cell_block(
                         world, x, base::floor_to<int32_t>(high + 1.5f + 2.0f * float(k)), z))) {
-                    refuse_rocket(events, "chat.rocket.no_room");
+                    refuse(events, translate_key("chat.rocket.no_room"));
                     return true;
                 }
         }

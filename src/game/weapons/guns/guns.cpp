@@ -34,11 +34,6 @@ namespace {
 constexpr float kBarrelHeatPerShot = 0.1f;
 constexpr float kBarrelHeatMax = 3.0f;
 
-float aim_smoothstep(float a) {
-    const float x = std::clamp(a, 0.0f, 1.0f);
-    return x * x * (3.0f - 2.0f * x);
-}
-
 float gun_cue_pitch(float pitch) {
     return std::isfinite(pitch) ? std::clamp(pitch, 0.45f, 2.4f) : 1.0f;
 }
@@ -333,7 +328,7 @@ const GunSpec* held_gun(const Player& player, Slot held) {
 float gun_zoom_scale(const Player& player, Slot held, float gun_aim) {
     const GunSpec* gun = held_gun(player, held);
     if (!gun) return 1.0f;
-    return 1.0f / (1.0f + aim_smoothstep(gun_aim) * (std::max(gun->zoom, 1.0f) - 1.0f));
+    return 1.0f / (1.0f + base::smooth01(gun_aim) * (std::max(gun->zoom, 1.0f) - 1.0f));
 }
 
 float climb_eye_dip(float rise, uint8_t kind, float time) {
@@ -348,7 +343,7 @@ glm::vec3 eye_position(const Player& player, const WeaponsState& weapons, const 
                 (player.grounded ? 1.0f : 0.0f);
     const Slot held = carry.held;
     if (gun_spec(held) && player.health > 0.0f && !player.paired_finish)
-        bob *= 0.3f * (1.0f - aim_smoothstep(carry.aim));
+        bob *= 0.3f * (1.0f - base::smooth01(carry.aim));
     else if (held >= kFirstEnergy && held < kFirstGadget)
         bob *= 0.3f * (1.0f - weapons.energy_aim);
     return player.position + glm::vec3(0.0f, player.eye_height + bob - climb_dip, 0.0f);
@@ -401,7 +396,7 @@ glm::vec3 energy_muzzle_point(const WeaponsState& w, const Player& player, Slot 
         return player.position + glm::vec3(0.0f, 1.38f + m.y, 0.0f) + 0.2f * r + (0.62f - m.z) * f;
     }
     const float k = models::view_model_scale(models::view_model_half_fov(speed, 1.0f), 0.8f);
-    const float s = aim_smoothstep(w.energy_aim);
+    const float s = base::smooth01(w.energy_aim);
     const float kick = w.energy_kick;
     const glm::vec3 t{0.2f * (1.0f - s), -0.26f * (1.0f - s) - 0.11f * k * s,
                       -0.34f * (1.0f - s) - 0.3f * s + 0.05f * kick};
@@ -563,7 +558,7 @@ void fire_shot(GunStep& st, const GunSpec& gun, FireMode mode) {
                     0.55f * std::sin(static_cast<float>(static_cast<uint32_t>(gun.index) * 0x9e3779b1u) +
                                      0.7f * static_cast<float>(n)) +
                     0.3f * mix16((n * 0x91c35f41u + 0xbd794d6u) ^ h);
-    const float s = aim_smoothstep(st.gun_aim);
+    const float s = base::smooth01(st.gun_aim);
     const float scale = 0.5f * (1.0f - 0.3f * s) * base::kPi / 180.0f;
     g.recoil_pending[0] += V * gun.recoil * scale;
     g.recoil_pending[1] += W * gun.recoil_side * scale;
@@ -606,7 +601,7 @@ void step_held_gun(WeaponsState& weapons, Player& player, Events& events, Pocket
     g.aiming = aim_held && allowed;
     const float T = aim_time(gun);
     gun_aim = g.aiming ? std::min(1.0f, gun_aim + kTick / T) : std::max(0.0f, gun_aim - 1.4f * kTick / T);
-    const float s = aim_smoothstep(gun_aim);
+    const float s = base::smooth01(gun_aim);
     // 4. Spread.
     update_spread(g, player, footing.on_deck, gun, s);
     // 5–8. Clocks.

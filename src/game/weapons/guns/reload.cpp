@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "base/num.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/text.h"
 #include "game/weapons/weapons_state.h"
@@ -228,8 +229,7 @@ ReloadPose reload_pose(const ReloadState& reload, const GunSpec& gun) {
     size_t next = k;
     float w = 0.0f;
     if (k + 1 < keys.size() && keys[k].at < keys[k + 1].at) {
-        const float t = std::clamp((p - keys[k].at) / (keys[k + 1].at - keys[k].at), 0.0f, 1.0f);
-        w = t * t * (3.0f - 2.0f * t);
+        w = base::smooth01((p - keys[k].at) / (keys[k + 1].at - keys[k].at));
         next = k + 1;
     }
     const ReloadKey& a = keys[k];

@@ -111,11 +111,6 @@ void wave_vertex_attributes(const ShoreMask& mask, std::span<MeshVertex> vertice
 
 namespace {
 
-float spectrum_smoothstep(float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
-
 float component_phase(uint32_t i) {
     uint32_t h = i * 0x9e3779b9u ^ 0xb71a5e5u;
     h ^= h >> 16;
@@ -203,7 +198,7 @@ void build_row(WaveSpectrum& w, int s) {
     row.significant_height = hs;
     row.residual_slope_variance = std::max(0.0f, budget - slope);
     row.whitecap_coverage =
-        std::min(4.0f * 3.84e-6f * std::pow(u, 3.41f), 0.35f) * spectrum_smoothstep((u - 3.0f) / 2.5f);
+        std::min(4.0f * 3.84e-6f * std::pow(u, 3.41f), 0.35f) * smooth01((u - 3.0f) / 2.5f);
     row.foam_threshold = foam_threshold(row.whitecap_coverage);
 }
 
@@ -222,7 +217,7 @@ WaveSpectrum build_spectrum() {
         w.components[n] = {k * std::cos(beta), k * std::sin(beta), q * steps,
                            component_phase(static_cast<uint32_t>(i))};
         w.wavenumbers[n] = k;
-        w.sheltered[n] = 0.75f * (1.0f - spectrum_smoothstep((lambda - 1.5f) / 5.5f));
+        w.sheltered[n] = 0.75f * (1.0f - smooth01((lambda - 1.5f) / 5.5f));
     }
     for (int s = 0; s < kWaveRows; ++s)
         build_row(w, s);
@@ -277,8 +272,7 @@ WaveSample wave_height_at_vertex(const WaveState& state, BlockLookup block_at, i
         const float base = a0[n] + (a1[n] - a0[n]) * f;
         const float c = w.sheltered[n];
         const float shelter = c + (1.0f - c) * open;
-        const float shoal =
-            1.0f + 0.4f * (1.0f - spectrum_smoothstep((w.wavenumbers[n] * out.depth - 0.3f) / 1.3f));
+        const float shoal = 1.0f + 0.4f * (1.0f - smooth01((w.wavenumbers[n] * out.depth - 0.3f) / 1.3f));
         amp[n] = base * shelter * shoal;
         energy += amp[n] * amp[n];
     }
