@@ -16,6 +16,7 @@
 #include "game/avatar/avatar_controls.h"
 #include "game/avatar/condition/condition.h"
 #include "game/avatar/motion/decks.h"
+#include "game/avatar/travel/placement.h"
 #include "game/core/notice_handlers.h"
 #include "game/core/reach/strike_services.h"
 #include "game/core/sight/world_probes.h"
@@ -116,7 +117,8 @@ Views views_of(const Game& game, const world::World& world, std::string_view mar
                                                  held_item(game.items, game.player.mode), game.avatar.speed),
             .boots_in_pack = pack_count(pack_in_use(game.items, game.player.mode), item::GravityBoots) != 0,
             .near_wall = game.avatar.near_wall,
-            .in_rocket_cabin = player_in_rocket_cabin(game.spacecraft, game.player)};
+            .in_rocket_cabin = player_in_rocket_cabin(game.spacecraft, game.player),
+            .seat_drop = seat_hip_height()};
 }
 
 // What a strike does beyond the creatures: the destruction's drain reaches the hands and the
@@ -385,14 +387,19 @@ Result<std::vector<Stage>> tick_table(std::span<const SystemRows> systems) {
     return table;
 }
 
-Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& input) {
+Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& input, Claim& claim) {
     if (!stage.row.step) return Flow::Next;
     const Views views = views_of(game, world, stage.row.mark);
     GameServices services(game, world);
     GameGadgetReach gadget_reach(game, world);
     TickContext tick{game.player, game.aim, game.events,       game.clock,       game.clock_minutes, world,
-                     input,       views,    services.services, services.defence, gadget_reach};
+                     input,       views,    services.services, services.defence, gadget_reach,       claim};
     return stage.row.step(stage.state ? stage.state(game) : nullptr, tick);
+}
+
+Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& input) {
+    Claim claim = Claim::None;
+    return run_stage(stage, game, world, input, claim);
 }
 
 void with_stage_services(Game& game, const world::World& world, const std::function<void(Services&)>& use) {
@@ -430,15 +437,18 @@ void game_tick(Game& game, world::World& world, FrameInput& input) {
     Instant instant = std::chrono::steady_clock::now();
     hand_notices(game, world);
     // The player's stages start at the helm; before them the fallen and the finish branches may end
-    // the tick. A stage may skip straight to the aim.
+    // the tick. A stage may skip straight to the aim, and one may claim the player for a ride, whose
+    // stages then run in place of the walk's.
     static const size_t first_player_stage = stage_index("helm_input");
     static const size_t aim_stage = stage_index("update_aim");
+    Claim claim = Claim::None;
     for (size_t i = 0; i < table.size(); ++i) {
         if (i == first_player_stage && player_branch_ends(game, world, worked)) {
             hand_notices(game, world);
             break;
         }
-        const Flow flow = run_stage(table[i], game, world, worked);
+        if (!runs_under(table[i].row, claim)) continue;
+        const Flow flow = run_stage(table[i], game, world, worked, claim);
         hand_notices(game, world);
         mark_section(instant, table[i].row.mark);
         if (flow == Flow::End) break;

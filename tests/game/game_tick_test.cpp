@@ -23,11 +23,13 @@
 #include "game/game.h"
 #include "game/items/furnaces.h"
 #include "game/new_game.h"
+#include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/records/text.h"
 #include "game/spacecraft/flight/craft.h"
 #include "game/surroundings/outdoors.h"
 #include "game/tick.h"
 #include "game/tick_rows.h"
+#include "game/vehicles/vehicle_spawn.h"
 #include "game_test_world.h"
 #include "sky/weather.h"
 #include "stage_run.h"
@@ -92,10 +94,20 @@ const std::vector<std::string> kTable{"move_effects",
                                       "pilot_craft",
                                       "select_bar_slot",
                                       "look_and_flight",
-                                      "player",
+                                      "ride_vehicle",
+                                      "pilot_rocket",
+                                      "walk",
+                                      "hunt_held_player",
                                       "populate",
                                       "actions",
                                       "update_aim"};
+
+// The stages a walking player's tick runs: all but the hunt of a player a ride holds.
+const std::vector<std::string> kWalkingTick = [] {
+    std::vector<std::string> marks = kTable;
+    std::erase(marks, "hunt_held_player");
+    return marks;
+}();
 
 // A floor under the player in the test area.
 Game standing_game(world::World& w) {
@@ -112,12 +124,12 @@ TEST(GameTick, StageMarksComeInTheTableOrderAndStopAtTheFallenBranch) {
     FrameInput input;
     diag::start_frame_timing();
     game_tick(g, w, input);
-    EXPECT_EQ(rec.labels, kTable);
+    EXPECT_EQ(rec.labels, kWalkingTick);
     // While timing is on every section's milliseconds are totalled under its label.
     const auto totals = diag::frame_timings();
     diag::stop_frame_timing();
     ASSERT_TRUE(totals.has_value());
-    for (const std::string& label : kTable)
+    for (const std::string& label : kWalkingTick)
         EXPECT_TRUE(totals->contains(label)) << label;
 
     // Health merely near 0 still runs the player stages; exactly 0 is the fallen branch, which
@@ -125,7 +137,7 @@ TEST(GameTick, StageMarksComeInTheTableOrderAndStopAtTheFallenBranch) {
     rec.labels.clear();
     g.player.health = 1e-7f;
     game_tick(g, w, input);
-    EXPECT_EQ(rec.labels, kTable);
+    EXPECT_EQ(rec.labels, kWalkingTick);
 
     rec.labels.clear();
     g.player.health = 0.0f;
@@ -156,6 +168,61 @@ TEST(GameTick, ACraftsPilotSkipsThePlayersLaterStagesToTheAim) {
     EXPECT_EQ(rec.labels, expected);
     EXPECT_EQ(g.spacecraft.craft_piloted, 0u);
     EXPECT_EQ(g.items.selected, 3u);
+}
+
+// A ride or a rocket's helm that holds the player claims the player's stages: the walk and what
+// follows it give way to the beasts' hunt of the held player, and then a ride goes on to the aim
+// while a rocket's helm ends the tick. A helm let go of ends the tick at once, without the hunt; a
+// hang is a walk of its own, whose hunt comes within it before the tick goes on to the aim. The
+// beasts' hunt shows in the growl mute it clears.
+TEST(GameTick, AHoldOnThePlayerRunsItsStagesInPlaceOfTheWalk) {
+    const auto through = [](std::string_view last, std::vector<std::string> more) {
+        std::vector<std::string> marks(kTable.begin(), std::find(kTable.begin(), kTable.end(), last) + 1);
+        marks.insert(marks.end(), more.begin(), more.end());
+        return marks;
+    };
+    enum Hold { Walking, Seated, AtRocketHelm, LettingGoOfTheHelm, Hanging };
+    struct Case {
+        Hold hold;
+        std::vector<std::string> labels;
+        bool hunted;
+    };
+    const Case cases[] = {
+        {Walking, kWalkingTick, true},
+        {Seated, through("ride_vehicle", {"hunt_held_player", "update_aim"}), true},
+        {AtRocketHelm, through("pilot_rocket", {"hunt_held_player"}), true},
+        {LettingGoOfTheHelm, through("pilot_rocket", {}), false},
+        {Hanging, through("walk", {"update_aim"}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.hold));
+        world::World w = make_test_world();
+        Game g = standing_game(w);
+        FrameInput input;
+        input.look_applied = 1;
+        if (c.hold == Seated) {
+            spawn_vehicle_ahead(g.vehicles, w, g.player.position, 0.0f, *find_vehicle_entry("city_hatch"),
+                                g.events);
+            g.vehicles.vehicles[0].seats[0] = {kSeatPlayer, 0};
+            g.vehicles.vehicle_seat = std::pair{0u, 0u};
+        }
+        if (c.hold == AtRocketHelm || c.hold == LettingGoOfTheHelm) {
+            saved::Vessel rocket;
+            rocket.position = {kAreaX + 20.5f, kAreaY + 0.0f, kAreaZ + 0.5f};
+            g.spacecraft.rockets = {rocket};
+            g.spacecraft.rocket = 0;
+            if (c.hold == LettingGoOfTheHelm) input.sprint_key = 1;
+        }
+        if (c.hold == Hanging) g.avatar.hang = LedgeHang{};
+        g.avatar.growl_muted = 1;
+        Recorder rec;
+        game_tick(g, w, input);
+        EXPECT_EQ(rec.labels, c.labels);
+        EXPECT_EQ(g.avatar.growl_muted == 0, c.hunted);
+        if (c.hold == Seated) EXPECT_TRUE(g.vehicles.vehicle_seat.has_value());
+        if (c.hold == AtRocketHelm) EXPECT_EQ(g.spacecraft.rocket, 0u);
+        if (c.hold == LettingGoOfTheHelm) EXPECT_FALSE(g.spacecraft.rocket.has_value());
+    }
 }
 
 Flow idle_step(TickContext&) {
@@ -468,8 +535,8 @@ TEST(GameTick, PlayerOffACliffTakesFallDamageLiesFallenAndRespawns) {
     Recorder rec;
     const std::vector<std::string> up_to_water(kTable.begin(),
                                                std::find(kTable.begin(), kTable.end(), "water_cues") + 1);
-    const std::vector<std::string> up_to_player(kTable.begin(),
-                                                std::find(kTable.begin(), kTable.end(), "player") + 1);
+    const std::vector<std::string> up_to_walk(kTable.begin(),
+                                              std::find(kTable.begin(), kTable.end(), "walk") + 1);
     float health_after_first_landing = -1.0f;
     int fallen_ticks = 0;
     int respawn_presses_refused = 0;
@@ -490,10 +557,10 @@ TEST(GameTick, PlayerOffACliffTakesFallDamageLiesFallenAndRespawns) {
             if (g.avatar.fallen && time_before / kCollapseSeconds < 1.0f) ++respawn_presses_refused;
             if (!g.avatar.fallen) respawn_tick = tick;
         } else if (g.avatar.fallen) {
-            // The tick the player dies ends with the player stage.
-            EXPECT_EQ(rec.labels, up_to_player) << tick;
+            // The tick the player dies ends with the walk.
+            EXPECT_EQ(rec.labels, up_to_walk) << tick;
         } else {
-            EXPECT_EQ(rec.labels, kTable) << tick;
+            EXPECT_EQ(rec.labels, kWalkingTick) << tick;
         }
         if (g.player.health > 0.0f && g.player.health < 1.0f && health_after_first_landing < 0.0f)
             health_after_first_landing = g.player.health;

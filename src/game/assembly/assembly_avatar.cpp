@@ -1,6 +1,6 @@
 // The avatar's glue: the hit that meets the shield in hand and a rowed boat, the fall and the
-// respawn that also reset the hands, the aim and the rides, and the player stage, whose ride, rocket
-// helm and walk read the hands, the items, the weapons and the beasts around the avatar's own.
+// respawn that also reset the hands, the aim and the rides, the walk, which reads the hands, the
+// items, the weapons and the beasts around the avatar's own, and the beasts' hunt of a held player.
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -39,14 +39,12 @@
 #include "game/ships/boats/boats.h"
 #include "game/ships/ships.h"
 #include "game/spacecraft/play/rocket_cabin.h"
-#include "game/spacecraft/play/rocket_place.h"
 #include "game/tick_rows.h"
 #include "game/vehicles/vehicle_ride.h"
 #include "game/weapons/arrows.h"
 #include "game/weapons/guns/gun_hold.h"
 #include "models/posing.h"
 #include "world/relief/finite_map.h"
-#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -316,49 +314,30 @@ std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::
 
 namespace {
 
-// The riding part of the player stage: getting in or out, or sitting at the seat, while the beasts
-// hunt; true when the rest of the player stage waits (the tick goes on to the aim).
-bool ride_vehicle(Game& game, const world::World& world) {
-    const RideStep step = ride_step(game.vehicles, game.player, world, game.events);
-    for (const PlayerHarm& h : step.harms)
-        hurt_player(game, h.damage, h.direction);
-    if (!step.riding) return false;
-    step_hostile_creatures(game, world);
-    return true;
-}
-
-// The player at a rocket's helm pilots it, burning the fuel of the pack in use; seated at the
-// controls the body stills while the beasts hunt. True when the tick ends here.
-bool pilot_rocket(Game& game, const world::World& world, const FrameInput& input) {
-    const bool airless = world.kind() == world::WorldKind::Moon;
-    if (!pilot_rocket(game.spacecraft, game.player, game.events, pack_in_use(game.items, game.player.mode),
-                      input, game.clock, seat_hip_height(), airless, world))
-        return false;
-    if (game.spacecraft.rocket) {
-        sit_at_controls(game.avatar);
-        step_hostile_creatures(game, world);
-    }
-    return true;
-}
-
-// The player stage after the lean, a craft's controls, the bar slot and the look (the avatar's, the
-// spacecraft's and the items' own rows): a vehicle's ride, a rocket's helm, or the walk. A player
-// holding a ledge skips populate and actions; the hang itself is a locomotion step.
-Flow player_stage(Game& game, world::World& world, FrameInput& input) {
-    if (ride_vehicle(game, world)) return Flow::SkipToAim;
-    if (pilot_rocket(game, world, input)) return Flow::End;
+// The walk, after a ride's and a rocket's helm's stages left the player to it. A player holding a
+// ledge skips populate and actions: the hang itself is a locomotion step, and the beasts hunt the
+// hanging player within this stage, after the walk and before what it posted is handed on.
+Flow walk_stage(Game& game, TickContext& tick) {
     const bool hanging = game.avatar.hang.has_value();
-    const bool ended = walk_on_foot(game, world, input);
+    const bool ended = walk_on_foot(game, tick.world, tick.input);
     set_frost(game.avatar, game.avatar.chill);
     if (ended) return Flow::End;
     if (!hanging) return Flow::Next;
-    step_hostile_creatures(game, world);
+    step_hostile_creatures(game, tick.world);
     return Flow::SkipToAim;
+}
+
+// The beasts hunt the player a ride or a rocket's helm holds; then the claim says where the tick
+// goes.
+Flow hunt_held_stage(Game& game, TickContext& tick) {
+    step_hostile_creatures(game, tick.world);
+    return after_claim(tick.claim);
 }
 
 // clang-format off
 constexpr TickRow kAvatarRows[] = {
-    glue_row<player_stage>("player", "look_and_flight"),
+    under(kUnclaimed, row<walk_stage>("walk", "pilot_rocket")),
+    under(kClaimed, row<hunt_held_stage>("hunt_held_player", "walk")),
 };
 // clang-format on
 

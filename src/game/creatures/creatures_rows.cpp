@@ -60,7 +60,7 @@ constexpr TickRow kCreaturesRows[] = {
     row<corpses_stage>("advance_corpses", "sink_beasts"),
     row<sink_beasts_stage>("sink_beasts", "advance_bestiary"),
     row<water_cues_stage>("water_cues", "advance_gadgets"),
-    row<populate_stage>("populate", "player"),
+    row<populate_stage>("populate", "hunt_held_player"),
 };
 
 }  // namespace

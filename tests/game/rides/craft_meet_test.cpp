@@ -310,7 +310,7 @@ TEST_F(CraftMeet, ARocketsPilotSitsStillAndTheTickEndsThere) {
     g.avatar.swim_weight = 0.5f;
     FrameInput input;
     input.look_applied = 1;
-    EXPECT_EQ(testing::run_tick_stage(g, w, "player", input), Flow::End);
+    EXPECT_EQ(testing::run_player_stages(g, w, input), Flow::End);
     EXPECT_EQ(g.spacecraft.rocket, 0u);
     EXPECT_EQ(g.avatar.gait_weight, 0.0f);
     EXPECT_EQ(g.avatar.speed, 0.0f);
