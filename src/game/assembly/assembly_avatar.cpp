@@ -40,7 +40,6 @@
 #include "game/ships/ships.h"
 #include "game/spacecraft/play/rocket_cabin.h"
 #include "game/tick_rows.h"
-#include "game/vehicles/vehicle_ride.h"
 #include "game/weapons/arrows.h"
 #include "game/weapons/guns/gun_hold.h"
 #include "models/posing.h"
@@ -125,13 +124,8 @@ void player_locomotion_step(Game& game, const world::World& world, const FrameIn
 }
 
 bool on_foot(const Game& game, uint8_t rides) {
-    uint8_t now = 0;
-    if (game.vehicles.vehicle_seat) now |= carried::Seat;
-    if (ride_under_way(game.vehicles)) now |= carried::Boarding;
-    if (game.ships.riding_boat) now |= carried::Boat;
-    if (game.ships.at_helm) now |= carried::Helm;
-    if (game.spacecraft.rocket) now |= carried::Rocket;
-    if (game.spacecraft.craft_piloted) now |= carried::Craft;
+    const uint8_t now =
+        vehicles_carry(game.vehicles) | ships_carry(game.ships) | spacecraft_carry(game.spacecraft);
     return (now & rides) == 0;
 }
 
