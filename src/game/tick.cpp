@@ -397,11 +397,6 @@ Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& 
     return stage.row.step(stage.state ? stage.state(game) : nullptr, tick);
 }
 
-Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& input) {
-    Claim claim = Claim::None;
-    return run_stage(stage, game, world, input, claim);
-}
-
 void with_stage_services(Game& game, const world::World& world, const std::function<void(Services&)>& use) {
     GameServices services(game, world);
     use(services.services);

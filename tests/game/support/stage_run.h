@@ -19,7 +19,8 @@ namespace mf::game::testing {
 inline Flow run_tick_stage_on(Game& g, world::World& w, std::string_view mark, FrameInput& input) {
     for (const Stage& stage : tick_stages())
         if (stage.row.mark == mark && stage.row.step) {
-            const Flow flow = run_stage(stage, g, w, input);
+            Claim claim = Claim::None;
+            const Flow flow = run_stage(stage, g, w, input, claim);
             hand_notices(g, w);
             return flow;
         }
