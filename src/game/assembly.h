@@ -230,9 +230,6 @@ void begin_player_fall(Game& game, float dir_x, float dir_z);
 void respawn_player(Game& game, const world::World& world);
 // One tick of the player's movement in whichever mode applies, then the hazards.
 void player_locomotion_step(Game& game, const world::World& world, const FrameInput& input);
-// The fallen player's branch: respawn offer, body motion, thud, quicksand pinning, the camera
-// shot and the beasts waiting by the body.
-void fallen_player(Game& game, world::World& world, FrameInput& input);
 // Moves the player to the position (lifted until the body is free, at most 800 blocks) with the
 // view: the hands stop, the furnace panel shuts, a rowed boat is left; renews the water state
 // and the aim. Returns where the player was put.

@@ -180,14 +180,9 @@ PoseInputs pose_inputs(const Game& game) {
     return in;
 }
 
-// Ends the tick before the player's stages: the fallen player's branch (health exactly 0; anything
-// above, or a stray negative, lives on) or a paired finish under way, whose step belongs to the
-// finisher code.
-bool player_branch_ends(Game& game, world::World& world, FrameInput& input) {
-    if (game.player.health == 0.0f) {
-        fallen_player(game, world, input);
-        return true;
-    }
+// Ends the tick before the player's stages while a paired finish is under way, whose step belongs
+// to the finisher code.
+bool finish_ends(Game& game, const world::World& world) {
     if (!game.player.paired_finish) return false;
     paired_finish_step(game, world);
     return true;
@@ -431,14 +426,14 @@ void game_tick(Game& game, world::World& world, FrameInput& input) {
     FrameInput worked = input;
     Instant instant = std::chrono::steady_clock::now();
     hand_notices(game, world);
-    // The player's stages start at the helm; before them the fallen and the finish branches may end
-    // the tick. A stage may skip straight to the aim, and one may claim the player for a ride, whose
-    // stages then run in place of the walk's.
+    // The player's stages start at the helm; before them the fallen player's stages and the finish
+    // may end the tick. A stage may skip straight to the aim, and one may claim the player for a
+    // ride or the fall, whose stages then run in place of the walk's.
     static const size_t first_player_stage = stage_index("helm_input");
     static const size_t aim_stage = stage_index("update_aim");
     Claim claim = Claim::None;
     for (size_t i = 0; i < table.size(); ++i) {
-        if (i == first_player_stage && player_branch_ends(game, world, worked)) {
+        if (i == first_player_stage && finish_ends(game, world)) {
             hand_notices(game, world);
             break;
         }

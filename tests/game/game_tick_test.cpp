@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/num.h"
@@ -86,6 +87,8 @@ const std::vector<std::string> kTable{"move_effects",
                                       "advance_energy",
                                       "advance_gadgets",
                                       "water_cues",
+                                      "fallen_player",
+                                      "beasts_by_body",
                                       "helm_input",
                                       "craft_input",
                                       "vehicle_wheel",
@@ -102,12 +105,22 @@ const std::vector<std::string> kTable{"move_effects",
                                       "actions",
                                       "update_aim"};
 
-// The stages a walking player's tick runs: all but the hunt of a player a ride holds.
+// The stages a walking player's tick runs: all but the beasts' wait by a fallen body and their hunt
+// of a player a ride holds.
 const std::vector<std::string> kWalkingTick = [] {
     std::vector<std::string> marks = kTable;
+    std::erase(marks, "beasts_by_body");
     std::erase(marks, "hunt_held_player");
     return marks;
 }();
+
+// The stages of the table, or of a walking player's tick, up to the one that closes at `mark`.
+std::vector<std::string> table_through(std::string_view mark) {
+    return {kTable.begin(), std::find(kTable.begin(), kTable.end(), mark) + 1};
+}
+std::vector<std::string> walking_through(std::string_view mark) {
+    return {kWalkingTick.begin(), std::find(kWalkingTick.begin(), kWalkingTick.end(), mark) + 1};
+}
 
 // A floor under the player in the test area.
 Game standing_game(world::World& w) {
@@ -133,7 +146,8 @@ TEST(GameTick, StageMarksComeInTheTableOrderAndStopAtTheFallenBranch) {
         EXPECT_TRUE(totals->contains(label)) << label;
 
     // Health merely near 0 still runs the player stages; exactly 0 is the fallen branch, which
-    // still runs every stage up to the water cues.
+    // still runs every stage up to the water cues, then the fallen player's and the beasts' wait
+    // by the body.
     rec.labels.clear();
     g.player.health = 1e-7f;
     game_tick(g, w, input);
@@ -143,9 +157,7 @@ TEST(GameTick, StageMarksComeInTheTableOrderAndStopAtTheFallenBranch) {
     g.player.health = 0.0f;
     g.avatar.fallen = PlayerFall{};
     game_tick(g, w, input);
-    const std::vector<std::string> up_to_water(kTable.begin(),
-                                               std::find(kTable.begin(), kTable.end(), "water_cues") + 1);
-    EXPECT_EQ(rec.labels, up_to_water);
+    EXPECT_EQ(rec.labels, table_through("beasts_by_body"));
 }
 
 // At a craft's controls the pilot's stage skips the player's stages after it: the bar slot, the
@@ -162,8 +174,7 @@ TEST(GameTick, ACraftsPilotSkipsThePlayersLaterStagesToTheAim) {
     input.look_applied = 1;
     input.select = {1, 7};  // too far for the craft's zoom wheel: a slot for the bar
     game_tick(g, w, input);
-    std::vector<std::string> expected(kTable.begin(),
-                                      std::find(kTable.begin(), kTable.end(), "pilot_craft") + 1);
+    std::vector<std::string> expected = walking_through("pilot_craft");
     expected.emplace_back("update_aim");
     EXPECT_EQ(rec.labels, expected);
     EXPECT_EQ(g.spacecraft.craft_piloted, 0u);
@@ -177,7 +188,7 @@ TEST(GameTick, ACraftsPilotSkipsThePlayersLaterStagesToTheAim) {
 // beasts' hunt shows in the growl mute it clears.
 TEST(GameTick, AHoldOnThePlayerRunsItsStagesInPlaceOfTheWalk) {
     const auto through = [](std::string_view last, std::vector<std::string> more) {
-        std::vector<std::string> marks(kTable.begin(), std::find(kTable.begin(), kTable.end(), last) + 1);
+        std::vector<std::string> marks = walking_through(last);
         marks.insert(marks.end(), more.begin(), more.end());
         return marks;
     };
@@ -533,10 +544,7 @@ TEST(GameTick, PlayerOffACliffTakesFallDamageLiesFallenAndRespawns) {
     g.player.yaw = g.player.body_yaw = base::kHalfPi;  // facing +x
 
     Recorder rec;
-    const std::vector<std::string> up_to_water(kTable.begin(),
-                                               std::find(kTable.begin(), kTable.end(), "water_cues") + 1);
-    const std::vector<std::string> up_to_walk(kTable.begin(),
-                                              std::find(kTable.begin(), kTable.end(), "walk") + 1);
+    const std::vector<std::string> up_to_walk = walking_through("walk");
     float health_after_first_landing = -1.0f;
     int fallen_ticks = 0;
     int respawn_presses_refused = 0;
@@ -551,11 +559,13 @@ TEST(GameTick, PlayerOffACliffTakesFallDamageLiesFallenAndRespawns) {
         rec.labels.clear();
         game_tick(g, w, input);
         if (was_fallen) {
-            // Dead: every stage up to the water cues, then the fallen branch ends the tick.
-            EXPECT_EQ(rec.labels, up_to_water) << tick;
+            // Dead: every stage up to the water cues, then the fallen player's stages end the tick:
+            // the respawn at once, else after the beasts' wait by the body.
             ++fallen_ticks;
             if (g.avatar.fallen && time_before / kCollapseSeconds < 1.0f) ++respawn_presses_refused;
             if (!g.avatar.fallen) respawn_tick = tick;
+            EXPECT_EQ(rec.labels, table_through(g.avatar.fallen ? "beasts_by_body" : "fallen_player"))
+                << tick;
         } else if (g.avatar.fallen) {
             // The tick the player dies ends with the walk.
             EXPECT_EQ(rec.labels, up_to_walk) << tick;

@@ -191,22 +191,6 @@ void plan_fall_shot(Game& game, const world::World& world) {
 
 }  // namespace
 
-void fallen_player(Game& game, world::World& world, FrameInput& input) {
-    // 1. Respawn, once the collapse is complete.
-    if (fallen_wants_respawn(game.avatar, input)) {
-        respawn_player(game, world);
-        return;
-    }
-    // 2-8. The body's motion, pin and thud.
-    fallen_body_step(game.player, game.avatar, game.events, game.effects, game.clock, world);
-    // 9. The camera shot, once.
-    plan_fall_shot(game, world);
-    // 10. The creatures wait by the body.
-    const float height = game.player.crouched ? kPlayerCrouchHeight : kPlayerHeight;
-    step_beasts_beside(game.creatures, nullptr, world, game.player.position.x, game.player.position.z,
-                       height);
-}
-
 glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 position, float yaw, float pitch) {
     const glm::vec3 found = free_spot_above(world, position);
     game.hands.use_target = -1;
@@ -308,6 +292,22 @@ std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::
 
 namespace {
 
+// The fallen player's branch, which opens the player's stages (health exactly 0; anything above,
+// or a stray negative, lives on): the respawn once the collapse is complete ends the tick, else the
+// body moves, pinned and thudding, the camera's shot is planned once, and the fall claims the
+// player, so that the beasts wait by the body before the tick ends.
+Flow fallen_stage(Game& game, TickContext& tick) {
+    if (game.player.health != 0.0f) return Flow::Next;
+    if (fallen_wants_respawn(game.avatar, tick.input)) {
+        respawn_player(game, tick.world);
+        return Flow::End;
+    }
+    fallen_body_step(game.player, game.avatar, game.events, game.effects, game.clock, tick.world);
+    plan_fall_shot(game, tick.world);
+    tick.claim = Claim::Fallen;
+    return Flow::Next;
+}
+
 // The walk, after a ride's and a rocket's helm's stages left the player to it. A player holding a
 // ledge skips populate and actions: the hang itself is a locomotion step, and the beasts hunt the
 // hanging player within this stage, after the walk and before what it posted is handed on.
@@ -330,6 +330,7 @@ Flow hunt_held_stage(Game& game, TickContext& tick) {
 
 // clang-format off
 constexpr TickRow kAvatarRows[] = {
+    row<fallen_stage>("fallen_player", "water_cues", "helm_input"),
     under(kUnclaimed, row<walk_stage>("walk", "pilot_rocket")),
     under(kClaimed, row<hunt_held_stage>("hunt_held_player", "walk")),
 };

@@ -40,6 +40,7 @@ enum class Claim : uint8_t {
     None,        // nothing: the walk's
     Ride,        // a vehicle's seat, or getting in or out of one
     RocketHelm,  // a rocket's helm
+    Fallen,      // the fall: the body lies where it fell
 };
 
 // The claims a row runs under, one bit a claim.
@@ -51,9 +52,9 @@ inline constexpr uint8_t kUnclaimed = claim_bit(Claim::None);
 inline constexpr uint8_t kClaimed = kAnyClaim & ~kUnclaimed;
 
 // Where the tick goes once a held player's stages are done: a ride goes on to the aim, and a
-// rocket's helm ends the tick.
+// rocket's helm or the fall ends the tick.
 constexpr Flow after_claim(Claim claim) {
-    return claim == Claim::RocketHelm ? Flow::End : Flow::SkipToAim;
+    return claim == Claim::RocketHelm || claim == Claim::Fallen ? Flow::End : Flow::SkipToAim;
 }
 
 // A view its owner fills only before the stages that read it, where filling it before every stage
