@@ -160,6 +160,29 @@ TEST(GameTick, StageMarksComeInTheTableOrderAndStopAtTheFallenBranch) {
     EXPECT_EQ(rec.labels, table_through("beasts_by_body"));
 }
 
+// While the player lies fallen the beasts wait by the body: an idle one on the ground within 5
+// blocks slows its gait and turns toward the body by at most 0.0275 a tick.
+TEST(GameTick, TheBeastsWaitByTheFallenBody) {
+    world::World w = make_test_world();
+    Game g = standing_game(w);
+    g.player.health = 0.0f;
+    g.avatar.fallen = PlayerFall{};
+    HostileCreature idle;
+    idle.kind = CreatureKind::Thornhound;
+    idle.position = g.player.position + glm::vec3(3.0f, 0.0f, 0.0f);
+    idle.health = 10;
+    idle.attack.state = 2;
+    idle.gait = 1.0f;
+    idle.yaw = 0.0f;
+    g.creatures.hostiles = {idle};
+    FrameInput input;
+    game_tick(g, w, input);
+    ASSERT_EQ(g.creatures.hostiles.size(), 1u);
+    EXPECT_FLOAT_EQ(g.creatures.hostiles[0].gait, 0.78f);
+    EXPECT_FLOAT_EQ(g.creatures.hostiles[0].yaw, -0.0275f);
+    EXPECT_EQ(g.creatures.hostiles[0].position, idle.position);
+}
+
 // At a craft's controls the pilot's stage skips the player's stages after it: the bar slot, the
 // look, the walk, populate and actions wait, and the tick goes on to the aim.
 TEST(GameTick, ACraftsPilotSkipsThePlayersLaterStagesToTheAim) {
