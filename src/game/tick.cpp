@@ -180,14 +180,6 @@ PoseInputs pose_inputs(const Game& game) {
     return in;
 }
 
-// Ends the tick before the player's stages while a paired finish is under way, whose step belongs
-// to the finisher code.
-bool finish_ends(Game& game, const world::World& world) {
-    if (!game.player.paired_finish) return false;
-    paired_finish_step(game, world);
-    return true;
-}
-
 // The one-shot presses the stages spent leave the caller's record too, so a later tick of the same
 // frame does not act on them again; held keys, the axes and the look stay as the caller set them.
 void spend_presses(FrameInput& caller, const FrameInput& worked) {
@@ -426,17 +418,11 @@ void game_tick(Game& game, world::World& world, FrameInput& input) {
     FrameInput worked = input;
     Instant instant = std::chrono::steady_clock::now();
     hand_notices(game, world);
-    // The player's stages start at the helm; before them the fallen player's stages and the finish
-    // may end the tick. A stage may skip straight to the aim, and one may claim the player for a
-    // ride or the fall, whose stages then run in place of the walk's.
-    static const size_t first_player_stage = stage_index("helm_input");
+    // A stage may end the tick or skip straight to the aim, and one may claim the player for a ride
+    // or the fall, whose stages then run in place of the walk's.
     static const size_t aim_stage = stage_index("update_aim");
     Claim claim = Claim::None;
     for (size_t i = 0; i < table.size(); ++i) {
-        if (i == first_player_stage && finish_ends(game, world)) {
-            hand_notices(game, world);
-            break;
-        }
         if (!runs_under(table[i].row, claim)) continue;
         const Flow flow = run_stage(table[i], game, world, worked, claim);
         hand_notices(game, world);

@@ -89,6 +89,7 @@ const std::vector<std::string> kTable{"move_effects",
                                       "water_cues",
                                       "fallen_player",
                                       "beasts_by_body",
+                                      "paired_finish",
                                       "helm_input",
                                       "craft_input",
                                       "vehicle_wheel",
@@ -207,15 +208,16 @@ TEST(GameTick, ACraftsPilotSkipsThePlayersLaterStagesToTheAim) {
 // A ride or a rocket's helm that holds the player claims the player's stages: the walk and what
 // follows it give way to the beasts' hunt of the held player, and then a ride goes on to the aim
 // while a rocket's helm ends the tick. A helm let go of ends the tick at once, without the hunt; a
-// hang is a walk of its own, whose hunt comes within it before the tick goes on to the aim. The
-// beasts' hunt shows in the growl mute it clears.
+// hang is a walk of its own, whose hunt comes within it before the tick goes on to the aim, and a
+// paired finish under way takes the player's stages whole. The beasts' hunt shows in the growl
+// mute it clears.
 TEST(GameTick, AHoldOnThePlayerRunsItsStagesInPlaceOfTheWalk) {
     const auto through = [](std::string_view last, std::vector<std::string> more) {
         std::vector<std::string> marks = walking_through(last);
         marks.insert(marks.end(), more.begin(), more.end());
         return marks;
     };
-    enum Hold { Walking, Seated, AtRocketHelm, LettingGoOfTheHelm, Hanging };
+    enum Hold { Walking, Seated, AtRocketHelm, LettingGoOfTheHelm, Hanging, InAFinish };
     struct Case {
         Hold hold;
         std::vector<std::string> labels;
@@ -227,6 +229,7 @@ TEST(GameTick, AHoldOnThePlayerRunsItsStagesInPlaceOfTheWalk) {
         {AtRocketHelm, through("pilot_rocket", {"hunt_held_player"}), true},
         {LettingGoOfTheHelm, through("pilot_rocket", {}), false},
         {Hanging, through("walk", {"update_aim"}), true},
+        {InAFinish, through("paired_finish", {}), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.hold));
@@ -248,6 +251,7 @@ TEST(GameTick, AHoldOnThePlayerRunsItsStagesInPlaceOfTheWalk) {
             if (c.hold == LettingGoOfTheHelm) input.sprint_key = 1;
         }
         if (c.hold == Hanging) g.avatar.hang = LedgeHang{};
+        if (c.hold == InAFinish) g.player.paired_finish = Finish{.center = g.player.position};
         g.avatar.growl_muted = 1;
         Recorder rec;
         game_tick(g, w, input);

@@ -308,6 +308,14 @@ Flow fallen_stage(Game& game, TickContext& tick) {
     return Flow::Next;
 }
 
+// A paired finish under way runs in place of the player's stages, and the tick ends with it; its
+// step belongs to the finisher code.
+Flow finish_stage(Game& game, TickContext& tick) {
+    if (!game.player.paired_finish) return Flow::Next;
+    paired_finish_step(game, tick.world);
+    return Flow::End;
+}
+
 // The walk, after a ride's and a rocket's helm's stages left the player to it. A player holding a
 // ledge skips populate and actions: the hang itself is a locomotion step, and the beasts hunt the
 // hanging player within this stage, after the walk and before what it posted is handed on.
@@ -331,6 +339,7 @@ Flow hunt_held_stage(Game& game, TickContext& tick) {
 // clang-format off
 constexpr TickRow kAvatarRows[] = {
     row<fallen_stage>("fallen_player", "water_cues", "helm_input"),
+    row<finish_stage>("paired_finish", "beasts_by_body", "helm_input"),
     under(kUnclaimed, row<walk_stage>("walk", "pilot_rocket")),
     under(kClaimed, row<hunt_held_stage>("hunt_held_player", "walk")),
 };
