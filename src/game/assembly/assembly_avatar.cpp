@@ -341,7 +341,8 @@ constexpr TickRow kAvatarRows[] = {
     row<fallen_stage>("fallen_player", "water_cues", "helm_input"),
     row<finish_stage>("paired_finish", "beasts_by_body", "helm_input"),
     under(kUnclaimed, row<walk_stage>("walk", "pilot_rocket")),
-    under(kClaimed, row<hunt_held_stage>("hunt_held_player", "walk")),
+    under(claim_bit(Claim::Ride) | claim_bit(Claim::RocketHelm),
+          row<hunt_held_stage>("hunt_held_player", "walk")),
 };
 // clang-format on
 

@@ -49,7 +49,6 @@ constexpr uint8_t claim_bit(Claim claim) {
 }
 inline constexpr uint8_t kAnyClaim = 0xff;
 inline constexpr uint8_t kUnclaimed = claim_bit(Claim::None);
-inline constexpr uint8_t kClaimed = kAnyClaim & ~kUnclaimed;
 
 // Where the tick goes once a held player's stages are done: a ride goes on to the aim, and a
 // rocket's helm or the fall ends the tick.
