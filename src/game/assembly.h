@@ -18,6 +18,7 @@
 #include "game/actions/shape_pick.h"
 #include "game/avatar/condition/player_harm.h"
 #include "game/commands/blast_commands.h"
+#include "game/core/carried.h"
 #include "game/core/grapple_line.h"
 #include "game/core/input.h"
 #include "game/core/reach/gadget_reach.h"
@@ -215,27 +216,9 @@ void set_game_mode(Game& game, GameMode mode);
 void apply_inventory_action(Game& game, const InventoryAction& action);
 
 // --- avatar
-// What carries the player instead of the feet, one flag a ride. Every on-foot question asks
-// `on_foot` and names the rides it counts.
-namespace carried {
-inline constexpr uint8_t Seat = 1;      // seated in a vehicle
-inline constexpr uint8_t Boarding = 2;  // getting into or out of a vehicle
-inline constexpr uint8_t Boat = 4;      // rowing a boat
-inline constexpr uint8_t Helm = 8;      // at a ship's helm
-inline constexpr uint8_t Rocket = 16;   // piloting a rocket
-inline constexpr uint8_t Craft = 32;    // at a craft's controls
-// The rides that keep the player off the ground for the world around: what creatures hunt, what
-// the hands may work and who may place or board a rocket or a craft.
-inline constexpr uint8_t ForTheWorld = Seat | Boat | Helm | Craft;
-// The rides that hold the figure still: no lean.
-inline constexpr uint8_t ForTheFigure = Seat | Boarding | Boat | Rocket | Craft;
-// The vehicles' own: no seat and no getting in or out (the pose and the hotbar wheel).
-inline constexpr uint8_t ForTheVehicles = Seat | Boarding;
-// The rides that keep their own view of the player: the drawn feet stay where the tick left them.
-inline constexpr uint8_t ForTheView = Seat | Boat | Helm | Rocket | Craft;
-}  // namespace carried
-// True when none of `rides` (`carried` flags) carries the player; by default on foot for the world
-// around: neither rowing, at a helm, seated in a vehicle nor at a craft's controls.
+// True when none of `rides` (game/core/carried.h) carries the player, as the vehicles, the ships
+// and the spacecraft each answer; by default on foot for the world around: neither rowing, at a
+// helm, seated in a vehicle nor at a craft's controls.
 bool on_foot(const Game& game, uint8_t rides = carried::ForTheWorld);
 
 // What the avatar's hurt and fall (game/avatar/condition/player_harm.h) reach in the game: the
@@ -257,9 +240,6 @@ void begin_player_fall(Game& game, float dir_x, float dir_z);
 void respawn_player(Game& game, const world::World& world);
 // One tick of the player's movement in whichever mode applies, then the hazards.
 void player_locomotion_step(Game& game, const world::World& world, const FrameInput& input);
-// The fallen player's branch: respawn offer, body motion, thud, quicksand pinning, the camera
-// shot and the beasts waiting by the body.
-void fallen_player(Game& game, world::World& world, FrameInput& input);
 // Moves the player to the position (lifted until the body is free, at most 800 blocks) with the
 // view: the hands stop, the furnace panel shuts, a rowed boat is left; renews the water state
 // and the aim. Returns where the player was put.

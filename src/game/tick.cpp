@@ -16,6 +16,7 @@
 #include "game/avatar/avatar_controls.h"
 #include "game/avatar/condition/condition.h"
 #include "game/avatar/motion/decks.h"
+#include "game/avatar/travel/placement.h"
 #include "game/core/notice_handlers.h"
 #include "game/core/reach/strike_services.h"
 #include "game/core/sight/world_probes.h"
@@ -116,7 +117,8 @@ Views views_of(const Game& game, const world::World& world, std::string_view mar
                                                  held_item(game.items, game.player.mode), game.avatar.speed),
             .boots_in_pack = pack_count(pack_in_use(game.items, game.player.mode), item::GravityBoots) != 0,
             .near_wall = game.avatar.near_wall,
-            .in_rocket_cabin = player_in_rocket_cabin(game.spacecraft, game.player)};
+            .in_rocket_cabin = player_in_rocket_cabin(game.spacecraft, game.player),
+            .seat_drop = seat_hip_height()};
 }
 
 // What a strike does beyond the creatures: the destruction's drain reaches the hands and the
@@ -176,19 +178,6 @@ PoseInputs pose_inputs(const Game& game) {
     in.on_foot = on_foot(game, carried::ForTheVehicles);
     in.health = game.player.health;
     return in;
-}
-
-// Ends the tick before the player's stages: the fallen player's branch (health exactly 0; anything
-// above, or a stray negative, lives on) or a paired finish under way, whose step belongs to the
-// finisher code.
-bool player_branch_ends(Game& game, world::World& world, FrameInput& input) {
-    if (game.player.health == 0.0f) {
-        fallen_player(game, world, input);
-        return true;
-    }
-    if (!game.player.paired_finish) return false;
-    paired_finish_step(game, world);
-    return true;
 }
 
 // The one-shot presses the stages spent leave the caller's record too, so a later tick of the same
@@ -385,13 +374,13 @@ Result<std::vector<Stage>> tick_table(std::span<const SystemRows> systems) {
     return table;
 }
 
-Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& input) {
+Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& input, Claim& claim) {
     if (!stage.row.step) return Flow::Next;
     const Views views = views_of(game, world, stage.row.mark);
     GameServices services(game, world);
     GameGadgetReach gadget_reach(game, world);
     TickContext tick{game.player, game.aim, game.events,       game.clock,       game.clock_minutes, world,
-                     input,       views,    services.services, services.defence, gadget_reach};
+                     input,       views,    services.services, services.defence, gadget_reach,       claim};
     return stage.row.step(stage.state ? stage.state(game) : nullptr, tick);
 }
 
@@ -430,16 +419,13 @@ void game_tick(Game& game, world::World& world, FrameInput& input) {
     FrameInput worked = input;
     Instant instant = std::chrono::steady_clock::now();
     hand_notices(game, world);
-    // The player's stages start at the helm; before them the fallen and the finish branches may end
-    // the tick. A stage may skip straight to the aim.
-    static const size_t first_player_stage = stage_index("helm_input");
+    // A stage may end the tick or skip straight to the aim, and one may claim the player for a ride
+    // or the fall, whose stages then run in place of the walk's.
     static const size_t aim_stage = stage_index("update_aim");
+    Claim claim = Claim::None;
     for (size_t i = 0; i < table.size(); ++i) {
-        if (i == first_player_stage && player_branch_ends(game, world, worked)) {
-            hand_notices(game, world);
-            break;
-        }
-        const Flow flow = run_stage(table[i], game, world, worked);
+        if (!runs_under(table[i].row, claim)) continue;
+        const Flow flow = run_stage(table[i], game, world, worked, claim);
         hand_notices(game, world);
         mark_section(instant, table[i].row.mark);
         if (flow == Flow::End) break;

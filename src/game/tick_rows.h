@@ -89,8 +89,9 @@ std::vector<std::string_view> tick_order();
 // fields in the table's order, then "game" where the game's own handler takes it too.
 std::vector<std::string_view> notice_takers(const void* kind);
 
-// Runs the step of one stage on the game, with the context the tick gives it.
-Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& input);
+// Runs the step of one stage on the game, with the context the tick gives it and the tick's claim
+// on the player, which the step may set.
+Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& input, Claim& claim);
 
 // Hands `use` the services the tick gives every stage, answered by the game's systems, for the
 // glue's calls that take one step of a stage outside the tick.

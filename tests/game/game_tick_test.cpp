@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/num.h"
@@ -24,11 +25,13 @@
 #include "game/game.h"
 #include "game/items/furnaces.h"
 #include "game/new_game.h"
+#include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/records/text.h"
 #include "game/spacecraft/flight/craft.h"
 #include "game/surroundings/outdoors.h"
 #include "game/tick.h"
 #include "game/tick_rows.h"
+#include "game/vehicles/vehicle_spawn.h"
 #include "game_test_world.h"
 #include "sky/weather.h"
 #include "stage_run.h"
@@ -85,6 +88,9 @@ const std::vector<std::string> kTable{"move_effects",
                                       "advance_energy",
                                       "advance_gadgets",
                                       "water_cues",
+                                      "fallen_player",
+                                      "beasts_by_body",
+                                      "paired_finish",
                                       "helm_input",
                                       "craft_input",
                                       "vehicle_wheel",
@@ -93,10 +99,30 @@ const std::vector<std::string> kTable{"move_effects",
                                       "pilot_craft",
                                       "select_bar_slot",
                                       "look_and_flight",
-                                      "player",
+                                      "ride_vehicle",
+                                      "pilot_rocket",
+                                      "walk",
+                                      "hunt_held_player",
                                       "populate",
                                       "actions",
                                       "update_aim"};
+
+// The stages a walking player's tick runs: all but the beasts' wait by a fallen body and their hunt
+// of a player a ride holds.
+const std::vector<std::string> kWalkingTick = [] {
+    std::vector<std::string> marks = kTable;
+    std::erase(marks, "beasts_by_body");
+    std::erase(marks, "hunt_held_player");
+    return marks;
+}();
+
+// The stages of the table, or of a walking player's tick, up to the one that closes at `mark`.
+std::vector<std::string> table_through(std::string_view mark) {
+    return {kTable.begin(), std::find(kTable.begin(), kTable.end(), mark) + 1};
+}
+std::vector<std::string> walking_through(std::string_view mark) {
+    return {kWalkingTick.begin(), std::find(kWalkingTick.begin(), kWalkingTick.end(), mark) + 1};
+}
 
 // A floor under the player in the test area.
 Game standing_game(world::World& w) {
@@ -113,28 +139,50 @@ TEST(GameTick, StageMarksComeInTheTableOrderAndStopAtTheFallenBranch) {
     FrameInput input;
     diag::start_frame_timing();
     game_tick(g, w, input);
-    EXPECT_EQ(rec.labels, kTable);
+    EXPECT_EQ(rec.labels, kWalkingTick);
     // While timing is on every section's milliseconds are totalled under its label.
     const auto totals = diag::frame_timings();
     diag::stop_frame_timing();
     ASSERT_TRUE(totals.has_value());
-    for (const std::string& label : kTable)
+    for (const std::string& label : kWalkingTick)
         EXPECT_TRUE(totals->contains(label)) << label;
 
     // Health merely near 0 still runs the player stages; exactly 0 is the fallen branch, which
-    // still runs every stage up to the water cues.
+    // still runs every stage up to the water cues, then the fallen player's and the beasts' wait
+    // by the body.
     rec.labels.clear();
     g.player.health = 1e-7f;
     game_tick(g, w, input);
-    EXPECT_EQ(rec.labels, kTable);
+    EXPECT_EQ(rec.labels, kWalkingTick);
 
     rec.labels.clear();
     g.player.health = 0.0f;
     g.avatar.fallen = PlayerFall{};
     game_tick(g, w, input);
-    const std::vector<std::string> up_to_water(kTable.begin(),
-                                               std::find(kTable.begin(), kTable.end(), "water_cues") + 1);
-    EXPECT_EQ(rec.labels, up_to_water);
+    EXPECT_EQ(rec.labels, table_through("beasts_by_body"));
+}
+
+// While the player lies fallen the beasts wait by the body: an idle one on the ground within 5
+// blocks slows its gait and turns toward the body by at most 0.0275 a tick.
+TEST(GameTick, TheBeastsWaitByTheFallenBody) {
+    world::World w = make_test_world();
+    Game g = standing_game(w);
+    g.player.health = 0.0f;
+    g.avatar.fallen = PlayerFall{};
+    HostileCreature idle;
+    idle.kind = CreatureKind::Thornhound;
+    idle.position = g.player.position + glm::vec3(3.0f, 0.0f, 0.0f);
+    idle.health = 10;
+    idle.attack.state = 2;
+    idle.gait = 1.0f;
+    idle.yaw = 0.0f;
+    g.creatures.hostiles = {idle};
+    FrameInput input;
+    game_tick(g, w, input);
+    ASSERT_EQ(g.creatures.hostiles.size(), 1u);
+    EXPECT_FLOAT_EQ(g.creatures.hostiles[0].gait, 0.78f);
+    EXPECT_FLOAT_EQ(g.creatures.hostiles[0].yaw, -0.0275f);
+    EXPECT_EQ(g.creatures.hostiles[0].position, idle.position);
 }
 
 // At a craft's controls the pilot's stage skips the player's stages after it: the bar slot, the
@@ -151,12 +199,69 @@ TEST(GameTick, ACraftsPilotSkipsThePlayersLaterStagesToTheAim) {
     input.look_applied = 1;
     input.select = {1, 7};  // too far for the craft's zoom wheel: a slot for the bar
     game_tick(g, w, input);
-    std::vector<std::string> expected(kTable.begin(),
-                                      std::find(kTable.begin(), kTable.end(), "pilot_craft") + 1);
+    std::vector<std::string> expected = walking_through("pilot_craft");
     expected.emplace_back("update_aim");
     EXPECT_EQ(rec.labels, expected);
     EXPECT_EQ(g.spacecraft.craft_piloted, 0u);
     EXPECT_EQ(g.items.selected, 3u);
+}
+
+// A ride or a rocket's helm that holds the player claims the player's stages: the walk and what
+// follows it give way to the beasts' hunt of the held player, and then a ride goes on to the aim
+// while a rocket's helm ends the tick. A helm let go of ends the tick at once, without the hunt; a
+// hang is a walk of its own, whose hunt comes within it before the tick goes on to the aim, and a
+// paired finish under way takes the player's stages whole. The beasts' hunt shows in the growl
+// mute it clears.
+TEST(GameTick, AHoldOnThePlayerRunsItsStagesInPlaceOfTheWalk) {
+    const auto through = [](std::string_view last, std::vector<std::string> more) {
+        std::vector<std::string> marks = walking_through(last);
+        marks.insert(marks.end(), more.begin(), more.end());
+        return marks;
+    };
+    enum Hold { Walking, Seated, AtRocketHelm, LettingGoOfTheHelm, Hanging, InAFinish };
+    struct Case {
+        Hold hold;
+        std::vector<std::string> labels;
+        bool hunted;
+    };
+    const Case cases[] = {
+        {Walking, kWalkingTick, true},
+        {Seated, through("ride_vehicle", {"hunt_held_player", "update_aim"}), true},
+        {AtRocketHelm, through("pilot_rocket", {"hunt_held_player"}), true},
+        {LettingGoOfTheHelm, through("pilot_rocket", {}), false},
+        {Hanging, through("walk", {"update_aim"}), true},
+        {InAFinish, through("paired_finish", {}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.hold));
+        world::World w = make_test_world();
+        Game g = standing_game(w);
+        FrameInput input;
+        input.look_applied = 1;
+        if (c.hold == Seated) {
+            spawn_vehicle_ahead(g.vehicles, w, g.player.position, 0.0f, *find_vehicle_entry("city_hatch"),
+                                g.events);
+            g.vehicles.vehicles[0].seats[0] = {kSeatPlayer, 0};
+            g.vehicles.vehicle_seat = std::pair{0u, 0u};
+        }
+        if (c.hold == AtRocketHelm || c.hold == LettingGoOfTheHelm) {
+            saved::Vessel rocket;
+            rocket.position = {kAreaX + 20.5f, kAreaY + 0.0f, kAreaZ + 0.5f};
+            g.spacecraft.rockets = {rocket};
+            g.spacecraft.rocket = 0;
+            if (c.hold == LettingGoOfTheHelm) input.sprint_key = 1;
+        }
+        if (c.hold == Hanging) g.avatar.hang = LedgeHang{};
+        if (c.hold == InAFinish) g.player.paired_finish = Finish{.center = g.player.position};
+        g.avatar.growl_muted = 1;
+        Recorder rec;
+        game_tick(g, w, input);
+        EXPECT_EQ(rec.labels, c.labels);
+        EXPECT_EQ(g.avatar.growl_muted == 0, c.hunted);
+        if (c.hold == Seated) EXPECT_TRUE(g.vehicles.vehicle_seat.has_value());
+        if (c.hold == AtRocketHelm) EXPECT_EQ(g.spacecraft.rocket, 0u);
+        if (c.hold == LettingGoOfTheHelm) EXPECT_FALSE(g.spacecraft.rocket.has_value());
+    }
 }
 
 Flow idle_step(TickContext&) {
@@ -467,10 +572,7 @@ TEST(GameTick, PlayerOffACliffTakesFallDamageLiesFallenAndRespawns) {
     g.player.yaw = g.player.body_yaw = base::kHalfPi;  // facing +x
 
     Recorder rec;
-    const std::vector<std::string> up_to_water(kTable.begin(),
-                                               std::find(kTable.begin(), kTable.end(), "water_cues") + 1);
-    const std::vector<std::string> up_to_player(kTable.begin(),
-                                                std::find(kTable.begin(), kTable.end(), "player") + 1);
+    const std::vector<std::string> up_to_walk = walking_through("walk");
     float health_after_first_landing = -1.0f;
     int fallen_ticks = 0;
     int respawn_presses_refused = 0;
@@ -485,16 +587,18 @@ TEST(GameTick, PlayerOffACliffTakesFallDamageLiesFallenAndRespawns) {
         rec.labels.clear();
         game_tick(g, w, input);
         if (was_fallen) {
-            // Dead: every stage up to the water cues, then the fallen branch ends the tick.
-            EXPECT_EQ(rec.labels, up_to_water) << tick;
+            // Dead: every stage up to the water cues, then the fallen player's stages end the tick:
+            // the respawn at once, else after the beasts' wait by the body.
             ++fallen_ticks;
             if (g.avatar.fallen && time_before / kCollapseSeconds < 1.0f) ++respawn_presses_refused;
             if (!g.avatar.fallen) respawn_tick = tick;
+            EXPECT_EQ(rec.labels, table_through(g.avatar.fallen ? "beasts_by_body" : "fallen_player"))
+                << tick;
         } else if (g.avatar.fallen) {
-            // The tick the player dies ends with the player stage.
-            EXPECT_EQ(rec.labels, up_to_player) << tick;
+            // The tick the player dies ends with the walk.
+            EXPECT_EQ(rec.labels, up_to_walk) << tick;
         } else {
-            EXPECT_EQ(rec.labels, kTable) << tick;
+            EXPECT_EQ(rec.labels, kWalkingTick) << tick;
         }
         if (g.player.health > 0.0f && g.player.health < 1.0f && health_after_first_landing < 0.0f)
             health_after_first_landing = g.player.health;

@@ -1,6 +1,6 @@
 // The avatar's glue: the hit that meets the shield in hand and a rowed boat, the fall and the
-// respawn that also reset the hands, the aim and the rides, and the player stage, whose ride, rocket
-// helm and walk read the hands, the items, the weapons and the beasts around the avatar's own.
+// respawn that also reset the hands, the aim and the rides, the walk, which reads the hands, the
+// items, the weapons and the beasts around the avatar's own, and the beasts' hunt of a held player.
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -39,14 +39,11 @@
 #include "game/ships/boats/boats.h"
 #include "game/ships/ships.h"
 #include "game/spacecraft/play/rocket_cabin.h"
-#include "game/spacecraft/play/rocket_place.h"
 #include "game/tick_rows.h"
-#include "game/vehicles/vehicle_ride.h"
 #include "game/weapons/arrows.h"
 #include "game/weapons/guns/gun_hold.h"
 #include "models/posing.h"
 #include "world/relief/finite_map.h"
-#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -127,13 +124,8 @@ void player_locomotion_step(Game& game, const world::World& world, const FrameIn
 }
 
 bool on_foot(const Game& game, uint8_t rides) {
-    uint8_t now = 0;
-    if (game.vehicles.vehicle_seat) now |= carried::Seat;
-    if (ride_under_way(game.vehicles)) now |= carried::Boarding;
-    if (game.ships.riding_boat) now |= carried::Boat;
-    if (game.ships.at_helm) now |= carried::Helm;
-    if (game.spacecraft.rocket) now |= carried::Rocket;
-    if (game.spacecraft.craft_piloted) now |= carried::Craft;
+    const uint8_t now =
+        vehicles_carry(game.vehicles) | ships_carry(game.ships) | spacecraft_carry(game.spacecraft);
     return (now & rides) == 0;
 }
 
@@ -198,22 +190,6 @@ void plan_fall_shot(Game& game, const world::World& world) {
 }
 
 }  // namespace
-
-void fallen_player(Game& game, world::World& world, FrameInput& input) {
-    // 1. Respawn, once the collapse is complete.
-    if (fallen_wants_respawn(game.avatar, input)) {
-        respawn_player(game, world);
-        return;
-    }
-    // 2-8. The body's motion, pin and thud.
-    fallen_body_step(game.player, game.avatar, game.events, game.effects, game.clock, world);
-    // 9. The camera shot, once.
-    plan_fall_shot(game, world);
-    // 10. The creatures wait by the body.
-    const float height = game.player.crouched ? kPlayerCrouchHeight : kPlayerHeight;
-    step_beasts_beside(game.creatures, nullptr, world, game.player.position.x, game.player.position.z,
-                       height);
-}
 
 glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 position, float yaw, float pitch) {
     const glm::vec3 found = free_spot_above(world, position);
@@ -316,49 +292,57 @@ std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::
 
 namespace {
 
-// The riding part of the player stage: getting in or out, or sitting at the seat, while the beasts
-// hunt; true when the rest of the player stage waits (the tick goes on to the aim).
-bool ride_vehicle(Game& game, const world::World& world) {
-    const RideStep step = ride_step(game.vehicles, game.player, world, game.events);
-    for (const PlayerHarm& h : step.harms)
-        hurt_player(game, h.damage, h.direction);
-    if (!step.riding) return false;
-    step_hostile_creatures(game, world);
-    return true;
-}
-
-// The player at a rocket's helm pilots it, burning the fuel of the pack in use; seated at the
-// controls the body stills while the beasts hunt. True when the tick ends here.
-bool pilot_rocket(Game& game, const world::World& world, const FrameInput& input) {
-    const bool airless = world.kind() == world::WorldKind::Moon;
-    if (!pilot_rocket(game.spacecraft, game.player, game.events, pack_in_use(game.items, game.player.mode),
-                      input, game.clock, seat_hip_height(), airless, world))
-        return false;
-    if (game.spacecraft.rocket) {
-        sit_at_controls(game.avatar);
-        step_hostile_creatures(game, world);
+// The fallen player's branch, which opens the player's stages (health exactly 0; anything above,
+// or a stray negative, lives on): the respawn once the collapse is complete ends the tick, else the
+// body moves, pinned and thudding, the camera's shot is planned once, and the fall claims the
+// player, so that the beasts wait by the body before the tick ends.
+Flow fallen_stage(Game& game, TickContext& tick) {
+    if (game.player.health != 0.0f) return Flow::Next;
+    if (fallen_wants_respawn(game.avatar, tick.input)) {
+        respawn_player(game, tick.world);
+        return Flow::End;
     }
-    return true;
+    fallen_body_step(game.player, game.avatar, game.events, game.effects, game.clock, tick.world);
+    plan_fall_shot(game, tick.world);
+    tick.claim = Claim::Fallen;
+    return Flow::Next;
 }
 
-// The player stage after the lean, a craft's controls, the bar slot and the look (the avatar's, the
-// spacecraft's and the items' own rows): a vehicle's ride, a rocket's helm, or the walk. A player
-// holding a ledge skips populate and actions; the hang itself is a locomotion step.
-Flow player_stage(Game& game, world::World& world, FrameInput& input) {
-    if (ride_vehicle(game, world)) return Flow::SkipToAim;
-    if (pilot_rocket(game, world, input)) return Flow::End;
+// A paired finish under way runs in place of the player's stages, and the tick ends with it; its
+// step belongs to the finisher code.
+Flow finish_stage(Game& game, TickContext& tick) {
+    if (!game.player.paired_finish) return Flow::Next;
+    paired_finish_step(game, tick.world);
+    return Flow::End;
+}
+
+// The walk, after a ride's and a rocket's helm's stages left the player to it. A player holding a
+// ledge skips populate and actions: the hang itself is a locomotion step, and the beasts hunt the
+// hanging player within this stage, after the walk and before what it posted is handed on.
+Flow walk_stage(Game& game, TickContext& tick) {
     const bool hanging = game.avatar.hang.has_value();
-    const bool ended = walk_on_foot(game, world, input);
+    const bool ended = walk_on_foot(game, tick.world, tick.input);
     set_frost(game.avatar, game.avatar.chill);
     if (ended) return Flow::End;
     if (!hanging) return Flow::Next;
-    step_hostile_creatures(game, world);
+    step_hostile_creatures(game, tick.world);
     return Flow::SkipToAim;
+}
+
+// The beasts hunt the player a ride or a rocket's helm holds; then the claim says where the tick
+// goes.
+Flow hunt_held_stage(Game& game, TickContext& tick) {
+    step_hostile_creatures(game, tick.world);
+    return after_claim(tick.claim);
 }
 
 // clang-format off
 constexpr TickRow kAvatarRows[] = {
-    glue_row<player_stage>("player", "look_and_flight"),
+    row<fallen_stage>("fallen_player", "water_cues", "helm_input"),
+    row<finish_stage>("paired_finish", "beasts_by_body", "helm_input"),
+    under(kUnclaimed, row<walk_stage>("walk", "pilot_rocket")),
+    under(claim_bit(Claim::Ride) | claim_bit(Claim::RocketHelm),
+          row<hunt_held_stage>("hunt_held_player", "walk")),
 };
 // clang-format on
 

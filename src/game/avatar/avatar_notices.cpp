@@ -50,6 +50,9 @@ void take_near_wall(AvatarState& avatar, const NearWall& n) {
 void take_seated_still(AvatarState& avatar, const SeatedStill&) {
     hold_still(avatar);
 }
+void take_rocket_controls(AvatarState& avatar, const AtRocketControls&) {
+    sit_at_controls(avatar);
+}
 void take_rocket_deck_list(AvatarState& avatar, const RocketDecks& n) {
     take_rocket_decks(avatar, n);
 }
@@ -68,6 +71,7 @@ constexpr NoticeHandler kAvatarNotices[] = {
     takes<take_near_wall>(),
     takes<take_seated_still>(),
     takes<take_rocket_deck_list>(),
+    takes<take_rocket_controls>(),
 };
 // clang-format on
 

@@ -243,6 +243,10 @@ struct TickEnds {};
 // The player sits at the oars or at a ship's helm: the walk's gait and speed stop.
 struct SeatedStill {};
 
+// The player sits at a rocket's controls: the walk's gait, speed and air weight stop, and a swim
+// eases off.
+struct AtRocketControls {};
+
 // The hotbar pick of the frame's input, made while the player rows: the items select that slot.
 struct BarSlotPicked {
     HotbarSelect select;
@@ -261,7 +265,7 @@ using Notice = std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDro
                             LeavesFall, SplashesThrown, Weathered, TorchesOut, StruckByLightning, ShipDecks,
                             ShipDrops, ShipEffectsThrown, DebrisBursts, SmokePuffs, AirSupply, DecksPublished,
                             CraftKey, HurtPlayer, VehicleAftermath, HeldItemSpent, PlantCover, NearWall,
-                            TickEnds, SeatedStill, BarSlotPicked, RocketDecks>;
+                            TickEnds, SeatedStill, BarSlotPicked, RocketDecks, AtRocketControls>;
 
 struct Events {
     std::vector<SoundCue> sounds;   // at most 128; a cue that does not fit is dropped

@@ -34,6 +34,28 @@ enum class Flow : uint8_t {
     SkipToAim,  // straight to `update_aim`, past `populate` and `actions`
 };
 
+// What holds the player this tick in place of the walk, as the stage of its owner claims it. The
+// walk's stages after the claim give way, and the stages for a held player run in their place.
+enum class Claim : uint8_t {
+    None,        // nothing: the walk's
+    Ride,        // a vehicle's seat, or getting in or out of one
+    RocketHelm,  // a rocket's helm
+    Fallen,      // the fall: the body lies where it fell
+};
+
+// The claims a row runs under, one bit a claim.
+constexpr uint8_t claim_bit(Claim claim) {
+    return static_cast<uint8_t>(1u << static_cast<uint8_t>(claim));
+}
+inline constexpr uint8_t kAnyClaim = 0xff;
+inline constexpr uint8_t kUnclaimed = claim_bit(Claim::None);
+
+// Where the tick goes once a held player's stages are done: a ride goes on to the aim, and a
+// rocket's helm or the fall ends the tick.
+constexpr Flow after_claim(Claim claim) {
+    return claim == Claim::RocketHelm || claim == Claim::Fallen ? Flow::End : Flow::SkipToAim;
+}
+
 // A view its owner fills only before the stages that read it, where filling it before every stage
 // would cost a probe of the world each time. Reading it in another stage is a broken invariant: the
 // value there would be stale.
@@ -94,6 +116,9 @@ struct Views {
     float near_wall = 1.0f;
     // The player is in a rocket's cabin or at its helm (the spacecraft's).
     bool in_rocket_cabin = false;
+    // The height of the seated body's hips over its feet (the avatar's): a seat point less this is
+    // where the feet go.
+    float seat_drop = 0.0f;
 };
 
 // What a stage reaches besides its own system's state.
@@ -109,6 +134,7 @@ struct TickContext {
     Services& services;         // what the owners answer at once (game/core/strike_services.h)
     PlayerDefence& defence;     // the player's guard, hurt and fall (game/core/player_defence.h)
     GadgetReach& gadget_reach;  // the bodies the gadgets reach (game/core/gadget_reach.h)
+    Claim& claim;               // what holds the player this tick, once a stage claimed them
 };
 
 // The kind of state a step works on, told apart by address.
@@ -122,7 +148,14 @@ struct TickRow {
     const void* works_on = &kStateKind<void>;  // the kind of state `step` takes
     std::string_view owner = {};               // who builds a stage, or the part of it, still to come
     std::string_view before = {};              // a stage this one comes before, to slot in between two
+    uint8_t runs_under = kAnyClaim;            // the claims on the player the step runs under
 };
+
+// Whether the tick runs the row's step under this claim on the player; passed over, the stage
+// neither hands notices nor closes its mark.
+constexpr bool runs_under(const TickRow& row, Claim claim) {
+    return (row.runs_under & claim_bit(claim)) != 0;
+}
 
 namespace stage_detail {
 template <class Step>
@@ -170,6 +203,12 @@ template <auto Step>
 constexpr TickRow row(std::string_view mark, std::string_view after, std::string_view before = {}) {
     using Of = stage_detail::StepOf<decltype(Step)>;
     return {mark, after, &Of::template run<Step>, &kStateKind<typename Of::Works>, {}, before};
+}
+
+// The row, run only under `claims` (`claim_bit`s).
+constexpr TickRow under(uint8_t claims, TickRow row) {
+    row.runs_under = claims;
+    return row;
 }
 
 }  // namespace mf::game

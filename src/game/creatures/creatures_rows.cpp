@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "game/core/events.h"
+#include "game/core/player.h"
+#include "game/core/sight/body_box.h"
 #include "game/core/stage.h"
+#include "game/creatures/beasts/beast_fates.h"
 #include "game/creatures/beasts/beast_regions.h"
 #include "game/creatures/beasts/dying_beasts.h"
 #include "game/creatures/bestiary.h"
@@ -55,12 +58,22 @@ void water_cues_stage(CreaturesState& creatures, TickContext& tick) {
     if (!bursts.empty()) post_notice(tick.events, SplashesThrown{std::move(bursts)});
 }
 
+// The beasts wait beside the fallen body, and with them the fallen player's tick ends.
+Flow beasts_by_body_stage(CreaturesState& creatures, TickContext& tick) {
+    const Player& player = tick.player;
+    const float height = player.crouched ? kPlayerCrouchHeight : kPlayerHeight;
+    step_beasts_beside(creatures, nullptr, tick.world, player.position.x, player.position.z, height);
+    return after_claim(tick.claim);
+}
+
 constexpr TickRow kCreaturesRows[] = {
     row<bestiary_stage>("advance_bestiary", "water_fx"),
     row<corpses_stage>("advance_corpses", "sink_beasts"),
     row<sink_beasts_stage>("sink_beasts", "advance_bestiary"),
     row<water_cues_stage>("water_cues", "advance_gadgets"),
-    row<populate_stage>("populate", "player"),
+    row<populate_stage>("populate", "hunt_held_player"),
+    under(claim_bit(Claim::Fallen),
+          row<beasts_by_body_stage>("beasts_by_body", "fallen_player", "helm_input")),
 };
 
 }  // namespace

@@ -19,4 +19,8 @@ void PackInUse::spend_held() {
     take_one_held(pack_in_use(items, mode), items.selected);
 }
 
+Pockets& PackInUse::contents() {
+    return pack_in_use(items, mode);
+}
+
 }  // namespace mf::game

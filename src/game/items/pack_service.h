@@ -19,6 +19,7 @@ struct PackInUse final : PackTaker {
     uint16_t take(Slot item, uint16_t amount) override;
     bool takes_all(Slot item, uint16_t amount) override;
     void spend_held() override;
+    Pockets& contents() override;
 };
 
 }  // namespace mf::game

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/carried.h"
 #include "game/core/events.h"
 #include "game/records/saved/world_objects.h"
 #include "game/records/wreck_effects.h"
@@ -113,5 +114,10 @@ struct ShipsState {
     float next_beach_sound = 0.0f;
     float next_debris_splash_sound = 0.0f;
 };
+
+// What of the ships carries the player (game/core/carried.h): a rowed boat, or a ship's helm.
+inline uint8_t ships_carry(const ShipsState& s) {
+    return static_cast<uint8_t>((s.riding_boat ? carried::Boat : 0) | (s.at_helm ? carried::Helm : 0));
+}
 
 }  // namespace mf::game

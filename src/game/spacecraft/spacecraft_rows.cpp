@@ -15,6 +15,7 @@
 #include "game/spacecraft/flight/rocket_flight.h"
 #include "game/spacecraft/play/craft_play.h"
 #include "game/spacecraft/play/craft_stage.h"
+#include "game/spacecraft/play/rocket_place.h"
 #include "game/spacecraft/play/spacecraft_decks.h"
 #include "game/spacecraft/spacecraft_state.h"
 #include "world/seeds/world_kind.h"
@@ -118,6 +119,20 @@ Flow pilot_stage(SpacecraftState& spacecraft, TickContext& tick) {
                                                                                      : Flow::Next;
 }
 
+// At a rocket's helm the player pilots it, burning the fuel of the pack in use. Letting go of the
+// helm ends the tick; seated at the controls the body stills and the helm claims the player: the
+// beasts hunt, then the tick ends.
+Flow rocket_helm_stage(SpacecraftState& spacecraft, TickContext& tick) {
+    const bool airless = tick.world.kind() == world::WorldKind::Moon;
+    if (!pilot_rocket(spacecraft, tick.player, tick.events, tick.services.pack.contents(), tick.input,
+                      tick.clock, tick.views.seat_drop, airless, tick.world))
+        return Flow::Next;
+    if (!spacecraft.rocket) return Flow::End;
+    post_notice(tick.events, AtRocketControls{});
+    tick.claim = Claim::RocketHelm;
+    return Flow::Next;
+}
+
 // clang-format off
 constexpr TickRow kSpacecraftRows[] = {
     row<rockets_stage>("advance_rockets", "advance_orbit"),
@@ -125,6 +140,7 @@ constexpr TickRow kSpacecraftRows[] = {
     row<craft_edits_stage>("apply_craft_edits", "advance_crafts"),
     row<craft_input_stage>("craft_input", "helm_input"),
     row<pilot_stage>("pilot_craft", "lean_figure"),
+    under(kUnclaimed, row<rocket_helm_stage>("pilot_rocket", "ride_vehicle")),
 };
 // clang-format on
 

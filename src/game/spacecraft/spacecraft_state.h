@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "game/core/carried.h"
 #include "game/records/saved/world_objects.h"
 #include "game/records/wreck_effects.h"
 #include "game/spacecraft/flight/craft.h"
@@ -45,5 +46,11 @@ struct SpacecraftState {
     WreckEffects wreck_effects;         // the fireballs of crafts breaking up
     CraftSolidCells solid_cells;        // the blocks the crafts' collisions read
 };
+
+// What of the spacecraft carries the player (game/core/carried.h): a rocket's helm, or a craft's
+// controls.
+inline uint8_t spacecraft_carry(const SpacecraftState& s) {
+    return static_cast<uint8_t>((s.rocket ? carried::Rocket : 0) | (s.craft_piloted ? carried::Craft : 0));
+}
 
 }  // namespace mf::game

@@ -1,6 +1,7 @@
 // The vehicles' rows of the tick: the wheel on the chase camera's zoom, the keys of getting in and
 // out and of the seat, moving every vehicle (traffic, the player's controls, sleep, despawning,
-// doors), and the block impacts and blasts they left. What they do to the player, the pack and the
+// doors), the block impacts and blasts they left, and the ride that moves the player in place of
+// the walk. What they do to the player, the pack and the
 // effects goes out as notices; the blocks they ram answer at once.
 #include <algorithm>
 #include <span>
@@ -168,11 +169,22 @@ void vehicle_input_stage(VehiclesState& s, TickContext& tick) {
     input.drive_key = 0;
 }
 
+// Getting in or out, a tumble, or the seat moves the player in place of the walk, and the hurt of
+// it lands at once. A ride under way claims the player: the beasts hunt, then the tick goes on to
+// the aim.
+void ride_stage(VehiclesState& s, TickContext& tick) {
+    const RideStep step = ride_step(s, tick.player, tick.world, tick.events);
+    for (const PlayerHarm& h : step.harms)
+        tick.services.avatar.hurt(h.damage, h.direction);
+    if (step.riding) tick.claim = Claim::Ride;
+}
+
 constexpr TickRow kVehiclesRows[] = {
     row<advance_vehicles_stage>("advance_vehicles", "apply_craft_edits"),
     row<apply_vehicle_impacts_stage>("apply_vehicle_impacts", "advance_vehicles"),
     row<vehicle_wheel_stage>("vehicle_wheel", "craft_input"),
     row<vehicle_input_stage>("vehicle_input", "vehicle_wheel"),
+    row<ride_stage>("ride_vehicle", "look_and_flight"),
 };
 
 }  // namespace

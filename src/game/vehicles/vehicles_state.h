@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/carried.h"
 #include "game/records/wreck_effects.h"
 #include "game/vehicles/boarding.h"
 #include "game/vehicles/vehicle.h"
@@ -78,10 +79,15 @@ struct VehiclesState {
 inline bool ride_under_way(const VehiclesState& s) {
     return s.ride_state != RideState::None;
 }
+// What of the vehicles carries the player (game/core/carried.h): a seat, or getting in or out.
+inline uint8_t vehicles_carry(const VehiclesState& s) {
+    return static_cast<uint8_t>((s.vehicle_seat ? carried::Seat : 0) |
+                                (ride_under_way(s) ? carried::Boarding : 0));
+}
 // Neither seated in a vehicle nor getting into or out of one: the vehicles' own part of the game's
 // on-foot question (`on_foot` with `carried::ForTheVehicles`), for the vehicles' inner steps.
 inline bool player_on_foot(const VehiclesState& s) {
-    return !s.vehicle_seat && !ride_under_way(s);
+    return vehicles_carry(s) == 0;
 }
 
 }  // namespace mf::game

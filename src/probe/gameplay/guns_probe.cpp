@@ -74,7 +74,8 @@ void fly_shots(game::Game& game, world::World& world) {
         panic("the tick table has no gun stage");
     }();
     game::FrameInput input;
-    game::run_stage(guns, game, world, input);
+    game::Claim claim = game::Claim::None;
+    game::run_stage(guns, game, world, input, claim);
 }
 
 GunShot capture(const game::Game& game, const world::World& world, PlayerActorsFn draw,

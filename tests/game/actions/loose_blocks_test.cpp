@@ -79,6 +79,7 @@ struct PocketsTaker final : PackTaker {
         return add_to_pack(trial, item, amount) == 0;
     }
     void spend_held() override {}
+    Pockets& contents() override { return pockets; }
 };
 
 struct LooseBlockStep : ::testing::Test {

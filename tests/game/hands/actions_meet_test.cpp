@@ -106,7 +106,7 @@ TEST_F(ActionsMeet, AUseTakenInReachWithAnEnergyItemInHandSpendsTheUseKeys) {
             FrameInput in;
             in.use_key = in.use_held = 1;
             in.look_applied = 1;
-            testing::run_tick_stage_on(g, w, "player", in);
+            testing::run_player_stages_on(g, w, in);
             EXPECT_FALSE(world::ground_prop_at(w, cell)) << "picked up, or never there";
             EXPECT_EQ(in.use_key, prop ? 0 : 1);
             EXPECT_EQ(in.use_held, prop ? 0 : 1);

@@ -69,7 +69,7 @@ TEST_F(AvatarMeet, AHeldGuardSlowsTheStaminasReturn) {
         FrameInput in;
         in.use_held = c.use_held ? 1 : 0;
         in.look_applied = 1;
-        testing::run_tick_stage(g, w, "player", in);
+        testing::run_player_stages(g, w, in);
         EXPECT_EQ(g.hands.guarding, c.guarding);
         EXPECT_NEAR(g.player.stamina, 0.5f + c.regained / 60.0f, 1e-6f);
     }
@@ -85,7 +85,7 @@ TEST_F(AvatarMeet, TheBowDrawsOnlyWhileTheRightButtonIsHeld) {
         FrameInput in;
         in.use_held = held ? 1 : 0;
         in.look_applied = 1;
-        testing::run_tick_stage(g, w, "player", in);
+        testing::run_player_stages(g, w, in);
         EXPECT_EQ(g.weapons.bow_drawing, held ? 1u : 0u);
     }
 }
@@ -206,7 +206,7 @@ TEST_F(AvatarMeet, OnlyTheUseKeyWithAGunInHandLooksForWhatIsInReach) {
         FrameInput in;
         in.use_key = c.use_key ? 1 : 0;
         in.look_applied = 1;
-        testing::run_tick_stage(g, w, "player", in);
+        testing::run_player_stages(g, w, in);
         EXPECT_EQ(g.aim.target_kind, c.looks ? -1 : 2);
     }
 }
@@ -233,7 +233,7 @@ TEST_F(AvatarMeet, AGunSpendsTheTriggerKeysBeforeTheHandsSeeThem) {
             FrameInput in;
             in.look_applied = 1;
             in.*k.key = 1;
-            testing::run_tick_stage_on(g, w, "player", in);
+            testing::run_player_stages_on(g, w, in);
             EXPECT_EQ(in.*k.key, item == kFirstGun ? 0 : 1);
         }
     }
@@ -242,7 +242,7 @@ TEST_F(AvatarMeet, AGunSpendsTheTriggerKeysBeforeTheHandsSeeThem) {
     hold(kFirstGun);
     FrameInput none;
     none.look_applied = 1;
-    testing::run_tick_stage_on(g, w, "player", none);
+    testing::run_player_stages_on(g, w, none);
     for (const auto& k : keys)
         EXPECT_EQ(none.*k.key, 0) << k.name;
 
@@ -256,7 +256,7 @@ TEST_F(AvatarMeet, AGunSpendsTheTriggerKeysBeforeTheHandsSeeThem) {
         in.look_applied = 1;
         in.use_held = drawn ? 1 : 0;
         in.place_key = 1;
-        testing::run_tick_stage_on(g, w, "player", in);
+        testing::run_player_stages_on(g, w, in);
         EXPECT_EQ(in.use_held, 0);
         EXPECT_EQ(in.place_key, 0);
     }
@@ -307,7 +307,7 @@ TEST_F(AvatarMeet, TheBodysStageCuesTheDiveAndTheSurfacingAtPitchOne) {
         g.events.sounds.clear();
         FrameInput in;
         in.look_applied = 1;
-        testing::run_tick_stage(g, w, "player", in);
+        testing::run_player_stages(g, w, in);
         EXPECT_EQ(g.player.head_under, c.was_under ? 0 : 1);
         const audio::SoundCue* cue = nullptr;
         for (const audio::SoundCue& s : g.events.sounds)
@@ -319,7 +319,7 @@ TEST_F(AvatarMeet, TheBodysStageCuesTheDiveAndTheSurfacingAtPitchOne) {
         EXPECT_EQ(g.effects.water.was_submerged, !c.was_under);
         // No second tick repeats it.
         g.events.sounds.clear();
-        testing::run_tick_stage(g, w, "player", in);
+        testing::run_player_stages(g, w, in);
         for (const audio::SoundCue& s : g.events.sounds)
             EXPECT_NE(s.name, c.cue);
     }

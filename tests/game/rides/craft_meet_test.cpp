@@ -310,12 +310,28 @@ TEST_F(CraftMeet, ARocketsPilotSitsStillAndTheTickEndsThere) {
     g.avatar.swim_weight = 0.5f;
     FrameInput input;
     input.look_applied = 1;
-    EXPECT_EQ(testing::run_tick_stage(g, w, "player", input), Flow::End);
+    EXPECT_EQ(testing::run_player_stages(g, w, input), Flow::End);
     EXPECT_EQ(g.spacecraft.rocket, 0u);
     EXPECT_EQ(g.avatar.gait_weight, 0.0f);
     EXPECT_EQ(g.avatar.speed, 0.0f);
     EXPECT_EQ(g.avatar.air_weight, 0.0f);
     EXPECT_FLOAT_EQ(g.avatar.swim_weight, 0.4f);
+}
+
+// The helm's stage flies the rocket in the air of the world it is in: over this world's ground a
+// chute opened in flight holds, where on the airless Moon it would tear.
+TEST_F(CraftMeet, AChuteOpenedAtTheHelmHoldsInTheAirOfTheWorld) {
+    saved::Vessel v;
+    v.position = {kAreaX + 20.5f, kAreaY + 40.0f, kAreaZ + 0.5f};
+    v.flying = 1;
+    g.spacecraft.rockets = {v};
+    g.spacecraft.rocket = 0;
+    FrameInput input;
+    input.look_applied = 1;
+    input.chute_key = 1;
+    EXPECT_EQ(testing::run_player_stages(g, w, input), Flow::End);
+    EXPECT_EQ(g.spacecraft.rockets[0].chute_deployed, 1);
+    EXPECT_EQ(g.spacecraft.rockets[0].chute_torn, 0);
 }
 
 // The crafts' chat word is read without the blanks around it and in any case.
@@ -403,7 +419,8 @@ namespace craft_stage_cases {
 void run_on(Game& g, world::World& w, std::string_view mark, FrameInput& input) {
     for (const Stage& stage : tick_stages())
         if (stage.row.mark == mark) {
-            run_stage(stage, g, w, input);
+            Claim claim = Claim::None;
+            run_stage(stage, g, w, input, claim);
             hand_notices(g, w);
             return;
         }

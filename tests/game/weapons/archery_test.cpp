@@ -37,6 +37,8 @@ struct PackWithRoom final : PackTaker {
     }
     bool takes_all(Slot, uint16_t amount) override { return amount <= room; }
     void spend_held() override {}
+    Pockets& contents() override { return pockets; }
+    Pockets pockets{};
 };
 
 const SoundCue* cue(const Events& events, std::string_view name) {

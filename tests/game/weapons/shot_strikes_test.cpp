@@ -17,6 +17,7 @@
 #include "game/core/player.h"
 #include "game/destruction/destruction_state.h"
 #include "game/records/catalogues/weapon_catalogue.h"
+#include "game/records/items/pockets.h"
 #include "game/records/tick_step.h"
 #include "game/weapons/guns/gun_tail.h"
 #include "game/weapons/weapons_state.h"
@@ -83,9 +84,11 @@ struct StandInCreatures final : QuietStrikes {
 };
 
 struct NoPack final : PackTaker {
+    Pockets none{};
     uint16_t take(Slot, uint16_t) override { return 0; }
     bool takes_all(Slot, uint16_t) override { return false; }
     void spend_held() override {}
+    Pockets& contents() override { return none; }
 };
 
 struct StandInAftermath final : StrikeAftermath {

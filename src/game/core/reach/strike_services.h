@@ -24,6 +24,7 @@ struct BodyAim;
 struct DestructionState;
 struct Events;
 struct FrameInput;
+struct Pockets;
 
 // The creature of the creature list a shot or an arrow meets first on a segment: its id, the
 // fraction of the segment and the point there.
@@ -144,6 +145,9 @@ struct PackTaker {
     virtual bool takes_all(Slot item, uint16_t amount) = 0;
     // Uses up one of the held stack (the selected bar slot).
     virtual void spend_held() = 0;
+    // The pack's pockets themselves, for a step that counts and burns what it holds (a rocket's
+    // fuel).
+    virtual Pockets& contents() = 0;
 
 protected:
     ~PackTaker() = default;
