@@ -455,6 +455,40 @@ TEST(ModelGeometry, EqualShapesAndIndexListsAreKeptOnce) {
     }
 }
 
+// Over the game's own atlas, where most sharing happens (the creatures' parts, the tree shapes
+// baked twice alike), every shape still draws the triangles its own list names, each from the same
+// corner with the same turn, whichever shape's blocks it reads.
+TEST(ModelGeometry, EveryAtlasShapeDrawsItsOwnTriangles) {
+    const std::vector<models::OrganicShape>& shapes = models::shape_atlas().shapes;
+    auto image = pack_model_geometry(shapes);
+    ASSERT_TRUE(image.has_value()) << image.error().chain();
+    const auto v = vertices_of(*image);
+    const auto i = indices_of(*image);
+    using Triangle = std::array<std::array<uint8_t, sizeof(ModelVertex)>, 3>;
+    std::vector<Triangle> drawn, own;
+    size_t shared = 0;
+    for (size_t n = 1; n <= shapes.size(); ++n) {
+        const ShapeRange& r = image->ranges[n];
+        const models::OrganicShape& s = shapes[n - 1];
+        ASSERT_EQ(r.index_count, s.indices.size()) << n;
+        drawn.assign(s.indices.size() / 3, {});
+        own.assign(s.indices.size() / 3, {});
+        for (size_t k = 0; k < s.indices.size(); ++k) {
+            const ModelVertex& d = v.at(size_t(r.vertex_offset) + i.at(r.first_index + k));
+            const models::ShapeVertex& o = s.vertices[s.indices[k]];
+            const ModelVertex want = pack_shape_vertex(o.position, o.normal, o.uv, o.shade);
+            std::memcpy(drawn[k / 3][k % 3].data(), &d, sizeof d);
+            std::memcpy(own[k / 3][k % 3].data(), &want, sizeof want);
+        }
+        // A sorted shape draws its triangles in another order.
+        std::sort(drawn.begin(), drawn.end());
+        std::sort(own.begin(), own.end());
+        ASSERT_TRUE(drawn == own) << "shape " << n;
+        shared += r.first_index < image->ranges[n - 1].first_index + image->ranges[n - 1].index_count;
+    }
+    EXPECT_GT(shared, 0u);
+}
+
 // Indices are 16-bit while every shape keeps at most 65,536 vertices (each counts from its own
 // first vertex), else all 32-bit; either way every index reads back as packed.
 TEST(ModelGeometry, IndicesAreNarrowWhileEveryShapeFitsSixteenBits) {
