@@ -487,13 +487,16 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
                               r.model_geometry.marks, r.model_geometry.sides, opaque_tree_pages);
         const ModelGeometry& g = r.model_geometry;
         uint64_t indices = 0;
-        int64_t widest = 0;
-        for (size_t n = 0; n < g.ranges.size(); ++n) {
-            indices += g.ranges[n].index_count;
-            const int64_t end = n + 1 < g.ranges.size() ? g.ranges[n + 1].vertex_offset
-                                                        : int64_t(g.index_offset / sizeof(ModelVertex));
-            widest = std::max(widest, end - g.ranges[n].vertex_offset);
+        // Equal shapes share one run of vertices: the runs are the gaps between distinct offsets.
+        std::vector<int64_t> starts{int64_t(g.index_offset / sizeof(ModelVertex))};
+        for (const ShapeRange& range : g.ranges) {
+            indices += range.index_count;
+            starts.push_back(range.vertex_offset);
         }
+        std::sort(starts.begin(), starts.end());
+        int64_t widest = 0;
+        for (size_t n = 1; n < starts.size(); ++n)
+            widest = std::max(widest, starts[n] - starts[n - 1]);
         uint64_t sorted = 0, sorted_indices = 0, on_axes = 0;
         for (const ShapeFaces& faces : g.faces) {
             ++sorted;

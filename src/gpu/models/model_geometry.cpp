@@ -1,5 +1,7 @@
 #include "gpu/models/model_geometry.h"
 
+#include <absl/container/flat_hash_map.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -191,7 +193,10 @@ struct Welded {
 };
 
 uint64_t vertex_hash(const ModelVertex& v) {
-    std::array<uint64_t, 4> words;
+    // All of the vertex's bytes and nothing past them: a word of stack bytes would hash equal
+    // vertices apart now and then, keeping some twice.
+    std::array<uint64_t, sizeof(ModelVertex) / sizeof(uint64_t)> words;
+    static_assert(sizeof words == sizeof(ModelVertex));
     std::memcpy(words.data(), &v, sizeof v);
     uint64_t h = 0x9e3779b97f4a7c15ull;
     for (const uint64_t w : words)
@@ -223,6 +228,58 @@ Welded weld_vertices(std::span<const ModelVertex> vertices) {
     return w;
 }
 
+// What two shapes may share in the buffer. Shapes kept in their own order draw their welded indices
+// as they are, so equal index lists are one block whatever their vertices. A shape sorted by face
+// direction orders its triangles and vertices by its places, so it shares only with a shape equal in
+// both.
+struct ShapeKeys {
+    uint64_t indices = 0;  // of the welded index list
+    uint64_t whole = 0;    // of the kept vertices, the welded index list and the sorting
+};
+
+uint64_t mix(uint64_t h, uint64_t word) {
+    h = (h ^ word) * 0xff51afd7ed558ccdull;
+    return h ^ (h >> 32);
+}
+
+// The kept vertices of a welded shape in slot order.
+std::vector<ModelVertex> kept_vertices(const models::OrganicShape& s, const Welded& w) {
+    std::vector<ModelVertex> kept(w.count);
+    uint32_t written = 0;
+    for (size_t k = 0; k < s.vertices.size(); ++k) {
+        if (w.slot[k] != written) continue;  // a later copy of a vertex already written
+        const models::ShapeVertex& v = s.vertices[k];
+        kept[written++] = pack_shape_vertex(v.position, v.normal, v.uv, v.shade);
+    }
+    return kept;
+}
+
+bool same_indices(const models::OrganicShape& a, const Welded& wa, const models::OrganicShape& b,
+                  const Welded& wb) {
+    if (a.indices.size() != b.indices.size()) return false;
+    for (size_t k = 0; k < a.indices.size(); ++k)
+        if (wa.slot[a.indices[k]] != wb.slot[b.indices[k]]) return false;
+    return true;
+}
+
+bool same_vertices(const models::OrganicShape& a, const Welded& wa, const models::OrganicShape& b,
+                   const Welded& wb) {
+    if (wa.count != wb.count) return false;
+    const std::vector<ModelVertex> ka = kept_vertices(a, wa), kb = kept_vertices(b, wb);
+    return std::memcmp(ka.data(), kb.data(), ka.size() * sizeof(ModelVertex)) == 0;
+}
+
+// The first shape before `n` whose key is `key` and that `same` finds equal to it, else `n`.
+template <class Same>
+size_t first_equal(absl::flat_hash_map<uint64_t, std::vector<uint32_t>>& seen, uint64_t key, size_t n,
+                   Same same) {
+    std::vector<uint32_t>& earlier = seen[key];
+    for (const uint32_t e : earlier)
+        if (same(e)) return e;
+    earlier.push_back(uint32_t(n));
+    return n;
+}
+
 }  // namespace
 
 rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::OrganicShape> shapes) {
@@ -249,6 +306,8 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
     constexpr size_t kShapesPerTask = 128;
     const size_t tasks = (shapes.size() + 1 + kShapesPerTask - 1) / kShapesPerTask;
     std::vector<Welded> welded(shapes.size() + 1);
+    std::vector<ShapeKeys> keys(shapes.size() + 1);
+    std::vector<uint8_t> sorted(shapes.size() + 1, 0);
     base::parallel_for("model-weld", tasks, [&](size_t task) {
         std::vector<ModelVertex> packed;
         const size_t last = std::min(shapes.size() + 1, (task + 1) * kShapesPerTask);
@@ -269,8 +328,44 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
             // Only parts on the tree pages alone may be drawn without their back faces.
             if (image.marks[n] == ShapeMarks::TreePage) image.sides[n] = shape_sides(s, packed);
             welded[n] = weld_vertices(packed);
+            // A shape that may be drawn culling its back faces is sorted by face direction, so
+            // that a draw can leave out the directions turned away from the eye.
+            sorted[n] = image.marks[n] == ShapeMarks::TreePage && image.sides[n].outward;
+            const Welded& w = welded[n];
+            uint64_t h = mix(0x9e3779b97f4a7c15ull, s.indices.size());
+            for (const uint32_t k : s.indices)
+                h = mix(h, w.slot[k]);
+            keys[n].indices = h;
+            h = mix(h, sorted[n]);
+            uint32_t next = 0;
+            for (size_t k = 0; k < packed.size(); ++k)
+                if (w.slot[k] == next) ++next, h = mix(h, vertex_hash(packed[k]));
+            keys[n].whole = mix(h, w.count);
         }
     });
+    // Equal shapes keep one copy, and shapes in their own order with equal index lists one index
+    // block (the creatures' parts share a few meshes' layouts): entry n is the shape whose vertices,
+    // and the shape whose indices, shape n draws.
+    std::vector<uint32_t> vertices_of(shapes.size() + 1), indices_of(shapes.size() + 1);
+    {
+        absl::flat_hash_map<uint64_t, std::vector<uint32_t>> wholes, index_lists;
+        for (size_t n = 0; n <= shapes.size(); ++n) {
+            const models::OrganicShape& s = shape_at(n);
+            auto equal_to = [&](bool whole) {
+                return [&, whole](uint32_t e) {
+                    const models::OrganicShape& o = shape_at(e);
+                    return sorted[e] == sorted[n] && same_indices(o, welded[e], s, welded[n]) &&
+                           (!whole || same_vertices(o, welded[e], s, welded[n]));
+                };
+            };
+            const size_t whole = first_equal(wholes, keys[n].whole, n, equal_to(true));
+            vertices_of[n] = uint32_t(whole);
+            indices_of[n] = whole != n ? indices_of[whole]
+                            : sorted[n]
+                                ? uint32_t(n)
+                                : uint32_t(first_equal(index_lists, keys[n].indices, n, equal_to(false)));
+        }
+    }
     image.ranges.reserve(shapes.size() + 1);
     // 16-bit indices halve their share of the buffer; every game shape keeps far fewer vertices.
     const bool narrow =
@@ -283,10 +378,13 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
             index_total > size_t(std::numeric_limits<uint32_t>::max()) ||
             s.indices.size() > size_t(std::numeric_limits<uint32_t>::max()))
             return rendu::fail("model geometry out of range at shape " + std::to_string(n));
-        image.ranges.push_back({static_cast<int32_t>(vertex_total), static_cast<uint32_t>(index_total),
-                                static_cast<uint32_t>(s.indices.size())});
-        vertex_total += welded[n].count;
-        index_total += s.indices.size();
+        const bool own_vertices = vertices_of[n] == n, own_indices = indices_of[n] == n;
+        image.ranges.push_back(
+            {own_vertices ? static_cast<int32_t>(vertex_total) : image.ranges[vertices_of[n]].vertex_offset,
+             own_indices ? static_cast<uint32_t>(index_total) : image.ranges[indices_of[n]].first_index,
+             static_cast<uint32_t>(s.indices.size())});
+        if (own_vertices) vertex_total += welded[n].count;
+        if (own_indices) index_total += s.indices.size();
     }
     image.index_offset = uint64_t(vertex_total) * sizeof(ModelVertex);
     image.bytes.resize(image.index_offset + index_total * image.index_bytes);
@@ -300,27 +398,21 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
             const models::OrganicShape& s = shape_at(n);
             const ShapeRange& range = image.ranges[n];
             Welded& w = welded[n];
-            kept.resize(w.count);
-            uint32_t written = 0;
-            for (size_t k = 0; k < s.vertices.size(); ++k) {
-                if (w.slot[k] != written) continue;  // a later copy of a vertex already written
-                const models::ShapeVertex& v = s.vertices[k];
-                kept[written++] = pack_shape_vertex(v.position, v.normal, v.uv, v.shade);
-            }
+            kept = kept_vertices(s, w);
             indices.resize(s.indices.size());
             for (size_t k = 0; k < s.indices.size(); ++k)
                 indices[k] = w.slot[s.indices[k]];
             w = {};
-            // A shape that may be drawn culling its back faces is sorted by face direction, so
-            // that a draw can leave out the directions turned away from the eye.
-            if (image.marks[n] == ShapeMarks::TreePage && image.sides[n].outward)
-                faces[n] = std::make_unique<ShapeFaces>(sort_faces(kept, indices));
+            if (sorted[n]) faces[n] = std::make_unique<ShapeFaces>(sort_faces(kept, indices));
             const std::vector<uint32_t> place =
                 order_for_vertex_fetch(indices, faces[n] ? *faces[n] : ShapeFaces{}, kept.size());
-            uint8_t* const vertex_at = out + size_t(range.vertex_offset) * sizeof(ModelVertex);
-            for (size_t k = 0; k < kept.size(); ++k)
-                std::memcpy(vertex_at + size_t(place[k]) * sizeof(ModelVertex), &kept[k],
-                            sizeof(ModelVertex));
+            if (vertices_of[n] == n) {
+                uint8_t* const vertex_at = out + size_t(range.vertex_offset) * sizeof(ModelVertex);
+                for (size_t k = 0; k < kept.size(); ++k)
+                    std::memcpy(vertex_at + size_t(place[k]) * sizeof(ModelVertex), &kept[k],
+                                sizeof(ModelVertex));
+            }
+            if (indices_of[n] != n) continue;
             uint8_t* index_at = out + image.index_offset + size_t(range.first_index) * image.index_bytes;
             for (const uint32_t k : indices) {
                 if (narrow) {

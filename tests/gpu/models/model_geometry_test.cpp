@@ -310,8 +310,9 @@ TEST(ModelGeometry, AtlasShapesFollowTheCubeWithTheirOwnIndices) {
     EXPECT_EQ(v[24].normal, (std::array<int8_t, 4>{0, 127, 0, 0}));
 }
 
-// Shapes are packed in batches on several threads: every shape's vertices and indices still land
-// at its own offsets, across batch edges.
+// Shapes are packed in batches on several threads: every shape's vertices still land at its own
+// offsets, across batch edges, and its indices in the block of the first shape with its index list
+// (here two lists, a triangle's and a quad's), written by whichever batch holds that shape.
 TEST(ModelGeometry, ManyShapesLandAtTheirOwnOffsets) {
     std::vector<models::OrganicShape> shapes;
     for (int n = 0; n < 1300; ++n) {
@@ -330,21 +331,22 @@ TEST(ModelGeometry, ManyShapesLandAtTheirOwnOffsets) {
     ASSERT_EQ(image->ranges.size(), shapes.size() + 1);
     const auto v = vertices_of(*image);
     const auto i = indices_of(*image);
-    size_t vertex_at = 24, index_at = 36;
+    size_t vertex_at = 24;
+    // The quad (shape 1) lists its indices first, the triangle (shape 2) right behind.
+    const uint32_t quad_at = 36, triangle_at = 42;
     for (size_t n = 0; n < shapes.size(); ++n) {
         const ShapeRange& r = image->ranges[n + 1];
-        ASSERT_EQ(r, (ShapeRange{int32_t(vertex_at), uint32_t(index_at), uint32_t(shapes[n].indices.size())}))
-            << n;
+        const uint32_t index_at = n % 3 == 0 ? quad_at : triangle_at;
+        ASSERT_EQ(r, (ShapeRange{int32_t(vertex_at), index_at, uint32_t(shapes[n].indices.size())})) << n;
         for (size_t k = 0; k < shapes[n].vertices.size(); ++k)
             ASSERT_EQ(model_vertex_place(v[vertex_at + k])[1], float(n)) << n;
         ASSERT_EQ(v[vertex_at].vertex_color[0], uint8_t(n % 200)) << n;
         for (size_t k = 0; k < shapes[n].indices.size(); ++k)
             ASSERT_EQ(i[index_at + k], shapes[n].indices[k]) << n;
         vertex_at += shapes[n].vertices.size();
-        index_at += shapes[n].indices.size();
     }
     EXPECT_EQ(image->index_offset, vertex_at * sizeof(ModelVertex));
-    EXPECT_EQ(i.size(), index_at);
+    EXPECT_EQ(i.size(), 36u + 6u + 3u);
 }
 
 // A shape listing a corner once per face it bounds keeps it once: equal packed vertices share the
@@ -382,6 +384,111 @@ TEST(ModelGeometry, EqualPackedVerticesAreKeptOnce) {
     EXPECT_EQ(model_vertex_place(v[30]), a.position);
 }
 
+// A shape equal to an earlier one (packed vertices and welded indices) draws the earlier one's
+// copy, and a shape in its own order whose welded index list an earlier one lists draws that
+// list; the kept bytes shrink by what is shared. A shape sorted by face direction orders its
+// triangles by its own places, so it shares indices only with a shape equal in all.
+TEST(ModelGeometry, EqualShapesAndIndexListsAreKeptOnce) {
+    const auto tree = [](float x) {
+        models::OrganicShape s = triangle();
+        for (auto& v : s.vertices)
+            v.shade = {-1.0f, 0.0f, 0.0f}, v.position[0] += x;  // the tree pages' foliage form
+        return s;
+    };
+    models::OrganicShape moved = triangle(), listed_twice = triangle(), turned = triangle();
+    for (auto& v : moved.vertices)
+        v.position[1] = 1.0f;
+    // Two listings of one corner weld to the same index list as the triangle's.
+    listed_twice.vertices.push_back(listed_twice.vertices[2]);
+    listed_twice.indices = {0, 1, 3};
+    listed_twice.vertices[1].position[2] = 2.0f;
+    turned.indices = {0, 2, 1};
+    struct Case {
+        const char* name;
+        std::vector<models::OrganicShape> shapes;
+        // Per shape after the cube: the shape (1 for the first) whose vertices, and whose indices,
+        // it draws.
+        std::vector<std::pair<uint32_t, uint32_t>> drawn;
+    };
+    const std::vector<Case> cases = {
+        {"equal", {triangle(), triangle()}, {{1, 1}, {1, 1}}},
+        {"moved", {triangle(), moved}, {{1, 1}, {2, 1}}},
+        {"welded to one list", {triangle(), listed_twice}, {{1, 1}, {2, 1}}},
+        {"turned", {triangle(), turned}, {{1, 1}, {2, 2}}},
+        {"equal after another", {triangle(), moved, moved}, {{1, 1}, {2, 1}, {2, 1}}},
+        {"other shade", {triangle(0.5f), triangle(0.25f)}, {{1, 1}, {2, 1}}},
+        {"sorted equal", {tree(0.0f), tree(0.0f)}, {{1, 1}, {1, 1}}},
+        {"sorted moved", {tree(0.0f), tree(1.0f)}, {{1, 1}, {2, 2}}},
+        {"sorted beside unsorted", {triangle(), tree(0.0f)}, {{1, 1}, {2, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = pack_model_geometry(c.shapes);
+        ASSERT_TRUE(image.has_value()) << image.error().chain();
+        ASSERT_EQ(image->ranges.size(), c.shapes.size() + 1);
+        const auto v = vertices_of(*image);
+        const auto i = indices_of(*image);
+        size_t vertices = 24, indices = 36;
+        for (size_t n = 1; n <= c.shapes.size(); ++n) {
+            SCOPED_TRACE(n);
+            const auto [vertices_from, indices_from] = c.drawn[n - 1];
+            const ShapeRange& r = image->ranges[n];
+            EXPECT_EQ(r.vertex_offset, image->ranges[vertices_from].vertex_offset);
+            EXPECT_EQ(r.first_index, image->ranges[indices_from].first_index);
+            EXPECT_EQ(r.index_count, c.shapes[n - 1].indices.size());
+            if (vertices_from == n) vertices += 3;
+            if (indices_from == n) indices += 3;
+            // Whatever it shares, each shape draws its own triangle.
+            for (size_t k = 0; k < 3; ++k) {
+                const ModelVertex& drawn = v.at(size_t(r.vertex_offset) + i.at(r.first_index + k));
+                const models::ShapeVertex& own = c.shapes[n - 1].vertices[c.shapes[n - 1].indices[k]];
+                const ModelVertex want = pack_shape_vertex(own.position, own.normal, own.uv, own.shade);
+                EXPECT_EQ(std::memcmp(&drawn, &want, sizeof want), 0) << k;
+            }
+        }
+        EXPECT_EQ(v.size(), vertices);
+        EXPECT_EQ(i.size(), indices);
+        // The sorted shapes keep their face ranges, shared or not.
+        for (size_t n = 1; n <= c.shapes.size(); ++n)
+            EXPECT_EQ(faces_of(*image, uint32_t(n)) != nullptr, c.shapes[n - 1].vertices[0].shade[0] < 0.0f)
+                << n;
+    }
+}
+
+// Over the game's own atlas, where most sharing happens (the creatures' parts, the tree shapes
+// baked twice alike), every shape still draws the triangles its own list names, each from the same
+// corner with the same turn, whichever shape's blocks it reads.
+TEST(ModelGeometry, EveryAtlasShapeDrawsItsOwnTriangles) {
+    const std::vector<models::OrganicShape>& shapes = models::shape_atlas().shapes;
+    auto image = pack_model_geometry(shapes);
+    ASSERT_TRUE(image.has_value()) << image.error().chain();
+    const auto v = vertices_of(*image);
+    const auto i = indices_of(*image);
+    using Triangle = std::array<std::array<uint8_t, sizeof(ModelVertex)>, 3>;
+    std::vector<Triangle> drawn, own;
+    size_t shared = 0;
+    for (size_t n = 1; n <= shapes.size(); ++n) {
+        const ShapeRange& r = image->ranges[n];
+        const models::OrganicShape& s = shapes[n - 1];
+        ASSERT_EQ(r.index_count, s.indices.size()) << n;
+        drawn.assign(s.indices.size() / 3, {});
+        own.assign(s.indices.size() / 3, {});
+        for (size_t k = 0; k < s.indices.size(); ++k) {
+            const ModelVertex& d = v.at(size_t(r.vertex_offset) + i.at(r.first_index + k));
+            const models::ShapeVertex& o = s.vertices[s.indices[k]];
+            const ModelVertex want = pack_shape_vertex(o.position, o.normal, o.uv, o.shade);
+            std::memcpy(drawn[k / 3][k % 3].data(), &d, sizeof d);
+            std::memcpy(own[k / 3][k % 3].data(), &want, sizeof want);
+        }
+        // A sorted shape draws its triangles in another order.
+        std::sort(drawn.begin(), drawn.end());
+        std::sort(own.begin(), own.end());
+        ASSERT_TRUE(drawn == own) << "shape " << n;
+        shared += r.first_index < image->ranges[n - 1].first_index + image->ranges[n - 1].index_count;
+    }
+    EXPECT_GT(shared, 0u);
+}
+
 // Indices are 16-bit while every shape keeps at most 65,536 vertices (each counts from its own
 // first vertex), else all 32-bit; either way every index reads back as packed.
 TEST(ModelGeometry, IndicesAreNarrowWhileEveryShapeFitsSixteenBits) {
@@ -402,7 +509,10 @@ TEST(ModelGeometry, IndicesAreNarrowWhileEveryShapeFitsSixteenBits) {
         // The last vertex first, so the highest slot is written where a cut-off would show.
         for (uint32_t k = 0; k + 2 < c.vertices; k += 3)
             wide.indices.insert(wide.indices.end(), {c.vertices - 1 - k, k + 1, k});
-        const std::vector<models::OrganicShape> shapes{triangle(), wide, triangle(0.25f)};
+        // The last shape's own index list, so that it keeps its own block at the end.
+        models::OrganicShape last = triangle(0.25f);
+        last.indices = {2, 1, 0};
+        const std::vector<models::OrganicShape> shapes{triangle(), wide, last};
         auto image = pack_model_geometry(shapes);
         ASSERT_TRUE(image.has_value());
         EXPECT_EQ(image->index_bytes, c.index_bytes);
@@ -414,7 +524,7 @@ TEST(ModelGeometry, IndicesAreNarrowWhileEveryShapeFitsSixteenBits) {
         EXPECT_EQ(
             (std::vector<uint32_t>(i.begin() + r.first_index, i.begin() + r.first_index + r.index_count)),
             wide.indices);
-        EXPECT_EQ((std::vector<uint32_t>(i.end() - 3, i.end())), (std::vector<uint32_t>{0, 1, 2}));
+        EXPECT_EQ((std::vector<uint32_t>(i.end() - 3, i.end())), (std::vector<uint32_t>{2, 1, 0}));
     }
 }
 
