@@ -735,6 +735,15 @@ void emit_joined_quad(const world::MeshBuffers& m, const FaceQuad& q, int across
         triangle(hub, rim[r], rim[(r + 1) % rim.size()]);
 }
 
+// The square (FaceGroup) of the lowest corner `low` of faces of direction j.
+std::pair<int32_t, int32_t> face_square(int j, const std::array<float, 3>& low) {
+    const int axis = j / 2, au = axis == 0 ? 2 : 0, av = axis == 1 ? 2 : 1;
+    const auto cell = [](float c) {
+        return base::floor_div(base::saturating_cast<int32_t>(std::floor(c)), kFaceGroupSide);
+    };
+    return {cell(low[size_t(au)]), cell(low[size_t(av)])};
+}
+
 // join_terrain_faces into `s.out`.
 void join_terrain_faces_into(const world::MeshBuffers& terrain, const world::FaceStarts& starts,
                              const world::FaceSlices& slices, TerrainFaces& joined, JoinScratch& s) {
@@ -782,10 +791,21 @@ void join_terrain_faces_into(const world::MeshBuffers& terrain, const world::Fac
             const std::span<SliceItem> mine(s.items.data() + sa.first_item, sa.end_item - sa.first_item);
             join_slice_quads(terrain, mine, s.sorted, false);
             join_slice_quads(terrain, mine, s.sorted, true);
+            const auto square = [&](const SliceItem& item) {
+                if (item.is_quad) return face_square(j, place_of(terrain.vertices[item.quad.corner[0]]));
+                std::array<float, 3> low{kInf, kInf, kInf};
+                for (uint32_t i = item.first; i < item.first + item.count; ++i)
+                    if (terrain.indices[i] < terrain.vertices.size())
+                        for (size_t a = 0; a < 3; ++a)
+                            low[a] = std::min(low[a], place_of(terrain.vertices[terrain.indices[i]])[a]);
+                return face_square(j, low);
+            };
+            std::stable_sort(mine.begin(), mine.end(),
+                             [&](const SliceItem& a, const SliceItem& b) { return square(a) < square(b); });
             at.push_back(sa);
         }
     }
-    if (std::none_of(s.items.begin(), s.items.end(), [](const SliceItem& i) { return i.quad.joined; })) {
+    if (s.items.empty()) {
         out.vertices.assign(terrain.vertices.begin(), terrain.vertices.end());
         out.indices.assign(terrain.indices.begin(), terrain.indices.end());
         joined.starts = starts;
@@ -1002,6 +1022,45 @@ SliceBoxes face_slice_boxes(std::span<const uint8_t> image, const DrawRange& ter
                 widen(box, v->position[0], v->position[1], v->position[2]);
             }
             if (inside) out[j][k] = box;
+        }
+    }
+    return out;
+}
+
+SliceGroups face_slice_groups(std::span<const uint8_t> image, const DrawRange& terrain,
+                              const world::FaceStarts& starts, const world::FaceSlices& slices) {
+    SliceGroups out;
+    const bool indices_in = indices_in_image(image, terrain);
+    for (size_t j = 0; j < slices.size(); ++j) {
+        const std::vector<world::FaceSlice>& list = slices[j];
+        std::vector<FaceGroup>& groups = out.groups[j];
+        out.slice_first[j].assign(1, 0);
+        for (size_t k = 0; k < list.size(); ++k) {
+            const size_t before = groups.size();
+            const uint32_t first = list[k].first;
+            const uint32_t end =
+                std::min(k + 1 < list.size() ? list[k + 1].first : starts[j + 1], terrain.index_count);
+            std::pair<int32_t, int32_t> square{};
+            for (uint32_t t = first; indices_in && t + 3 <= end; t += 3) {
+                std::array<std::optional<TerrainVertex>, 3> v;
+                std::array<float, 3> low{kInf, kInf, kInf};
+                for (uint32_t c = 0; c < 3; ++c) {
+                    v[c] = image_vertex(image, terrain, image_index(image, terrain, t + c));
+                    if (!v[c]) break;
+                    for (size_t a = 0; a < 3; ++a)
+                        low[a] = std::min(low[a], v[c]->position[a]);
+                }
+                if (!v[0] || !v[1] || !v[2]) {
+                    groups.resize(before);
+                    break;
+                }
+                const auto at = face_square(int(j), low);
+                if (groups.size() == before || at != square) groups.push_back({t, empty_box()});
+                square = at;
+                for (const auto& c : v)
+                    widen(groups.back().box, c->position[0], c->position[1], c->position[2]);
+            }
+            out.slice_first[j].push_back(uint32_t(groups.size()));
         }
     }
     return out;
@@ -1392,6 +1451,8 @@ rendu::Result<UploadStep> upload_chunk_meshes(const rendu::Contexte& ctx, ChunkM
         entry.plant_pieces = plant_pieces(image, entry.packed);
         entry.slice_boxes =
             face_slice_boxes(image, entry.packed.ranges[0], entry.face_starts, entry.face_slices);
+        entry.slice_groups =
+            face_slice_groups(image, entry.packed.ranges[0], entry.face_starts, entry.face_slices);
         if (choice == StagingChoice::Shared && !image.empty()) {
             if (image.size() != h || staging_offset + h > shared_staging.size)
                 return rendu::fail("chunk image of " + std::to_string(image.size()) + " bytes for " +

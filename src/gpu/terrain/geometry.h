@@ -163,7 +163,8 @@ struct TerrainFaces {
     world::FaceSlices slices;
 };
 
-// The terrain with the face quads of each slice that meet edge to edge joined into larger quads
+// The terrain with each slice's faces in the order of their squares (FaceGroup), and the face
+// quads of each slice that meet edge to edge joined into larger quads
 // where that draws the same picture: one tile, normal and light on each side of the join, unchanged
 // along it (a strip along a wall's foot, whose shade changes across the strip only). A point of the
 // rim where another triangle of the chunk has a corner, or on the chunk's border, stays a vertex
@@ -288,6 +289,26 @@ using SliceBoxes = std::array<std::vector<Box3>, world::kFaceDirections>;
 SliceBoxes face_slice_boxes(std::span<const uint8_t> image, const DrawRange& terrain,
                             const world::FaceStarts& starts, const world::FaceSlices& slices);
 
+// The faces of a slice by the square of the slice's plane, kFaceGroupSide blocks a side, that holds
+// a triangle's lowest corner on each of the plane's axes (z and y across x, x and z across y, x and y
+// across z): runs of triangles of one square, each with its box, which the land may hide when
+// their slice as a whole shows. Per direction, the groups of its slices in index order and each
+// slice's first group (one entry more at the end); a group runs up to the next one's first, the
+// last of a slice to the slice's end.
+inline constexpr int32_t kFaceGroupSide = 8;
+struct FaceGroup {
+    uint32_t first = 0;
+    Box3 box = empty_box();
+};
+struct SliceGroups {
+    std::array<std::vector<FaceGroup>, world::kFaceDirections> groups;
+    std::array<std::vector<uint32_t>, world::kFaceDirections> slice_first;
+};
+// The groups of each face slice of the terrain range `terrain` in `image`; none for a slice whose
+// indices or vertices leave the image.
+SliceGroups face_slice_groups(std::span<const uint8_t> image, const DrawRange& terrain,
+                              const world::FaceStarts& starts, const world::FaceSlices& slices);
+
 // A chunk resident on the GPU. No buffer when its image is empty.
 struct ChunkGpu {
     std::optional<rendu::Tampon> buffer;
@@ -296,6 +317,8 @@ struct ChunkGpu {
     world::FaceSlices face_slices;
     // What each face slice's faces cover, for leaving out the slices hidden behind the land.
     SliceBoxes slice_boxes;
+    // The slices' faces by squares of their plane, for leaving out those hidden within a slice.
+    SliceGroups slice_groups;
     world::ChunkLight light;  // the lamps and light-blocking cells the frame's lanterns read
     // chunk_opaque_tops of that light map: what the chunk hides of the far terrain behind it.
     std::array<float, 9> opaque_tops = no_opaque_tops();

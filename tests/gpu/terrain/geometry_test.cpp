@@ -1633,6 +1633,71 @@ TEST(FaceJoin, FacesJoinWhereTheirLightIsUnchangedAlongTheJoin) {
     }
 }
 
+// Each slice of the packed terrain comes in runs of triangles of one square of its plane, each run
+// with the box of its triangles: the runs cover the slice in order, a square's faces lie together
+// (on the flat ground, where nothing joins, one run a square), and a slice whose indices leave the
+// image has none.
+TEST(ChunkPacking, EachSliceComesInRunsOfOneSquareOfItsPlane) {
+    constexpr uint64_t kSeed = 31'337;
+    for (const PackedCase& c : packed_cases(kSeed)) {
+        SCOPED_TRACE(c.name);
+        QueuedChunkMesh q;
+        q.key = {c.cx, c.cz};
+        q.mesh = world::build_chunk(kSeed, c.cx, c.cz, c.chunk);
+        std::vector<uint8_t> image;
+        TerrainFaces faces;
+        const PackedChunkMesh p = pack_chunk_mesh(q, image, &faces);
+        const world::MeshBuffers joined =
+            join_terrain_faces(q.mesh.terrain, q.mesh.face_starts, q.mesh.face_slices, faces);
+        const SliceGroups groups = face_slice_groups(image, p.ranges[0], faces.starts, faces.slices);
+        size_t runs = 0, squares = 0;
+        for (size_t j = 0; j < 6; ++j) {
+            const int axis = int(j) / 2, au = axis == 0 ? 2 : 0, av = axis == 1 ? 2 : 1;
+            const auto& list = faces.slices[j];
+            ASSERT_EQ(groups.slice_first[j].size(), list.size() + 1);
+            for (size_t k = 0; k < list.size(); ++k) {
+                const uint32_t end = k + 1 < list.size() ? list[k + 1].first : faces.starts[j + 1];
+                const uint32_t g0 = groups.slice_first[j][k], g1 = groups.slice_first[j][k + 1];
+                ASSERT_LT(g0, g1) << j << " " << k;
+                EXPECT_EQ(groups.groups[j][g0].first, list[k].first);
+                std::set<std::pair<int, int>> seen;
+                for (uint32_t g = g0; g < g1; ++g) {
+                    const uint32_t group_end = g + 1 < g1 ? groups.groups[j][g + 1].first : end;
+                    ASSERT_LT(groups.groups[j][g].first, group_end);
+                    Box3 box = empty_box();
+                    std::optional<std::pair<int, int>> square;
+                    for (uint32_t t = groups.groups[j][g].first; t < group_end; t += 3) {
+                        std::array<float, 3> low{1e9f, 1e9f, 1e9f};
+                        for (uint32_t i = t; i < t + 3; ++i) {
+                            const MeshVertex& v = joined.vertices[joined.indices[i]];
+                            widen(box, v.x, v.y, v.z);
+                            low = {std::min(low[0], v.x), std::min(low[1], v.y), std::min(low[2], v.z)};
+                        }
+                        const std::pair<int, int> at{int(std::floor(low[size_t(au)] / 8.0f)),
+                                                     int(std::floor(low[size_t(av)] / 8.0f))};
+                        if (!square) square = at;
+                        ASSERT_EQ(at, *square) << "triangle " << t << " of run " << g;
+                    }
+                    EXPECT_EQ(groups.groups[j][g].box.min, box.min);
+                    EXPECT_EQ(groups.groups[j][g].box.max, box.max);
+                    seen.insert(*square);
+                }
+                runs += g1 - g0, squares += seen.size();
+            }
+        }
+        if (std::string(c.name) == "flat ground with a post") EXPECT_EQ(runs, squares);
+        // Elsewhere only a joined quad that crosses a square's side splits a run (a slice left in
+        // the mesher's row order would split every row at each square's side).
+        EXPECT_LE(runs, squares + squares / 50);
+        // Cut short of the terrain's indices, the image gives no runs.
+        const std::vector<uint8_t> cut(image.begin(),
+                                       image.begin() + std::ptrdiff_t(p.ranges[0].index_offset + 2));
+        const SliceGroups none = face_slice_groups(cut, p.ranges[0], faces.starts, faces.slices);
+        for (size_t j = 0; j < 6; ++j)
+            EXPECT_TRUE(none.groups[j].empty());
+    }
+}
+
 TEST(SplitMesh, HeadAndTailDrawTheirOwnIndicesOrNothing) {
     struct Case {
         uint32_t count, tail;
