@@ -1507,7 +1507,20 @@ struct UpFaces {
         EXPECT_EQ(faces.starts[3], 0u);
         EXPECT_EQ(faces.slices[3].size(), 1u);
         EXPECT_EQ(faces.starts[6], m.indices.size());
-        EXPECT_EQ(face_points(m, faces.starts).size(), face_points(mesh, starts).size());
+        // The same picture: each point covered once, with the same values.
+        const FacePoints want = face_points(mesh, starts), got = face_points(m, faces.starts);
+        EXPECT_EQ(got.size(), want.size());
+        for (const auto& [at, w] : want) {
+            const auto it = got.find(at);
+            if (it == got.end()) {
+                ADD_FAILURE() << "nothing drawn at " << at[2] << " " << at[3];
+                continue;
+            }
+            EXPECT_EQ(it->second.covers, w.covers) << at[2] << " " << at[3];
+            EXPECT_EQ(it->second.tile, w.tile) << at[2] << " " << at[3];
+            for (size_t i = 0; i < 5; ++i)
+                EXPECT_NEAR(it->second.inputs[i], w.inputs[i], 1e-6) << at[2] << " " << at[3];
+        }
         return faces.starts[4] / 3;
     }
 };
