@@ -756,10 +756,27 @@ FaceRanges ranges_past_land(const FaceRanges& ranges, const ChunkGpu& chunk, con
             const uint32_t cut_end = std::min(end, slice_end(j, k));
             const std::vector<Box3>& boxes = chunk.slice_boxes[j];
             // A split takes a range's room: the last ones keep their slices.
-            if (out.count + 2 + after <= kMostTerrainRanges && k < boxes.size() && land_hides(land, boxes[k]))
+            const auto room = [&] { return out.count + 2 + after <= kMostTerrainRanges; };
+            if (room() && k < boxes.size() && land_hides(land, boxes[k])) {
                 keep(at, std::max(at, first));
-            else
+            } else {
+                // A slice that shows may still have squares of faces wholly behind the land.
+                const std::vector<uint32_t>& starts = chunk.slice_groups.slice_first[j];
+                const std::vector<FaceGroup>& groups = chunk.slice_groups.groups[j];
+                const uint32_t g0 = k + 1 < starts.size() ? starts[k] : 0;
+                const uint32_t g1 =
+                    k + 1 < starts.size() ? std::min<uint32_t>(starts[k + 1], uint32_t(groups.size())) : 0;
+                for (uint32_t g = g0; g1 - g0 > 1 && g < g1; ++g) {
+                    const uint32_t group_end = g + 1 < g1 ? groups[g + 1].first : slice_end(j, k);
+                    if (group_end <= at) continue;
+                    if (groups[g].first >= cut_end) break;
+                    if (room() && land_hides(land, groups[g].box)) {
+                        keep(at, std::max(at, groups[g].first));
+                        at = std::min(group_end, cut_end);
+                    }
+                }
                 keep(at, cut_end);
+            }
             // A slice reaching past the range is met again by the next one.
             at = cut_end;
         }

@@ -369,6 +369,7 @@ struct SharedCorners {
     std::vector<Quad> quads;
     std::vector<uint32_t> source;  // per vertex: the earlier vertex it is drawn from, or none
     std::vector<uint32_t> moved;
+    std::vector<uint8_t> uses;   // per vertex: how many face indices name it (at most 255)
     std::vector<uint32_t> grid;  // per corner place in the plane: its first vertex
     std::vector<std::size_t> touched;
 };
@@ -384,17 +385,24 @@ const world::MeshBuffers& share_face_corners(const world::MeshBuffers& terrain,
     world::MeshBuffers& out = s.out;
     out.vertices.assign(terrain.vertices.begin(), terrain.vertices.end());
     out.indices.assign(terrain.indices.begin(), terrain.indices.end());
-    const std::size_t faces =
-        std::min<std::size_t>(starts[world::kFaceDirections], out.indices.size()) / 6 * 6;
+    const std::size_t faces = std::min<std::size_t>(starts[world::kFaceDirections], out.indices.size());
     s.quads.clear();
+    // A quad's four vertices serve its two triangles alone; a joined face cut into more triangles
+    // shares its vertices between them, and its indices need not come six at a time.
+    s.uses.assign(out.vertices.size(), 0);
+    for (std::size_t q = 0; q < faces; ++q)
+        if (out.indices[q] < s.uses.size())
+            s.uses[out.indices[q]] = uint8_t(std::min(s.uses[out.indices[q]] + 1, 255));
     std::array<int32_t, 3> lo{INT32_MAX, INT32_MAX, INT32_MAX}, hi{INT32_MIN, INT32_MIN, INT32_MIN};
-    for (std::size_t q = 0; q < faces; q += 6) {
+    for (std::size_t q = 0; q + 3 <= faces;) {
         const uint32_t* i = out.indices.data() + q;
-        const uint32_t b = *std::min_element(i, i + 6);
-        if (b + 3 >= out.vertices.size()) continue;
-        bool quad = true;
-        for (int k = 0; k < 6; ++k)
-            quad = quad && i[k] >= b && i[k] <= b + 3;
+        const uint32_t b = q + 6 <= faces ? *std::min_element(i, i + 6) : UINT32_MAX;
+        bool quad = b != UINT32_MAX && uint64_t{b} + 3 < out.vertices.size();
+        for (int k = 0; k < 6 && quad; ++k)
+            quad = i[k] >= b && i[k] <= b + 3;
+        for (uint32_t k = 0; k < 4 && quad; ++k)
+            quad = s.uses[b + k] == std::count(i, i + 6, b + k);
+        q += quad ? 6 : 3;
         if (!quad) continue;
         world::MeshVertex* v = out.vertices.data() + b;
         if (world::is_swaying_plant_material(v[0].tile)) continue;
@@ -474,6 +482,415 @@ const world::MeshBuffers& share_face_corners(const world::MeshBuffers& terrain,
     return out;
 }
 
+// A face quad as the mesher lays it: corners 0, 1, 2, 3 at (u0, v0), (u1, v0), (u1, v1), (u0, v1)
+// of the plane's axes au and av, its texture coordinates counting from 0 at corner 0.
+struct FaceQuad {
+    int32_t u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    int8_t au = 0, av = 0;
+    std::array<uint32_t, 4> corner{};  // the vertex giving each corner's record
+    std::array<uint8_t, 6> pattern{};  // the two triangles over the corners
+    bool joined = false;
+    bool gone = false;  // taken into the quad before it
+};
+
+// One entry of a slice: a face quad, or indices that are not one (kept as they are).
+struct SliceItem {
+    FaceQuad quad;
+    bool is_quad = false;
+    uint32_t first = 0, count = 0;  // the indices of a non-quad entry
+};
+
+struct JoinScratch {
+    world::MeshBuffers out;
+    std::vector<SliceItem> items;
+    std::array<std::vector<uint32_t>, world::kFaceDirections> slice_items;  // first item of each slice
+    std::vector<uint32_t> sorted;
+    std::vector<uint64_t> corners;  // every corner another triangle has, as point keys
+    std::vector<uint32_t> moved;
+};
+thread_local JoinScratch t_join;
+
+// The face quad of indices q[0..5] of a slice across `across`; none when it is not one.
+std::optional<FaceQuad> face_quad(const world::MeshBuffers& m, const uint32_t* q, int across) {
+    const uint32_t b = *std::min_element(q, q + 6);
+    if (uint64_t{b} + 3 >= m.vertices.size()) return std::nullopt;
+    FaceQuad f;
+    for (int k = 0; k < 6; ++k) {
+        if (q[k] > b + 3) return std::nullopt;
+        f.pattern[size_t(k)] = uint8_t(q[k] - b);
+    }
+    const world::MeshVertex* v = m.vertices.data() + b;
+    int au = -1, av = -1;
+    for (int a = 0; a < 3; ++a) {
+        if (coordinate(v[1], a) != coordinate(v[0], a)) au = au < 0 ? a : 3;
+        if (coordinate(v[3], a) != coordinate(v[0], a)) av = av < 0 ? a : 3;
+    }
+    if (au < 0 || av < 0 || au == 3 || av == 3 || au == av || au == across || av == across)
+        return std::nullopt;
+    const float u0 = coordinate(v[0], au), v0 = coordinate(v[0], av);
+    const float w = coordinate(v[1], au) - u0, h = coordinate(v[3], av) - v0;
+    if (!(w > 0.0f && h > 0.0f)) return std::nullopt;
+    const float plane = coordinate(v[0], across);
+    for (int k = 0; k < 4; ++k) {
+        const float cu = k == 1 || k == 2 ? u0 + w : u0, cv = k >= 2 ? v0 + h : v0;
+        if (coordinate(v[k], au) != cu || coordinate(v[k], av) != cv || coordinate(v[k], across) != plane)
+            return std::nullopt;
+        if (v[k].u != cu - u0 || v[k].v != cv - v0) return std::nullopt;
+    }
+    for (float c : {plane, u0, v0, u0 + w, v0 + h})
+        if (c != std::floor(c) || std::abs(c) > 1.0e6f) return std::nullopt;
+    f.u0 = int32_t(u0), f.v0 = int32_t(v0), f.u1 = int32_t(u0 + w), f.v1 = int32_t(v0 + h);
+    f.au = int8_t(au), f.av = int8_t(av);
+    for (uint32_t k = 0; k < 4; ++k)
+        f.corner[k] = b + k;
+    return f;
+}
+
+// Whether two vertices carry the same record but for their place and texture coordinates: what
+// the fragments of a face interpolate between its corners.
+bool same_record(const world::MeshVertex& a, const world::MeshVertex& b) {
+    return a.nx == b.nx && a.ny == b.ny && a.nz == b.nz && a.tile == b.tile &&
+           std::memcmp(&a.value, &b.value, sizeof a.value) == 0;
+}
+
+// Joined quads reach this far at most: the packed texture coordinates hold 128 tiles, and the
+// shared corners move them by up to 7 more.
+constexpr int32_t kMostJoined = 120;
+
+// Joins the slice's quads that meet edge to edge along u (`along_v` false) or v: the same two
+// records on each side, unchanged along the join, so the larger quad draws the same values at
+// every point.
+void join_slice_quads(const world::MeshBuffers& m, std::span<SliceItem> items, std::vector<uint32_t>& sorted,
+                      bool along_v) {
+    sorted.clear();
+    for (uint32_t i = 0; i < items.size(); ++i)
+        if (items[i].is_quad && !items[i].quad.gone) sorted.push_back(i);
+    const auto key = [&](uint32_t i) {
+        const FaceQuad& q = items[i].quad;
+        return along_v ? std::tuple(q.au, q.av, q.u0, q.u1, q.v0) : std::tuple(q.au, q.av, q.v0, q.v1, q.u0);
+    };
+    std::sort(sorted.begin(), sorted.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+    const auto rec = [&](const FaceQuad& q, int k) -> const world::MeshVertex& {
+        return m.vertices[q.corner[size_t(k)]];
+    };
+    // Corners (a, b) and (c, d) are the ones that meet along the join.
+    const int a = 0, b = along_v ? 3 : 1, c = along_v ? 1 : 3, d = 2;
+    const auto unchanged = [&](const FaceQuad& q) {
+        return same_record(rec(q, a), rec(q, b)) && same_record(rec(q, c), rec(q, d));
+    };
+    FaceQuad* run = nullptr;
+    for (const uint32_t i : sorted) {
+        FaceQuad& q = items[i].quad;
+        const bool meets =
+            run && run->au == q.au && run->av == q.av &&
+            (along_v
+                 ? run->u0 == q.u0 && run->u1 == q.u1 && run->v1 == q.v0 && q.v1 - run->v0 <= kMostJoined
+                 : run->v0 == q.v0 && run->v1 == q.v1 && run->u1 == q.u0 && q.u1 - run->u0 <= kMostJoined);
+        if (meets && unchanged(*run) && unchanged(q) && same_record(rec(*run, a), rec(q, a)) &&
+            same_record(rec(*run, c), rec(q, c))) {
+            (along_v ? run->v1 : run->u1) = along_v ? q.v1 : q.u1;
+            run->corner[size_t(b)] = q.corner[size_t(b)];
+            run->corner[size_t(d)] = q.corner[size_t(d)];
+            run->joined = true;
+            q.gone = true;
+            continue;
+        }
+        run = &q;
+    }
+}
+
+// A point of the chunk's grid as a sortable key; none off the grid or out of reach.
+struct PointKeys {
+    std::array<int32_t, 3> origin{};
+    std::optional<uint64_t> key(const std::array<float, 3>& p) const {
+        uint64_t k = 0;
+        for (size_t a = 0; a < 3; ++a) {
+            if (p[a] != std::floor(p[a]) || std::abs(p[a]) > 1.0e6f) return std::nullopt;
+            const int64_t r = int64_t(p[a]) - origin[a];
+            if (r < 0 || r >= (int64_t{1} << 21)) return std::nullopt;
+            k = k << 21 | uint64_t(r);
+        }
+        return k;
+    }
+};
+
+std::array<float, 3> place_of(const world::MeshVertex& v) {
+    return {v.x, v.y, v.z};
+}
+
+// Emits a joined quad. Where a corner of another triangle stands on its rim (or the rim runs
+// along the chunk's border, where the next chunk's corners are not known), the quad keeps a
+// vertex there and is cut into triangles that meet it: no gap opens at such a corner.
+void emit_joined_quad(const world::MeshBuffers& m, const FaceQuad& q, int across, float plane,
+                      const PointKeys& keys, std::span<const uint64_t> corners, world::MeshBuffers& out) {
+    const auto place = [&](int32_t u, int32_t v) {
+        std::array<float, 3> p{};
+        p[size_t(across)] = plane;
+        p[size_t(q.au)] = float(u);
+        p[size_t(q.av)] = float(v);
+        return p;
+    };
+    const auto border = [](int axis, int32_t c) {
+        return axis != 1 && base::floor_mod(c, world::kChunkSize) == 0;
+    };
+    const bool in_border_plane = border(across, int32_t(plane));
+    // The points kept inside a side running along `axis` from (u, v), n steps.
+    const auto kept = [&](int32_t u, int32_t v, bool along_u, int32_t n) {
+        std::vector<int32_t> at;
+        const bool on_border = in_border_plane || border(along_u ? q.av : q.au, along_u ? v : u);
+        for (int32_t s = 1; s < n; ++s) {
+            const auto k = keys.key(along_u ? place(u + s, v) : place(u, v + s));
+            if (on_border || (k && std::binary_search(corners.begin(), corners.end(), *k)))
+                at.push_back(along_u ? u + s : v + s);
+        }
+        return at;
+    };
+    const int32_t w = q.u1 - q.u0, h = q.v1 - q.v0;
+    const std::vector<int32_t> bottom = kept(q.u0, q.v0, true, w), top = kept(q.u0, q.v1, true, w);
+    const std::vector<int32_t> left = kept(q.u0, q.v0, false, h), right = kept(q.u1, q.v0, false, h);
+    const auto base_index = uint32_t(out.vertices.size());
+    // A point's vertex: its corner's record (the records are unchanged along the join), its place
+    // and its texture coordinates from corner 0.
+    const auto vertex = [&](int32_t u, int32_t v) {
+        const int k = v == q.v1 ? (u == q.u1 ? 2 : 3) : (u == q.u1 ? 1 : 0);
+        world::MeshVertex c = m.vertices[q.corner[size_t(k)]];
+        const std::array<float, 3> p = place(u, v);
+        c.x = p[0], c.y = p[1], c.z = p[2];
+        c.u = float(u - q.u0), c.v = float(v - q.v0);
+        out.vertices.push_back(c);
+        return uint32_t(out.vertices.size() - 1);
+    };
+    if (bottom.empty() && top.empty() && left.empty() && right.empty()) {
+        for (const auto& [u, v] : {std::pair{q.u0, q.v0}, {q.u1, q.v0}, {q.u1, q.v1}, {q.u0, q.v1}})
+            vertex(u, v);
+        for (const uint8_t k : q.pattern)
+            out.indices.push_back(base_index + k);
+        return;
+    }
+    // The face's own turn in (u, v), from its first triangle, which every triangle keeps.
+    const auto turn = [](std::array<int32_t, 2> a, std::array<int32_t, 2> b, std::array<int32_t, 2> c) {
+        return int64_t(b[0] - a[0]) * (c[1] - a[1]) - int64_t(b[1] - a[1]) * (c[0] - a[0]);
+    };
+    const auto corner_at = [&](uint8_t k) {
+        return std::array<int32_t, 2>{k == 1 || k == 2 ? q.u1 : q.u0, k >= 2 ? q.v1 : q.v0};
+    };
+    const bool positive = turn(corner_at(q.pattern[0]), corner_at(q.pattern[1]), corner_at(q.pattern[2])) > 0;
+    std::vector<std::array<int32_t, 2>> points;
+    const auto index_of = [&](std::array<int32_t, 2> p) {
+        for (size_t i = 0; i < points.size(); ++i)
+            if (points[i] == p) return base_index + uint32_t(i);
+        points.push_back(p);
+        return vertex(p[0], p[1]);
+    };
+    const auto triangle = [&](std::array<int32_t, 2> a, std::array<int32_t, 2> b, std::array<int32_t, 2> c) {
+        if ((turn(a, b, c) > 0) != positive) std::swap(b, c);
+        for (const auto& p : {a, b, c})
+            out.indices.push_back(index_of(p));
+    };
+    // Two opposite sides hold every kept point: a zigzag between them.
+    const auto zigzag = [&](bool along_u) {
+        const auto chain = [&](const std::vector<int32_t>& inner, int32_t across_at) {
+            std::vector<std::array<int32_t, 2>> c;
+            const int32_t lo = along_u ? q.u0 : q.v0, hi = along_u ? q.u1 : q.v1;
+            c.push_back(along_u ? std::array{lo, across_at} : std::array{across_at, lo});
+            for (int32_t s : inner)
+                c.push_back(along_u ? std::array{s, across_at} : std::array{across_at, s});
+            c.push_back(along_u ? std::array{hi, across_at} : std::array{across_at, hi});
+            return c;
+        };
+        const auto lo_side = along_u ? chain(bottom, q.v0) : chain(left, q.u0);
+        const auto hi_side = along_u ? chain(top, q.v1) : chain(right, q.u1);
+        const int along = along_u ? 0 : 1;
+        size_t i = 0, j = 0;
+        while (i + 1 < lo_side.size() || j + 1 < hi_side.size()) {
+            if (j + 1 == hi_side.size() ||
+                (i + 1 < lo_side.size() && lo_side[i + 1][size_t(along)] <= hi_side[j + 1][size_t(along)])) {
+                triangle(lo_side[i], lo_side[i + 1], hi_side[j]);
+                ++i;
+            } else {
+                triangle(lo_side[i], hi_side[j + 1], hi_side[j]);
+                ++j;
+            }
+        }
+    };
+    if (left.empty() && right.empty()) return zigzag(true);
+    if (bottom.empty() && top.empty()) return zigzag(false);
+    // Kept points on three or four sides: a fan from a point inside to every point of the rim. Only
+    // a quad whose corners all carry one record is joined both ways, so the point inside takes it.
+    std::vector<std::array<int32_t, 2>> rim;
+    rim.push_back({q.u0, q.v0});
+    for (int32_t u : bottom)
+        rim.push_back({u, q.v0});
+    rim.push_back({q.u1, q.v0});
+    for (int32_t v : right)
+        rim.push_back({q.u1, v});
+    rim.push_back({q.u1, q.v1});
+    for (auto it = top.rbegin(); it != top.rend(); ++it)
+        rim.push_back({*it, q.v1});
+    rim.push_back({q.u0, q.v1});
+    for (auto it = left.rbegin(); it != left.rend(); ++it)
+        rim.push_back({q.u0, *it});
+    const std::array<int32_t, 2> hub{q.u0 + w / 2, q.v0 + h / 2};
+    for (size_t r = 0; r < rim.size(); ++r)
+        triangle(hub, rim[r], rim[(r + 1) % rim.size()]);
+}
+
+// The square (FaceGroup) of the lowest corner `low` of faces of direction j.
+std::pair<int32_t, int32_t> face_square(int j, const std::array<float, 3>& low) {
+    const int axis = j / 2, au = axis == 0 ? 2 : 0, av = axis == 1 ? 2 : 1;
+    const auto cell = [](float c) {
+        return base::floor_div(base::saturating_cast<int32_t>(std::floor(c)), kFaceGroupSide);
+    };
+    return {cell(low[size_t(au)]), cell(low[size_t(av)])};
+}
+
+// join_terrain_faces into `s.out`.
+void join_terrain_faces_into(const world::MeshBuffers& terrain, const world::FaceStarts& starts,
+                             const world::FaceSlices& slices, TerrainFaces& joined, JoinScratch& s) {
+    world::MeshBuffers& out = s.out;
+    out.vertices.clear();
+    out.indices.clear();
+    s.items.clear();
+    const auto total = uint32_t(terrain.indices.size());
+    const auto clip = [&](uint32_t i) { return std::min(i, total); };
+    // The items of each direction's slices, a slice's items from the slice's first on; the run
+    // before a direction's first slice (none from the mesher) stays as it is.
+    struct SliceAt {
+        int direction = 0;
+        size_t slice = 0;
+        uint32_t first_item = 0, end_item = 0;
+    };
+    std::vector<SliceAt> at;
+    std::array<std::pair<uint32_t, uint32_t>, world::kFaceDirections> lead{};
+    for (int j = 0; j < world::kFaceDirections; ++j) {
+        const uint32_t begin = clip(starts[size_t(j)]);
+        const uint32_t end = std::max(begin, clip(starts[size_t(j) + 1]));
+        const std::vector<world::FaceSlice>& list = slices[size_t(j)];
+        const uint32_t first_slice = list.empty() ? end : std::clamp(list[0].first, begin, end);
+        lead[size_t(j)] = {begin, first_slice - begin};
+        for (size_t k = 0; k < list.size(); ++k) {
+            const uint32_t first = std::clamp(list[k].first, begin, end);
+            const uint32_t last = k + 1 < list.size() ? std::clamp(list[k + 1].first, first, end) : end;
+            SliceAt sa{j, k, uint32_t(s.items.size()), 0};
+            for (uint32_t i = first; i < last;) {
+                SliceItem item;
+                const std::optional<FaceQuad> f =
+                    i + 6 <= last ? face_quad(terrain, &terrain.indices[i], j / 2) : std::nullopt;
+                if (f) {
+                    item.quad = *f;
+                    item.is_quad = true;
+                    i += 6;
+                } else {
+                    item.first = i;
+                    item.count = std::min<uint32_t>(3, last - i);
+                    i += item.count;
+                }
+                s.items.push_back(item);
+            }
+            sa.end_item = uint32_t(s.items.size());
+            const std::span<SliceItem> mine(s.items.data() + sa.first_item, sa.end_item - sa.first_item);
+            join_slice_quads(terrain, mine, s.sorted, false);
+            join_slice_quads(terrain, mine, s.sorted, true);
+            const auto square = [&](const SliceItem& item) {
+                if (item.is_quad) return face_square(j, place_of(terrain.vertices[item.quad.corner[0]]));
+                std::array<float, 3> low{kInf, kInf, kInf};
+                for (uint32_t i = item.first; i < item.first + item.count; ++i)
+                    if (terrain.indices[i] < terrain.vertices.size())
+                        for (size_t a = 0; a < 3; ++a)
+                            low[a] = std::min(low[a], place_of(terrain.vertices[terrain.indices[i]])[a]);
+                return face_square(j, low);
+            };
+            std::stable_sort(mine.begin(), mine.end(),
+                             [&](const SliceItem& a, const SliceItem& b) { return square(a) < square(b); });
+            at.push_back(sa);
+        }
+    }
+    if (s.items.empty()) {
+        out.vertices.assign(terrain.vertices.begin(), terrain.vertices.end());
+        out.indices.assign(terrain.indices.begin(), terrain.indices.end());
+        joined.starts = starts;
+        joined.slices = slices;
+        return;
+    }
+    // Every corner a triangle other than a joined quad's inner ones keeps.
+    PointKeys keys;
+    keys.origin = {INT32_MAX, INT32_MAX, INT32_MAX};
+    for (const world::MeshVertex& v : terrain.vertices)
+        for (size_t a = 0; a < 3; ++a)
+            keys.origin[a] =
+                std::min(keys.origin[a], base::saturating_cast<int32_t>(std::floor(place_of(v)[a])));
+    s.corners.clear();
+    const auto add_corner = [&](uint32_t vertex) {
+        if (vertex >= terrain.vertices.size()) return;
+        if (const auto k = keys.key(place_of(terrain.vertices[vertex]))) s.corners.push_back(*k);
+    };
+    for (const SliceItem& item : s.items) {
+        if (item.is_quad && item.quad.gone) continue;
+        if (item.is_quad)
+            for (const uint32_t c : item.quad.corner)
+                add_corner(c);
+        else
+            for (uint32_t i = item.first; i < item.first + item.count; ++i)
+                add_corner(terrain.indices[i]);
+    }
+    for (int j = 0; j < world::kFaceDirections; ++j)
+        for (uint32_t i = lead[size_t(j)].first; i < lead[size_t(j)].first + lead[size_t(j)].second; ++i)
+            add_corner(terrain.indices[i]);
+    for (uint32_t i = clip(starts[world::kFaceDirections]); i < total; ++i)
+        add_corner(terrain.indices[i]);
+    std::sort(s.corners.begin(), s.corners.end());
+    s.corners.erase(std::unique(s.corners.begin(), s.corners.end()), s.corners.end());
+
+    s.moved.assign(terrain.vertices.size(), UINT32_MAX);
+    const auto copy = [&](uint32_t first, uint32_t count) {
+        for (uint32_t i = first; i < first + count; ++i) {
+            const uint32_t v = terrain.indices[i];
+            if (v >= terrain.vertices.size()) {
+                out.indices.push_back(v);  // names no vertex, as before
+                continue;
+            }
+            if (s.moved[v] == UINT32_MAX) {
+                s.moved[v] = uint32_t(out.vertices.size());
+                out.vertices.push_back(terrain.vertices[v]);
+            }
+            out.indices.push_back(s.moved[v]);
+        }
+    };
+    size_t next = 0;
+    for (int j = 0; j < world::kFaceDirections; ++j) {
+        joined.starts[size_t(j)] = uint32_t(out.indices.size());
+        joined.slices[size_t(j)].clear();
+        copy(lead[size_t(j)].first, lead[size_t(j)].second);
+        for (; next < at.size() && at[next].direction == j; ++next) {
+            const SliceAt& sa = at[next];
+            const world::FaceSlice& slice = slices[size_t(j)][sa.slice];
+            joined.slices[size_t(j)].push_back({slice.plane, uint32_t(out.indices.size())});
+            for (uint32_t i = sa.first_item; i < sa.end_item; ++i) {
+                const SliceItem& item = s.items[i];
+                if (!item.is_quad) {
+                    copy(item.first, item.count);
+                    continue;
+                }
+                const FaceQuad& q = item.quad;
+                if (q.gone) continue;
+                if (q.joined) {
+                    emit_joined_quad(terrain, q, j / 2, coordinate(terrain.vertices[q.corner[0]], j / 2),
+                                     keys, s.corners, out);
+                    continue;
+                }
+                const auto b = uint32_t(out.vertices.size());
+                for (const uint32_t c : q.corner)
+                    out.vertices.push_back(terrain.vertices[c]);
+                for (const uint8_t k : q.pattern)
+                    out.indices.push_back(b + k);
+            }
+        }
+    }
+    joined.starts[world::kFaceDirections] = uint32_t(out.indices.size());
+    const uint32_t solid = clip(starts[world::kFaceDirections]);
+    copy(solid, total - solid);
+}
+
 // The image's bytes but the caster mesh's, `terrain` the chunk's with its corners shared.
 // The water range's indices in their packed order, with the cells and the calm water.
 struct PackedWater {
@@ -513,11 +930,18 @@ uint64_t caster_image_size(const world::BuiltChunk& m) {
 
 }  // namespace
 
+world::MeshBuffers join_terrain_faces(const world::MeshBuffers& terrain, const world::FaceStarts& starts,
+                                      const world::FaceSlices& slices, TerrainFaces& joined) {
+    join_terrain_faces_into(terrain, starts, slices, joined, t_join);
+    return t_join.out;
+}
+
 uint64_t chunk_image_size(const QueuedChunkMesh& mesh) {
     if (const auto pre = prepacked_chunk(mesh.mesh)) return pre->image.size();
-    return image_size_without_caster(mesh.mesh,
-                                     share_face_corners(mesh.mesh.terrain, mesh.mesh.face_starts)) +
-           caster_image_size(mesh.mesh);
+    const world::BuiltChunk& m = mesh.mesh;
+    TerrainFaces faces;
+    join_terrain_faces_into(m.terrain, m.face_starts, m.face_slices, faces, t_join);
+    return image_size_without_caster(m, share_face_corners(t_join.out, faces.starts)) + caster_image_size(m);
 }
 
 DrawRange pack_vertex_range(std::span<const world::MeshVertex> vertices, std::span<const uint32_t> indices,
@@ -598,6 +1022,45 @@ SliceBoxes face_slice_boxes(std::span<const uint8_t> image, const DrawRange& ter
                 widen(box, v->position[0], v->position[1], v->position[2]);
             }
             if (inside) out[j][k] = box;
+        }
+    }
+    return out;
+}
+
+SliceGroups face_slice_groups(std::span<const uint8_t> image, const DrawRange& terrain,
+                              const world::FaceStarts& starts, const world::FaceSlices& slices) {
+    SliceGroups out;
+    const bool indices_in = indices_in_image(image, terrain);
+    for (size_t j = 0; j < slices.size(); ++j) {
+        const std::vector<world::FaceSlice>& list = slices[j];
+        std::vector<FaceGroup>& groups = out.groups[j];
+        out.slice_first[j].assign(1, 0);
+        for (size_t k = 0; k < list.size(); ++k) {
+            const size_t before = groups.size();
+            const uint32_t first = list[k].first;
+            const uint32_t end =
+                std::min(k + 1 < list.size() ? list[k + 1].first : starts[j + 1], terrain.index_count);
+            std::pair<int32_t, int32_t> square{};
+            for (uint32_t t = first; indices_in && t + 3 <= end; t += 3) {
+                std::array<std::optional<TerrainVertex>, 3> v;
+                std::array<float, 3> low{kInf, kInf, kInf};
+                for (uint32_t c = 0; c < 3; ++c) {
+                    v[c] = image_vertex(image, terrain, image_index(image, terrain, t + c));
+                    if (!v[c]) break;
+                    for (size_t a = 0; a < 3; ++a)
+                        low[a] = std::min(low[a], v[c]->position[a]);
+                }
+                if (!v[0] || !v[1] || !v[2]) {
+                    groups.resize(before);
+                    break;
+                }
+                const auto at = face_square(int(j), low);
+                if (groups.size() == before || at != square) groups.push_back({t, empty_box()});
+                square = at;
+                for (const auto& c : v)
+                    widen(groups.back().box, c->position[0], c->position[1], c->position[2]);
+            }
+            out.slice_first[j].push_back(uint32_t(groups.size()));
         }
     }
     return out;
@@ -822,9 +1285,11 @@ std::vector<uint32_t> group_plants_by_cell(const world::MeshBuffers& plants,
     return out;
 }
 
-PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t>& bytes) {
+PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t>& bytes,
+                                TerrainFaces* faces) {
     if (const auto pre = prepacked_chunk(mesh.mesh)) {
         bytes.insert(bytes.end(), pre->image.begin(), pre->image.end());
+        if (faces) *faces = {mesh.mesh.face_starts, mesh.mesh.face_slices};
         return pre->packed;
     }
     const uint64_t base = bytes.size();
@@ -833,7 +1298,9 @@ PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t
     world::FaceStarts caster_starts{};
     merge_caster_faces_into(m.terrain, m.face_starts, caster_starts, t_caster);
     const world::MeshBuffers& caster = t_caster.out;
-    const world::MeshBuffers& terrain = share_face_corners(m.terrain, m.face_starts);
+    TerrainFaces joined;
+    join_terrain_faces_into(m.terrain, m.face_starts, m.face_slices, joined, t_join);
+    const world::MeshBuffers& terrain = share_face_corners(t_join.out, joined.starts);
     bytes.reserve(bytes.size() + image_size_without_caster(m, terrain) +
                   sub_mesh_image_size(caster.vertices.size(), caster.indices.size()));
     // Zeroed whole, padding too, so records compare byte for byte.
@@ -874,6 +1341,7 @@ PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t
     for (const world::MeadowPatch& p : m.meadow)
         append_pod(bytes, p);
     fill_grass_cells(m.meadow, packed);
+    if (faces) *faces = std::move(joined);
     return packed;
 }
 
@@ -881,9 +1349,12 @@ void pack_built_chunk(world::BuiltChunk& chunk) {
     QueuedChunkMesh queued;
     queued.mesh = std::move(chunk);
     std::vector<uint8_t> bytes(sizeof(PackedChunkMesh));
-    const PackedChunkMesh packed = pack_chunk_mesh(queued, bytes);
+    TerrainFaces faces;
+    const PackedChunkMesh packed = pack_chunk_mesh(queued, bytes, &faces);
     std::memcpy(bytes.data(), &packed, sizeof(packed));
     chunk = std::move(queued.mesh);
+    chunk.face_starts = faces.starts;
+    chunk.face_slices = std::move(faces.slices);
     for (world::MeshBuffers* m : {&chunk.terrain, &chunk.water, &chunk.glass, &chunk.decoration})
         *m = {};
     chunk.packed = std::move(bytes);
@@ -959,7 +1430,6 @@ rendu::Result<UploadStep> upload_chunk_meshes(const rendu::Contexte& ctx, ChunkM
 
         ChunkGpu entry;
         entry.face_starts = mesh.mesh.face_starts;
-        entry.face_slices = std::move(mesh.mesh.face_slices);
         entry.light = std::move(mesh.mesh.light);
         entry.opaque_tops = chunk_opaque_tops(entry.light);
         std::span<const uint8_t> image;
@@ -967,16 +1437,22 @@ rendu::Result<UploadStep> upload_chunk_meshes(const rendu::Contexte& ctx, ChunkM
         if (const auto pre = prepacked_chunk(mesh.mesh)) {
             // A worker-packed image is copied once, to where the GPU copy reads it.
             entry.packed = pre->packed;
+            entry.face_slices = std::move(mesh.mesh.face_slices);
             image = pre->image;
         } else {
             scratch.clear();
-            entry.packed = pack_chunk_mesh(mesh, scratch);
+            TerrainFaces faces;
+            entry.packed = pack_chunk_mesh(mesh, scratch, &faces);
+            entry.face_starts = faces.starts;
+            entry.face_slices = std::move(faces.slices);
             image = scratch;
         }
         entry.patches = std::move(mesh.mesh.meadow);
         entry.plant_pieces = plant_pieces(image, entry.packed);
         entry.slice_boxes =
             face_slice_boxes(image, entry.packed.ranges[0], entry.face_starts, entry.face_slices);
+        entry.slice_groups =
+            face_slice_groups(image, entry.packed.ranges[0], entry.face_starts, entry.face_slices);
         if (choice == StagingChoice::Shared && !image.empty()) {
             if (image.size() != h || staging_offset + h > shared_staging.size)
                 return rendu::fail("chunk image of " + std::to_string(image.size()) + " bytes for " +

@@ -157,6 +157,22 @@ struct PackedChunkMesh {
 static_assert(std::is_trivially_copyable_v<PackedChunkMesh>);
 static_assert(sizeof(PackedChunkMesh) == 1192);
 
+// Where each direction and each face slice of a chunk's terrain begins in its index list.
+struct TerrainFaces {
+    world::FaceStarts starts{};
+    world::FaceSlices slices;
+};
+
+// The terrain with each slice's faces in the order of their squares (FaceGroup), and the face
+// quads of each slice that meet edge to edge joined into larger quads
+// where that draws the same picture: one tile, normal and light on each side of the join, unchanged
+// along it (a strip along a wall's foot, whose shade changes across the strip only). A point of the
+// rim where another triangle of the chunk has a corner, or on the chunk's border, stays a vertex
+// of the joined quad, which is then cut into triangles meeting it. The solid mesh after the faces
+// is kept as it is; `joined` tells where the directions and slices now begin.
+world::MeshBuffers join_terrain_faces(const world::MeshBuffers& terrain, const world::FaceStarts& starts,
+                                      const world::FaceSlices& slices, TerrainFaces& joined);
+
 // The caster mesh of a terrain mesh (see PackedChunkMesh::caster) and its first index of each
 // direction; a direction whose faces are not all whole-block rectangles is kept as it is.
 world::MeshBuffers merge_caster_faces(const world::MeshBuffers& terrain, const world::FaceStarts& starts,
@@ -215,12 +231,15 @@ std::vector<uint32_t> calm_water_indices(const world::MeshBuffers& water, std::s
                                          const std::array<GrassCell, 9>& cells,
                                          std::array<IndexSpan, 9>& spans);
 
-// Appends the chunk's image; offsets in the answer count from where the image begins.
-PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t>& bytes);
+// Appends the chunk's image; offsets in the answer count from where the image begins. Its terrain
+// has its faces joined (join_terrain_faces): `faces`, when given, receives where the terrain's
+// directions and slices begin in it.
+PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t>& bytes,
+                                TerrainFaces* faces = nullptr);
 
 // The packer the World's workers run after each build: `chunk.packed` becomes the chunk's image
-// (with its meadow patches, which the chunk keeps too) behind its PackedChunkMesh record, and the mesh lists
-// the image replaces are dropped.
+// (with its meadow patches, which the chunk keeps too) behind its PackedChunkMesh record, the mesh lists
+// the image replaces are dropped, and the face starts and slices become those of the packed terrain.
 void pack_built_chunk(world::BuiltChunk& chunk);
 
 // A worker-packed chunk's record and image; none when the chunk was not packed.
@@ -270,6 +289,26 @@ using SliceBoxes = std::array<std::vector<Box3>, world::kFaceDirections>;
 SliceBoxes face_slice_boxes(std::span<const uint8_t> image, const DrawRange& terrain,
                             const world::FaceStarts& starts, const world::FaceSlices& slices);
 
+// The faces of a slice by the square of the slice's plane, kFaceGroupSide blocks a side, that holds
+// a triangle's lowest corner on each of the plane's axes (z and y across x, x and z across y, x and y
+// across z): runs of triangles of one square, each with its box, which the land may hide when
+// their slice as a whole shows. Per direction, the groups of its slices in index order and each
+// slice's first group (one entry more at the end); a group runs up to the next one's first, the
+// last of a slice to the slice's end.
+inline constexpr int32_t kFaceGroupSide = 8;
+struct FaceGroup {
+    uint32_t first = 0;
+    Box3 box = empty_box();
+};
+struct SliceGroups {
+    std::array<std::vector<FaceGroup>, world::kFaceDirections> groups;
+    std::array<std::vector<uint32_t>, world::kFaceDirections> slice_first;
+};
+// The groups of each face slice of the terrain range `terrain` in `image`; none for a slice whose
+// indices or vertices leave the image.
+SliceGroups face_slice_groups(std::span<const uint8_t> image, const DrawRange& terrain,
+                              const world::FaceStarts& starts, const world::FaceSlices& slices);
+
 // A chunk resident on the GPU. No buffer when its image is empty.
 struct ChunkGpu {
     std::optional<rendu::Tampon> buffer;
@@ -278,6 +317,8 @@ struct ChunkGpu {
     world::FaceSlices face_slices;
     // What each face slice's faces cover, for leaving out the slices hidden behind the land.
     SliceBoxes slice_boxes;
+    // The slices' faces by squares of their plane, for leaving out those hidden within a slice.
+    SliceGroups slice_groups;
     world::ChunkLight light;  // the lamps and light-blocking cells the frame's lanterns read
     // chunk_opaque_tops of that light map: what the chunk hides of the far terrain behind it.
     std::array<float, 9> opaque_tops = no_opaque_tops();

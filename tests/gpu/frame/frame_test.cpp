@@ -382,6 +382,61 @@ TEST(FrameOccluders, TerrainSlicesWhollyBehindTheLandAreLeftOut) {
     EXPECT_EQ(spans(split)[split.count - 1], std::pair(10 * n, 10 * n + 50));
 }
 
+// A slice that shows (its box pierces the wall) still loses its squares of faces wholly behind
+// the land, never one before it or one that pierces it, and as far as the ranges' room goes.
+TEST(FrameOccluders, SquaresOfAShownSliceBehindTheLandAreLeftOut) {
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
+    LandDepth land = empty_land_depth(
+        camera_projection(1.2f, 640, 360) * camera_view(eye, {0.0f, 10.0f, -1.0f}), eye, 256, 144);
+    draw_land_box(land, {{-100.0f, -40.0f, -12.0f}, {100.0f, 60.0f, -10.0f}});
+    const Box3 behind{{-2.0f, 8.0f, -30.0f}, {2.0f, 12.0f, -20.0f}};
+    const Box3 before{{-2.0f, 8.0f, -6.0f}, {2.0f, 12.0f, -4.0f}};
+    const Box3 through{{-2.0f, 8.0f, -30.0f}, {2.0f, 12.0f, -8.0f}};
+    // Direction 0: slice 0 of squares before, behind, behind, through (0..40), slice 1 behind as a
+    // whole (40..50), slice 2 of one square behind (50..60: a lone square is the slice); then the
+    // solid mesh (60..70).
+    ChunkGpu chunk;
+    chunk.face_starts = {0, 60, 60, 60, 60, 60, 60};
+    chunk.face_slices[0] = {{0, 0}, {1, 40}, {2, 50}};
+    chunk.slice_boxes[0] = {through, behind, through};
+    chunk.slice_groups.groups[0] = {{0, before}, {10, behind}, {20, behind}, {30, through}, {50, behind}};
+    chunk.slice_groups.slice_first[0] = {0, 4, 4, 5};
+    auto spans = [&](std::vector<std::pair<uint32_t, uint32_t>> in) {
+        FaceRanges r;
+        for (const auto& [first, end] : in)
+            r.ranges[r.count++] = {first, end - first};
+        const FaceRanges got = ranges_past_land(r, chunk, land);
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        for (uint32_t i = 0; i < got.count; ++i)
+            out.emplace_back(got.ranges[i].first, got.ranges[i].first + got.ranges[i].count);
+        return out;
+    };
+    using Spans = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ(spans({{0, 70}}), (Spans{{0, 10}, {30, 40}, {50, 70}}));
+    EXPECT_EQ(spans({{15, 35}, {45, 55}}), (Spans{{30, 35}, {50, 55}}));
+    EXPECT_EQ(spans({{12, 28}}), Spans{});
+
+    // Squares behind the land between shown ones split the ranges only as far as their room goes.
+    ChunkGpu many;
+    const uint32_t n = 4 * kMostTerrainRanges;
+    many.face_starts = {0, 10 * n, 10 * n, 10 * n, 10 * n, 10 * n, 10 * n};
+    many.face_slices[0] = {{0, 0}};
+    many.slice_boxes[0] = {through};
+    for (uint32_t g = 0; g < n; ++g)
+        many.slice_groups.groups[0].push_back({10 * g, g % 2 == 0 ? before : behind});
+    many.slice_groups.slice_first[0] = {0, n};
+    FaceRanges whole;
+    whole.ranges[whole.count++] = {0, 10 * n};
+    const FaceRanges split = ranges_past_land(whole, many, land);
+    ASSERT_EQ(split.count, kMostTerrainRanges);
+    for (uint32_t i = 0; i + 1 < split.count; ++i) {
+        EXPECT_EQ(split.ranges[i].first, 20 * i) << i;
+        EXPECT_EQ(split.ranges[i].count, 10u) << i;
+    }
+    EXPECT_EQ(split.ranges[split.count - 1].first, 20 * (split.count - 1));
+    EXPECT_EQ(split.ranges[split.count - 1].first + split.ranges[split.count - 1].count, 10 * n);
+}
+
 TEST(FrameValues, TablesAndCurvatureCoefficient) {
     const float pi = base::kPi;
     EXPECT_NEAR(cpu_curvature_coefficient(true, 6288, false, 0.0f, 64.0f), pi / 6288.0f, 1e-9f);

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <glm/glm.hpp>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <set>
 
 #include "rendu/contexte.h"
@@ -601,24 +603,26 @@ bool same_boxes(const SliceBoxes& a, const SliceBoxes& b) {
     return true;
 }
 
-// Each face slice's box is the box of its faces' corners, flat on the slice's plane; an image too
-// short for the indices gives no boxes, one that ends with them all of them.
-TEST(ChunkPacking, EachFaceSliceBoxHoldsItsFacesOnItsPlane) {
-    constexpr uint64_t kSeed = 31'337;
-    const world::Chunk chunk = world::generate_chunk(kSeed, world::ForestGenerator::Models, 2, -1);
-    QueuedChunkMesh q;
-    q.key = {2, -1};
-    q.mesh = world::build_chunk(kSeed, 2, -1, chunk);
-    std::vector<uint8_t> image;
-    const PackedChunkMesh p = pack_chunk_mesh(q, image);
-    const world::MeshBuffers& t = q.mesh.terrain;
-    const SliceBoxes boxes = face_slice_boxes(image, p.ranges[0], q.mesh.face_starts, q.mesh.face_slices);
+bool same_slices(const world::FaceSlices& a, const world::FaceSlices& b) {
+    for (size_t j = 0; j < a.size(); ++j) {
+        if (a[j].size() != b[j].size()) return false;
+        for (size_t k = 0; k < a[j].size(); ++k)
+            if (a[j][k].plane != b[j][k].plane || a[j][k].first != b[j][k].first) return false;
+    }
+    return true;
+}
+
+// Expects each face slice's box as read from a packed image to be the box of the corners of the
+// mesher's faces of that slice, flat on the slice's plane; answers how many slices there are.
+size_t expect_boxes_of_the_mesher_slices(const SliceBoxes& boxes, const world::BuiltChunk& m) {
+    const world::MeshBuffers& t = m.terrain;
     size_t slices = 0;
     for (size_t j = 0; j < 6; ++j) {
-        const auto& list = q.mesh.face_slices[j];
-        ASSERT_EQ(boxes[j].size(), list.size()) << j;
+        const auto& list = m.face_slices[j];
+        EXPECT_EQ(boxes[j].size(), list.size()) << j;
+        if (boxes[j].size() != list.size()) continue;
         for (size_t k = 0; k < list.size(); ++k) {
-            const uint32_t end = k + 1 < list.size() ? list[k + 1].first : q.mesh.face_starts[j + 1];
+            const uint32_t end = k + 1 < list.size() ? list[k + 1].first : m.face_starts[j + 1];
             Box3 want = empty_box();
             for (uint32_t i = list[k].first; i < end; ++i) {
                 const world::MeshVertex& v = t.vertices[t.indices[i]];
@@ -632,19 +636,105 @@ TEST(ChunkPacking, EachFaceSliceBoxHoldsItsFacesOnItsPlane) {
             ++slices;
         }
     }
-    EXPECT_GT(slices, 20u);
+    return slices;
+}
+
+// Each face slice's box, read from the packed image by the packed terrain's slices, is the box of
+// the mesher's faces of that slice, flat on the slice's plane; an image too short for the indices
+// gives no boxes, one that ends with them all of them.
+TEST(ChunkPacking, EachFaceSliceBoxHoldsItsFacesOnItsPlane) {
+    constexpr uint64_t kSeed = 31'337;
+    const world::Chunk chunk = world::generate_chunk(kSeed, world::ForestGenerator::Models, 2, -1);
+    QueuedChunkMesh q;
+    q.key = {2, -1};
+    q.mesh = world::build_chunk(kSeed, 2, -1, chunk);
+    std::vector<uint8_t> image;
+    TerrainFaces faces;
+    const PackedChunkMesh p = pack_chunk_mesh(q, image, &faces);
+    const SliceBoxes boxes = face_slice_boxes(image, p.ranges[0], faces.starts, faces.slices);
+    EXPECT_GT(expect_boxes_of_the_mesher_slices(boxes, q.mesh), 20u);
     // An image ending with the terrain's last index still gives them.
     const size_t index_size = p.ranges[0].index_type == 1 ? 4 : 2;
     const std::vector<uint8_t> whole(
         image.begin(),
         image.begin() + std::ptrdiff_t(p.ranges[0].index_offset + index_size * p.ranges[0].index_count));
-    EXPECT_TRUE(
-        same_boxes(face_slice_boxes(whole, p.ranges[0], q.mesh.face_starts, q.mesh.face_slices), boxes));
+    EXPECT_TRUE(same_boxes(face_slice_boxes(whole, p.ranges[0], faces.starts, faces.slices), boxes));
     const std::vector<uint8_t> cut(image.begin(),
                                    image.begin() + std::ptrdiff_t(p.ranges[0].index_offset + 2));
-    for (const auto& list : face_slice_boxes(cut, p.ranges[0], q.mesh.face_starts, q.mesh.face_slices))
+    for (const auto& list : face_slice_boxes(cut, p.ranges[0], faces.starts, faces.slices))
         for (const Box3& b : list)
             EXPECT_GT(b.min[0], b.max[0]);
+}
+
+// A chunk of more vertices than 16-bit indices reach packs its terrain and plants with 32-bit
+// indices, and its face slices' boxes and plant pieces are read from them: faces in two planes
+// (a block apart, so none join or share a corner) and a plant mesh of as many vertices.
+TEST(ChunkPacking, ThirtyTwoBitIndicesGiveTheSameSliceBoxesAndPlantPieces) {
+    QueuedChunkMesh q;
+    q.key = {0, 0};
+    world::BuiltChunk& m = q.mesh;
+    const int32_t side = 131;  // 2 planes x 131 x 66 faces: 69,168 vertices
+    for (const int32_t y : {10, 12}) {
+        const int32_t slice = y == 10 ? 0 : 1;
+        m.face_slices[3].push_back({y, uint32_t(m.terrain.indices.size())});
+        for (int32_t z = 0; z < side / 2; ++z)
+            for (int32_t x = 0; x < side; ++x) {
+                const auto b = uint32_t(m.terrain.vertices.size());
+                for (const auto& [dx, dz] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
+                    MeshVertex v;
+                    v.x = float(2 * x + dx + slice), v.y = float(y), v.z = float(2 * z + dz);
+                    v.ny = 1.0f;
+                    v.u = float(dx), v.v = float(dz);
+                    v.tile = 3;
+                    v.value = -1'000.0f;
+                    m.terrain.vertices.push_back(v);
+                }
+                for (const uint32_t k : {0u, 2u, 1u, 0u, 3u, 2u})
+                    m.terrain.indices.push_back(b + k);
+            }
+    }
+    const auto n = uint32_t(m.terrain.indices.size());
+    m.face_starts = {0, 0, 0, 0, n, n, n};
+    for (uint32_t i = 0; i < 22'000; ++i) {
+        const float x = float(i % 24) + 0.5f, z = float(i / 24 % 24) + 0.25f;
+        for (const auto& [dx, dy] : {std::pair{0.0f, 0.0f}, {0.2f, 0.0f}, {0.1f, 0.8f}}) {
+            MeshVertex v;
+            v.x = x + dx, v.y = 40.0f + dy + float(i / 576), v.z = z;
+            v.tile = 1;
+            m.decoration.vertices.push_back(v);
+        }
+        for (uint32_t k = 0; k < 3; ++k)
+            m.decoration.indices.push_back(3 * i + k);
+    }
+    ASSERT_GT(m.terrain.vertices.size(), kMaxShortIndexVertices);
+    ASSERT_GT(m.decoration.vertices.size(), kMaxShortIndexVertices);
+    std::vector<uint8_t> image;
+    TerrainFaces faces;
+    const PackedChunkMesh p = pack_chunk_mesh(q, image, &faces);
+    EXPECT_EQ(image.size(), chunk_image_size(q));
+    ASSERT_EQ(p.ranges[0].index_type, uint32_t{VK_INDEX_TYPE_UINT32});
+    ASSERT_EQ(p.ranges[3].index_type, uint32_t{VK_INDEX_TYPE_UINT32});
+    EXPECT_EQ(faces.starts, m.face_starts);
+    EXPECT_EQ(expect_boxes_of_the_mesher_slices(
+                  face_slice_boxes(image, p.ranges[0], faces.starts, faces.slices), m),
+              2u);
+    // Each piece's box holds its own triangles as they sway, as read from the mesh.
+    std::array<GrassCell, 9> cells{};
+    const std::vector<uint32_t> grouped = group_plants_by_cell(m.decoration, cells);
+    const std::vector<PlantPiece> pieces = plant_pieces(image, p);
+    uint32_t covered = 0;
+    for (const PlantPiece& piece : pieces) {
+        Box3 want = empty_box();
+        for (uint32_t i = piece.span.first; i < piece.span.first + piece.span.count; ++i) {
+            const MeshVertex& v = m.decoration.vertices[grouped[i]];
+            widen(want, v.x - 0.07f, v.y, v.z - 0.07f);
+            widen(want, v.x + 0.07f, v.y, v.z + 0.07f);
+        }
+        ASSERT_EQ(piece.box.min, want.min) << piece.span.first;
+        ASSERT_EQ(piece.box.max, want.max) << piece.span.first;
+        covered += piece.span.count;
+    }
+    EXPECT_EQ(covered, m.decoration.indices.size());
 }
 
 TEST(UploadBudget, StagingChoice) {
@@ -921,8 +1011,10 @@ TEST_F(ChunkUpload, RealChunkReadsBackByteExact) {
     q.mesh = world::build_chunk(kSeed, 2, -1, chunk);
     ASSERT_GT(q.mesh.terrain.indices.size(), 0u);
     std::vector<uint8_t> expected;
-    const PackedChunkMesh want = pack_chunk_mesh(q, expected);
-    const world::FaceStarts starts = q.mesh.face_starts;
+    TerrainFaces faces;
+    const PackedChunkMesh want = pack_chunk_mesh(q, expected, &faces);
+    const world::FaceStarts starts = faces.starts;
+    EXPECT_NE(starts, q.mesh.face_starts);  // the packed terrain has its faces joined
 
     auto staging = rendu::create_buffer(ctx(), kStagingBytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, kHost);
     ASSERT_TRUE(staging.has_value());
@@ -945,8 +1037,9 @@ TEST_F(ChunkUpload, RealChunkReadsBackByteExact) {
     EXPECT_EQ(entry.face_starts, starts);
     EXPECT_EQ(std::memcmp(&entry.packed.ranges, &want.ranges, sizeof(want.ranges)), 0);
     EXPECT_EQ(read_back(ctx(), *entry.buffer, expected.size()), expected);
-    const SliceBoxes entry_boxes = face_slice_boxes(expected, want.ranges[0], starts, q.mesh.face_slices);
+    const SliceBoxes entry_boxes = face_slice_boxes(expected, want.ranges[0], starts, faces.slices);
     EXPECT_TRUE(same_boxes(entry.slice_boxes, entry_boxes));
+    EXPECT_TRUE(same_slices(entry.face_slices, faces.slices));
 
     // Remeshing the chunk replaces its entry; the old buffer waits in the release list.
     const VkBuffer first_buffer = entry.buffer->buffer;
@@ -963,6 +1056,7 @@ TEST_F(ChunkUpload, RealChunkReadsBackByteExact) {
     run_step(ctx(), meshes, slot);
     const ChunkGpu& again = meshes.chunks.at({2, -1});
     EXPECT_EQ(again.face_starts, starts);
+    EXPECT_TRUE(same_slices(again.face_slices, faces.slices));
     EXPECT_EQ(std::memcmp(&again.packed, &want, sizeof(want)), 0);
     EXPECT_EQ(read_back(ctx(), *again.buffer, expected.size()), expected);
     EXPECT_TRUE(same_boxes(again.slice_boxes, entry_boxes));
@@ -1156,7 +1250,7 @@ TEST(CasterMesh, EachDirectionMergesOnlyItsOwnFaces) {
 }
 
 // The packed terrain draws each whole-block face corner that faces in a plane share from one
-// vertex: every index still draws the mesher's corner (the same place, normal, material and
+// vertex: every index still draws the joined faces' corner (the same place, normal, material and
 // light), its texture coordinates moved by whole tiles alike over each triangle, so the repeating
 // tile sampler shows the same picture.
 TEST(ChunkPacking, TerrainFacesShareTheirCornersAndDrawTheSameTriangles) {
@@ -1167,7 +1261,9 @@ TEST(ChunkPacking, TerrainFacesShareTheirCornersAndDrawTheSameTriangles) {
         QueuedChunkMesh q;
         q.key = {c.cx, c.cz};
         q.mesh = world::build_chunk(kSeed, c.cx, c.cz, c.chunk);
-        const world::MeshBuffers& mesher = q.mesh.terrain;
+        TerrainFaces faces;
+        const world::MeshBuffers mesher =
+            join_terrain_faces(q.mesh.terrain, q.mesh.face_starts, q.mesh.face_slices, faces);
         std::vector<uint8_t> bytes;
         const PackedChunkMesh p = pack_chunk_mesh(q, bytes);
         EXPECT_EQ(bytes.size(), chunk_image_size(q));
@@ -1211,10 +1307,11 @@ TEST(ChunkPacking, FacesInAPlaneDrawEachSharedCornerOnce) {
     q.key = {c.cx, c.cz};
     q.mesh = world::build_chunk(kSeed, c.cx, c.cz, c.chunk);
     std::vector<uint8_t> bytes;
-    const PackedChunkMesh p = pack_chunk_mesh(q, bytes);
+    TerrainFaces faces;
+    const PackedChunkMesh p = pack_chunk_mesh(q, bytes, &faces);
     const DrawRange& r = p.ranges[0];
     std::set<uint32_t> used;
-    for (uint32_t i = 0; i < q.mesh.face_starts[6]; ++i)
+    for (uint32_t i = 0; i < faces.starts[6]; ++i)
         used.insert(r.index_type == VK_INDEX_TYPE_UINT16 ? read_at<uint16_t>(bytes, r.index_offset + 2 * i)
                                                          : read_at<uint32_t>(bytes, r.index_offset + 4 * i));
     std::set<std::vector<uint8_t>> distinct;
@@ -1224,6 +1321,394 @@ TEST(ChunkPacking, FacesInAPlaneDrawEachSharedCornerOnce) {
     }
     ASSERT_GT(used.size(), 16u);
     EXPECT_LE(used.size() - distinct.size(), 2u) << used.size();
+}
+
+// --- Joined faces ---
+
+// The values a fragment of a terrain face interpolates, by corner: shade, sky and depth as the
+// vertex stage unpacks the light, and the texture coordinates.
+std::array<double, 5> face_inputs(const MeshVertex& v) {
+    const uint32_t w = uint32_t(-v.value) - 1u;
+    return {double(w & 255u), double((w >> 8) & 255u), double(w >> 16), double(v.u), double(v.v)};
+}
+
+// What each direction's faces draw at one point inside every block face of the chunk: how many
+// triangles cover it, their material and the values they interpolate there (texture coordinates
+// modulo whole tiles, which the repeating sampler shows alike).
+struct FacePoint {
+    int covers = 0;
+    uint32_t tile = 0;
+    std::array<double, 5> inputs{};
+};
+using FacePoints = std::map<std::array<int32_t, 4>, FacePoint>;
+
+FacePoints face_points(const world::MeshBuffers& m, const world::FaceStarts& starts) {
+    FacePoints out;
+    for (int j = 0; j < 6; ++j) {
+        const int axis = j / 2, au = axis == 0 ? 1 : 0, av = axis == 2 ? 1 : 2;
+        for (uint32_t t = starts[size_t(j)]; t + 3 <= starts[size_t(j) + 1]; t += 3) {
+            std::array<const MeshVertex*, 3> c{};
+            std::array<std::array<double, 2>, 3> p{};
+            for (size_t k = 0; k < 3; ++k) {
+                c[k] = &m.vertices[m.indices[t + k]];
+                const float at[3] = {c[k]->x, c[k]->y, c[k]->z};
+                p[k] = {at[au], at[av]};
+            }
+            const double area =
+                (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[1][1] - p[0][1]) * (p[2][0] - p[0][0]);
+            if (area == 0.0) continue;
+            const float plane = axis == 0 ? c[0]->x : axis == 1 ? c[0]->y : c[0]->z;
+            const auto lo = [&](int a) { return int32_t(std::floor(std::min({p[0][a], p[1][a], p[2][a]}))); };
+            const auto hi = [&](int a) { return int32_t(std::ceil(std::max({p[0][a], p[1][a], p[2][a]}))); };
+            for (int32_t v = lo(1); v < hi(1); ++v)
+                for (int32_t u = lo(0); u < hi(0); ++u) {
+                    const std::array<double, 2> s{u + 0.37, v + 0.61};
+                    std::array<double, 3> b{};
+                    for (size_t k = 0; k < 3; ++k) {
+                        const auto& e0 = p[(k + 1) % 3];
+                        const auto& e1 = p[(k + 2) % 3];
+                        b[k] = ((e1[0] - e0[0]) * (s[1] - e0[1]) - (e1[1] - e0[1]) * (s[0] - e0[0])) / area;
+                    }
+                    if (b[0] < 0.0 || b[1] < 0.0 || b[2] < 0.0) continue;
+                    FacePoint& f = out[{j, int32_t(plane), u, v}];
+                    ++f.covers;
+                    f.tile = c[0]->tile;
+                    for (size_t i = 0; i < 5; ++i) {
+                        double x = 0.0;
+                        for (size_t k = 0; k < 3; ++k)
+                            x += b[k] * face_inputs(*c[k])[i];
+                        f.inputs[i] = i >= 3 ? x - std::floor(x) : x;
+                    }
+                }
+        }
+    }
+    return out;
+}
+
+// Each place where a corner of the faces stands strictly inside an edge of their triangles, on the
+// block grid: where a gap can open between two faces.
+std::set<std::array<int32_t, 3>> corners_inside_edges(const world::MeshBuffers& m, uint32_t faces) {
+    std::set<std::array<int32_t, 3>> corners;
+    const auto grid = [](const MeshVertex& v) {
+        return v.x == std::floor(v.x) && v.y == std::floor(v.y) && v.z == std::floor(v.z);
+    };
+    for (const uint32_t i : m.indices)
+        if (grid(m.vertices[i]))
+            corners.insert({int32_t(m.vertices[i].x), int32_t(m.vertices[i].y), int32_t(m.vertices[i].z)});
+    std::set<std::array<int32_t, 3>> out;
+    for (uint32_t t = 0; t + 3 <= faces; t += 3)
+        for (uint32_t k = 0; k < 3; ++k) {
+            const MeshVertex& a = m.vertices[m.indices[t + k]];
+            const MeshVertex& b = m.vertices[m.indices[t + (k + 1) % 3]];
+            if (!grid(a) || !grid(b)) continue;
+            const std::array<int32_t, 3> d{int32_t(b.x - a.x), int32_t(b.y - a.y), int32_t(b.z - a.z)};
+            const int32_t g = std::gcd(std::gcd(std::abs(d[0]), std::abs(d[1])), std::abs(d[2]));
+            for (int32_t s = 1; s < g; ++s) {
+                const std::array<int32_t, 3> p{int32_t(a.x) + d[0] / g * s, int32_t(a.y) + d[1] / g * s,
+                                               int32_t(a.z) + d[2] / g * s};
+                if (corners.count(p)) out.insert(p);
+            }
+        }
+    return out;
+}
+
+// On real chunks the joined faces draw what the mesher's faces draw at every block face (one
+// cover, the same material, shade, sky, depth and texture), each slice keeps its plane and its
+// box, no corner comes to stand inside an edge where none stood before, and there are fewer
+// triangles.
+TEST(FaceJoin, JoinedFacesDrawTheSamePictureWithFewerTriangles) {
+    constexpr uint64_t kSeed = 31'337;
+    uint64_t joined_indices = 0, mesher_indices = 0;
+    for (const PackedCase& c : packed_cases(kSeed)) {
+        SCOPED_TRACE(c.name);
+        const world::BuiltChunk built = world::build_chunk(kSeed, c.cx, c.cz, c.chunk);
+        TerrainFaces faces;
+        const world::MeshBuffers joined =
+            join_terrain_faces(built.terrain, built.face_starts, built.face_slices, faces);
+        const FacePoints want = face_points(built.terrain, built.face_starts);
+        const FacePoints got = face_points(joined, faces.starts);
+        ASSERT_EQ(got.size(), want.size());
+        for (const auto& [at, w] : want) {
+            const auto it = got.find(at);
+            ASSERT_NE(it, got.end()) << at[0] << " " << at[1] << " " << at[2] << " " << at[3];
+            const FacePoint& g = it->second;
+            ASSERT_EQ(w.covers, 1);
+            ASSERT_EQ(g.covers, 1) << at[0] << " " << at[1] << " " << at[2] << " " << at[3];
+            ASSERT_EQ(g.tile, w.tile);
+            for (size_t i = 0; i < 5; ++i)
+                ASSERT_NEAR(g.inputs[i], w.inputs[i], 1e-6)
+                    << i << " at " << at[0] << " " << at[2] << " " << at[3];
+        }
+        // The slices keep their planes and the boxes of their faces.
+        for (size_t j = 0; j < 6; ++j) {
+            ASSERT_EQ(faces.slices[j].size(), built.face_slices[j].size());
+            for (size_t k = 0; k < faces.slices[j].size(); ++k) {
+                EXPECT_EQ(faces.slices[j][k].plane, built.face_slices[j][k].plane);
+                const auto box = [&](const world::MeshBuffers& m, const world::FaceStarts& s,
+                                     const world::FaceSlices& l) {
+                    Box3 b = empty_box();
+                    const uint32_t end = k + 1 < l[j].size() ? l[j][k + 1].first : s[j + 1];
+                    for (uint32_t i = l[j][k].first; i < end; ++i) {
+                        const MeshVertex& v = m.vertices[m.indices[i]];
+                        widen(b, v.x, v.y, v.z);
+                    }
+                    return b;
+                };
+                const Box3 a = box(joined, faces.starts, faces.slices);
+                const Box3 b = box(built.terrain, built.face_starts, built.face_slices);
+                EXPECT_EQ(a.min, b.min) << j << " " << k;
+                EXPECT_EQ(a.max, b.max) << j << " " << k;
+            }
+        }
+        // The solid mesh follows as it was.
+        const uint32_t solid = uint32_t(built.terrain.indices.size()) - built.face_starts[6];
+        ASSERT_EQ(joined.indices.size() - faces.starts[6], solid);
+        for (uint32_t i = 0; i < solid; ++i) {
+            const MeshVertex& a = built.terrain.vertices[built.terrain.indices[built.face_starts[6] + i]];
+            const MeshVertex& b = joined.vertices[joined.indices[faces.starts[6] + i]];
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i;
+        }
+        const auto before = corners_inside_edges(built.terrain, built.face_starts[6]);
+        for (const auto& p : corners_inside_edges(joined, faces.starts[6]))
+            EXPECT_TRUE(before.count(p)) << "a new gap at " << p[0] << " " << p[1] << " " << p[2];
+        EXPECT_LE(faces.starts[6], built.face_starts[6]);
+        joined_indices += faces.starts[6], mesher_indices += built.face_starts[6];
+    }
+    EXPECT_LT(joined_indices, mesher_indices);
+}
+
+// Upward faces in the plane y = 10 laid as the mesher lays them: corner k at (x, z) + (0, 0),
+// (w, 0), (w, h), (0, h) with texture coordinates from 0, each corner's light its own.
+struct UpFaces {
+    world::MeshBuffers mesh;
+    void quad(int32_t x, int32_t z, int32_t w, int32_t h, std::array<float, 4> light, uint32_t tile = 3) {
+        const auto b = uint32_t(mesh.vertices.size());
+        const std::array<std::array<int32_t, 2>, 4> at{{{0, 0}, {w, 0}, {w, h}, {0, h}}};
+        for (size_t k = 0; k < 4; ++k) {
+            MeshVertex v;
+            v.x = float(x + at[k][0]), v.y = 10.0f, v.z = float(z + at[k][1]);
+            v.ny = 1.0f;
+            v.u = float(at[k][0]), v.v = float(at[k][1]);
+            v.tile = tile;
+            v.value = light[k];
+            mesh.vertices.push_back(v);
+        }
+        for (const uint32_t k : {0u, 2u, 1u, 0u, 3u, 2u})
+            mesh.indices.push_back(b + k);
+    }
+    // The terrain of these faces alone: one slice of the upward direction.
+    uint32_t joined_triangles() const {
+        const auto n = uint32_t(mesh.indices.size());
+        const world::FaceStarts starts{0, 0, 0, 0, n, n, n};
+        world::FaceSlices slices;
+        slices[3] = {{10, 0}};
+        TerrainFaces faces;
+        const world::MeshBuffers m = join_terrain_faces(mesh, starts, slices, faces);
+        EXPECT_EQ(faces.starts[3], 0u);
+        EXPECT_EQ(faces.slices[3].size(), 1u);
+        EXPECT_EQ(faces.starts[6], m.indices.size());
+        // The same picture: each point covered once, with the same values.
+        const FacePoints want = face_points(mesh, starts), got = face_points(m, faces.starts);
+        EXPECT_EQ(got.size(), want.size());
+        for (const auto& [at, w] : want) {
+            const auto it = got.find(at);
+            if (it == got.end()) {
+                ADD_FAILURE() << "nothing drawn at " << at[2] << " " << at[3];
+                continue;
+            }
+            EXPECT_EQ(it->second.covers, w.covers) << at[2] << " " << at[3];
+            EXPECT_EQ(it->second.tile, w.tile) << at[2] << " " << at[3];
+            for (size_t i = 0; i < 5; ++i)
+                EXPECT_NEAR(it->second.inputs[i], w.inputs[i], 1e-6) << at[2] << " " << at[3];
+        }
+        return faces.starts[4] / 3;
+    }
+};
+
+// Which faces join: the same material and light on each side of the join, unchanged along it; a
+// corner of another face on a joined rim stays a vertex there; the chunk's border keeps all its
+// corners; joins stop at 120 blocks.
+TEST(FaceJoin, FacesJoinWhereTheirLightIsUnchangedAlongTheJoin) {
+    const float a = -1'000.0f, b = -2'000.0f;
+    // light changing across z only, across x only, and one dark corner
+    const std::array<float, 4> along_x{a, a, b, b}, along_z{a, b, b, a}, bent{a, a, a, b}, even{a, a, a, a};
+    struct Case {
+        const char* name;
+        std::function<void(UpFaces&)> lay;
+        uint32_t triangles;
+    };
+    const Case cases[] = {
+        {"a row along x whose light changes across z",
+         [&](UpFaces& f) {
+             for (int x = 0; x < 3; ++x)
+                 f.quad(x, 5, 1, 1, along_x);
+         },
+         2},
+        {"a row along z whose light changes across x",
+         [&](UpFaces& f) {
+             for (int z = 5; z < 9; ++z)
+                 f.quad(2, z, 1, 1, along_z);
+         },
+         2},
+        {"light that changes along the row",
+         [&](UpFaces& f) {
+             for (int x = 0; x < 3; ++x)
+                 f.quad(x, 5, 1, 1, along_z);
+         },
+         6},
+        {"a bent corner",
+         [&](UpFaces& f) {
+             f.quad(0, 5, 1, 1, along_x);
+             f.quad(1, 5, 1, 1, bent);
+         },
+         4},
+        {"another material",
+         [&](UpFaces& f) {
+             f.quad(0, 5, 1, 1, along_x);
+             f.quad(1, 5, 1, 1, along_x, 4);
+         },
+         4},
+        {"other light",
+         [&](UpFaces& f) {
+             f.quad(0, 5, 1, 1, along_x);
+             f.quad(1, 5, 1, 1, {a, a, a - 1, a - 1});
+         },
+         4},
+        {"a gap between them",
+         [&](UpFaces& f) {
+             f.quad(0, 5, 1, 1, along_x);
+             f.quad(2, 5, 1, 1, along_x);
+         },
+         4},
+        {"offset rows",
+         [&](UpFaces& f) {
+             f.quad(0, 5, 1, 1, even);
+             f.quad(1, 5, 1, 2, even);
+         },
+         4},
+        {"even light joins both ways",
+         [&](UpFaces& f) {
+             for (int z = 5; z < 7; ++z)
+                 for (int x = 2; x < 4; ++x)
+                     f.quad(x, z, 1, 1, even);
+         },
+         2},
+        // The strip keeps the two corners of the face against its middle: two triangles on its far
+        // side, four on its near side, and the face's own two.
+        {"a face against the middle of a strip",
+         [&](UpFaces& f) {
+             for (int x = 0; x < 3; ++x)
+                 f.quad(x, 5, 1, 1, along_x);
+             f.quad(1, 6, 1, 1, even, 4);
+         },
+         6},
+        // Even light with corners kept on all four sides: a fan from inside to its twelve rim points.
+        {"a square ringed by other faces",
+         [&](UpFaces& f) {
+             for (int z = 5; z < 8; ++z)
+                 for (int x = 1; x < 4; ++x)
+                     f.quad(x, z, 1, 1, even);
+             f.quad(2, 4, 1, 1, even, 4), f.quad(2, 8, 1, 1, even, 4), f.quad(0, 6, 1, 1, even, 4),
+                 f.quad(4, 6, 1, 1, even, 4);
+         },
+         12 + 8},
+        // Along the chunk's border (z = 0) the next chunk's corners are not known: all are kept.
+        {"a strip along the chunk's border",
+         [&](UpFaces& f) {
+             for (int x = 0; x < 3; ++x)
+                 f.quad(x, 0, 1, 1, along_x);
+         },
+         4},
+        {"a strip across the chunk's border",
+         [&](UpFaces& f) {
+             for (int x = 23; x < 26; ++x)
+                 f.quad(x, 5, 1, 1, along_x);
+         },
+         2},
+        {"121 blocks",
+         [&](UpFaces& f) {
+             for (int x = 0; x < 121; ++x)
+                 f.quad(x, 5, 1, 1, along_x);
+         },
+         4},
+        {"120 blocks",
+         [&](UpFaces& f) {
+             for (int x = 0; x < 120; ++x)
+                 f.quad(x, 5, 1, 1, along_x);
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpFaces f;
+        c.lay(f);
+        EXPECT_EQ(f.joined_triangles(), c.triangles);
+    }
+}
+
+// Each slice of the packed terrain comes in runs of triangles of one square of its plane, each run
+// with the box of its triangles: the runs cover the slice in order, a square's faces lie together
+// (on the flat ground, where nothing joins, one run a square), and a slice whose indices leave the
+// image has none.
+TEST(ChunkPacking, EachSliceComesInRunsOfOneSquareOfItsPlane) {
+    constexpr uint64_t kSeed = 31'337;
+    for (const PackedCase& c : packed_cases(kSeed)) {
+        SCOPED_TRACE(c.name);
+        QueuedChunkMesh q;
+        q.key = {c.cx, c.cz};
+        q.mesh = world::build_chunk(kSeed, c.cx, c.cz, c.chunk);
+        std::vector<uint8_t> image;
+        TerrainFaces faces;
+        const PackedChunkMesh p = pack_chunk_mesh(q, image, &faces);
+        const world::MeshBuffers joined =
+            join_terrain_faces(q.mesh.terrain, q.mesh.face_starts, q.mesh.face_slices, faces);
+        const SliceGroups groups = face_slice_groups(image, p.ranges[0], faces.starts, faces.slices);
+        size_t runs = 0, squares = 0;
+        for (size_t j = 0; j < 6; ++j) {
+            const int axis = int(j) / 2, au = axis == 0 ? 2 : 0, av = axis == 1 ? 2 : 1;
+            const auto& list = faces.slices[j];
+            ASSERT_EQ(groups.slice_first[j].size(), list.size() + 1);
+            for (size_t k = 0; k < list.size(); ++k) {
+                const uint32_t end = k + 1 < list.size() ? list[k + 1].first : faces.starts[j + 1];
+                const uint32_t g0 = groups.slice_first[j][k], g1 = groups.slice_first[j][k + 1];
+                ASSERT_LT(g0, g1) << j << " " << k;
+                EXPECT_EQ(groups.groups[j][g0].first, list[k].first);
+                std::set<std::pair<int, int>> seen;
+                for (uint32_t g = g0; g < g1; ++g) {
+                    const uint32_t group_end = g + 1 < g1 ? groups.groups[j][g + 1].first : end;
+                    ASSERT_LT(groups.groups[j][g].first, group_end);
+                    Box3 box = empty_box();
+                    std::optional<std::pair<int, int>> square;
+                    for (uint32_t t = groups.groups[j][g].first; t < group_end; t += 3) {
+                        std::array<float, 3> low{1e9f, 1e9f, 1e9f};
+                        for (uint32_t i = t; i < t + 3; ++i) {
+                            const MeshVertex& v = joined.vertices[joined.indices[i]];
+                            widen(box, v.x, v.y, v.z);
+                            low = {std::min(low[0], v.x), std::min(low[1], v.y), std::min(low[2], v.z)};
+                        }
+                        const std::pair<int, int> at{int(std::floor(low[size_t(au)] / 8.0f)),
+                                                     int(std::floor(low[size_t(av)] / 8.0f))};
+                        if (!square) square = at;
+                        ASSERT_EQ(at, *square) << "triangle " << t << " of run " << g;
+                    }
+                    EXPECT_EQ(groups.groups[j][g].box.min, box.min);
+                    EXPECT_EQ(groups.groups[j][g].box.max, box.max);
+                    seen.insert(*square);
+                }
+                runs += g1 - g0, squares += seen.size();
+            }
+        }
+        if (std::string(c.name) == "flat ground with a post") EXPECT_EQ(runs, squares);
+        // Elsewhere only a joined quad that crosses a square's side splits a run (a slice left in
+        // the mesher's row order would split every row at each square's side).
+        EXPECT_LE(runs, squares + squares / 50);
+        // Cut short of the terrain's indices, the image gives no runs.
+        const std::vector<uint8_t> cut(image.begin(),
+                                       image.begin() + std::ptrdiff_t(p.ranges[0].index_offset + 2));
+        const SliceGroups none = face_slice_groups(cut, p.ranges[0], faces.starts, faces.slices);
+        for (size_t j = 0; j < 6; ++j)
+            EXPECT_TRUE(none.groups[j].empty());
+    }
 }
 
 TEST(SplitMesh, HeadAndTailDrawTheirOwnIndicesOrNothing) {
