@@ -18,7 +18,7 @@ namespace {
 using namespace mf;
 
 constexpr int32_t kCover = 6;
-constexpr uint32_t kWidth = 640, kHeight = 384;
+constexpr uint32_t kWidth = 640, kHeight = 384;  // the window at 640 × 360
 
 // The chunks of the disc and a ring past it, their squares' tops from a smooth height field.
 const std::map<world::ChunkKey, gpu::ChunkGpu>& rolling_chunks() {
@@ -46,22 +46,23 @@ struct View {
 };
 
 // The eye over the middle of chunk (0, 0), looking along `yaw` a little down.
-View view_at(float yaw) {
+View view_at(float yaw, uint32_t width = kWidth, uint32_t height = kHeight) {
     const glm::vec3 eye(12.0f, 72.0f, 12.0f);
     const glm::vec3 target = eye + glm::vec3(std::sin(yaw), -0.15f, -std::cos(yaw));
-    return {gpu::camera_projection(1.2f, kWidth, kHeight) * gpu::camera_view(eye, target), eye};
+    return {gpu::camera_projection(1.2f, width, height) * gpu::camera_view(eye, target), eye};
 }
 
 void BM_land_depth(benchmark::State& state) {
     const auto& chunks = rolling_chunks();
-    const View v = view_at(float(state.range(0)) * 0.01f);
+    const uint32_t width = uint32_t(state.range(1)), height = uint32_t(state.range(2));
+    const View v = view_at(float(state.range(0)) * 0.01f, width, height);
     for (auto _ : state) {
         const gpu::LandDepth d =
-            gpu::land_depth(v.view_projection, v.eye, kWidth, kHeight, chunks, 0, 0, kCover);
+            gpu::land_depth(v.view_projection, v.eye, width, height, chunks, 0, 0, kCover);
         benchmark::DoNotOptimize(d.far.data());
     }
     // What the depth holds, to tell a faster drawing from a different one.
-    const gpu::LandDepth d = gpu::land_depth(v.view_projection, v.eye, kWidth, kHeight, chunks, 0, 0, kCover);
+    const gpu::LandDepth d = gpu::land_depth(v.view_projection, v.eye, width, height, chunks, 0, 0, kCover);
     state.counters["depth_tiles"] =
         double(std::count_if(d.far.begin(), d.far.end(), [](float f) { return std::isfinite(f); }));
     size_t bits = 0;
@@ -70,10 +71,11 @@ void BM_land_depth(benchmark::State& state) {
     state.counters["covered_pixels"] = double(bits);
 }
 BENCHMARK(BM_land_depth)
-    ->ArgName("yaw_centiradians")
-    ->Arg(0)
-    ->Arg(80)
-    ->Arg(240)
+    ->ArgNames({"yaw_centiradians", "w", "h"})
+    ->Args({0, kWidth, kHeight})
+    ->Args({80, kWidth, kHeight})
+    ->Args({240, kWidth, kHeight})
+    ->Args({80, 1280, 720})
     ->Unit(benchmark::kMicrosecond);
 
 void BM_land_depth_still(benchmark::State& state) {
