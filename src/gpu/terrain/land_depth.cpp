@@ -401,7 +401,8 @@ const LandDepth& cached_land_depth(LandDepthCache& cache, const glm::mat4& view_
                                    const std::map<world::ChunkKey, ChunkGpu>& chunks, int32_t cx, int32_t cz,
                                    int32_t cover) {
     land_depth_inputs(cache.scratch, view_projection, eye, width, height, chunks, cx, cz, cover);
-    if (cache.drawn > 0 && cache.scratch == cache.inputs) return cache.depth;
+    // The inputs always hold the view, so a cache never drawn into matches none.
+    if (cache.scratch == cache.inputs) return cache.depth;
     cache.depth = land_depth(view_projection, eye, width, height, chunks, cx, cz, cover);
     std::swap(cache.inputs, cache.scratch);
     ++cache.drawn;

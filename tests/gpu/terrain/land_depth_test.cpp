@@ -368,6 +368,7 @@ TEST(LandDepth, TheKeptDepthIsDrawnAfreshWhenAnythingItIsDrawnFromChanges) {
         std::string what;
         void (*change)(Inputs&);
         bool drawn;
+        int32_t cover = 1;  // the disc's radius before the change
     };
     const std::vector<Case> cases{
         {"nothing", [](Inputs&) {}, false},
@@ -379,9 +380,9 @@ TEST(LandDepth, TheKeptDepthIsDrawnAfreshWhenAnythingItIsDrawnFromChanges) {
              i.chunks[{0, 0}].opaque_tops[7] = 20.0f;
          },
          true},
-        {"a square in the disc opened",
+        {"a square on the disc's rim opened",
          [](Inputs& i) {
-             i.chunks[{1, 1}].opaque_tops[4] = mf::gpu::kNoOpaqueTop;
+             i.chunks[{1, 2}].opaque_tops[4] = mf::gpu::kNoOpaqueTop;
          },
          true},
         {"a lowest level in the disc",
@@ -414,6 +415,16 @@ TEST(LandDepth, TheKeptDepthIsDrawnAfreshWhenAnythingItIsDrawnFromChanges) {
         {"the disc's chunk", [](Inputs& i) { i.cz = 0; }, true},
         {"the disc's radius", [](Inputs& i) { i.cover = 2; }, true},
         {"no disc", [](Inputs& i) { i.cover = -1; }, true},
+        {"a top in the eye's chunk alone",
+         [](Inputs& i) {
+             i.chunks[{0, 1}].opaque_tops[1] = 3.0f;
+         },
+         true, 0},
+        {"a top beside the eye's chunk alone",
+         [](Inputs& i) {
+             i.chunks[{0, 0}].opaque_tops[1] = 3.0f;
+         },
+         false, 0},
     };
     const auto draw = [](mf::gpu::LandDepthCache* cache, const Inputs& i) {
         const glm::mat4 m = view_projection(i.eye, i.target);
@@ -423,13 +434,15 @@ TEST(LandDepth, TheKeptDepthIsDrawnAfreshWhenAnythingItIsDrawnFromChanges) {
                                           i.cover);
     };
     for (const Case& c : cases) {
+        Inputs before = base;
+        before.cover = c.cover;
         mf::gpu::LandDepthCache cache;
-        const LandDepth first = draw(&cache, base);
-        const LandDepth fresh = draw(nullptr, base);
+        const LandDepth first = draw(&cache, before);
+        const LandDepth fresh = draw(nullptr, before);
         EXPECT_EQ(cache.drawn, 1u) << c.what;
         EXPECT_EQ(first.far, fresh.far) << c.what;
         EXPECT_EQ(first.covered, fresh.covered) << c.what;
-        Inputs changed = base;
+        Inputs changed = before;
         c.change(changed);
         const LandDepth again = draw(&cache, changed);
         const LandDepth expected = draw(nullptr, changed);
@@ -438,7 +451,7 @@ TEST(LandDepth, TheKeptDepthIsDrawnAfreshWhenAnythingItIsDrawnFromChanges) {
         EXPECT_EQ(again.covered, expected.covered) << c.what;
         EXPECT_EQ(again.rows, expected.rows) << c.what;
         // And back: the first inputs again are drawn again.
-        const LandDepth back = draw(&cache, base);
+        const LandDepth back = draw(&cache, before);
         EXPECT_EQ(cache.drawn, c.drawn ? 3u : 1u) << c.what;
         EXPECT_EQ(back.far, fresh.far) << c.what;
     }
