@@ -369,7 +369,8 @@ LandDepth land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uin
 namespace {
 
 // Everything land_depth reads, as bits: the view, the picture, the disc and each of its resident
-// chunks' key, lowest level and opaque tops, in the map's order.
+// chunks' key, lowest level and opaque tops, in the map's order (also where it draws nothing, which
+// only costs a drawing of nothing when those change).
 void land_depth_inputs(std::vector<uint32_t>& out, const glm::mat4& view_projection, const glm::vec3& eye,
                        uint32_t width, uint32_t height, const std::map<world::ChunkKey, ChunkGpu>& chunks,
                        int32_t cx, int32_t cz, int32_t cover) {
@@ -384,7 +385,6 @@ void land_depth_inputs(std::vector<uint32_t>& out, const glm::mat4& view_project
     put(eye);
     put(std::array<uint32_t, 2>{width, height});
     put(std::array<int32_t, 3>{cx, cz, cover});
-    if (cover < 0 || width == 0 || height == 0) return;
     const int64_t reach = int64_t(cover) * (cover + 1);
     for (const auto& [key, chunk] : chunks) {
         const int64_t dx = int64_t(key.cx) - cx, dz = int64_t(key.cz) - cz;
