@@ -425,6 +425,13 @@ TEST(LandDepth, TheKeptDepthIsDrawnAfreshWhenAnythingItIsDrawnFromChanges) {
              i.chunks[{0, 0}].opaque_tops[1] = 3.0f;
          },
          false, 0},
+        // (2, 3) lies at 2² + 2² = 8 from the disc's chunk, past the disc of radius 2 (r(r + 1) = 6).
+        {"a chunk just beyond a disc of radius 2",
+         [](Inputs& i) {
+             i.chunks[{2, 3}].buffer = rendu::Tampon{};
+             i.chunks[{2, 3}].opaque_tops.fill(9.0f);
+         },
+         false, 2},
     };
     const auto draw = [](mf::gpu::LandDepthCache* cache, const Inputs& i) {
         const glm::mat4 m = view_projection(i.eye, i.target);
