@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,7 @@
 #include "app/window/app.h"
 #include "app/window/graphics.h"
 #include "base/log.h"
+#include "base/thread.h"
 #include "diag/alloc.h"
 #include "diag/memory.h"
 #include "game/core/player.h"
@@ -22,6 +25,38 @@ namespace mf::app {
 namespace {
 
 using TraceClock = std::chrono::steady_clock;
+
+// The heap's free bytes, read once a second by a thread of its own: mallinfo2 walks every arena's
+// free chunks, which takes milliseconds on the game's heap, too long for a frame.
+class HeapGauge {
+public:
+    HeapGauge() {
+        auto started = spawn_named("heap-gauge", [this] {
+            std::unique_lock lock(mutex_);
+            do {
+                lock.unlock();
+                diag::set_gauge(diag::Gauge::HeapFreeMib, mallinfo2().fordblks);
+                lock.lock();
+            } while (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stop_; }));
+        });
+        // Without the thread the gauge stays unset, as nothing else depends on it.
+        if (started) thread_ = std::move(*started);
+    }
+    ~HeapGauge() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) (void)thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    JoinHandle<void> thread_;
+};
 
 void publish_renderer_gauges(const gpu::Renderer& renderer) {
     uint64_t mesh_bytes = 0;
@@ -152,7 +187,7 @@ void publish_memory_figures(App& app) {
         diag::set_gauge(diag::Gauge::ChunkAuxMib, c.aux_bytes);
     }
     if (app.graphics && app.graphics->renderer) publish_renderer_gauges(*app.graphics->renderer);
-    diag::set_gauge(diag::Gauge::HeapFreeMib, mallinfo2().fordblks);
+    static HeapGauge heap;
     if (now - last_log < std::chrono::seconds(10)) return;
     last_log = now;
     base::log("{}", diag::memory_summary_text(diag::memory_snapshot()));

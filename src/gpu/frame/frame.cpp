@@ -1094,8 +1094,11 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     // The depth of the near ground hides what lies wholly behind it. A bent world moves the drawn
     // ground off the boxes the depth is made of, so there nothing is left out.
     if (settings.hide_behind_land && !d.in_space && d.k == 0.0f && !bending) {
-        draws.land = land_depth(d.camera.view_projection, eye, settings.width, settings.height, chunks,
-                                eye_cx, eye_cz, cover);
+        draws.land = d.history.land
+                         ? cached_land_depth(*d.history.land, d.camera.view_projection, eye, settings.width,
+                                             settings.height, chunks, eye_cx, eye_cz, cover)
+                         : land_depth(d.camera.view_projection, eye, settings.width, settings.height, chunks,
+                                      eye_cx, eye_cz, cover);
         // Their triangles count as left out.
         std::erase_if(draws.visible, [&](const VisibleChunk& v) {
             if (!land_hides(draws.land, chunk_reach(*v.chunk))) return false;

@@ -467,6 +467,8 @@ struct FrameHistory {
     ShadowCache near_shadow;
     ShadowCache far_shadow;
     LiveShadow near_live;
+    // The renderer's last land depth, handed back while its inputs stay the same (none: drawn afresh).
+    LandDepthCache* land = nullptr;
 };
 
 // Six planes (a, b, c, d) of a clip matrix, inside where a·x + b·y + c·z + d ≥ 0.

@@ -268,6 +268,8 @@ struct Renderer {
     FarSwap far_swap;
     // The far-voxel plan of the last frame, taken again while nothing it was made from changed.
     FarPlanCache far_plan_cache;
+    // The land depth of the last frame, taken again while its view and ground are the same.
+    LandDepthCache land_cache;
     // vkCmdDrawMultiIndexedEXT where the device has it: a far tile's runs in one draw.
     PFN_vkCmdDrawMultiIndexedEXT draw_multi_indexed = nullptr;
     // The radius in chunks of the resident disc the far terrain gives way to (near_cover_radius).

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <glm/vec4.hpp>
 #include <limits>
 #include <tuple>
@@ -21,8 +22,8 @@ struct ClipPoint {
     double x, y, w;
 };
 
-ClipPoint to_clip(const glm::mat4& m, double x, double y, double z) {
-    const glm::dvec4 c = glm::dmat4(m) * glm::dvec4(x, y, z, 1.0);
+ClipPoint to_clip(const glm::dmat4& m, double x, double y, double z) {
+    const glm::dvec4 c = m * glm::dvec4(x, y, z, 1.0);
     return {c.x, c.y, c.w};
 }
 
@@ -42,12 +43,17 @@ int clip_face(const std::array<ClipPoint, 4>& face, std::array<ClipPoint, kMostC
     int n = 4;
     std::copy(face.begin(), face.end(), out.begin());
     for (const auto& cut : kCuts) {
-        in = out;
-        const int m = n;
-        n = 0;
         const auto dist = [&](const ClipPoint& p) {
             return cut[0] * p.x + cut[1] * p.y + cut[2] * p.w + cut[3];
         };
+        // Most faces lie wholly inside most cuts, which then leave them as they are.
+        bool all_inside = true;
+        for (int i = 0; i < n && all_inside; ++i)
+            all_inside = dist(out[size_t(i)]) >= 0.0;
+        if (all_inside) continue;
+        in = out;
+        const int m = n;
+        n = 0;
         for (int i = 0; i < m; ++i) {
             const ClipPoint& a = in[size_t(i)];
             const ClipPoint& b = in[size_t((i + 1) % m)];
@@ -212,8 +218,9 @@ LandDepth empty_land_depth(const glm::mat4& view_projection, const glm::vec3& ey
 
 namespace {
 
-// Draws the face of `solid` on its low (0) or high (1) side of `axis`, if turned toward the eye.
-void draw_land_face(LandDepth& depth, const Box3& solid, int axis, int side,
+// Draws the face of `solid` on its low (0) or high (1) side of `axis`, if turned toward the eye;
+// `m` is the depth's matrix in doubles.
+void draw_land_face(LandDepth& depth, const glm::dmat4& m, const Box3& solid, int axis, int side,
                     uint8_t into = kTiles | kPixels) {
     if (depth.far.empty()) return;
     const auto& lo = solid.min;
@@ -229,7 +236,7 @@ void draw_land_face(LandDepth& depth, const Box3& solid, int axis, int side,
         q[size_t(axis)] = side ? double(hi[size_t(axis)]) : double(lo[size_t(axis)]);
         q[size_t(a1)] = corners[i].first ? double(hi[size_t(a1)]) : double(lo[size_t(a1)]);
         q[size_t(a2)] = corners[i].second ? double(hi[size_t(a2)]) : double(lo[size_t(a2)]);
-        face[i] = to_clip(depth.view_projection, q[0], q[1], q[2]);
+        face[i] = to_clip(m, q[0], q[1], q[2]);
     }
     draw_face(depth, face, into);
 }
@@ -237,9 +244,10 @@ void draw_land_face(LandDepth& depth, const Box3& solid, int axis, int side,
 }  // namespace
 
 void draw_land_box(LandDepth& depth, const Box3& solid) {
+    const glm::dmat4 m(depth.view_projection);
     for (int axis = 0; axis < 3; ++axis)
         for (int side = 0; side < 2; ++side)
-            draw_land_face(depth, solid, axis, side);
+            draw_land_face(depth, m, solid, axis, side);
 }
 
 bool land_hides(const LandDepth& depth, const Box3& box) {
@@ -311,6 +319,7 @@ LandDepth land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uin
     LandDepth depth = empty_land_depth(view_projection, eye, kLandDepthColumns, rows, width, height);
     const int64_t reach = int64_t(cover) * (cover + 1);
     const Frustum frustum = frustum_planes(view_projection);
+    const glm::dmat4 m(view_projection);
     // The opaque squares' tops by their corner, for the sides they share.
     absl::flat_hash_map<std::pair<int64_t, int64_t>, float> tops;
     std::vector<Box3> solids;
@@ -329,7 +338,7 @@ LandDepth land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uin
     }
     for (const Box3& solid : solids) {
         if (!frustum_has_box(frustum, solid)) continue;
-        draw_land_face(depth, solid, 1, 1);
+        draw_land_face(depth, m, solid, 1, 1);
         // A side shows only above the neighbouring square's top.
         const int64_t x0 = int64_t(solid.min[0]), z0 = int64_t(solid.min[2]);
         const std::array<std::tuple<int, int, int64_t, int64_t>, 4> sides{{{0, 0, x0 - kOpaqueCellSide, z0},
@@ -339,22 +348,65 @@ LandDepth land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uin
         for (const auto& [axis, side, nx, nz] : sides) {
             const auto it = tops.find({nx, nz});
             if (it == tops.end() || !(it->second > solid.min[1])) {
-                draw_land_face(depth, solid, axis, side);
+                draw_land_face(depth, m, solid, axis, side);
                 continue;
             }
             // A side wholly under a taller neighbour's top shows nothing.
             if (!(it->second < solid.max[1])) continue;
             Box3 part = solid;
             part.min[1] = it->second;
-            draw_land_face(depth, part, axis, side, kPixels);
+            draw_land_face(depth, m, part, axis, side, kPixels);
             // The tiles across the edge with the neighbour's top lie wholly on the side when it
             // reaches a little below that top (still solid ground, so still a depth no sight line
             // through them passes).
             part.min[1] = std::max(solid.min[1], it->second - kSideBelowNeighbour);
-            draw_land_face(depth, part, axis, side, kTiles);
+            draw_land_face(depth, m, part, axis, side, kTiles);
         }
     }
     return depth;
+}
+
+namespace {
+
+// Everything land_depth reads, as bits: the view, the picture, the disc and each of its resident
+// chunks' key, lowest level and opaque tops, in the map's order (also where it draws nothing, which
+// only costs a drawing of nothing when those change).
+void land_depth_inputs(std::vector<uint32_t>& out, const glm::mat4& view_projection, const glm::vec3& eye,
+                       uint32_t width, uint32_t height, const std::map<world::ChunkKey, ChunkGpu>& chunks,
+                       int32_t cx, int32_t cz, int32_t cover) {
+    out.clear();
+    const auto put = [&](const auto& v) {
+        static_assert(sizeof(v) % sizeof(uint32_t) == 0);
+        const size_t at = out.size();
+        out.resize(at + sizeof(v) / sizeof(uint32_t));
+        std::memcpy(out.data() + at, &v, sizeof(v));
+    };
+    put(view_projection);
+    put(eye);
+    put(std::array<uint32_t, 2>{width, height});
+    put(std::array<int32_t, 3>{cx, cz, cover});
+    const int64_t reach = int64_t(cover) * (cover + 1);
+    for (const auto& [key, chunk] : chunks) {
+        const int64_t dx = int64_t(key.cx) - cx, dz = int64_t(key.cz) - cz;
+        if (dx * dx + dz * dz > reach || !chunk.buffer) continue;
+        put(std::array<int32_t, 3>{key.cx, key.cz, chunk.light.y0});
+        put(chunk.opaque_tops);
+    }
+}
+
+}  // namespace
+
+const LandDepth& cached_land_depth(LandDepthCache& cache, const glm::mat4& view_projection,
+                                   const glm::vec3& eye, uint32_t width, uint32_t height,
+                                   const std::map<world::ChunkKey, ChunkGpu>& chunks, int32_t cx, int32_t cz,
+                                   int32_t cover) {
+    land_depth_inputs(cache.scratch, view_projection, eye, width, height, chunks, cx, cz, cover);
+    // The inputs always hold the view, so a cache never drawn into matches none.
+    if (cache.scratch == cache.inputs) return cache.depth;
+    cache.depth = land_depth(view_projection, eye, width, height, chunks, cx, cz, cover);
+    std::swap(cache.inputs, cache.scratch);
+    ++cache.drawn;
+    return cache.depth;
 }
 
 }  // namespace mf::gpu

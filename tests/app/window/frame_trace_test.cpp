@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "app/scene/scene.h"
+#include "app/window/app.h"
 #include "base/json.h"
+#include "diag/alloc.h"
 #include "diag/overlay.h"
 
 namespace mf::app {
@@ -47,6 +51,23 @@ TEST(FrameTraceMembers, EachTimeGoesUnderItsOwnName) {
 
 // The log names the render library's holders in English, whatever their number or sparse suffix;
 // the game's own holders pass unchanged.
+// The heap's free bytes are read off the frame, by a thread of their own: once the figures are
+// published the gauge is set again after being cleared, without another frame. The wait is for the
+// reading to happen at all, never for how soon.
+TEST(MemoryFigures, TheHeapsFreeBytesReachTheirGaugeFromTheirOwnThread) {
+    App app;
+    publish_memory_figures(app);
+    diag::clear_gauge(diag::Gauge::HeapFreeMib);
+    const auto heap_free = [] {
+        for (const auto& [name, value] : diag::collect_gauges())
+            if (name == "heap_free_mib") return true;
+        return false;
+    };
+    for (int i = 0; i < 6000 && !heap_free(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(heap_free());
+}
+
 TEST(DeviceHolderLabel, TheLogNamesTheRenderLibrarysHoldersInEnglish) {
     struct Case {
         const char* origin;

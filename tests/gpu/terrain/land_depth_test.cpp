@@ -342,6 +342,128 @@ TEST(LandDepth, AStepsSideReachesBelowTheNearerGroundsTopForTheTilesAcrossItsFoo
     EXPECT_FALSE(mf::gpu::land_hides(d, {{10.0f, -8.0f, 24.5f}, {14.0f, 6.0f, 26.0f}}));
 }
 
+// A depth kept from the last frame is handed back only while everything it was drawn from is the
+// same: each input changed on its own draws it afresh, and what comes back is always the depth
+// drawn from this call's inputs.
+TEST(LandDepth, TheKeptDepthIsDrawnAfreshWhenAnythingItIsDrawnFromChanges) {
+    using mf::gpu::ChunkGpu;
+    using Chunks = std::map<mf::world::ChunkKey, ChunkGpu>;
+    struct Inputs {
+        glm::vec3 eye{12.0f, 5.0f, 46.0f};
+        glm::vec3 target{12.0f, 5.0f, 0.0f};
+        glm::vec3 depth_eye{12.0f, 5.0f, 46.0f};  // the eye as the depth is told it
+        uint32_t width = 640, height = 360;
+        int32_t cx = 0, cz = 1, cover = 1;
+        Chunks chunks;
+    };
+    Inputs base;
+    for (const int32_t cx : {-1, 0, 1, 5})
+        for (const int32_t cz : {0, 1, 2}) {
+            ChunkGpu& c = base.chunks[{cx, cz}];
+            c.buffer = rendu::Tampon{};
+            c.opaque_tops.fill(0.0f);
+        }
+    base.chunks[{0, 0}].opaque_tops[7] = 30.0f;
+    struct Case {
+        std::string what;
+        void (*change)(Inputs&);
+        bool drawn;
+        int32_t cover = 1;  // the disc's radius before the change
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](Inputs&) {}, false},
+        {"the eye and its view", [](Inputs& i) { i.eye.x += 0.25f, i.depth_eye.x += 0.25f; }, true},
+        {"the view alone", [](Inputs& i) { i.target.y -= 2.0f; }, true},
+        {"the eye alone", [](Inputs& i) { i.depth_eye.z = -2.0f; }, true},
+        {"a top in the disc",
+         [](Inputs& i) {
+             i.chunks[{0, 0}].opaque_tops[7] = 20.0f;
+         },
+         true},
+        {"a square on the disc's rim opened",
+         [](Inputs& i) {
+             i.chunks[{1, 2}].opaque_tops[4] = mf::gpu::kNoOpaqueTop;
+         },
+         true},
+        {"a lowest level in the disc",
+         [](Inputs& i) {
+             i.chunks[{0, 0}].light.y0 = -8;
+         },
+         true},
+        {"a chunk of the disc gone",
+         [](Inputs& i) {
+             i.chunks.erase({-1, 1});
+         },
+         true},
+        {"a chunk of the disc with no buffer",
+         [](Inputs& i) {
+             i.chunks[{0, 2}].buffer.reset();
+         },
+         true},
+        {"a chunk beyond the disc",
+         [](Inputs& i) {
+             i.chunks[{5, 1}].opaque_tops.fill(50.0f);
+         },
+         false},
+        {"a chunk beyond the disc gone",
+         [](Inputs& i) {
+             i.chunks.erase({5, 2});
+         },
+         false},
+        {"the width", [](Inputs& i) { i.width = 1280; }, true},
+        {"the height", [](Inputs& i) { i.height = 720; }, true},
+        {"the disc's chunk", [](Inputs& i) { i.cz = 0; }, true},
+        {"the disc's radius", [](Inputs& i) { i.cover = 2; }, true},
+        {"no disc", [](Inputs& i) { i.cover = -1; }, true},
+        {"a top in the eye's chunk alone",
+         [](Inputs& i) {
+             i.chunks[{0, 1}].opaque_tops[1] = 3.0f;
+         },
+         true, 0},
+        {"a top beside the eye's chunk alone",
+         [](Inputs& i) {
+             i.chunks[{0, 0}].opaque_tops[1] = 3.0f;
+         },
+         false, 0},
+        // (2, 3) lies at 2² + 2² = 8 from the disc's chunk, past the disc of radius 2 (r(r + 1) = 6).
+        {"a chunk just beyond a disc of radius 2",
+         [](Inputs& i) {
+             i.chunks[{2, 3}].buffer = rendu::Tampon{};
+             i.chunks[{2, 3}].opaque_tops.fill(9.0f);
+         },
+         false, 2},
+    };
+    const auto draw = [](mf::gpu::LandDepthCache* cache, const Inputs& i) {
+        const glm::mat4 m = view_projection(i.eye, i.target);
+        if (!cache)
+            return mf::gpu::land_depth(m, i.depth_eye, i.width, i.height, i.chunks, i.cx, i.cz, i.cover);
+        return mf::gpu::cached_land_depth(*cache, m, i.depth_eye, i.width, i.height, i.chunks, i.cx, i.cz,
+                                          i.cover);
+    };
+    for (const Case& c : cases) {
+        Inputs before = base;
+        before.cover = c.cover;
+        mf::gpu::LandDepthCache cache;
+        const LandDepth first = draw(&cache, before);
+        const LandDepth fresh = draw(nullptr, before);
+        EXPECT_EQ(cache.drawn, 1u) << c.what;
+        EXPECT_EQ(first.far, fresh.far) << c.what;
+        EXPECT_EQ(first.covered, fresh.covered) << c.what;
+        Inputs changed = before;
+        c.change(changed);
+        const LandDepth again = draw(&cache, changed);
+        const LandDepth expected = draw(nullptr, changed);
+        EXPECT_EQ(cache.drawn, c.drawn ? 2u : 1u) << c.what;
+        EXPECT_EQ(again.far, expected.far) << c.what;
+        EXPECT_EQ(again.covered, expected.covered) << c.what;
+        EXPECT_EQ(again.rows, expected.rows) << c.what;
+        // And back: the first inputs again are drawn again.
+        const LandDepth back = draw(&cache, before);
+        EXPECT_EQ(cache.drawn, c.drawn ? 3u : 1u) << c.what;
+        EXPECT_EQ(back.far, fresh.far) << c.what;
+    }
+}
+
 }  // namespace
 
 // The rows the sky may show in: the runs of rows at the picture's top and bottom where the ground

@@ -1,0 +1,96 @@
+// The frame's land depth over rolling ground: the cover disc of radius 6 around the eye's chunk,
+// each chunk's nine opaque squares at heights that step from square to square, seen from two blocks
+// over the ground at the game's window size; the cached case is a view that has not moved. The
+// counters (tiles given a depth, pixels covered) show a faster drawing draws the same depth.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <map>
+
+#include "gpu/frame/frame.h"
+#include "gpu/terrain/land_depth.h"
+
+namespace {
+
+using namespace mf;
+
+constexpr int32_t kCover = 6;
+constexpr uint32_t kWidth = 640, kHeight = 384;  // the window at 640 × 360
+
+// The chunks of the disc and a ring past it, their squares' tops from a smooth height field.
+const std::map<world::ChunkKey, gpu::ChunkGpu>& rolling_chunks() {
+    static const std::map<world::ChunkKey, gpu::ChunkGpu> chunks = [] {
+        std::map<world::ChunkKey, gpu::ChunkGpu> out;
+        for (int32_t cz = -kCover - 1; cz <= kCover + 1; ++cz)
+            for (int32_t cx = -kCover - 1; cx <= kCover + 1; ++cx) {
+                gpu::ChunkGpu& c = out[{cx, cz}];
+                c.buffer = rendu::Tampon{};
+                for (size_t k = 0; k < 9; ++k) {
+                    const double x = cx * 24 + int32_t(k % 3) * 8 + 4.0,
+                                 z = cz * 24 + int32_t(k / 3) * 8 + 4.0;
+                    c.opaque_tops[k] =
+                        float(64.0 + std::floor(6.0 * std::sin(x / 23.0) + 5.0 * std::cos(z / 17.0)));
+                }
+            }
+        return out;
+    }();
+    return chunks;
+}
+
+struct View {
+    glm::mat4 view_projection;
+    glm::vec3 eye;
+};
+
+// The eye over the middle of chunk (0, 0), looking along `yaw` a little down.
+View view_at(float yaw, uint32_t width = kWidth, uint32_t height = kHeight) {
+    const glm::vec3 eye(12.0f, 72.0f, 12.0f);
+    const glm::vec3 target = eye + glm::vec3(std::sin(yaw), -0.15f, -std::cos(yaw));
+    return {gpu::camera_projection(1.2f, width, height) * gpu::camera_view(eye, target), eye};
+}
+
+void BM_land_depth(benchmark::State& state) {
+    const auto& chunks = rolling_chunks();
+    const uint32_t width = uint32_t(state.range(1)), height = uint32_t(state.range(2));
+    const View v = view_at(float(state.range(0)) * 0.01f, width, height);
+    for (auto _ : state) {
+        const gpu::LandDepth d =
+            gpu::land_depth(v.view_projection, v.eye, width, height, chunks, 0, 0, kCover);
+        benchmark::DoNotOptimize(d.far.data());
+    }
+    // What the depth holds, to tell a faster drawing from a different one.
+    const gpu::LandDepth d = gpu::land_depth(v.view_projection, v.eye, width, height, chunks, 0, 0, kCover);
+    state.counters["depth_tiles"] =
+        double(std::count_if(d.far.begin(), d.far.end(), [](float f) { return std::isfinite(f); }));
+    size_t bits = 0;
+    for (const uint64_t w : d.covered)
+        bits += size_t(std::popcount(w));
+    state.counters["covered_pixels"] = double(bits);
+}
+BENCHMARK(BM_land_depth)
+    ->ArgNames({"yaw_centiradians", "w", "h"})
+    ->Args({0, kWidth, kHeight})
+    ->Args({80, kWidth, kHeight})
+    ->Args({240, kWidth, kHeight})
+    ->Args({80, 1280, 720})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_land_depth_still(benchmark::State& state) {
+    const auto& chunks = rolling_chunks();
+    const View v = view_at(0.0f);
+    gpu::LandDepthCache cache;
+    for (auto _ : state) {
+        const gpu::LandDepth& d =
+            gpu::cached_land_depth(cache, v.view_projection, v.eye, kWidth, kHeight, chunks, 0, 0, kCover);
+        benchmark::DoNotOptimize(d.far.data());
+    }
+    state.counters["drawn"] = double(cache.drawn);
+}
+BENCHMARK(BM_land_depth_still)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
