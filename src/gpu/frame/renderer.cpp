@@ -46,13 +46,6 @@ std::span<const uint8_t> bytes_of(const T& value) {
     return {reinterpret_cast<const uint8_t*>(&value), sizeof(T)};
 }
 
-void destroy_target(const rendu::Contexte& ctx, rendu::CibleRendu& t) {
-    if (t.view) vkDestroyImageView(ctx.device, t.view, nullptr);
-    if (t.image) vkDestroyImage(ctx.device, t.image, nullptr);
-    if (t.memory) rendu::free_device_memory(ctx, t.memory);
-    t = {};
-}
-
 void destroy_if(const rendu::Contexte& ctx, rendu::Tampon& b) {
     if (b.buffer) rendu::destroy_buffer(b, ctx);
     b = {};
@@ -704,7 +697,7 @@ rendu::Result<void> rebuild_world_gpu(Renderer& r, const rendu::Contexte& ctx, u
             auto t = rendu::create_render_target(ctx, width, height, format, format == depth_format);
             if (!t) return rendu::fail(t.error());
             std::swap(*target, *t);
-            destroy_target(ctx, *t);
+            rendu::destroy_render_target(ctx, *t);
         }
         r.width = width;
         r.height = height;
@@ -738,13 +731,13 @@ void destroy_renderer(Renderer& r, const rendu::Contexte& ctx) {
         destroy_if(ctx, f.sky_cells);
         destroy_if(ctx, f.weather);
         destroy_if(ctx, f.timings);
-        destroy_target(ctx, f.near_shadow);
+        rendu::destroy_render_target(ctx, f.near_shadow);
     }
-    destroy_target(ctx, r.near_still_shadow);
-    destroy_target(ctx, r.far_shadow);
-    destroy_target(ctx, r.scene_color);
-    destroy_target(ctx, r.scene_depth);
-    destroy_target(ctx, r.depth_copy);
+    rendu::destroy_render_target(ctx, r.near_still_shadow);
+    rendu::destroy_render_target(ctx, r.far_shadow);
+    rendu::destroy_render_target(ctx, r.scene_color);
+    rendu::destroy_render_target(ctx, r.scene_depth);
+    rendu::destroy_render_target(ctx, r.depth_copy);
     for (auto& [key, chunk] : r.meshes.chunks)
         if (chunk.buffer) rendu::destroy_buffer(*chunk.buffer, ctx);
     r.meshes.chunks.clear();
