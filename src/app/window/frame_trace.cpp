@@ -68,11 +68,8 @@ void publish_renderer_gauges(const gpu::Renderer& renderer) {
     diag::set_gauge(diag::Gauge::MeshMib, mesh_bytes);
     diag::set_gauge(diag::Gauge::HorizonMib, renderer.horizon_buffer ? renderer.horizon_buffer->size : 0);
     uint64_t staging = 0;
-    for (const gpu::FrameResources& slot : renderer.frames) {
+    for (const gpu::FrameResources& slot : renderer.frames)
         staging += slot.staging.size;
-        if (slot.far_map_staging) staging += slot.far_map_staging->size;
-        if (slot.extra_staging) staging += slot.extra_staging->size;
-    }
     diag::set_gauge(diag::Gauge::StagingMib, staging);
 }
 

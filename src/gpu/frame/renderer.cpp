@@ -722,10 +722,6 @@ void destroy_renderer(Renderer& r, const rendu::Contexte& ctx) {
     for (FrameResources& f : r.frames) {
         release_list(ctx, f.release_list);
         destroy_if(ctx, f.staging);
-        if (f.far_map_staging) destroy_if(ctx, *f.far_map_staging);
-        if (f.extra_staging) destroy_if(ctx, *f.extra_staging);
-        f.far_map_staging.reset();
-        f.extra_staging.reset();
         destroy_if(ctx, f.frame_uniform);
         destroy_if(ctx, f.poses);
         destroy_if(ctx, f.sky_cells);

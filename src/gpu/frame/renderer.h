@@ -131,8 +131,6 @@ struct FrameResources {
     LiveShadow near_live;
     // The live near map the slot's passes sample: a copy of the still one with the moving casters.
     rendu::CibleRendu near_shadow;
-    std::optional<rendu::Tampon> far_map_staging;
-    std::optional<rendu::Tampon> extra_staging;
     VkDescriptorSet descriptor_set = VK_NULL_HANDLE;
     rendu::Tampon staging;
     rendu::Tampon frame_uniform;
