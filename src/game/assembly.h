@@ -112,10 +112,6 @@ struct GamePlayerDefence final : PlayerDefence {
 // The defence of the game's player, its hurt reaching the game through `harm`.
 GamePlayerDefence player_defence(Game& game, HarmReach& harm);
 
-// The hunting beasts near the player and their bites on the player's guard and body; once per
-// tick for a living player.
-void step_hostile_creatures(Game& game, const world::World& world);
-
 // One tick of the running bare-fist punch: its whoosh, its one strike on the beasts, creatures
 // and remains in front of the player, its end and the chaining of a queued punch. With no punch
 // the fists ease down.

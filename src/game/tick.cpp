@@ -18,6 +18,7 @@
 #include "game/avatar/motion/decks.h"
 #include "game/avatar/travel/placement.h"
 #include "game/core/notice_handlers.h"
+#include "game/core/reach/hunt_reach.h"
 #include "game/core/reach/strike_services.h"
 #include "game/core/sight/world_probes.h"
 #include "game/creatures/creature_strikes.h"
@@ -79,6 +80,12 @@ bool reads_climate(std::string_view mark) {
     return mark == "lean_figure";
 }
 
+// The point quicksand holds the player at while it does (the avatar's).
+std::optional<glm::vec3> quicksand_anchor(const AvatarState& avatar) {
+    if (avatar.quicksand.state == 2) return std::nullopt;
+    return avatar.quicksand.anchor;
+}
+
 // What the systems offer each other to read before the stage `mark`, each answered by its owner.
 Views views_of(const Game& game, const world::World& world, std::string_view mark) {
     return {.held_item = held_item(game.items, game.player.mode),
@@ -103,9 +110,7 @@ Views views_of(const Game& game, const world::World& world, std::string_view mar
             .gravity = place_gravity(world),
             .look = reads_look(mark) ? StageView<ViewRay>{view_ray(game.player, world), true}
                                      : StageView<ViewRay>{},
-            .quicksand_anchor = game.avatar.quicksand.state != 2
-                                    ? std::optional<glm::vec3>(game.avatar.quicksand.anchor)
-                                    : std::nullopt,
+            .quicksand_anchor = quicksand_anchor(game.avatar),
             .step_sound = step_sound_name,
             .on_foot = on_foot(game),
             .rowing = game.ships.riding_boat.has_value(),
@@ -140,6 +145,16 @@ struct GameAftermath final : StrikeAftermath {
         const bool held = held_gun(game.player, held_item(game.items, game.player.mode)) != nullptr;
         return {held, held ? eye_position(game) : glm::vec3(0.0f), held_gun_muzzle(game)};
     }
+};
+
+// What the hunting beasts take at once: the avatar's growl mute and quicksand, the effects' lists.
+struct GameHuntReach final : HuntReach {
+    AvatarState& avatar;
+    EffectsState& fx;
+    GameHuntReach(AvatarState& avatar, EffectsState& fx) : avatar(avatar), fx(fx) {}
+    bool take_growl_mute() override { return std::exchange(avatar.growl_muted, 0) != 0; }
+    std::optional<glm::vec3> quicksand_anchor() override { return mf::game::quicksand_anchor(avatar); }
+    EffectsState& effects() override { return fx; }
 };
 
 // The services a stage's calls are answered by, each by the owner of its state.
@@ -379,8 +394,10 @@ Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& 
     const Views views = views_of(game, world, stage.row.mark);
     GameServices services(game, world);
     GameGadgetReach gadget_reach(game, world);
-    TickContext tick{game.player, game.aim, game.events,       game.clock,       game.clock_minutes, world,
-                     input,       views,    services.services, services.defence, gadget_reach,       claim};
+    GameHuntReach hunt(game.avatar, game.effects);
+    TickContext tick{game.player,  game.aim, game.events, game.clock,        game.clock_minutes,
+                     world,        input,    views,       services.services, services.defence,
+                     gadget_reach, hunt,     claim};
     return stage.row.step(stage.state ? stage.state(game) : nullptr, tick);
 }
 

@@ -104,6 +104,7 @@ const std::vector<std::string> kTable{"move_effects",
                                       "walk",
                                       "hunt_held_player",
                                       "populate",
+                                      "hunt_player",
                                       "actions",
                                       "update_aim"};
 

@@ -25,6 +25,7 @@ namespace mf::game {
 
 struct PlayerDefence;
 struct GadgetReach;
+struct HuntReach;
 struct Services;
 
 // What the tick does after a stage's mark.
@@ -134,6 +135,7 @@ struct TickContext {
     Services& services;         // what the owners answer at once (game/core/strike_services.h)
     PlayerDefence& defence;     // the player's guard, hurt and fall (game/core/player_defence.h)
     GadgetReach& gadget_reach;  // the bodies the gadgets reach (game/core/gadget_reach.h)
+    HuntReach& hunt;            // what the hunting beasts take at once (game/core/reach/hunt_reach.h)
     Claim& claim;               // what holds the player this tick, once a stage claimed them
 };
 

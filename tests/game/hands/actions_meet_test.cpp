@@ -199,8 +199,8 @@ TEST_F(ActionsMeet, TallGrassHidesAPlayerOnTheLastOfTheirHealth) {
     }
 }
 
-// In the actions' stage the beasts take their steps toward a living player, and stand while the
-// player is dead or in a paired finish.
+// In the hunt's stage before the actions the beasts take their steps toward a living player, and
+// stand while the player is dead or in a paired finish.
 TEST_F(ActionsMeet, BeastsStepOnlyTowardALivingPlayerOutOfAFinish) {
     struct Case {
         const char* what;
@@ -225,7 +225,7 @@ TEST_F(ActionsMeet, BeastsStepOnlyTowardALivingPlayerOutOfAFinish) {
         beast.health = 50;
         beast.engaged = 1;
         g.creatures.hostiles.push_back(beast);
-        testing::run_tick_stage(g, w, "actions");
+        testing::run_tick_stage(g, w, "hunt_player");
         ASSERT_EQ(g.creatures.hostiles.size(), 1u);
         EXPECT_EQ(g.creatures.hostiles[0].position != beast.position, c.moves);
     }

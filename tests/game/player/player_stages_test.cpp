@@ -151,7 +151,7 @@ TEST_F(Fixture, SpawnBeastsLeaveAPlayerStandingAtTheSpawnAlone) {
     g.player.health = 1.0f;
     for (int i = 0; i < 20 * 60; ++i) {
         g.clock += kTick;
-        step_hostile_creatures(g, w);
+        testing::run_tick_stage(g, w, "hunt_player");
     }
     EXPECT_EQ(g.player.health, 1.0f);
     for (const HostileCreature& c : g.creatures.hostiles)
@@ -193,7 +193,7 @@ TEST_F(Fixture, HuntingBitesFollowModeGuardAndRange) {
             g.hands.guard_time = c.guard_time;
             g.player.stamina = c.stamina;
             g.clock += kTick;
-            step_hostile_creatures(g, w);
+            testing::run_tick_stage(g, w, "hunt_player");
         }
         EXPECT_EQ(g.player.health < 1.0f, c.hurt);
         EXPECT_EQ(g.hands.parry_flash > 0.0f, c.parried);
