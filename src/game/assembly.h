@@ -22,6 +22,7 @@
 #include "game/core/grapple_line.h"
 #include "game/core/input.h"
 #include "game/core/reach/gadget_reach.h"
+#include "game/core/reach/held_weapon_reach.h"
 #include "game/core/reach/kill_reach.h"
 #include "game/core/reach/player_defence.h"
 #include "game/core/reach/strike_services.h"
@@ -147,17 +148,30 @@ struct GameGadgetReach final : GadgetReach {
     void beam(glm::vec3 from, glm::vec3 to, std::array<float, 3> colour, float width, float life) override;
 };
 
-// The held item's buttons for energy weapons and gadgets, once per tick in the actions stage: an
-// energy weapon's trigger, or the held gadget's action (both then take the buttons); with
-// anything else in hand, or no living hand, the weapon is lowered, the hook let go and the gadget
-// effects ended, and the buttons are left to the rest.
-void tick_gadgets(Game& game, world::World& world, FrameInput& input);
 // What the gadgets' drawing reads of the game besides their state (they draw their pieces with it,
 // `gadget_parts`): the player's pose and view, the item in hand, its muzzle as drawn, the eye and
 // the avatar's glide.
 GadgetDrawView gadget_draw_view(const Game& game);
 
 // --- weapons
+
+// The weapons' answers to the gadgets as they hand the held item's buttons
+// (game/core/reach/held_weapon_reach.h): the fist's item frame posed by the avatar, the trigger
+// striking through the creatures' strike service, the eye as the walk bobs it.
+struct CreatureStrikes;
+struct GameHeldWeapon final : HeldWeaponReach {
+    Game& game;
+    world::World& world;
+    CreatureStrikes& creatures;
+    GameHeldWeapon(Game& game, world::World& world, CreatureStrikes& creatures)
+        : game(game), world(world), creatures(creatures) {}
+    void pose_in_fist() override;
+    void lower() override;
+    void aim(bool aiming) override;
+    void trigger(const TriggerButtons& buttons) override;
+    glm::vec3 eye() override;
+    glm::vec3 muzzle() override;
+};
 
 // Per-tick step of the firearm in hand.
 void update_held_gun(Game& game, const GunTrigger& trigger);

@@ -123,7 +123,8 @@ Views views_of(const Game& game, const world::World& world, std::string_view mar
             .boots_in_pack = pack_count(pack_in_use(game.items, game.player.mode), item::GravityBoots) != 0,
             .near_wall = game.avatar.near_wall,
             .in_rocket_cabin = player_in_rocket_cabin(game.spacecraft, game.player),
-            .seat_drop = seat_hip_height()};
+            .seat_drop = seat_hip_height(),
+            .buttons_free = on_foot(game, carried::Seat | carried::Helm | carried::Craft)};
 }
 
 // What a strike does beyond the creatures: the destruction's drain reaches the hands and the
@@ -395,9 +396,10 @@ Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& 
     GameServices services(game, world);
     GameGadgetReach gadget_reach(game, world);
     GameHuntReach hunt(game.avatar, game.effects);
-    TickContext tick{game.player,  game.aim, game.events, game.clock,        game.clock_minutes,
-                     world,        input,    views,       services.services, services.defence,
-                     gadget_reach, hunt,     claim};
+    GameHeldWeapon held_weapon(game, world, services.services.creatures);
+    TickContext tick{game.player, game.aim, game.events,       game.clock,       game.clock_minutes, world,
+                     input,       views,    services.services, services.defence, gadget_reach,       hunt,
+                     held_weapon, claim};
     return stage.row.step(stage.state ? stage.state(game) : nullptr, tick);
 }
 

@@ -105,6 +105,7 @@ const std::vector<std::string> kTable{"move_effects",
                                       "hunt_held_player",
                                       "populate",
                                       "hunt_player",
+                                      "held_buttons",
                                       "actions",
                                       "update_aim"};
 

@@ -25,6 +25,7 @@ namespace mf::game {
 
 struct PlayerDefence;
 struct GadgetReach;
+struct HeldWeaponReach;
 struct HuntReach;
 struct Services;
 
@@ -120,6 +121,9 @@ struct Views {
     // The height of the seated body's hips over its feet (the avatar's): a seat point less this is
     // where the feet go.
     float seat_drop = 0.0f;
+    // No ride takes the held item's buttons: neither a vehicle's seat, a helm nor a craft's controls
+    // (the rides' answers).
+    bool buttons_free = true;
 };
 
 // What a stage reaches besides its own system's state.
@@ -136,6 +140,8 @@ struct TickContext {
     PlayerDefence& defence;     // the player's guard, hurt and fall (game/core/player_defence.h)
     GadgetReach& gadget_reach;  // the bodies the gadgets reach (game/core/gadget_reach.h)
     HuntReach& hunt;            // what the hunting beasts take at once (game/core/reach/hunt_reach.h)
+    // The weapon in hand as the gadgets hand its buttons (game/core/reach/held_weapon_reach.h).
+    HeldWeaponReach& held_weapon;
     Claim& claim;               // what holds the player this tick, once a stage claimed them
 };
 

@@ -65,7 +65,7 @@ struct GadgetsInHand : ::testing::Test {
         in.use_key = in.use_held = 1;
         return in;
     }
-    void tick(FrameInput in) { tick_gadgets(g, w, in); }
+    void tick(FrameInput in) { testing::run_tick_stage_on(g, w, "held_buttons", in); }
     void stage(int n) {
         for (int i = 0; i < n; ++i)
             testing::run_tick_stage(g, w, "advance_gadgets");
@@ -103,7 +103,7 @@ TEST_F(GadgetsInHand, WithoutALivingGadgetHandEverythingRestsAndTheButtonsStay) 
         g.gadgets.teleport_target_ok = 1;
         FrameInput in;
         in.use_held = in.attack_held = 1;
-        tick_gadgets(g, w, in);
+        testing::run_tick_stage_on(g, w, "held_buttons", in);
         if (!c.rests) {
             EXPECT_EQ(g.gadgets.grapple.state, 0) << "the hook in hand keeps its hold";
             EXPECT_EQ(in.use_held, 0) << "a gadget takes the buttons";
