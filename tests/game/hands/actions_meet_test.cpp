@@ -210,6 +210,7 @@ TEST_F(ActionsMeet, BeastsStepOnlyTowardALivingPlayerOutOfAFinish) {
     };
     const Case cases[] = {
         {"alive", 1.0f, false, true},
+        {"barely alive", 0.05f, false, true},
         {"dead", 0.0f, false, false},
         {"finishing", 1.0f, true, false},
     };
