@@ -22,7 +22,6 @@
 #include "game/core/grapple_line.h"
 #include "game/core/input.h"
 #include "game/core/reach/gadget_reach.h"
-#include "game/core/reach/held_weapon_reach.h"
 #include "game/core/reach/kill_reach.h"
 #include "game/core/reach/player_defence.h"
 #include "game/core/reach/strike_services.h"
@@ -154,24 +153,6 @@ struct GameGadgetReach final : GadgetReach {
 GadgetDrawView gadget_draw_view(const Game& game);
 
 // --- weapons
-
-// The weapons' answers to the gadgets as they hand the held item's buttons
-// (game/core/reach/held_weapon_reach.h): the fist's item frame posed by the avatar, the trigger
-// striking through the creatures' strike service, the eye as the walk bobs it.
-struct CreatureStrikes;
-struct GameHeldWeapon final : HeldWeaponReach {
-    Game& game;
-    world::World& world;
-    CreatureStrikes& creatures;
-    GameHeldWeapon(Game& game, world::World& world, CreatureStrikes& creatures)
-        : game(game), world(world), creatures(creatures) {}
-    void pose_in_fist() override;
-    void lower() override;
-    void aim(bool aiming) override;
-    void trigger(const TriggerButtons& buttons) override;
-    glm::vec3 eye() override;
-    glm::vec3 muzzle() override;
-};
 
 // Per-tick step of the firearm in hand.
 void update_held_gun(Game& game, const GunTrigger& trigger);

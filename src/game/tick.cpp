@@ -18,6 +18,7 @@
 #include "game/avatar/motion/decks.h"
 #include "game/avatar/travel/placement.h"
 #include "game/core/notice_handlers.h"
+#include "game/core/reach/held_weapon_reach.h"
 #include "game/core/reach/hunt_reach.h"
 #include "game/core/reach/strike_services.h"
 #include "game/core/sight/world_probes.h"
@@ -28,6 +29,9 @@
 #include "game/items/pack_service.h"
 #include "game/surroundings/player_climate.h"
 #include "game/tick_rows.h"
+#include "game/weapons/energy/energy_fire.h"
+#include "game/weapons/energy/energy_shots.h"
+#include "game/weapons/energy/energy_trigger.h"
 #include "game/weapons/guns/guns.h"
 #include "world/gen/column/column_cache.h"
 #include "world/stream/world.h"
@@ -156,6 +160,35 @@ struct GameHuntReach final : HuntReach {
     bool take_growl_mute() override { return std::exchange(avatar.growl_muted, 0) != 0; }
     std::optional<glm::vec3> quicksand_anchor() override { return mf::game::quicksand_anchor(avatar); }
     EffectsState& effects() override { return fx; }
+};
+
+// The weapon in hand as the gadgets hand its buttons: the fist's item frame posed by the avatar,
+// the trigger striking through the creatures' strike service, the eye as the walk bobs it.
+struct GameHeldWeapon final : HeldWeaponReach {
+    Game& game;
+    world::World& world;
+    CreatureStrikes& creatures;
+    GameHeldWeapon(Game& game, world::World& world, CreatureStrikes& creatures)
+        : game(game), world(world), creatures(creatures) {}
+    Slot held() const { return held_item(game.items, game.player.mode); }
+    void pose_in_fist() override {
+        game.weapons.figure_item_frame.reset();
+        if (fires_from_fist(game.player, held())) game.weapons.figure_item_frame = avatar_item_frame(game);
+    }
+    void lower() override {
+        lower_energy_weapon(game.weapons);
+        game.weapons.beam.hit = 2;
+        game.weapons.charging = 0;
+    }
+    void aim(bool aiming) override { game.weapons.energy_aiming = aiming ? 1 : 0; }
+    void trigger(const TriggerButtons& buttons) override {
+        EnergyScene scene{game.weapons, game.events, world, game.clock, creatures};
+        energy_trigger(scene, game.player, held(), game.avatar.speed, eye_position(game), buttons);
+    }
+    glm::vec3 eye() override { return eye_position(game); }
+    glm::vec3 muzzle() override {
+        return energy_muzzle_point(game.weapons, game.player, held(), game.avatar.speed);
+    }
 };
 
 // The services a stage's calls are answered by, each by the owner of its state.

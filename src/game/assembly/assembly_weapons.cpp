@@ -117,37 +117,6 @@ std::pair<std::string, bool> give_gun_command(Game& game, Slot item) {
     return {gun_given_line(*gun, item), false};
 }
 
-void GameHeldWeapon::pose_in_fist() {
-    game.weapons.figure_item_frame.reset();
-    if (fires_from_fist(game.player, held_item(game.items, game.player.mode)))
-        game.weapons.figure_item_frame = avatar_item_frame(game);
-}
-
-void GameHeldWeapon::lower() {
-    lower_energy_weapon(game.weapons);
-    game.weapons.beam.hit = 2;
-    game.weapons.charging = 0;
-}
-
-void GameHeldWeapon::aim(bool aiming) {
-    game.weapons.energy_aiming = aiming ? 1 : 0;
-}
-
-void GameHeldWeapon::trigger(const TriggerButtons& buttons) {
-    EnergyScene scene{game.weapons, game.events, world, game.clock, creatures};
-    energy_trigger(scene, game.player, held_item(game.items, game.player.mode), game.avatar.speed,
-                   eye_position(game), buttons);
-}
-
-glm::vec3 GameHeldWeapon::eye() {
-    return eye_position(game);
-}
-
-glm::vec3 GameHeldWeapon::muzzle() {
-    return energy_muzzle_point(game.weapons, game.player, held_item(game.items, game.player.mode),
-                               game.avatar.speed);
-}
-
 void update_held_gun(Game& game, const GunTrigger& in) {
     const GunCarry carry = gun_carry(game);
     // The body frame is read only with a gun to hold.
