@@ -33,7 +33,7 @@ struct Services;
 enum class Flow : uint8_t {
     Next,       // the next stage
     End,        // the tick ends
-    SkipToAim,  // straight to `update_aim`, past `populate` and `actions`
+    SkipToAim,  // straight to `update_aim`, past `populate` and the stages up to `actions`
 };
 
 // What holds the player this tick in place of the walk, as the stage of its owner claims it. The
