@@ -112,10 +112,6 @@ struct GamePlayerDefence final : PlayerDefence {
 // The defence of the game's player, its hurt reaching the game through `harm`.
 GamePlayerDefence player_defence(Game& game, HarmReach& harm);
 
-// The hunting beasts near the player and their bites on the player's guard and body; once per
-// tick for a living player.
-void step_hostile_creatures(Game& game, const world::World& world);
-
 // One tick of the running bare-fist punch: its whoosh, its one strike on the beasts, creatures
 // and remains in front of the player, its end and the chaining of a queued punch. With no punch
 // the fists ease down.
@@ -151,11 +147,6 @@ struct GameGadgetReach final : GadgetReach {
     void beam(glm::vec3 from, glm::vec3 to, std::array<float, 3> colour, float width, float life) override;
 };
 
-// The held item's buttons for energy weapons and gadgets, once per tick in the actions stage: an
-// energy weapon's trigger, or the held gadget's action (both then take the buttons); with
-// anything else in hand, or no living hand, the weapon is lowered, the hook let go and the gadget
-// effects ended, and the buttons are left to the rest.
-void tick_gadgets(Game& game, world::World& world, FrameInput& input);
 // What the gadgets' drawing reads of the game besides their state (they draw their pieces with it,
 // `gadget_parts`): the player's pose and view, the item in hand, its muzzle as drawn, the eye and
 // the avatar's glide.

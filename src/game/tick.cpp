@@ -18,6 +18,8 @@
 #include "game/avatar/motion/decks.h"
 #include "game/avatar/travel/placement.h"
 #include "game/core/notice_handlers.h"
+#include "game/core/reach/held_weapon_reach.h"
+#include "game/core/reach/hunt_reach.h"
 #include "game/core/reach/strike_services.h"
 #include "game/core/sight/world_probes.h"
 #include "game/creatures/creature_strikes.h"
@@ -27,6 +29,9 @@
 #include "game/items/pack_service.h"
 #include "game/surroundings/player_climate.h"
 #include "game/tick_rows.h"
+#include "game/weapons/energy/energy_fire.h"
+#include "game/weapons/energy/energy_shots.h"
+#include "game/weapons/energy/energy_trigger.h"
 #include "game/weapons/guns/guns.h"
 #include "world/gen/column/column_cache.h"
 #include "world/stream/world.h"
@@ -79,6 +84,12 @@ bool reads_climate(std::string_view mark) {
     return mark == "lean_figure";
 }
 
+// The point quicksand holds the player at while it does (the avatar's).
+std::optional<glm::vec3> quicksand_anchor(const AvatarState& avatar) {
+    if (avatar.quicksand.state == 2) return std::nullopt;
+    return avatar.quicksand.anchor;
+}
+
 // What the systems offer each other to read before the stage `mark`, each answered by its owner.
 Views views_of(const Game& game, const world::World& world, std::string_view mark) {
     return {.held_item = held_item(game.items, game.player.mode),
@@ -103,9 +114,7 @@ Views views_of(const Game& game, const world::World& world, std::string_view mar
             .gravity = place_gravity(world),
             .look = reads_look(mark) ? StageView<ViewRay>{view_ray(game.player, world), true}
                                      : StageView<ViewRay>{},
-            .quicksand_anchor = game.avatar.quicksand.state != 2
-                                    ? std::optional<glm::vec3>(game.avatar.quicksand.anchor)
-                                    : std::nullopt,
+            .quicksand_anchor = quicksand_anchor(game.avatar),
             .step_sound = step_sound_name,
             .on_foot = on_foot(game),
             .rowing = game.ships.riding_boat.has_value(),
@@ -118,7 +127,8 @@ Views views_of(const Game& game, const world::World& world, std::string_view mar
             .boots_in_pack = pack_count(pack_in_use(game.items, game.player.mode), item::GravityBoots) != 0,
             .near_wall = game.avatar.near_wall,
             .in_rocket_cabin = player_in_rocket_cabin(game.spacecraft, game.player),
-            .seat_drop = seat_hip_height()};
+            .seat_drop = seat_hip_height(),
+            .buttons_free = on_foot(game, carried::Seat | carried::Helm | carried::Craft)};
 }
 
 // What a strike does beyond the creatures: the destruction's drain reaches the hands and the
@@ -139,6 +149,45 @@ struct GameAftermath final : StrikeAftermath {
     GunInHand gun_in_hand() override {
         const bool held = held_gun(game.player, held_item(game.items, game.player.mode)) != nullptr;
         return {held, held ? eye_position(game) : glm::vec3(0.0f), held_gun_muzzle(game)};
+    }
+};
+
+// What the hunting beasts take at once: the avatar's growl mute and quicksand, the effects' lists.
+struct GameHuntReach final : HuntReach {
+    AvatarState& avatar;
+    EffectsState& fx;
+    GameHuntReach(AvatarState& avatar, EffectsState& fx) : avatar(avatar), fx(fx) {}
+    bool take_growl_mute() override { return std::exchange(avatar.growl_muted, 0) != 0; }
+    std::optional<glm::vec3> quicksand_anchor() override { return mf::game::quicksand_anchor(avatar); }
+    EffectsState& effects() override { return fx; }
+};
+
+// The weapon in hand as the gadgets hand its buttons: the fist's item frame posed by the avatar,
+// the trigger striking through the creatures' strike service, the eye as the walk bobs it.
+struct GameHeldWeapon final : HeldWeaponReach {
+    Game& game;
+    world::World& world;
+    CreatureStrikes& creatures;
+    GameHeldWeapon(Game& game, world::World& world, CreatureStrikes& creatures)
+        : game(game), world(world), creatures(creatures) {}
+    Slot held() const { return held_item(game.items, game.player.mode); }
+    void pose_in_fist() override {
+        game.weapons.figure_item_frame.reset();
+        if (fires_from_fist(game.player, held())) game.weapons.figure_item_frame = avatar_item_frame(game);
+    }
+    void lower() override {
+        lower_energy_weapon(game.weapons);
+        game.weapons.beam.hit = 2;
+        game.weapons.charging = 0;
+    }
+    void aim(bool aiming) override { game.weapons.energy_aiming = aiming ? 1 : 0; }
+    void trigger(const TriggerButtons& buttons) override {
+        EnergyScene scene{game.weapons, game.events, world, game.clock, creatures};
+        energy_trigger(scene, game.player, held(), game.avatar.speed, eye_position(game), buttons);
+    }
+    glm::vec3 eye() override { return eye_position(game); }
+    glm::vec3 muzzle() override {
+        return energy_muzzle_point(game.weapons, game.player, held(), game.avatar.speed);
     }
 };
 
@@ -379,8 +428,11 @@ Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& 
     const Views views = views_of(game, world, stage.row.mark);
     GameServices services(game, world);
     GameGadgetReach gadget_reach(game, world);
+    GameHuntReach hunt(game.avatar, game.effects);
+    GameHeldWeapon held_weapon(game, world, services.services.creatures);
     TickContext tick{game.player, game.aim, game.events,       game.clock,       game.clock_minutes, world,
-                     input,       views,    services.services, services.defence, gadget_reach,       claim};
+                     input,       views,    services.services, services.defence, gadget_reach,       hunt,
+                     held_weapon, claim};
     return stage.row.step(stage.state ? stage.state(game) : nullptr, tick);
 }
 

@@ -94,7 +94,7 @@ std::vector<std::string_view> notice_takers(const void* kind);
 Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& input, Claim& claim);
 
 // Hands `use` the services the tick gives every stage, answered by the game's systems, for the
-// glue's calls that take one step of a stage outside the tick.
+// calls that take one step of a stage outside the tick.
 void with_stage_services(Game& game, const world::World& world, const std::function<void(Services&)>& use);
 
 }  // namespace mf::game

@@ -104,6 +104,8 @@ const std::vector<std::string> kTable{"move_effects",
                                       "walk",
                                       "hunt_held_player",
                                       "populate",
+                                      "hunt_player",
+                                      "held_buttons",
                                       "actions",
                                       "update_aim"};
 

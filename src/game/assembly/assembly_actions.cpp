@@ -27,10 +27,6 @@ namespace {
 
 Flow actions_stage(Game& game, world::World& world, FrameInput& input) {
     // Throwing and eating arrive with their subsystems.
-    if (!game.player.paired_finish && game.player.health > 0.0f) step_hostile_creatures(game, world);
-    // A held energy weapon or gadget takes both buttons, as a gun does: the left aims, the right fires.
-    const bool riding = !on_foot(game, carried::Seat | carried::Helm | carried::Craft);
-    if (!riding) tick_gadgets(game, world, input);
     hands_actions(GameHands(game, world).work(), input);
     tick_creature_hits(game, world);
     return Flow::Next;

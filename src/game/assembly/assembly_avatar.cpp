@@ -27,6 +27,7 @@
 #include "game/creatures/beasts/beast_regions.h"
 #include "game/creatures/beasts/dying_beasts.h"
 #include "game/creatures/beasts/hostile.h"
+#include "game/creatures/bestiary.h"
 #include "game/effects/water_drops.h"
 #include "game/gadgets/gadget_actions.h"
 #include "game/gadgets/gadgets_stage.h"
@@ -325,15 +326,8 @@ Flow walk_stage(Game& game, TickContext& tick) {
     set_frost(game.avatar, game.avatar.chill);
     if (ended) return Flow::End;
     if (!hanging) return Flow::Next;
-    step_hostile_creatures(game, tick.world);
+    hunt_player(game.creatures, tick);
     return Flow::SkipToAim;
-}
-
-// The beasts hunt the player a ride or a rocket's helm holds; then the claim says where the tick
-// goes.
-Flow hunt_held_stage(Game& game, TickContext& tick) {
-    step_hostile_creatures(game, tick.world);
-    return after_claim(tick.claim);
 }
 
 // clang-format off
@@ -341,8 +335,6 @@ constexpr TickRow kAvatarRows[] = {
     row<fallen_stage>("fallen_player", "water_cues", "helm_input"),
     row<finish_stage>("paired_finish", "beasts_by_body", "helm_input"),
     under(kUnclaimed, row<walk_stage>("walk", "pilot_rocket")),
-    under(claim_bit(Claim::Ride) | claim_bit(Claim::RocketHelm),
-          row<hunt_held_stage>("hunt_held_player", "walk")),
 };
 // clang-format on
 

@@ -1,6 +1,6 @@
 // The creatures' glue: a game's kill rewards (the creatures claim a beast's defeat, the hands reward
-// it and a creature's kill), the player's side of the creatures' blows, the hunting beasts' step and the
-// bare-fist punch, which meet the hands, the avatar and the creatures within one step.
+// it and a creature's kill), the player's side of the creatures' blows and the bare-fist punch,
+// which meet the hands, the avatar and the creatures within one step.
 #include <optional>
 #include <vector>
 
@@ -16,7 +16,6 @@
 #include "game/core/sight/world_probes.h"
 #include "game/creatures/beasts/beast_fates.h"
 #include "game/creatures/beasts/beast_parts.h"
-#include "game/creatures/bestiary.h"
 #include "game/creatures/creature_strikes.h"
 #include "game/creatures/hand_strikes.h"
 #include "game/creatures/living/creature_hits.h"
@@ -86,31 +85,12 @@ void GamePlayerDefence::fallen_figure(std::vector<models::PosedPart>& parts) {
     draw_fallen_body(player, avatar, *avatar.fallen, is_melee_weapon(held_item(items, player.mode)), parts);
 }
 
-namespace {
-
-// Where the creatures meet the player: the quicksand holding them, else their feet.
-glm::vec3 creature_anchor(const Game& game) {
-    const AvatarState& av = game.avatar;
-    return av.quicksand.state != 2 ? av.quicksand.anchor : game.player.position;
-}
-
-}  // namespace
-
 // Declared beside the other shape picks of the aim.
 ShapePick pick_beast_body(const Player& player, float clock, const HostileCreature& beast, glm::vec3 origin,
                           glm::vec3 dir, float limit) {
     std::vector<models::PosedPart> parts;
     posed_beast_parts(player, clock, beast, parts);
     return pick_creature_shape(parts, origin, dir, limit);
-}
-
-void step_hostile_creatures(Game& game, const world::World& world) {
-    const bool muted = game.avatar.growl_muted != 0;
-    game.avatar.growl_muted = 0;
-    GameHarmReach harm(game);
-    GamePlayerDefence defence = player_defence(game, harm);
-    step_hostile_creatures(game.creatures, game.events, game.effects, world, game.player, game.clock,
-                           creature_anchor(game), muted, step_sound_name, defence);
 }
 
 void tick_creature_hits(Game& game, const world::World& world) {

@@ -1,7 +1,6 @@
 // The gadgets' glue: the game's answer to what the gadgets reach (the creatures answer for their
-// bodies; the hands' loose blocks and thrown things, the beams among the weapons' effects), the
-// held item's buttons that the gadgets share with the energy weapons, and what the gadgets'
-// drawing reads of the game.
+// bodies; the hands' loose blocks and thrown things, the beams among the weapons' effects) and
+// what the gadgets' drawing reads of the game.
 #include <glm/geometric.hpp>
 #include <optional>
 
@@ -32,15 +31,6 @@
 namespace mf::game {
 
 // --- gadgets
-
-namespace {
-
-glm::vec3 grapple_muzzle(const Game& game) {
-    return energy_muzzle_point(game.weapons, game.player, held_item(game.items, game.player.mode),
-                               game.avatar.speed);
-}
-
-}  // namespace
 
 GameGadgetReach::GameGadgetReach(Game& game, const world::World& world)
     : creatures(game.creatures),
@@ -98,70 +88,6 @@ void GameGadgetReach::pull(MagnetForce f, glm::vec3 eye, glm::vec3 aim) {
 void GameGadgetReach::beam(glm::vec3 from, glm::vec3 to, std::array<float, 3> colour, float width,
                            float life) {
     weapons.energy_beams.push_back({from, to, colour, width, 0.0f, life, 0, 0});
-}
-
-namespace {
-
-// The held energy weapon's trigger for one tick, by its family. Seen from outside, the shots and
-// the hook leave from the weapon in the avatar's fist. Without an energy weapon in a living hand
-// the weapon is lowered, no beam burns and no charge goes on, and anything but a gadget lets go
-// of the hook and ends the gadget effects.
-void held_energy_trigger(Game& game, world::World& world, const TriggerButtons& buttons) {
-    const Slot held = held_item(game.items, game.player.mode);
-    const glm::vec3 hand = hand_point(game.player);
-    game.weapons.figure_item_frame.reset();
-    if (fires_from_fist(game.player, held)) game.weapons.figure_item_frame = avatar_item_frame(game);
-    const bool alive = game.player.health > 0.0f && !game.player.paired_finish;
-    if (!alive || held < kFirstEnergy || held > kLastEnergy) {
-        lower_energy_weapon(game.weapons);
-        game.weapons.beam.hit = 2;
-        game.weapons.charging = 0;
-        if (!alive || held < kFirstGadget || held > kLastGadget)
-            release_gadgets(game.gadgets, game.events, held, hand);
-        return;
-    }
-    release_gadgets(game.gadgets, game.events, held, hand);
-    with_stage_services(game, world, [&](Services& services) {
-        EnergyScene scene{game.weapons, game.events, world, game.clock, services.creatures};
-        energy_trigger(scene, game.player, held, game.avatar.speed, eye_position(game), buttons);
-    });
-}
-
-}  // namespace
-
-void tick_gadgets(Game& game, world::World& world, FrameInput& input) {
-    const Slot held = held_item(game.items, game.player.mode);
-    const bool alive = game.player.health > 0.0f && !game.player.paired_finish;
-    const bool energy = held >= kFirstEnergy && held <= kLastEnergy;
-    const bool gadget = held >= kFirstGadget && held <= kLastGadget;
-    if (!alive || !(energy || gadget)) {
-        // The weapon lowered, no beam nor charge, the hook let go, the gadgets' effects ended;
-        // the buttons stay for whatever else is in hand.
-        held_energy_trigger(game, world, {});
-        rest_gadgets(game.gadgets, game.events, held, hand_point(game.player));
-        return;
-    }
-    if (energy) {
-        set_jetpack_thrust(game.gadgets, false);
-        held_energy_trigger(game, world, {input.use_key != 0, input.use_held != 0, input.attack_held != 0});
-    } else {
-        held_energy_trigger(game, world, {});
-        game.weapons.energy_aiming = input.attack_held && gadget_aims(held - kFirstGadget) ? 1 : 0;
-        const GadgetUse use{held,
-                            input.use_key != 0,
-                            input.use_held != 0,
-                            input.attack_key != 0,
-                            hand_point(game.player),
-                            eye_position(game),
-                            look_direction(game.player),
-                            grapple_muzzle(game),
-                            game.player.mode};
-        GameGadgetReach reach(game, world);
-        use_held_gadget(game.gadgets, game.player, game.events, world,
-                        pack_in_use(game.items, game.player.mode), use, reach);
-    }
-    input.use_key = input.use_held = input.attack_key = input.attack_held = input.place_key =
-        input.mine_held = 0;
 }
 
 GadgetDrawView gadget_draw_view(const Game& game) {

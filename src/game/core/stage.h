@@ -25,13 +25,15 @@ namespace mf::game {
 
 struct PlayerDefence;
 struct GadgetReach;
+struct HeldWeaponReach;
+struct HuntReach;
 struct Services;
 
 // What the tick does after a stage's mark.
 enum class Flow : uint8_t {
     Next,       // the next stage
     End,        // the tick ends
-    SkipToAim,  // straight to `update_aim`, past `populate` and `actions`
+    SkipToAim,  // straight to `update_aim`, past `populate` and the stages up to `actions`
 };
 
 // What holds the player this tick in place of the walk, as the stage of its owner claims it. The
@@ -119,6 +121,9 @@ struct Views {
     // The height of the seated body's hips over its feet (the avatar's): a seat point less this is
     // where the feet go.
     float seat_drop = 0.0f;
+    // No ride takes the held item's buttons: neither a vehicle's seat, a helm nor a craft's controls
+    // (the rides' answers).
+    bool buttons_free = true;
 };
 
 // What a stage reaches besides its own system's state.
@@ -134,6 +139,9 @@ struct TickContext {
     Services& services;         // what the owners answer at once (game/core/strike_services.h)
     PlayerDefence& defence;     // the player's guard, hurt and fall (game/core/player_defence.h)
     GadgetReach& gadget_reach;  // the bodies the gadgets reach (game/core/gadget_reach.h)
+    HuntReach& hunt;            // what the hunting beasts take at once (game/core/reach/hunt_reach.h)
+    // The weapon in hand as the gadgets hand its buttons (game/core/reach/held_weapon_reach.h).
+    HeldWeaponReach& held_weapon;
     Claim& claim;               // what holds the player this tick, once a stage claimed them
 };
 

@@ -7,10 +7,12 @@
 #include <optional>
 
 #include "base/num.h"
-#include "game/core/sight/body_box.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/reach/hunt_reach.h"
 #include "game/core/reach/player_defence.h"
+#include "game/core/sight/body_box.h"
+#include "game/core/stage.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/beasts/hunt.h"
 #include "game/creatures/creatures_state.h"
@@ -75,6 +77,13 @@ void step_hostile_creatures(CreaturesState& creatures, Events& events, EffectsSt
                                if (!(defence.hurt_cooldown() > 0.0f) && player.health != 0.0f)
                                    beast_bites_player(c, player, events, effects, clock, defence, strength);
                            });
+}
+
+void hunt_player(CreaturesState& creatures, TickContext& tick) {
+    const bool muted = tick.hunt.take_growl_mute();
+    step_hostile_creatures(creatures, tick.events, tick.hunt.effects(), tick.world, tick.player, tick.clock,
+                           tick.hunt.quicksand_anchor().value_or(tick.player.position), muted,
+                           tick.views.step_sound, tick.defence);
 }
 
 void player_corpse_step(CreaturesState& creatures, const Player& player, PlayerDefence& defence) {

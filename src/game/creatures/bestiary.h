@@ -23,6 +23,7 @@ struct EffectsState;
 struct Events;
 struct Player;
 struct PlayerDefence;
+struct TickContext;
 struct WildStreaming;
 struct Wildlife;
 
@@ -54,6 +55,11 @@ void tick_creatures(CreaturesState& creatures, Events& events, const world::Worl
 void step_hostile_creatures(CreaturesState& creatures, Events& events, EffectsState& effects,
                             const world::World& world, Player& player, float clock, glm::vec3 anchor,
                             bool muted, const char* (*step_sound)(world::Block), PlayerDefence& defence);
+// The hunt on the tick's context: the mute taken from the avatar for it, the player met where the
+// quicksand holds them or at their feet, the bites' sparks among the effects, the bites on the
+// tick's defence. Called where the tick hunts, a row of its own or within the walk of a hanging
+// player.
+void hunt_player(CreaturesState& creatures, TickContext& tick);
 
 // Once per death in the Normal mode, 1.58 s into the player's fall: the fallen figure as drawn
 // becomes the body "Ranger" among the remains. A living player may leave a body again at the next

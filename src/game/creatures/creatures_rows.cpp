@@ -58,6 +58,19 @@ void water_cues_stage(CreaturesState& creatures, TickContext& tick) {
     if (!bursts.empty()) post_notice(tick.events, SplashesThrown{std::move(bursts)});
 }
 
+// The beasts hunt a walking player after populate, while neither a finish holds them nor their
+// health is gone.
+void hunt_stage(CreaturesState& creatures, TickContext& tick) {
+    if (!tick.player.paired_finish && tick.player.health > 0.0f) hunt_player(creatures, tick);
+}
+
+// The beasts hunt the player a ride or a rocket's helm holds; then the claim says where the tick
+// goes.
+Flow hunt_held_stage(CreaturesState& creatures, TickContext& tick) {
+    hunt_player(creatures, tick);
+    return after_claim(tick.claim);
+}
+
 // The beasts wait beside the fallen body, and with them the fallen player's tick ends.
 Flow beasts_by_body_stage(CreaturesState& creatures, TickContext& tick) {
     const Player& player = tick.player;
@@ -71,7 +84,10 @@ constexpr TickRow kCreaturesRows[] = {
     row<corpses_stage>("advance_corpses", "sink_beasts"),
     row<sink_beasts_stage>("sink_beasts", "advance_bestiary"),
     row<water_cues_stage>("water_cues", "advance_gadgets"),
+    under(claim_bit(Claim::Ride) | claim_bit(Claim::RocketHelm),
+          row<hunt_held_stage>("hunt_held_player", "walk")),
     row<populate_stage>("populate", "hunt_held_player"),
+    row<hunt_stage>("hunt_player", "populate", "actions"),
     under(claim_bit(Claim::Fallen),
           row<beasts_by_body_stage>("beasts_by_body", "fallen_player", "helm_input")),
 };

@@ -38,6 +38,7 @@
 #include "game/tick.h"
 #include "game/weapons/melee.h"
 #include "game_test_world.h"
+#include "stage_run.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::game {
@@ -228,7 +229,7 @@ TEST_F(CreatureFights, ArrowsAreBlockedFacingTheGuardOrHurt) {
     }
 }
 
-// The hunting beasts' step on the game: a beast alerted within it growls, unless the avatar
+// The hunting beasts' stage on the game: a beast alerted within it growls, unless the avatar
 // muted the growls for that one step; the step spends the mute.
 TEST_F(CreatureFights, AMutedHuntingStepSpendsTheMuteAndHidesTheGrowl) {
     for (const bool muted : {false, true}) {
@@ -242,7 +243,7 @@ TEST_F(CreatureFights, AMutedHuntingStepSpendsTheMuteAndHidesTheGrowl) {
             g.clock += 1.0f / 60.0f;
             g.avatar.growl_muted = muted ? 1 : 0;
             g.events.sounds.clear();
-            step_hostile_creatures(g, w);
+            testing::run_tick_stage(g, w, "hunt_player");
             EXPECT_EQ(g.avatar.growl_muted, 0);
             growls += cues("hound_growl");
         }

@@ -185,7 +185,7 @@ TEST_F(GadgetMeet, TheMagnetHoldsBeastsBlocksAndThrownThings) {
     g.hands.thrown = {flying, wide, stuck};
     FrameInput in;
     in.use_held = 1;
-    tick_gadgets(g, w, in);
+    testing::run_tick_stage_on(g, w, "held_buttons", in);
 
     const HostileCreature& b = g.creatures.hostiles[0];
     EXPECT_FLOAT_EQ(b.stun, 0.15f);
@@ -239,7 +239,7 @@ TEST_F(GadgetMeet, ABlinkFlashesVioletAtBothEnds) {
     const glm::vec3 from = g.player.position;
     FrameInput in;
     in.use_key = in.use_held = 1;
-    tick_gadgets(g, w, in);
+    testing::run_tick_stage_on(g, w, "held_buttons", in);
     ASSERT_EQ(g.gadgets.teleport_rings.size(), 2u);
     const std::array<float, 3> violet{0.55f, 0.15f, 1.0f};
     EXPECT_EQ(g.gadgets.teleport_rings[0].colour, violet);

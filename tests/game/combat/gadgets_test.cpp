@@ -65,12 +65,58 @@ struct GadgetsInHand : ::testing::Test {
         in.use_key = in.use_held = 1;
         return in;
     }
-    void tick(FrameInput in) { tick_gadgets(g, w, in); }
+    void tick(FrameInput in) { testing::run_tick_stage_on(g, w, "held_buttons", in); }
     void stage(int n) {
         for (int i = 0; i < n; ++i)
             testing::run_tick_stage(g, w, "advance_gadgets");
     }
 };
+
+// The held item's buttons go to the energy weapons and the gadgets, from the first energy weapon to
+// the last gadget, and to none of their neighbours; a vehicle's seat, a ship's helm or a craft's
+// controls keep them from both, while rowing or a rocket's helm does not.
+TEST_F(GadgetsInHand, TheButtonsGoToAnEnergyWeaponOrAGadgetWhereNoRideTakesThem) {
+    enum Ride { OnFoot, Rowing, RocketHelm, Seated, ShipHelm, CraftControls };
+    struct Case {
+        const char* what;
+        Slot held;
+        Ride ride;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"before the first energy weapon", kFirstEnergy - 1, OnFoot, false},
+        {"the first energy weapon", kFirstEnergy, OnFoot, true},
+        {"the last energy weapon", kLastEnergy, OnFoot, true},
+        {"the first gadget", kFirstGadget, OnFoot, true},
+        {"the last gadget", kLastGadget, OnFoot, true},
+        {"past the last gadget", kLastGadget + 1, OnFoot, false},
+        {"rowing", kFirstEnergy, Rowing, true},
+        {"at a rocket's helm", kFirstEnergy, RocketHelm, true},
+        {"seated in a vehicle", kFirstEnergy, Seated, false},
+        {"seated, with a gadget", kFirstGadget, Seated, false},
+        {"at a ship's helm", kFirstEnergy, ShipHelm, false},
+        {"at a craft's controls", kFirstGadget, CraftControls, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hold(c.held);
+        g.ships.riding_boat.reset();
+        g.ships.at_helm = 0;
+        g.spacecraft.rocket.reset();
+        g.spacecraft.craft_piloted.reset();
+        g.vehicles.vehicle_seat.reset();
+        if (c.ride == Rowing) g.ships.riding_boat = 0;
+        if (c.ride == RocketHelm) g.spacecraft.rocket = 0;
+        if (c.ride == Seated) g.vehicles.vehicle_seat = std::pair<uint32_t, uint32_t>{0, 0};
+        if (c.ride == ShipHelm) g.ships.at_helm = 1;
+        if (c.ride == CraftControls) g.spacecraft.craft_piloted = 0;
+        FrameInput in;
+        in.use_held = in.attack_held = 1;
+        testing::run_tick_stage_on(g, w, "held_buttons", in);
+        EXPECT_EQ(in.use_held == 0 && in.attack_held == 0, c.taken);
+        EXPECT_EQ(in.use_held == 1 && in.attack_held == 1, !c.taken);
+    }
+}
 
 // Dead, in a paired finish, or with something else in hand, the gadgets rest: the hook is let go
 // (with its sound when it held), the jetpack and magnet stop, the blink landing is forgotten and
@@ -103,7 +149,7 @@ TEST_F(GadgetsInHand, WithoutALivingGadgetHandEverythingRestsAndTheButtonsStay) 
         g.gadgets.teleport_target_ok = 1;
         FrameInput in;
         in.use_held = in.attack_held = 1;
-        tick_gadgets(g, w, in);
+        testing::run_tick_stage_on(g, w, "held_buttons", in);
         if (!c.rests) {
             EXPECT_EQ(g.gadgets.grapple.state, 0) << "the hook in hand keeps its hold";
             EXPECT_EQ(in.use_held, 0) << "a gadget takes the buttons";

@@ -199,8 +199,8 @@ TEST_F(ActionsMeet, TallGrassHidesAPlayerOnTheLastOfTheirHealth) {
     }
 }
 
-// In the actions' stage the beasts take their steps toward a living player, and stand while the
-// player is dead or in a paired finish.
+// In the hunt's stage before the actions the beasts take their steps toward a living player, and
+// stand while the player is dead or in a paired finish.
 TEST_F(ActionsMeet, BeastsStepOnlyTowardALivingPlayerOutOfAFinish) {
     struct Case {
         const char* what;
@@ -210,6 +210,7 @@ TEST_F(ActionsMeet, BeastsStepOnlyTowardALivingPlayerOutOfAFinish) {
     };
     const Case cases[] = {
         {"alive", 1.0f, false, true},
+        {"barely alive", 0.05f, false, true},
         {"dead", 0.0f, false, false},
         {"finishing", 1.0f, true, false},
     };
@@ -225,7 +226,7 @@ TEST_F(ActionsMeet, BeastsStepOnlyTowardALivingPlayerOutOfAFinish) {
         beast.health = 50;
         beast.engaged = 1;
         g.creatures.hostiles.push_back(beast);
-        testing::run_tick_stage(g, w, "actions");
+        testing::run_tick_stage(g, w, "hunt_player");
         ASSERT_EQ(g.creatures.hostiles.size(), 1u);
         EXPECT_EQ(g.creatures.hostiles[0].position != beast.position, c.moves);
     }

@@ -1135,7 +1135,7 @@ TEST_F(Hands, ABeastDyingFromACutShortFinishNeitherHuntsNorTakesBlows) {
     for (int i = 0; i < 40; ++i) {
         FrameInput none;
         hands_actions(GameHands(g, w).work(), none);
-        step_hostile_creatures(g, w);
+        testing::run_tick_stage(g, w, "hunt_player");
     }
     EXPECT_EQ(g.creatures.hostiles[0].health, 18);
     EXPECT_FALSE(g.player.paired_finish);

@@ -151,7 +151,7 @@ TEST_F(Fixture, SpawnBeastsLeaveAPlayerStandingAtTheSpawnAlone) {
     g.player.health = 1.0f;
     for (int i = 0; i < 20 * 60; ++i) {
         g.clock += kTick;
-        step_hostile_creatures(g, w);
+        testing::run_tick_stage(g, w, "hunt_player");
     }
     EXPECT_EQ(g.player.health, 1.0f);
     for (const HostileCreature& c : g.creatures.hostiles)
@@ -193,7 +193,7 @@ TEST_F(Fixture, HuntingBitesFollowModeGuardAndRange) {
             g.hands.guard_time = c.guard_time;
             g.player.stamina = c.stamina;
             g.clock += kTick;
-            step_hostile_creatures(g, w);
+            testing::run_tick_stage(g, w, "hunt_player");
         }
         EXPECT_EQ(g.player.health < 1.0f, c.hurt);
         EXPECT_EQ(g.hands.parry_flash > 0.0f, c.parried);
@@ -203,6 +203,30 @@ TEST_F(Fixture, HuntingBitesFollowModeGuardAndRange) {
         if (c.distance > 30.0f) {
             EXPECT_EQ(g.creatures.hostiles[0].position, hound_start);
         }
+    }
+}
+
+// The beasts hunt the point quicksand holds the player at while it does, else the feet: the hunt's
+// stage asks the avatar at that moment.
+TEST_F(Fixture, HuntingBeastsGoForTheQuicksandsHoldWhileItHolds) {
+    const glm::vec3 hold = feet() + glm::vec3(0.0f, 0.0f, 4.0f);
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "free");
+        SetUp();
+        g.player.health = 1.0f;
+        g.avatar.quicksand.state = held ? 0 : 2;
+        g.avatar.quicksand.anchor = hold;
+        HostileCreature hound = hound_at(feet() + glm::vec3(4.0f, 0.0f, 0.0f));
+        hound.engaged = 1;
+        g.creatures.hostiles = {hound};
+        for (int i = 0; i < 30; ++i) {
+            g.clock += kTick;
+            testing::run_tick_stage(g, w, "hunt_player");
+        }
+        const glm::vec3 at = g.creatures.hostiles[0].position;
+        const glm::vec3 goal = held ? hold : feet();
+        EXPECT_LT(glm::distance(at, goal), glm::distance(hound.position, goal) - 0.5f);
+        EXPECT_EQ(at.z - hound.position.z > 0.3f, held) << at.z - hound.position.z;
     }
 }
 

@@ -5,6 +5,7 @@
 // clicks. Gadgets that fire energy weapons call it with the same narrow arguments.
 #include <glm/vec3.hpp>
 
+#include "game/core/reach/held_weapon_reach.h"
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/items/slot.h"
 #include "game/records/saved/player_values.h"
@@ -14,13 +15,6 @@ namespace mf::game {
 struct EnergyScene;
 struct Player;
 struct ShotOrigin;
-
-// The tick's buttons: use (right) pressed and held, the alternate (left) held to aim.
-struct TriggerButtons {
-    bool use_pressed = false;
-    bool use_held = false;
-    bool alternate_held = false;
-};
 
 // One tick of the trigger of the energy weapon `held` (374–473) in a living hand; `eye` is the
 // eye point every aiming ray starts from, `speed` the avatar's.
