@@ -37,9 +37,9 @@
 #include "game/weapons/guns/gun_carry.h"
 #include "game/weapons/weapons_camera.h"
 #include "models/posed_part.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-class World;
 enum class Block : uint8_t;
 enum class WorldKind : uint8_t;
 struct ShapeInstance;

@@ -3,9 +3,7 @@
 // named stages, each closed by a section mark.
 #include <string_view>
 
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

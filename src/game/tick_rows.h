@@ -11,10 +11,7 @@
 #include "game/core/notice_handlers.h"
 #include "game/core/stage.h"
 #include "game/game_states.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -11,15 +11,12 @@
 #include <string>
 #include <string_view>
 
-#include "game/core/sight/aim.h"
 #include "game/core/player_pose.h"
+#include "game/core/sight/aim.h"
 #include "game/core/sight/view_ray.h"
 #include "game/records/items/slot.h"
 #include "world/core/pos.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -2,10 +2,7 @@
 // The Dreamer pick: the item of whatever the player aims at goes into the selected hotbar slot
 // (`pick_block` in game/actions/hand_actions.h puts it there).
 #include "game/records/items/slot.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -8,10 +8,7 @@
 #include "game/records/catalogues/creature_kind.h"
 #include "game/records/items/pockets.h"
 #include "game/records/saved/player_values.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

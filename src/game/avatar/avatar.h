@@ -9,10 +9,7 @@
 #include "game/avatar/figure/figure.h"
 #include "game/core/player_pose.h"
 #include "world/core/block.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -7,10 +7,7 @@
 
 #include "game/records/items/pockets.h"
 #include "game/records/saved/restore_checks.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "game/records/items/slot.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-class World;
 enum class Block : uint8_t;
 }  // namespace mf::world
 

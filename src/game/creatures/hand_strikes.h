@@ -10,10 +10,7 @@
 
 #include "game/core/reach/kill_reach.h"
 #include "game/records/catalogues/creature_kind.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -13,10 +13,7 @@
 
 #include "game/destruction/destruction_state.h"
 #include "world/core/pos.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

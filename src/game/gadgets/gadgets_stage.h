@@ -10,10 +10,7 @@
 
 #include "game/core/reach/gadget_reach.h"
 #include "game/records/items/slot.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -5,13 +5,10 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 
-#include "game/core/reach/gadget_reach.h"
 #include "game/core/grapple_line.h"
+#include "game/core/reach/gadget_reach.h"
 #include "game/records/items/slot.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -8,10 +8,7 @@
 #include <vector>
 
 #include "game/core/reach/gadget_reach.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

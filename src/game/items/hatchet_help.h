@@ -13,10 +13,7 @@
 #include "game/records/items/pockets.h"
 #include "game/records/saved/player_values.h"
 #include "world/stream/edits/game_edits.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

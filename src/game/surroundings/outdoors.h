@@ -6,13 +6,10 @@
 #include <vector>
 
 #include "game/core/events.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::sky {
 struct WeatherSnapshot;
-}
-
-namespace mf::world {
-class World;
 }
 
 namespace mf::game {

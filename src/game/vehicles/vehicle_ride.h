@@ -11,10 +11,7 @@
 #include <vector>
 
 #include "game/vehicles/vehicle_life.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

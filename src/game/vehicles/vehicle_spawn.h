@@ -11,8 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "world/stream/world_fwd.h"
+
 namespace mf::world {
-class World;
 struct Column;
 }  // namespace mf::world
 

@@ -10,10 +10,7 @@
 
 #include "game/weapons/weapons_state.h"
 #include "world/core/block.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

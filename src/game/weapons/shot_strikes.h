@@ -10,10 +10,7 @@
 #include <vector>
 
 #include "game/core/reach/strike_services.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -11,10 +11,7 @@
 #include "game/records/items/loot.h"
 #include "game/records/items/pockets.h"
 #include "world/core/block.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -7,9 +7,9 @@
 
 #include "game/records/items/pockets.h"
 #include "world/biomes/prop_yields.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-class World;
 struct StandingProp;
 }  // namespace mf::world
 

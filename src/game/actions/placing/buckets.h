@@ -7,10 +7,7 @@
 #include "game/records/items/slot.h"
 #include "game/records/saved/player_values.h"
 #include "world/core/pos.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -7,10 +7,7 @@
 
 #include "game/core/sight/view_ray.h"
 #include "game/records/items/pockets.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -12,10 +12,7 @@
 
 #include "audio/sound_cue.h"
 #include "world/core/pos.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

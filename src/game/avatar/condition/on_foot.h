@@ -3,9 +3,7 @@
 // catch and hold the player, and the prickly plants.
 #include <cstdint>
 
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -3,9 +3,7 @@
 #include <functional>
 #include <glm/vec3.hpp>
 
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

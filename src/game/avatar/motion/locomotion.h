@@ -6,10 +6,7 @@
 
 #include "game/core/grapple_line.h"
 #include "game/records/items/slot.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

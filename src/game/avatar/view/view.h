@@ -3,9 +3,7 @@
 // the move from the eyes to the fallen body.
 #include <glm/vec3.hpp>
 
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -13,10 +13,7 @@
 
 #include "game/core/sight/world_probes.h"
 #include "game/records/items/slot.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -6,10 +6,7 @@
 #include "game/records/catalogues/creature_kind.h"
 #include "game/records/saved/player_values.h"
 #include "world/core/block.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -11,10 +11,7 @@
 
 #include "game/records/items/slot.h"
 #include "game/records/saved/remains.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -10,10 +10,7 @@
 
 #include "game/core/reach/kill_reach.h"
 #include "game/core/sight/world_probes.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

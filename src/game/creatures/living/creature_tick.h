@@ -12,10 +12,7 @@
 #include "models/animated.h"
 #include "models/posed_part.h"
 #include "world/core/block.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

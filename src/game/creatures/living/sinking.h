@@ -1,9 +1,6 @@
 #pragma once
 // Creatures caught in quicksand.
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

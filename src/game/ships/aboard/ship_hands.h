@@ -9,10 +9,7 @@
 #include "game/core/sight/view_ray.h"
 #include "game/records/items/slot.h"
 #include "game/records/saved/world_objects.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

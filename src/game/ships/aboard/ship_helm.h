@@ -12,10 +12,7 @@
 #include "game/core/sight/view_ray.h"
 #include "game/records/saved/world_objects.h"
 #include "game/ships/sailing/hull.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

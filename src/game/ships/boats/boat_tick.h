@@ -3,9 +3,7 @@
 // its rower, collisions hurt the hulls, and boats gone under leave the list.
 #include <cstdint>
 
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

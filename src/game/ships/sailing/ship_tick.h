@@ -3,9 +3,7 @@
 // carried along, and the ship the player is on creaks and throws its bow wave.
 #include <cstdint>
 
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "game/core/piloted_rocket.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-class World;
 enum class WorldKind : uint8_t;
 }  // namespace mf::world
 

@@ -15,10 +15,7 @@
 #include "game/core/sight/view_ray.h"
 #include "game/records/items/slot.h"
 #include "game/spacecraft/flight/craft.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

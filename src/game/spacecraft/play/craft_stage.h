@@ -7,10 +7,7 @@
 #include <vector>
 
 #include "game/spacecraft/flight/craft.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -16,10 +16,7 @@
 #include "game/core/reach/strike_services.h"
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/items/slot.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -11,10 +11,7 @@
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/items/slot.h"
 #include "game/records/saved/player_values.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
