@@ -19,6 +19,7 @@
 #include "game/avatar/condition/player_harm.h"
 #include "game/commands/blast_commands.h"
 #include "game/core/carried.h"
+#include "game/core/core_fwd.h"
 #include "game/core/grapple_line.h"
 #include "game/core/input.h"
 #include "game/core/reach/gadget_reach.h"
@@ -55,10 +56,8 @@ struct ArmsPoseInput;
 struct EnergyVfxView;
 struct GunSpec;
 struct BodyAim;
-struct FrameInput;
 struct Game;
 struct HostileCreature;
-struct Player;
 struct PlayerReadout;
 struct ViewRay;
 struct Workbench;
@@ -66,7 +65,6 @@ struct Workbench;
 // --- creatures
 
 struct CreaturesState;
-struct Events;
 struct HandsState;
 struct ItemsState;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "game/core/core_fwd.h"
 #include "game/core/notice_handlers.h"
 #include "game/core/stage.h"
 #include "game/game_states.h"
@@ -16,7 +17,6 @@
 namespace mf::game {
 
 struct Game;
-struct FrameInput;
 
 // A step of the glue, on the whole Game.
 using GlueStep = Flow (*)(Game&, world::World&, FrameInput&);

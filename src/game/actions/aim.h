@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/core/core_fwd.h"
 #include "game/core/player_pose.h"
 #include "game/core/sight/aim.h"
 #include "game/core/sight/view_ray.h"
@@ -20,9 +21,7 @@
 
 namespace mf::game {
 
-struct AimRecord;
 struct LookBodies;
-struct Player;
 
 // The ray the aim follows, judged from the `eye`: from the eye in the front third-person view, else
 // along the camera's view segment `hand` (the avatar's `hand_item_transform`); its direction is

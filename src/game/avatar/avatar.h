@@ -7,6 +7,7 @@
 
 #include "game/avatar/figure/arms_pose.h"
 #include "game/avatar/figure/figure.h"
+#include "game/core/core_fwd.h"
 #include "game/core/player_pose.h"
 #include "world/core/block.h"
 #include "world/stream/world_fwd.h"
@@ -14,9 +15,6 @@
 namespace mf::game {
 
 struct AvatarState;
-struct Events;
-struct FrameInput;
-struct Player;
 struct PlayerFall;
 struct Weathered;
 

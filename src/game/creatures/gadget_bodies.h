@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/core/reach/gadget_reach.h"
 #include "game/core/reach/kill_reach.h"
 #include "world/stream/world_fwd.h"
@@ -16,8 +17,6 @@ namespace mf::game {
 
 struct CreaturesState;
 struct EffectsState;
-struct Events;
-struct Player;
 
 // The living creature or beast a line of anchor `kind` holds by its id; none for a block or a body
 // gone or dead.

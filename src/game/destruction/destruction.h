@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/destruction/destruction_state.h"
 #include "world/core/pos.h"
 #include "world/stream/world_fwd.h"
@@ -19,8 +20,6 @@ namespace mf::game {
 
 struct CrushZone;
 struct DestructionDrained;
-struct Events;
-struct Player;
 
 struct ChunkCell {
     std::array<int32_t, 3> cell{};

@@ -8,6 +8,7 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
+#include "game/core/core_fwd.h"
 #include "game/core/reach/gadget_reach.h"
 #include "game/records/items/slot.h"
 #include "game/records/saved/player_values.h"
@@ -16,9 +17,7 @@
 namespace mf::game {
 
 struct Drone;
-struct Events;
 struct GadgetsState;
-struct Player;
 struct Pockets;
 
 // What the held gadget's action of a tick reads: the item, the buttons, where the hand, the eye

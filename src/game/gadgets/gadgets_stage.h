@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 
+#include "game/core/core_fwd.h"
 #include "game/core/reach/gadget_reach.h"
 #include "game/records/items/slot.h"
 #include "world/stream/world_fwd.h"
@@ -15,9 +16,7 @@
 namespace mf::game {
 
 struct Drone;
-struct Events;
 struct GadgetsState;
-struct Player;
 
 // What the gadgets' stage reads of the others.
 struct GadgetsTick {

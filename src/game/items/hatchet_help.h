@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/core/reach/strike_services.h"
 #include "game/records/axe_help.h"
 #include "game/records/items/pockets.h"
@@ -17,7 +18,6 @@
 
 namespace mf::game {
 
-struct Events;
 struct ItemsState;
 
 inline constexpr float kAxeHelpReopenSeconds = 4.0f;

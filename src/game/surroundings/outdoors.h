@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/core/events.h"
 #include "world/stream/world_fwd.h"
 
@@ -14,8 +15,6 @@ struct WeatherSnapshot;
 
 namespace mf::game {
 
-struct Events;
-struct Player;
 struct SurroundingsState;
 
 // Lanterns and torches near the player's feet flutter and crackle, and so does a torch in the hand.

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "world/stream/world_fwd.h"
 
 namespace mf::world {
@@ -19,7 +20,6 @@ struct Column;
 
 namespace mf::game {
 
-struct Events;
 struct VehicleEntry;
 struct VehiclesState;
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 
+#include "game/core/core_fwd.h"
 #include "game/core/reach/strike_services.h"
 #include "game/records/items/pockets.h"
 #include "game/records/items/slot.h"
@@ -13,8 +14,6 @@
 
 namespace mf::game {
 
-struct Events;
-struct Player;
 struct ShotArrow;
 struct WeaponsState;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/actions/hands_state.h"
+#include "game/core/core_fwd.h"
 #include "game/records/items/loot.h"
 #include "game/records/items/pockets.h"
 #include "world/core/block.h"
@@ -15,9 +16,7 @@
 
 namespace mf::game {
 
-struct Events;
 struct PackTaker;
-struct Player;
 struct SeedsDrop;
 struct TorchesOut;
 

@@ -8,6 +8,7 @@
 #include <glm/vec3.hpp>
 #include <string_view>
 
+#include "game/core/core_fwd.h"
 #include "game/core/sight/view_ray.h"
 #include "game/records/items/pockets.h"
 #include "game/records/items/slot.h"
@@ -16,11 +17,8 @@
 
 namespace mf::game {
 
-struct AimRecord;
 struct EffectsState;
-struct Events;
 struct HandsState;
-struct Player;
 
 enum class MaterialClass : uint8_t {
     Earth = 0,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/actions/hands_state.h"
+#include "game/core/core_fwd.h"
 #include "game/core/reach/body_reach.h"
 #include "game/records/catalogues/creature_kind.h"
 #include "game/records/items/pockets.h"
@@ -20,11 +21,8 @@
 
 namespace mf::game {
 
-struct AimRecord;
-struct Events;
 struct Game;
 struct HandsState;
-struct Player;
 
 // What a placed block brings outside the hands: the records kept beside a block (the furnace's
 // and the workbench's). Called once the cell holds the block, before the item is spent.

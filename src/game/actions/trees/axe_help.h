@@ -4,6 +4,7 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
+#include "game/core/core_fwd.h"
 #include "game/records/items/slot.h"
 #include "game/records/saved/player_values.h"
 #include "world/gen/trees/tree_layout.h"
@@ -11,7 +12,6 @@
 
 namespace mf::game {
 
-struct Events;
 struct TreeTarget;
 
 // The tree a strike without a felling tool meets: while `acting` on an aimed, standing tree with

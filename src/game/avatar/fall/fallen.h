@@ -3,15 +3,13 @@
 #include <functional>
 #include <glm/vec3.hpp>
 
+#include "game/core/core_fwd.h"
 #include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct AvatarState;
 struct EffectsState;
-struct Events;
-struct FrameInput;
-struct Player;
 struct PlayerFall;
 
 // Whether the point lies in the lunar region of the overworld sky.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "game/core/core_fwd.h"
 #include "game/core/grapple_line.h"
 #include "game/records/items/slot.h"
 #include "world/stream/world_fwd.h"
@@ -13,10 +14,7 @@ namespace mf::game {
 struct AvatarState;
 struct BodyHarm;
 struct EffectsState;
-struct Events;
-struct FrameInput;
 struct PendingTrip;
-struct Player;
 
 // What the step reads of the hands, by reference: a hit during the step may put them down.
 struct HandsReading {

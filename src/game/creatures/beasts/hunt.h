@@ -3,6 +3,7 @@
 #include <functional>
 #include <glm/vec3.hpp>
 
+#include "game/core/core_fwd.h"
 #include "game/records/catalogues/creature_kind.h"
 #include "game/records/saved/player_values.h"
 #include "world/core/block.h"
@@ -12,9 +13,7 @@ namespace mf::game {
 
 struct CreaturesState;
 struct CreatureTarget;
-struct Events;
 struct HostileCreature;
-struct Player;
 
 // How a beast's bite lands: the sound of its teeth, how hard it throws the player back and the
 // cause of a fall it brings.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/creatures/living/behaviour.h"
 #include "game/creatures/living/creature.h"
 #include "game/records/items/slot.h"
@@ -18,8 +19,6 @@ namespace mf::game {
 
 struct CreaturesState;
 struct DebrisBurst;
-struct Events;
-struct Player;
 
 // What the creatures did to the player this tick, in order: the arrows that reached the body
 // (each with where it struck), then the walkers' blows.

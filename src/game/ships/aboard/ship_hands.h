@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "game/core/core_fwd.h"
 #include "game/core/reach/hand_use.h"
 #include "game/core/sight/view_ray.h"
 #include "game/records/items/slot.h"
@@ -14,8 +15,6 @@
 namespace mf::game {
 
 struct EffectsState;
-struct Events;
-struct Player;
 struct ShipsState;
 struct SplashState;
 

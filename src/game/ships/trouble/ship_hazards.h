@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 
+#include "game/core/core_fwd.h"
 #include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct EffectsState;
-struct Events;
 struct ImpactReport;
-struct Player;
 struct Ship;
 struct ShipsState;
 

@@ -7,6 +7,7 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
+#include "game/core/core_fwd.h"
 #include "game/core/piloted_rocket.h"
 #include "world/stream/world_fwd.h"
 
@@ -17,8 +18,6 @@ enum class WorldKind : uint8_t;
 namespace mf::game {
 
 struct DestructionState;
-struct Events;
-struct Player;
 struct SpacecraftState;
 namespace saved {
 struct Vessel;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/core/reach/hand_use.h"
 #include "game/core/sight/view_ray.h"
 #include "game/records/items/slot.h"
@@ -22,10 +23,7 @@ namespace mf::game {
 struct CraftLayout;
 struct LayoutPart;
 struct CraftWreckage;
-struct Events;
 struct SmokePuffs;
-struct FrameInput;
-struct Player;
 struct SpacecraftState;
 
 struct CraftPick {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/core/reach/strike_services.h"
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/items/slot.h"
@@ -20,8 +21,6 @@
 
 namespace mf::game {
 
-struct Events;
-struct Player;
 struct WeaponsState;
 
 // The aim assist's search: candidates within `limit` of `origin` and within the cone round the

@@ -5,6 +5,7 @@
 // clicks. Gadgets that fire energy weapons call it with the same narrow arguments.
 #include <glm/vec3.hpp>
 
+#include "game/core/core_fwd.h"
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/items/slot.h"
 #include "game/records/saved/player_values.h"
@@ -12,7 +13,6 @@
 namespace mf::game {
 
 struct EnergyScene;
-struct Player;
 struct ShotOrigin;
 
 // The tick's buttons: use (right) pressed and held, the alternate (left) held to aim.

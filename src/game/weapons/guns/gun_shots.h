@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/weapons/weapons_state.h"
 #include "world/core/block.h"
 #include "world/stream/world_fwd.h"
@@ -17,7 +18,6 @@
 namespace mf::game {
 
 struct DestructionState;
-struct Events;
 struct GunSpec;
 
 // An explosion a shot asked for during the step.
