@@ -8,9 +8,7 @@
 #include <string_view>
 #include <utility>
 
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::audio {
 

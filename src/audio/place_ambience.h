@@ -10,10 +10,7 @@
 #include "audio/mixer.h"
 #include "audio/place_sounds.h"
 #include "world/gen/waters/sea_life.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::audio {
 

@@ -14,10 +14,7 @@ bool chat_digits(std::string_view s) {
 }  // namespace
 
 std::string ascii_lowercase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+    return base::ascii_lower(std::string(text));
 }
 
 std::string name_key(std::string_view text) {

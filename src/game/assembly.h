@@ -19,6 +19,7 @@
 #include "game/avatar/condition/player_harm.h"
 #include "game/commands/blast_commands.h"
 #include "game/core/carried.h"
+#include "game/core/core_fwd.h"
 #include "game/core/grapple_line.h"
 #include "game/core/input.h"
 #include "game/core/reach/gadget_reach.h"
@@ -37,9 +38,9 @@
 #include "game/weapons/guns/gun_carry.h"
 #include "game/weapons/weapons_camera.h"
 #include "models/posed_part.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-class World;
 enum class Block : uint8_t;
 enum class WorldKind : uint8_t;
 struct ShapeInstance;
@@ -55,10 +56,8 @@ struct ArmsPoseInput;
 struct EnergyVfxView;
 struct GunSpec;
 struct BodyAim;
-struct FrameInput;
 struct Game;
 struct HostileCreature;
-struct Player;
 struct PlayerReadout;
 struct ViewRay;
 struct Workbench;
@@ -66,7 +65,6 @@ struct Workbench;
 // --- creatures
 
 struct CreaturesState;
-struct Events;
 struct HandsState;
 struct ItemsState;
 

@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-namespace mf::world {
-class World;
-}
+#include "game/core/core_fwd.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
@@ -35,11 +34,8 @@ namespace mf::game {
     ROWS(fluids_rows)
 // clang-format on
 
-struct AimRecord;
-struct Events;
 struct Game;
 struct PendingTrip;
-struct Player;
 
 #define MF_GAME_STATE(Type, name)       \
     const Type& name(const Game& game); \

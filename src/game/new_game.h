@@ -1,10 +1,7 @@
 #pragma once
 // A fresh game for a world just opened: the player at the spawn, the starting kit, empty lists.
 #include "game/game_states.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

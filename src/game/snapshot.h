@@ -14,10 +14,7 @@
 #include <vector>
 
 #include "game/records/saved/player_record.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

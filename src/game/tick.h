@@ -3,14 +3,12 @@
 // named stages, each closed by a section mark.
 #include <string_view>
 
-namespace mf::world {
-class World;
-}
+#include "game/core/core_fwd.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct Game;
-struct FrameInput;
 
 // Advances the game by one step. The stages work on a copy of `input`; of the caller's record
 // only the one-shot presses (keys and the hotbar event) a stage acted on are cleared, so a later

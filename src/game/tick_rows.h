@@ -8,18 +8,15 @@
 #include <vector>
 
 #include "base/error.h"
+#include "game/core/core_fwd.h"
 #include "game/core/notice_handlers.h"
 #include "game/core/stage.h"
 #include "game/game_states.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct Game;
-struct FrameInput;
 
 // A step of the glue, on the whole Game.
 using GlueStep = Flow (*)(Game&, world::World&, FrameInput&);

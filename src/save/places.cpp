@@ -11,10 +11,6 @@
 namespace mf::save {
 namespace {
 
-bool home_kind(world::WorldKind kind) {
-    return kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes;
-}
-
 void note_visit(DimensionSave& places, const Dimension& place) {
     if (const auto* planet = std::get_if<PlanetId>(&place);
         planet && std::find(places.visited.begin(), places.visited.end(), *planet) == places.visited.end())
@@ -53,7 +49,7 @@ uint64_t place_seed(const Dimension& place, uint64_t home_seed) {
 }
 
 bool snapshot_of_place(const WorldSnapshot& snapshot, const Dimension& place) {
-    if (std::holds_alternative<Overworld>(place)) return home_kind(snapshot.terrain);
+    if (std::holds_alternative<Overworld>(place)) return world::is_overworld(snapshot.terrain);
     return snapshot.terrain == place_world_kind(place, world::WorldKind::Biomes);
 }
 
@@ -77,7 +73,7 @@ WorldSnapshot swap_place_snapshots(DimensionSave& places, WorldSnapshot departin
         entered->forest = world::ForestGenerator::Models;
         entered->terrain = place_world_kind(target, home);
     }
-    if (home_kind(departing.terrain))
+    if (world::is_overworld(departing.terrain))
         places.parked = std::move(departing);
     else
         places.others.push_back(std::move(departing));

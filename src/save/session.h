@@ -13,10 +13,8 @@
 #include "save/store.h"
 #include "save/world_save.h"
 #include "world/stream/world.h"
+#include "world/stream/world_fwd.h"
 
-namespace mf::world {
-class World;
-}
 namespace mf::game {
 struct Game;
 }

@@ -2,10 +2,7 @@
 // What the player's place is like at a point, for reports: the dimension, and the Hell region,
 // the Moon's surface and mare, or the planet's ground height there.
 #include "base/json.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::sky {
 

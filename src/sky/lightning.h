@@ -4,18 +4,14 @@
 // sound, and the seven loops of rain and wind with their volumes.
 #include <array>
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <glm/vec3.hpp>
-
 #include "world/stream/sim/weather_map.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::sky {
 

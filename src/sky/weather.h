@@ -12,10 +12,7 @@
 #include "sky/lightning.h"
 #include "sky/sky_record.h"
 #include "world/stream/sim/weather_map.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::sky {
 

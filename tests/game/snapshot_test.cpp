@@ -20,6 +20,7 @@
 #include "game/items/items_save.h"
 #include "game/items/pack.h"
 #include "game/records/catalogues/weapon_catalogue.h"
+#include "game/records/headings.h"
 #include "game/ships/boats/boats.h"
 #include "game/ships/ships.h"
 #include "game/weapons/guns/guns.h"
@@ -775,7 +776,7 @@ TEST(Snapshot, AFallingTreeArrivesAsLooseBlocks) {
         // Turned a quarter about z: the trunk lies along -x from the pivot.
         EXPECT_LT(b.position.x, -10.0f);
         EXPECT_NEAR(b.position.y, 64.0f + 0.5f, 1e-4f);
-        EXPECT_EQ(b.spin, felled_piece_yaw(b.position.x, b.position.z));
+        EXPECT_EQ(b.spin, drop_spin({b.position.x, 0.0f, b.position.z}));
         EXPECT_EQ(b.amount, 1);
         EXPECT_FALSE(b.item);  // the block's own item
     }
@@ -1129,13 +1130,13 @@ namespace mf::game {
 namespace {
 
 TEST(FelledPieceYaw, WrapsIntoOneTurn) {
-    EXPECT_EQ(felled_piece_yaw(0.0f, 0.0f), 0.0f);
-    EXPECT_NEAR(felled_piece_yaw(1.0f, 0.0f), 7.1f - base::kTwoPi, 1e-6f);  // ≈ 0.8168
+    EXPECT_EQ(drop_spin({0.0f, 0.0f, 0.0f}), 0.0f);
+    EXPECT_NEAR(drop_spin({1.0f, 0.0f, 0.0f}), 7.1f - base::kTwoPi, 1e-6f);  // ≈ 0.8168
     // A negative remainder is lifted by one turn: −7.1 → 2π − 0.8168.
-    EXPECT_NEAR(felled_piece_yaw(-1.0f, 0.0f), base::kTwoPi - (7.1f - base::kTwoPi), 1e-5f);
+    EXPECT_NEAR(drop_spin({-1.0f, 0.0f, 0.0f}), base::kTwoPi - (7.1f - base::kTwoPi), 1e-5f);
     for (const float x : {-40.5f, -3.0f, 12.25f, 900.0f}) {
         for (const float z : {-77.0f, 0.5f, 31.0f}) {
-            const float yaw = felled_piece_yaw(x, z);
+            const float yaw = drop_spin({x, 0.0f, z});
             EXPECT_GE(yaw, 0.0f);
             EXPECT_LT(yaw, base::kTwoPi);
         }

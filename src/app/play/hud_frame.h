@@ -12,12 +12,10 @@
 #include "ui/hud/hud_panels.h"
 #include "ui/root.h"
 #include "world/gen/trees/tree_layout.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 struct Game;
-}
-namespace mf::world {
-class World;
 }
 namespace mf::save {
 struct MapState;

@@ -195,7 +195,7 @@ sky::Stored& open_sky(App& app) {
 void update_open_weather(App& app, gpu::Renderer& renderer) {
     OpenWorld& open = *app.world;
     const world::WorldKind kind = open.world.kind();
-    const bool overworld = kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes;
+    const bool overworld = world::is_overworld(kind);
     sky::WeatherUpdateInput in;
     if (open.game) {
         const game::PlayerView view =

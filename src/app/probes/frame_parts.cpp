@@ -29,8 +29,7 @@ void time_frame_parts(const world::World& world, const game::Game& game, glm::ve
     std::vector<world::ShapeInstance> lit;
     gather_object_parts(game, viewpoint, lit, parts, world::far_radius(world));
     record_lap("parts_figures", lap, timing);
-    const bool overworld =
-        world.kind() == world::WorldKind::Islands || world.kind() == world::WorldKind::Biomes;
+    const bool overworld = world::is_overworld(world.kind());
     if (overworld && viewpoint.y > 10000.0f) sky::asteroid_instances(viewpoint, clock, parts);
     record_lap("parts_asteroids", lap, timing);
     // Parked high above the overworld no chunk is held: nothing stands on the ground to draw.

@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "models/posed_part.h"
+#include "world/stream/world_fwd.h"
 
-namespace mf::world {
-class World;
-}
 namespace mf::game {
 struct Game;
 }

@@ -21,10 +21,7 @@
 #include "probe/shared/context.h"
 #include "save/session.h"
 #include "world/core/view_range.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::probe {
 struct GpuObjects;

@@ -134,7 +134,7 @@ gpu::SceneInput build_scene(const OpenWorld& open, const cosmetics::Equipped& wo
     // Beasts are drawn out to the range at which they hunt.
     // The belt's rocks hang in the home world's sky.
     const world::WorldKind kind = open.world.kind();
-    const bool overworld = kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes;
+    const bool overworld = world::is_overworld(kind);
     if (overworld && scene.eye.y > 10000.0f)
         sky::asteroid_instances(scene.eye, static_cast<float>(open.clock), scene.parts);
     // The sky Moon's ground near the eye, far above what chunks hold, until the sky draws its

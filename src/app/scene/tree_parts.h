@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "models/posed_part.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 struct HandsState;
@@ -13,10 +14,6 @@ struct HandsState;
 namespace mf::gpu {
 struct LightFieldRequest;
 }
-namespace mf::world {
-class World;
-}
-
 namespace mf::app {
 
 // The actions' notch, felled trees and the block trees toppling within range of `eye`, the falling

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "diag/overlay.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 struct AimRecord;
@@ -19,10 +20,6 @@ struct CreaturesState;
 struct EffectsState;
 struct Player;
 }  // namespace mf::game
-namespace mf::world {
-class World;
-}
-
 namespace mf::app {
 
 struct App;

@@ -8,14 +8,11 @@
 #include <string_view>
 
 #include "diag/trace.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 struct Player;
 }
-namespace mf::world {
-class World;
-}
-
 namespace mf::app {
 
 struct App;

@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::app {
 

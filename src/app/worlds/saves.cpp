@@ -205,9 +205,7 @@ uint64_t home_world_seed(App& app) {
     const uint64_t seed = app.world->world.seed();
     const world::WorldKind kind = app.world->world.kind();
     const save::WorldSession* session = open_session(app);
-    if (kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes || !session ||
-        !session->dimension.parked)
-        return seed;
+    if (world::is_overworld(kind) || !session || !session->dimension.parked) return seed;
     return session->dimension.parked->seed;
 }
 

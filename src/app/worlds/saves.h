@@ -15,10 +15,8 @@
 #include "base/error.h"
 #include "world/core/view_range.h"
 #include "world/seeds/world_kind.h"
+#include "world/stream/world_fwd.h"
 
-namespace mf::world {
-class World;
-}
 namespace mf::game {
 struct Game;
 }

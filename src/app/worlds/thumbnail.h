@@ -14,6 +14,7 @@
 
 #include "base/error.h"
 #include "models/posed_part.h"
+#include "world/stream/world_fwd.h"
 
 namespace rendu {
 struct Contexte;
@@ -21,10 +22,6 @@ struct Contexte;
 namespace mf::gpu {
 struct Renderer;
 }
-namespace mf::world {
-class World;
-}
-
 namespace mf::app {
 
 struct App;

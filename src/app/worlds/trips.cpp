@@ -31,10 +31,6 @@ std::vector<save::Craft> keep_berth_craft(save::GameSave& player) {
     return others;
 }
 
-bool home_kind(world::WorldKind kind) {
-    return kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes;
-}
-
 template <class T>
 void append(std::vector<T>& to, std::vector<T>&& from) {
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
@@ -79,7 +75,7 @@ Arrival travel_to_world(const world::World& left, const game::Game& game, save::
     // The overworld, for a fresh snapshot of it: the world left, else the parked one.
     uint64_t home_seed = left.seed();
     world::WorldKind home = world::WorldKind::Biomes;
-    if (home_kind(left.kind())) {
+    if (world::is_overworld(left.kind())) {
         home = left.kind();
     } else if (session.dimension.parked) {
         home_seed = session.dimension.parked->seed;
@@ -104,14 +100,14 @@ Arrival::~Arrival() = default;
 
 bool return_crafts_to_overworld(save::Saved& save, bool& done) {
     if (std::exchange(done, true)) return false;
-    if (home_kind(save.terrain)) return false;
+    if (world::is_overworld(save.terrain)) return false;
     save::DimensionSave& places = save.dimension;
     save::WorldSnapshot* home = nullptr;
-    if (places.parked && home_kind(places.parked->terrain)) {
+    if (places.parked && world::is_overworld(places.parked->terrain)) {
         home = &*places.parked;
     } else {
         for (save::WorldSnapshot& other : places.others)
-            if (home_kind(other.terrain)) {
+            if (world::is_overworld(other.terrain)) {
                 home = &other;
                 break;
             }
@@ -132,8 +128,8 @@ bool migrate_belt_save(save::Saved& save) {
     std::vector<save::WorldSnapshot> records = std::move(places.others);
     places.others.clear();
     if (places.parked) records.push_back(std::move(*std::exchange(places.parked, std::nullopt)));
-    const auto home =
-        std::ranges::find_if(records, [](const save::WorldSnapshot& r) { return home_kind(r.terrain); });
+    const auto home = std::ranges::find_if(
+        records, [](const save::WorldSnapshot& r) { return world::is_overworld(r.terrain); });
     if (home != records.end()) {
         save::WorldSnapshot r = std::move(*home);
         records.erase(home);

@@ -8,9 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::diag {
 

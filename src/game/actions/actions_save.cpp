@@ -11,6 +11,7 @@
 #include "game/actions/trees/falling_trees.h"
 #include "game/actions/trees/tree_felling.h"
 #include "game/core/snapshot_views.h"
+#include "game/records/headings.h"
 
 namespace mf::game {
 namespace {
@@ -69,7 +70,7 @@ void save_loose_blocks(const HandsState& hands, saved::GameSave& out) {
         for (const TreePiece& piece : felled_tree_pieces(tree)) {
             LooseBlock b;
             b.position = piece.position;
-            b.spin = felled_piece_yaw(piece.position.x, piece.position.z);
+            b.spin = drop_spin(piece.position);
             b.block = piece.block;
             loose.push_back(b);
         }
@@ -79,7 +80,7 @@ void save_loose_blocks(const HandsState& hands, saved::GameSave& out) {
         for (const auto& [position, block] : falling_tree_yield(body, turn_about(body.axis, body.angle))) {
             LooseBlock b;
             b.position = position;
-            b.spin = felled_piece_yaw(position.x, position.z);
+            b.spin = drop_spin(position);
             b.block = block;
             loose.push_back(b);
         }
@@ -118,12 +119,6 @@ bool keep_loose_block(const saved::LooseBlock& b) {
     const Slot item = b.item ? static_cast<Slot>(*b.item) : kEmptyCell;
     if (item != kEmptyHand && item != kEmptyCell) return true;
     return item_for_block(b.block) != kEmptyCell;
-}
-
-float felled_piece_yaw(float x, float z) {
-    float yaw = std::fmod(3.3f * z + 7.1f * x, base::kTwoPi);
-    if (yaw < 0.0f) yaw += base::kTwoPi;
-    return yaw;
 }
 
 }  // namespace mf::game

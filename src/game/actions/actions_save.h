@@ -38,8 +38,4 @@ void restore_hands(HandsState& hands, RestoreStage stage, RestoreContext& contex
 // block that gives one.
 bool keep_loose_block(const saved::LooseBlock& block);
 
-// The yaw a felled piece at (x, z) lies at when carried over as a loose block:
-// (3.3·z + 7.1·x) mod 2π in f32, in [0, 2π).
-float felled_piece_yaw(float x, float z);
-
 }  // namespace mf::game

@@ -11,21 +11,17 @@
 #include <string>
 #include <string_view>
 
-#include "game/core/sight/aim.h"
+#include "game/core/core_fwd.h"
 #include "game/core/player_pose.h"
+#include "game/core/sight/aim.h"
 #include "game/core/sight/view_ray.h"
 #include "game/records/items/slot.h"
 #include "world/core/pos.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct AimRecord;
 struct LookBodies;
-struct Player;
 
 // The ray the aim follows, judged from the `eye`: from the eye in the front third-person view, else
 // along the camera's view segment `hand` (the avatar's `hand_item_transform`); its direction is

@@ -11,9 +11,9 @@
 
 #include "game/core/sight/trunk_ray.h"
 #include "world/core/pos.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-class World;
 struct StandingProp;
 struct PropRayHit;
 struct PlacedTree;

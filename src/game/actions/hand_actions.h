@@ -7,27 +7,21 @@
 #include <array>
 #include <cstdint>
 
+#include "game/core/core_fwd.h"
 #include "game/records/items/slot.h"
 #include "world/core/block.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct AimRecord;
 struct ArmsReach;
 struct BeastReach;
 struct BodyReach;
 struct EffectsState;
-struct Events;
-struct FrameInput;
 struct HandsState;
 struct HatchetGuide;
 struct LookBodies;
 struct PackReach;
-struct Player;
 struct RideReach;
 
 // What the hands work on besides their own state, and whom they ask.

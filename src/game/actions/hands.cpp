@@ -65,8 +65,7 @@ bool pick_up_aimed_thrown_item(HandsState& hands, const Player& player, Pockets&
     const ThrownItem t = list[*best];
     Pockets trial = pockets;
     if (add_to_pack(trial, t.item, t.amount, 0, kPackSlots) != 0) {
-        push_chat_line(events, translate_key("chat.inventory.full"));
-        push_sound(events, "ui_error");
+        refuse(events, translate_key("chat.inventory.full"));
         return true;
     }
     pockets = trial;

@@ -4,13 +4,12 @@
 // (game/actions/hand_actions.h).
 #include <glm/vec3.hpp>
 
+#include "game/core/core_fwd.h"
 #include "game/records/items/pockets.h"
 
 namespace mf::game {
 
-struct Events;
 struct HandsState;
-struct Player;
 
 // One bite of `food` from the held stack `held`: health and stamina back, the stack one less in
 // the Normal mode, and `reward_flash` (the avatar's) lit. Only the not-hungry line when the

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string_view>
 
+#include "game/core/core_fwd.h"
 #include "game/records/items/slot.h"
 
 namespace mf::game {
 
-struct AimRecord;
 struct GunSpec;
 
 // The first prompt that applies, in order: an aimed catch (stones, fish), a ground prop, the

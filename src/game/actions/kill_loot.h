@@ -1,13 +1,13 @@
 #pragma once
 // What the hands make of a creature's kill (game/core/reach/kill_reach.h): the kill counted, its loot
 // and arsenal weapons among the loose blocks in the Normal mode, a fish's catch into the pack.
+#include "game/core/core_fwd.h"
 #include "game/core/reach/kill_reach.h"
 #include "game/records/items/pockets.h"
 #include "game/records/saved/player_values.h"
 
 namespace mf::game {
 
-struct Events;
 struct HandsState;
 
 // Counts the kill (up to the counter's top); a land creature's loot drops where it died in the

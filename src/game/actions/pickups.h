@@ -5,21 +5,16 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
+#include "game/core/core_fwd.h"
 #include "game/records/catalogues/creature_kind.h"
 #include "game/records/items/pockets.h"
 #include "game/records/saved/player_values.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct AimRecord;
-struct Events;
 struct Game;
 struct HandsState;
-struct Player;
 
 // The interact action: the first interaction in reach that acts; true when one did. `pack` is the
 // pack in use and `selected` its selected bar slot.

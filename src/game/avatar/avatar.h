@@ -7,19 +7,14 @@
 
 #include "game/avatar/figure/arms_pose.h"
 #include "game/avatar/figure/figure.h"
+#include "game/core/core_fwd.h"
 #include "game/core/player_pose.h"
 #include "world/core/block.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct AvatarState;
-struct Events;
-struct FrameInput;
-struct Player;
 struct PlayerFall;
 struct Weathered;
 

@@ -5,14 +5,13 @@
 // the game's `HarmReach`.
 #include <cstdint>
 
+#include "game/core/core_fwd.h"
 #include "game/core/reach/strike_services.h"
 
 namespace mf::game {
 
 struct AvatarState;
-struct Events;
 struct HarmReach;
-struct Player;
 
 struct AvatarAnswers final : AvatarControls {
     Player& player;

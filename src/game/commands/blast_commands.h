@@ -7,14 +7,12 @@
 #include <utility>
 #include <vector>
 
-namespace mf::world {
-class World;
-}
+#include "game/core/core_fwd.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct DestructionState;
-struct Player;
 
 struct LookHit {
     glm::vec3 point{0.0f};

@@ -5,10 +5,9 @@
 #include <glm/vec3.hpp>
 
 #include "game/core/census.h"
+#include "game/core/core_fwd.h"
 
 namespace mf::game {
-
-struct Events;
 
 // The census of the living creatures within 80 of `me`: a summary line with the clock
 // (`clock_minutes` into the day), then the species nearest first, four to a line; a note when the

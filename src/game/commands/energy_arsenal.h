@@ -2,9 +2,10 @@
 // The "/arsenal" command: one energy family's ten weapons, or the gadgets, put in the pack.
 #include <cstdint>
 
+#include "game/core/core_fwd.h"
+
 namespace mf::game {
 
-struct Events;
 struct Pockets;
 
 // `choice` 0–9 gives that family's weapons, 10 the eleven gadgets, to `pack` (the pack in use);

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string_view>
 
-namespace mf::game {
+#include "game/core/core_fwd.h"
 
-struct Events;
+namespace mf::game {
 
 // A "/vehicle" word as a code: 0 the list (also for nothing), 1 random, 2 + n catalogue entry n
 // by its id, else by its class; none when nothing matches.

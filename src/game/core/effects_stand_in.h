@@ -2,11 +2,11 @@
 // The effects' lists for a step of another system to throw into as into the effects' own: a debris
 // piece's spin and the splash's room go by the lists' lengths, which the views tell, and what the
 // step threw reaches the effects in one notice (`ShipEffectsThrown`) as the stage ends.
+#include "game/core/core_fwd.h"
 #include "game/records/effects_state.h"
 
 namespace mf::game {
 
-struct Events;
 struct Views;
 
 // Lists as long as the effects hold them, of stand-ins no real piece matches, and the splash's draws

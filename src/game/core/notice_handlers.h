@@ -7,16 +7,12 @@
 // table gives (`no_notices` for a system that takes none).
 #include <span>
 
+#include "game/core/core_fwd.h"
 #include "game/core/stage.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct Events;
-struct Player;
 struct PlayerDefence;
 
 // What a handler reaches besides its own system's state.

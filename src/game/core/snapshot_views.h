@@ -5,18 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/records/items/pockets.h"
 #include "game/records/saved/restore_checks.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct Events;
 struct HarmReach;
-struct Player;
 
 struct SnapshotViews {
     const Player& player;

@@ -9,15 +9,15 @@
 #include <optional>
 #include <string_view>
 
-#include "game/core/sight/aim.h"
 #include "game/core/events.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
+#include "game/core/sight/aim.h"
 #include "game/core/sight/view_ray.h"
 #include "game/records/items/slot.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-class World;
 enum class Block : uint8_t;
 }  // namespace mf::world
 

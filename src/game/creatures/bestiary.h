@@ -8,10 +8,11 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/records/items/slot.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-class World;
 enum class Block : uint8_t;
 }  // namespace mf::world
 
@@ -20,8 +21,6 @@ namespace mf::game {
 struct CreaturesState;
 struct DebrisBurst;
 struct EffectsState;
-struct Events;
-struct Player;
 struct PlayerDefence;
 struct TickContext;
 struct WildStreaming;

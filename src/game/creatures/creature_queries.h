@@ -10,8 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "game/core/sight/aim.h"
 #include "game/core/census.h"
+#include "game/core/core_fwd.h"
+#include "game/core/sight/aim.h"
 #include "game/creatures/wildlife/wildlife_draw.h"
 
 namespace mf::game {
@@ -19,7 +20,6 @@ namespace mf::game {
 struct Creature;
 struct CreaturesState;
 struct HostileCreature;
-struct Player;
 
 // A beast on the alert, or a creature that has noticed the player within 30 blocks; never during
 // a paired finish.

@@ -6,20 +6,16 @@
 // the call (game/core/kill_reach.h), so a later strike of the same stage finds the rewarded state.
 #include <cstdint>
 
+#include "game/core/core_fwd.h"
 #include "game/core/reach/kill_reach.h"
 #include "game/core/reach/strike_services.h"
 #include "game/records/catalogues/creature_kind.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct CreaturesState;
 struct EffectsState;
-struct Events;
-struct Player;
 
 // A hit on the creature with this id, dying in `style` if it kills, its kill handed to `rewards`
 // before the answer; false when it took none (gone, dead already, or held).

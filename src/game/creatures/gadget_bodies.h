@@ -8,19 +8,15 @@
 #include <optional>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/core/reach/gadget_reach.h"
 #include "game/core/reach/kill_reach.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct CreaturesState;
 struct EffectsState;
-struct Events;
-struct Player;
 
 // The living creature or beast a line of anchor `kind` holds by its id; none for a block or a body
 // gone or dead.

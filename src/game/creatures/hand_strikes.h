@@ -8,21 +8,17 @@
 #include <span>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/core/reach/kill_reach.h"
 #include "game/records/catalogues/creature_kind.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct CreaturesState;
 struct EffectsState;
-struct Events;
 struct FistBlow;
 struct MeleeBlow;
-struct Player;
 struct StruckBeast;
 
 // A beast a blow has defeated: its reward is the caller's.

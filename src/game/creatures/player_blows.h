@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/records/items/slot.h"
 #include "game/records/saved/player_values.h"
 
@@ -18,9 +19,7 @@ struct CreatureArrow;
 struct CreaturesState;
 struct DebrisBurst;
 struct EffectsState;
-struct Events;
 struct HostileCreature;
-struct Player;
 struct PlayerDefence;
 
 // A beast's strike on the player: parried or blocked by a guard facing it that can pay its

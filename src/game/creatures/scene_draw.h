@@ -4,13 +4,13 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "models/bones.h"
 #include "models/posed_part.h"
 
 namespace mf::game {
 
 struct CreaturesState;
-struct Player;
 
 // In order: every hunting beast within `range` of `viewer` posed at `clock` (the partner of the
 // player's paired finish lurching with it), the creatures within their kind's draw distance at

@@ -5,9 +5,7 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -5,15 +5,12 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
-namespace mf::world {
-class World;
-}
+#include "game/core/core_fwd.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct CreaturesState;
-struct Events;
-struct Player;
 
 // Places one creature of `kind` 5 ahead of the player's view, facing them, and says what it is;
 // "no room" when there is no place for it. A kind beyond the roster does nothing.

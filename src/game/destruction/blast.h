@@ -10,10 +10,7 @@
 
 #include "game/destruction/destruction_state.h"
 #include "world/core/block_impact.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

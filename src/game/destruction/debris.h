@@ -5,15 +5,11 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/destruction/destruction_state.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
-
-struct Player;
 
 // A new piece with its orientation and spin from the seed, the half-size clamped to 0.05..0.5.
 RubblePiece make_rubble_piece(glm::vec3 position, glm::vec3 velocity, float half_size, world::Block block,

@@ -11,19 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/destruction/destruction_state.h"
 #include "world/core/pos.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct CrushZone;
 struct DestructionDrained;
-struct Events;
-struct Player;
 
 struct ChunkCell {
     std::array<int32_t, 3> cell{};

@@ -7,10 +7,7 @@
 #include <vector>
 
 #include "game/destruction/effect_store.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

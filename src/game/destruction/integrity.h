@@ -8,10 +8,7 @@
 #include <vector>
 
 #include "game/destruction/destruction_state.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -7,10 +7,7 @@
 #include <vector>
 
 #include "world/gen/trees/tree_layout.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

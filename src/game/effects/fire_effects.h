@@ -7,9 +7,9 @@
 
 #include "game/records/effects_state.h"
 #include "game/records/sound_cues.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-class World;
 struct BlockEvent;
 }  // namespace mf::world
 

@@ -10,10 +10,7 @@
 #include "game/core/sight/world_probes.h"
 #include "game/records/effects_state.h"
 #include "models/posed_part.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

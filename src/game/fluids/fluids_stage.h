@@ -5,10 +5,7 @@
 #include <vector>
 
 #include "game/records/sound_cues.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -8,20 +8,16 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
+#include "game/core/core_fwd.h"
 #include "game/core/reach/gadget_reach.h"
 #include "game/records/items/slot.h"
 #include "game/records/saved/player_values.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct Drone;
-struct Events;
 struct GadgetsState;
-struct Player;
 struct Pockets;
 
 // What the held gadget's action of a tick reads: the item, the buttons, where the hand, the eye

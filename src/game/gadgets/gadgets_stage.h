@@ -8,19 +8,15 @@
 #include <optional>
 #include <span>
 
+#include "game/core/core_fwd.h"
 #include "game/core/reach/gadget_reach.h"
 #include "game/records/items/slot.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct Drone;
-struct Events;
 struct GadgetsState;
-struct Player;
 
 // What the gadgets' stage reads of the others.
 struct GadgetsTick {

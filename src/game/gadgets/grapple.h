@@ -5,18 +5,13 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 
-#include "game/core/reach/gadget_reach.h"
+#include "game/core/core_fwd.h"
 #include "game/core/grapple_line.h"
+#include "game/core/reach/gadget_reach.h"
 #include "game/records/items/slot.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
-
-struct Events;
-struct Player;
 
 // The hook takes hold of `anchor` (on body `id` for a creature or beast): the rope is the distance
 // from the player's middle (0.9 up), never under 1.4; a body hit makes the flesh sound.

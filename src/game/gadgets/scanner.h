@@ -7,15 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/core/reach/gadget_reach.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct Events;
 struct GadgetsState;
 
 // The translated eight-way compass word of a direction (y ignored): north is toward −z, east

@@ -8,18 +8,14 @@
 #include <span>
 #include <string>
 
+#include "game/core/core_fwd.h"
 #include "game/records/items/pockets.h"
 #include "game/records/saved/player_values.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct Events;
 struct ItemsState;
-struct Player;
 
 struct Recipe {
     Slot output = kEmptyHand;

@@ -9,10 +9,7 @@
 #include <vector>
 
 #include "game/records/items/pockets.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -5,17 +5,13 @@
 #include <optional>
 #include <vector>
 
-namespace mf::world {
-class World;
-}
+#include "game/core/core_fwd.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct AimRecord;
-struct Events;
 struct Furnace;
 struct ItemsState;
-struct Player;
 struct Workbench;
 
 // The use of an aimed furnace block, first step: false when the aim is elsewhere, the player

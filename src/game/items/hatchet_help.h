@@ -8,19 +8,16 @@
 #include <optional>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/core/reach/strike_services.h"
 #include "game/records/axe_help.h"
 #include "game/records/items/pockets.h"
 #include "game/records/saved/player_values.h"
 #include "world/stream/edits/game_edits.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct Events;
 struct ItemsState;
 
 inline constexpr float kAxeHelpReopenSeconds = 4.0f;

@@ -6,14 +6,13 @@
 #include <optional>
 #include <variant>
 
+#include "game/core/core_fwd.h"
 #include "game/items/pack_sort.h"
 #include "game/records/items/pocket_moves.h"
 
 namespace mf::game {
 
-struct Events;
 struct ItemsState;
-struct Player;
 
 namespace inv {
 struct Spread {

@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <span>
 
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

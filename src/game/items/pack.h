@@ -9,18 +9,17 @@
 #include <span>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/core/player_pose.h"
 #include "game/records/items/pocket_moves.h"
 #include "game/records/items/pockets.h"
 
 namespace mf::game {
 
-struct Events;
 struct Furnace;
 struct HeldItemSpent;
 struct HotbarSelect;
 struct ItemsState;
-struct Player;
 enum class GameMode : uint8_t;
 
 // The pack of the mode in use.

@@ -13,10 +13,7 @@
 #include "base/json.h"
 #include "models/posed_part.h"
 #include "models/shared/hull_water_masks.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "game/records/saved/world_objects.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-class World;
 enum class Block : uint8_t;
 }  // namespace mf::world
 

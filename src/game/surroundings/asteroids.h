@@ -7,14 +7,13 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
+#include "game/core/core_fwd.h"
 #include "sky/orbit_band.h"
 #include "world/core/block.h"
 
 namespace mf::game {
 
 struct AsteroidTarget;
-struct Events;
-struct Player;
 
 // A rock being touched this tick: where the look meets it, whether a chip flies and whether the
 // touching is done.

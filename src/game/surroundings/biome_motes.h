@@ -17,10 +17,7 @@
 #include "world/biomes/biome_motes.h"
 #include "world/core/block.h"
 #include "world/mesh/fixture_instances.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -5,20 +5,16 @@
 #include <optional>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/core/events.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::sky {
 struct WeatherSnapshot;
 }
 
-namespace mf::world {
-class World;
-}
-
 namespace mf::game {
 
-struct Events;
-struct Player;
 struct SurroundingsState;
 
 // Lanterns and torches near the player's feet flutter and crackle, and so does a torch in the hand.

@@ -6,6 +6,7 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
+#include "game/core/core_fwd.h"
 #include "game/core/piloted_rocket.h"
 
 namespace mf::world {
@@ -13,8 +14,6 @@ enum class WorldKind : uint8_t;
 }
 
 namespace mf::game {
-
-struct Player;
 
 struct PlayerReadout {
     bool piloting = false;

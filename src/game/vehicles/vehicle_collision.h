@@ -10,10 +10,7 @@
 #include <vector>
 
 #include "game/vehicles/vehicle.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

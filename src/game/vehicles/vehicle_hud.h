@@ -10,9 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/core_fwd.h"
+
 namespace mf::game {
 
-struct Player;
 struct Vehicle;
 struct VehicleEntry;
 struct VehiclesState;

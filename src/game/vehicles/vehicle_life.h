@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/core/events.h"
 #include "game/vehicles/vehicle.h"
 
 namespace mf::game {
 
-struct Player;
 struct VehicleDoor;
 struct VehicleEntry;
 struct VehiclesState;

@@ -5,10 +5,7 @@
 #include <optional>
 
 #include "game/vehicles/vehicle.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

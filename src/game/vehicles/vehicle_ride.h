@@ -10,16 +10,12 @@
 #include <span>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/vehicles/vehicle_life.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct Events;
-struct Player;
 struct Vehicle;
 struct VehicleEntry;
 struct VehiclesState;

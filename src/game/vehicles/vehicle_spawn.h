@@ -11,14 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/core_fwd.h"
+#include "world/stream/world_fwd.h"
+
 namespace mf::world {
-class World;
 struct Column;
 }  // namespace mf::world
 
 namespace mf::game {
 
-struct Events;
 struct VehicleEntry;
 struct VehiclesState;
 

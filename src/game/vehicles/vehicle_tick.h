@@ -9,17 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/vehicles/vehicle.h"
 #include "game/vehicles/vehicle_life.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct Events;
-struct Player;
 struct RamResult;
 struct VehiclesState;
 

@@ -6,18 +6,14 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 
+#include "game/core/core_fwd.h"
 #include "game/core/reach/strike_services.h"
 #include "game/records/items/pockets.h"
 #include "game/records/items/slot.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct Events;
-struct Player;
 struct ShotArrow;
 struct WeaponsState;
 

@@ -10,14 +10,13 @@
 #include <optional>
 #include <string_view>
 
+#include "game/core/core_fwd.h"
 #include "game/records/items/slot.h"
 #include "game/records/melee_strikes.h"
 
 namespace mf::game {
 
 struct ArsenalWeapon;
-struct Events;
-struct Player;
 
 // The overhead swing and the work stroke among the swing kinds.
 inline constexpr uint8_t kOverheadSwing = 4;

@@ -8,17 +8,14 @@
 #include <optional>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/weapons/weapons_state.h"
 #include "world/core/block.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct BlockDamage;
-struct Events;
 struct ShotImpact;
 
 // The material code of a struck block: 0 stone (and anything without a class), 1 wood, 2 earth,

@@ -9,18 +9,14 @@
 #include <optional>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/core/reach/strike_services.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct DestructionState;
-struct Events;
 struct GunState;
-struct Player;
 struct ShotImpact;
 struct WeaponsState;
 

@@ -5,10 +5,7 @@
 #include <glm/vec3.hpp>
 
 #include "game/records/items/slot.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

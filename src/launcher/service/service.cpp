@@ -29,16 +29,17 @@ void set_common_transport(void* curl, const std::string& scheme, char* errors) {
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
 }
+
+void init_curl_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
 namespace {
 
 std::string base_from(base::Switch variable) {
     if (auto v = base::switch_now(variable); v && !v->empty() && base::json::valid_utf8(*v)) return *v;
     return std::string(kDefaultServiceBase);
-}
-
-void init_curl_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 struct UrlParts {

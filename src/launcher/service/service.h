@@ -45,6 +45,8 @@ inline constexpr std::string_view kUserAgent = "Tovalin/0.1.0";
 // no signals, errors into `errors` (CURL_ERROR_SIZE bytes), our user agent, TLS 1.2 or newer with
 // the peer and its host name checked, and no proxy.
 void set_common_transport(void* curl, const std::string& scheme, char* errors);
+// Starts libcurl once in the process, before the first handle of any exchange.
+void init_curl_once();
 // No account service exists for this build: the default address names none (".invalid" never
 // resolves), so without TOVALIN_API the launcher is simply offline.
 inline constexpr std::string_view kDefaultServiceBase = "https://tovalin.invalid";

@@ -154,11 +154,6 @@ bool content_range_starts_at(const std::optional<std::string>& value, uint64_t s
     return n == size;
 }
 
-void curl_ready_for_updates() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // One attempt's transfer: where the body goes and how far it got.
 struct Transfer {
     CURL* curl = nullptr;
@@ -283,7 +278,7 @@ Result<void> download_attempt(const Manifest& m, const fs::path& partial, Update
     auto scheme = address_scheme(url);
     if (!scheme) return fail("download: " + scheme.error());
 
-    curl_ready_for_updates();
+    init_curl_once();
     CURL* curl = curl_easy_init();
     if (!curl) return fail("download: the HTTP client could not be set up");
     Transfer t;

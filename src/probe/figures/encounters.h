@@ -11,10 +11,7 @@
 #include "base/json.h"
 #include "probe/shared/context.h"
 #include "world/core/block.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::probe {
 

@@ -13,10 +13,7 @@
 #include "game/records/items/slot.h"
 #include "models/posed_part.h"
 #include "probe/shared/context.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::probe {
 

@@ -11,10 +11,7 @@
 #include "base/json.h"
 #include "models/animated.h"
 #include "probe/shared/context.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::probe {
 

@@ -7,10 +7,7 @@
 
 #include "base/json.h"
 #include "game/creatures/creatures_view.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::probe {
 

@@ -13,10 +13,7 @@
 #include "base/json.h"
 #include "game/game_states.h"
 #include "probe/shared/context.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::probe {
 

@@ -11,10 +11,8 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "probe/shared/context.h"
+#include "world/stream/world_fwd.h"
 
-namespace mf::world {
-class World;
-}
 namespace mf::game {
 struct Game;
 struct GunRounds;

@@ -16,10 +16,7 @@
 #include "probe/horizon/horizon_stats.h"
 #include "world/lod/far_key.h"
 #include "world/lod/voxel_lod.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::probe {
 

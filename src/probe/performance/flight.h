@@ -22,10 +22,8 @@
 #include "gpu/frame/renderer.h"
 #include "probe/shared/context.h"
 #include "world/core/pos.h"
+#include "world/stream/world_fwd.h"
 
-namespace mf::world {
-class World;
-}
 namespace mf::game {
 struct Game;
 }

@@ -14,10 +14,8 @@
 #include "game/game_states.h"
 #include "gpu/frame/renderer.h"
 #include "probe/shared/context.h"
+#include "world/stream/world_fwd.h"
 
-namespace mf::world {
-class World;
-}
 namespace mf::game {
 struct Game;
 }

@@ -9,16 +9,13 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "gpu/frame/renderer.h"
+#include "world/stream/world_fwd.h"
 
 namespace rendu {
 struct Contexte;
 struct CibleRendu;
 struct Tampon;
 }  // namespace rendu
-
-namespace mf::world {
-class World;
-}
 
 namespace mf::probe {
 

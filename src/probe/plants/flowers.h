@@ -11,10 +11,7 @@
 
 #include "base/error.h"
 #include "base/json.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::probe {
 

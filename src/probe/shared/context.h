@@ -14,6 +14,7 @@
 #include "gpu/frame/renderer.h"
 #include "models/posed_part.h"
 #include "world/mesh/fixture_instances.h"
+#include "world/stream/world_fwd.h"
 
 namespace rendu {
 struct Contexte;
@@ -21,9 +22,6 @@ struct CibleRendu;
 struct Tampon;
 }  // namespace rendu
 
-namespace mf::world {
-class World;
-}
 namespace mf::cosmetics {
 struct Equipped;
 }

@@ -6,10 +6,7 @@
 
 #include "gpu/frame/renderer.h"
 #include "probe/shared/context.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::probe {
 

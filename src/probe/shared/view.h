@@ -13,11 +13,8 @@
 #include "base/report_numbers.h"
 #include "probe/shared/context.h"
 #include "world/core/block.h"
+#include "world/stream/world_fwd.h"
 #include "world/water/column.h"
-
-namespace mf::world {
-class World;
-}
 
 namespace mf::probe {
 

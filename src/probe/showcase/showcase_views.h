@@ -14,9 +14,9 @@
 
 #include "base/json.h"
 #include "probe/showcase/shot_list.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-class World;
 struct HellColumn;
 }  // namespace mf::world
 

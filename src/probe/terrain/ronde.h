@@ -8,10 +8,7 @@
 #include <span>
 
 #include "base/json.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::probe {
 

@@ -199,7 +199,7 @@ Result<Value> mote_counts(ProbeContext& ctx, const std::array<float, 3>& e) {
                                                                base::floor_to<int32_t>(wz))) +
                      1.7f;
     const world::WorldKind kind = w.kind();
-    const bool islands = kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes;
+    const bool islands = world::is_overworld(kind);
     const sky::WeatherSnapshot weather = sky::weather_snapshot();
     Value::Object motes;
     for (const auto& [spot, at] :

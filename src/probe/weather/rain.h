@@ -13,10 +13,8 @@
 #include "base/json.h"
 #include "probe/shared/context.h"
 #include "sky/sky_record.h"
+#include "world/stream/world_fwd.h"
 
-namespace mf::world {
-class World;
-}
 namespace mf::sky {
 struct WeatherState;
 }

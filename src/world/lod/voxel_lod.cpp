@@ -52,8 +52,7 @@ unsigned process_processors() {
 }
 
 bool far_voxel_world(uint64_t seed) {
-    const WorldKind kind = world_kind_of_seed(seed);
-    return kind == WorldKind::Islands || kind == WorldKind::Biomes;
+    return is_overworld(world_kind_of_seed(seed));
 }
 
 struct TileSquare {

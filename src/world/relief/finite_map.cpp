@@ -66,7 +66,7 @@ MapLimitFalloff map_limit_falloff(uint64_t seed, int32_t x, int32_t z) {
 
 bool is_finite_map(uint64_t seed) {
     const WorldKind kind = world_kind_of_seed(seed);
-    return (kind == WorldKind::Islands || kind == WorldKind::Biomes) && map_limit_enabled(seed).has_value();
+    return is_overworld(kind) && map_limit_enabled(seed).has_value();
 }
 
 float edge_inset(uint64_t seed) {

@@ -21,6 +21,10 @@ constexpr WorldKind planet_world_kind(uint8_t planet_kind) {
 constexpr bool is_planet(WorldKind kind) {
     return static_cast<uint8_t>(kind) <= 7;
 }
+// The home worlds, Islands and Biomes, where the journey starts and the other places are reached from.
+constexpr bool is_overworld(WorldKind kind) {
+    return kind == WorldKind::Islands || kind == WorldKind::Biomes;
+}
 
 // The length in blocks after which the rocky planets (kinds 0..4) and the Moon repeat in x and z,
 // each a multiple of the chunk width.

@@ -50,7 +50,7 @@ bool open_for(const SimWorld& world, const BlockPos& p, Block fluid) {
 }
 
 bool lava_burns_here(WorldKind kind) {
-    return kind == WorldKind::Islands || kind == WorldKind::Biomes || static_cast<uint8_t>(kind) <= 4;
+    return is_overworld(kind) || static_cast<uint8_t>(kind) <= 4;
 }
 
 void visit(SimWorld& world, const BlockPos& cell) {

@@ -13,10 +13,10 @@
 #include "models/posed_part.h"
 #include "world/core/block.h"
 #include "world/seeds/world_kind.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
 
-class World;
 struct PlacedTree;
 struct TreeLodState;
 

@@ -1,8 +1,8 @@
 #pragma once
 // Setting the sea's waves from outside the streaming: the probe scenes hold the sea still or rough.
-namespace mf::world {
+#include "world/stream/world_fwd.h"
 
-class World;
+namespace mf::world {
 
 // Sets the wave clock and the wind the waves feel.
 void set_world_waves(World& world, float clock, float strength);

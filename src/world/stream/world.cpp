@@ -55,10 +55,6 @@ bool in_horizontal_limits(int32_t x, int32_t z) {
            std::abs(static_cast<int64_t>(z)) <= kWorldLimit;
 }
 
-bool is_islands_or_biomes(WorldKind kind) {
-    return kind == WorldKind::Islands || kind == WorldKind::Biomes;
-}
-
 void set_kind_globals(uint64_t seed, WorldKind kind) {
     const bool round_world = kind == WorldKind::Biomes && !map_limit_enabled(seed).has_value();
     const int32_t planet = round_body_period(static_cast<uint8_t>(kind));
@@ -401,7 +397,7 @@ void World::replace_edits(const std::vector<BlockEdit>& list) {
     std::vector<BlockPos> accepted;
     for (const auto& e : list) {
         const bool reopens_floor = e.block == Block::Air && e.pos.y == kMinY;
-        const bool allowed = reopens_floor ? is_islands_or_biomes(s.kind) : replay_allowed(*this, e.pos);
+        const bool allowed = reopens_floor ? is_overworld(s.kind) : replay_allowed(*this, e.pos);
         if (!allowed) continue;
         if (put_block(*this, e.pos, e.block, 0)) {
             accepted.push_back(e.pos);

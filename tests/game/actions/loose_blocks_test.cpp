@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "base/num.h"
-#include "game/core/reach/destruction_drain.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/reach/destruction_drain.h"
 #include "game/core/reach/strike_services.h"
+#include "game/records/headings.h"
 #include "game/records/items/loot.h"
 #include "game/records/items/pocket_moves.h"
 #include "game/records/items/pockets.h"
@@ -206,7 +207,7 @@ TEST(RubbleDrops, SpinFromWhereTheyFell) {
                           Case{{-1.0f, 0.0f, 0.0f}, 2.0f * base::kTwoPi - 7.1f},
                           Case{{0.0f, 0.0f, -1.0f}, base::kTwoPi - 3.3f}}) {
         SCOPED_TRACE(::testing::Message() << k.at.x << " " << k.at.z);
-        EXPECT_NEAR(rubble_drop_spin(k.at), k.heading, 1e-5f);
+        EXPECT_NEAR(drop_spin(k.at), k.heading, 1e-5f);
     }
 }
 
@@ -228,7 +229,7 @@ TEST(RubbleDrops, LandAsLooseBlocksOfOneUpToTheListsEnd) {
         EXPECT_EQ(piece.position, at);
         EXPECT_EQ(piece.amount, 1);
         EXPECT_EQ(piece.item, kNoItem);
-        EXPECT_EQ(piece.spin, rubble_drop_spin(at));
+        EXPECT_EQ(piece.spin, drop_spin(at));
     }
 }
 

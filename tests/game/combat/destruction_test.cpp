@@ -15,6 +15,7 @@
 #include "game/destruction/effect_particles.h"
 #include "game/destruction/integrity.h"
 #include "game/game.h"
+#include "game/records/headings.h"
 #include "game/weapons/guns/gun_shots.h"
 #include "game_test_world.h"
 #include "stage_run.h"
@@ -655,7 +656,7 @@ TEST(Drain, TheDestructionStageHandsItsDrainOn) {
             const LooseBlock& piece = g.hands.loose_blocks.back();
             EXPECT_EQ(piece.block, static_cast<uint8_t>(Block::Stone));
             EXPECT_EQ(piece.position, dropped);
-            EXPECT_FLOAT_EQ(piece.spin, rubble_drop_spin(dropped));
+            EXPECT_FLOAT_EQ(piece.spin, drop_spin(dropped));
         }
         EXPECT_EQ(g.player.health < 10.0f, (k.queued & kCrush) != 0);
         EXPECT_GT(g.events.sounds.size(), sounds_before);

@@ -12,6 +12,7 @@
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
 #include "game/game.h"
+#include "game/records/headings.h"
 #include "game_test_world.h"
 #include "world/stream/plants/plant_cells.h"
 #include "world/stream/world.h"
@@ -105,6 +106,9 @@ TEST_F(Plants, WheatGivesByItsStage) {
             EXPECT_EQ(g.hands.loose_blocks[0].item, item::WheatSeeds);
             EXPECT_EQ(g.hands.loose_blocks[0].amount, 1);
         }
+        // Every drop spins as one dropped from the middle of the wheat's column.
+        for (const LooseBlock& b : g.hands.loose_blocks)
+            EXPECT_FLOAT_EQ(b.spin, drop_spin(p));
         EXPECT_FLOAT_EQ(g.hands.mining_cooldown, 0.22f);
     }
 }

@@ -222,5 +222,11 @@ TEST(RoundBodyPeriod, EachKindByte) {
     EXPECT_EQ(round_body_period(255), 0);
 }
 
+// Of every kind byte only Islands and Biomes are the overworld: not Hell, the Moon or a planet.
+TEST(WorldKinds, OnlyIslandsAndBiomesAreTheOverworld) {
+    for (int kind = 0; kind <= 11; ++kind)
+        EXPECT_EQ(is_overworld(WorldKind(kind)), kind == 8 || kind == 9) << kind;
+}
+
 }  // namespace
 }  // namespace mf::world

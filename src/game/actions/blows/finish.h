@@ -7,21 +7,17 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
+#include "game/core/core_fwd.h"
 #include "game/records/saved/player_values.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct BeastReach;
 struct BodyReach;
 struct EffectsState;
-struct Events;
 struct HandsState;
 struct KillReach;
-struct Player;
 
 // One tick of the paired finish under way (the tick runs it in place of the player's stages): the
 // turn and lunge of the player, the partner turning while the other beasts step, the blows and the

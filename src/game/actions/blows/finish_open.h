@@ -6,10 +6,7 @@
 #include <optional>
 
 #include "game/records/saved/player_values.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -5,22 +5,17 @@
 #include <functional>
 #include <glm/vec3.hpp>
 
+#include "game/core/core_fwd.h"
 #include "game/records/items/pockets.h"
 #include "game/records/items/slot.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct Events;
 struct FistBlow;
 struct Game;
-struct FrameInput;
 struct HandsState;
 struct PackTaker;
-struct Player;
 
 enum class SwingKind : uint8_t {
     Crosscut = 0,

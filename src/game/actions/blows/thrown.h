@@ -6,18 +6,15 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 
-namespace mf::world {
-class World;
-}
+#include "game/core/core_fwd.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct CreatureStrikes;
-struct Events;
 struct Game;
 struct HandsState;
 struct PackTaker;
-struct Player;
 struct ThrownItem;
 
 // A beast met on a segment: its index in the hostile list and the fraction of the segment.

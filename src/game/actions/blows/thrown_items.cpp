@@ -8,6 +8,7 @@
 #include "game/actions/mining/block_items.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/records/catalogues/weapon_catalogue.h"
+#include "game/records/headings.h"
 #include "game/records/items/item_names.h"
 #include "world/core/block_sounds.h"
 
@@ -15,11 +16,6 @@ namespace mf::game {
 namespace {
 
 using world::Block;
-
-float positive_angle(float a) {
-    a = std::fmod(a, base::kTwoPi);
-    return a < 0.0f ? a + base::kTwoPi : a;
-}
 
 }  // namespace
 
@@ -72,7 +68,7 @@ bool loose_item_of(Slot item, uint16_t amount, glm::vec3 p, glm::vec3 v, LooseBl
     out.lateral = {v.x, v.z};
     out.position = p;
     out.velocity = v.y;
-    out.spin = positive_angle(3.3f * p.z + 7.1f * p.x);
+    out.spin = drop_spin(p);
     out.amount = amount;
     out.block = placed == kNoBlock ? world::block_id(Block::Air) : placed;
     out.item = placed == kNoBlock || is_slab_or_stairs(item) ? item : kNoItem;

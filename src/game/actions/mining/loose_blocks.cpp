@@ -8,12 +8,13 @@
 #include "base/hash.h"
 #include "base/num.h"
 #include "game/actions/mining/block_items.h"
-#include "game/core/reach/destruction_drain.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/reach/destruction_drain.h"
 #include "game/core/reach/strike_services.h"
 #include "game/core/sight/water_probe.h"
 #include "game/core/sight/world_probes.h"
+#include "game/records/headings.h"
 #include "game/records/items/item_names.h"
 #include "game/records/tick_step.h"
 #include "world/stream/world.h"
@@ -32,11 +33,6 @@ float roll_unit(uint64_t x) {
     uint64_t h = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
     h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
     return static_cast<float>(h >> 40) / 16777216.0f;
-}
-
-float wrap_angle(float a) {
-    a = std::fmod(a, base::kTwoPi);
-    return a < 0.0f ? a + base::kTwoPi : a;
 }
 
 }  // namespace
@@ -122,15 +118,9 @@ void land_rubble(std::vector<LooseBlock>& list, std::span<const RubbleDrop> drop
         piece.position = d.position;
         piece.amount = 1;
         piece.block = static_cast<uint8_t>(d.block);
-        piece.spin = rubble_drop_spin(d.position);
+        piece.spin = drop_spin(d.position);
         add_loose_block(list, piece);
     }
-}
-
-float rubble_drop_spin(glm::vec3 position) {
-    float heading = std::fmod(3.3f * position.z + 7.1f * position.x, base::kTwoPi);
-    if (heading < 0.0f) heading += base::kTwoPi;
-    return heading;
 }
 
 void drop_item_in_world(std::vector<LooseBlock>& list, Slot item, uint16_t amount, glm::vec3 p, glm::vec3 v) {
@@ -140,7 +130,7 @@ void drop_item_in_world(std::vector<LooseBlock>& list, Slot item, uint16_t amoun
     piece.lateral = {v.x, v.z};
     piece.position = p;
     piece.velocity = v.y;
-    piece.spin = wrap_angle(3.3f * p.z + 7.1f * p.x);
+    piece.spin = drop_spin(p);
     piece.amount = amount;
     piece.block = placed == kNoBlock ? world::block_id(world::Block::Air) : placed;
     piece.item = placed == kNoBlock || is_slab_or_stairs(item) ? item : kNoItem;
@@ -156,7 +146,7 @@ void drop_block_loose(std::vector<LooseBlock>& list, float clock, world::Block b
     piece.lateral = {1.1f * u.x, 1.1f * u.z};
     piece.position = p;
     piece.velocity = std::fabs(u.y) + 2.6f;
-    piece.spin = wrap_angle(3.3f * p.z + 7.1f * p.x);
+    piece.spin = drop_spin(p);
     piece.block = world::block_id(block);
     add_loose_block(list, piece);
 }
@@ -197,7 +187,7 @@ std::vector<Stack> spawn_drops(std::vector<LooseBlock>& list, glm::vec3 position
                                std::span<const LootEntry> entries, uint64_t seed, float scale) {
     std::vector<Stack> stacks = roll_drops(entries, seed, scale);
     const glm::vec3 start = position + glm::vec3(0.0f, 0.15f, 0.0f);
-    const float spin = wrap_angle(3.3f * position.z + 7.1f * position.x);
+    const float spin = drop_spin(position);
     for (size_t k = 0; k < stacks.size(); ++k) {
         const Stack& s = stacks[k];
         if (s.item == kEmptyHand) continue;
@@ -302,7 +292,7 @@ bool collect_block_drop(PickupContext& ctx, LooseBlock& p) {
     const float d = glm::length(to);
     if (d > 32.0f) return true;  // far records are frozen
     p.age += kTick;
-    p.spin = wrap_angle(p.spin + 0.0283333f);
+    p.spin = wrap_turn(p.spin + 0.0283333f);
     const uint16_t item = p.item != kNoItem ? p.item : item_for_block(static_cast<world::Block>(p.block));
     if (item < kEmptyHand && !(p.age < 0.35f) && ctx.allowed) {
         if (d < 2.6f && ctx.pack.takes_all(item, 1)) {

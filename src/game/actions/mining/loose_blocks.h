@@ -8,19 +8,15 @@
 #include <vector>
 
 #include "game/actions/hands_state.h"
+#include "game/core/core_fwd.h"
 #include "game/records/items/loot.h"
 #include "game/records/items/pockets.h"
 #include "world/core/block.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct Events;
 struct PackTaker;
-struct Player;
 struct SeedsDrop;
 struct TorchesOut;
 
@@ -48,10 +44,8 @@ struct ShipDrops;
 void drop_ship_goods(std::vector<LooseBlock>& list, const ShipDrops& drops);
 struct RubbleDrop;
 // Adds each rubble drop whose block gives an item as a loose block of one (as `add_loose_block`), in
-// order, up to a drop of block 0xFF that ends the list; each spins as `rubble_drop_spin` says.
+// order, up to a drop of block 0xFF that ends the list; each spins as `drop_spin` says.
 void land_rubble(std::vector<LooseBlock>& list, std::span<const RubbleDrop> drops);
-// The heading a rubble drop's loose block starts spinning at, from where it fell.
-float rubble_drop_spin(glm::vec3 position);
 
 // Drops an item (nothing for the empty hand or amount 0): a block item lies as its block, an
 // item that places none or a slab or stairs item as itself.

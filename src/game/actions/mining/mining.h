@@ -8,22 +8,17 @@
 #include <glm/vec3.hpp>
 #include <string_view>
 
+#include "game/core/core_fwd.h"
 #include "game/core/sight/view_ray.h"
 #include "game/records/items/pockets.h"
 #include "game/records/items/slot.h"
 #include "world/core/block.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct AimRecord;
 struct EffectsState;
-struct Events;
 struct HandsState;
-struct Player;
 
 enum class MaterialClass : uint8_t {
     Earth = 0,

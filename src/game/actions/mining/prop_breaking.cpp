@@ -13,11 +13,12 @@
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/mining/mining.h"
 #include "game/actions/pack_access.h"
-#include "game/core/sight/aim.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/sight/aim.h"
 #include "game/core/sight/world_probes.h"
 #include "game/records/effects_state.h"
+#include "game/records/headings.h"
 #include "game/records/items/item_names.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
@@ -325,8 +326,7 @@ void break_ground_prop(HandsState& hands, const Player& player, Events& events, 
         piece.position = start;
         piece.lateral = {0.605f * u.x, 0.605f * u.z};
         piece.velocity = 0.55f * (std::fabs(u.y) + 2.6f);
-        const float spin = std::fmod(7.1f * start.x + 3.3f * start.z, base::kTwoPi);
-        piece.spin = spin < 0.0f ? spin + base::kTwoPi : spin;
+        piece.spin = drop_spin(start);
         piece.block = world::block_id(block);
         add_loose_piece(hands.loose_blocks, piece);
         ++n;

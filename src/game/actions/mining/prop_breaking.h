@@ -5,19 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/records/items/pockets.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct AimRecord;
 struct EffectsState;
-struct Events;
 struct HandsState;
-struct Player;
 
 // The forage stacks of a kind (fruit, flowers, shells …), in order; empty for most kinds.
 std::vector<Stack> prop_forage_loot(uint16_t kind);

@@ -5,21 +5,19 @@
 #include <span>
 #include <string_view>
 
+#include "game/core/core_fwd.h"
 #include "game/records/items/pockets.h"
 #include "world/biomes/prop_yields.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-class World;
 struct StandingProp;
 }  // namespace mf::world
 
 namespace mf::game {
 
-struct AimRecord;
 struct EffectsState;
-struct Events;
 struct HandsState;
-struct Player;
 
 // Adds each drop to the pack whole or not at all, with one chat line of what was added.
 void grant_drops(Events& events, Pockets& pack, std::span<const world::PropDrop> drops);

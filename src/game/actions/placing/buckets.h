@@ -3,19 +3,14 @@
 // world; the held bucket is exchanged for the other kind in the pack.
 #include <cstdint>
 
+#include "game/core/core_fwd.h"
 #include "game/records/items/pockets.h"
 #include "game/records/items/slot.h"
 #include "game/records/saved/player_values.h"
 #include "world/core/pos.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
-
-struct AimRecord;
-struct Events;
 
 // What the use of a bucket did: `handled` false lets the use go on to the next action; `gesture`
 // asks for the avatar's use gesture.

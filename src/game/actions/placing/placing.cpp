@@ -11,9 +11,10 @@
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/mining/mining.h"
 #include "game/actions/pack_access.h"
-#include "game/core/sight/aim.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/sight/aim.h"
+#include "game/records/headings.h"
 #include "game/records/items/item_names.h"
 #include "game/records/text.h"
 #include "world/stream/edits/floor.h"
@@ -49,8 +50,7 @@ void spill_slot(std::vector<LooseBlock>& loose, const std::array<int32_t, 3>& ce
     piece.velocity = (std::fabs(u.y) + 2.6f) * 0.75f;
     const float cx = cell[0] + 0.5f, cy = cell[1] + 0.5f, cz = cell[2] + 0.5f;
     piece.position = {cx, cy, cz};
-    float spin = std::fmod(3.3f * cz + 7.1f * cx, base::kTwoPi);
-    piece.spin = spin < 0.0f ? spin + base::kTwoPi : spin;
+    piece.spin = drop_spin(piece.position);
     const uint8_t placed = item_block(slot.item);
     piece.block = placed == kNoBlock ? world::block_id(world::Block::Air) : placed;
     piece.item = placed == kNoBlock || is_slab_or_stairs(slot.item) ? slot.item : kNoItem;

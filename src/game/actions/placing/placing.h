@@ -11,23 +11,18 @@
 #include <vector>
 
 #include "game/actions/hands_state.h"
+#include "game/core/core_fwd.h"
 #include "game/core/reach/body_reach.h"
 #include "game/records/catalogues/creature_kind.h"
 #include "game/records/items/pockets.h"
 #include "game/records/items/slot.h"
 #include "world/core/block.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct AimRecord;
-struct Events;
 struct Game;
 struct HandsState;
-struct Player;
 
 // What a placed block brings outside the hands: the records kept beside a block (the furnace's
 // and the workbench's). Called once the cell holds the block, before the item is spent.

@@ -13,11 +13,12 @@
 #include "game/actions/blows/swings.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/pack_access.h"
-#include "game/core/sight/aim.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/sight/aim.h"
 #include "game/core/sight/world_probes.h"
 #include "game/records/effects_state.h"
+#include "game/records/headings.h"
 #include "game/records/items/item_names.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
@@ -45,10 +46,9 @@ uint64_t cell_key(int32_t x, int32_t y, int32_t z) {
            world::widen(z) * 0x517cc1b727220a95ull;
 }
 
-float drop_spin(int32_t x, int32_t z) {
-    const float a = std::fmod(3.3f * (static_cast<float>(z) + 0.5f) + 7.1f * (static_cast<float>(x) + 0.5f),
-                              base::kTwoPi);
-    return a < 0.0f ? a + base::kTwoPi : a;
+// The spin of a drop from the middle of cell column (x, z).
+float cell_drop_spin(int32_t x, int32_t z) {
+    return drop_spin({static_cast<float>(x) + 0.5f, 0.0f, static_cast<float>(z) + 0.5f});
 }
 
 void drop_item(std::vector<LooseBlock>& loose, glm::vec3 at, Slot item, uint16_t amount, uint64_t seed,
@@ -71,7 +71,7 @@ bool cut_wheat(std::vector<LooseBlock>& loose, Events& events, EffectsState& eff
     const glm::vec3 p(static_cast<float>(c.x) + 0.5f, static_cast<float>(c.y) + 0.4f,
                       static_cast<float>(c.z) + 0.5f);
     const uint64_t s = std::rotl(world::widen(c.z), 32) ^ world::widen(c.x) ^ tick_seed(clock, 10.0f);
-    const float spin = drop_spin(c.x, c.z);
+    const float spin = cell_drop_spin(c.x, c.z);
     if (wheat == Block::WheatRipe) {
         drop_item(loose, p, item::Wheat, 1, s, spin);
         const float r = fold_unit(cell_key(c.x, c.y, c.z) ^ s * 0xbf58476d1ce4e5b9ull);
@@ -96,7 +96,7 @@ bool cut_plant(std::vector<LooseBlock>& loose, Events& events, EffectsState& eff
         const glm::vec3 at(static_cast<float>(c.x) + 0.5f, static_cast<float>(c.y) + 0.3f,
                            static_cast<float>(c.z) + 0.5f);
         drop_item(loose, at, item::WheatSeeds, amount, world::widen(c.x) ^ (world::widen(c.z) << 24),
-                  drop_spin(c.x, c.z));
+                  cell_drop_spin(c.x, c.z));
     }
     push_sound_at(events, "break_foliage", entry, tall ? 0.6f : 0.42f, 1.15f);
     const uint64_t q = world::widen(c.x) ^ world::widen(c.y) ^ std::rotl(world::widen(c.z), 32);
@@ -300,8 +300,7 @@ void break_foliage_around(HandsState& hands, const Player& player, Events& event
     piece.amount = 1;
     piece.lateral = {-0.6f * d.x, -0.6f * d.z};
     piece.velocity = 1.2f - 0.6f * d.y;
-    const float spin = std::fmod(3.3f * p.z + 7.1f * p.x, base::kTwoPi);
-    piece.spin = spin < 0.0f ? spin + base::kTwoPi : spin;
+    piece.spin = drop_spin(p);
     add_loose_block(hands.loose_blocks, piece);
 }
 

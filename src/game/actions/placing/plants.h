@@ -5,20 +5,15 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 
+#include "game/core/core_fwd.h"
 #include "game/core/sight/view_ray.h"
 #include "game/records/items/pockets.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct AimRecord;
 struct EffectsState;
-struct Events;
 struct HandsState;
-struct Player;
 
 // Run before a block is started: true when a plant or wheat on the way to the aimed block was cut.
 // `ray` is the aim's ray (`aim_ray`), `eye` the view's bobbing eye and `held` the item in hand.

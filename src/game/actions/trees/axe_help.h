@@ -4,17 +4,14 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
+#include "game/core/core_fwd.h"
 #include "game/records/items/slot.h"
 #include "game/records/saved/player_values.h"
 #include "world/gen/trees/tree_layout.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct Events;
 struct TreeTarget;
 
 // The tree a strike without a felling tool meets: while `acting` on an aimed, standing tree with

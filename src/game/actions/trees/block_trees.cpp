@@ -15,6 +15,7 @@
 #include "game/core/player.h"
 #include "game/core/sight/world_probes.h"
 #include "game/records/effects_state.h"
+#include "game/records/headings.h"
 #include "game/records/sound_cues.h"
 #include "game/records/tick_step.h"
 #include "world/core/block.h"
@@ -222,8 +223,7 @@ void break_up(BreakUp& out, const world::World& world, const ToppleBody& body) {
         piece.lateral = {r.x * 1.1f * 0.45f, r.z * 1.1f * 0.45f};
         piece.position = p;
         piece.velocity = (std::fabs(r.y) + 2.6f) * 0.45f;
-        float spin = std::fmod(7.1f * p.x + 3.3f * p.z, base::kTwoPi);
-        piece.spin = spin < 0.0f ? spin + base::kTwoPi : spin;
+        piece.spin = drop_spin(p);
         piece.amount = 1;
         piece.item = kNoItem;
         piece.block = yield[j].second;

@@ -11,15 +11,12 @@
 #include <vector>
 
 #include "audio/sound_cue.h"
+#include "game/core/core_fwd.h"
 #include "world/core/pos.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct Player;
 struct EffectsState;
 struct LooseBlock;
 

@@ -13,14 +13,15 @@
 #include "game/actions/trees/axe_help.h"
 #include "game/actions/trees/falling_trees.h"
 #include "game/actions/trees/tree_felling.h"
-#include "game/core/sight/aim.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/core/player_pose.h"
 #include "game/core/reach/strike_services.h"
+#include "game/core/sight/aim.h"
 #include "game/core/sight/world_probes.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/effects_state.h"
+#include "game/records/headings.h"
 #include "game/records/tick_step.h"
 #include "models/animated.h"
 #include "world/core/block.h"
@@ -71,8 +72,7 @@ void felling_root_drop(std::vector<LooseBlock>& loose_blocks, const world::World
     piece.lateral = {u.x * 0.55f, u.z * 0.55f};
     piece.position = p;
     piece.velocity = (std::abs(u.y) + 2.6f) * 0.5f;
-    float spin = std::fmod(p.x * 7.1f + p.z * 3.3f, base::kTwoPi);
-    piece.spin = spin < 0.0f ? spin + base::kTwoPi : spin;
+    piece.spin = drop_spin(p);
     piece.amount = 1;
     piece.item = kNoItem;
     piece.block = world::block_id(world::Block::Root);
@@ -369,8 +369,7 @@ void advance_falling_trees(std::vector<FallingTree>& list, std::vector<LooseBloc
         for (const TreePiece& piece : felled_tree_pieces(f)) {
             LooseBlock drop;
             drop.position = lift_out_of_blocks(world, piece.position);
-            float spin = std::fmod(3.3f * drop.position.z + 7.1f * drop.position.x, base::kTwoPi);
-            drop.spin = spin < 0.0f ? spin + base::kTwoPi : spin;
+            drop.spin = drop_spin(drop.position);
             drop.amount = 1;
             drop.item = kNoItem;
             drop.block = piece.block;

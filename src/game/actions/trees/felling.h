@@ -10,24 +10,19 @@
 
 #include "game/actions/trees/falling_trees.h"
 #include "game/actions/trees/tree_felling.h"
+#include "game/core/core_fwd.h"
 #include "game/core/sight/view_ray.h"
 #include "game/records/items/slot.h"
 #include "game/records/saved/player_values.h"
 #include "world/gen/trees/tree_layout.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct AimRecord;
 struct EffectsState;
-struct Events;
 struct HandsState;
 struct HatchetGuide;
 struct LooseBlock;
-struct Player;
 struct TreeTarget;
 
 // The tree step of one tick, as far as felling without a tool goes: while `acting` on the aimed,

@@ -4,9 +4,7 @@
 #include <array>
 #include <glm/vec3.hpp>
 
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -3,17 +3,13 @@
 // catch and hold the player, and the prickly plants.
 #include <cstdint>
 
-namespace mf::world {
-class World;
-}
+#include "game/core/core_fwd.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct AvatarState;
 struct BodyHarm;
-struct Events;
-struct FrameInput;
-struct Player;
 
 // The body's clocks of one tick on foot: the hurt, burn, landing and quicksand timers, the
 // stamina regained (slower under a raised guard) and the end of the use gesture; then the marsh

@@ -3,12 +3,12 @@
 // the shield in hand and a rowed boat, and a fall stops the hands and clears the aim.
 #include <glm/vec3.hpp>
 
+#include "game/core/core_fwd.h"
+
 namespace mf::game {
 
 struct ArmsPoseInput;
 struct AvatarState;
-struct Events;
-struct Player;
 
 // What a hit and a fall reach outside the avatar, answered at once by their owners.
 struct HarmReach {

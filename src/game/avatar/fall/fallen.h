@@ -3,17 +3,13 @@
 #include <functional>
 #include <glm/vec3.hpp>
 
-namespace mf::world {
-class World;
-}
+#include "game/core/core_fwd.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct AvatarState;
 struct EffectsState;
-struct Events;
-struct FrameInput;
-struct Player;
 struct PlayerFall;
 
 // Whether the point lies in the lunar region of the overworld sky.

@@ -8,13 +8,13 @@
 #include <optional>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "models/animated.h"
 #include "models/posed_part.h"
 
 namespace mf::game {
 
 struct AvatarState;
-struct Player;
 struct PlayerFall;
 
 // Blends the flailing limb angles of time `time` into the pose with weight `weight` (nothing at

@@ -6,6 +6,7 @@
 
 #include "game/avatar/figure/gun_body.h"
 #include "game/avatar/figure/weapon_poses.h"
+#include "game/core/core_fwd.h"
 #include "game/records/items/slot.h"
 #include "models/animated.h"
 #include "models/avatar/player_pose.h"
@@ -45,7 +46,6 @@ struct ShownItem {
 };
 ShownItem shown_item(const ArmsPoseInput& in);
 
-struct Player;
 // Completes what was gathered for the arms once the arms' state for the item shown is known: the
 // item is stowed while the arms are busy, the posed items are told apart and the two-hand weight
 // follows. True when a firearm in hand (`gun_in_hand`) is held ready in both hands: not stowed, no

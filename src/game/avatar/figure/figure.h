@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "game/core/core_fwd.h"
 #include "models/avatar/player_pose.h"
 #include "models/posed_part.h"
 
@@ -23,7 +24,6 @@ namespace mf::game {
 
 struct AvatarState;
 struct FigureLean;
-struct Player;
 struct ClimbPlan;
 struct ArmsPoseInput;
 

@@ -7,10 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include "game/core/core_fwd.h"
+
 namespace mf::game {
 
 struct AvatarState;
-struct Player;
 struct DeckBox;
 struct MovingDeck;
 struct DeckAboard;

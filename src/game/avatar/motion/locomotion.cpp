@@ -55,8 +55,7 @@ void approach_horizontal(glm::vec3& v, glm::vec3 target, float max_change) {
 }
 
 bool home_world(world::WorldKind kind) {
-    return kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes ||
-           kind == world::WorldKind::Hell;
+    return world::is_overworld(kind) || kind == world::WorldKind::Hell;
 }
 
 bool in_sky_site_column(glm::vec3 p) {
@@ -1002,8 +1001,7 @@ void player_locomotion_step(Player& player, AvatarState& avatar, PendingTrip& tr
     if (mv.player.stamina > 0.23f) mv.avatar.exhausted = 0;
     mv.avatar.weightless = 0;
     const glm::vec3 p = mv.player.position;
-    const bool overworld = world.kind() == world::WorldKind::Islands ||
-                           world.kind() == world::WorldKind::Biomes || world.kind() == world::WorldKind::Hell;
+    const bool overworld = world::is_overworld(world.kind()) || world.kind() == world::WorldKind::Hell;
     // The jetpack's boost in the sky.
     if (mv.gadgets.jetpack_on && !mv.player.flying && p.y > 150.0f &&
         world.kind() != world::WorldKind::Moon) {

@@ -4,22 +4,17 @@
 #include <cstdint>
 #include <functional>
 
+#include "game/core/core_fwd.h"
 #include "game/core/grapple_line.h"
 #include "game/records/items/slot.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct AvatarState;
 struct BodyHarm;
 struct EffectsState;
-struct Events;
-struct FrameInput;
 struct PendingTrip;
-struct Player;
 
 // What the step reads of the hands, by reference: a hit during the step may put them down.
 struct HandsReading {

@@ -9,10 +9,7 @@
 #include "base/num.h"
 #include "game/avatar/motion/locomotion.h"
 #include "world/core/block.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -5,16 +5,13 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
+#include "game/core/core_fwd.h"
 #include "game/core/sight/body_box.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct AvatarState;
-struct Player;
 struct WaterSurface;
 
 // The avatar's part of moving the player to a place: the position lifted until the body is free

@@ -3,16 +3,13 @@
 #include <glm/vec3.hpp>
 #include <span>
 
+#include "game/core/core_fwd.h"
 #include "game/records/catalogues/creature_kind.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct AvatarState;
-struct Player;
 
 // A hunting beast as the fall's camera keeps clear of it.
 struct BeastNearBody {

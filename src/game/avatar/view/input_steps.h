@@ -3,12 +3,11 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 
+#include "game/core/core_fwd.h"
+
 namespace mf::game {
 
 struct AvatarState;
-struct Events;
-struct FrameInput;
-struct Player;
 
 // Camera-mode key and, at a ship's helm, the wheel on the ships' helm zoom ("helm_input"). The
 // wheel steps from the selected hotbar slot; each zoom is its system's and is handed in.

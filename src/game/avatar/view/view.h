@@ -3,14 +3,12 @@
 // the move from the eyes to the fallen body.
 #include <glm/vec3.hpp>
 
-namespace mf::world {
-class World;
-}
+#include "game/core/core_fwd.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct AvatarState;
-struct Player;
 
 struct PlayerView {
     glm::vec3 eye{0.0f};

@@ -11,10 +11,7 @@
 
 #include "game/core/sight/view_ray.h"
 #include "game/records/catalogues/creature_kind.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -11,19 +11,15 @@
 #include <optional>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/core/sight/world_probes.h"
 #include "game/records/items/slot.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct BodyAim;
 struct DestructionState;
-struct Events;
-struct FrameInput;
 struct Pockets;
 
 // The creature of the creature list a shot or an arrow meets first on a segment: its id, the

@@ -142,8 +142,7 @@ bool box_hits_unloaded_terrain(const world::World& world, glm::vec3 feet, float 
     const float w = half_width - kMargin;
     const int32_t y0 = block_cell(feet.y - 4.0f);
     const int32_t y1 = block_cell(feet.y + height - kMargin);
-    const bool skips_deep_ground =
-        world.kind() == world::WorldKind::Islands || world.kind() == world::WorldKind::Biomes;
+    const bool skips_deep_ground = world::is_overworld(world.kind());
     for (const float dx : {-w, w})
         for (const float dz : {-w, w}) {
             const int32_t x = block_cell(feet.x + dx);

@@ -6,8 +6,9 @@
 #include <optional>
 #include <span>
 
+#include "world/stream/world_fwd.h"
+
 namespace mf::world {
-class World;
 struct PlacedTree;
 }  // namespace mf::world
 

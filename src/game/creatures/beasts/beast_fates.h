@@ -7,14 +7,12 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
-namespace mf::world {
-class World;
-}
+#include "game/core/core_fwd.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct CreaturesState;
-struct Events;
 struct HostileCreature;
 
 // Takes `damage` from the beast at `index` of the hostile list (an index outside it is a broken

@@ -3,12 +3,12 @@
 #include <optional>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "models/creatures/beasts.h"
 
 namespace mf::game {
 
 struct HostileCreature;
-struct Player;
 
 // A hunting beast as its drawing reads it.
 models::Beast beast_of(const HostileCreature& creature);

@@ -20,8 +20,7 @@ int32_t beast_floor_div(int32_t a, int32_t b) {
 }
 
 bool beast_home_world(world::WorldKind kind) {
-    return kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes ||
-           kind == world::WorldKind::Hell;
+    return world::is_overworld(kind) || kind == world::WorldKind::Hell;
 }
 
 void add_beast(CreaturesState& creatures, uint64_t id, CreatureKind kind, int32_t region_x, int32_t region_z,

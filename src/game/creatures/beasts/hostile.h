@@ -9,10 +9,7 @@
 
 #include "game/creatures/living/water_state.h"
 #include "game/records/catalogues/creature_kind.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

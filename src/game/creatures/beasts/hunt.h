@@ -3,21 +3,17 @@
 #include <functional>
 #include <glm/vec3.hpp>
 
+#include "game/core/core_fwd.h"
 #include "game/records/catalogues/creature_kind.h"
 #include "game/records/saved/player_values.h"
 #include "world/core/block.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct CreaturesState;
 struct CreatureTarget;
-struct Events;
 struct HostileCreature;
-struct Player;
 
 // How a beast's bite lands: the sound of its teeth, how hard it throws the player back and the
 // cause of a fall it brings.

@@ -9,20 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/records/items/slot.h"
 #include "game/records/saved/remains.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct Creature;
 struct CreaturesState;
 struct EffectsState;
-struct Events;
-struct Player;
 
 // Only slashing swings (not thrusts or work strokes) of the Sword, the Hatchet or a cutting
 // arsenal blade cut.

@@ -8,19 +8,15 @@
 #include <optional>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/core/reach/kill_reach.h"
 #include "game/core/sight/world_probes.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct Events;
 struct CreaturesState;
 struct EffectsState;
-struct Player;
 
 // How a creature died: the death motion and the sounds follow it.
 enum DeathStyle : uint8_t {

@@ -6,23 +6,19 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/creatures/living/behaviour.h"
 #include "game/creatures/living/creature.h"
 #include "game/records/items/slot.h"
 #include "models/animated.h"
 #include "models/posed_part.h"
 #include "world/core/block.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct CreaturesState;
 struct DebrisBurst;
-struct Events;
-struct Player;
 
 // What the creatures did to the player this tick, in order: the arrows that reached the body
 // (each with where it struck), then the walkers' blows.

@@ -1,14 +1,11 @@
 #pragma once
 // Creatures caught in quicksand.
-
-namespace mf::world {
-class World;
-}
+#include "game/core/core_fwd.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct CreaturesState;
-struct Events;
 
 // Creatures standing in quicksand sink at a rate of their size, gone in 22 s, and drown when 92 %
 // of them is under; fliers and swimmers never sink.

@@ -10,14 +10,11 @@
 #include <vector>
 
 #include "game/records/saved/remains.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::models {
 struct Model;
 }
-namespace mf::world {
-class World;
-}
-
 namespace mf::game {
 
 struct EffectsState;

@@ -16,11 +16,8 @@
 
 #include "base/channel.h"
 #include "world/core/block.h"
+#include "world/stream/world_fwd.h"
 #include "world/water/column.h"
-
-namespace mf::world {
-class World;
-}
 
 namespace mf::game {
 

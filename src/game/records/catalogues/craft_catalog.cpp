@@ -6,6 +6,7 @@
 
 #include "base/json.h"
 #include "base/panic.h"
+#include "base/text.h"
 #include "embedded/craft_colliders.h"
 #include "embedded/spacecraft.h"
 #include "game/records/text.h"
@@ -59,10 +60,7 @@ std::string folded(std::string_view text) {
 }
 
 std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+    return base::ascii_lower(std::string(text));
 }
 
 std::string_view bytes_text(std::span<const std::byte> bytes) {

@@ -5,20 +5,16 @@
 #include <cstdint>
 #include <optional>
 
+#include "game/core/core_fwd.h"
 #include "game/core/reach/hand_use.h"
 #include "game/core/sight/view_ray.h"
 #include "game/records/items/slot.h"
 #include "game/records/saved/world_objects.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct EffectsState;
-struct Events;
-struct Player;
 struct ShipsState;
 struct SplashState;
 

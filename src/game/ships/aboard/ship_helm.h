@@ -9,19 +9,14 @@
 #include <span>
 
 #include "game/core/camera/chase_camera.h"
+#include "game/core/core_fwd.h"
 #include "game/core/sight/view_ray.h"
 #include "game/records/saved/world_objects.h"
 #include "game/ships/sailing/hull.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct Events;
-struct FrameInput;
-struct Player;
 struct Ship;
 struct ShipsState;
 struct SplashState;

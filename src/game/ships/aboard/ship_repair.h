@@ -6,13 +6,12 @@
 #include <optional>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/records/items/slot.h"
 
 namespace mf::game {
 
 struct EffectsState;
-struct Events;
-struct Player;
 struct ShipPick;
 struct ShipsState;
 

@@ -4,9 +4,7 @@
 // a block top it rises against, and is hurt when it runs into the shore or a wall.
 #include <cstdint>
 
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -3,15 +3,12 @@
 // its rower, collisions hurt the hulls, and boats gone under leave the list.
 #include <cstdint>
 
-namespace mf::world {
-class World;
-}
+#include "game/core/core_fwd.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct EffectsState;
-struct Events;
-struct Player;
 struct ShipsState;
 
 // Every boat but the rowed one that is going under or lies within 96 of the player takes its step;

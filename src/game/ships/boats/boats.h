@@ -8,16 +8,13 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
-#include "game/core/sight/aim.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/sight/aim.h"
 #include "game/records/items/slot.h"
 #include "game/ships/aboard/ship_helm.h"
 #include "game/ships/ships_state.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

@@ -6,9 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

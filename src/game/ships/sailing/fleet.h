@@ -12,10 +12,7 @@
 #include <vector>
 
 #include "game/records/saved/world_objects.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

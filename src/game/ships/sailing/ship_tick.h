@@ -3,15 +3,12 @@
 // carried along, and the ship the player is on creaks and throws its bow wave.
 #include <cstdint>
 
-namespace mf::world {
-class World;
-}
+#include "game/core/core_fwd.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct EffectsState;
-struct Events;
-struct Player;
 struct ShipsState;
 
 // One tick of the ships: each near ship steps and meets its hazards, damaged hulls smoke, and the

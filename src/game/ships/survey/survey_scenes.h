@@ -9,11 +9,8 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "world/stream/world_fwd.h"
 #include "world/water/column.h"
-
-namespace mf::world {
-class World;
-}
 
 namespace mf::game {
 

@@ -10,9 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

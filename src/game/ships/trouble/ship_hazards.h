@@ -6,16 +6,13 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 
-namespace mf::world {
-class World;
-}
+#include "game/core/core_fwd.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct EffectsState;
-struct Events;
 struct ImpactReport;
-struct Player;
 struct Ship;
 struct ShipsState;
 

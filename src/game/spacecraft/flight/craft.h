@@ -12,8 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "world/stream/world_fwd.h"
+
 namespace mf::world {
-class World;
 struct BlockPos;
 }  // namespace mf::world
 

@@ -9,10 +9,7 @@
 
 #include "world/core/block.h"
 #include "world/core/pos.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

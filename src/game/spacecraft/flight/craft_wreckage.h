@@ -8,10 +8,7 @@
 #include <vector>
 
 #include "models/posed_part.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 

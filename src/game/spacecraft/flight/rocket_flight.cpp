@@ -226,7 +226,7 @@ std::optional<uint64_t> rocket_around_player(const SpacecraftState& sc, const Pl
 RocketSky rocket_sky(world::WorldKind kind) {
     RocketSky sky;
     sky.hell = kind == world::WorldKind::Hell;
-    sky.home = kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes;
+    sky.home = world::is_overworld(kind);
     sky.airless = kind == world::WorldKind::Moon;
     if (world::is_planet(kind))
         sky.place_gravity = sky::PLANETS[static_cast<uint8_t>(kind)].gravity * kRocketGravity;

@@ -7,18 +7,17 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
+#include "game/core/core_fwd.h"
 #include "game/core/piloted_rocket.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-class World;
 enum class WorldKind : uint8_t;
 }  // namespace mf::world
 
 namespace mf::game {
 
 struct DestructionState;
-struct Events;
-struct Player;
 struct SpacecraftState;
 namespace saved {
 struct Vessel;

@@ -11,24 +11,19 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/core/reach/hand_use.h"
 #include "game/core/sight/view_ray.h"
 #include "game/records/items/slot.h"
 #include "game/spacecraft/flight/craft.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct CraftLayout;
 struct LayoutPart;
 struct CraftWreckage;
-struct Events;
 struct SmokePuffs;
-struct FrameInput;
-struct Player;
 struct SpacecraftState;
 
 struct CraftPick {

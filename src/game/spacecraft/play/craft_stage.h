@@ -6,17 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/spacecraft/flight/craft.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct Events;
-struct FrameInput;
-struct Player;
 struct SpacecraftState;
 
 // The pilot's controls from the frame's input.

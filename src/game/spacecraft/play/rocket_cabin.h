@@ -4,9 +4,10 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
+#include "game/core/core_fwd.h"
+
 namespace mf::game {
 
-struct Player;
 struct SpacecraftState;
 
 // The rocket the look ray points at and the point on it in its frame; the earlier of two at the

@@ -5,18 +5,13 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
+#include "game/core/core_fwd.h"
 #include "game/records/items/pockets.h"
 #include "game/records/items/slot.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct Events;
-struct FrameInput;
-struct Player;
 struct RocketPick;
 struct SpacecraftState;
 

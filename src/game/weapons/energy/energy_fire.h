@@ -13,18 +13,14 @@
 #include <optional>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/core/reach/strike_services.h"
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/items/slot.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct Events;
-struct Player;
 struct WeaponsState;
 
 // The aim assist's search: candidates within `limit` of `origin` and within the cone round the

@@ -7,20 +7,17 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 
+#include "game/core/core_fwd.h"
 #include "game/core/sight/world_probes.h"
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/items/slot.h"
 #include "game/records/saved/player_values.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct CreatureStrikes;
 struct EnergyBolt;
-struct Events;
 struct WeaponsState;
 
 // What one energy step needs of the rest of the game: the weapons' state, the tick's cues, the

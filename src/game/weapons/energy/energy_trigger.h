@@ -5,6 +5,7 @@
 // clicks. Gadgets that fire energy weapons call it with the same narrow arguments.
 #include <glm/vec3.hpp>
 
+#include "game/core/core_fwd.h"
 #include "game/core/reach/held_weapon_reach.h"
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/items/slot.h"
@@ -13,7 +14,6 @@
 namespace mf::game {
 
 struct EnergyScene;
-struct Player;
 struct ShotOrigin;
 
 // One tick of the trigger of the energy weapon `held` (374–473) in a living hand; `eye` is the

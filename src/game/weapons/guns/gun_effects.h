@@ -5,16 +5,13 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
-namespace mf::world {
-class World;
-}
+#include "game/core/core_fwd.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct EffectStore;
-struct Events;
 struct GunEffects;
-struct Player;
 struct WeaponsState;
 
 // The barrel smoke of the gun in hand: its heat falls by 0.01 a tick and from 0.6 up the barrel

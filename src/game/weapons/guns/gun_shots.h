@@ -10,17 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/weapons/weapons_state.h"
 #include "world/core/block.h"
-
-namespace mf::world {
-class World;
-}
+#include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct DestructionState;
-struct Events;
 struct GunSpec;
 
 // An explosion a shot asked for during the step.

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/records/items/pockets.h"
 #include "game/records/items/slot.h"
 #include "game/weapons/guns/gun_carry.h"
@@ -20,10 +21,8 @@
 
 namespace mf::game {
 
-struct Events;
 struct GunSpec;
 struct GunState;
-struct Player;
 struct WeaponsState;
 enum class FireMode : uint8_t;
 

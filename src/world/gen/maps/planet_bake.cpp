@@ -57,8 +57,7 @@ PlanetBake bake_planet_texture(uint64_t seed) {
     const unsigned cores = std::thread::hardware_concurrency();
     const size_t workers = cores == 0 ? 4 : std::clamp(cores, 2u, 8u);
     const WorldKind kind = world_kind_of_seed(seed);
-    const bool limited =
-        (kind == WorldKind::Islands || kind == WorldKind::Biomes) && map_limit_enabled(seed).has_value();
+    const bool limited = is_overworld(kind) && map_limit_enabled(seed).has_value();
     std::vector<PlanetTexel> texels(size_t(n) * n);
     try {
         base::parallel_for("morrowfen-planet", workers, [&](size_t w) {

@@ -92,7 +92,7 @@ int64_t chunk_priority(ChunkKey k, ChunkKey centre) {
 }
 
 bool far_voxel_kind(WorldKind kind) {
-    return kind == WorldKind::Islands || kind == WorldKind::Biomes;
+    return is_overworld(kind);
 }
 
 void run_far_voxel_job(uint64_t seed, const FarVoxelKey& tile) {

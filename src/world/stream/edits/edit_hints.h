@@ -13,10 +13,9 @@
 #include "world/core/block.h"
 #include "world/core/pos.h"
 #include "world/seeds/world_kind.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-
-class World;
 
 // One answer of a hint job: the cell's generated block and its generated form code (0 plain).
 struct EditHint {

@@ -4,10 +4,9 @@
 #include <cstdint>
 
 #include "world/core/pos.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-
-class World;
 
 // The world's revision base: the stamp of its last wholesale replacement of the edits, or, before
 // any, the stamp the world was made with, so that two worlds never share a revision.

@@ -16,7 +16,7 @@ namespace {
 constexpr uint8_t kTheBelt = 5;
 
 bool opens_floor(WorldKind kind) {
-    return kind == WorldKind::Islands || kind == WorldKind::Biomes;
+    return is_overworld(kind);
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 
 #include "world/core/block.h"
 #include "world/core/pos.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
 
-class World;
 struct ExtremeFeature;
 
 // The floor is the lowest level.

@@ -13,10 +13,9 @@
 
 #include "world/core/block.h"
 #include "world/core/pos.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-
-class World;
 
 // Writes a block under the ground rules: breaking sea ice lets the sea back in, grass under an
 // opaque block is stored as dirt, and an opaque block turns the grass below it into dirt. Cells

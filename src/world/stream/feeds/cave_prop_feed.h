@@ -12,10 +12,10 @@
 #include "world/gen/decor/cave_props.h"
 #include "world/stream/edits/game_edits.h"
 #include "world/stream/feeds/cell_feeds.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
 
-class World;
 struct StandingProp;
 
 using CavePropList = std::vector<CaveProp>;

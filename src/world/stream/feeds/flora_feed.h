@@ -17,10 +17,9 @@
 #include "world/core/pos.h"
 #include "world/stream/edits/game_edits.h"
 #include "world/stream/feeds/cell_feeds.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-
-class World;
 
 inline constexpr int32_t kFloraCellSide = 12;
 

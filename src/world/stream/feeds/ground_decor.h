@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "models/posed_part.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
 
-class World;
 struct CavePropState;
 struct FloraFeed;
 struct SeaDecorState;

@@ -12,10 +12,9 @@
 #include "world/gen/decor/ground_prop_placement.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/feeds/cell_feeds.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-
-class World;
 
 using GroundPropList = std::vector<GroundProp>;
 

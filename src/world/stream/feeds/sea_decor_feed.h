@@ -13,10 +13,9 @@
 #include "world/gen/waters/sea_decor.h"
 #include "world/gen/waters/sea_life.h"
 #include "world/stream/feeds/cell_feeds.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-
-class World;
 
 using SeaDecorList = std::vector<SeaDecor>;
 

@@ -16,10 +16,10 @@
 #include "world/core/pos.h"
 #include "world/gen/trees/tree_layout.h"
 #include "world/stream/feeds/cell_feeds.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
 
-class World;
 struct Sapling;
 
 // The trees of one tile in layout order, and the ground height under each (empty when the tile

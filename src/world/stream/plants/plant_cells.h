@@ -4,10 +4,9 @@
 #include <cstdint>
 
 #include "world/core/pos.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-
-class World;
 
 struct PlantAtCell {
     uint8_t kind = 2;  // 0 low plant, 1 tall plant (two cells high), 2 none

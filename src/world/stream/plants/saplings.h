@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "world/stream/feeds/tree_feed.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
 
-class World;
 struct Sapling;
 
 // The horizontal push a tree's crown is under and how fast it moves, in metres.

@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "world/stream/feeds/tree_feed.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-
-class World;
 
 // The foliage bones of a tree's model: "left_leaf", "right_leaf", "left_vine", "right_vine" in
 // that order, then "head" on a tree at most 6 m high; bones that carry no shape are left out.

@@ -3,17 +3,16 @@
 // its underside, the floor below, the leaf canopy and its density, whether the roof is a fluid and
 // how well the ground holds a puddle), with its packed words for the shaders. Each loaded chunk
 // is surveyed once and cached; a block write drops the surveys around it.
+#include <absl/container/flat_hash_map.h>
+
 #include <array>
 #include <cstdint>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-
 #include "world/core/pos.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-
-class World;
 
 inline constexpr int32_t kWeatherMapSide = 128;
 inline constexpr size_t kWeatherMapCells = size_t(kWeatherMapSide) * kWeatherMapSide;

@@ -10,10 +10,9 @@
 #include "world/sim/block_breaking.h"
 #include "world/sim/fluids.h"
 #include "world/sim/sim_world.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-
-class World;
 
 // Starts a fire at the cell; false when refused (see world/sim/burning.h).
 bool ignite_cell(World& world, const BlockPos& cell);

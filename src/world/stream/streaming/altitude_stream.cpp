@@ -22,7 +22,7 @@ Residency g_residency;
 std::atomic<bool> g_near_streaming{true};
 
 bool parks_in(WorldKind kind) {
-    return kind == WorldKind::Islands || kind == WorldKind::Biomes;
+    return is_overworld(kind);
 }
 
 void park_focus(Residency& r, bool& near_streaming, float x, float z) {

@@ -11,10 +11,9 @@
 
 #include "world/seeds/world_kind.h"
 #include "world/stream/streaming/streaming.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-
-class World;
 
 // Where the focus stands for streaming between frames.
 struct Residency {

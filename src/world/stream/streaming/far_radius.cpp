@@ -68,8 +68,8 @@ void set_far_voxel_option(World& world, bool on) {
 void far_hand_off(World& world, float x, float y, float z, int32_t cx, int32_t cz, StreamResult& out) {
     WorldState& ws = state_of(world);
     const WorldKind seed_kind = world_kind_of_seed(ws.seed);
-    ws.horizon.far_voxels_active = ws.far_voxels.far_voxel_option && !far_voxels_switched_off() &&
-                                   (seed_kind == WorldKind::Islands || seed_kind == WorldKind::Biomes);
+    ws.horizon.far_voxels_active =
+        ws.far_voxels.far_voxel_option && !far_voxels_switched_off() && is_overworld(seed_kind);
     const float reach = view_distance_of(ws.view_radius);
     if (auto update = start_horizon_worker(ws.horizon, ws.seed, cx, cz, far_radius(world), reach)) {
         if (!update->mesh.vertices.empty()) out.horizon = std::move(update->mesh);

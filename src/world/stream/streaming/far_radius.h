@@ -3,9 +3,10 @@
 // tells the horizon bake and the far voxels where the focus is.
 #include <cstdint>
 
+#include "world/stream/world_fwd.h"
+
 namespace mf::world {
 
-class World;
 struct StreamResult;
 
 // The far radius in blocks for the world's view radius, capped on small round worlds.

@@ -6,10 +6,9 @@
 #include <utility>
 
 #include "world/lod/far_voxel_stats.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-
-class World;
 
 // (ready, total) over the disc dx² + dz² <= r(r + 1) around the chunk of (x, z), r being
 // `radius` clamped to 0..the world's view radius. A chunk is ready when it is loaded and not

@@ -378,7 +378,7 @@ StreamResult stream_world(World& world, float fx, float fy, float fz) {
     ws.stage_ms.exchange_ms = ms_between(t2, t3);
 
     // The decoration feeds: ground props, then cave props, sea life and flora props, then trees.
-    if (ws.kind == WorldKind::Islands || ws.kind == WorldKind::Biomes) update_ground_prop_cells(world, x, z);
+    if (is_overworld(ws.kind)) update_ground_prop_cells(world, x, z);
     const auto t_props = now(world);
     ws.stage_ms.ground_props_ms = ms_between(t3, t_props);
     const auto t_decor = now(world);
@@ -390,8 +390,7 @@ StreamResult stream_world(World& world, float fx, float fy, float fz) {
     update_flora_feed(ws.flora_props, world, x, y, z);
     ws.stage_ms.decor_ms = ms_between(t_decor, now(world));
     const auto t4 = now(world);
-    if (ws.forest == ForestGenerator::Models &&
-        (ws.kind == WorldKind::Islands || ws.kind == WorldKind::Biomes))
+    if (ws.forest == ForestGenerator::Models && is_overworld(ws.kind))
         stream_trees(world, {x, y, z}, view_distance);
     ws.stage_ms.trees_ms = ms_between(t4, now(world));
     return out;

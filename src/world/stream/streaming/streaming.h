@@ -16,10 +16,9 @@
 #include "world/core/pos.h"
 #include "world/far/horizon.h"
 #include "world/mesh/chunk_build.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-
-class World;
 
 struct StreamFocus {
     uint32_t present = 0;

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-namespace mf::world {
+#include "world/stream/world_fwd.h"
 
-class World;
+namespace mf::world {
 
 // The total plus the Water cells (x, y, z) for z = −12..12.
 uint64_t count_water_row(const World& world, int32_t y, uint64_t total, int32_t x);

@@ -13,10 +13,9 @@
 #include "base/json.h"
 #include "models/posed_part.h"
 #include "world/gen/decor/ground_prop_placement.h"
+#include "world/stream/world_fwd.h"
 
 namespace mf::world {
-
-class World;
 
 // The woodland layer of a deep-forest weight: "deep" above 0.6, "edge" above 0.05, else "open".
 std::string woodland_layer(float weight);
