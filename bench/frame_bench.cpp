@@ -82,6 +82,7 @@
 #include "app/window/app.h"
 #include "app/window/drawing.h"
 #include "app/window/frame_clock.h"
+#include "app/window/graphics.h"
 #include "app/window/interface.h"
 #include "app/window/window.h"
 #include "app/worlds/saves.h"
@@ -99,6 +100,7 @@
 #include "gpu/frame/renderer.h"
 #include "gpu/frame/timings.h"
 #include "gpu/models/world_parts.h"
+#include "gpu/screen/ui_painter.h"
 #include "machine_scene.h"
 #include "models/creatures/beasts.h"
 #include "probe/shared/shots.h"
@@ -349,10 +351,12 @@ struct FramePeriods {
 // (on a CPU device each submitted once the frame before is drawn, as the window's present waits),
 // and answers, once `warm` have gone by, the time between the starts of consecutive frames and the
 // scene pass's GPU time that each slot's timestamp copy holds. `stage` runs before each frame's
-// recording (the tree stage and whatever else the case does per frame).
+// recording (the tree stage and whatever else the case does per frame); `after`, when given,
+// records into the frame's commands after the scene (the interface, as the window paints it).
 FramePeriods frame_periods(const rendu::Contexte& ctx, gpu::Renderer& renderer,
                            const rendu::CibleRendu& target, gpu::SceneInput& input, int frames, int warm,
-                           const std::function<void()>& stage) {
+                           const std::function<void()>& stage,
+                           const std::function<bool(VkCommandBuffer, uint32_t)>& after = {}) {
     struct Slot {
         VkCommandPool pool = VK_NULL_HANDLE;
         VkCommandBuffer cmd = VK_NULL_HANDLE;
@@ -408,6 +412,7 @@ FramePeriods frame_periods(const rendu::Contexte& ctx, gpu::Renderer& renderer,
             break;
         auto stats = gpu::render_frame(renderer, ctx, k, slot.cmd, target.image, target.view, input, none);
         if (!stats) break;
+        if (after && !after(slot.cmd, k)) break;
         VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
         submit.commandBufferCount = 1;
         submit.pCommandBuffers = &slot.cmd;
@@ -711,23 +716,28 @@ void time_frames(benchmark::State& state, Scene& s, const FrameCase& c) {
 // alternate slots (frame_periods); "shadow_updated" is the share of them that redrew a shadow map.
 // "busiest_thread_ms" (median) and "busiest_thread_min_ms" are the CPU time of the busiest thread
 // of the single frames: on lavapipe the queue thread, which bounds the frame.
-// The interface (HUD) is not painted: it needs the window's painter. The case's size is the one
+// The paced frames paint the interface (the HUD) over the scene through the window's painter, as
+// the window does ("ui" its CPU time); the single frames do not. The case's size is the one
 // asked of the game's window, which draws at no less than its smallest (640 × 360 gives 640 × 384).
 // The player's frames are drawn in the format the game's window takes (the swapchain's first
 // choice, choose_surface_format, which lavapipe's X11 surfaces offer): its display pass writes sRGB.
 constexpr VkFormat kWindowFormat = VK_FORMAT_B8G8R8A8_SRGB;
 
 struct PlayerWorld {
-    std::unique_ptr<rendu::Contexte> ctx;
+    // The device, held by the app's graphics with the interface painter, as the window holds them.
+    rendu::Contexte* ctx = nullptr;
     std::unique_ptr<app::App> app;
     // One renderer for every case, rebuilt at each case's size as the window's is on a resize:
     // it keeps the chunks the stream has handed over.
     std::optional<gpu::Renderer> renderer;
 
     ~PlayerWorld() {
-        if (!renderer) return;
-        vkDeviceWaitIdle(ctx->device);
-        gpu::destroy_renderer(*renderer, *ctx);
+        if (renderer) {
+            vkDeviceWaitIdle(ctx->device);
+            gpu::destroy_renderer(*renderer, *ctx);
+        }
+        // The interface's pictures go before their painter and the device, as the window closes.
+        if (app) app::close_graphics(*app);
     }
 };
 
@@ -742,17 +752,27 @@ PlayerWorld& player_world() {
     static PlayerWorld w;
     if (w.app) return w;
     ::setenv("MORROWFEN_CHUNK_CACHE", "", 1);
+    // The game opened with --skip-menu has no launcher page.
+    ::setenv("TOVALIN_SKIP_LAUNCHER", "1", 1);
     auto ctx = rendu::create_vulkan_context(true, {}, {});
     if (!ctx) std::abort();
-    w.ctx = std::move(*ctx);
+    auto graphics = std::make_shared<app::Graphics>();
+    graphics->context = std::move(*ctx);
+    auto painter = gpu::create_ui_painter(*graphics->context, kWindowFormat);
+    if (!painter) std::abort();
+    graphics->ui_painter = std::move(*painter);
+    w.ctx = graphics->context.get();
     std::filesystem::remove_all(player_folder());
     std::filesystem::create_directories(player_folder());
     std::atexit([] { std::filesystem::remove_all(player_folder()); });
     w.app = std::make_unique<app::App>();
     w.app->args.seed = kPlayerSeed;
     w.app->settings_dir = player_folder();
+    w.app->graphics = std::move(graphics);
     app::load_settings_at_start(*w.app);
     app::open_free_camera_world(*w.app);
+    app::open_interface(*w.app);
+    app::interface_enter_play(*w.app);
     return w;
 }
 
@@ -823,6 +843,9 @@ void player_frame(benchmark::State& state, Machine machine) {
         }
     }
     gpu::Renderer* const renderer = &*w.renderer;
+    // The interface lays itself out for the window's size.
+    a.graphics->screen.width = width;
+    a.graphics->screen.height = height;
     auto target = rendu::create_display_target(ctx, width, height, kWindowFormat);
     if (!target) {
         state.SkipWithError(target.error().chain().c_str());
@@ -877,11 +900,24 @@ void player_frame(benchmark::State& state, Machine machine) {
     // The table's rows: frames as the window draws them, in alternate slots (frame_periods), each
     // with its own shadow maps, staged by the shell as above.
     std::vector<PlayerStages> stages;
-    const FramePeriods paced = frame_periods(ctx, *renderer, *target, input, 63, 3, [&] {
-        stages.push_back(player_stage(a, *renderer, input));
-        // The spawn is settled: what the stream hands over meanwhile is left out.
-        a.world->pending.reset();
-    });
+    std::vector<double> ui_ms;
+    const FramePeriods paced = frame_periods(
+        ctx, *renderer, *target, input, 63, 3,
+        [&] {
+            stages.push_back(player_stage(a, *renderer, input));
+            // The spawn is settled: what the stream hands over meanwhile is left out.
+            a.world->pending.reset();
+        },
+        [&](VkCommandBuffer cmd, uint32_t slot) {
+            static const gpu::UiDrawList nothing;
+            const auto t0 = std::chrono::steady_clock::now();
+            const gpu::UiDrawList* list = app::paint_interface(a);
+            ui_ms.push_back(ms_between(t0, std::chrono::steady_clock::now()));
+            auto drawn = gpu::record_ui(*a.graphics->ui_painter, ctx, slot, cmd, target->image, target->view,
+                                        width, height, list ? *list : nothing, false);
+            if (!drawn) state.SkipWithError(drawn.error().chain().c_str());
+            return drawn.has_value();
+        });
     // frame_periods keeps the frames after the warm ones and the first period; the stages align
     // with the kept statistics from the end.
     std::map<std::string, std::vector<double>> rows;
@@ -892,6 +928,7 @@ void player_frame(benchmark::State& state, Machine machine) {
         rows["sim"].push_back(st.sim);
         rows["stream"].push_back(st.stream);
         rows["prepare"].push_back(st.prepare);
+        rows["ui"].push_back(ui_ms[ui_ms.size() - kept + i]);
         rows["scene_camera"].push_back(st.scene.camera);
         rows["scene_world_parts"].push_back(st.scene.world_parts);
         rows["scene_trees"].push_back(st.scene.trees);

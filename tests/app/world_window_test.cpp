@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -73,6 +74,16 @@ TEST(WorldWindow, SkipMenuShowsTheWorldForSomeFramesAndClosesCleanly) {
     EXPECT_NE(log.find(" new game at ("), std::string::npos) << log;
     EXPECT_NE(log.find("[screen] torn down"), std::string::npos) << log;
     EXPECT_FALSE(fs::exists(home / "Morrowfen" / "last-error.txt"));
+    // The software present sends each 640 x 384 frame to the X server: its display connection takes
+    // one whole (or as much as the kernel allows) so that the present does not wait for the server.
+    const std::string room = "[screen] the display connection takes ";
+    const size_t at = log.find(room);
+    ASSERT_NE(at, std::string::npos) << log;
+    std::ifstream cap_file("/proc/sys/net/core/wmem_max");
+    size_t cap = 0;
+    cap_file >> cap;
+    EXPECT_GE(std::stoul(log.substr(at + room.size())) * 1024, std::min<size_t>(640 * 384 * 4, cap) - 1023)
+        << log;
     std::error_code ec;
     fs::remove_all(home, ec);
 }

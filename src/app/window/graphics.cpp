@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/window/app.h"
+#include "app/window/display_link.h"
 #include "base/log.h"
 #include "diag/memory.h"
 #include "gpu/frame/timings.h"
@@ -69,12 +70,27 @@ Result<std::vector<const char*>> surface_instance_extensions(SDL_Window* window)
     return names;
 }
 
+// A software device's present copies the frame to the X server and holds the queue until the
+// server has taken it, unless the display connection can take the whole frame at once.
+void fit_display_link(Graphics& g) {
+    if (!g.context->logiciel || g.screen.width == 0 || g.screen.height == 0) return;
+    auto room = make_room_for_frames(g.sdl_window, std::uint64_t{g.screen.width} * g.screen.height * 4);
+    if (!room) {
+        base::log("[screen] {}", room.error().chain());
+        return;
+    }
+    if (!*room || **room == g.display_link_bytes) return;
+    g.display_link_bytes = **room;
+    base::log("[screen] the display connection takes {} KiB at once", g.display_link_bytes >> 10);
+}
+
 }  // namespace
 
 Result<void> rebuild_now(Graphics& g) {
     const std::uint32_t old_width = g.screen.width;
     const std::uint32_t old_height = g.screen.height;
     if (auto ok = gpu::rebuild_swapchain(g.screen, *g.context, g.window); !ok) return ok;
+    fit_display_link(g);
     if (g.renderer) {
         if (auto ok = gpu::rebuild_world_gpu(*g.renderer, *g.context, g.screen.width, g.screen.height,
                                              g.screen.format);
@@ -104,9 +120,11 @@ Result<void> open_window_renderer(App& app) {
     base::log("[gpu] {} · driver {}{}", g->context->appareil, g->context->pilote,
               g->context->logiciel ? " · software" : "");
     g->window = screen_window(app.window);
+    g->sdl_window = app.window;
     auto screen = gpu::create_screen(*g->context, g->window);
     if (!screen) return fail(std::move(screen.error()));
     g->screen = std::move(*screen);
+    fit_display_link(*g);
     auto painter = gpu::create_ui_painter(*g->context, g->screen.format);
     if (!painter) return fail(from_rendu(painter.error()).context("creating the interface painter"));
     g->ui_painter = std::move(*painter);

@@ -2,6 +2,7 @@
 // The window's GPU side: the render context, the screen (surface, swapchain, frame slots), the
 // interface painter and the world renderer, made together when the window opens and torn down
 // together before it closes.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,6 +15,8 @@
 namespace rendu {
 struct Contexte;
 }
+
+struct SDL_Window;
 
 namespace mf::app {
 
@@ -32,6 +35,9 @@ struct Graphics {
     bool world_frame_shown = false;
     std::uint64_t world_frame_at = 0;
     gpu::ScreenWindow window;
+    SDL_Window* sdl_window = nullptr;
+    // What the display connection takes at once, as last set for the swapchain's size.
+    std::size_t display_link_bytes = 0;
 
     ~Graphics();
 };
