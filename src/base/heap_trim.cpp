@@ -2,10 +2,12 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "base/log.h"
 #include "base/thread.h"
@@ -18,6 +20,38 @@ bool trim_heap() {
 
 void limit_heap_arenas(int count) {
     if (mallopt(M_ARENA_MAX, count) == 0) log("[app] the malloc arenas cannot be limited to {}", count);
+}
+
+namespace {
+
+struct ScratchReleases {
+    std::mutex mutex;
+    std::vector<void (*)()> releases;
+};
+
+ScratchReleases& scratch_releases() {
+    static ScratchReleases* const all = new ScratchReleases;  // outlives every thread
+    return *all;
+}
+
+}  // namespace
+
+void register_thread_scratch(void (*release)()) {
+    ScratchReleases& all = scratch_releases();
+    std::lock_guard lock(all.mutex);
+    if (std::find(all.releases.begin(), all.releases.end(), release) == all.releases.end())
+        all.releases.push_back(release);
+}
+
+void release_thread_scratch() {
+    ScratchReleases& all = scratch_releases();
+    std::vector<void (*)()> releases;
+    {
+        std::lock_guard lock(all.mutex);
+        releases = all.releases;
+    }
+    for (void (*release)() : releases)
+        release();
 }
 
 namespace {

@@ -19,6 +19,14 @@ bool trim_heap();
 // Call before other threads start.
 void limit_heap_arenas(int count);
 
+// Working memory a thread keeps from one job to the next: scratch buffers that stay at their
+// largest size, bounded caches of values the thread can make again. Each module registers, once,
+// a function that empties the calling thread's own; a pool worker that has waited a while for work
+// runs them all, so that an idle pool holds none of it (a dozen builders keep tens of MiB).
+void register_thread_scratch(void (*release)());
+// Runs every registered release on the calling thread.
+void release_thread_scratch();
+
 // Says that the process is freeing bursts worth returning soon (chunks streamed in or dropped).
 // Safe from any thread.
 void note_heap_work();

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <utility>
 
+#include "base/heap_trim.h"
 #include "base/num.h"
 #include "rendu/contexte.h"
 #include "world/core/sections.h"
@@ -509,6 +510,13 @@ struct JoinScratch {
     std::vector<uint32_t> moved;
 };
 thread_local JoinScratch t_join;
+
+// The packer's buffers of the calling thread, handed back whole.
+void release_pack_scratch() {
+    t_caster = CasterScratch{};
+    t_shared = SharedCorners{};
+    t_join = JoinScratch{};
+}
 
 // The face quad of indices q[0..5] of a slice across `across`; none when it is not one.
 std::optional<FaceQuad> face_quad(const world::MeshBuffers& m, const uint32_t* q, int across) {
@@ -1287,6 +1295,8 @@ std::vector<uint32_t> group_plants_by_cell(const world::MeshBuffers& plants,
 
 PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t>& bytes,
                                 TerrainFaces* faces) {
+    static const bool released_when_idle = (base::register_thread_scratch(&release_pack_scratch), true);
+    (void)released_when_idle;
     if (const auto pre = prepacked_chunk(mesh.mesh)) {
         bytes.insert(bytes.end(), pre->image.begin(), pre->image.end());
         if (faces) *faces = {mesh.mesh.face_starts, mesh.mesh.face_slices};

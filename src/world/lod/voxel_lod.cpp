@@ -9,10 +9,13 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <utility>
 
+#include "base/heap_trim.h"
 #include "base/num.h"
 #include "base/panic.h"
 #include "base/switches.h"
+#include "world/gen/column/thread_caches.h"
 #include "world/lod/far_cache.h"
 #include "world/lod/far_voxel_tiles.h"
 #include "world/seeds/world_kind.h"
@@ -226,7 +229,8 @@ float far_job_score(const FarVoxelJob& job, float fx, float fz, float radius) {
     return score;
 }
 
-std::optional<FarVoxelJob> take_best_far_job(std::vector<FarVoxelJob>& jobs, float fx, float fz, float radius) {
+std::optional<FarVoxelJob> take_best_far_job(std::vector<FarVoxelJob>& jobs, float fx, float fz,
+                                             float radius) {
     if (jobs.empty()) return std::nullopt;
     std::size_t best = 0;
     if (jobs.size() > 1) {
@@ -248,14 +252,27 @@ std::optional<FarVoxelJob> take_best_far_job(std::vector<FarVoxelJob>& jobs, flo
 
 void voxel_lod_worker(base::Sender<FarVoxelMesh> results, std::shared_ptr<FarVoxelQueue> queue,
                       std::shared_ptr<FarWantedKeys> wanted, uint64_t seed) {
+    // A worker that has waited a while for a tile hands back the terrain caches and buffers its
+    // builds filled: the far terrain of a still view keeps none.
+    constexpr auto kIdleBeforeRelease = std::chrono::seconds(2);
+    bool holding = false;
     for (;;) {
         FarVoxelJob job;
         {
             std::unique_lock lock(queue->mutex);
-            queue->wake.wait(lock, [&] { return !queue->jobs.empty() || queue->shutdown; });
+            const auto ready = [&] { return !queue->jobs.empty() || queue->shutdown; };
+            if (!queue->wake.wait_for(lock, kIdleBeforeRelease, ready)) {
+                lock.unlock();
+                if (std::exchange(holding, false)) {
+                    release_thread_terrain_caches();
+                    base::release_thread_scratch();
+                }
+                continue;
+            }
             if (queue->shutdown) return;
             job = std::move(*take_best_far_job(queue->jobs, queue->focus_x, queue->focus_z, queue->radius));
         }
+        holding = true;
         {
             std::lock_guard lock(wanted->mutex);
             if (!wanted->keys.contains(job.key)) continue;
@@ -296,12 +313,14 @@ void far_voxel_workers(FarVoxelState& state, float px, float /*y*/, float pz, fl
     const float reach = kPriorityShare * loaded_radius - 24.0f;
     std::vector<ChunkKey> applied;
     for (const ChunkKey& c : state.pending_chunks) {
-        const float cx = static_cast<float>(c.cx * kChunkSize + 12), cz = static_cast<float>(c.cz * kChunkSize + 12);
+        const float cx = static_cast<float>(c.cx * kChunkSize + 12),
+                    cz = static_cast<float>(c.cz * kChunkSize + 12);
         if (std::hypot(cx - px, cz - pz) < reach) continue;
         applied.push_back(c);
         for (const FarVoxelKey& k : state.live) {
             const TileSquare s = square_of(k);
-            if (s.x0 - 24.0f <= cx && cx < s.x0 + s.c + 24.0f && s.z0 - 24.0f <= cz && cz < s.z0 + s.c + 24.0f)
+            if (s.x0 - 24.0f <= cx && cx < s.x0 + s.c + 24.0f && s.z0 - 24.0f <= cz &&
+                cz < s.z0 + s.c + 24.0f)
                 state.stale.insert(k);
         }
     }
@@ -359,7 +378,8 @@ void far_voxel_workers(FarVoxelState& state, float px, float /*y*/, float pz, fl
     std::vector<FarVoxelJob> fresh;
     for (const PlannedTile& t : plan) {
         const FarVoxelKey k = t.key();
-        const bool rebuild = state.quick_built.contains(k) && !inside.contains(k) && !state.in_flight.contains(k);
+        const bool rebuild =
+            state.quick_built.contains(k) && !inside.contains(k) && !state.in_flight.contains(k);
         const bool was_stale = state.stale.erase(k) > 0;
         if (state.in_flight.contains(k)) continue;
         if (state.live.contains(k) && !rebuild && !was_stale) continue;
@@ -385,7 +405,8 @@ void far_voxel_workers(FarVoxelState& state, float px, float /*y*/, float pz, fl
         std::lock_guard lock(q.mutex);
         {
             std::lock_guard wl(state.wanted_shared->mutex);
-            std::erase_if(q.jobs, [&](const FarVoxelJob& j) { return !state.wanted_shared->keys.contains(j.key); });
+            std::erase_if(q.jobs,
+                          [&](const FarVoxelJob& j) { return !state.wanted_shared->keys.contains(j.key); });
         }
         q.focus_x = px;
         q.focus_z = pz;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/hash.h"
+#include "base/heap_trim.h"
 #include "world/biomes/plant_spots.h"
 #include "world/climate/ext_biomes.h"
 #include "world/core/noise.h"
@@ -353,18 +354,29 @@ BuiltChunk build_into_scratch(BuildScratch& scratch, uint64_t seed, int32_t cx, 
 
 thread_local BuildScratch t_scratch;
 
+void release_build_scratch() {
+    t_scratch = BuildScratch{};
+}
+
+BuildScratch& build_scratch() {
+    static const bool released_when_idle = (base::register_thread_scratch(&release_build_scratch), true);
+    (void)released_when_idle;
+    return t_scratch;
+}
+
 }  // namespace
 
 BuiltChunk build_chunk(uint64_t seed, int32_t cx, int32_t cz, const Chunk& chunk) {
-    BuiltChunk out = build_into_scratch(t_scratch, seed, cx, cz, chunk);
-    out.terrain = exact_copy(t_scratch.terrain);
-    out.water = exact_copy(t_scratch.water);
-    out.glass = exact_copy(t_scratch.glass);
+    BuildScratch& scratch = build_scratch();
+    BuiltChunk out = build_into_scratch(scratch, seed, cx, cz, chunk);
+    out.terrain = exact_copy(scratch.terrain);
+    out.water = exact_copy(scratch.water);
+    out.glass = exact_copy(scratch.glass);
     return out;
 }
 
 BuiltChunk build_chunk(uint64_t seed, int32_t cx, int32_t cz, const Chunk& chunk, const ChunkPacker& pack) {
-    BuildScratch& scratch = t_scratch;
+    BuildScratch& scratch = build_scratch();
     BuiltChunk out = build_into_scratch(scratch, seed, cx, cz, chunk);
     const auto meshes = scratch.lent();
     const std::array<MeshBuffers*, 3> built = {&out.terrain, &out.water, &out.glass};

@@ -11,6 +11,7 @@
 #include <numeric>
 #include <set>
 
+#include "base/heap_trim.h"
 #include "rendu/contexte.h"
 #include "rendu/lavapipe.h"
 #include "rendu/memoire.h"
@@ -590,6 +591,42 @@ TEST(ChunkPacking, WorkerPackedChunkUploadsTheSameImage) {
     ASSERT_EQ(out.size(), 1 + expected.size());
     EXPECT_TRUE(std::equal(out.begin() + 1, out.end(), expected.begin()));
     EXPECT_EQ(std::memcmp(&again, &want, sizeof(want)), 0);
+}
+
+// A worker's packer keeps its buffers from one chunk to the next and hands them back when the
+// worker idles: the image of a chunk is the same whatever the thread packed before it, and after
+// the buffers went.
+TEST(ChunkPacking, ImagesAreTheSameWhateverTheBuffersHeldBefore) {
+    constexpr uint64_t kSeed = 31'337;
+    const std::array<world::ChunkKey, 3> keys = {world::ChunkKey{2, -1}, world::ChunkKey{0, 0},
+                                                 world::ChunkKey{-3, 5}};
+    std::vector<world::BuiltChunk> built;
+    for (const world::ChunkKey key : keys) {
+        const world::Chunk chunk =
+            world::generate_chunk(kSeed, world::ForestGenerator::Models, key.cx, key.cz);
+        built.push_back(world::build_chunk(kSeed, key.cx, key.cz, chunk));
+    }
+    const auto image = [&](std::size_t i) {
+        world::BuiltChunk b = built[i];
+        pack_built_chunk(b);
+        return b.packed;
+    };
+    std::vector<std::vector<uint8_t>> first;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        first.push_back(image(i));
+    for (const std::vector<uint8_t>& bytes : first)
+        EXPECT_FALSE(bytes.empty());
+    base::release_thread_scratch();
+    for (std::size_t i = keys.size(); i-- > 0;) {
+        EXPECT_EQ(image(i), first[i]) << "chunk " << i << " packed after the buffers went";
+        base::release_thread_scratch();
+    }
+    // Each chunk after each other one, on buffers the other left.
+    for (std::size_t a = 0; a < keys.size(); ++a)
+        for (std::size_t b = 0; b < keys.size(); ++b) {
+            (void)image(a);
+            EXPECT_EQ(image(b), first[b]) << "chunk " << b << " packed after chunk " << a;
+        }
 }
 
 // --- Upload budget ---

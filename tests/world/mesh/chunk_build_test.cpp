@@ -9,13 +9,17 @@
 #include <thread>
 
 #include "base/hash.h"
+#include "base/heap_trim.h"
 #include "base/num.h"
 #include "world/biomes/plant_spots.h"
 #include "world/gen/column/chunk_gen.h"
+#include "world/gen/column/column_cache.h"
+#include "world/gen/column/thread_caches.h"
 #include "world/gen/decor/flora_tiles.h"
 #include "world/gen/decor/ground_prop_placement.h"
 #include "world/gen/decor/plant_spot.h"
 #include "world/mesh/forms_survey.h"
+#include "world/same_chunk.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/plants/plant_cells.h"
 #include "world/stream/world.h"
@@ -160,6 +164,56 @@ TEST(ChunkBuild, GeneratedChunksBuildTheSameBytesOnAnyThread) {
         EXPECT_EQ(a.face_starts, b->face_starts);
         EXPECT_EQ(a.light.blocking, b->light.blocking);
         EXPECT_EQ(a.light.ceilings, b->light.ceilings);
+    }
+}
+
+// An idle worker empties its terrain caches and hands back its build buffers: the chunks it makes
+// next, in any order, are the bytes it made with them full.
+TEST(ChunkBuild, ChunksAreTheSameBytesAfterTheThreadHandsBackItsCachesAndBuffers) {
+    struct Case {
+        uint64_t seed;
+        WorldKind kind;
+        std::vector<ChunkKey> keys;
+    };
+    const Case cases[] = {
+        {kIslandsSeed, WorldKind::Islands, {{0, 0}, {1, 0}, {-3, 5}}},
+        {12'345, WorldKind::Biomes, {{0, 0}, {0, 1}, {40, -17}}},
+        {90'001, WorldKind::Biomes, {{-8, 3}, {-7, 3}, {250, 96}}},
+    };
+    for (const Case& c : cases) {
+        register_world_kind(c.seed, c.kind);
+        const auto make = [&](ChunkKey key) {
+            Chunk chunk = generate_chunk(c.seed, ForestGenerator::Models, key.cx, key.cz);
+            BuiltChunk built = build_chunk(c.seed, key.cx, key.cz, chunk);
+            return std::pair{std::move(chunk), std::move(built)};
+        };
+        std::vector<std::pair<Chunk, BuiltChunk>> warm;
+        for (const ChunkKey key : c.keys)
+            warm.push_back(make(key));
+        // The column cache holds what was just sampled, and nothing once handed back.
+        const int32_t x = c.keys[0].cx * kChunkSide + 5, z = c.keys[0].cz * kChunkSide + 7;
+        (void)sample_column_cached(c.seed, x, z);
+        EXPECT_TRUE(column_cache_lookup(column_cache_slot(x, z), c.seed, x, z));
+        release_thread_terrain_caches();
+        base::release_thread_scratch();
+        EXPECT_FALSE(column_cache_lookup(column_cache_slot(x, z), c.seed, x, z));
+        for (std::size_t i = c.keys.size(); i-- > 0;) {
+            const auto [chunk, built] = make(c.keys[i]);
+            SCOPED_TRACE(testing::Message()
+                         << "seed " << c.seed << " chunk " << c.keys[i].cx << ", " << c.keys[i].cz);
+            expect_same_chunk(chunk, warm[i].first);
+            const BuiltChunk& before = warm[i].second;
+            EXPECT_FALSE(built.terrain.vertices.empty());
+            EXPECT_TRUE(same_mesh(built.terrain, before.terrain));
+            EXPECT_TRUE(same_mesh(built.water, before.water));
+            EXPECT_TRUE(same_mesh(built.glass, before.glass));
+            EXPECT_TRUE(same_mesh(built.decoration, before.decoration));
+            EXPECT_EQ(built.decoration_items.size(), before.decoration_items.size());
+            EXPECT_EQ(built.meadow.size(), before.meadow.size());
+            EXPECT_EQ(built.face_starts, before.face_starts);
+            EXPECT_EQ(built.light.blocking, before.light.blocking);
+            EXPECT_EQ(built.light.column_colors, before.light.column_colors);
+        }
     }
 }
 

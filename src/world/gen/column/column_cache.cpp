@@ -65,6 +65,10 @@ Column sample_column_cached(uint64_t seed, int32_t x, int32_t z) {
     return column;
 }
 
+void release_column_cache() {
+    t_cache.reset();
+}
+
 std::optional<Column> column_cache_lookup(uint32_t slot, uint64_t seed, int32_t x, int32_t z) {
     if (!t_cache || slot >= kColumnCacheSlots) return std::nullopt;
     const Slot& s = (*t_cache)[slot];

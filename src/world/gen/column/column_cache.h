@@ -33,6 +33,9 @@ Column sample_column_cached(uint64_t seed, int32_t x, int32_t z);
 // else the terrain column's. `chunk` may be null.
 int32_t column_ground_height(uint64_t seed, const Chunk* chunk, int32_t x, int32_t z);
 
+// Empties the calling thread's column cache and hands back its memory.
+void release_column_cache();
+
 // The cached column when `slot` holds exactly this seed, x and z.
 std::optional<Column> column_cache_lookup(uint32_t slot, uint64_t seed, int32_t x, int32_t z);
 

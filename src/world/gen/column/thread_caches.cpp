@@ -2,6 +2,10 @@
 
 #include "world/caves/cave_mouths.h"
 #include "world/caves/caves.h"
+#include "world/gen/column/column_cache.h"
+#include "world/gen/decor/flora_tiles.h"
+#include "world/gen/decor/ground_prop_placement.h"
+#include "world/gen/trees/tree_choice.h"
 #include "world/gen/trees/tree_layout.h"
 #include "world/water/crevasse.h"
 
@@ -12,6 +16,10 @@ void release_thread_terrain_caches() {
     clear_cave_mouth_caches();
     clear_crevasse_caches();
     clear_tree_layout_caches();
+    clear_alpine_cache();
+    clear_flora_footprints();
+    clear_ground_prop_tiles();
+    release_column_cache();
 }
 
 }  // namespace mf::world

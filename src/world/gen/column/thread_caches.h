@@ -1,7 +1,8 @@
 #pragma once
-// The terrain stages keep per-thread caches (cave cells, crevasse columns, tree layouts, cave
-// mouths) bounded per thread. A thread that has stopped generating for a while empties its own,
-// so that a pool of mostly idle threads does not keep a full set each.
+// The terrain stages keep per-thread caches (columns, cave cells, crevasse columns, tree layouts
+// and tree lines, cave mouths, flora footprints, ground-prop tiles) bounded per thread. A thread that has
+// stopped generating for a while empties its own, so that a pool of mostly idle threads does not keep a full
+// set each.
 
 namespace mf::world {
 

@@ -56,8 +56,10 @@ namespace {
 // Centre x, z, cos(yaw), −sin(yaw) and the half extents 0.85·scale·half_x, 0.85·scale·half_z.
 using Footprint = std::array<float, 6>;
 
+thread_local absl::flat_hash_map<TileCacheKey, std::vector<Footprint>> t_footprints;
+
 const std::vector<Footprint>& tile_footprints(uint64_t seed, int32_t tx, int32_t tz) {
-    thread_local absl::flat_hash_map<TileCacheKey, std::vector<Footprint>> cache;
+    auto& cache = t_footprints;
     if (cache.size() > 2048) cache.clear();
     const TileCacheKey key{seed, tx, tz};
     if (const auto it = cache.find(key); it != cache.end()) return it->second;
@@ -77,6 +79,10 @@ const std::vector<Footprint>& tile_footprints(uint64_t seed, int32_t tx, int32_t
 }
 
 }  // namespace
+
+void clear_flora_footprints() {
+    t_footprints = {};
+}
 
 bool flora_prop_covers(uint64_t seed, int32_t x, int32_t z) {
     if (flora_catalogue().empty() || !flora_enabled() || world_kind_of_seed(seed) != WorldKind::Biomes)

@@ -18,6 +18,9 @@ using FloraTileList = std::shared_ptr<const std::vector<FloraProp>>;
 FloraTileList flora_props_in_tile(uint64_t seed, int32_t tx, int32_t tz);
 // Tiles the cache holds now.
 std::size_t flora_tile_cache_size();
+// Empties the calling thread's table of tile footprints (flora_prop_covers) and hands back its
+// memory.
+void clear_flora_footprints();
 
 // Whether block column (x, z) of a Biomes world lies under a ground flora prop (floating plants
 // aside): within half a block of its centre, or inside 0.85 of its turned half size. Footprints

@@ -318,8 +318,16 @@ bool prop_box_covers(const PropBox& b, int32_t x, int32_t z) {
     return true;
 }
 
+namespace {
+thread_local absl::flat_hash_map<std::tuple<uint64_t, int32_t, int32_t>, BoxList> t_prop_tiles;
+}  // namespace
+
+void clear_ground_prop_tiles() {
+    t_prop_tiles = {};
+}
+
 bool ground_props_near(uint64_t seed, int32_t x, int32_t z) {
-    thread_local absl::flat_hash_map<std::tuple<uint64_t, int32_t, int32_t>, BoxList> tiles;
+    auto& tiles = t_prop_tiles;
     const int32_t tx = base::floor_div(x, kGroundPropTile), tz = base::floor_div(z, kGroundPropTile);
     const int32_t lx = x - kGroundPropTile * tx, lz = z - kGroundPropTile * tz;
     auto wanted = [](int32_t offset, int32_t local) {

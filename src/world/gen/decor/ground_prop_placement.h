@@ -63,6 +63,8 @@ bool prop_box_covers(const PropBox& box, int32_t x, int32_t z);
 // Whether a ground prop clear of trees covers block cell (x, z). Tiles are built once per thread
 // (the map is emptied past 2048 tiles).
 bool ground_props_near(uint64_t seed, int32_t x, int32_t z);
+// Empties the calling thread's tiles of ground_props_near and hands back their memory.
+void clear_ground_prop_tiles();
 
 // A kind's reach: √(half_x² + half_z²) · scale from the size table.
 float ground_prop_radius(uint16_t kind, float scale);

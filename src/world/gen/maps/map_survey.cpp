@@ -1,14 +1,17 @@
 #include "world/gen/maps/map_survey.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "base/num.h"
 #include "base/panic.h"
 #include "world/core/block.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/column/column_cache.h"
+#include "world/gen/column/thread_caches.h"
 #include "world/gen/structures/settlements.h"
 #include "world/water/column.h"
 #include "world/water/forest_density.h"
@@ -210,7 +213,17 @@ MapPixel survey_column_colour(const Column& c) {
 
 void map_survey_worker(base::Receiver<MapTileRequest> requests, base::Sender<MapTileReply> replies,
                        uint64_t seed) {
-    while (const auto request = requests.recv()) {
+    // Between the map's bursts of tiles the worker hands back the terrain caches its tiles filled.
+    constexpr auto kIdleBeforeRelease = std::chrono::seconds(2);
+    bool holding = false;
+    for (;;) {
+        auto request = requests.recv_timeout(kIdleBeforeRelease);
+        if (!request) {
+            if (request.error() == base::RecvError::Disconnected) return;
+            if (std::exchange(holding, false)) release_thread_terrain_caches();
+            continue;
+        }
+        holding = true;
         MapTileReply reply{request->tx, request->tz, survey_map_tile(seed, request->tx, request->tz)};
         if (!replies.send(std::move(reply))) break;
     }

@@ -202,6 +202,10 @@ std::size_t alpine_cache_size() {
     return tree_line_cells().size();
 }
 
+void clear_alpine_cache() {
+    tree_line_cells() = {};
+}
+
 std::optional<TreeLine> tree_line_at(uint64_t seed, int32_t x, int32_t z, int32_t surface_height,
                                      Biome biome) {
     if (world_kind_of_seed(seed) != WorldKind::Biomes || !tree_line_biome(biome.kind) || surface_height < 11)

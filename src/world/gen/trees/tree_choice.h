@@ -31,6 +31,8 @@ struct TreeLine {
 std::optional<TreeLine> alpine_cache_get(uint64_t seed, int32_t cell_x, int32_t cell_z);
 void alpine_cache_put(uint64_t seed, int32_t cell_x, int32_t cell_z, TreeLine value);
 std::size_t alpine_cache_size();
+// Empties the calling thread's tree-line cache and hands back its memory.
+void clear_alpine_cache();
 
 // The tree line at column (x, z) of a Biomes world, for the mountain biomes from surface height 11
 // up; none elsewhere. Cached per thread and 8 × 8-block cell.

@@ -8,6 +8,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -15,19 +16,35 @@
 #include <string_view>
 #include <utility>
 
+#include "base/heap_trim.h"
 #include "base/log.h"
 #include "base/panic.h"
+#include "world/gen/column/thread_caches.h"
 #include "world/mesh/chunk_build.h"
 #include "world/stream/cache/chunk_cache.h"
 
 namespace mf::world {
 namespace {
 
+// A worker that has waited this long for a job hands back its caches and build buffers: while the
+// view is still, a pool of builders would otherwise keep a full set each for good.
+constexpr auto kIdleBeforeRelease = std::chrono::seconds(2);
+
 template <class T>
-std::optional<T> take_job(SharedReceiver<T>& jobs) {
-    // The workers of one kind share the receiver; the one holding the lock waits for the next job.
-    std::lock_guard lock(jobs.mutex);
-    return jobs.rx.recv();
+std::optional<T> take_job(SharedReceiver<T>& jobs, bool& holding) {
+    for (;;) {
+        // The workers of one kind wait on the one channel side by side, each for a while at most.
+        auto job = jobs.rx.recv_timeout(kIdleBeforeRelease);
+        if (job) {
+            holding = true;
+            return std::move(*job);
+        }
+        if (job.error() == base::RecvError::Disconnected) return std::nullopt;
+        if (std::exchange(holding, false)) {
+            release_thread_terrain_caches();
+            base::release_thread_scratch();
+        }
+    }
 }
 
 // Builds allocate and free meshes of a few hundred kilobytes each, many threads at once. With
@@ -143,7 +160,8 @@ void world_job_queue_worker(std::shared_ptr<SharedReceiver<WorldJob>> jobs,
     lower_current_thread_priority();
     keep_freed_memory_for_builds();
     absl::flat_hash_set<ChunkKey> reported;
-    while (auto job = take_job(*jobs)) {
+    bool holding = false;
+    while (auto job = take_job(*jobs, holding)) {
         const bool skip = outside_focus(focus->snapshot(), job->key);
         if (!skip) {
             try {
@@ -165,7 +183,8 @@ void remesh_worker(std::shared_ptr<SharedReceiver<RemeshJob>> jobs, base::Sender
                    base::Sender<WorldJobResult> failures, uint64_t seed, ChunkMaker maker) {
     keep_freed_memory_for_builds();
     absl::flat_hash_set<ChunkKey> reported;
-    while (auto job = take_job(*jobs)) {
+    bool holding = false;
+    while (auto job = take_job(*jobs, holding)) {
         const ChunkKey key = job->job.key;
         try {
             apply_job_to_chunk(job->job, job->chunk);

@@ -19,7 +19,6 @@ enum class ForestGenerator : uint8_t;
 // The receiving end of a job channel, shared by the workers of one kind.
 template <class T>
 struct SharedReceiver {
-    std::mutex mutex;
     base::Receiver<T> rx;
 };
 
