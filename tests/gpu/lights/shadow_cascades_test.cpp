@@ -404,6 +404,13 @@ TEST(ShadowCascades, AMoversSweptBoxHoldsItsBoxAndItsShiftedCopyWidened) {
     EXPECT_NEAR(ahead.max.y, 64.8f, 1e-5f);
     EXPECT_EQ(ahead.min.z, 0.0f);
     EXPECT_EQ(ahead.max.z, 1.0f);
+    // Without a limit the corner nearest the low sun (its back top) is what reaches the far plane:
+    // the others get there sooner.
+    const glm::mat4 low_map = shadow_matrix(eye, low, near_shadow_extent_cpu, 640);
+    const ShadowCasterMark far = shadow_sweep_box(mark, low_map, low, 0.0f);
+    const float s = far.max.x - mark.max.x;
+    EXPECT_NEAR(far.min.y, mark.min.y - s, 1e-3f);
+    EXPECT_NEAR((low_map * glm::vec4(mark.min.x + s, mark.max.y - s, mark.min.z, 1.0f)).z, 1.0f, 1e-4f);
 }
 
 // The sweep of a mover's shadow stops once its box (widened by the filter's reach) has sunk wholly
