@@ -925,19 +925,24 @@ void sort_near_shadow_casters(FrameData& d, bool moved, const glm::mat4* before,
     // The live maps draw the moving casters whose shadow may land in the view; they are made
     // again only when one of those moved, came or went, or when the still map was redrawn.
     // The sweep stops where the shadow has sunk into whole cubes of ground, which shade the map
-    // beyond them themselves.
+    // beyond them themselves. A caster wholly behind the land shows no shadow on itself, and one
+    // whose sweep lies wholly behind it none on anything the view shows.
     const Frustum view = frustum_planes(d.camera.view_projection);
     std::vector<uint8_t> drawn(casters.size(), 0);
     std::vector<ShadowCasterMark> movers;
+    const auto box_of = [](const ShadowCasterMark& mark) {
+        return Box3{{mark.min.x, mark.min.y, mark.min.z}, {mark.max.x, mark.max.y, mark.max.z}};
+    };
     const auto may_show = [&](const ShadowCasterMark& mark) {
-        if (frustum_has_box(view,
-                            Box3{{mark.min.x, mark.min.y, mark.min.z}, {mark.max.x, mark.max.y, mark.max.z}}))
-            return true;
+        if (frustum_has_box(view, box_of(mark)) && !land_hides(d.draws.land, box_of(mark))) return true;
         // The landing is looked for only when the whole sweep would keep it.
         if (!shadow_may_reach_view(mark, near.matrix, d.light, view)) return false;
         const float limit = shadow_landing_reach(mark, d.light, 2.0f * texel, kShadowLookupBiasBlocks,
                                                  kLandingSweepBlocks, ground_top);
-        return shadow_may_reach_view(mark, near.matrix, d.light, view, limit);
+        if (!shadow_may_reach_view(mark, near.matrix, d.light, view, limit)) return false;
+        return !land_hides(d.draws.land,
+                           box_of(shadow_sweep_box(mark, near.matrix, d.light,
+                                                   2.0f * texel + kShadowLookupBiasBlocks, limit)));
     };
     for (size_t i = 0; i < casters.size(); ++i)
         if (!sorting.still[i] && may_show(marks[i])) {

@@ -105,7 +105,8 @@ uint64_t draw_split_mesh_tail(const DrawRange& mesh, VkCommandBuffer cmd, VkBuff
 uint64_t draw_water_head(PassFrame& f, const ChunkGpu& chunk, const Frustum& planes, const glm::vec3& eye,
                          bool calm) {
     if (!chunk.buffer) return 0;
-    const WaterHeadDraw draw = water_head_spans(chunk.packed, planes, eye, f.data.k, calm);
+    const WaterHeadDraw draw =
+        water_head_spans(chunk.packed, planes, eye, f.data.k, calm, &f.data.draws.land);
     const std::vector<IndexSpan>& spans = draw.spans;
     if (spans.empty()) return 0;
     const DrawRange& mesh = *draw.range;
@@ -1038,7 +1039,7 @@ bool water_lies_flat(const glm::vec4& waves, const glm::vec4& camera_light, floa
 }
 
 WaterHeadDraw water_head_spans(const PackedChunkMesh& packed, const std::array<glm::vec4, 6>& planes,
-                               const glm::vec3& eye, float k, bool calm) {
+                               const glm::vec3& eye, float k, bool calm, const LandDepth* land) {
     const std::optional<IndexSpan> head = split_mesh_head(packed.ranges[1]);
     if (!head || head->count == 0) return {&packed.ranges[1], {}};
     const bool cells = std::any_of(packed.water_cells.begin(), packed.water_cells.end(),
@@ -1055,6 +1056,7 @@ WaterHeadDraw water_head_spans(const PackedChunkMesh& packed, const std::array<g
         box.min[1] -= 1.0f;
         box.max[1] += 1.0f;
         if (!frustum_has_box(planes, far_dropped_box(box, {eye.x, eye.y, eye.z}, k))) continue;
+        if (land && land_hides(*land, box)) continue;
         const IndexSpan span = flat ? packed.calm_spans[c] : IndexSpan{head->first + cell.first, cell.count};
         if (!out.empty() && out.back().first + out.back().count == span.first)
             out.back().count += span.count;

@@ -105,13 +105,15 @@ void record_display_pass(PassFrame& f, VkImageView target_view);
 // cells whose box, a block higher and lower for the waves and lowered by the curvature k as seen
 // from `eye`, meets the frustum, neighbouring cells' spans joined. The whole head when the chunk
 // has no water cells; none without a head. With `calm` (the sea lies flat: no waves and k 0) the
-// spans are of the chunk's calm water where it has some.
+// spans are of the chunk's calm water where it has some. With `land`, a cell whose box (the waves'
+// block either way included) lies wholly behind the land is left out too.
 struct WaterHeadDraw {
     const DrawRange* range = nullptr;  // the index list the spans count in
     std::vector<IndexSpan> spans;
 };
 WaterHeadDraw water_head_spans(const PackedChunkMesh& packed, const std::array<glm::vec4, 6>& planes,
-                               const glm::vec3& eye, float k, bool calm = false);
+                               const glm::vec3& eye, float k, bool calm = false,
+                               const LandDepth* land = nullptr);
 
 // Whether the frame's still water lies flat, as the world vertices draw it: no wave height
 // (`waves` x not above 0, or the wave mode in `camera_light` y at 1.5 or more) and no bend (the

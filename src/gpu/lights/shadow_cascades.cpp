@@ -236,10 +236,13 @@ CasterSorting sort_shadow_casters(std::vector<TrackedCaster>& tracked, std::vect
     return out;
 }
 
-bool shadow_may_reach_view(const ShadowCasterMark& caster, const glm::mat4& light_matrix,
-                           const glm::vec3& light, const std::array<glm::vec4, 6>& view, float limit) {
-    // How far along the light each corner may cast before it leaves the map's depth: the
-    // farthest of them, so the swept box holds every corner's shadow.
+namespace {
+
+// How far along the light a caster's box is swept: as far as each corner may cast before it
+// leaves the map's depth (the farthest of them, so the swept box holds every corner's shadow),
+// or `limit`.
+glm::vec3 shadow_shift(const ShadowCasterMark& caster, const glm::mat4& light_matrix, const glm::vec3& light,
+                       float limit) {
     const glm::vec4 step = light_matrix * glm::vec4(-light, 0.0f);
     float reach = 0.0f;
     if (step.z > 0.0f)
@@ -249,7 +252,23 @@ bool shadow_may_reach_view(const ShadowCasterMark& caster, const glm::mat4& ligh
             const float z = (light_matrix * glm::vec4(p, 1.0f)).z;
             reach = std::max(reach, (1.0f - z) / step.z);
         }
-    const glm::vec3 shift = -light * std::min(reach, limit);
+    return -light * std::min(reach, limit);
+}
+
+}  // namespace
+
+ShadowCasterMark shadow_sweep_box(const ShadowCasterMark& caster, const glm::mat4& light_matrix,
+                                  const glm::vec3& light, float widen, float limit) {
+    const glm::vec3 shift = shadow_shift(caster, light_matrix, light, limit);
+    ShadowCasterMark out = caster;
+    out.min = glm::min(caster.min, caster.min + shift) - widen;
+    out.max = glm::max(caster.max, caster.max + shift) + widen;
+    return out;
+}
+
+bool shadow_may_reach_view(const ShadowCasterMark& caster, const glm::mat4& light_matrix,
+                           const glm::vec3& light, const std::array<glm::vec4, 6>& view, float limit) {
+    const glm::vec3 shift = shadow_shift(caster, light_matrix, light, limit);
     // The box swept along the light is the hull of the box and its shifted copy: a plane has it
     // all outside when it has both outside.
     for (const glm::vec4& plane : view) {

@@ -155,6 +155,13 @@ bool shadow_may_reach_view(const ShadowCasterMark& caster, const glm::mat4& ligh
                            const glm::vec3& light, const std::array<glm::vec4, 6>& view,
                            float limit = std::numeric_limits<float>::infinity());
 
+// The box that holds a caster's box swept away from the light as shadow_may_reach_view sweeps it
+// (as far as the map's depth, or `limit` blocks), widened by `widen` blocks every way (the filter's
+// reach): every point its shadow may darken lies in it.
+ShadowCasterMark shadow_sweep_box(const ShadowCasterMark& caster, const glm::mat4& light_matrix,
+                                  const glm::vec3& light, float widen,
+                                  float limit = std::numeric_limits<float>::infinity());
+
 // The top of the ground a column (x, z) holds for certain: one above the highest of the whole
 // opaque cubes that run up from the bottom of the world there (-infinity where nothing is known).
 using GroundTop = std::function<float(int32_t x, int32_t z)>;

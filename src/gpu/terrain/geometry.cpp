@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -909,20 +910,23 @@ struct PackedWater {
     std::array<IndexSpan, 9> calm_spans{};
 };
 
-PackedWater pack_water(const world::MeshBuffers& water) {
+// The calm water's rims keep the corners of the packed terrain's and the glass's faces.
+PackedWater pack_water(const world::BuiltChunk& m, const world::MeshBuffers& terrain) {
+    const world::MeshBuffers& water = m.water;
     PackedWater w;
     auto [indices, moved] =
         has_split_triangles(water) ? split_water_indices(water) : std::pair(water.indices, uint32_t{0});
     w.moved = moved;
     w.grouped = group_water_by_cell(water, indices, moved, w.cells);
-    w.calm = calm_water_indices(water, w.grouped, w.cells, w.calm_spans);
+    const std::array<std::span<const world::MeshVertex>, 2> others{terrain.vertices, m.glass.vertices};
+    w.calm = calm_water_indices(water, w.grouped, w.cells, w.calm_spans, others);
     return w;
 }
 
 uint64_t image_size_without_caster(const world::BuiltChunk& m, const world::MeshBuffers& terrain) {
     return sub_mesh_image_size(terrain.vertices.size(), terrain.indices.size()) +
            sub_mesh_image_size(m.water.vertices.size(), packed_water_indices(m.water)) +
-           sub_mesh_image_size(0, pack_water(m.water).calm.size()) +
+           sub_mesh_image_size(0, pack_water(m, terrain).calm.size()) +
            sub_mesh_image_size(m.glass.vertices.size(), m.glass.indices.size()) +
            sub_mesh_image_size(m.decoration.vertices.size(), m.decoration.indices.size()) +
            16 * uint64_t{m.meadow.size()};
@@ -1123,16 +1127,18 @@ std::vector<uint32_t> group_water_by_cell(const world::MeshBuffers& water, std::
 
 namespace {
 
-// A still-water top's vertex as a flat sea draws it: its place aside, and its wave codes (u and v,
-// the openness and shore the waves read; the surface's texture coordinates come from its place).
+// A still-water top's vertex as a flat sea draws it: its place aside, its wave codes (u and v,
+// the openness and shore the waves read; the surface's texture coordinates come from its place)
+// and its depth, which may change across a joined rectangle as long as it does so evenly.
 world::MeshVertex calm_record(world::MeshVertex v) {
-    v.x = v.z = v.u = v.v = 0.0f;
+    v.x = v.z = v.u = v.v = v.value = 0.0f;
     return v;
 }
 
 // The base vertex of a still-water top quad at indices [i, i + 6): the square's two triangles as the
-// still water lays them (corners (0,0), (1,0), (1,1), (0,1) from the base, one diagonal) and one
-// calm record.
+// still water lays them (corners (0,0), (1,0), (1,1), (0,1) from the base, one diagonal), one
+// calm record, and a depth even over the square (the two diagonals' ends sum alike), so that its
+// two triangles lie in one plane of depth.
 std::optional<uint32_t> calm_top_quad(const world::MeshBuffers& water, std::span<const uint32_t> idx,
                                       size_t i) {
     const uint32_t b = idx[i];
@@ -1151,32 +1157,140 @@ std::optional<uint32_t> calm_top_quad(const world::MeshBuffers& water, std::span
         const world::MeshVertex r = calm_record(v);
         if (std::memcmp(&r, &calm, sizeof r) != 0) return std::nullopt;
     }
+    const auto depth = [&](uint32_t c) { return double(water.vertices[b + c].value); };
+    if (depth(0) + depth(2) != depth(1) + depth(3)) return std::nullopt;
     return b;
+}
+
+// The depth over a joined rectangle: its value at (x, z), from the first top's base corner.
+struct DepthPlane {
+    double x0 = 0.0, z0 = 0.0, at = 0.0, along_x = 0.0, along_z = 0.0;
+    double operator()(double x, double z) const { return at + along_x * (x - x0) + along_z * (z - z0); }
+};
+
+DepthPlane depth_plane(const world::MeshBuffers& water, uint32_t b) {
+    const world::MeshVertex& o = water.vertices[b];
+    return {o.x, o.z, o.value, double(water.vertices[b + 1].value) - o.value,
+            double(water.vertices[b + 3].value) - o.value};
+}
+
+bool on_plane(const world::MeshBuffers& water, uint32_t b, const DepthPlane& plane) {
+    for (uint32_t c = 0; c < 4; ++c) {
+        const world::MeshVertex& v = water.vertices[b + c];
+        if (double(v.value) != plane(v.x, v.z)) return false;
+    }
+    return true;
+}
+
+using Point = std::array<float, 3>;
+
+// A rectangle of tops joined within a cell: its first square (x, z), its size and its base top.
+struct CalmRect {
+    int32_t x = 0, z = 0, w = 1, h = 1;
+    uint32_t base = 0;
+};
+
+// The rectangle's triangles: its rim keeps the corners, every point where `fixed` holds a vertex of
+// another surface, and every point of a side on the chunk's border (the next chunk's corners are not
+// known here), so that no corner of a neighbour comes to stand on one of its edges. With points kept
+// on at most two opposite sides, or with a corner whose two sides keep none, it is cut without a
+// point inside (a fan from that corner, or a zigzag between the two sides); else a fan from a
+// corner inside reaches every rim point. `corner(i, j)` is the vertex at grid point (i, j).
+template <class Corner>
+void emit_calm_rect(const CalmRect& r, float y, const std::vector<Point>& fixed, const Corner& corner,
+                    std::vector<uint32_t>& out) {
+    const auto kept = [&](int32_t i, int32_t j, bool border) {
+        return border || std::binary_search(fixed.begin(), fixed.end(), Point{float(i), y, float(j)});
+    };
+    const auto on_border = [](int32_t v) { return base::floor_mod(v, world::kChunkSize) == 0; };
+    // The rim from (x, z) along +x, +z, -x and -z; side s starts at rim point first[s].
+    std::vector<std::array<int32_t, 2>> rim;
+    std::array<size_t, 4> first{};
+    std::array<bool, 4> clean{true, true, true, true};
+    const auto side = [&](int s, int32_t i0, int32_t j0, int32_t di, int32_t dj, int32_t n, bool border) {
+        first[size_t(s)] = rim.size();
+        rim.push_back({i0, j0});
+        for (int32_t k = 1; k < n; ++k)
+            if (kept(i0 + k * di, j0 + k * dj, border)) {
+                rim.push_back({i0 + k * di, j0 + k * dj});
+                clean[size_t(s)] = false;
+            }
+    };
+    side(0, r.x, r.z, 1, 0, r.w, on_border(r.z));
+    side(1, r.x + r.w, r.z, 0, 1, r.h, on_border(r.x + r.w));
+    side(2, r.x + r.w, r.z + r.h, -1, 0, r.w, on_border(r.z + r.h));
+    side(3, r.x, r.z + r.h, 0, -1, r.h, on_border(r.x));
+    const size_t n = rim.size();
+    const auto at = [&](size_t k) { return corner(rim[k % n][0], rim[k % n][1]); };
+    // Triangles go against the rim's order, as the still water lays its squares.
+    const auto triangle = [&](size_t a, size_t b, size_t c) {
+        std::array<size_t, 3> t{a % n, b % n, c % n};
+        std::sort(t.begin(), t.end());
+        out.insert(out.end(), {at(t[2]), at(t[1]), at(t[0])});
+    };
+    // Rim corner c lies between sides c - 1 and c.
+    for (size_t c = 0; c < 4; ++c)
+        if (clean[c] && clean[(c + 3) % 4]) {
+            for (size_t k = 1; k + 1 < n; ++k)
+                triangle(first[c], first[c] + k, first[c] + k + 1);
+            return;
+        }
+    for (size_t s = 0; s < 2; ++s) {
+        if (!clean[s + 1] || !clean[(s + 3) % 4]) continue;
+        // A zigzag between side s (from its first point on) and the opposite side (from its last),
+        // stepping on the side whose next point lies nearer the start.
+        const size_t a_end = first[s + 1], b_start = first[s + 2];
+        size_t a = first[s], b = s == 0 ? first[3] : n;
+        const auto along = [&](size_t k) {
+            const auto& p = rim[k % n];
+            return s == 0 ? p[0] : p[1];
+        };
+        // b walks the opposite side backwards, from the corner beside side s's first point.
+        while (a < a_end || b > b_start) {
+            const bool step_a = b <= b_start || (a < a_end && along(a + 1) <= along(b - 1));
+            if (step_a) {
+                triangle(a, a + 1, b);
+                ++a;
+            } else {
+                triangle(a, b - 1, b);
+                --b;
+            }
+        }
+        return;
+    }
+    const uint32_t hub = corner(r.x + r.w / 2, r.z + r.h / 2);
+    for (size_t k = 0; k < n; ++k)
+        out.insert(out.end(), {hub, at(k + 1), at(k)});
 }
 
 }  // namespace
 
 std::vector<uint32_t> calm_water_indices(const world::MeshBuffers& water, std::span<const uint32_t> grouped,
                                          const std::array<GrassCell, 9>& cells,
-                                         std::array<IndexSpan, 9>& spans) {
+                                         std::array<IndexSpan, 9>& spans,
+                                         std::span<const std::span<const world::MeshVertex>> others) {
     spans = {};
     if (water.vertices.size() > kMaxShortIndexVertices) return {};
-    std::vector<uint32_t> out;
-    bool joined = false;
-    for (size_t c = 0; c < cells.size(); ++c) {
-        const GrassCell& cell = cells[c];
-        const auto first = uint32_t(out.size());
-        // The cell's tops by their place in its 8 x 8 squares; a second top on a square stays apart.
+    // Per cell: its tops by their place in its 8 x 8 squares (a second top on a square stays apart),
+    // its other triangles, and the rectangles its tops join into.
+    struct Cell {
         std::array<std::optional<uint32_t>, 64> at{};
         std::vector<uint32_t> others;
-        const size_t end = std::min<size_t>(cell.first + size_t{cell.count}, grouped.size());
-        for (size_t i = cell.first; i < end;) {
+        std::vector<CalmRect> rects;
+        std::vector<uint32_t> lone;
+    };
+    std::array<Cell, 9> laid;
+    bool joined = false;
+    for (size_t c = 0; c < cells.size(); ++c) {
+        Cell& cell = laid[c];
+        const size_t end = std::min<size_t>(cells[c].first + size_t{cells[c].count}, grouped.size());
+        for (size_t i = cells[c].first; i < end;) {
             const std::optional<uint32_t> b = i + 6 <= end ? calm_top_quad(water, grouped, i) : std::nullopt;
             if (b) {
                 const world::MeshVertex& o = water.vertices[*b];
                 const int32_t x = base::floor_mod(int32_t(o.x), world::kChunkSize) % 8;
                 const int32_t z = base::floor_mod(int32_t(o.z), world::kChunkSize) % 8;
-                std::optional<uint32_t>& slot = at[size_t(z * 8 + x)];
+                std::optional<uint32_t>& slot = cell.at[size_t(z * 8 + x)];
                 if (!slot) {
                     slot = *b;
                     i += 6;
@@ -1184,23 +1298,24 @@ std::vector<uint32_t> calm_water_indices(const world::MeshBuffers& water, std::s
                 }
             }
             const size_t n = std::min<size_t>(b ? 6 : 3, end - i);
-            others.insert(others.end(), grouped.begin() + ptrdiff_t(i), grouped.begin() + ptrdiff_t(i + n));
+            cell.others.insert(cell.others.end(), grouped.begin() + ptrdiff_t(i),
+                               grouped.begin() + ptrdiff_t(i + n));
             i += n;
         }
-        // Whether two tops share their calm record.
-        const auto same = [&](uint32_t a, uint32_t b) {
-            const world::MeshVertex u = calm_record(water.vertices[a]), v = calm_record(water.vertices[b]);
-            return std::memcmp(&u, &v, sizeof u) == 0;
-        };
+        // Greedy rectangles of tops of one calm record whose depths lie in one plane.
         std::array<bool, 64> used{};
         for (int32_t z = 0; z < 8; ++z)
             for (int32_t x = 0; x < 8; ++x) {
                 const size_t k = size_t(z * 8 + x);
-                if (!at[k] || used[k]) continue;
-                const uint32_t b = *at[k];
+                if (!cell.at[k] || used[k]) continue;
+                const uint32_t b = *cell.at[k];
+                const world::MeshVertex calm = calm_record(water.vertices[b]);
+                const DepthPlane plane = depth_plane(water, b);
                 const auto free = [&](int32_t i, int32_t j) {
                     const size_t s = size_t(j * 8 + i);
-                    return at[s] && !used[s] && same(*at[s], b);
+                    if (!cell.at[s] || used[s]) return false;
+                    const world::MeshVertex r = calm_record(water.vertices[*cell.at[s]]);
+                    return std::memcmp(&r, &calm, sizeof r) == 0 && on_plane(water, *cell.at[s], plane);
                 };
                 int32_t w = 1, h = 1;
                 while (x + w < 8 && free(x + w, z))
@@ -1210,44 +1325,89 @@ std::vector<uint32_t> calm_water_indices(const world::MeshBuffers& water, std::s
                         grows = free(i, z + h);
                     if (grows) ++h;
                 }
-                // A strip a block wide saves nothing: its tops stay as they are.
-                if (w < 2 || h < 2) w = h = 1;
                 for (int32_t j = z; j < z + h; ++j)
                     for (int32_t i = x; i < x + w; ++i)
                         used[size_t(j * 8 + i)] = true;
-                // The vertex at corner (i, j) of the squares: of the square there or the one before.
-                const auto corner = [&](int32_t i, int32_t j) {
-                    const int32_t si = std::min(i, x + w - 1), sj = std::min(j, z + h - 1);
-                    static constexpr std::array<std::array<uint32_t, 2>, 2> kOf{{{0, 3}, {1, 2}}};
-                    return *at[size_t(sj * 8 + si)] + kOf[i > si][j > sj];
-                };
                 if (w == 1 && h == 1) {
-                    out.insert(out.end(), {b, b + 2, b + 1, b, b + 3, b + 2});
+                    cell.lone.push_back(b);
                     continue;
                 }
+                const world::MeshVertex& o = water.vertices[b];
+                cell.rects.push_back({int32_t(o.x), int32_t(o.z), w, h, b});
                 joined = true;
-                // A fan from a corner inside to every corner on the rim, so that each square beside
-                // the rectangle meets whole edges of it: no gap opens where a finer square's corner
-                // stands on the rectangle's side.
-                const uint32_t hub = corner(x + w / 2, z + h / 2);
-                std::vector<uint32_t> rim;
-                for (int32_t i = x; i < x + w; ++i)
-                    rim.push_back(corner(i, z));
-                for (int32_t j = z; j < z + h; ++j)
-                    rim.push_back(corner(x + w, j));
-                for (int32_t i = x + w; i > x; --i)
-                    rim.push_back(corner(i, z + h));
-                for (int32_t j = z + h; j > z; --j)
-                    rim.push_back(corner(x, j));
-                for (size_t r = 0; r < rim.size(); ++r)
-                    out.insert(out.end(), {hub, rim[(r + 1) % rim.size()], rim[r]});
             }
-        out.insert(out.end(), others.begin(), others.end());
-        spans[c] = {first, uint32_t(out.size()) - first};
     }
-    if (!joined) {
-        spans = {};
-        return {};
+    if (!joined) return {};
+    // The points a rectangle's rim must keep: the vertices of every other surface at the height of
+    // some rectangle, the water's left apart and the rectangles' corners.
+    std::vector<float> heights;
+    for (const Cell& cell : laid)
+        for (const CalmRect& r : cell.rects)
+            heights.push_back(water.vertices[r.base].y);
+    std::sort(heights.begin(), heights.end());
+    std::vector<Point> fixed;
+    const auto fix = [&](const world::MeshVertex& v) {
+        if (std::binary_search(heights.begin(), heights.end(), v.y)) fixed.push_back({v.x, v.y, v.z});
+    };
+    for (const std::span<const world::MeshVertex> mesh : others)
+        for (const world::MeshVertex& v : mesh)
+            fix(v);
+    std::vector<uint8_t> in_rect(water.vertices.size(), 0);
+    for (const Cell& cell : laid) {
+        for (size_t s = 0; s < 64; ++s)
+            if (cell.at[s])
+                for (uint32_t c = 0; c < 4; ++c)
+                    in_rect[*cell.at[s] + c] = 1;
+        for (const uint32_t b : cell.lone)
+            for (uint32_t c = 0; c < 4; ++c)
+                in_rect[b + c] = 0;
+    }
+    // The head's triangles outside the cells' tops (the other triangles and the tail) keep theirs.
+    for (const uint32_t i : grouped)
+        if (i < water.vertices.size() && !in_rect[i]) fix(water.vertices[i]);
+    for (const Cell& cell : laid)
+        for (const CalmRect& r : cell.rects) {
+            const float y = water.vertices[r.base].y;
+            for (const int32_t j : {r.z, r.z + r.h})
+                for (const int32_t i : {r.x, r.x + r.w})
+                    fixed.push_back({float(i), y, float(j)});
+        }
+    std::sort(fixed.begin(), fixed.end());
+    std::vector<uint32_t> out;
+    for (size_t c = 0; c < cells.size(); ++c) {
+        const Cell& cell = laid[c];
+        const auto first = uint32_t(out.size());
+        // The lone tops and rectangles in the order of their first square.
+        std::vector<std::pair<uint32_t, int32_t>> order;  // (square, rect index or -1 - lone index)
+        const auto square_of = [&](uint32_t b) {
+            const world::MeshVertex& o = water.vertices[b];
+            return uint32_t((base::floor_mod(int32_t(o.z), world::kChunkSize) % 8) * 8 +
+                            base::floor_mod(int32_t(o.x), world::kChunkSize) % 8);
+        };
+        for (size_t i = 0; i < cell.rects.size(); ++i)
+            order.emplace_back(square_of(cell.rects[i].base), int32_t(i));
+        for (size_t i = 0; i < cell.lone.size(); ++i)
+            order.emplace_back(square_of(cell.lone[i]), -1 - int32_t(i));
+        std::sort(order.begin(), order.end());
+        for (const auto& [square, item] : order) {
+            if (item < 0) {
+                const uint32_t b = cell.lone[size_t(-1 - item)];
+                out.insert(out.end(), {b, b + 2, b + 1, b, b + 3, b + 2});
+                continue;
+            }
+            const CalmRect& r = cell.rects[size_t(item)];
+            const int32_t sx = base::floor_mod(r.x, world::kChunkSize) % 8;
+            const int32_t sz = base::floor_mod(r.z, world::kChunkSize) % 8;
+            // The vertex at grid point (i, j): of the square there or the one before.
+            const auto corner = [&](int32_t i, int32_t j) {
+                const int32_t si = std::min(i, r.x + r.w - 1), sj = std::min(j, r.z + r.h - 1);
+                static constexpr std::array<std::array<uint32_t, 2>, 2> kOf{{{0, 3}, {1, 2}}};
+                return *cell.at[size_t((sz + sj - r.z) * 8 + sx + si - r.x)] + kOf[i > si][j > sj];
+            };
+            emit_calm_rect(r, water.vertices[r.base].y, fixed, corner, out);
+        }
+        out.insert(out.end(), cell.others.begin(), cell.others.end());
+        spans[c] = {first, uint32_t(out.size()) - first};
     }
     return out;
 }
@@ -1320,7 +1480,7 @@ PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t
     packed.ranges[0] =
         relative_to(pack_vertex_range(terrain.vertices, terrain.indices, 0, bytes, packed.box), base);
     {
-        const PackedWater water = pack_water(m.water);
+        const PackedWater water = pack_water(m, terrain);
         packed.water_cells = water.cells;
         packed.ranges[1] = relative_to(
             pack_vertex_range(m.water.vertices, water.grouped, water.moved, bytes, packed.box), base);

@@ -147,7 +147,7 @@ struct PackedChunkMesh {
     world::FaceStarts caster_starts{};
     uint32_t unused = 0;  // no padding: packed records are compared byte for byte
     // The water head again for a flat sea on a flat world (no waves, no curvature): each water
-    // cell's triangles with its still-water tops of one level and depth joined into rectangles
+    // cell's triangles with its still-water tops of one level and even depth joined into rectangles
     // (calm_water_indices), over the water range's vertices. The same picture with
     // fewer triangles; `calm_spans[c]` is cell c's part (all empty when nothing joins).
     DrawRange calm_water{};
@@ -223,13 +223,17 @@ std::vector<uint32_t> group_water_by_cell(const world::MeshBuffers& water, std::
 
 // The calm water indices of a water head grouped by cell (group_water_by_cell's order and cells):
 // cell after cell, its still-water tops (a unit square at whole coordinates facing up, its four
-// vertices of one record but for x, z and the wave codes u, v, which a flat sea leaves unread)
-// joined greedily into rectangles of equal records, then its other triangles in their order; each
-// cell's span in `spans`. Empty when nothing joins or the water has more vertices than 16-bit
-// indices reach.
+// vertices of one record but for x, z, the wave codes u, v, which a flat sea leaves unread, and a
+// depth even over the square) joined greedily into rectangles of one record whose depths lie in one
+// plane, then its other triangles in their order; each cell's span in `spans`. A rectangle's rim
+// keeps its corners, the points where a vertex of `others` (the chunk's other surfaces), of the
+// water left apart or another rectangle's corner stands, and every point of a side on the chunk's
+// border, and is cut into as few triangles as meet them all. Empty when nothing joins or the water
+// has more vertices than 16-bit indices reach.
 std::vector<uint32_t> calm_water_indices(const world::MeshBuffers& water, std::span<const uint32_t> grouped,
                                          const std::array<GrassCell, 9>& cells,
-                                         std::array<IndexSpan, 9>& spans);
+                                         std::array<IndexSpan, 9>& spans,
+                                         std::span<const std::span<const world::MeshVertex>> others = {});
 
 // Appends the chunk's image; offsets in the answer count from where the image begins. Its terrain
 // has its faces joined (join_terrain_faces): `faces`, when given, receives where the terrain's

@@ -420,6 +420,50 @@ TEST(FrameFront, AMoverWhoseShadowSinksIntoTheGroundBeforeTheViewIsLeftOut) {
     }
 }
 
+// A mover in the view but wholly behind the land shows no shadow on itself, and where everything
+// its shadow may fall on lies behind the land too, it is left out of the live map: a mover in a cave
+// under a ridge 2 over the eye, 12 ahead. Over the ridge's line it is drawn, and so it is without the
+// land's depth.
+TEST(FrameFront, AMoverWhoseShadowFallsOnlyBehindTheLandIsLeftOut) {
+    Chunks chunks;
+    for (int32_t cz = -1; cz <= 1; ++cz)
+        for (int32_t cx = -1; cx <= 2; ++cx) {
+            const bool ridge = cx == 1 && cz == 0;
+            ChunkGpu c = resident(cx, cz, 60, ridge ? 74 : 70);
+            c.light.x0 = cx * world::kChunkSize - 1;
+            c.light.z0 = cz * world::kChunkSize - 1;
+            c.light.y0 = -60;
+            c.light.whole_runs.fill(ridge ? 134 : 130);  // whole cubes up to 74 or 70
+            if (ridge) c.opaque_tops.fill(74.0f);
+            chunks[{cx, cz}] = std::move(c);
+        }
+    struct Case {
+        const char* what;
+        glm::vec3 at;
+        bool land;
+        uint32_t movers;
+    };
+    const Case cases[] = {
+        {"in a cave under the ridge", {40.0f, 71.0f, 12.0f}, true, 0},
+        {"the same without the land's depth", {40.0f, 71.0f, 12.0f}, false, 1},
+        {"over the ridge's line", {40.0f, 80.0f, 12.0f}, true, 1},
+    };
+    for (const Case& c : cases) {
+        FrameSettings set = settings();
+        set.hide_behind_land = c.land;
+        SceneInput s = scene();
+        s.parts = {cube_at(c.at, 80)};
+        FrameHistory h;
+        s.now += 0.02;
+        h = build_frame(s, set, chunks, h).history;  // the still map takes it
+        s.parts[0].model[3] += glm::vec4(0.0f, 0.0f, 0.5f, 0.0f);
+        s.now += 0.02;
+        const FrameData d = build_frame(s, set, chunks, h);
+        EXPECT_TRUE(d.near_shadow_rebuilt) << c.what;  // it left the still map
+        EXPECT_EQ(d.models.e - d.near_movers_first, c.movers) << c.what;
+    }
+}
+
 TEST(FrameFront, UniformBlockHoldsTheSceneAndTheRendererSettings) {
     SceneInput s = scene();
     s.camera_w = 0.75f;

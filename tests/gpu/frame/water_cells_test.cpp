@@ -7,6 +7,7 @@
 
 #include "gpu/frame/frame.h"
 #include "gpu/frame/passes.h"
+#include "gpu/terrain/land_depth.h"
 
 namespace mf::gpu {
 namespace {
@@ -82,6 +83,49 @@ TEST(WaterCells, AFarCellDropsWithTheCurvature) {
     place(p, 5, 412.0f, 413.0f, -400.0f);
     EXPECT_EQ(spans_of(p), Spans{});
     EXPECT_EQ(spans_of(p, 0.001f), (Spans{{36, 6}}));
+}
+
+// A wall 10 ahead (x -2..2, up to y 12) hides what lies behind it, waves included.
+TEST(WaterCells, CellsWhollyBehindTheLandAreLeftOut) {
+    const glm::mat4 vp = glm::perspective(glm::radians(90.0f), 1.0f, 0.1f, 500.0f) *
+                         glm::lookAt(kEye, kEye + glm::vec3(0.0f, 0.0f, -1.0f), {0.0f, 1.0f, 0.0f});
+    LandDepth land = empty_land_depth(vp, kEye, 64, 64);
+    draw_land_box(land, {{-2.0f, -30.0f, -11.0f}, {2.0f, 12.0f, -10.0f}});
+    struct Case {
+        const char* what;
+        float x0, y0, y1, z0;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"behind the wall", -1.0f, 2.0f, 3.0f, -20.0f, false},
+        {"beside it", 6.0f, 2.0f, 3.0f, -20.0f, true},
+        // Its top at 13.5 lies under the wall's edge seen from the eye (12.5 at z -20), the wave over it
+        // does not.
+        {"a crest over it", -1.0f, 12.0f, 13.5f, -20.0f, true},
+        {"before it", -1.0f, 2.0f, 3.0f, -8.0f, true},
+    };
+    for (const Case& c : cases) {
+        PackedChunkMesh p = water_chunk();
+        place(p, 4, c.y0, c.y1, c.z0);
+        p.water_cells[4].min[0] = c.x0;
+        p.water_cells[4].max[0] = c.x0 + 2.0f;
+        const auto drawn = water_head_spans(p, view(), kEye, 0.0f, false, &land).spans;
+        EXPECT_EQ(drawn.size(), c.shown ? 1u : 0u) << c.what;
+        // Without the land every one is drawn.
+        EXPECT_EQ(water_head_spans(p, view(), kEye, 0.0f).spans.size(), 1u) << c.what;
+    }
+    // The calm spans are left out alike.
+    PackedChunkMesh p = water_chunk();
+    place(p, 4, 2.0f, 3.0f);
+    place(p, 5, 2.0f, 3.0f);
+    p.water_cells[5].min[0] = 6.0f;
+    p.water_cells[5].max[0] = 8.0f;
+    p.calm_water.index_count = 40;
+    p.calm_spans[4] = {0, 6};
+    p.calm_spans[5] = {6, 12};
+    const WaterHeadDraw calm = water_head_spans(p, view(), kEye, 0.0f, true, &land);
+    ASSERT_EQ(calm.spans.size(), 1u);
+    EXPECT_EQ(calm.spans[0], (IndexSpan{6, 12}));
 }
 
 TEST(WaterCells, AHeadWithoutCellsDrawsWholeAndAllTailDrawsNothing) {

@@ -378,6 +378,41 @@ TEST(ShadowCascades, AMoversShadowReachesTheViewAlongTheLight) {
     }
 }
 
+// The box holding every point a mover's shadow may darken: its box and its copy moved away from the
+// light as far as the sweep goes (the map's far plane, or the limit), widened by the filter's reach.
+TEST(ShadowCascades, AMoversSweptBoxHoldsItsBoxAndItsShiftedCopyWidened) {
+    const glm::vec3 eye{0.0f, 64.0f, 0.0f};
+    const ShadowCasterMark mark{1, {8.0f, 63.0f, 0.0f}, {9.0f, 64.8f, 1.0f}, kTexel};
+    const glm::vec3 up{0.0f, 1.0f, 0.0f};
+    const glm::mat4 noon = shadow_matrix(eye, up, near_shadow_extent_cpu, 640);
+    // Straight down 5 blocks, widened by 0.5.
+    const ShadowCasterMark down = shadow_sweep_box(mark, noon, up, 0.5f, 5.0f);
+    EXPECT_EQ(down.min, glm::vec3(7.5f, 57.5f, -0.5f));
+    EXPECT_EQ(down.max, glm::vec3(9.5f, 65.3f, 1.5f));
+    // Without a limit, as far as takes its top corner to the map's far plane, 160 blocks under the
+    // map's centre (the eye snapped to a texel): its foot goes as far.
+    const ShadowCasterMark whole = shadow_sweep_box(mark, noon, up, 0.0f);
+    EXPECT_NEAR(whole.min.y, 63.0f - (64.8f - (64.0f - 160.0f)), 0.1f);
+    EXPECT_EQ(whole.max, mark.max);
+    // A low sun at the back (+x is ahead) throws it forward and down.
+    const glm::vec3 low = glm::normalize(glm::vec3(-1.0f, 1.0f, 0.0f));
+    const ShadowCasterMark ahead = shadow_sweep_box(
+        mark, shadow_matrix(eye, low, near_shadow_extent_cpu, 640), low, 0.0f, std::sqrt(2.0f) * 4.0f);
+    EXPECT_NEAR(ahead.min.x, 8.0f, 1e-5f);
+    EXPECT_NEAR(ahead.max.x, 13.0f, 1e-5f);
+    EXPECT_NEAR(ahead.min.y, 59.0f, 1e-5f);
+    EXPECT_NEAR(ahead.max.y, 64.8f, 1e-5f);
+    EXPECT_EQ(ahead.min.z, 0.0f);
+    EXPECT_EQ(ahead.max.z, 1.0f);
+    // Without a limit the corner nearest the low sun (its back top) is what reaches the far plane:
+    // the others get there sooner.
+    const glm::mat4 low_map = shadow_matrix(eye, low, near_shadow_extent_cpu, 640);
+    const ShadowCasterMark far = shadow_sweep_box(mark, low_map, low, 0.0f);
+    const float s = far.max.x - mark.max.x;
+    EXPECT_NEAR(far.min.y, mark.min.y - s, 1e-3f);
+    EXPECT_NEAR((low_map * glm::vec4(mark.min.x + s, mark.max.y - s, mark.min.z, 1.0f)).z, 1.0f, 1e-4f);
+}
+
 // The sweep of a mover's shadow stops once its box (widened by the filter's reach) has sunk wholly
 // into ground of whole cubes, which shades everything beyond it in the map; over a shaft or a pit
 // it goes on until the box sinks in past it.

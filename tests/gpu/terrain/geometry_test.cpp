@@ -364,11 +364,11 @@ void add_still_top(world::MeshBuffers& water, int32_t x, float y, int32_t z, flo
     water.indices.insert(water.indices.end(), {b, b + 2, b + 1, b, b + 3, b + 2});
 }
 
-// A flat sea's tops of one level and depth join into rectangles within their cell, whatever their
-// wave codes, each drawn as a fan from a corner inside it to every corner on its rim (so that no
-// finer square beside it meets it at a corner it lacks); a strip a block wide, a top of another
-// depth or level and a side face stay as they are, and each cell's calm span holds its rectangles
-// and lone tops, then its other triangles in their order.
+// A flat sea's tops of one level and a depth even over them join into rectangles within their
+// cell, whatever their wave codes. A rectangle's rim keeps its corners and the points where another
+// top, or a face of the terrain at its height, has a corner, and is cut into triangles meeting them
+// all; a top of another depth or level, and a side face, stay as they are. Each cell's calm span
+// holds its rectangles and lone tops, then its other triangles in their order.
 TEST(ChunkPacking, CalmWaterJoinsTheTopsOfOneLevelAndDepthWithinACell) {
     QueuedChunkMesh q;
     world::MeshBuffers& water = q.mesh.water;
@@ -393,6 +393,12 @@ TEST(ChunkPacking, CalmWaterJoinsTheTopsOfOneLevelAndDepthWithinACell) {
     // Cell 0: two tops side by side, a strip.
     add_still_top(water, 1, 3.0f, 1, 5.0f);
     add_still_top(water, 2, 3.0f, 1, 5.0f);
+    // The terrain: a top at the water's height beyond the patch's far side, one a level lower
+    // under its near side.
+    add_still_top(q.mesh.terrain, 9, 3.0f, 11, 0.0f);
+    add_still_top(q.mesh.terrain, 9, 2.0f, 8, 0.0f);
+    for (MeshVertex& v : q.mesh.terrain.vertices)
+        v.tile = 1;
 
     std::vector<uint8_t> bytes;
     const PackedChunkMesh p = pack_chunk_mesh(q, bytes);
@@ -407,22 +413,25 @@ TEST(ChunkPacking, CalmWaterJoinsTheTopsOfOneLevelAndDepthWithinACell) {
         return std::vector<uint32_t>(calm.begin() + p.calm_spans[c].first,
                                      calm.begin() + p.calm_spans[c].first + p.calm_spans[c].count);
     };
-    // Cell 0: the strip's two tops as they were laid.
+    // Cell 0: the strip as two triangles from its first corner (quad 9's first, quad 10's second and
+    // third, quad 9's fourth), turned as the tops are.
     EXPECT_EQ(p.calm_spans[0].first, 0u);
-    EXPECT_EQ(span(0), (std::vector<uint32_t>{36, 38, 37, 36, 39, 38, 40, 42, 41, 40, 43, 42}));
-    // Cell 4: the 3 x 2 rectangle as ten triangles round quad 4's first corner (9, 10), its rim
-    // from (8, 9) along +x, +z, -x and -z: quads 0, 1, 2 and 2's, 5's second corners, 5's third and
-    // fourth, 4's and 3's fourth, 3's first. Then quads 6 and 7 alone and the side face.
-    const std::vector<uint32_t> rim{0, 4, 8, 9, 21, 22, 23, 19, 15, 12};
+    EXPECT_EQ(span(0), (std::vector<uint32_t>{42, 41, 36, 39, 42, 36}));
+    // Cell 4: the 3 x 2 rectangle keeps, besides its corners, the depth-4 top's corner (11, 10) on its
+    // right side and the terrain top's (10, 11) and (9, 11) on its far one, not the lower terrain's
+    // on its near side; a fan from its first corner (8, 9), whose sides keep none: quad 0's first,
+    // 2's and 5's second, 5's third and fourth, 4's and 3's fourth. Then quads 6 and 7 alone and the
+    // side face.
+    const std::vector<uint32_t> rim{0, 9, 21, 22, 23, 19, 15};
     std::vector<uint32_t> want;
-    for (size_t r = 0; r < rim.size(); ++r)
-        want.insert(want.end(), {16, rim[(r + 1) % rim.size()], rim[r]});
+    for (size_t r = 1; r + 1 < rim.size(); ++r)
+        want.insert(want.end(), {rim[r + 1], rim[r], rim[0]});
     want.insert(want.end(), {24, 26, 25, 24, 27, 26, 28, 30, 29, 28, 31, 30, 32, 33, 34, 34, 35, 32});
-    EXPECT_EQ(p.calm_spans[4].first, 12u);
+    EXPECT_EQ(p.calm_spans[4].first, 6u);
     EXPECT_EQ(span(4), want);
     for (size_t c : {1, 2, 3, 5, 6, 7, 8})
         EXPECT_EQ(p.calm_spans[c].count, 0u) << c;
-    EXPECT_EQ(calm.size(), 12u + want.size());
+    EXPECT_EQ(calm.size(), 6u + want.size());
     // The fine head is kept whole beside it.
     EXPECT_EQ(p.ranges[1].index_count, water.indices.size());
 
@@ -438,27 +447,224 @@ TEST(ChunkPacking, CalmWaterJoinsTheTopsOfOneLevelAndDepthWithinACell) {
         EXPECT_EQ(s.count, 0u);
 }
 
-// The fan's hub stands inside the rectangle, halfway along each side (rounded down): every
-// triangle of a 4 x 2 rectangle has area, and there are as many as rim corners.
-TEST(ChunkPacking, CalmWaterFansFromACornerInsideTheRectangle) {
+// The calm indices of tops laid by add_still_top: `at(x, z)` gives the depth of each corner.
+template <class Depth>
+world::MeshBuffers tops_of(const std::vector<std::array<int32_t, 2>>& squares, float y, const Depth& at) {
     world::MeshBuffers water;
-    for (int32_t z = 0; z < 2; ++z)
-        for (int32_t x = 0; x < 4; ++x)
-            add_still_top(water, x, 3.0f, z, 5.0f);
+    for (const auto& [x, z] : squares) {
+        add_still_top(water, x, y, z, 0.0f);
+        for (size_t c = water.vertices.size() - 4; c < water.vertices.size(); ++c)
+            water.vertices[c].value = at(water.vertices[c].x, water.vertices[c].z);
+    }
+    return water;
+}
+
+std::vector<uint32_t> calm_of(const world::MeshBuffers& water, std::array<IndexSpan, 9>& spans,
+                              std::span<const std::span<const MeshVertex>> others = {}) {
     std::array<GrassCell, 9> cells{};
     const std::vector<uint32_t> grouped = group_water_by_cell(water, water.indices, 0, cells);
-    std::array<IndexSpan, 9> spans{};
-    const std::vector<uint32_t> calm = calm_water_indices(water, grouped, cells, spans);
-    ASSERT_EQ(calm.size(), 3u * 2 * (4 + 2));
-    EXPECT_EQ(spans[0], (IndexSpan{0, uint32_t(calm.size())}));
-    for (size_t t = 0; t < calm.size(); t += 3) {
-        const MeshVertex& hub = water.vertices[calm[t]];
-        EXPECT_EQ(hub.x, 2.0f) << t;
-        EXPECT_EQ(hub.z, 1.0f) << t;
-        const MeshVertex& a = water.vertices[calm[t + 1]];
-        const MeshVertex& b = water.vertices[calm[t + 2]];
-        EXPECT_NE((a.x - hub.x) * (b.z - hub.z) - (a.z - hub.z) * (b.x - hub.x), 0.0f) << t;
+    return calm_water_indices(water, grouped, cells, spans, others);
+}
+
+// How a rectangle is cut: without points kept on its sides in two triangles; with points on one side
+// or two sides beside one corner in a fan from a corner whose sides keep none; on two opposite sides in
+// a zigzag between them; on three in a fan from a corner inside. Every triangle has area, and the sides
+// on the chunk's border keep every point.
+TEST(ChunkPacking, CalmWaterRectanglesAreCutIntoAsFewTrianglesAsMeetTheirRimPoints) {
+    // A 4 x 2 rectangle at x 9..12, z 9..10 (cell 4), lone tops of depth 4 against some of its sides:
+    // their corners stand on its sides' midpoints.
+    const std::array<int32_t, 2> below{10, 8}, left{8, 9}, right{13, 9}, above{10, 11};
+    struct Case {
+        const char* what;
+        std::vector<std::array<int32_t, 2>> lone;
+        size_t triangles;
+        size_t rim;  // points its triangles meet on its rim
+        bool hub;    // a corner inside is in every triangle
+    };
+    const Case cases[] = {
+        {"alone", {}, 2, 4, false},
+        {"one side", {below}, 4, 6, false},
+        {"two sides by a corner", {below, right}, 5, 7, false},
+        {"two opposite sides", {below, above}, 6, 8, false},
+        {"left and right", {left, right}, 4, 6, false},
+        {"three sides", {below, left, right}, 8, 8, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::array<int32_t, 2>> squares;
+        for (int32_t z = 9; z < 11; ++z)
+            for (int32_t x = 9; x < 13; ++x)
+                squares.push_back({x, z});
+        world::MeshBuffers water = tops_of(squares, 3.0f, [](float, float) { return 5.0f; });
+        const world::MeshBuffers others = tops_of(c.lone, 3.0f, [](float, float) { return 4.0f; });
+        for (const MeshVertex& v : others.vertices)
+            water.vertices.push_back(v);
+        for (const uint32_t i : others.indices)
+            water.indices.push_back(i + 32);
+        std::array<IndexSpan, 9> spans{};
+        const std::vector<uint32_t> calm = calm_of(water, spans);
+        ASSERT_EQ(calm.size(), 3 * (c.triangles + 2 * c.lone.size())) << c.what;
+        EXPECT_EQ(spans[4], (IndexSpan{0, uint32_t(calm.size())})) << c.what;
+        std::set<std::array<float, 2>> rim;
+        size_t triangles = 0;
+        for (size_t t = 0; t < calm.size(); t += 3) {
+            if (calm[t] >= 32) continue;  // a lone top's
+            ++triangles;
+            const MeshVertex &a = water.vertices[calm[t]], &b = water.vertices[calm[t + 1]],
+                             &d = water.vertices[calm[t + 2]];
+            // Turned as the tops are, and never flat.
+            EXPECT_LT((b.x - a.x) * (d.z - a.z) - (b.z - a.z) * (d.x - a.x), 0.0f) << c.what << " " << t;
+            const bool hub = a.x == 11.0f && a.z == 10.0f;
+            EXPECT_EQ(hub, c.hub) << c.what << " " << t;
+            for (const MeshVertex* v : {&a, &b, &d})
+                if (v->x != 11.0f || v->z != 10.0f) rim.insert({v->x, v->z});
+        }
+        EXPECT_EQ(triangles, c.triangles) << c.what;
+        EXPECT_EQ(rim.size(), c.rim) << c.what;
     }
+    // On the chunk's border every point of the side stays: a 4 x 2 rectangle at x 0..3, z 9..10 keeps
+    // (0, 10) on its left side, and nothing else: a fan from its corner (4, 9).
+    std::vector<std::array<int32_t, 2>> squares;
+    for (int32_t z = 9; z < 11; ++z)
+        for (int32_t x = 0; x < 4; ++x)
+            squares.push_back({x, z});
+    const world::MeshBuffers water = tops_of(squares, 3.0f, [](float, float) { return 5.0f; });
+    std::array<IndexSpan, 9> spans{};
+    const std::vector<uint32_t> calm = calm_of(water, spans);
+    ASSERT_EQ(calm.size(), 9u);
+    EXPECT_EQ(spans[3], (IndexSpan{0, 9}));
+    bool border_point = false;
+    for (const uint32_t i : calm)
+        border_point = border_point || (water.vertices[i].x == 0.0f && water.vertices[i].z == 10.0f);
+    EXPECT_TRUE(border_point);
+}
+
+// Tops whose depth changes evenly join as long as the depth stays in one plane: a ramp along x or z
+// joins, a ramp that bends does not, and a top whose own two triangles bend stays alone.
+TEST(ChunkPacking, CalmWaterJoinsTopsWhoseDepthLiesInOnePlane) {
+    struct Case {
+        const char* what;
+        float (*depth)(float, float);
+        size_t triangles;
+    };
+    const Case cases[] = {
+        {"even", [](float, float) { return 12.0f; }, 2},
+        {"ramp along x", [](float x, float) { return 2.0f + 0.25f * x; }, 2},
+        {"ramp along both", [](float x, float z) { return 1.0f + 0.5f * x + 0.25f * z; }, 2},
+        // Two planes meeting at x = 11: two rectangles.
+        {"bent ramp", [](float x, float) { return x < 11.0f ? x : 22.0f - x; }, 4},
+        // No square's own triangles lie in a plane: eight tops alone.
+        {"bent squares", [](float x, float z) { return x * z; }, 16},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::array<int32_t, 2>> squares;
+        for (int32_t z = 9; z < 11; ++z)
+            for (int32_t x = 9; x < 13; ++x)
+                squares.push_back({x, z});
+        const world::MeshBuffers water = tops_of(squares, 3.0f, c.depth);
+        std::array<IndexSpan, 9> spans{};
+        const std::vector<uint32_t> calm = calm_of(water, spans);
+        EXPECT_EQ(calm.size(), c.triangles == 16 ? 0u : 3 * c.triangles) << c.what;
+    }
+}
+
+// A chunk of sea, shallows, bent depths, a second level, gaps and beach tops joined: every point of
+// the water is drawn once, at its height and with the depth the tops give it; no triangle is flat or
+// turned the other way; no corner of another triangle, of the beach or (on the chunk's border) of
+// the next chunk's grid stands inside an edge; each cell's span draws its own squares; and there are
+// fewer triangles.
+TEST(ChunkPacking, CalmWaterDrawsTheSameSurfaceWithoutCornersOnItsEdges) {
+    const auto open = [](int32_t x, int32_t z) { return (x * 7 + z * 3) % 11 != 0; };
+    const auto level = [](int32_t x, int32_t z) { return x >= 20 && z < 8 ? 4.0f : 3.0f; };
+    // The corner depth by the square's band of z: deep, a ramp, bent.
+    const auto depth = [](int32_t z, float cx, float cz) {
+        if (z < 8) return 12.0f;
+        if (z < 16) return 2.0f + 0.25f * cx;
+        return float((int32_t(cx) * int32_t(cz)) % 3) * 0.5f;
+    };
+    world::MeshBuffers water, beach;
+    for (int32_t z = 0; z < 24; ++z)
+        for (int32_t x = 0; x < 24; ++x) {
+            if (!open(x, z)) {
+                add_still_top(beach, x, (x + z) % 2 == 0 ? 3.0f : 4.0f, z, 0.0f);
+                continue;
+            }
+            add_still_top(water, x, level(x, z), z, 0.0f);
+            for (size_t c = water.vertices.size() - 4; c < water.vertices.size(); ++c)
+                water.vertices[c].value = depth(z, water.vertices[c].x, water.vertices[c].z);
+        }
+    const std::array<std::span<const MeshVertex>, 1> others{beach.vertices};
+    std::array<IndexSpan, 9> spans{};
+    const std::vector<uint32_t> calm = calm_of(water, spans, others);
+    ASSERT_FALSE(calm.empty());
+    EXPECT_LT(calm.size(), water.indices.size());
+    const auto cross = [](const MeshVertex& a, const MeshVertex& b, const MeshVertex& c) {
+        return double(b.x - a.x) * (c.z - a.z) - double(b.z - a.z) * (c.x - a.x);
+    };
+    // Each triangle in the cell of its span, turned as the tops are.
+    for (size_t c = 0; c < 9; ++c)
+        for (uint32_t t = spans[c].first; t < spans[c].first + spans[c].count; t += 3) {
+            const MeshVertex &a = water.vertices[calm[t]], &b = water.vertices[calm[t + 1]],
+                             &d = water.vertices[calm[t + 2]];
+            EXPECT_LT(cross(a, b, d), 0.0) << t;
+            const float mx = (a.x + b.x + d.x) / 3.0f, mz = (a.z + b.z + d.z) / 3.0f;
+            EXPECT_EQ(size_t(int32_t(mz) / 8 * 3 + int32_t(mx) / 8), c) << t;
+        }
+    // Every point where the tops stand is drawn once, with their height and depth.
+    for (int32_t z = 0; z < 24; ++z)
+        for (int32_t x = 0; x < 24; ++x)
+            for (const auto& [fx, fz] :
+                 {std::pair{0.3f, 0.55f}, std::pair{0.8f, 0.1f}, std::pair{0.5f, 0.9f}}) {
+                const double px = x + fx, pz = z + fz;
+                int covered = 0;
+                for (size_t t = 0; t < calm.size(); t += 3) {
+                    const MeshVertex &a = water.vertices[calm[t]], &b = water.vertices[calm[t + 1]],
+                                     &d = water.vertices[calm[t + 2]];
+                    const double area = cross(a, b, d);
+                    const auto part = [&](const MeshVertex& p, const MeshVertex& q) {
+                        return (double(q.x) - p.x) * (pz - p.z) - (double(q.z) - p.z) * (px - p.x);
+                    };
+                    const double wa = part(b, d) / area, wb = part(d, a) / area, wd = part(a, b) / area;
+                    if (wa <= 0.0 || wb <= 0.0 || wd <= 0.0) continue;
+                    ++covered;
+                    EXPECT_EQ(a.y, level(x, z)) << x << " " << z;
+                    EXPECT_EQ(b.y, a.y);
+                    EXPECT_EQ(d.y, a.y);
+                    // The top's own depth there: of its triangle (0,0)-(1,1)-(1,0) or (0,0)-(0,1)-(1,1).
+                    const double d00 = depth(z, x, z), d10 = depth(z, x + 1, z), d11 = depth(z, x + 1, z + 1),
+                                 d01 = depth(z, x, z + 1);
+                    const double want = fx >= fz ? d00 + (d10 - d00) * fx + (d11 - d10) * fz
+                                                 : d00 + (d11 - d01) * fx + (d01 - d00) * fz;
+                    EXPECT_NEAR(wa * a.value + wb * b.value + wd * d.value, want, 1e-5) << x << " " << z;
+                }
+                EXPECT_EQ(covered, open(x, z) ? 1 : 0) << x << " " << z << " " << fx;
+            }
+    // No corner inside an edge: of the calm triangles, of the beach at the edge's height, or any whole
+    // point of a side on the chunk's border.
+    std::vector<std::array<float, 3>> corners;
+    for (const uint32_t i : calm)
+        corners.push_back({water.vertices[i].x, water.vertices[i].y, water.vertices[i].z});
+    for (const MeshVertex& v : beach.vertices)
+        corners.push_back({v.x, v.y, v.z});
+    std::sort(corners.begin(), corners.end());
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    for (size_t t = 0; t < calm.size(); t += 3)
+        for (size_t e = 0; e < 3; ++e) {
+            const MeshVertex& a = water.vertices[calm[t + e]];
+            const MeshVertex& b = water.vertices[calm[t + (e + 1) % 3]];
+            const auto inside = [&](float x, float z) {
+                const double along = (double(x) - a.x) * (b.x - a.x) + (double(z) - a.z) * (b.z - a.z);
+                const double length = (double(b.x) - a.x) * (b.x - a.x) + (double(b.z) - a.z) * (b.z - a.z);
+                const double off = (double(x) - a.x) * (b.z - a.z) - (double(z) - a.z) * (b.x - a.x);
+                return off == 0.0 && along > 0.0 && along < length;
+            };
+            for (const auto& p : corners)
+                if (p[1] == a.y) EXPECT_FALSE(inside(p[0], p[2])) << p[0] << " " << p[2] << " on " << t;
+            for (const float line : {0.0f, 24.0f})
+                for (int32_t k = 1; k < 24; ++k) {
+                    if (a.x == line && b.x == line) EXPECT_FALSE(inside(line, float(k))) << line << " " << k;
+                    if (a.z == line && b.z == line) EXPECT_FALSE(inside(float(k), line)) << k << " " << line;
+                }
+        }
 }
 
 // Plant triangles lie together by the 8 x 8 cell of the chunk their blade stands in, each cell's
