@@ -77,6 +77,12 @@ std::optional<PendingOccluder> square_occluder(float x0, float z0, float x1, flo
                                                const std::array<float, 3>& eye, float curvature) {
     const float px = eye[0], py = eye[1], pz = eye[2];
     if (x0 <= px && px <= x1 && z0 <= pz && pz <= z1) return std::nullopt;
+    // Seen from d away a rectangle's span is at most 2 asin(diagonal / 2d), about the diagonal
+    // over d: below a bin's width (with a margin for that and the rounding) it holds no whole bin.
+    const float d = rect_near_distance(x0, z0, x1, z1, px, pz);
+    const float diagonal = std::sqrt((x1 - x0) * (x1 - x0) + (z1 - z0) * (z1 - z0));
+    if (diagonal < 0.99f * d * (base::kTwoPi / float(far_horizon_bins))) return std::nullopt;
+    const float n = std::max(d, 1.0f);
     int64_t first_whole = 0, last_whole = 0;
     // The quick bounds give the bins when no end lies near a bin's edge; else the arc tangents.
     const auto quick = far_span_bounds(x0, z0, x1, z1, px, pz);
@@ -91,7 +97,6 @@ std::optional<PendingOccluder> square_occluder(float x0, float z0, float x1, flo
         last_whole = azimuth_bin(square->second, false);
     }
     if (first_whole >= last_whole) return std::nullopt;
-    const float n = std::max(rect_near_distance(x0, z0, x1, z1, px, pz), 1.0f);
     const float big_n = rect_far_distance(x0, z0, x1, z1, px, pz);
     const float height = top - curvature * big_n * big_n - py;
     const float slope = height > 0.0f ? height / big_n : height / n;

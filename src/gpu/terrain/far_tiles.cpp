@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -368,8 +369,10 @@ bool far_block_shows(const FarTileBlocks& blocks, size_t group, size_t block, co
 }
 
 std::array<FarBlockMask, 7> far_hidden_blocks(const FarTileBlocks& blocks, const FarHorizonView& horizon,
-                                              const FarBlockView* shown) {
+                                              const FarBlockView* shown,
+                                              std::array<FarBlockMask, 7>* judged) {
     std::array<FarBlockMask, 7> out{};
+    if (judged) *judged = {};
     if (!blocks.present) return out;
     FarBlockView open;
     if (shown) {
@@ -382,6 +385,7 @@ std::array<FarBlockMask, 7> far_hidden_blocks(const FarTileBlocks& blocks, const
             const Box3& box = blocks.boxes[g][k];
             if (blocks.starts[g][k + 1] == blocks.starts[g][k] || !(box.min[0] <= box.max[0])) continue;
             if (shown && !far_block_shows(blocks, g, k, horizon.eye, open)) continue;
+            if (judged) (*judged)[g] |= FarBlockMask{1} << k;
             if (horizon.hides(box.min, box.max)) out[g] |= FarBlockMask{1} << k;
         }
     return out;
@@ -665,9 +669,10 @@ void block_ground_squares(const FarTileBlocks& blocks, const world::FarVoxelKey&
     }
 }
 
-void hide_blocks_behind_blocks(FarPassPlan& plan, const FarSwap& swap, const std::array<float, 3>& eye,
-                               float curvature, const std::array<glm::vec4, 6>& frustum,
-                               std::span<const FarGroundSquare> ground, const FarCover& cover) {
+void hide_blocks_behind_blocks(
+    FarPassPlan& plan, const FarSwap& swap, const std::array<float, 3>& eye, float curvature,
+    const std::array<glm::vec4, 6>& frustum, std::span<const FarGroundSquare> ground, const FarCover& cover,
+    const absl::flat_hash_map<world::FarVoxelKey, std::array<FarBlockMask, 7>>* judged) {
     std::vector<FarGroundSquare> squares(ground.begin(), ground.end());
     // A fading tile shows only some of its pixels: it hides nothing.
     for (const world::FarVoxelKey& key : plan.plain) {
@@ -694,6 +699,21 @@ void hide_blocks_behind_blocks(FarPassPlan& plan, const FarSwap& swap, const std
         const FarTileBlocks& blocks = it->second.blocks;
         const auto known = plan.hidden_blocks.find(key);
         shown.hidden = known == plan.hidden_blocks.end() ? nullptr : &known->second;
+        const std::array<FarBlockMask, 7>* seen = nullptr;
+        if (judged)
+            if (const auto it = judged->find(key); it != judged->end()) seen = &it->second;
+        if (seen) {
+            for (size_t g = 0; g < 7; ++g)
+                for (FarBlockMask left = (*seen)[g] & ~(shown.hidden ? (*shown.hidden)[g] : 0); left;
+                     left &= left - 1) {
+                    const auto k = size_t(std::countr_zero(left));
+                    const Box3& box = blocks.boxes[g][k];
+                    if (far_box_under_cover(box, cover.focus_cx, cover.focus_cz, cover.radius)) continue;
+                    candidates.push_back({{0, int32_t(parts.size()), 0}, box.min, box.max, far_no_top});
+                    parts.push_back({key, uint8_t(g), uint8_t(k)});
+                }
+            return;
+        }
         for (size_t g = 0; g < 7; ++g)
             for (size_t k = 0; k < far_block_count; ++k) {
                 if (!far_block_shows(blocks, g, k, eye, shown)) continue;
@@ -745,9 +765,12 @@ FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, 
     FarBlockView shown;
     shown.frustum = frustum;
     shown.curvature = curvature;
+    absl::flat_hash_map<world::FarVoxelKey, std::array<FarBlockMask, 7>> judged;
     const auto keep_blocks = [&](const FarTileCandidate& tile, const FarHorizonView& horizon) {
         const FarTileBlocks& blocks = swap.resident.at(tile.key).blocks;
-        if (blocks.present) plan.hidden_blocks[tile.key] = far_hidden_blocks(blocks, horizon, &shown);
+        if (blocks.present)
+            plan.hidden_blocks[tile.key] =
+                far_hidden_blocks(blocks, horizon, &shown, cover ? &judged[tile.key] : nullptr);
     };
     for (const FarTileVisibility& v :
          cull_far_tiles_by_horizon(candidates, eye, curvature, near_radius, ground, keep_blocks))
@@ -777,7 +800,7 @@ FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, 
     std::sort(leaving.begin(), leaving.end());
     plan.fading.insert(plan.fading.end(), leaving.begin(), leaving.end());
     // The near ground has judged the blocks at their tile's turn already.
-    if (cover) hide_blocks_behind_blocks(plan, swap, eye, curvature, frustum, {}, *cover);
+    if (cover) hide_blocks_behind_blocks(plan, swap, eye, curvature, frustum, {}, *cover, &judged);
     swap.stats.occluded = swap.occluded.size();
     return plan;
 }

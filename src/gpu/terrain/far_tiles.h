@@ -251,15 +251,20 @@ struct FarPassPlan {
 // The blocks of a tile that `horizon` hides: bit k of entry g for block k of group g. With
 // `shown`, only the blocks far_block_shows keeps in that view (its own `hidden` and cover left
 // aside) are judged: the others are never drawn, and the horizon's test is the dear one.
+// `judged`, when given, receives the blocks judged.
 std::array<FarBlockMask, 7> far_hidden_blocks(const FarTileBlocks& blocks, const FarHorizonView& horizon,
-                                              const FarBlockView* shown = nullptr);
+                                              const FarBlockView* shown = nullptr,
+                                              std::array<FarBlockMask, 7>* judged = nullptr);
 
 // Of the drawn tiles' blocks that can show, those hidden behind the `ground` squares and the
 // ground of the nearer blocks of the tiles drawn whole (block_ground_squares), added to the
 // plan's hidden blocks: a block's ground hides what lies wholly beyond its farthest corner.
-void hide_blocks_behind_blocks(FarPassPlan& plan, const FarSwap& swap, const std::array<float, 3>& eye,
-                               float curvature, const std::array<glm::vec4, 6>& frustum,
-                               std::span<const FarGroundSquare> ground, const FarCover& cover);
+// `judged` may give, by tile, the blocks far_hidden_blocks judged in the same view: of those only
+// the ones not hidden and not under the cover show, without testing the view again.
+void hide_blocks_behind_blocks(
+    FarPassPlan& plan, const FarSwap& swap, const std::array<float, 3>& eye, float curvature,
+    const std::array<glm::vec4, 6>& frustum, std::span<const FarGroundSquare> ground, const FarCover& cover,
+    const absl::flat_hash_map<world::FarVoxelKey, std::array<FarBlockMask, 7>>* judged = nullptr);
 
 // The squares of a tile's blocks that have ground, at that ground, that lie wholly beyond the
 // cover (where the far land is drawn) and whose box, lowered by the curvature, meets the frustum.
