@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -436,22 +437,36 @@ TEST(FarTileBlocks, BlocksBehindTheGroundOfNearerBlocksAreHidden) {
         // Radius 1 around chunk (2, 1) covers chunk (2, 1) and so blocks 24 and 32 (x 64..72).
         {"ridge under the cover", false, {2, 1, 1}, false},
         {"cover short of the ridge", false, {0, 1, 1}, true},
+        // Radius 1 around chunk (5, 1) covers x 96..168, z 0..72 but for its corners: the low
+        // blocks behind the ridge, which the near chunks draw instead.
+        {"cover over the blocks behind", false, {5, 1, 1}, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        FarPassPlan plan;
-        if (c.a_fades)
-            plan.fading = {{a, 255u << 8}};
-        else
-            plan.plain = {a};
-        plan.plain.push_back(b);
-        hide_blocks_behind_blocks(plan, swap, eye, 0.0f, everywhere, {}, c.cover);
-        EXPECT_EQ(hidden(plan, a, 31), c.hidden);  // in the ridge's own tile
-        EXPECT_EQ(hidden(plan, b, 24), c.hidden);  // in the tile behind it
-        EXPECT_FALSE(hidden(plan, a, 39));         // above the ridge's horizon
-        EXPECT_FALSE(hidden(plan, a, 24));         // the ridge itself
-        EXPECT_FALSE(hidden(plan, b, 0));          // beside the ridge's span (z 0..8)
-    }
+    // The blocks a first walk in the same view judged: every block with faces, all being in view.
+    using Judged = absl::flat_hash_map<FarVoxelKey, std::array<FarBlockMask, 7>>;
+    Judged judged;
+    for (const FarVoxelKey& key : {a, b})
+        judged[key][3] = ~FarBlockMask{0};
+    Judged without_31 = judged;
+    without_31[a][3] &= ~(FarBlockMask{1} << 31);
+    for (const Case& c : cases)
+        for (const Judged* given : std::array<const Judged*, 3>{nullptr, &judged, &without_31}) {
+            SCOPED_TRACE(std::string(c.what) + (given == &judged ? ", judged"
+                                                : given          ? ", 31 not judged"
+                                                                 : ""));
+            FarPassPlan plan;
+            if (c.a_fades)
+                plan.fading = {{a, 255u << 8}};
+            else
+                plan.plain = {a};
+            plan.plain.push_back(b);
+            hide_blocks_behind_blocks(plan, swap, eye, 0.0f, everywhere, {}, c.cover, given);
+            // in the ridge's own tile, unless the first walk did not judge it
+            EXPECT_EQ(hidden(plan, a, 31), c.hidden && given != &without_31);
+            EXPECT_EQ(hidden(plan, b, 24), c.hidden);  // in the tile behind it
+            EXPECT_FALSE(hidden(plan, a, 39));         // above the ridge's horizon
+            EXPECT_FALSE(hidden(plan, a, 24));         // the ridge itself
+            EXPECT_FALSE(hidden(plan, b, 0));          // beside the ridge's span (z 0..8)
+        }
     // The near ground's squares still hide without any block ground.
     for (size_t k : {24, 32})
         ab.ground[k] = far_no_top;
