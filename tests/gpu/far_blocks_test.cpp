@@ -418,12 +418,17 @@ TEST(FarTileBlocks, BlocksBehindTheGroundOfNearerBlocksAreHidden) {
     ab.boxes[3][31].max[1] = 10.0f;
     ab.boxes[3][39].max[1] = 200.0f;
     swap.resident[b].blocks.boxes[3][24].max[1] = 10.0f;
+    // and a wall of it facing the eye (x 128, z 24..32, up to 10), the one quad of group −X.
+    FarTileBlocks& bb = swap.resident[b].blocks;
+    for (size_t k = 25; k <= far_block_count; ++k)
+        bb.starts[0][k] = 6;
+    bb.boxes[0][24] = Box3{{128.0f, 0.0f, 24.0f}, {128.0f, 10.0f, 32.0f}};
     const std::array<float, 3> eye{0.0f, 20.0f, 32.0f};
     std::array<glm::vec4, 6> everywhere;
     everywhere.fill(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
-    auto hidden = [&](const FarPassPlan& plan, const FarVoxelKey& key, size_t k) {
+    auto hidden = [&](const FarPassPlan& plan, const FarVoxelKey& key, size_t k, size_t g = 3) {
         const auto it = plan.hidden_blocks.find(key);
-        return it != plan.hidden_blocks.end() && ((it->second[3] >> k) & 1) != 0;
+        return it != plan.hidden_blocks.end() && ((it->second[g] >> k) & 1) != 0;
     };
     struct Case {
         const char* what;
@@ -446,6 +451,7 @@ TEST(FarTileBlocks, BlocksBehindTheGroundOfNearerBlocksAreHidden) {
     Judged judged;
     for (const FarVoxelKey& key : {a, b})
         judged[key][3] = ~FarBlockMask{0};
+    judged[b][0] = FarBlockMask{1} << 24;
     Judged without_31 = judged;
     without_31[a][3] &= ~(FarBlockMask{1} << 31);
     for (const Case& c : cases)
@@ -462,10 +468,11 @@ TEST(FarTileBlocks, BlocksBehindTheGroundOfNearerBlocksAreHidden) {
             hide_blocks_behind_blocks(plan, swap, eye, 0.0f, everywhere, {}, c.cover, given);
             // in the ridge's own tile, unless the first walk did not judge it
             EXPECT_EQ(hidden(plan, a, 31), c.hidden && given != &without_31);
-            EXPECT_EQ(hidden(plan, b, 24), c.hidden);  // in the tile behind it
-            EXPECT_FALSE(hidden(plan, a, 39));         // above the ridge's horizon
-            EXPECT_FALSE(hidden(plan, a, 24));         // the ridge itself
-            EXPECT_FALSE(hidden(plan, b, 0));          // beside the ridge's span (z 0..8)
+            EXPECT_EQ(hidden(plan, b, 24), c.hidden);     // in the tile behind it
+            EXPECT_EQ(hidden(plan, b, 24, 0), c.hidden);  // its wall
+            EXPECT_FALSE(hidden(plan, a, 39));            // above the ridge's horizon
+            EXPECT_FALSE(hidden(plan, a, 24));            // the ridge itself
+            EXPECT_FALSE(hidden(plan, b, 0));             // beside the ridge's span (z 0..8)
         }
     // The near ground's squares still hide without any block ground.
     for (size_t k : {24, 32})
