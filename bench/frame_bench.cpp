@@ -60,6 +60,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -977,6 +978,107 @@ BENCHMARK(BM_player_frame)
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The far-voxel plan of the player's spawn made anew every frame, as while the player walks or
+// looks round: the settled frame's plan inputs with the eye moved a little further each frame
+// ("turn" 0, the frustum moved with it) or the view turned about the eye (1). "walk" 1 also hides
+// the blocks behind the ground of nearer blocks; its cost is the time over walk 0.
+// "hidden_blocks" counts the (group, block)s the settled frame's plan leaves out.
+void BM_far_plan(benchmark::State& state) {
+    PlayerWorld& w = player_world();
+    const rendu::Contexte& ctx = *w.ctx;
+    app::App& a = *w.app;
+    if (!w.renderer) {
+        auto made = gpu::create_renderer(ctx, 640, 384, kWindowFormat);
+        if (!made) {
+            state.SkipWithError(made.error().chain().c_str());
+            return;
+        }
+        w.renderer.emplace(std::move(*made));
+    }
+    gpu::Renderer& renderer = *w.renderer;
+    if (!renderer.far_plan_cache.inputs) {
+        auto target = rendu::create_display_target(ctx, renderer.width, renderer.height, kWindowFormat);
+        if (!target) {
+            state.SkipWithError(target.error().chain().c_str());
+            return;
+        }
+        gpu::SceneInput input;
+        gpu::StreamingUpdate none;
+        for (int f = 0, quiet = 0; f < 4000 && quiet < 120; ++f) {
+            player_stage(a, renderer, input);
+            gpu::StreamingUpdate& update = a.world->pending ? *a.world->pending : none;
+            auto stats = gpu::render_offscreen(renderer, ctx, *target, nullptr, update, input);
+            a.world->pending.reset();
+            if (!stats) {
+                state.SkipWithError(stats.error().chain().c_str());
+                return;
+            }
+            const glm::vec3 p = app::focus_point(*a.world);
+            const auto [ready, total] =
+                world::chunks_ready_around(a.world->world, p.x, p.y, p.z, kViewRadius);
+            const bool whole = ready >= total && a.world->world.stream_counts().in_flight == 0 &&
+                               stats->upload.queued == 0 && stats->upload.meshes == 0 &&
+                               stats->far_voxels.complete && stats->far_voxels.queued == 0 &&
+                               stats->far_voxels.fading == 0;
+            quiet = whole ? quiet + 1 : 0;
+        }
+        vkDeviceWaitIdle(ctx.device);
+        rendu::destroy_render_target(ctx, *target);
+    }
+    if (!renderer.far_plan_cache.inputs) {
+        state.SkipWithError("no far plan was made");
+        return;
+    }
+    const gpu::FarPlanInputs in = *renderer.far_plan_cache.inputs;
+    const bool walk = state.range(0) != 0, turn = state.range(1) != 0;
+    const std::optional<gpu::FarCover> cover = walk ? in.cover : std::nullopt;
+    gpu::FarSwap& swap = renderer.far_swap;
+    const auto occluded = swap.occluded;
+    const glm::vec3 eye0{in.eye[0], in.eye[1], in.eye[2]};
+    uint64_t frame = 0;
+    for (auto _ : state) {
+        // Forth and back over 64 frames: a walk of about 16 blocks, or a turn of ±16°.
+        const float step = float(std::min(frame % 64, 64 - frame % 64));
+        ++frame;
+        glm::vec3 eye = eye0;
+        gpu::Frustum frustum = in.frustum;
+        if (turn) {
+            const float angle = glm::radians(0.5f * step);
+            const float c = std::cos(angle), s = std::sin(angle);
+            for (glm::vec4& plane : frustum) {
+                const glm::vec3 n{plane};
+                const glm::vec3 turned{c * n.x + s * n.z, n.y, -s * n.x + c * n.z};
+                plane = glm::vec4(turned, plane.w + glm::dot(n, eye0) - glm::dot(turned, eye0));
+            }
+        } else {
+            const glm::vec3 move = step * glm::vec3(0.4f, 0.0f, 0.3f);
+            eye += move;
+            for (glm::vec4& plane : frustum)
+                plane.w -= glm::dot(glm::vec3(plane), move);
+        }
+        gpu::FarPassPlan plan = gpu::plan_far_voxel_pass(swap, {eye.x, eye.y, eye.z}, in.curvature,
+                                                         in.near_radius, frustum, in.ground, cover);
+        benchmark::DoNotOptimize(plan);
+    }
+    const gpu::FarPassPlan plan =
+        gpu::plan_far_voxel_pass(swap, in.eye, in.curvature, in.near_radius, in.frustum, in.ground, cover);
+    uint64_t hidden = 0;
+    for (const auto& [key, masks] : plan.hidden_blocks)
+        for (const gpu::FarBlockMask m : masks)
+            hidden += uint64_t(std::popcount(m));
+    state.counters["hidden_blocks"] = double(hidden);
+    state.counters["plain_tiles"] = double(plan.plain.size());
+    swap.occluded = occluded;
+}
+
+BENCHMARK(BM_far_plan)
+    ->ArgNames({"walk", "turn"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_frame(benchmark::State& state) {
     time_frames(state, scene(),

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -284,6 +285,205 @@ TEST(FarTileBlocks, ShowingBlocksMergeIntoRuns) {
     shows[6][2] = shows[6][3] = true;
     EXPECT_EQ(far_block_draws(b, 0, 5, shows), Runs{});
     EXPECT_EQ(far_block_draws(b, 6, 6, shows), (Runs{{6012, 12}}));
+}
+
+// A hand-made mesh of tile (0, 0, 0), x and z 0..64: blocks of 8 × 8 blocks, cells of 2 × 2.
+struct QuadMesh {
+    FarVoxelMesh mesh;
+    std::array<std::vector<uint32_t>, 7> lists;  // faces −X … +Z, then water
+
+    // A flat quad of group g (+Y or water) over x0..x1 × z0..z1 at height y.
+    void flat(size_t g, float x0, float x1, float z0, float z1, float y) {
+        const auto base = uint32_t(mesh.vertices.size());
+        for (const auto& [x, z] : {std::pair{x0, z0}, {x1, z0}, {x1, z1}, {x0, z1}}) {
+            world::FarVoxelVertex v;
+            v.position = {x, y, z};
+            v.face_code = g == 6 ? 3 : uint8_t(g);
+            mesh.vertices.push_back(v);
+        }
+        lists[g].insert(lists[g].end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+    FarVoxelMesh done(uint32_t ground_tops) {
+        mesh.key = {0, 0, 0};
+        for (size_t g = 0; g < 6; ++g) {
+            mesh.face_starts[g] = uint32_t(mesh.indices.size());
+            mesh.indices.insert(mesh.indices.end(), lists[g].begin(), lists[g].end());
+        }
+        mesh.face_starts[6] = uint32_t(mesh.indices.size());
+        mesh.water_range = {mesh.face_starts[6], uint32_t(lists[6].size())};
+        mesh.indices.insert(mesh.indices.end(), lists[6].begin(), lists[6].end());
+        mesh.quad_counts[world::kFarQuadTops] = ground_tops;
+        return mesh;
+    }
+};
+
+// A block's ground is the lowest column top or open water over its square, only where every
+// cell of the square has one: the tops of tree boxes (after the column tops in the +Y range)
+// stand above the ground and count for nothing.
+TEST(FarTileBlocks, ABlocksGroundIsItsLowestTopWhereTopsOrWaterCoverItsSquare) {
+    QuadMesh m;
+    m.flat(3, 0, 8, 0, 4, 10);  // block 0: two tops, the lower one counts
+    m.flat(3, 0, 8, 4, 8, 12);
+    m.flat(3, 8, 16, 0, 6, 20);  // block 1: a top, and water over the strip it leaves
+    m.flat(3, 8, 14, 6, 8, 21);
+    m.flat(3, 24, 40, 0, 8, 7);  // blocks 3 and 4: one top across both
+    m.flat(3, 16, 24, 0, 6, 9);  // block 2: tops with one cell missing ...
+    m.flat(3, 16, 22, 6, 8, 9);
+    m.flat(3, 56, 64, 56, 62, 4);  // block 63: its last row of cells has no top
+    m.flat(3, 22, 24, 6, 8, 30);   // ... which a tree box's top covers
+    m.flat(6, 14, 16, 6, 8, 3);
+    m.flat(6, 8, 16, 56, 64, -2);  // block 57: open water alone
+    const FarVoxelMesh mesh = m.done(8);
+    std::vector<uint32_t> indices = mesh.indices;
+    const FarTileBlocks blocks = sort_far_quads_by_block(mesh, indices);
+    ASSERT_TRUE(blocks.present);
+    std::array<float, far_block_count> want = far_no_ground();
+    want[0] = 10;
+    want[1] = 3;
+    want[3] = want[4] = 7;
+    want[57] = -2;
+    EXPECT_EQ(blocks.ground, want);
+    // With the box's top counted as a column top, block 2 would stand at 9.
+    const FarVoxelMesh all_tops = m.done(9);
+    indices = all_tops.indices;
+    EXPECT_EQ(sort_far_quads_by_block(all_tops, indices).ground[2], 9.0f);
+}
+
+// The squares a tile's blocks hide with: at the block's ground, only where the far land is drawn
+// (beyond the cover) and in view.
+TEST(FarTileBlocks, OnlyBlocksWithGroundBeyondTheCoverAndInViewGiveGroundSquares) {
+    FarTileBlocks b;
+    b.present = true;
+    b.ground[0] = 5.0f;                     // x 0..16, z −128..−112 of key (1, 0, −1)
+    b.ground[9] = 40.0f;                    // x 16..32, z −112..−96
+    b.ground[far_block_count - 1] = -3.0f;  // x 112..128, z −16..0
+    const FarVoxelKey key{1, 0, -1};
+    const std::array<float, 3> eye{0.0f, 20.0f, 0.0f};
+    std::array<glm::vec4, 6> everywhere;
+    everywhere.fill(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    auto squares = [&](const FarCover& cover, const std::array<glm::vec4, 6>& frustum) {
+        std::vector<std::array<float, 5>> out;
+        std::vector<FarGroundSquare> got;
+        block_ground_squares(b, key, eye, 0.0f, frustum, cover, got);
+        for (const FarGroundSquare& g : got)
+            out.push_back({g.x0, g.z0, g.x1, g.z1, g.top});
+        return out;
+    };
+    using Squares = std::vector<std::array<float, 5>>;
+    const Squares all{{0, -128, 16, -112, 5}, {16, -112, 32, -96, 40}, {112, -16, 128, 0, -3}};
+    EXPECT_EQ(squares({}, everywhere), all);
+    // Radius 1 around chunk (0, 0) covers chunks with dx² + dz² ≤ 2: the last block lies on
+    // chunks (4, −1) and it and the others beyond; around chunk (4, 0) it is covered.
+    EXPECT_EQ(squares({0, 0, 1}, everywhere), all);
+    EXPECT_EQ(squares({4, 0, 1}, everywhere), (Squares{all[0], all[1]}));
+    // Block 9 reaches chunk (1, −4), next to (1, −3); block 0 reaches chunk (0, −5), next to
+    // (0, −4), and lies 1² + 2² from (1, −3).
+    EXPECT_EQ(squares({1, -3, 1}, everywhere), (Squares{all[0], all[2]}));
+    EXPECT_EQ(squares({0, -4, 1}, everywhere), (Squares{all[2]}));
+    // Only the view's x ≥ 20 (the plane x − 20 ≥ 0).
+    auto east = everywhere;
+    east[0] = glm::vec4(1.0f, 0.0f, 0.0f, -20.0f);
+    EXPECT_EQ(squares({}, east), (Squares{all[1], all[2]}));
+    b.present = false;
+    EXPECT_EQ(squares({}, everywhere), Squares{});
+}
+
+// A tile's blocks hide the blocks behind them, in the same tile and in others, as the horizon
+// of their ground rises; a fading tile and ground under the near chunks' cover hide nothing.
+TEST(FarTileBlocks, BlocksBehindTheGroundOfNearerBlocksAreHidden) {
+    // Tile A (x 64..128, z 0..64) holds a ridge, blocks 24 and 32 (x 64..72, z 24..40) standing
+    // 60 high, a low top at its far side (block 31: x 120..128, z 24..32) and a tall box there
+    // (block 39, up to 200). Tile B (x 128..192) holds a low top behind the ridge (block 24).
+    const FarVoxelKey a{0, 1, 0}, b{0, 2, 0};
+    auto tile = [](float x0) {
+        FarTileGpu t;
+        t.blocks.present = true;
+        for (size_t g = 0; g < 7; ++g)
+            for (size_t k = 0; k <= far_block_count; ++k)
+                t.blocks.starts[g][k] = g == 3 ? uint32_t(6 * k) : 0;
+        for (size_t k = 0; k < far_block_count; ++k) {
+            const float bx = x0 + 8.0f * float(k % 8), bz = 8.0f * float(k / 8);
+            t.blocks.boxes[3][k] = Box3{{bx, 0.0f, bz}, {bx + 8.0f, 0.0f, bz + 8.0f}};
+        }
+        return t;
+    };
+    FarSwap swap;
+    swap.resident[a] = tile(64.0f);
+    swap.resident[b] = tile(128.0f);
+    FarTileBlocks& ab = swap.resident[a].blocks;
+    for (size_t k : {24, 32}) {
+        ab.ground[k] = 60.0f;
+        ab.boxes[3][k].min[1] = ab.boxes[3][k].max[1] = 60.0f;
+    }
+    ab.boxes[3][31].max[1] = 10.0f;
+    ab.boxes[3][39].max[1] = 200.0f;
+    swap.resident[b].blocks.boxes[3][24].max[1] = 10.0f;
+    // and a wall of it facing the eye (x 128, z 24..32, up to 10), the one quad of group −X.
+    FarTileBlocks& bb = swap.resident[b].blocks;
+    for (size_t k = 25; k <= far_block_count; ++k)
+        bb.starts[0][k] = 6;
+    bb.boxes[0][24] = Box3{{128.0f, 0.0f, 24.0f}, {128.0f, 10.0f, 32.0f}};
+    const std::array<float, 3> eye{0.0f, 20.0f, 32.0f};
+    std::array<glm::vec4, 6> everywhere;
+    everywhere.fill(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    auto hidden = [&](const FarPassPlan& plan, const FarVoxelKey& key, size_t k, size_t g = 3) {
+        const auto it = plan.hidden_blocks.find(key);
+        return it != plan.hidden_blocks.end() && ((it->second[g] >> k) & 1) != 0;
+    };
+    struct Case {
+        const char* what;
+        bool a_fades;
+        FarCover cover;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"ridge drawn whole", false, {}, true},
+        {"ridge fading in", true, {}, false},
+        // Radius 1 around chunk (2, 1) covers chunk (2, 1) and so blocks 24 and 32 (x 64..72).
+        {"ridge under the cover", false, {2, 1, 1}, false},
+        {"cover short of the ridge", false, {0, 1, 1}, true},
+        // Radius 1 around chunk (5, 1) covers x 96..168, z 0..72 but for its corners: the low
+        // blocks behind the ridge, which the near chunks draw instead.
+        {"cover over the blocks behind", false, {5, 1, 1}, false},
+    };
+    // The blocks a first walk in the same view judged: every block with faces, all being in view.
+    using Judged = absl::flat_hash_map<FarVoxelKey, std::array<FarBlockMask, 7>>;
+    Judged judged;
+    for (const FarVoxelKey& key : {a, b})
+        judged[key][3] = ~FarBlockMask{0};
+    judged[b][0] = FarBlockMask{1} << 24;
+    Judged without_31 = judged;
+    without_31[a][3] &= ~(FarBlockMask{1} << 31);
+    for (const Case& c : cases)
+        for (const Judged* given : std::array<const Judged*, 3>{nullptr, &judged, &without_31}) {
+            SCOPED_TRACE(std::string(c.what) + (given == &judged ? ", judged"
+                                                : given          ? ", 31 not judged"
+                                                                 : ""));
+            FarPassPlan plan;
+            if (c.a_fades)
+                plan.fading = {{a, 255u << 8}};
+            else
+                plan.plain = {a};
+            plan.plain.push_back(b);
+            hide_blocks_behind_blocks(plan, swap, eye, 0.0f, everywhere, {}, c.cover, given);
+            // in the ridge's own tile, unless the first walk did not judge it
+            EXPECT_EQ(hidden(plan, a, 31), c.hidden && given != &without_31);
+            EXPECT_EQ(hidden(plan, b, 24), c.hidden);     // in the tile behind it
+            EXPECT_EQ(hidden(plan, b, 24, 0), c.hidden);  // its wall
+            EXPECT_FALSE(hidden(plan, a, 39));            // above the ridge's horizon
+            EXPECT_FALSE(hidden(plan, a, 24));            // the ridge itself
+            EXPECT_FALSE(hidden(plan, b, 0));             // beside the ridge's span (z 0..8)
+        }
+    // The near ground's squares still hide without any block ground.
+    for (size_t k : {24, 32})
+        ab.ground[k] = far_no_top;
+    const FarGroundSquare near{40.0f, 0.0f, 48.0f, 64.0f, 80.0f};
+    FarPassPlan plan;
+    plan.plain = {a, b};
+    hide_blocks_behind_blocks(plan, swap, eye, 0.0f, everywhere, std::span(&near, 1), {});
+    EXPECT_TRUE(hidden(plan, b, 24));
+    EXPECT_TRUE(hidden(plan, a, 31));
+    EXPECT_FALSE(hidden(plan, a, 39));
 }
 
 constexpr uint32_t kBlocksW = 192, kBlocksH = 108;

@@ -620,8 +620,11 @@ void record_shadow_passes(PassFrame& f) {
         std::vector<FarGroundSquare> own;
         const std::vector<FarGroundSquare>& ground =
             near_ground_for(d.draws, r.meshes.chunks, view.focus_cx, view.focus_cz, r.near_cover, own);
-        f.far_plan = plan_far_voxel_pass_cached(r.far_plan_cache, r.far_swap, {e.x, e.y, e.z}, d.k,
-                                                near_cover_distance(r.near_cover), view.frustum, ground);
+        f.far_plan = plan_far_voxel_pass_cached(
+            r.far_plan_cache, r.far_swap, {e.x, e.y, e.z}, d.k, near_cover_distance(r.near_cover),
+            view.frustum, ground,
+            r.hide_behind_land ? std::optional<FarCover>(FarCover{view.focus_cx, view.focus_cz, r.near_cover})
+                               : std::nullopt);
         leave_out_tiles_behind_land(*f.far_plan, r.far_swap, d.draws.land);
     }
     if (r.statistics_pool)

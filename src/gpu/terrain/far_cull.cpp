@@ -48,8 +48,13 @@ float rect_far_distance(float x0, float z0, float x1, float z1, float px, float 
     return std::sqrt(dx * dx + dz * dz);
 }
 
+// The bin number of an azimuth: (a / 2π + 0.5) · bins, floored for the bin it falls in.
+float bin_number(float azimuth) {
+    return (azimuth / base::kTwoPi + 0.5f) * static_cast<float>(far_horizon_bins);
+}
+
 int64_t azimuth_bin(float azimuth, bool up) {
-    const float b = (azimuth / base::kTwoPi + 0.5f) * static_cast<float>(far_horizon_bins);
+    const float b = bin_number(azimuth);
     return base::saturating_cast<int64_t>(up ? std::ceil(b) : std::floor(b));
 }
 
@@ -71,56 +76,47 @@ struct PendingOccluder {
 std::optional<PendingOccluder> square_occluder(float x0, float z0, float x1, float z1, float top,
                                                const std::array<float, 3>& eye, float curvature) {
     const float px = eye[0], py = eye[1], pz = eye[2];
-    const auto square = angular_span(x0, z0, x1, z1, px, pz);
-    if (!square) return std::nullopt;
-    const float n = std::max(rect_near_distance(x0, z0, x1, z1, px, pz), 1.0f);
-    const float big_n = rect_far_distance(x0, z0, x1, z1, px, pz);
-    const int64_t first_whole = azimuth_bin(square->first, true);
-    const int64_t last_whole = azimuth_bin(square->second, false);
+    if (x0 <= px && px <= x1 && z0 <= pz && pz <= z1) return std::nullopt;
+    // Seen from d away a rectangle's span is at most 2 asin(diagonal / 2d), about the diagonal
+    // over d: below a bin's width (with a margin for that and the rounding) it holds no whole bin.
+    const float d = rect_near_distance(x0, z0, x1, z1, px, pz);
+    const float diagonal = std::sqrt((x1 - x0) * (x1 - x0) + (z1 - z0) * (z1 - z0));
+    if (diagonal < 0.99f * d * (base::kTwoPi / float(far_horizon_bins))) return std::nullopt;
+    const float n = std::max(d, 1.0f);
+    int64_t first_whole = 0, last_whole = 0;
+    // The quick bounds give the bins when no end lies near a bin's edge; else the arc tangents.
+    const auto quick = far_span_bounds(x0, z0, x1, z1, px, pz);
+    if (quick && std::ceil(quick->first_low) == std::ceil(quick->first_high) &&
+        std::floor(quick->last_low) == std::floor(quick->last_high)) {
+        first_whole = base::saturating_cast<int64_t>(std::ceil(quick->first_low));
+        last_whole = base::saturating_cast<int64_t>(std::floor(quick->last_low));
+    } else {
+        const auto square = angular_span(x0, z0, x1, z1, px, pz);
+        if (!square) return std::nullopt;
+        first_whole = azimuth_bin(square->first, true);
+        last_whole = azimuth_bin(square->second, false);
+    }
     if (first_whole >= last_whole) return std::nullopt;
+    const float big_n = rect_far_distance(x0, z0, x1, z1, px, pz);
     const float height = top - curvature * big_n * big_n - py;
     const float slope = height > 0.0f ? height / big_n : height / n;
     return PendingOccluder{static_cast<int64_t>(bin_index(first_whole)), last_whole - first_whole, big_n,
                            slope};
 }
 
-// atan2 within 0.0015 rad (an eighth of a bin's width, 2π / 512), for bounding the bins a span
-// covers without the library's arc tangent. Its ±π seam may fall on the other side.
-float rough_atan2(float y, float x) {
+// atan2 within 1.1e-5 rad (Abramowitz and Stegun's ninth-degree arc tangent on an octant, 1e-5,
+// and the float rounding), a few times cheaper than the library's. Its ±π seam may fall on the
+// other side.
+float quick_atan2(float y, float x) {
     const float ax = std::fabs(x), ay = std::fabs(y);
     const float big = std::max(ax, ay);
     if (!(big > 0.0f)) return 0.0f;
-    const float t = std::min(ax, ay) / big;
-    float a = 0.25f * base::kPi * t - t * (t - 1.0f) * (0.2447f + 0.0663f * t);
+    const float t = std::min(ax, ay) / big, t2 = t * t;
+    float a =
+        t * (0.9998660f + t2 * (-0.3302995f + t2 * (0.1801410f + t2 * (-0.0851330f + t2 * 0.0208351f))));
     if (ay > ax) a = base::kHalfPi - a;
     if (x < 0.0f) a = base::kPi - a;
     return y < 0.0f ? -a : a;
-}
-
-// The bins angular_span's span of the rectangle can cover, as a range of bin numbers (to be taken
-// modulo the bin count) a bin wider on either side than the rough span's; none when the rough
-// span cannot bound it: a corner lies near the opposite azimuth to the centre, where the exact span
-// may wrap it the other way, or the numbers are not finite.
-std::optional<std::pair<int64_t, int64_t>> rough_span_bins(float x0, float z0, float x1, float z1, float px,
-                                                           float pz) {
-    for (const float v : {x0, z0, x1, z1, px, pz})
-        if (!std::isfinite(v)) return std::nullopt;
-    const float c = rough_atan2((z0 + z1) / 2.0f - pz, (x0 + x1) / 2.0f - px);
-    float lo = 0.0f, hi = 0.0f;
-    const std::array<std::array<float, 2>, 4> corners{{{x0, z0}, {x1, z0}, {x0, z1}, {x1, z1}}};
-    for (const auto& [cx, cz] : corners) {
-        float d = rough_atan2(cz - pz, cx - px) - c;
-        if (d >= base::kPi) d -= base::kTwoPi;
-        if (d < -base::kPi) d += base::kTwoPi;
-        if (!(std::fabs(d) < base::kPi - 0.05f)) return std::nullopt;
-        lo = std::min(lo, d);
-        hi = std::max(hi, d);
-    }
-    const float first = std::floor(((c + lo) / base::kTwoPi + 0.5f) * float(far_horizon_bins)) - 1.0f;
-    const float last = std::floor(((c + hi) / base::kTwoPi + 0.5f) * float(far_horizon_bins)) + 1.0f;
-    if (!std::isfinite(first) || !std::isfinite(last)) return std::nullopt;
-    const auto f = int64_t(first);
-    return std::pair{f, std::min(int64_t(last), f + far_horizon_bins - 1)};
 }
 
 // The slope from the eye to the box's highest point that the horizon must stand above.
@@ -143,18 +139,25 @@ bool box_under_horizon(const std::array<float, far_horizon_bins>& bins, float to
     const float px = eye[0], pz = eye[2];
     const float x0 = min[0], z0 = min[2], x1 = max[0], z1 = max[2];
     const float s = box_slope(min, max, eye);
-    // The span costs five arc tangents: no bin of it can stand above a slope the highest bin
-    // does not.
+    // No bin of the span can stand above a slope the highest bin does not.
     if (!(top > s)) return false;
-    // Nor can one where every bin the span may cover stands above or below the slope.
-    if (const auto rough = rough_span_bins(x0, z0, x1, z1, px, pz)) {
-        float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
-        for (int64_t k = rough->first; k <= rough->second; ++k) {
-            lowest = std::min(lowest, bins[bin_index(k)]);
-            highest = std::max(highest, bins[bin_index(k)]);
+    if (x0 <= px && px <= x1 && z0 <= pz && pz <= z1) return false;
+    // The span's bins from the quick bounds: those from the latest first to the earliest last
+    // surely, the few beyond them up to the bounds perhaps. The arc tangents decide only when
+    // one of those few alone stands below the slope.
+    if (const auto quick = far_span_bounds(x0, z0, x1, z1, px, pz)) {
+        const auto surely_first = base::saturating_cast<int64_t>(std::floor(quick->first_high));
+        const auto surely_last = base::saturating_cast<int64_t>(std::floor(quick->last_low));
+        const auto first = base::saturating_cast<int64_t>(std::floor(quick->first_low));
+        const auto last = std::min(base::saturating_cast<int64_t>(std::floor(quick->last_high)),
+                                   first + far_horizon_bins - 1);
+        bool perhaps_below = false;
+        for (int64_t k = first; k <= last; ++k) {
+            if (bins[bin_index(k)] > s) continue;
+            if (k >= surely_first && k <= surely_last) return false;
+            perhaps_below = true;
         }
-        if (!(highest > s)) return false;
-        if (lowest > s) return !(x0 <= px && px <= x1 && z0 <= pz && pz <= z1);
+        if (!perhaps_below) return true;
     }
     const auto span = angular_span(x0, z0, x1, z1, px, pz);
     if (!span) return false;
@@ -232,6 +235,34 @@ std::optional<std::pair<float, float>> angular_span(float x0, float z0, float x1
     return std::pair{start, start + (hi - lo)};
 }
 
+std::optional<FarSpanBounds> far_span_bounds(float x0, float z0, float x1, float z1, float px, float pz) {
+    for (const float v : {x0, z0, x1, z1, px, pz})
+        if (!std::isfinite(v)) return std::nullopt;
+    const int sx = px < x0 ? 0 : px > x1 ? 2 : 1, sz = pz < z0 ? 0 : pz > z1 ? 2 : 1;
+    if (sx == 1 && sz == 1) return std::nullopt;
+    // Seen from outside, the span runs counter-clockwise from one corner to another, chosen by
+    // where the eye lies about the rectangle (rows by z, columns by x: below, beside, above).
+    struct Ends {
+        bool start_x1, start_z1, end_x1, end_z1;
+    };
+    static constexpr std::array<std::array<Ends, 3>, 3> ends{{
+        {{{true, false, false, true}, {true, false, false, false}, {true, true, false, false}}},
+        {{{false, false, false, true}, {}, {true, true, true, false}}},
+        {{{false, false, true, true}, {false, true, true, true}, {false, true, true, false}}},
+    }};
+    const Ends& e = ends[size_t(sz)][size_t(sx)];
+    const float start = quick_atan2((e.start_z1 ? z1 : z0) - pz, (e.start_x1 ? x1 : x0) - px);
+    float width = quick_atan2((e.end_z1 ? z1 : z0) - pz, (e.end_x1 ? x1 : x0) - px) - start;
+    if (width < 0.0f) width += base::kTwoPi;
+    // Seen from outside the span is at most half a turn: more is a width below the arc tangents'
+    // error that wrapped.
+    if (!(width <= base::kPi + 0.01f)) return std::nullopt;
+    const float first = bin_number(start), last = bin_number(start + width);
+    if (!std::isfinite(first) || !std::isfinite(last)) return std::nullopt;
+    return FarSpanBounds{first - far_span_slack, first + far_span_slack, last - far_span_slack,
+                         last + far_span_slack};
+}
+
 std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCandidate> candidates,
                                                          const std::array<float, 3>& eye, float curvature,
                                                          float occluder_radius,
@@ -239,16 +270,24 @@ std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCand
                                                          const FarTileVisitor& visit) {
     const float px = eye[0];
     const float pz = eye[2];
-    std::vector<std::pair<float, FarTileCandidate>> order;
-    order.reserve(candidates.size());
-    for (FarTileCandidate& c : candidates) {
+    // Nearest first, ties by key: the distance's total order and the key packed into two words,
+    // which sort faster than the candidates themselves.
+    struct Place {
+        uint64_t distance_lod = 0, x_z = 0;
+        uint32_t index = 0;
+        float distance = 0.0f;
+    };
+    const auto biased = [](int32_t v) { return uint64_t(uint32_t(v) ^ 0x80000000u); };
+    std::vector<Place> order(candidates.size());
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const FarTileCandidate& c = candidates[i];
         const float d =
             rect_near_distance(c.bounds_min[0], c.bounds_min[2], c.bounds_max[0], c.bounds_max[2], px, pz);
-        order.emplace_back(d, c);
+        order[i] = {biased(cull_total_order(d)) << 8 | c.key.lod, biased(c.key.x) << 32 | biased(c.key.z),
+                    uint32_t(i), d};
     }
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-        return std::tuple(cull_total_order(a.first), a.second.key.lod, a.second.key.x, a.second.key.z) <
-               std::tuple(cull_total_order(b.first), b.second.key.lod, b.second.key.x, b.second.key.z);
+    std::sort(order.begin(), order.end(), [](const Place& a, const Place& b) {
+        return std::tie(a.distance_lod, a.x_z, a.index) < std::tie(b.distance_lod, b.x_z, b.index);
     });
 
     std::array<float, far_horizon_bins> bins;
@@ -267,7 +306,9 @@ std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCand
     std::vector<PendingOccluder> pending;
     std::vector<FarTileVisibility> out;
     out.reserve(order.size());
-    for (const auto& [d, tile] : order) {
+    for (const Place& place : order) {
+        const float d = place.distance;
+        const FarTileCandidate& tile = candidates[place.index];
         for (; ground_next < from_ground.size() && !(from_ground[ground_next].distance > d); ++ground_next)
             raise(from_ground[ground_next]);
         std::erase_if(pending, [&](const PendingOccluder& o) {

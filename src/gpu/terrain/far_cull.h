@@ -37,6 +37,19 @@ struct FarTileVisibility {
 std::optional<std::pair<float, float>> angular_span(float x0, float z0, float x1, float z1, float px,
                                                     float pz);
 
+// Bounds on the bin numbers, (azimuth / 2π + 0.5) · far_horizon_bins, of the ends of the
+// rectangle's angular_span from (px, pz), from arc tangents cheaper than the library's: for some
+// whole number of turns n, the start's number lies in first_low..first_high and the end's in
+// last_low..last_high, each n · far_horizon_bins more. None when the eye is inside the rectangle,
+// a corner lies near the opposite azimuth to the centre's or a number is not finite.
+struct FarSpanBounds {
+    float first_low = 0.0f, first_high = 0.0f;
+    float last_low = 0.0f, last_high = 0.0f;
+};
+// Their slack either side, in bins: twice the arc tangents' error with a margin.
+inline constexpr float far_span_slack = 0.01f;
+std::optional<FarSpanBounds> far_span_bounds(float x0, float z0, float x1, float z1, float px, float pz);
+
 // Ground drawn by other means that hides what lies behind it: every column of the square
 // x0..x1 × z0..z1 is opaque from below the view up to `top`.
 struct FarGroundSquare {

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #include "base/log.h"
@@ -252,6 +254,49 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
         Box3 box;
         std::array<uint32_t, 6> index;
     };
+    // The ground of each cell of the 32 × 32 grid over the tile square: the lowest column top or
+    // open water whose quad holds the cell's centre. The tops are the first quads of the +Y
+    // range, the tree boxes' tops follow them.
+    constexpr size_t cells = 32, cells_a_block = cells / far_block_side;
+    std::array<float, cells * cells> cell_ground;
+    cell_ground.fill(std::numeric_limits<float>::infinity());
+    const float cell_side = size / float(cells);
+    auto lay_ground = [&](uint32_t first, uint32_t count) {
+        for (uint32_t q = first; q < first + count; q += 6) {
+            Box3 box = empty_box();
+            for (uint32_t k = 0; k < 6; ++k) {
+                const auto& p = mesh.vertices[indices[q + k]].position;
+                widen(box, p[0], p[1], p[2]);
+            }
+            // The cells whose centre the quad holds.
+            auto span = [&](float lo, float hi, float origin) {
+                const float a = std::ceil((lo - origin) / cell_side - 0.5f);
+                const float b = std::floor((hi - origin) / cell_side - 0.5f);
+                return std::pair{int64_t(std::max(a, 0.0f)), int64_t(std::min(b, float(cells - 1)))};
+            };
+            const auto [i0, i1] = span(box.min[0], box.max[0], x0);
+            const auto [j0, j1] = span(box.min[2], box.max[2], z0);
+            for (int64_t j = j0; j <= j1; ++j)
+                for (int64_t i = i0; i <= i1; ++i) {
+                    float& at = cell_ground[size_t(j) * cells + size_t(i)];
+                    at = std::min(at, box.min[1]);
+                }
+        }
+    };
+    const uint32_t tops = std::min(mesh.quad_counts[world::kFarQuadTops], groups[3].count / 6);
+    lay_ground(groups[3].start, tops * 6);
+    lay_ground(groups[far_water_group].start, groups[far_water_group].count);
+    for (size_t block = 0; block < far_block_count; ++block) {
+        const size_t bi = block % far_block_side, bj = block / far_block_side;
+        // One cell without ground (still infinite) leaves the block without.
+        float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
+        for (size_t j = bj * cells_a_block; j < (bj + 1) * cells_a_block; ++j)
+            for (size_t i = bi * cells_a_block; i < (bi + 1) * cells_a_block; ++i) {
+                lowest = std::min(lowest, cell_ground[j * cells + i]);
+                highest = std::max(highest, cell_ground[j * cells + i]);
+            }
+        out.ground[block] = std::isfinite(highest) ? lowest : far_no_top;
+    }
     std::vector<Quad> quads;
     for (size_t g = 0; g < groups.size(); ++g) {
         const world::IndexRange r = groups[g];
@@ -324,8 +369,10 @@ bool far_block_shows(const FarTileBlocks& blocks, size_t group, size_t block, co
 }
 
 std::array<FarBlockMask, 7> far_hidden_blocks(const FarTileBlocks& blocks, const FarHorizonView& horizon,
-                                              const FarBlockView* shown) {
+                                              const FarBlockView* shown,
+                                              std::array<FarBlockMask, 7>* judged) {
     std::array<FarBlockMask, 7> out{};
+    if (judged) *judged = {};
     if (!blocks.present) return out;
     FarBlockView open;
     if (shown) {
@@ -338,6 +385,7 @@ std::array<FarBlockMask, 7> far_hidden_blocks(const FarTileBlocks& blocks, const
             const Box3& box = blocks.boxes[g][k];
             if (blocks.starts[g][k + 1] == blocks.starts[g][k] || !(box.min[0] <= box.max[0])) continue;
             if (shown && !far_block_shows(blocks, g, k, horizon.eye, open)) continue;
+            if (judged) (*judged)[g] |= FarBlockMask{1} << k;
             if (horizon.hides(box.min, box.max)) out[g] |= FarBlockMask{1} << k;
         }
     return out;
@@ -601,9 +649,93 @@ std::vector<FarGroundSquare> near_ground_squares(const std::map<world::ChunkKey,
     return out;
 }
 
+void block_ground_squares(const FarTileBlocks& blocks, const world::FarVoxelKey& key,
+                          const std::array<float, 3>& eye, float curvature,
+                          const std::array<glm::vec4, 6>& frustum, const FarCover& cover,
+                          std::vector<FarGroundSquare>& out) {
+    if (!blocks.present) return;
+    const float size = float(int64_t{64} << key.lod), side = size / float(far_block_side);
+    const float x0 = float(key.x) * size, z0 = float(key.z) * size;
+    for (size_t k = 0; k < far_block_count; ++k) {
+        const float top = blocks.ground[k];
+        if (!(top > far_no_top)) continue;
+        const float bx = x0 + float(k % far_block_side) * side, bz = z0 + float(k / far_block_side) * side;
+        const Box3 square{{bx, top, bz}, {bx + side, top, bz + side}};
+        // Under the cover the near chunks draw the ground instead, not always as high.
+        if (!far_box_beyond_cover(square, cover.focus_cx, cover.focus_cz, cover.radius) ||
+            !frustum_has_box(frustum, far_dropped_box(square, eye, curvature)))
+            continue;
+        out.push_back({bx, bz, bx + side, bz + side, top});
+    }
+}
+
+void hide_blocks_behind_blocks(
+    FarPassPlan& plan, const FarSwap& swap, const std::array<float, 3>& eye, float curvature,
+    const std::array<glm::vec4, 6>& frustum, std::span<const FarGroundSquare> ground, const FarCover& cover,
+    const absl::flat_hash_map<world::FarVoxelKey, std::array<FarBlockMask, 7>>* judged) {
+    std::vector<FarGroundSquare> squares(ground.begin(), ground.end());
+    // A fading tile shows only some of its pixels: it hides nothing.
+    for (const world::FarVoxelKey& key : plan.plain) {
+        const auto it = swap.resident.find(key);
+        if (it != swap.resident.end())
+            block_ground_squares(it->second.blocks, key, eye, curvature, frustum, cover, squares);
+    }
+    FarBlockView shown;
+    shown.frustum = frustum;
+    shown.curvature = curvature;
+    shown.focus_cx = cover.focus_cx;
+    shown.focus_cz = cover.focus_cz;
+    shown.cover_radius = cover.radius;
+    struct Part {
+        world::FarVoxelKey key;
+        uint8_t group;
+        uint8_t block;
+    };
+    std::vector<Part> parts;
+    std::vector<FarTileCandidate> candidates;
+    auto judge = [&](const world::FarVoxelKey& key) {
+        const auto it = swap.resident.find(key);
+        if (it == swap.resident.end() || !it->second.blocks.present) return;
+        const FarTileBlocks& blocks = it->second.blocks;
+        const auto known = plan.hidden_blocks.find(key);
+        shown.hidden = known == plan.hidden_blocks.end() ? nullptr : &known->second;
+        const std::array<FarBlockMask, 7>* seen = nullptr;
+        if (judged)
+            if (const auto it = judged->find(key); it != judged->end()) seen = &it->second;
+        if (seen) {
+            for (size_t g = 0; g < 7; ++g)
+                for (FarBlockMask left = (*seen)[g] & ~(shown.hidden ? (*shown.hidden)[g] : 0); left;
+                     left &= left - 1) {
+                    const auto k = size_t(std::countr_zero(left));
+                    const Box3& box = blocks.boxes[g][k];
+                    if (far_box_under_cover(box, cover.focus_cx, cover.focus_cz, cover.radius)) continue;
+                    candidates.push_back({{0, int32_t(parts.size()), 0}, box.min, box.max, far_no_top});
+                    parts.push_back({key, uint8_t(g), uint8_t(k)});
+                }
+            return;
+        }
+        for (size_t g = 0; g < 7; ++g)
+            for (size_t k = 0; k < far_block_count; ++k) {
+                if (!far_block_shows(blocks, g, k, eye, shown)) continue;
+                const Box3& box = blocks.boxes[g][k];
+                candidates.push_back({{0, int32_t(parts.size()), 0}, box.min, box.max, far_no_top});
+                parts.push_back({key, uint8_t(g), uint8_t(k)});
+            }
+    };
+    for (const world::FarVoxelKey& key : plan.plain)
+        judge(key);
+    for (const auto& fading : plan.fading)
+        judge(fading.first);
+    const std::vector<uint8_t> behind =
+        hidden_behind_ground(std::move(candidates), parts.size(), eye, curvature, squares);
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (behind[i]) plan.hidden_blocks[parts[i].key][parts[i].group] |= FarBlockMask{1} << parts[i].block;
+}
+
 FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, float curvature,
                                 float near_radius, const std::array<glm::vec4, 6>& frustum,
-                                std::span<const FarGroundSquare> ground) {
+                                std::span<const FarGroundSquare> ground,
+                                const std::optional<FarCover>& cover) {
     FarPassPlan plan;
     swap.occluded.clear();
     const float covered = 0.9f * near_radius;
@@ -633,9 +765,12 @@ FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, 
     FarBlockView shown;
     shown.frustum = frustum;
     shown.curvature = curvature;
+    absl::flat_hash_map<world::FarVoxelKey, std::array<FarBlockMask, 7>> judged;
     const auto keep_blocks = [&](const FarTileCandidate& tile, const FarHorizonView& horizon) {
         const FarTileBlocks& blocks = swap.resident.at(tile.key).blocks;
-        if (blocks.present) plan.hidden_blocks[tile.key] = far_hidden_blocks(blocks, horizon, &shown);
+        if (blocks.present)
+            plan.hidden_blocks[tile.key] =
+                far_hidden_blocks(blocks, horizon, &shown, cover ? &judged[tile.key] : nullptr);
     };
     for (const FarTileVisibility& v :
          cull_far_tiles_by_horizon(candidates, eye, curvature, near_radius, ground, keep_blocks))
@@ -664,6 +799,8 @@ FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, 
     // The fading map's order is the hash's: draw the leaving tiles in key order.
     std::sort(leaving.begin(), leaving.end());
     plan.fading.insert(plan.fading.end(), leaving.begin(), leaving.end());
+    // The near ground has judged the blocks at their tile's turn already.
+    if (cover) hide_blocks_behind_blocks(plan, swap, eye, curvature, frustum, {}, *cover, &judged);
     swap.stats.occluded = swap.occluded.size();
     return plan;
 }
@@ -687,13 +824,13 @@ bool FarPlanInputs::operator==(const FarPlanInputs& o) const {
     // Bit for bit: a value that merely compares equal (−0 and 0) may still plan otherwise.
     return same_bits(eye, o.eye) && same_bits(curvature, o.curvature) &&
            same_bits(near_radius, o.near_radius) && same_bits(frustum, o.frustum) &&
-           same_bits(ground, o.ground) && tiles == o.tiles;
+           same_bits(ground, o.ground) && tiles == o.tiles && cover == o.cover;
 }
 
 FarPlanInputs far_plan_inputs(const FarSwap& swap, const std::array<float, 3>& eye, float curvature,
                               float near_radius, const std::array<glm::vec4, 6>& frustum,
-                              std::span<const FarGroundSquare> ground) {
-    FarPlanInputs in{eye, curvature, near_radius, frustum, {ground.begin(), ground.end()}, {}};
+                              std::span<const FarGroundSquare> ground, const std::optional<FarCover>& cover) {
+    FarPlanInputs in{eye, curvature, near_radius, frustum, {ground.begin(), ground.end()}, {}, cover};
     auto serial = [&](const world::FarVoxelKey& key) {
         const auto it = swap.resident.find(key);
         return it == swap.resident.end() ? uint64_t{0} : it->second.serial;
@@ -710,8 +847,9 @@ FarPlanInputs far_plan_inputs(const FarSwap& swap, const std::array<float, 3>& e
 FarPassPlan plan_far_voxel_pass_cached(FarPlanCache& cache, FarSwap& swap, const std::array<float, 3>& eye,
                                        float curvature, float near_radius,
                                        const std::array<glm::vec4, 6>& frustum,
-                                       std::span<const FarGroundSquare> ground) {
-    FarPlanInputs in = far_plan_inputs(swap, eye, curvature, near_radius, frustum, ground);
+                                       std::span<const FarGroundSquare> ground,
+                                       const std::optional<FarCover>& cover) {
+    FarPlanInputs in = far_plan_inputs(swap, eye, curvature, near_radius, frustum, ground, cover);
     if (cache.inputs && *cache.inputs == in) {
         ++cache.reuses;
         swap.occluded = cache.occluded;
@@ -719,7 +857,7 @@ FarPassPlan plan_far_voxel_pass_cached(FarPlanCache& cache, FarSwap& swap, const
         return cache.plan;
     }
     ++cache.walks;
-    cache.plan = plan_far_voxel_pass(swap, eye, curvature, near_radius, frustum, ground);
+    cache.plan = plan_far_voxel_pass(swap, eye, curvature, near_radius, frustum, ground, cover);
     cache.occluded = swap.occluded;
     cache.inputs = std::move(in);
     return cache.plan;

@@ -55,11 +55,31 @@ inline constexpr size_t far_water_group = 6;
 using FarBlockMask = uint64_t;
 static_assert(far_block_count <= 64);
 
+inline constexpr std::array<float, far_block_count> far_no_ground() {
+    std::array<float, far_block_count> out{};
+    out.fill(far_no_top);
+    return out;
+}
+
 struct FarTileBlocks {
     bool present = false;
     // First index of each block of each group (faces −X … +Z, then water); [g][16] ends group g.
     std::array<std::array<uint32_t, far_block_count + 1>, 7> starts{};
     std::array<std::array<Box3, far_block_count>, 7> boxes{};
+    // The lowest ground over each block's square (column tops and open water; tree boxes, which
+    // stand above the ground, aside), far_no_top where some part of the square has neither: the
+    // block hides what lies behind it below that height.
+    std::array<float, far_block_count> ground = far_no_ground();
+};
+
+// The near chunks' cover the far-voxel fragments are cut under: the disc dx² + dz² ≤ r(r + 1) of
+// chunks around the focus chunk, radius −1 for none.
+struct FarCover {
+    int32_t focus_cx = 0;
+    int32_t focus_cz = 0;
+    int32_t radius = -1;
+
+    bool operator==(const FarCover&) const = default;
 };
 
 // What the finer culling of one frame needs besides the eye: the view, the world's curvature and
@@ -231,18 +251,39 @@ struct FarPassPlan {
 // The blocks of a tile that `horizon` hides: bit k of entry g for block k of group g. With
 // `shown`, only the blocks far_block_shows keeps in that view (its own `hidden` and cover left
 // aside) are judged: the others are never drawn, and the horizon's test is the dear one.
+// `judged`, when given, receives the blocks judged.
 std::array<FarBlockMask, 7> far_hidden_blocks(const FarTileBlocks& blocks, const FarHorizonView& horizon,
-                                              const FarBlockView* shown = nullptr);
+                                              const FarBlockView* shown = nullptr,
+                                              std::array<FarBlockMask, 7>* judged = nullptr);
+
+// Of the drawn tiles' blocks that can show, those hidden behind the `ground` squares and the
+// ground of the nearer blocks of the tiles drawn whole (block_ground_squares), added to the
+// plan's hidden blocks: a block's ground hides what lies wholly beyond its farthest corner.
+// `judged` may give, by tile, the blocks far_hidden_blocks judged in the same view: of those only
+// the ones not hidden and not under the cover show, without testing the view again.
+void hide_blocks_behind_blocks(
+    FarPassPlan& plan, const FarSwap& swap, const std::array<float, 3>& eye, float curvature,
+    const std::array<glm::vec4, 6>& frustum, std::span<const FarGroundSquare> ground, const FarCover& cover,
+    const absl::flat_hash_map<world::FarVoxelKey, std::array<FarBlockMask, 7>>* judged = nullptr);
+
+// The squares of a tile's blocks that have ground, at that ground, that lie wholly beyond the
+// cover (where the far land is drawn) and whose box, lowered by the curvature, meets the frustum.
+void block_ground_squares(const FarTileBlocks& blocks, const world::FarVoxelKey& key,
+                          const std::array<float, 3>& eye, float curvature,
+                          const std::array<glm::vec4, 6>& frustum, const FarCover& cover,
+                          std::vector<FarGroundSquare>& out);
 
 // Chooses the far-voxel tiles to draw for a camera at `eye`: the shown tiles with something to
 // draw whose box, lowered by the world's curvature, meets the frustum. A tile wholly within 0.9 ×
 // `near_radius` lies under the loaded chunks; a tile hidden behind nearer tiles is left out too
 // (both kept in `occluded`), and so is a tile the `ground` of the near chunks hides, and of the
-// tiles drawn the blocks hidden behind the ground and the nearer tiles are named. Tiles fading
-// in, and fading-out tiles beyond the loaded chunks, go to the fading list.
+// tiles drawn the blocks hidden behind the ground and the nearer tiles are named, and with a
+// `cover` those hidden behind nearer blocks too (hide_blocks_behind_blocks). Tiles fading in, and fading-out
+// tiles beyond the loaded chunks, go to the fading list.
 FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, float curvature,
                                 float near_radius, const std::array<glm::vec4, 6>& frustum,
-                                std::span<const FarGroundSquare> ground = {});
+                                std::span<const FarGroundSquare> ground = {},
+                                const std::optional<FarCover>& cover = std::nullopt);
 
 // What a far-voxel plan was made from: the camera, the near ground and the tiles it walked (each
 // front or fading tile by its key, upload serial and fade). Two equal inputs give the same plan.
@@ -254,13 +295,15 @@ struct FarPlanInputs {
     std::vector<FarGroundSquare> ground;
     // (key, serial, 0) for a front tile; (key, serial, 1 + frames_left, fade_out) for a fading one.
     std::vector<std::tuple<world::FarVoxelKey, uint64_t, uint32_t, bool>> tiles;
+    std::optional<FarCover> cover;
 
     bool operator==(const FarPlanInputs&) const;
 };
 
 FarPlanInputs far_plan_inputs(const FarSwap& swap, const std::array<float, 3>& eye, float curvature,
                               float near_radius, const std::array<glm::vec4, 6>& frustum,
-                              std::span<const FarGroundSquare> ground);
+                              std::span<const FarGroundSquare> ground,
+                              const std::optional<FarCover>& cover = std::nullopt);
 
 // The last plan with its inputs. A still eye over unchanged tiles takes it again instead of
 // walking the horizon anew every frame.
@@ -277,7 +320,8 @@ struct FarPlanCache {
 FarPassPlan plan_far_voxel_pass_cached(FarPlanCache& cache, FarSwap& swap, const std::array<float, 3>& eye,
                                        float curvature, float near_radius,
                                        const std::array<glm::vec4, 6>& frustum,
-                                       std::span<const FarGroundSquare> ground);
+                                       std::span<const FarGroundSquare> ground,
+                                       const std::optional<FarCover>& cover = std::nullopt);
 
 // One waterfall piece to draw: the tile and the piece's index range in its waterfall indices.
 struct FarWaterfallDraw {

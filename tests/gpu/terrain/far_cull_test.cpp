@@ -350,3 +350,38 @@ TEST(FarHorizonWalk, SpansAreThePlainSpansToTheBit) {
         ASSERT_EQ(std::bit_cast<uint32_t>(got->second), std::bit_cast<uint32_t>(want->second)) << i;
     }
 }
+
+// The quick bounds on a span's bins hold the bins of the arc tangents' span (angular_span) for
+// boxes about the eye in every direction, on the ±π seam and on the axes, thin and wide, far and
+// right beside it: a bound too tight would let the walk answer otherwise than the plain walk.
+TEST(FarHorizonWalk, QuickSpanBoundsHoldTheSpansBins) {
+    Draws r{11};
+    int bounded = 0;
+    for (int i = 0; i < 40000; ++i) {
+        const float px = r.uniform(-100.0f, 100.0f), pz = i % 4 == 0 ? 0.0f : r.uniform(-100.0f, 100.0f);
+        const float a = r.uniform(-mf::base::kPi, mf::base::kPi), d = r.uniform(0.0f, 3000.0f);
+        float x0 = px + d * std::cos(a), z0 = pz + d * std::sin(a);
+        if (i % 4 == 0) z0 = i % 8 == 0 ? 0.0f : -r.uniform(0.0f, 50.0f);  // on or across the seam
+        const float wide = i % 3 == 0 ? 0.0f : r.uniform(0.0f, 256.0f);    // walls are planes
+        const float x1 = x0 + wide, z1 = z0 + r.uniform(0.0f, 256.0f);
+        const auto span = mf::gpu::angular_span(x0, z0, x1, z1, px, pz);
+        const auto quick = mf::gpu::far_span_bounds(x0, z0, x1, z1, px, pz);
+        if (!span) {
+            EXPECT_FALSE(quick.has_value()) << i;
+            continue;
+        }
+        if (!quick) continue;
+        ++bounded;
+        const float bins = float(far_horizon_bins);
+        const float first = (span->first / mf::base::kTwoPi + 0.5f) * bins;
+        const float last = (span->second / mf::base::kTwoPi + 0.5f) * bins;
+        // The whole turns between the two, from the starts.
+        const float turns = std::round((quick->first_low - first) / bins) * bins;
+        EXPECT_LE(quick->first_low, first + turns) << i;
+        EXPECT_GE(quick->first_high, first + turns) << i;
+        EXPECT_LE(quick->last_low, last + turns) << i;
+        EXPECT_GE(quick->last_high, last + turns) << i;
+    }
+    // Only boxes almost opposite themselves about the eye lack bounds.
+    EXPECT_GT(bounded, 39000);
+}

@@ -737,6 +737,7 @@ TEST(FarVoxelPass, CachedPlanIsMadeAnewWhenAnInputChanges) {
     auto frustum = kEverywhere;
     // Tiles wholly within 90 blocks of the eye lie under the loaded chunks (`under`).
     const float near_radius = 100.0f;
+    std::optional<mf::gpu::FarCover> cover;
 
     struct Step {
         const char* what;
@@ -780,6 +781,17 @@ TEST(FarVoxelPass, CachedPlanIsMadeAnewWhenAnInputChanges) {
          {},
          1},
         {"the fade holds", [] {}, false, {}, 1},
+        {"blocks judged with the cover",
+         [&] {
+             cover = mf::gpu::FarCover{4, 2, 1};
+         },
+         true,
+         {},
+         1},
+        {"the same cover", [] {}, false, {}, 1},
+        {"the cover's focus moves", [&] { cover->focus_cx = 5; }, true, {}, 1},
+        {"its radius grows", [&] { cover->radius = 2; }, true, {}, 1},
+        {"blocks judged without it", [&] { cover.reset(); }, true, {}, 1},
     };
     mf::gpu::FarPlanCache cache;
     for (const Step& step : steps) {
@@ -789,18 +801,19 @@ TEST(FarVoxelPass, CachedPlanIsMadeAnewWhenAnInputChanges) {
         // What other passes leave in the occluded set does not matter: the plan's is restored.
         s.occluded = {low, tall};
         const auto plan =
-            mf::gpu::plan_far_voxel_pass_cached(cache, s, eye, 0.0f, near_radius, frustum, ground);
+            mf::gpu::plan_far_voxel_pass_cached(cache, s, eye, 0.0f, near_radius, frustum, ground, cover);
         EXPECT_EQ(cache.walks - walks, step.walks ? 1u : 0u);
         EXPECT_EQ(std::set<FarVoxelKey>(plan.plain.begin(), plan.plain.end()), step.plain);
         EXPECT_EQ(plan.fading.size(), step.fading);
         const auto cached_occluded = s.occluded;
         mf::gpu::FarSwap fresh_swap = s;
-        const auto fresh = mf::gpu::plan_far_voxel_pass(fresh_swap, eye, 0.0f, near_radius, frustum, ground);
+        const auto fresh =
+            mf::gpu::plan_far_voxel_pass(fresh_swap, eye, 0.0f, near_radius, frustum, ground, cover);
         EXPECT_EQ(plan.plain, fresh.plain);
         EXPECT_EQ(plan.fading, fresh.fading);
         EXPECT_EQ(plan.hidden_blocks, fresh.hidden_blocks);
         EXPECT_EQ(cached_occluded, fresh_swap.occluded);
         EXPECT_EQ(s.stats.occluded, fresh_swap.stats.occluded);
     }
-    EXPECT_EQ(cache.reuses, 3u);
+    EXPECT_EQ(cache.reuses, 4u);
 }
