@@ -382,6 +382,60 @@ TEST(FrameOccluders, TerrainSlicesWhollyBehindTheLandAreLeftOut) {
     EXPECT_EQ(spans(split)[split.count - 1], std::pair(10 * n, 10 * n + 50));
 }
 
+// Plant cells and pieces, grass cells and patches wholly behind the land are left out, never one
+// before it or one that pierces it; without a depth (or an empty one) all of them draw.
+TEST(FrameOccluders, PlantsAndGrassWhollyBehindTheLandAreLeftOut) {
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
+    const glm::mat4 view_projection =
+        camera_projection(1.2f, 640, 360) * camera_view(eye, {0.0f, 10.0f, -1.0f});
+    LandDepth land = empty_land_depth(view_projection, eye, 256, 144);
+    draw_land_box(land, {{-100.0f, -40.0f, -12.0f}, {100.0f, 60.0f, -10.0f}});
+    const Frustum frustum = frustum_planes(view_projection);
+    auto cell = [](float z0, float z1, uint32_t first, uint32_t count) {
+        return GrassCell{{-2.0f, 8.0f, z0}, {2.0f, 12.0f, z1}, first, count};
+    };
+    ChunkGpu chunk;
+    chunk.buffer.emplace();
+    // Plants: before the wall, behind it, through it, then a cell in a piece before and one behind.
+    chunk.packed.plant_cells[0] = cell(-6.0f, -4.0f, 0, 30);
+    chunk.packed.plant_cells[1] = cell(-30.0f, -20.0f, 30, 30);
+    chunk.packed.plant_cells[2] = cell(-30.0f, -8.0f, 60, 30);
+    chunk.packed.plant_cells[3] = cell(-30.0f, -4.0f, 90, 48);
+    chunk.plant_pieces = {{{{-1.0f, 9.0f, -6.0f}, {1.0f, 11.0f, -4.0f}}, {90, 24}},
+                          {{{-1.0f, 9.0f, -30.0f}, {1.0f, 11.0f, -20.0f}}, {114, 24}}};
+    // Grass: a cell before the wall (patches 0, 1), one behind it (2, 3), and one through it
+    // whose patch 4 stands behind the wall and patch 5 before it.
+    chunk.packed.grass_cells[0] = cell(-7.0f, -4.0f, 0, 2);
+    chunk.packed.grass_cells[1] = cell(-30.0f, -20.0f, 2, 2);
+    chunk.packed.grass_cells[2] = cell(-30.0f, -4.0f, 4, 2);
+    chunk.patches = {{0.0f, 8.0f, -5.5f, 0.5f},  {0.5f, 8.0f, -5.0f, 0.5f},  {0.0f, 8.0f, -25.0f, 0.5f},
+                     {0.5f, 8.0f, -24.0f, 0.5f}, {0.0f, 8.0f, -25.0f, 0.5f}, {0.0f, 8.0f, -5.5f, 0.5f}};
+    const std::vector<VisibleChunk> visible{{0.0f, &chunk}};
+
+    using Spans = std::vector<std::pair<uint32_t, uint32_t>>;
+    auto plants = [&](const LandDepth* depth) {
+        Spans out;
+        for (const PlantDraw& d : plant_draws(visible, 1, frustum, eye, 0.0f, {}, depth))
+            out.emplace_back(d.span.first, d.span.count);
+        return out;
+    };
+    // Patches drawn, as (first, count).
+    auto grass = [&](const LandDepth* depth) {
+        Spans out;
+        for (const GrassDraw& d : grass_draws(visible, frustum, eye, 0.0f, 1.0f, false, {}, {}, depth))
+            out.emplace_back(d.first, d.count);
+        return out;
+    };
+    ASSERT_TRUE(land_hides(land, grass_cell_reach(chunk.packed.grass_cells[1])));
+    EXPECT_EQ(plants(&land), (Spans{{0, 30}, {60, 54}}));
+    EXPECT_EQ(grass(&land), (Spans{{0, 2}, {5, 1}}));
+    const LandDepth none;
+    for (const LandDepth* depth : {static_cast<const LandDepth*>(nullptr), &none}) {
+        EXPECT_EQ(plants(depth), (Spans{{0, 138}}));
+        EXPECT_EQ(grass(depth), (Spans{{0, 2}, {2, 2}, {4, 2}}));
+    }
+}
+
 // A slice that shows (its box pierces the wall) still loses its squares of faces wholly behind
 // the land, never one before it or one that pierces it, and as far as the ranges' room goes.
 TEST(FrameOccluders, SquaresOfAShownSliceBehindTheLandAreLeftOut) {
