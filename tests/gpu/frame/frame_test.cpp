@@ -410,20 +410,28 @@ TEST(FrameOccluders, PlantsAndGrassWhollyBehindTheLandAreLeftOut) {
     chunk.packed.grass_cells[2] = cell(-30.0f, -4.0f, 4, 2);
     chunk.patches = {{0.0f, 8.0f, -5.5f, 0.5f},  {0.5f, 8.0f, -5.0f, 0.5f},  {0.0f, 8.0f, -25.0f, 0.5f},
                      {0.5f, 8.0f, -24.0f, 0.5f}, {0.0f, 8.0f, -25.0f, 0.5f}, {0.0f, 8.0f, -5.5f, 0.5f}};
-    const std::vector<VisibleChunk> visible{{0.0f, &chunk}};
+    // A second chunk in view, beyond the plant distance: its plants never draw.
+    ChunkGpu beyond;
+    beyond.buffer.emplace();
+    beyond.packed.plant_cells[0] = cell(-6.0f, -4.0f, 0, 30);
+    const std::vector<VisibleChunk> visible{{0.0f, &chunk}, {0.0f, &beyond}};
 
     using Spans = std::vector<std::pair<uint32_t, uint32_t>>;
     auto plants = [&](const LandDepth* depth) {
         Spans out;
-        for (const PlantDraw& d : plant_draws(visible, 1, frustum, eye, 0.0f, {}, depth))
+        for (const PlantDraw& d : plant_draws(visible, 1, frustum, eye, 0.0f, {}, depth)) {
+            EXPECT_EQ(d.chunk, &chunk);
             out.emplace_back(d.span.first, d.span.count);
+        }
         return out;
     };
     // Patches drawn, as (first, count).
     auto grass = [&](const LandDepth* depth) {
         Spans out;
-        for (const GrassDraw& d : grass_draws(visible, frustum, eye, 0.0f, 1.0f, false, {}, {}, depth))
+        for (const GrassDraw& d : grass_draws(visible, frustum, eye, 0.0f, 1.0f, false, {}, {}, depth)) {
+            EXPECT_EQ(d.chunk, &chunk);
             out.emplace_back(d.first, d.count);
+        }
         return out;
     };
     ASSERT_TRUE(land_hides(land, grass_cell_reach(chunk.packed.grass_cells[1])));
