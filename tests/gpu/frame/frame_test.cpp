@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/num.h"
+#include "gpu/frame/passes.h"
 #include "gpu/sky/curvature.h"
 #include "gpu/terrain/far_cull.h"
 
@@ -441,6 +442,59 @@ TEST(FrameOccluders, PlantsAndGrassWhollyBehindTheLandAreLeftOut) {
     for (const LandDepth* depth : {static_cast<const LandDepth*>(nullptr), &none}) {
         EXPECT_EQ(plants(depth), (Spans{{0, 138}}));
         EXPECT_EQ(grass(depth), (Spans{{0, 2}, {2, 2}, {4, 2}}));
+    }
+}
+
+// The sky draws through bands of rows narrowed to the columns the ground leaves open in them (and
+// the row on either side), a pixel wider each way; bands the ground covers wholly are left out.
+// A picture of 70 × 40 pixels: two words a row, the second holding 6 pixels.
+TEST(FrameSky, TheSkysScissorsKeepToThePixelsTheGroundLeavesOpen) {
+    constexpr uint32_t kW = 70, kH = 40;
+    static_assert(kSkyBandRows == 16);
+    struct Cover {
+        uint32_t y0, y1, x0, x1;  // rows [y0, y1), columns [x0, x1) covered
+    };
+    auto scissors = [&](std::vector<Cover> covers) {
+        LandDepth land = empty_land_depth(glm::mat4(1.0f), glm::vec3(0.0f), 4, 4, kW, kH);
+        for (const Cover& c : covers)
+            for (uint32_t y = c.y0; y < c.y1; ++y)
+                for (uint32_t x = c.x0; x < c.x1; ++x)
+                    land.covered[y * 2 + x / 64] |= uint64_t{1} << (x % 64);
+        std::vector<std::array<uint32_t, 4>> out;
+        for (const VkRect2D& r : sky_scissors(land, kW, kH))
+            out.push_back({uint32_t(r.offset.x), uint32_t(r.offset.y), r.extent.width, r.extent.height});
+        return out;
+    };
+    using Rects = std::vector<std::array<uint32_t, 4>>;
+    struct Case {
+        const char* what;
+        std::vector<Cover> covers;
+        Rects want;
+    };
+    const std::vector<Case> cases{
+        {"no ground", {}, {{0, 0, kW, kH}}},
+        {"ground over the rows from 24 down: a row of margin", {{24, kH, 0, kW}}, {{0, 0, kW, 25}}},
+        {"a hole in the ground from row 16: the band after the open rows keeps to the hole",
+         {{16, kH, 0, 30}, {16, kH, 34, kW}},
+         {{0, 0, kW, 32}, {29, 32, 6, 8}}},
+        {"holes in both words", {{0, kH, 0, 5}, {0, kH, 6, 67}}, {{4, 0, kW - 4, kH}}},
+        {"the ground leaves only the last word's pixel 69", {{0, kH, 0, 69}}, {{68, 0, 2, kH}}},
+        {"open in the first row only", {{1, kH, 0, kW}, {0, 1, 0, 10}}, {{9, 0, kW - 9, 2}}},
+        {"ground over every pixel (the last word's spare bits never open)", {{0, kH, 0, kW}}, {}},
+        {"two holes in one band: their span",
+         {{0, kH, 0, 3}, {0, kH, 4, 50}, {0, kH, 51, kW}},
+         {{2, 0, 50, kH}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scissors(c.covers), c.want) << c.what;
+    // A depth that knows no pixels of this picture: the whole of it.
+    const Rects whole{{0, 0, kW, kH}};
+    for (const LandDepth& land :
+         {LandDepth{}, empty_land_depth(glm::mat4(1.0f), glm::vec3(0.0f), 4, 4, kW, kH - 1)}) {
+        Rects got;
+        for (const VkRect2D& r : sky_scissors(land, kW, kH))
+            got.push_back({uint32_t(r.offset.x), uint32_t(r.offset.y), r.extent.width, r.extent.height});
+        EXPECT_EQ(got, whole);
     }
 }
 
