@@ -454,48 +454,60 @@ TEST(FrameSky, TheSkysScissorsKeepToThePixelsTheGroundLeavesOpen) {
     struct Cover {
         uint32_t y0, y1, x0, x1;  // rows [y0, y1), columns [x0, x1) covered
     };
-    auto scissors = [&](std::vector<Cover> covers) {
-        LandDepth land = empty_land_depth(glm::mat4(1.0f), glm::vec3(0.0f), 4, 4, kW, kH);
-        for (const Cover& c : covers)
-            for (uint32_t y = c.y0; y < c.y1; ++y)
-                for (uint32_t x = c.x0; x < c.x1; ++x)
-                    land.covered[y * 2 + x / 64] |= uint64_t{1} << (x % 64);
-        std::vector<std::array<uint32_t, 4>> out;
-        for (const VkRect2D& r : sky_scissors(land, kW, kH))
+    using Rects = std::vector<std::array<uint32_t, 4>>;
+    auto rects = [](const std::vector<VkRect2D>& in) {
+        Rects out;
+        for (const VkRect2D& r : in)
             out.push_back({uint32_t(r.offset.x), uint32_t(r.offset.y), r.extent.width, r.extent.height});
         return out;
     };
-    using Rects = std::vector<std::array<uint32_t, 4>>;
+    // Covers, then opens, pixels of a picture `w` pixels wide.
+    auto scissors = [&](std::vector<Cover> covers, std::vector<Cover> opens, uint32_t w) {
+        LandDepth land = empty_land_depth(glm::mat4(1.0f), glm::vec3(0.0f), 4, 4, w, kH);
+        const uint32_t words = (w + 63) / 64;
+        for (const Cover& c : covers)
+            for (uint32_t y = c.y0; y < c.y1; ++y)
+                for (uint32_t x = c.x0; x < c.x1; ++x)
+                    land.covered[y * words + x / 64] |= uint64_t{1} << (x % 64);
+        for (const Cover& c : opens)
+            for (uint32_t y = c.y0; y < c.y1; ++y)
+                for (uint32_t x = c.x0; x < c.x1; ++x)
+                    land.covered[y * words + x / 64] &= ~(uint64_t{1} << (x % 64));
+        return rects(sky_scissors(land, w, kH));
+    };
     struct Case {
         const char* what;
         std::vector<Cover> covers;
+        std::vector<Cover> opens;
         Rects want;
     };
+    const Cover all{0, kH, 0, kW};
     const std::vector<Case> cases{
-        {"no ground", {}, {{0, 0, kW, kH}}},
-        {"ground over the rows from 24 down: a row of margin", {{24, kH, 0, kW}}, {{0, 0, kW, 25}}},
+        {"no ground", {}, {}, {{0, 0, kW, kH}}},
+        {"ground over the rows from 24 down: a row of margin", {{24, kH, 0, kW}}, {}, {{0, 0, kW, 25}}},
         {"a hole in the ground from row 16: the band after the open rows keeps to the hole",
-         {{16, kH, 0, 30}, {16, kH, 34, kW}},
+         {{16, kH, 0, kW}},
+         {{16, kH, 30, 34}},
          {{0, 0, kW, 32}, {29, 32, 6, 8}}},
-        {"holes in both words", {{0, kH, 0, 5}, {0, kH, 6, 67}}, {{4, 0, kW - 4, kH}}},
-        {"the ground leaves only the last word's pixel 69", {{0, kH, 0, 69}}, {{68, 0, 2, kH}}},
-        {"open in the first row only", {{1, kH, 0, kW}, {0, 1, 0, 10}}, {{9, 0, kW - 9, 2}}},
-        {"ground over every pixel (the last word's spare bits never open)", {{0, kH, 0, kW}}, {}},
-        {"two holes in one band: their span",
-         {{0, kH, 0, 3}, {0, kH, 4, 50}, {0, kH, 51, kW}},
-         {{2, 0, 50, kH}}},
+        {"holes in both words", {all}, {{0, kH, 5, 6}, {0, kH, 67, kW}}, {{4, 0, kW - 4, kH}}},
+        {"only the last word's last pixel open", {all}, {{0, kH, 69, kW}}, {{68, 0, 2, kH}}},
+        {"only the first pixel open", {all}, {{0, kH, 0, 1}}, {{0, 0, 2, kH}}},
+        {"open in the first row only", {all}, {{0, 1, 10, kW}}, {{9, 0, kW - 9, 2}}},
+        {"ground over every pixel (the last word's spare bits never open)", {all}, {}, {}},
+        {"two holes in one band: their span", {all}, {{0, kH, 3, 4}, {0, kH, 50, 51}}, {{2, 0, 50, kH}}},
+        {"a band takes one row of margin on either side, no more",
+         {all},
+         {{0, kH, 30, 34}, {0, 1, 0, 10}, {14, 15, 0, kW}, {33, 34, 0, kW}},
+         {{0, 0, kW, 16}, {29, 16, 6, 16}, {0, 32, kW, 8}}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(scissors(c.covers), c.want) << c.what;
+        EXPECT_EQ(scissors(c.covers, c.opens, kW), c.want) << c.what;
+    // A picture of two whole words a row: the last pixel of the second opens it.
+    EXPECT_EQ(scissors({{0, kH, 0, 128}}, {{0, kH, 127, 128}}, 128), (Rects{{126, 0, 2, kH}}));
     // A depth that knows no pixels of this picture: the whole of it.
-    const Rects whole{{0, 0, kW, kH}};
     for (const LandDepth& land :
-         {LandDepth{}, empty_land_depth(glm::mat4(1.0f), glm::vec3(0.0f), 4, 4, kW, kH - 1)}) {
-        Rects got;
-        for (const VkRect2D& r : sky_scissors(land, kW, kH))
-            got.push_back({uint32_t(r.offset.x), uint32_t(r.offset.y), r.extent.width, r.extent.height});
-        EXPECT_EQ(got, whole);
-    }
+         {LandDepth{}, empty_land_depth(glm::mat4(1.0f), glm::vec3(0.0f), 4, 4, kW, kH - 1)})
+        EXPECT_EQ(rects(sky_scissors(land, kW, kH)), (Rects{{0, 0, kW, kH}}));
 }
 
 // A slice that shows (its box pierces the wall) still loses its squares of faces wholly behind
