@@ -584,7 +584,8 @@ uint32_t grass_patch_feet(const world::MeadowPatch& patch, std::span<const glm::
 
 std::vector<GrassDraw> grass_draws(std::span<const VisibleChunk> visible, const Frustum& frustum,
                                    const glm::vec3& eye, float k, float s, bool reduced,
-                                   std::span<const FarGroundSquare> ground, std::span<const glm::vec4> feet) {
+                                   std::span<const FarGroundSquare> ground, std::span<const glm::vec4> feet,
+                                   const LandDepth* land) {
     std::vector<GrassDraw> out;
     // The boxes of the cells drawn, for the ground's test.
     std::vector<FarTileCandidate> candidates;
@@ -601,6 +602,7 @@ std::vector<GrassDraw> grass_draws(std::span<const VisibleChunk> visible, const 
             const float d2 = glm::dot(d, d);
             const uint32_t blades = grass_blades(d2, s, reduced);
             if (blades == 0) continue;
+            if (land && land_hides(*land, grass_cell_reach(cell))) continue;
             if (!ground.empty()) {
                 const Box3 reach = grass_cell_reach(cell);
                 candidates.push_back({{0, int32_t(out.size()), 0}, reach.min, reach.max, far_no_top});
@@ -630,7 +632,7 @@ std::vector<GrassDraw> grass_draws(std::span<const VisibleChunk> visible, const 
         }
         for (uint32_t p = cell.first; p < cell.first + cell.count; ++p) {
             const Box3 reach = far_dropped_box(grass_patch_reach(patches[p], feet), {eye.x, eye.y, eye.z}, k);
-            if (!frustum_has_box(frustum, reach)) {
+            if (!frustum_has_box(frustum, reach) || (land && land_hides(*land, reach))) {
                 open = false;
                 continue;
             }
@@ -651,7 +653,7 @@ std::vector<GrassDraw> grass_draws(std::span<const VisibleChunk> visible, const 
 
 std::vector<PlantDraw> plant_draws(std::span<const VisibleChunk> visible, uint32_t chunks,
                                    const Frustum& frustum, const glm::vec3& eye, float k,
-                                   std::span<const FarGroundSquare> ground) {
+                                   std::span<const FarGroundSquare> ground, const LandDepth* land) {
     struct Cell {
         const ChunkGpu* chunk;
         IndexSpan span;
@@ -664,7 +666,7 @@ std::vector<PlantDraw> plant_draws(std::span<const VisibleChunk> visible, uint32
         for (const GrassCell& cell : chunk->packed.plant_cells) {
             if (cell.count == 0) continue;
             const Box3 box = far_dropped_box({cell.min, cell.max}, {eye.x, eye.y, eye.z}, k);
-            if (!frustum_has_box(frustum, box)) continue;
+            if (!frustum_has_box(frustum, box) || (land && land_hides(*land, box))) continue;
             if (!ground.empty())
                 candidates.push_back({{0, int32_t(cells.size()), 0}, box.min, box.max, far_no_top});
             cells.push_back({chunk, {cell.first, cell.count}});
@@ -694,9 +696,10 @@ std::vector<PlantDraw> plant_draws(std::span<const VisibleChunk> visible, uint32
             add(c.chunk, c.span);
             continue;
         }
-        for (; piece != pieces.end() && piece->span.first < c.span.first + c.span.count; ++piece)
-            if (frustum_has_box(frustum, far_dropped_box(piece->box, {eye.x, eye.y, eye.z}, k)))
-                add(c.chunk, piece->span);
+        for (; piece != pieces.end() && piece->span.first < c.span.first + c.span.count; ++piece) {
+            const Box3 box = far_dropped_box(piece->box, {eye.x, eye.y, eye.z}, k);
+            if (frustum_has_box(frustum, box) && !(land && land_hides(*land, box))) add(c.chunk, piece->span);
+        }
     }
     return out;
 }
@@ -1174,10 +1177,12 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
            draws.visible[draws.plant_chunks].distance2 < limit * limit)
         ++draws.plant_chunks;
     const Frustum camera_frustum = frustum_planes(d.camera.view_projection);
-    draws.plants = plant_draws(draws.visible, draws.plant_chunks, camera_frustum, eye, d.k, ground);
+    // The land depth is empty where nothing may be left out behind it (a bent world, space).
+    const LandDepth* land = draws.land.far.empty() ? nullptr : &draws.land;
+    draws.plants = plant_draws(draws.visible, draws.plant_chunks, camera_frustum, eye, d.k, ground, land);
     if (!d.in_space)
         draws.grass = grass_draws(draws.visible, camera_frustum, eye, d.k, settings.detail,
-                                  settings.reduced_grass, ground, frame.footprint);
+                                  settings.reduced_grass, ground, frame.footprint, land);
     return d;
 }
 

@@ -547,13 +547,14 @@ Box3 grass_patch_reach(const world::MeadowPatch& patch, std::span<const glm::vec
 uint32_t grass_patch_feet(const world::MeadowPatch& patch, std::span<const glm::vec4> feet);
 
 // The grass cells of the visible chunks (near to far, up to 58 s away) that meet the frustum
-// once lowered by the curvature k and do not lie wholly behind the near `ground`, with their blade
-// counts, shapes and the footprints their trample walks. Of a chunk whose patches are known, a cell
-// draws only the runs of patches whose reach (with the `feet`) meets the frustum.
+// once lowered by the curvature k and do not lie wholly behind the near `ground` nor the `land`
+// depth (when given), with their blade counts, shapes and the footprints their trample walks. Of a
+// chunk whose patches are known, a cell draws only the runs of patches whose reach (with the
+// `feet`) meets the frustum and is not wholly behind the land.
 std::vector<GrassDraw> grass_draws(std::span<const VisibleChunk> visible, const Frustum& frustum,
                                    const glm::vec3& eye, float k, float s, bool reduced,
                                    std::span<const FarGroundSquare> ground = {},
-                                   std::span<const glm::vec4> feet = {});
+                                   std::span<const glm::vec4> feet = {}, const LandDepth* land = nullptr);
 
 // One plant draw: a run of neighbouring plant cells of a chunk, as indices of its plant range.
 struct PlantDraw {
@@ -562,11 +563,12 @@ struct PlantDraw {
 };
 
 // The plant cells of the first `chunks` visible chunks that meet the frustum once lowered by the
-// curvature k and do not lie wholly behind the near `ground`; cells next to each other in a chunk's
-// plant range share one draw.
+// curvature k and do not lie wholly behind the near `ground` nor the `land` depth (when given; of a
+// cell in pieces, the pieces); cells next to each other in a chunk's plant range share one draw.
 std::vector<PlantDraw> plant_draws(std::span<const VisibleChunk> visible, uint32_t chunks,
                                    const Frustum& frustum, const glm::vec3& eye, float k,
-                                   std::span<const FarGroundSquare> ground = {});
+                                   std::span<const FarGroundSquare> ground = {},
+                                   const LandDepth* land = nullptr);
 
 struct DrawLists {
     std::vector<VisibleChunk> visible;  // camera view, near to far

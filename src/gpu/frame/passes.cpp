@@ -1,6 +1,7 @@
 #include "gpu/frame/passes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
@@ -714,18 +715,17 @@ void record_scene_pass(PassFrame& f) {
         // The sky leaves out the steps that would add nothing to the view.
         const uint32_t sky =
             sky_variant(sky_view_is_plain(*f.data.block, weather), sky_view_is_fair(*f.data.block));
-        // The sky's one triangle covers the target through its own viewport, less the rows at the
-        // top and bottom where the near ground covers every pixel: the sky shows in none of them.
+        // The sky's one triangle covers the target through its own viewport, drawn only through
+        // the scissors of the bands where the near ground leaves some pixel open: the sky shows in
+        // no pixel the ground covers.
         set_viewport(cmd, r.width, r.height);
-        const PixelRows rows = rows_past_land(f.data.draws.land, r.height);
-        const VkRect2D open{{0, int32_t(rows.first)}, {r.width, rows.count}};
-        vkCmdSetScissor(cmd, 0, 1, &open);
         bind(f, family_pipeline(r.pipelines, r.pipelines.sky, r.pipelines.sky_variants, sky, kSkyStandIn));
         if (sky_first) {
             push_draw(f, camera);
             count_first_pass(f, 9);
         }
-        if (rows.count > 0) {
+        for (const VkRect2D& open : sky_scissors(f.data.draws.land, r.width, r.height)) {
+            vkCmdSetScissor(cmd, 0, 1, &open);
             vkCmdDraw(cmd, 3, 1, 0, 0);
             count_draw();
         }
@@ -1067,6 +1067,42 @@ WaterHeadDraw water_head_spans(const PackedChunkMesh& packed, const std::array<g
             out.push_back(span);
     }
     return draw;
+}
+
+std::vector<VkRect2D> sky_scissors(const LandDepth& land, uint32_t width, uint32_t height) {
+    const PixelRows rows = rows_past_land(land, height);
+    if (rows.count == 0 || width == 0) return {};
+    const size_t words = (size_t(width) + 63) / 64;
+    const bool known = land.width == width && land.height == height && land.covered.size() == height * words;
+    if (!known) return {{{0, int32_t(rows.first)}, {width, rows.count}}};
+    const uint32_t tail = width % 64;
+    const uint64_t last_word = tail == 0 ? ~uint64_t{0} : (uint64_t{1} << tail) - 1;
+    std::vector<VkRect2D> out;
+    const uint32_t end = rows.first + rows.count;
+    for (uint32_t y0 = rows.first; y0 < end; y0 += kSkyBandRows) {
+        const uint32_t y1 = std::min(end, y0 + kSkyBandRows);
+        // The band's open columns, over its rows and the row on either side.
+        uint32_t lo = width, hi = 0;
+        for (uint32_t y = y0 > 0 ? y0 - 1 : 0; y < std::min(height, y1 + 1); ++y) {
+            const uint64_t* row = land.covered.data() + size_t(y) * words;
+            for (size_t w = 0; w < words; ++w) {
+                const uint64_t open = ~row[w] & (w + 1 == words ? last_word : ~uint64_t{0});
+                if (open == 0) continue;
+                lo = std::min(lo, uint32_t(64 * w + std::countr_zero(open)));
+                hi = std::max(hi, uint32_t(64 * w + 63 - std::countl_zero(open)));
+            }
+        }
+        if (lo > hi) continue;
+        const uint32_t x0 = lo > 0 ? lo - 1 : 0;
+        const uint32_t x1 = std::min(width, hi + 2);
+        VkRect2D* last = out.empty() ? nullptr : &out.back();
+        if (last && uint32_t(last->offset.x) == x0 && last->extent.width == x1 - x0 &&
+            uint32_t(last->offset.y) + last->extent.height == y0)
+            last->extent.height += y1 - y0;
+        else
+            out.push_back({{int32_t(x0), int32_t(y0)}, {x1 - x0, y1 - y0}});
+    }
+    return out;
 }
 
 void record_display_pass(PassFrame& f, VkImageView target_view) {

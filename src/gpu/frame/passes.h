@@ -115,6 +115,15 @@ WaterHeadDraw water_head_spans(const PackedChunkMesh& packed, const std::array<g
                                const glm::vec3& eye, float k, bool calm = false,
                                const LandDepth* land = nullptr);
 
+// The rows a band of the sky's scissors spans (the last band may be shorter).
+inline constexpr uint32_t kSkyBandRows = 16;
+// The scissors the sky draws through in a picture of width × height pixels: the rows past the land
+// (rows_past_land) in bands of kSkyBandRows, each narrowed to the columns from the first to the
+// last pixel the ground leaves open in the band's rows or the row on either side, with a pixel of
+// margin each way, and bands of equal columns joined. No band is narrowed when the depth knows no
+// pixels of that picture; a band the ground covers wholly is left out.
+std::vector<VkRect2D> sky_scissors(const LandDepth& land, uint32_t width, uint32_t height);
+
 // Whether the frame's still water lies flat, as the world vertices draw it: no wave height
 // (`waves` x not above 0, or the wave mode in `camera_light` y at 1.5 or more) and no bend (the
 // frame's globe curvature k not above 0).

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/num.h"
+#include "gpu/frame/passes.h"
 #include "gpu/sky/curvature.h"
 #include "gpu/terrain/far_cull.h"
 
@@ -380,6 +381,133 @@ TEST(FrameOccluders, TerrainSlicesWhollyBehindTheLandAreLeftOut) {
         EXPECT_EQ(spans(split)[i], std::pair(20 * i, 20 * i + 10)) << i;
     EXPECT_EQ(spans(split)[split.count - 2], std::pair(20 * (split.count - 2), 10 * n - 100));
     EXPECT_EQ(spans(split)[split.count - 1], std::pair(10 * n, 10 * n + 50));
+}
+
+// Plant cells and pieces, grass cells and patches wholly behind the land are left out, never one
+// before it or one that pierces it; without a depth (or an empty one) all of them draw.
+TEST(FrameOccluders, PlantsAndGrassWhollyBehindTheLandAreLeftOut) {
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
+    const glm::mat4 view_projection =
+        camera_projection(1.2f, 640, 360) * camera_view(eye, {0.0f, 10.0f, -1.0f});
+    LandDepth land = empty_land_depth(view_projection, eye, 256, 144);
+    draw_land_box(land, {{-100.0f, -40.0f, -12.0f}, {100.0f, 60.0f, -10.0f}});
+    const Frustum frustum = frustum_planes(view_projection);
+    auto cell = [](float z0, float z1, uint32_t first, uint32_t count) {
+        return GrassCell{{-2.0f, 8.0f, z0}, {2.0f, 12.0f, z1}, first, count};
+    };
+    ChunkGpu chunk;
+    chunk.buffer.emplace();
+    // Plants: before the wall, behind it, through it, then a cell in a piece before and one behind.
+    chunk.packed.plant_cells[0] = cell(-6.0f, -4.0f, 0, 30);
+    chunk.packed.plant_cells[1] = cell(-30.0f, -20.0f, 30, 30);
+    chunk.packed.plant_cells[2] = cell(-30.0f, -8.0f, 60, 30);
+    chunk.packed.plant_cells[3] = cell(-30.0f, -4.0f, 90, 48);
+    chunk.plant_pieces = {{{{-1.0f, 9.0f, -6.0f}, {1.0f, 11.0f, -4.0f}}, {90, 24}},
+                          {{{-1.0f, 9.0f, -30.0f}, {1.0f, 11.0f, -20.0f}}, {114, 24}}};
+    // Grass: a cell before the wall (patches 0, 1), one behind it (2, 3), and one through it
+    // whose patch 4 stands behind the wall and patch 5 before it.
+    chunk.packed.grass_cells[0] = cell(-7.0f, -4.0f, 0, 2);
+    chunk.packed.grass_cells[1] = cell(-30.0f, -20.0f, 2, 2);
+    chunk.packed.grass_cells[2] = cell(-30.0f, -4.0f, 4, 2);
+    chunk.patches = {{0.0f, 8.0f, -5.5f, 0.5f},  {0.5f, 8.0f, -5.0f, 0.5f},  {0.0f, 8.0f, -25.0f, 0.5f},
+                     {0.5f, 8.0f, -24.0f, 0.5f}, {0.0f, 8.0f, -25.0f, 0.5f}, {0.0f, 8.0f, -5.5f, 0.5f}};
+    // A second chunk in view, beyond the plant distance: its plants never draw.
+    ChunkGpu beyond;
+    beyond.buffer.emplace();
+    beyond.packed.plant_cells[0] = cell(-6.0f, -4.0f, 0, 30);
+    const std::vector<VisibleChunk> visible{{0.0f, &chunk}, {0.0f, &beyond}};
+
+    using Spans = std::vector<std::pair<uint32_t, uint32_t>>;
+    auto plants = [&](const LandDepth* depth) {
+        Spans out;
+        for (const PlantDraw& d : plant_draws(visible, 1, frustum, eye, 0.0f, {}, depth)) {
+            EXPECT_EQ(d.chunk, &chunk);
+            out.emplace_back(d.span.first, d.span.count);
+        }
+        return out;
+    };
+    // Patches drawn, as (first, count).
+    auto grass = [&](const LandDepth* depth) {
+        Spans out;
+        for (const GrassDraw& d : grass_draws(visible, frustum, eye, 0.0f, 1.0f, false, {}, {}, depth)) {
+            EXPECT_EQ(d.chunk, &chunk);
+            out.emplace_back(d.first, d.count);
+        }
+        return out;
+    };
+    ASSERT_TRUE(land_hides(land, grass_cell_reach(chunk.packed.grass_cells[1])));
+    EXPECT_EQ(plants(&land), (Spans{{0, 30}, {60, 54}}));
+    EXPECT_EQ(grass(&land), (Spans{{0, 2}, {5, 1}}));
+    const LandDepth none;
+    for (const LandDepth* depth : {static_cast<const LandDepth*>(nullptr), &none}) {
+        EXPECT_EQ(plants(depth), (Spans{{0, 138}}));
+        EXPECT_EQ(grass(depth), (Spans{{0, 2}, {2, 2}, {4, 2}}));
+    }
+}
+
+// The sky draws through bands of rows narrowed to the columns the ground leaves open in them (and
+// the row on either side), a pixel wider each way; bands the ground covers wholly are left out.
+// A picture of 70 × 40 pixels: two words a row, the second holding 6 pixels.
+TEST(FrameSky, TheSkysScissorsKeepToThePixelsTheGroundLeavesOpen) {
+    constexpr uint32_t kW = 70, kH = 40;
+    static_assert(kSkyBandRows == 16);
+    struct Cover {
+        uint32_t y0, y1, x0, x1;  // rows [y0, y1), columns [x0, x1) covered
+    };
+    using Rects = std::vector<std::array<uint32_t, 4>>;
+    auto rects = [](const std::vector<VkRect2D>& in) {
+        Rects out;
+        for (const VkRect2D& r : in)
+            out.push_back({uint32_t(r.offset.x), uint32_t(r.offset.y), r.extent.width, r.extent.height});
+        return out;
+    };
+    // Covers, then opens, pixels of a picture `w` pixels wide.
+    auto scissors = [&](std::vector<Cover> covers, std::vector<Cover> opens, uint32_t w) {
+        LandDepth land = empty_land_depth(glm::mat4(1.0f), glm::vec3(0.0f), 4, 4, w, kH);
+        const uint32_t words = (w + 63) / 64;
+        for (const Cover& c : covers)
+            for (uint32_t y = c.y0; y < c.y1; ++y)
+                for (uint32_t x = c.x0; x < c.x1; ++x)
+                    land.covered[y * words + x / 64] |= uint64_t{1} << (x % 64);
+        for (const Cover& c : opens)
+            for (uint32_t y = c.y0; y < c.y1; ++y)
+                for (uint32_t x = c.x0; x < c.x1; ++x)
+                    land.covered[y * words + x / 64] &= ~(uint64_t{1} << (x % 64));
+        return rects(sky_scissors(land, w, kH));
+    };
+    struct Case {
+        const char* what;
+        std::vector<Cover> covers;
+        std::vector<Cover> opens;
+        Rects want;
+    };
+    const Cover all{0, kH, 0, kW};
+    const std::vector<Case> cases{
+        {"no ground", {}, {}, {{0, 0, kW, kH}}},
+        {"ground over the rows from 24 down: a row of margin", {{24, kH, 0, kW}}, {}, {{0, 0, kW, 25}}},
+        {"a hole in the ground from row 16: the band after the open rows keeps to the hole",
+         {{16, kH, 0, kW}},
+         {{16, kH, 30, 34}},
+         {{0, 0, kW, 32}, {29, 32, 6, 8}}},
+        {"holes in both words", {all}, {{0, kH, 5, 6}, {0, kH, 67, kW}}, {{4, 0, kW - 4, kH}}},
+        {"only the last word's last pixel open", {all}, {{0, kH, 69, kW}}, {{68, 0, 2, kH}}},
+        {"only the first pixel open", {all}, {{0, kH, 0, 1}}, {{0, 0, 2, kH}}},
+        {"open in the first row only", {all}, {{0, 1, 10, kW}}, {{9, 0, kW - 9, 2}}},
+        {"ground over every pixel (the last word's spare bits never open)", {all}, {}, {}},
+        {"two holes in one band: their span", {all}, {{0, kH, 3, 4}, {0, kH, 50, 51}}, {{2, 0, 50, kH}}},
+        {"a band takes one row of margin on either side, no more",
+         {all},
+         {{0, kH, 30, 34}, {0, 1, 0, 10}, {14, 15, 0, kW}, {33, 34, 0, kW}},
+         {{0, 0, kW, 16}, {29, 16, 6, 16}, {0, 32, kW, 8}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scissors(c.covers, c.opens, kW), c.want) << c.what;
+    // A picture of two whole words a row: the last pixel of the second opens it.
+    EXPECT_EQ(scissors({{0, kH, 0, 128}}, {{0, kH, 127, 128}}, 128), (Rects{{126, 0, 2, kH}}));
+    // A depth that knows no pixels of this picture: the whole of it.
+    for (const LandDepth& land :
+         {LandDepth{}, empty_land_depth(glm::mat4(1.0f), glm::vec3(0.0f), 4, 4, kW, kH - 1)})
+        EXPECT_EQ(rects(sky_scissors(land, kW, kH)), (Rects{{0, 0, kW, kH}}));
 }
 
 // A slice that shows (its box pierces the wall) still loses its squares of faces wholly behind
