@@ -307,18 +307,24 @@ TEST(FrameOccluders, FloorsBehindTheNearGroundAreHiddenUpToItsHorizon) {
     EXPECT_EQ(floor_of(behind, deep, low), -8.0f);
 }
 
+// The eye at (0, 10, 0) looking along −z at 640×360 and a wall of land across the whole view 10
+// to 12 before it; a box behind the wall, one before it and one that pierces it.
+struct WallAhead {
+    glm::vec3 eye{0.0f, 10.0f, 0.0f};
+    glm::mat4 view_projection = camera_projection(1.2f, 640, 360) * camera_view(eye, {0.0f, 10.0f, -1.0f});
+    LandDepth land = empty_land_depth(view_projection, eye, 256, 144);
+    Box3 behind{{-2.0f, 8.0f, -30.0f}, {2.0f, 12.0f, -20.0f}};
+    Box3 before{{-2.0f, 8.0f, -6.0f}, {2.0f, 12.0f, -4.0f}};
+    Box3 through{{-2.0f, 8.0f, -30.0f}, {2.0f, 12.0f, -8.0f}};
+    WallAhead() { draw_land_box(land, {{-100.0f, -40.0f, -12.0f}, {100.0f, 60.0f, -10.0f}}); }
+};
+
 // A chunk's terrain ranges lose the face slices wholly behind the land: a wall across the whole
 // view 10 to 12 before the eye hides the slice boxes beyond it, never those before it, one that
 // pierces it or one with no box. Six directions of three slices of ten indices each, then the
 // solid mesh (180..200), which has no slices.
 TEST(FrameOccluders, TerrainSlicesWhollyBehindTheLandAreLeftOut) {
-    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
-    LandDepth land = empty_land_depth(
-        camera_projection(1.2f, 640, 360) * camera_view(eye, {0.0f, 10.0f, -1.0f}), eye, 256, 144);
-    draw_land_box(land, {{-100.0f, -40.0f, -12.0f}, {100.0f, 60.0f, -10.0f}});
-    const Box3 behind{{-2.0f, 8.0f, -30.0f}, {2.0f, 12.0f, -20.0f}};
-    const Box3 before{{-2.0f, 8.0f, -6.0f}, {2.0f, 12.0f, -4.0f}};
-    const Box3 through{{-2.0f, 8.0f, -30.0f}, {2.0f, 12.0f, -8.0f}};
+    const auto& [eye, view_projection, land, behind, before, through] = WallAhead();
     ASSERT_TRUE(land_hides(land, behind));
     ChunkGpu chunk;
     chunk.face_starts = {0, 30, 60, 90, 120, 150, 180};
@@ -386,11 +392,7 @@ TEST(FrameOccluders, TerrainSlicesWhollyBehindTheLandAreLeftOut) {
 // Plant cells and pieces, grass cells and patches wholly behind the land are left out, never one
 // before it or one that pierces it; without a depth (or an empty one) all of them draw.
 TEST(FrameOccluders, PlantsAndGrassWhollyBehindTheLandAreLeftOut) {
-    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
-    const glm::mat4 view_projection =
-        camera_projection(1.2f, 640, 360) * camera_view(eye, {0.0f, 10.0f, -1.0f});
-    LandDepth land = empty_land_depth(view_projection, eye, 256, 144);
-    draw_land_box(land, {{-100.0f, -40.0f, -12.0f}, {100.0f, 60.0f, -10.0f}});
+    const auto& [eye, view_projection, land, behind, before, through] = WallAhead();
     const Frustum frustum = frustum_planes(view_projection);
     auto cell = [](float z0, float z1, uint32_t first, uint32_t count) {
         return GrassCell{{-2.0f, 8.0f, z0}, {2.0f, 12.0f, z1}, first, count};
@@ -513,13 +515,7 @@ TEST(FrameSky, TheSkysScissorsKeepToThePixelsTheGroundLeavesOpen) {
 // A slice that shows (its box pierces the wall) still loses its squares of faces wholly behind
 // the land, never one before it or one that pierces it, and as far as the ranges' room goes.
 TEST(FrameOccluders, SquaresOfAShownSliceBehindTheLandAreLeftOut) {
-    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
-    LandDepth land = empty_land_depth(
-        camera_projection(1.2f, 640, 360) * camera_view(eye, {0.0f, 10.0f, -1.0f}), eye, 256, 144);
-    draw_land_box(land, {{-100.0f, -40.0f, -12.0f}, {100.0f, 60.0f, -10.0f}});
-    const Box3 behind{{-2.0f, 8.0f, -30.0f}, {2.0f, 12.0f, -20.0f}};
-    const Box3 before{{-2.0f, 8.0f, -6.0f}, {2.0f, 12.0f, -4.0f}};
-    const Box3 through{{-2.0f, 8.0f, -30.0f}, {2.0f, 12.0f, -8.0f}};
+    const auto& [eye, view_projection, land, behind, before, through] = WallAhead();
     // Direction 0: slice 0 of squares before, behind, behind, through (0..40), slice 1 behind as a
     // whole (40..50), slice 2 of one square behind (50..60: a lone square is the slice); then the
     // solid mesh (60..70).
