@@ -11,7 +11,6 @@
 #include <thread>
 #include <utility>
 
-#include "base/heap_trim.h"
 #include "base/num.h"
 #include "base/panic.h"
 #include "base/switches.h"
@@ -254,7 +253,6 @@ void voxel_lod_worker(base::Sender<FarVoxelMesh> results, std::shared_ptr<FarVox
                       std::shared_ptr<FarWantedKeys> wanted, uint64_t seed) {
     // A worker that has waited a while for a tile hands back the terrain caches and buffers its
     // builds filled: the far terrain of a still view keeps none.
-    constexpr auto kIdleBeforeRelease = std::chrono::seconds(2);
     bool holding = false;
     for (;;) {
         FarVoxelJob job;
@@ -263,10 +261,7 @@ void voxel_lod_worker(base::Sender<FarVoxelMesh> results, std::shared_ptr<FarVox
             const auto ready = [&] { return !queue->jobs.empty() || queue->shutdown; };
             if (!queue->wake.wait_for(lock, kIdleBeforeRelease, ready)) {
                 lock.unlock();
-                if (std::exchange(holding, false)) {
-                    release_thread_terrain_caches();
-                    base::release_thread_scratch();
-                }
+                if (std::exchange(holding, false)) release_idle_builder();
                 continue;
             }
             if (queue->shutdown) return;

@@ -1,5 +1,6 @@
 #include "world/gen/column/thread_caches.h"
 
+#include "base/heap_trim.h"
 #include "world/caves/cave_mouths.h"
 #include "world/caves/caves.h"
 #include "world/gen/column/column_cache.h"
@@ -20,6 +21,11 @@ void release_thread_terrain_caches() {
     clear_flora_footprints();
     clear_ground_prop_tiles();
     release_column_cache();
+}
+
+void release_idle_builder() {
+    release_thread_terrain_caches();
+    base::release_thread_scratch();
 }
 
 }  // namespace mf::world

@@ -1,7 +1,6 @@
 #include "world/gen/maps/map_survey.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -214,7 +213,6 @@ MapPixel survey_column_colour(const Column& c) {
 void map_survey_worker(base::Receiver<MapTileRequest> requests, base::Sender<MapTileReply> replies,
                        uint64_t seed) {
     // Between the map's bursts of tiles the worker hands back the terrain caches its tiles filled.
-    constexpr auto kIdleBeforeRelease = std::chrono::seconds(2);
     bool holding = false;
     for (;;) {
         auto request = requests.recv_timeout(kIdleBeforeRelease);

@@ -8,7 +8,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -16,7 +15,6 @@
 #include <string_view>
 #include <utility>
 
-#include "base/heap_trim.h"
 #include "base/log.h"
 #include "base/panic.h"
 #include "world/gen/column/thread_caches.h"
@@ -25,10 +23,6 @@
 
 namespace mf::world {
 namespace {
-
-// A worker that has waited this long for a job hands back its caches and build buffers: while the
-// view is still, a pool of builders would otherwise keep a full set each for good.
-constexpr auto kIdleBeforeRelease = std::chrono::seconds(2);
 
 template <class T>
 std::optional<T> take_job(SharedReceiver<T>& jobs, bool& holding) {
@@ -40,10 +34,8 @@ std::optional<T> take_job(SharedReceiver<T>& jobs, bool& holding) {
             return std::move(*job);
         }
         if (job.error() == base::RecvError::Disconnected) return std::nullopt;
-        if (std::exchange(holding, false)) {
-            release_thread_terrain_caches();
-            base::release_thread_scratch();
-        }
+        // While the view is still, a pool of builders would otherwise keep a full set each for good.
+        if (std::exchange(holding, false)) release_idle_builder();
     }
 }
 
