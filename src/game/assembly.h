@@ -282,27 +282,6 @@ struct GameLookBodies final : LookBodies {
     BodyAim along(glm::vec3 eye, glm::vec3 origin, glm::vec3 direction, float best) override;
 };
 
-// The hands' work (game/actions/hand_actions.h) on a whole game: its hands, player, aim, events
-// and effects, with the reaches answered by the items, the rides, the avatar, the creatures, the
-// weapons and the surroundings.
-struct HandWork;
-struct GameHands {
-    GameHands(Game& game, world::World& world);
-    ~GameHands();
-    const HandWork& work() const;
-
-private:
-    struct Answers;
-    std::unique_ptr<Answers> answers;
-};
-// The use in reach on a whole game, for the walk's use key with a firearm or energy item in hand.
-bool interact_in_reach(Game& game, world::World& world);
-
-// One tick of the paired finish under way (the tick runs it in place of the player's stages), and
-// its end at once (game/actions/blows/finish.h), on a whole game.
-void paired_finish_step(Game& game, const world::World& world);
-void end_paired_finish(Game& game);
-
 // The ray against a hunting beast's body as it is drawn at the clock `clock` (built with the beasts'
 // drawn parts).
 ShapePick pick_beast_body(const Player& player, float clock, const HostileCreature& beast, glm::vec3 origin,

@@ -16,17 +16,31 @@
 #include "game/avatar/avatar_controls.h"
 #include "game/avatar/condition/condition.h"
 #include "game/avatar/motion/decks.h"
+#include "game/avatar/motion/locomotion.h"
 #include "game/avatar/travel/placement.h"
 #include "game/core/notice_handlers.h"
+#include "game/core/reach/body_reach.h"
+#include "game/core/reach/hand_reaches.h"
 #include "game/core/reach/held_weapon_reach.h"
 #include "game/core/reach/hunt_reach.h"
+#include "game/core/reach/pack_reach.h"
+#include "game/core/reach/ride_reach.h"
 #include "game/core/reach/strike_services.h"
 #include "game/core/sight/world_probes.h"
+#include "game/creatures/beast_answers.h"
 #include "game/creatures/creature_strikes.h"
 #include "game/game.h"
+#include "game/items/crafting.h"
+#include "game/items/furnaces.h"
 #include "game/items/hatchet_help.h"
 #include "game/items/pack.h"
 #include "game/items/pack_service.h"
+#include "game/ships/aboard/ship_hands.h"
+#include "game/ships/aboard/ship_helm.h"
+#include "game/ships/boats/boat_wear.h"
+#include "game/spacecraft/play/craft_play.h"
+#include "game/spacecraft/play/rocket_look.h"
+#include "game/spacecraft/play/rocket_place.h"
 #include "game/surroundings/player_climate.h"
 #include "game/tick_rows.h"
 #include "game/weapons/energy/energy_fire.h"
@@ -191,6 +205,141 @@ struct GameHeldWeapon final : HeldWeaponReach {
     }
 };
 
+// The hands' reaches (game/core/reach/), answered on the whole game; the beasts answer for
+// themselves. What the hand brings to the ships and boats now:
+ShipHand ship_hand(const Game& game, const world::World& world) {
+    return {view_ray(game.player, world), aimed_block_distance(game.aim),
+            held_item(game.items, game.player.mode), !on_foot(game, carried::Seat | carried::Craft)};
+}
+
+// The items' answers: the pack in use, the workbench and furnace, the bar, the blocks' records.
+struct GamePackReach final : PackReach {
+    Game& game;
+    const world::World& world;
+    GamePackReach(Game& game, const world::World& world) : game(game), world(world) {}
+    Pockets& pack() override { return pack_in_use(game.items, game.player.mode); }
+    uint64_t selected() override { return game.items.selected; }
+    bool open_workbench(const std::array<int32_t, 3>& cell) override {
+        return mf::game::open_workbench(game.items, game.player, world, cell);
+    }
+    void workbench_without_boat(const std::array<int32_t, 3>& cell) override {
+        mf::game::workbench_without_boat(game.items, game.player.mode, game.events, cell);
+    }
+    uint16_t pay_boat_repair(float health) override {
+        return mf::game::pay_boat_repair(game.items, game.player.mode, game.events, health);
+    }
+    void announce_boat_repair(glm::vec3 boat_position, uint16_t cost) override {
+        mf::game::announce_boat_repair(game.player, game.events, boat_position, cost);
+    }
+    bool ready_furnace() override {
+        return ready_aimed_furnace(game.items, game.player, game.aim, world, !on_foot(game));
+    }
+    void open_furnace_panel(const std::array<int32_t, 3>& cell) override {
+        mf::game::open_furnace_panel(game.items, game.events, cell);
+    }
+    void pick_into_bar(Slot item) override {
+        set_bar_slot(game.items, game.player, item, game.items.selected);
+    }
+    void block_placed(world::Block block, const std::array<int32_t, 3>& cell) override {
+        if (block == world::Block::Workbench) place_workbench_record(game.items, game.player, cell);
+        if (block == world::Block::Furnace) place_furnace_record(game.items, game.player, cell);
+    }
+    std::optional<FurnaceGoods> take_furnace(const std::array<int32_t, 3>& cell) override {
+        const std::optional<Furnace> gone = take_furnace_at(game.items, cell);
+        if (!gone) return std::nullopt;
+        return FurnaceGoods{gone->input, gone->fuel, gone->output};
+    }
+    void workbench_gone(const std::array<int32_t, 3>& cell) override {
+        remove_workbench_at(game.items, cell);
+    }
+};
+
+// The ships' and the spacecraft's answers to the hand.
+struct GameRideReach final : RideReach {
+    Game& game;
+    const world::World& world;
+    GameRideReach(Game& game, const world::World& world) : game(game), world(world) {}
+    bool take_ship_helm() override {
+        return may_act_on_ships(game.ships, game.player, world,
+                                !on_foot(game, carried::Seat | carried::Craft)) &&
+               take_helm(game.ships, game.player, game.events, view_ray(game.player, world));
+    }
+    bool take_rocket_helm() override {
+        return may_handle_rockets(game.spacecraft, game.player, on_foot(game)) &&
+               mf::game::take_rocket_helm(game.spacecraft, game.player, game.events,
+                                          pick_rocket(game.spacecraft, view_ray(game.player, world)),
+                                          seat_hip_height());
+    }
+    bool board_craft() override {
+        return may_board_craft(game.spacecraft, game.player, on_foot(game)) &&
+               board_craft_by_aim(game.spacecraft, game.player, game.events, view_ray(game.player, world),
+                                  aimed_block_distance(game.aim));
+    }
+    HandUse use_on_boat() override {
+        return use_boat(game.ships, game.player, game.events, game.effects.splash, ship_hand(game, world),
+                        world);
+    }
+    HandUse use_on_ship() override {
+        return use_held_item_on_ship(game.ships, game.player, game.events, game.effects.splash,
+                                     ship_hand(game, world), world);
+    }
+    HandUse use_on_craft() override {
+        return mf::game::use_on_craft(game.spacecraft, game.player, game.events, view_ray(game.player, world),
+                                      aimed_block_distance(game.aim), on_foot(game));
+    }
+    bool place_rocket() override {
+        return may_handle_rockets(game.spacecraft, game.player, on_foot(game)) &&
+               mf::game::place_rocket(
+                   game.spacecraft, game.player, game.events, pack_in_use(game.items, game.player.mode),
+                   held_item(game.items, game.player.mode),
+                   game.player.crouched ? pick_rocket(game.spacecraft, view_ray(game.player, world))
+                                        : std::nullopt,
+                   world);
+    }
+    bool piloting_craft() override { return game.spacecraft.craft_piloted.has_value(); }
+    HandUse strike_ship() override {
+        return strike_aimed_ship(game.ships, game.player, game.events, game.effects, ship_hand(game, world),
+                                 game.clock, world);
+    }
+    HandUse punch_boat() override {
+        return punch_aimed_boat(game.ships, game.player, game.events, ship_hand(game, world), world);
+    }
+    std::optional<BoatToMend> boat_to_mend(glm::vec3 centre) override {
+        const Boat* chosen = mf::game::boat_to_mend(game.ships.boats, centre);
+        if (!chosen) return std::nullopt;
+        return BoatToMend{static_cast<size_t>(chosen - game.ships.boats.data()), chosen->health,
+                          chosen->position};
+    }
+    void mend_boat(size_t index) override { mf::game::mend_boat(game.ships.boats[index]); }
+};
+
+// The avatar's answers: the look and eye, the rides that hold the hands, the gesture and flash.
+struct GameBodyReach final : BodyReach {
+    Game& game;
+    const world::World& world;
+    GameBodyReach(Game& game, const world::World& world) : game(game), world(world) {}
+    ViewRay look() override { return view_ray(game.player, world); }
+    glm::vec3 eye() override { return eye_position(game); }
+    bool hands_held() override { return !on_foot(game, carried::Seat | carried::Helm | carried::Craft); }
+    void use_gesture() override {
+        game.avatar.use_gesture = 1;
+        game.avatar.use_gesture_time = 0.0f;
+    }
+    float& reward_flash() override { return game.avatar.reward_flash; }
+    float speed() override { return game.avatar.speed; }
+    float& near_wall() override { return game.avatar.near_wall; }
+    void ease_in_finish() override { ease_body_in_finish(game.avatar); }
+};
+
+// The weapons' swing and the surroundings' belt rock, as the game steps them.
+struct GameArmsReach final : ArmsReach {
+    Game& game;
+    const world::World& world;
+    GameArmsReach(Game& game, const world::World& world) : game(game), world(world) {}
+    void melee_step() override { mf::game::melee_step(game, world); }
+    void touch_asteroid(bool use_held) override { mf::game::touch_asteroid(game, use_held); }
+};
+
 // The services a stage's calls are answered by, each by the owner of its state.
 struct GameServices {
     GameKillRewards rewards;
@@ -203,6 +352,12 @@ struct GameServices {
     AvatarAnswers avatar;
     Services services;
     GamePlayerDefence defence;
+    GamePackReach items;
+    GameRideReach rides;
+    GameBodyReach body;
+    BeastAnswers beasts;
+    GameArmsReach arms;
+    HandReaches hand_reaches;
     GameServices(Game& game, const world::World& world)
         : rewards(kill_rewards(game)),
           creatures(game.creatures, game.events, game.effects, game.player, world, game.clock,
@@ -214,7 +369,13 @@ struct GameServices {
           harm(game),
           avatar(game.player, game.avatar, game.events, game.clock, harm),
           services{creatures, pack, aftermath, game.destruction, hatchet, looks, avatar},
-          defence(player_defence(game, harm)) {}
+          defence(player_defence(game, harm)),
+          items(game, world),
+          rides(game, world),
+          body(game, world),
+          beasts(game.creatures),
+          arms(game, world),
+          hand_reaches{items, rides, body, beasts, arms, rewards, game.effects} {}
 };
 
 // What the avatar weighs its poses by, from the player's motion and footing.
@@ -423,17 +584,50 @@ Result<std::vector<Stage>> tick_table(std::span<const SystemRows> systems) {
     return table;
 }
 
+// What a stage's context holds: the views before the stage `mark` and the answers of the game's
+// systems.
+struct StageContext::Parts {
+    const Views views;
+    GameServices services;
+    GameGadgetReach gadget_reach;
+    GameHuntReach hunt;
+    GameHeldWeapon held_weapon;
+    TickContext tick;
+    Parts(Game& game, world::World& world, FrameInput& input, Claim& claim, std::string_view mark)
+        : views(views_of(game, world, mark)),
+          services(game, world),
+          gadget_reach(game, world),
+          hunt(game.avatar, game.effects),
+          held_weapon(game, world, services.services.creatures),
+          tick{game.player,
+               game.aim,
+               game.events,
+               game.clock,
+               game.clock_minutes,
+               world,
+               input,
+               views,
+               services.services,
+               services.defence,
+               gadget_reach,
+               hunt,
+               held_weapon,
+               services.hand_reaches,
+               claim} {}
+};
+
+StageContext::StageContext(Game& game, world::World& world, FrameInput& input)
+    : parts(std::make_unique<Parts>(game, world, input, claim, std::string_view{})) {}
+StageContext::~StageContext() = default;
+
+TickContext& StageContext::tick() {
+    return parts->tick;
+}
+
 Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& input, Claim& claim) {
     if (!stage.row.step) return Flow::Next;
-    const Views views = views_of(game, world, stage.row.mark);
-    GameServices services(game, world);
-    GameGadgetReach gadget_reach(game, world);
-    GameHuntReach hunt(game.avatar, game.effects);
-    GameHeldWeapon held_weapon(game, world, services.services.creatures);
-    TickContext tick{game.player, game.aim, game.events,       game.clock,       game.clock_minutes, world,
-                     input,       views,    services.services, services.defence, gadget_reach,       hunt,
-                     held_weapon, claim};
-    return stage.row.step(stage.state ? stage.state(game) : nullptr, tick);
+    StageContext::Parts parts(game, world, input, claim, stage.row.mark);
+    return stage.row.step(stage.state ? stage.state(game) : nullptr, parts.tick);
 }
 
 void with_stage_services(Game& game, const world::World& world, const std::function<void(Services&)>& use) {

@@ -3,6 +3,7 @@
 // folder; the stages that still reach the whole Game are the glue's (src/game/assembly). The tick
 // builds the one order of the stages across systems from the marks the rows follow.
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,20 @@ std::vector<std::string_view> notice_takers(const void* kind);
 // Runs the step of one stage on the game, with the context the tick gives it and the tick's claim
 // on the player, which the step may set.
 Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& input, Claim& claim);
+
+// A stage's context on a game outside the tick's run, answered as the tick answers its stages, for
+// a step of a stage taken on its own.
+class StageContext {
+public:
+    StageContext(Game& game, world::World& world, FrameInput& input);
+    ~StageContext();
+    TickContext& tick();
+    struct Parts;
+
+private:
+    Claim claim = Claim::None;
+    std::unique_ptr<Parts> parts;
+};
 
 // Hands `use` the services the tick gives every stage, answered by the game's systems, for the
 // calls that take one step of a stage outside the tick.

@@ -24,11 +24,13 @@
 #include "game/core/player.h"
 #include "game/core/player_pose.h"
 #include "game/core/reach/body_reach.h"
+#include "game/core/reach/hand_reaches.h"
 #include "game/core/reach/hand_use.h"
 #include "game/core/reach/pack_reach.h"
 #include "game/core/reach/ride_reach.h"
 #include "game/core/reach/strike_services.h"
 #include "game/core/sight/aim.h"
+#include "game/core/stage.h"
 #include "game/records/effects_state.h"
 #include "game/records/items/item_names.h"
 #include "game/records/tick_step.h"
@@ -68,6 +70,13 @@ BlockRecordsGone records_gone_of(const HandWork& work) {
 }
 
 }  // namespace
+
+HandWork hand_work(HandsState& hands, TickContext& tick) {
+    const HandReaches& r = tick.hand_reaches;
+    return {
+        hands,   tick.player, tick.aim, tick.events, r.effects, tick.clock,          tick.world,
+        r.items, r.rides,     r.body,   r.beasts,    r.arms,    tick.services.looks, tick.services.hatchet};
+}
 
 void update_aim(const HandWork& work) {
     aim_along(work.aim, work.player, held_of(work), work.body.look(), work.body.near_wall(), work.looks,

@@ -3,6 +3,7 @@
 
 #include "game/actions/actions_state.h"
 #include "game/actions/aim.h"
+#include "game/actions/blows/finish.h"
 #include "game/actions/blows/swings.h"
 #include "game/actions/blows/thrown.h"
 #include "game/actions/mining/loose_blocks.h"
@@ -12,10 +13,11 @@
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/core/player_pose.h"
-#include "game/core/stage.h"
+#include "game/core/reach/hand_reaches.h"
 #include "game/core/reach/strike_services.h"
 #include "game/core/sight/view_ray.h"
 #include "game/core/sight/world_probes.h"
+#include "game/core/stage.h"
 #include "game/records/effects_state.h"
 
 namespace mf::game {
@@ -40,6 +42,14 @@ void loose_blocks_stage(HandsState& hands, TickContext& tick) {
     post_thrown_effects(tick.events, fx, tick.views);
     advance_loose_blocks(hands.loose_blocks, tick.player, tick.services.pack, tick.events, tick.clock,
                          tick.world);
+}
+
+// A paired finish under way runs in place of the player's stages, and the tick ends with it.
+Flow finish_stage(HandsState& hands, TickContext& tick) {
+    if (!tick.player.paired_finish) return Flow::Next;
+    const HandReaches& r = tick.hand_reaches;
+    paired_finish_step(hands, tick.player, tick.events, r.effects, r.body, r.beasts, r.kills, tick.world);
+    return Flow::End;
 }
 
 // The throw under way lets go of the held item into the pack's service, so what the player walks
@@ -67,6 +77,7 @@ Flow aim_stage(TickContext& tick) {
 constexpr TickRow kHandsRows[] = {
     row<loose_blocks_stage>("advance_loose_blocks", "advance_rockets"),
     row<throw_stage>("advance_throw", "advance_archery"),
+    row<finish_stage>("paired_finish", "beasts_by_body", "helm_input"),
     row<aim_stage>("update_aim", "actions"),
 };
 

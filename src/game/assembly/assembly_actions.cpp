@@ -25,15 +25,15 @@ bool remove_furnace_at(Game& game, const std::array<int32_t, 3>& cell) {
 
 namespace {
 
-Flow actions_stage(Game& game, world::World& world, FrameInput& input) {
+Flow actions_stage(Game& game, TickContext& tick) {
     // Throwing and eating arrive with their subsystems.
-    hands_actions(GameHands(game, world).work(), input);
-    tick_creature_hits(game, world);
+    hands_actions(hand_work(game.hands, tick), tick.input);
+    tick_creature_hits(game, tick.world);
     return Flow::Next;
 }
 
 constexpr TickRow kActionsRows[] = {
-    glue_row<actions_stage>("actions", "populate"),
+    row<actions_stage>("actions", "populate"),
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/actions/aim.h"
+#include "game/actions/hand_actions.h"
 #include "game/actions/hands.h"
 #include "game/actions/pickups.h"
 #include "game/assembly.h"
@@ -133,14 +134,16 @@ bool on_foot(const Game& game, uint8_t rides) {
 namespace {
 
 // The on-foot part of the player stage; true when the player died and the tick must end.
-bool walk_on_foot(Game& game, world::World& world, FrameInput& input) {
+bool walk_on_foot(Game& game, TickContext& tick) {
+    world::World& world = tick.world;
+    FrameInput& input = tick.input;
     const Slot held = game.items.held_item;
     const bool alive = game.player.health > 0.0f;
     const bool firearm = is_firearm(held) && alive && !game.player.paired_finish;
     // 1. The use key first interacts when a firearm or energy item is in hand.
     if (input.use_key && (firearm || is_energy_item(held)) && alive) {
         update_aim(game, world);
-        if (interact_in_reach(game, world)) {
+        if (interact_in_reach(hand_work(game.hands, tick))) {
             input.use_key = 0;
             input.use_held = 0;
         }
@@ -309,20 +312,12 @@ Flow fallen_stage(Game& game, TickContext& tick) {
     return Flow::Next;
 }
 
-// A paired finish under way runs in place of the player's stages, and the tick ends with it; its
-// step belongs to the finisher code.
-Flow finish_stage(Game& game, TickContext& tick) {
-    if (!game.player.paired_finish) return Flow::Next;
-    paired_finish_step(game, tick.world);
-    return Flow::End;
-}
-
 // The walk, after a ride's and a rocket's helm's stages left the player to it. A player holding a
 // ledge skips populate and actions: the hang itself is a locomotion step, and the beasts hunt the
 // hanging player within this stage, after the walk and before what it posted is handed on.
 Flow walk_stage(Game& game, TickContext& tick) {
     const bool hanging = game.avatar.hang.has_value();
-    const bool ended = walk_on_foot(game, tick.world, tick.input);
+    const bool ended = walk_on_foot(game, tick);
     set_frost(game.avatar, game.avatar.chill);
     if (ended) return Flow::End;
     if (!hanging) return Flow::Next;
@@ -333,7 +328,6 @@ Flow walk_stage(Game& game, TickContext& tick) {
 // clang-format off
 constexpr TickRow kAvatarRows[] = {
     row<fallen_stage>("fallen_player", "water_cues", "helm_input"),
-    row<finish_stage>("paired_finish", "beasts_by_body", "helm_input"),
     under(kUnclaimed, row<walk_stage>("walk", "pilot_rocket")),
 };
 // clang-format on

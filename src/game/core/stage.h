@@ -25,6 +25,7 @@ namespace mf::game {
 
 struct PlayerDefence;
 struct GadgetReach;
+struct HandReaches;
 struct HeldWeaponReach;
 struct HuntReach;
 struct Services;
@@ -142,6 +143,8 @@ struct TickContext {
     HuntReach& hunt;            // what the hunting beasts take at once (game/core/reach/hunt_reach.h)
     // The weapon in hand as the gadgets hand its buttons (game/core/reach/held_weapon_reach.h).
     HeldWeaponReach& held_weapon;
+    // What the hands' steps reach of the others at once (game/core/reach/hand_reaches.h).
+    HandReaches& hand_reaches;
     Claim& claim;               // what holds the player this tick, once a stage claimed them
 };
 
