@@ -142,8 +142,9 @@ bool walk_on_foot(Game& game, TickContext& tick) {
     const bool firearm = is_firearm(held) && alive && !game.player.paired_finish;
     // 1. The use key first interacts when a firearm or energy item is in hand.
     if (input.use_key && (firearm || is_energy_item(held)) && alive) {
-        update_aim(game, world);
-        if (interact_in_reach(hand_work(game.hands, tick))) {
+        const HandWork hands = hand_work(game.hands, tick);
+        update_aim(hands);
+        if (interact_in_reach(hands)) {
             input.use_key = 0;
             input.use_held = 0;
         }
