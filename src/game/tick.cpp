@@ -23,17 +23,15 @@
 #include "game/core/reach/hand_reaches.h"
 #include "game/core/reach/held_weapon_reach.h"
 #include "game/core/reach/hunt_reach.h"
-#include "game/core/reach/pack_reach.h"
 #include "game/core/reach/ride_reach.h"
 #include "game/core/reach/strike_services.h"
 #include "game/core/sight/world_probes.h"
 #include "game/creatures/beast_answers.h"
 #include "game/creatures/creature_strikes.h"
 #include "game/game.h"
-#include "game/items/crafting.h"
-#include "game/items/furnaces.h"
 #include "game/items/hatchet_help.h"
 #include "game/items/pack.h"
+#include "game/items/pack_answers.h"
 #include "game/items/pack_service.h"
 #include "game/ships/aboard/ship_hands.h"
 #include "game/ships/aboard/ship_helm.h"
@@ -205,54 +203,12 @@ struct GameHeldWeapon final : HeldWeaponReach {
     }
 };
 
-// The hands' reaches (game/core/reach/), answered on the whole game; the beasts answer for
-// themselves. What the hand brings to the ships and boats now:
+// The hands' reaches (game/core/reach/), answered on the whole game; the items and the beasts
+// answer for themselves. What the hand brings to the ships and boats now:
 ShipHand ship_hand(const Game& game, const world::World& world) {
     return {view_ray(game.player, world), aimed_block_distance(game.aim),
             held_item(game.items, game.player.mode), !on_foot(game, carried::Seat | carried::Craft)};
 }
-
-// The items' answers: the pack in use, the workbench and furnace, the bar, the blocks' records.
-struct GamePackReach final : PackReach {
-    Game& game;
-    const world::World& world;
-    GamePackReach(Game& game, const world::World& world) : game(game), world(world) {}
-    Pockets& pack() override { return pack_in_use(game.items, game.player.mode); }
-    uint64_t selected() override { return game.items.selected; }
-    bool open_workbench(const std::array<int32_t, 3>& cell) override {
-        return mf::game::open_workbench(game.items, game.player, world, cell);
-    }
-    void workbench_without_boat(const std::array<int32_t, 3>& cell) override {
-        mf::game::workbench_without_boat(game.items, game.player.mode, game.events, cell);
-    }
-    uint16_t pay_boat_repair(float health) override {
-        return mf::game::pay_boat_repair(game.items, game.player.mode, game.events, health);
-    }
-    void announce_boat_repair(glm::vec3 boat_position, uint16_t cost) override {
-        mf::game::announce_boat_repair(game.player, game.events, boat_position, cost);
-    }
-    bool ready_furnace() override {
-        return ready_aimed_furnace(game.items, game.player, game.aim, world, !on_foot(game));
-    }
-    void open_furnace_panel(const std::array<int32_t, 3>& cell) override {
-        mf::game::open_furnace_panel(game.items, game.events, cell);
-    }
-    void pick_into_bar(Slot item) override {
-        set_bar_slot(game.items, game.player, item, game.items.selected);
-    }
-    void block_placed(world::Block block, const std::array<int32_t, 3>& cell) override {
-        if (block == world::Block::Workbench) place_workbench_record(game.items, game.player, cell);
-        if (block == world::Block::Furnace) place_furnace_record(game.items, game.player, cell);
-    }
-    std::optional<FurnaceGoods> take_furnace(const std::array<int32_t, 3>& cell) override {
-        const std::optional<Furnace> gone = take_furnace_at(game.items, cell);
-        if (!gone) return std::nullopt;
-        return FurnaceGoods{gone->input, gone->fuel, gone->output};
-    }
-    void workbench_gone(const std::array<int32_t, 3>& cell) override {
-        remove_workbench_at(game.items, cell);
-    }
-};
 
 // The ships' and the spacecraft's answers to the hand.
 struct GameRideReach final : RideReach {
@@ -296,6 +252,7 @@ struct GameRideReach final : RideReach {
                                         : std::nullopt,
                    world);
     }
+    bool carries() override { return !on_foot(game); }
     bool piloting_craft() override { return game.spacecraft.craft_piloted.has_value(); }
     HandUse strike_ship() override {
         return strike_aimed_ship(game.ships, game.player, game.events, game.effects, ship_hand(game, world),
@@ -352,7 +309,7 @@ struct GameServices {
     AvatarAnswers avatar;
     Services services;
     GamePlayerDefence defence;
-    GamePackReach items;
+    PackAnswers items;
     GameRideReach rides;
     GameBodyReach body;
     BeastAnswers beasts;
@@ -370,7 +327,7 @@ struct GameServices {
           avatar(game.player, game.avatar, game.events, game.clock, harm),
           services{creatures, pack, aftermath, game.destruction, hatchet, looks, avatar},
           defence(player_defence(game, harm)),
-          items(game, world),
+          items(game.items, game.player, game.events, game.aim, world),
           rides(game, world),
           body(game, world),
           beasts(game.creatures),

@@ -109,7 +109,7 @@ bool use_workbench(const HandWork& work, const std::array<int32_t, 3>& cell) {
 }
 
 bool use_furnace(const HandWork& work) {
-    if (!work.items.ready_furnace()) return false;
+    if (!work.items.ready_furnace(work.rides.carries())) return false;
     work.hands.use_target = -1;
     work.hands.use_progress = 0;
     work.hands.mining.item = kEmptyCell;
