@@ -267,9 +267,6 @@ bool ship_chat_command(Game& game, const world::World& world, uint8_t word);
 void spacecraft_chat_command(Game& game, const world::World& world, std::string_view word);
 // --- actions (hands)
 
-// The player's look ray this tick: the hands' aim ray from the bobbing head along the avatar's view
-// segment (the chase camera's in the views from outside).
-ViewRay view_ray(const Player& player, const world::World& world);
 // Rewrites the aim targets and label: the blocks and the bodies along the look ray, then the
 // trunks and props; eases the avatar's near-wall factor.
 void update_aim(Game& game, const world::World& world);

@@ -35,10 +35,6 @@ BodyAim GameLookBodies::along(glm::vec3 eye, glm::vec3 origin, glm::vec3 directi
         [&](glm::vec3 point) { return visible_from(world, eye, point); });
 }
 
-ViewRay view_ray(const Player& player, const world::World& world) {
-    return aim_ray(player, view_bob_offset(player), hand_item_transform(player, world));
-}
-
 void update_aim(Game& game, const world::World& world) {
     GameLookBodies bodies(game, world);
     aim_along(game.aim, game.player, held_item(game.items, game.player.mode), view_ray(game.player, world),
