@@ -14,9 +14,9 @@
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/avatar_controls.h"
+#include "game/avatar/body_answers.h"
 #include "game/avatar/condition/condition.h"
 #include "game/avatar/motion/decks.h"
-#include "game/avatar/motion/locomotion.h"
 #include "game/avatar/travel/placement.h"
 #include "game/core/notice_handlers.h"
 #include "game/core/reach/body_reach.h"
@@ -203,8 +203,8 @@ struct GameHeldWeapon final : HeldWeaponReach {
     }
 };
 
-// The hands' reaches (game/core/reach/), answered on the whole game; the items and the beasts
-// answer for themselves. What the hand brings to the ships and boats now:
+// The hands' reaches (game/core/reach/), answered on the whole game; the items, the avatar and
+// the beasts answer for themselves. What the hand brings to the ships and boats now:
 ShipHand ship_hand(const Game& game, const world::World& world) {
     return {view_ray(game.player, world), aimed_block_distance(game.aim),
             held_item(game.items, game.player.mode), !on_foot(game, carried::Seat | carried::Craft)};
@@ -252,6 +252,7 @@ struct GameRideReach final : RideReach {
                                         : std::nullopt,
                    world);
     }
+    bool hands_held() override { return !on_foot(game, carried::Seat | carried::Helm | carried::Craft); }
     bool carries() override { return !on_foot(game); }
     bool piloting_craft() override { return game.spacecraft.craft_piloted.has_value(); }
     HandUse strike_ship() override {
@@ -270,29 +271,12 @@ struct GameRideReach final : RideReach {
     void mend_boat(size_t index) override { mf::game::mend_boat(game.ships.boats[index]); }
 };
 
-// The avatar's answers: the look and eye, the rides that hold the hands, the gesture and flash.
-struct GameBodyReach final : BodyReach {
-    Game& game;
-    const world::World& world;
-    GameBodyReach(Game& game, const world::World& world) : game(game), world(world) {}
-    ViewRay look() override { return view_ray(game.player, world); }
-    glm::vec3 eye() override { return eye_position(game); }
-    bool hands_held() override { return !on_foot(game, carried::Seat | carried::Helm | carried::Craft); }
-    void use_gesture() override {
-        game.avatar.use_gesture = 1;
-        game.avatar.use_gesture_time = 0.0f;
-    }
-    float& reward_flash() override { return game.avatar.reward_flash; }
-    float speed() override { return game.avatar.speed; }
-    float& near_wall() override { return game.avatar.near_wall; }
-    void ease_in_finish() override { ease_body_in_finish(game.avatar); }
-};
-
-// The weapons' swing and the surroundings' belt rock, as the game steps them.
+// The weapons' eye and swing and the surroundings' belt rock, as the game steps them.
 struct GameArmsReach final : ArmsReach {
     Game& game;
     const world::World& world;
     GameArmsReach(Game& game, const world::World& world) : game(game), world(world) {}
+    glm::vec3 eye() override { return eye_position(game); }
     void melee_step() override { mf::game::melee_step(game, world); }
     void touch_asteroid(bool use_held) override { mf::game::touch_asteroid(game, use_held); }
 };
@@ -311,7 +295,7 @@ struct GameServices {
     GamePlayerDefence defence;
     PackAnswers items;
     GameRideReach rides;
-    GameBodyReach body;
+    BodyAnswers body;
     BeastAnswers beasts;
     GameArmsReach arms;
     HandReaches hand_reaches;
@@ -329,7 +313,7 @@ struct GameServices {
           defence(player_defence(game, harm)),
           items(game.items, game.player, game.events, game.aim, world),
           rides(game, world),
-          body(game, world),
+          body(game.player, game.avatar, world),
           beasts(game.creatures),
           arms(game, world),
           hand_reaches{items, rides, body, beasts, arms, rewards, game.effects} {}
