@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -59,7 +58,6 @@ struct BodyAim;
 struct Game;
 struct HostileCreature;
 struct PlayerReadout;
-struct ViewRay;
 struct Workbench;
 
 // --- creatures
