@@ -110,11 +110,6 @@ struct GamePlayerDefence final : PlayerDefence {
 // The defence of the game's player, its hurt reaching the game through `harm`.
 GamePlayerDefence player_defence(Game& game, HarmReach& harm);
 
-// One tick of the running bare-fist punch: its whoosh, its one strike on the beasts, creatures
-// and remains in front of the player, its end and the chaining of a queued punch. With no punch
-// the fists ease down.
-void tick_creature_hits(Game& game, const world::World& world);
-
 // --- gadgets
 
 struct EffectsState;

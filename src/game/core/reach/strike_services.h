@@ -20,6 +20,7 @@ namespace mf::game {
 
 struct BodyAim;
 struct DestructionState;
+struct FistBlow;
 struct Pockets;
 
 // The creature of the creature list a shot or an arrow meets first on a segment: its id, the
@@ -128,6 +129,10 @@ struct CreatureStrikes {
     // Every body a field may move, in list order (living, unheld, undying creatures, then living
     // beasts), takes the shove `shove` gives it.
     virtual void shove_bodies(const ShoveOf& shove) = 0;
+
+    // A bare-fist punch's strike on the beasts, creatures and remains in front of the player, each
+    // kill rewarded as it falls.
+    virtual void punch(const FistBlow& blow) = 0;
 
 protected:
     ~CreatureStrikes() = default;
