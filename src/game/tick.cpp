@@ -132,7 +132,7 @@ Views views_of(const Game& game, const world::World& world, std::string_view mar
 }
 
 // What a strike does beyond the creatures: the destruction's drain reaches the hands and the
-// items together.
+// items together, and a fallen arrow lies among the hands' loose blocks.
 struct GameAftermath final : StrikeAftermath {
     Game& game;
     explicit GameAftermath(Game& game) : game(game) {}
@@ -145,10 +145,6 @@ struct GameAftermath final : StrikeAftermath {
         piece.amount = 1;
         piece.spin = spin;
         add_loose_block(game.hands.loose_blocks, piece);
-    }
-    GunInHand gun_in_hand() override {
-        const bool held = held_gun(game.player, held_item(game.items, game.player.mode)) != nullptr;
-        return {held, held ? eye_position(game) : glm::vec3(0.0f), held_gun_muzzle(game)};
     }
 };
 
@@ -430,9 +426,22 @@ Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& 
     GameGadgetReach gadget_reach(game, world);
     GameHuntReach hunt(game.avatar, game.effects);
     GameHeldWeapon held_weapon(game, world, services.services.creatures);
-    TickContext tick{game.player, game.aim, game.events,       game.clock,       game.clock_minutes, world,
-                     input,       views,    services.services, services.defence, gadget_reach,       hunt,
-                     held_weapon, claim};
+    GameWeaponBearer bearer(game);
+    TickContext tick{game.player,
+                     game.aim,
+                     game.events,
+                     game.clock,
+                     game.clock_minutes,
+                     world,
+                     input,
+                     views,
+                     services.services,
+                     services.defence,
+                     gadget_reach,
+                     hunt,
+                     held_weapon,
+                     bearer,
+                     claim};
     return stage.row.step(stage.state ? stage.state(game) : nullptr, tick);
 }
 

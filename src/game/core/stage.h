@@ -28,6 +28,7 @@ struct GadgetReach;
 struct HeldWeaponReach;
 struct HuntReach;
 struct Services;
+struct WeaponBearer;
 
 // What the tick does after a stage's mark.
 enum class Flow : uint8_t {
@@ -142,7 +143,9 @@ struct TickContext {
     HuntReach& hunt;            // what the hunting beasts take at once (game/core/reach/hunt_reach.h)
     // The weapon in hand as the gadgets hand its buttons (game/core/reach/held_weapon_reach.h).
     HeldWeaponReach& held_weapon;
-    Claim& claim;               // what holds the player this tick, once a stage claimed them
+    // The body that bears the weapons in hand (game/core/reach/weapon_bearer.h).
+    WeaponBearer& bearer;
+    Claim& claim;  // what holds the player this tick, once a stage claimed them
 };
 
 // The kind of state a step works on, told apart by address.

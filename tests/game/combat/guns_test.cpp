@@ -210,8 +210,12 @@ struct GunGame {
     world::World w = testing::make_test_world();
     Game g = testing::player_on_floor(w, kAreaX - 8, kAreaX + 8, kAreaZ - 8, kAreaZ + 8);
     explicit GunGame(const GunSpec& gun) { set_pack_slot(g.items, g.player.mode, 0, item_of(gun), 1); }
+    void trigger(const GunTrigger& keys) {
+        GameWeaponBearer bearer(g);
+        update_held_gun(g.weapons, g.player, g.events, bearer, keys);
+    }
     void step(bool held, bool pressed, bool reload = false) {
-        update_held_gun(g, {true, 0, uint8_t(held), uint8_t(pressed), uint8_t(reload), 0});
+        trigger({true, 0, uint8_t(held), uint8_t(pressed), uint8_t(reload), 0});
         g.clock += kTick;
     }
 };
@@ -279,7 +283,7 @@ TEST(HeldGun, AShotStartsFromTheEyeOfTheAimRaisedInItsStep) {
     t.g.avatar.gait_phase = 0.125f;  // the bob at its height
     t.g.avatar.gait_weight = 1.0f;
     const size_t before = t.g.weapons.gun.shots.size();
-    update_held_gun(t.g, {true, 1, 1, 1, 0, 0});  // aim and fire in one step
+    t.trigger({true, 1, 1, 1, 0, 0});  // aim and fire in one step
     ASSERT_EQ(t.g.weapons.gun.shots.size(), before + 1);
     ASSERT_GT(t.g.hands.gun_aim, 0.0f);
     EXPECT_LT(glm::distance(t.g.weapons.gun.shots.back().position, eye_position(t.g)), 1e-5f);
@@ -408,7 +412,7 @@ TEST(HeldGun, RateOfFireAndModes) {
         b.step(false, false);
     EXPECT_EQ(gun_rounds(b.g.weapons.gun, b.g.player.mode, burst), 15);
     // The mode key walks the modes and names the new one.
-    update_held_gun(b.g, {true, 0, 0, 0, 0, 1});
+    b.trigger({true, 0, 0, 0, 0, 1});
     EXPECT_EQ(b.g.weapons.gun.rounds[item_of(burst)].mode_index, 1);
     EXPECT_TRUE(b.g.events.chat.back().ends_with(": Semi"));
 }
@@ -842,11 +846,12 @@ TEST(Bow, DrawLoosesArrowsByTheDraw) {
     set_pack_slot(g.items, g.player.mode, 0, item::Bow, 1);
     set_pack_slot(g.items, g.player.mode, 5, item::Arrow, 3);
     g.player.pitch = 0.0f;
+    GameWeaponBearer bearer(g);
     auto draw_for = [&](int steps) {
-        update_bow(g, true);
+        update_bow(g.weapons, g.events, g.player, bearer, true);
         for (int i = 0; i < steps; ++i)
-            update_bow(g, true);
-        update_bow(g, false);
+            update_bow(g.weapons, g.events, g.player, bearer, true);
+        update_bow(g.weapons, g.events, g.player, bearer, false);
     };
     draw_for(30);  // v = 0.5
     ASSERT_EQ(g.weapons.arrows.size(), 1u);

@@ -154,23 +154,13 @@ protected:
     ~PackTaker() = default;
 };
 
-// The gun in the player's hands as a shot's flight reads it: whether one is held, the eye its tail
-// sound is judged from, its muzzle (none without a gun).
-struct GunInHand {
-    bool held = false;
-    glm::vec3 eye{0.0f};
-    std::optional<glm::vec3> muzzle;
-};
-
 // What a strike does to the ground, which reaches several systems at once (the items and loose
-// blocks of what the destruction broke), and the gun in the player's hands.
+// blocks of what the destruction broke).
 struct StrikeAftermath {
     // Hands on what the destruction queued (sounds, cleared cells, rubble, crush zones).
     virtual void drain_destruction() = 0;
     // An arrow fallen from its block lies loose at `at`, turned by `spin`.
     virtual void drop_arrow(glm::vec3 at, float spin) = 0;
-    // The gun in hand now.
-    virtual GunInHand gun_in_hand() = 0;
 
 protected:
     ~StrikeAftermath() = default;
