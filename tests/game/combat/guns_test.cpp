@@ -313,6 +313,30 @@ TEST(HeldGun, AThirdPersonShotLeavesTheMuzzleOfTheGunInTheHands) {
     EXPECT_LT(glm::distance(shot.position + shot.muzzle_offset, muzzle), 1e-5f);
 }
 
+// The gun in a game's hands stands on the avatar's footing: on a ship's deck feet in the air still
+// count as supported, and swimming past half takes the sights down.
+TEST(HeldGun, TheGunInAGameStandsOnTheAvatarsFooting) {
+    struct Case {
+        const char* what;
+        bool on_deck;
+        float swim;
+        bool supported, aiming;
+    };
+    for (const Case& c :
+         {Case{"in the air", false, 0.0f, false, true}, Case{"on a deck", true, 0.0f, true, true},
+          Case{"half swimming", false, 0.5f, false, true}, Case{"swimming", false, 0.6f, false, false}}) {
+        GunGame t(gun_named("kalash"));
+        t.step(false, false);  // drawn
+        t.g.player.grounded = 0;
+        t.g.avatar.on_deck = c.on_deck;
+        t.g.avatar.swim_weight = c.swim;
+        t.g.weapons.gun.unsupported_time = 1.0f;
+        t.trigger({true, 1, 0, 0, 0, 0});  // the sights raised
+        EXPECT_FLOAT_EQ(t.g.weapons.gun.unsupported_time, c.supported ? 0.0f : 1.0f + kTick) << c.what;
+        EXPECT_EQ(t.g.weapons.gun.aiming, c.aiming) << c.what;
+    }
+}
+
 // Each gun's ammunition is the item of its ammunition's name; the pack's count of it is what the
 // gun may reload from, over the bar and the bag, and unlimited (none) in Dreamer mode.
 TEST(HeldGun, AmmunitionItemsAndThePacksCountOfThem) {
