@@ -108,8 +108,6 @@ struct GamePlayerDefence final : PlayerDefence {
     void mark_fall(FallStyle style, Cause cause) override;
     void fallen_figure(std::vector<models::PosedPart>& parts) override;
 };
-// The defence of the game's player, its hurt reaching the game through `harm`.
-GamePlayerDefence player_defence(Game& game, HarmReach& harm);
 
 // --- gadgets
 

@@ -210,7 +210,7 @@ struct GameServices {
           harm(game),
           avatar(game.player, game.avatar, game.events, game.clock, harm),
           services{creatures, pack, aftermath, game.destruction, hatchet, looks, avatar},
-          defence(player_defence(game, harm)) {}
+          defence(game.hands, game.avatar, game.player, game.events, game.clock, game.items, harm) {}
 };
 
 // What the avatar weighs its poses by, from the player's motion and footing.
@@ -452,7 +452,8 @@ void with_stage_services(Game& game, const world::World& world, const std::funct
 
 void hand_notices(Game& game, const world::World& world) {
     GameHarmReach harm(game);
-    GamePlayerDefence defence = player_defence(game, harm);
+    GamePlayerDefence defence(game.hands, game.avatar, game.player, game.events, game.clock, game.items,
+                              harm);
     NoticeContext context{game.player, game.events, world, defence};
     const NoticeHanding hand{game, world, context};
     // A handler may post in turn; its notices wait for the next handing.

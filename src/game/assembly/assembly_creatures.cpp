@@ -47,10 +47,6 @@ GamePlayerDefence::GamePlayerDefence(HandsState& hands, AvatarState& avatar, Pla
                                      const float& clock, const ItemsState& items, HarmReach& harm)
     : hands(hands), avatar(avatar), player(player), events(events), clock(clock), items(items), harm(harm) {}
 
-GamePlayerDefence player_defence(Game& game, HarmReach& harm) {
-    return {game.hands, game.avatar, game.player, game.events, game.clock, game.items, harm};
-}
-
 PlayerGuard GamePlayerDefence::guard() {
     return {hands.guarding != 0, hands.guard_time};
 }
