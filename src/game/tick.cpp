@@ -144,7 +144,7 @@ Views views_of(const Game& game, const world::World& world, std::string_view mar
 }
 
 // What a strike does beyond the creatures: the destruction's drain reaches the hands and the
-// items together.
+// items together, and a fallen arrow lies among the hands' loose blocks.
 struct GameAftermath final : StrikeAftermath {
     Game& game;
     explicit GameAftermath(Game& game) : game(game) {}
@@ -157,10 +157,6 @@ struct GameAftermath final : StrikeAftermath {
         piece.amount = 1;
         piece.spin = spin;
         add_loose_block(game.hands.loose_blocks, piece);
-    }
-    GunInHand gun_in_hand() override {
-        const bool held = held_gun(game.player, held_item(game.items, game.player.mode)) != nullptr;
-        return {held, held ? eye_position(game) : glm::vec3(0.0f), held_gun_muzzle(game)};
     }
 };
 
@@ -310,7 +306,7 @@ struct GameServices {
           harm(game),
           avatar(game.player, game.avatar, game.events, game.clock, harm),
           services{creatures, pack, aftermath, game.destruction, hatchet, looks, avatar},
-          defence(player_defence(game, harm)),
+          defence(game.hands, game.avatar, game.player, game.events, game.clock, game.items, harm),
           items(game.items, game.player, game.events, game.aim, world),
           rides(game, world),
           body(game.player, game.avatar, world),
@@ -533,6 +529,7 @@ struct StageContext::Parts {
     GameGadgetReach gadget_reach;
     GameHuntReach hunt;
     GameHeldWeapon held_weapon;
+    GameWeaponBearer bearer;
     TickContext tick;
     Parts(Game& game, world::World& world, FrameInput& input, Claim& claim, std::string_view mark)
         : views(views_of(game, world, mark)),
@@ -540,6 +537,7 @@ struct StageContext::Parts {
           gadget_reach(game, world),
           hunt(game.avatar, game.effects),
           held_weapon(game, world, services.services.creatures),
+          bearer(game),
           tick{game.player,
                game.aim,
                game.events,
@@ -553,6 +551,7 @@ struct StageContext::Parts {
                gadget_reach,
                hunt,
                held_weapon,
+               bearer,
                services.hand_reaches,
                claim} {}
 };
@@ -578,7 +577,8 @@ void with_stage_services(Game& game, const world::World& world, const std::funct
 
 void hand_notices(Game& game, const world::World& world) {
     GameHarmReach harm(game);
-    GamePlayerDefence defence = player_defence(game, harm);
+    GamePlayerDefence defence(game.hands, game.avatar, game.player, game.events, game.clock, game.items,
+                              harm);
     NoticeContext context{game.player, game.events, world, defence};
     const NoticeHanding hand{game, world, context};
     // A handler may post in turn; its notices wait for the next handing.

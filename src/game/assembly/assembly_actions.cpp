@@ -28,7 +28,6 @@ namespace {
 Flow actions_stage(Game& game, TickContext& tick) {
     // Throwing and eating arrive with their subsystems.
     hands_actions(hand_work(game.hands, tick), tick.input);
-    tick_creature_hits(game, tick.world);
     return Flow::Next;
 }
 

@@ -44,6 +44,7 @@
 #include "game/tick_rows.h"
 #include "game/weapons/arrows.h"
 #include "game/weapons/guns/gun_hold.h"
+#include "game/weapons/guns/guns.h"
 #include "models/posing.h"
 #include "world/relief/finite_map.h"
 #include "world/stream/world.h"
@@ -150,18 +151,20 @@ bool walk_on_foot(Game& game, TickContext& tick) {
         }
     }
     // 2. The firearm takes the trigger keys for itself.
+    GameWeaponBearer bearer(game);
     if (firearm) {
         // R (the swing key) reloads a gun, as U does.
         const uint8_t reload = input.unflip_key | input.swing_key;
-        update_held_gun(game,
+        update_held_gun(game.weapons, game.player, game.events, bearer,
                         {true, input.attack_held, input.use_held, input.use_key, reload, input.mode_key});
         input.use_held = input.attack_key = input.attack_held = input.mine_held = 0;
         input.special_key = input.place_key = input.use_key = input.swing_key = 0;
     } else {
-        update_held_gun(game, {});
+        update_held_gun(game.weapons, game.player, game.events, bearer, {});
     }
     // The bow takes the right button while it is in hand.
-    if (update_bow(game, input.use_held != 0)) input.use_held = input.place_key = 0;
+    if (update_bow(game.weapons, game.events, game.player, bearer, input.use_held != 0))
+        input.use_held = input.place_key = 0;
     // 3-4. Guard and the hands' timers.
     guard_step(game.hands, input.use_held != 0, is_melee_item(held), game.player.stamina);
     on_foot_timers(game.player, game.avatar, game.hands.guarding != 0, world);

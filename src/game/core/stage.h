@@ -29,6 +29,7 @@ struct HandReaches;
 struct HeldWeaponReach;
 struct HuntReach;
 struct Services;
+struct WeaponBearer;
 
 // What the tick does after a stage's mark.
 enum class Flow : uint8_t {
@@ -143,9 +144,11 @@ struct TickContext {
     HuntReach& hunt;            // what the hunting beasts take at once (game/core/reach/hunt_reach.h)
     // The weapon in hand as the gadgets hand its buttons (game/core/reach/held_weapon_reach.h).
     HeldWeaponReach& held_weapon;
+    // The body that bears the weapons in hand (game/core/reach/weapon_bearer.h).
+    WeaponBearer& bearer;
     // What the hands' steps reach of the others at once (game/core/reach/hand_reaches.h).
     HandReaches& hand_reaches;
-    Claim& claim;               // what holds the player this tick, once a stage claimed them
+    Claim& claim;  // what holds the player this tick, once a stage claimed them
 };
 
 // The kind of state a step works on, told apart by address.
