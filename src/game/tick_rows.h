@@ -51,7 +51,7 @@ extern const std::span<const NoticeHandler> no_notices;
 // src/game/assembly/assembly_<system>.cpp.
 // clang-format off
 #define MF_GAME_GLUE(GLUE)                                                      \
-    GLUE(actions) GLUE(avatar)
+    GLUE(avatar)
 // clang-format on
 #define MF_GAME_GLUE_ROWS(system) std::span<const TickRow> system##_glue_rows();
 MF_GAME_GLUE(MF_GAME_GLUE_ROWS)

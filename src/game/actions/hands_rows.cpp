@@ -6,6 +6,7 @@
 #include "game/actions/blows/finish.h"
 #include "game/actions/blows/swings.h"
 #include "game/actions/blows/thrown.h"
+#include "game/actions/hand_actions.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/trees/block_trees.h"
 #include "game/actions/trees/felling.h"
@@ -62,6 +63,13 @@ void throw_stage(HandsState& hands, TickContext& tick) {
                          tick.services.creatures);
 }
 
+// The use and the strike of the hands: interacting, mining, felling, placing and the held item's
+// use, answered at once by the others through the hands' reaches.
+void actions_stage(HandsState& hands, TickContext& tick) {
+    // Throwing and eating arrive with their subsystems.
+    hands_actions(hand_work(hands, tick), tick.input);
+}
+
 // The running bare-fist punch: its strike lands on what the creatures answer for at once, so a
 // kill is rewarded before the punch ends or chains.
 void punch_stage(HandsState& hands, TickContext& tick) {
@@ -85,6 +93,7 @@ constexpr TickRow kHandsRows[] = {
     row<loose_blocks_stage>("advance_loose_blocks", "advance_rockets"),
     row<throw_stage>("advance_throw", "advance_archery"),
     row<finish_stage>("paired_finish", "beasts_by_body", "helm_input"),
+    row<actions_stage>("actions", "populate"),
     row<punch_stage>("punch", "actions", "update_aim"),
     row<aim_stage>("update_aim", "actions"),
 };
