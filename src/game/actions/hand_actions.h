@@ -8,21 +8,16 @@
 #include <cstdint>
 
 #include "game/core/core_fwd.h"
+#include "game/core/reach/hand_reaches.h"
 #include "game/records/items/slot.h"
 #include "world/core/block.h"
 #include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct ArmsReach;
-struct BeastReach;
-struct BodyReach;
-struct EffectsState;
 struct HandsState;
 struct HatchetGuide;
 struct LookBodies;
-struct PackReach;
-struct RideReach;
 struct TickContext;
 
 // What the hands work on besides their own state, and whom they ask.
