@@ -163,6 +163,14 @@ TEST(LandDepth, ATileHidesABoxOnlyWhenItLiesNearerThanTheBoxsNearestPointHowever
             EXPECT_EQ(mf::gpu::land_hides(d, box), double(tile) < nearest) << "one tile " << tile;
         }
     }
+    // A box whose nearest corner lies on the near plane may be hidden; one a float step nearer never.
+    glm::mat4 m(0.0f);
+    m[0][0] = m[1][1] = m[2][3] = 1.0f;
+    LandDepth d = mf::gpu::empty_land_depth(m, glm::vec3(0.0f), 8, 8);
+    std::fill(d.far.begin(), d.far.end(), mf::gpu::near_plane * 0.5f);
+    EXPECT_TRUE(mf::gpu::land_hides(d, {{-0.01f, -0.01f, mf::gpu::near_plane}, {0.01f, 0.01f, 1.0f}}));
+    EXPECT_FALSE(mf::gpu::land_hides(
+        d, {{-0.01f, -0.01f, std::nextafter(mf::gpu::near_plane, 0.0f)}, {0.01f, 0.01f, 1.0f}}));
 }
 
 // The hiding test written plainly, corner by corner in doubles, tile by tile.
