@@ -830,9 +830,8 @@ std::vector<FaceDraw> shadow_casters(const std::map<world::ChunkKey, ChunkGpu>& 
     return out;
 }
 
-// The visible chunks less those wholly behind the `ground`, in their order, each with the height
-// up to which its floors are hidden. A chunk's box reaches a block above its highest vertex, for
-// the grass, waves and swaying stalks drawn over it.
+}  // namespace
+
 std::vector<VisibleChunk> chunks_in_sight(std::vector<VisibleChunk> visible,
                                           std::span<const FarGroundSquare> ground, const glm::vec3& eye,
                                           float k, bool floors) {
@@ -865,6 +864,8 @@ std::vector<VisibleChunk> chunks_in_sight(std::vector<VisibleChunk> visible,
         if (!behind[i]) out.push_back(std::move(visible[i]));
     return out;
 }
+
+namespace {
 
 // What a chunk's draws can cover: its terrain and water a block over its highest vertex (waves and
 // swaying stalks), its grass blades and its plant cells.

@@ -492,6 +492,13 @@ struct VisibleChunk {
     FarHorizonView horizon;
 };
 
+// The visible chunks less those wholly behind the `ground`, in their order, each with the height
+// up to which its floors are hidden and, with `floors`, the horizon of its turn kept. A chunk's box
+// reaches a block above its highest vertex, for the grass, waves and swaying stalks drawn over it.
+std::vector<VisibleChunk> chunks_in_sight(std::vector<VisibleChunk> visible,
+                                          std::span<const FarGroundSquare> ground, const glm::vec3& eye,
+                                          float k, bool floors);
+
 // The highest plane of the upward faces `up` (in rising order) up to which the part of `box` from
 // its bottom is wholly under `view`'s horizon; −infinity when not even the lowest plane's is.
 float hidden_floor(const FarHorizonView& view, const Box3& box, std::span<const world::FaceSlice> up);

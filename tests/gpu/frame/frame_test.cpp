@@ -652,6 +652,29 @@ TEST(FrameOccluders, FacesUnderTheNearGroundsHorizonAreLeftOut) {
     EXPECT_EQ(split.ranges[split.count - 1].first + split.ranges[split.count - 1].count, 10 * n);
 }
 
+// A chunk the ridge does not hide as a whole keeps the horizon of its turn for its faces, its bins
+// its own (the walk's are gone once it ends); with the floors' switch off it keeps none.
+TEST(FrameOccluders, ChunksInSightKeepTheHorizonOfTheirTurn) {
+    const std::array<float, 3> eye{0.0f, 20.0f, 32.0f};
+    const std::vector<FarGroundSquare> ridge{{40.0f, -100.0f, 64.0f, 164.0f, 60.0f}};
+    ChunkGpu chunk;
+    chunk.packed.box = {{192, -60, 24}, {216, 100, 48}};
+    const Box3 low_near{{192, 60, 24}, {200, 72, 30}}, high_near{{192, 60, 24}, {200, 73, 30}};
+    for (const bool floors : {true, false}) {
+        const std::vector<VisibleChunk> seen =
+            chunks_in_sight({VisibleChunk{1.0f, &chunk}}, ridge, {eye[0], eye[1], eye[2]}, 0.0f, floors);
+        ASSERT_EQ(seen.size(), 1u);
+        if (!floors) {
+            EXPECT_FALSE(seen[0].horizon.bins);
+            continue;
+        }
+        ASSERT_TRUE(seen[0].horizon.bins);
+        EXPECT_EQ(seen[0].horizon.bins, seen[0].horizon_bins.get());
+        EXPECT_TRUE(seen[0].horizon.hides(low_near.min, low_near.max));
+        EXPECT_FALSE(seen[0].horizon.hides(high_near.min, high_near.max));
+    }
+}
+
 TEST(FrameValues, TablesAndCurvatureCoefficient) {
     const float pi = base::kPi;
     EXPECT_NEAR(cpu_curvature_coefficient(true, 6288, false, 0.0f, 64.0f), pi / 6288.0f, 1e-9f);
