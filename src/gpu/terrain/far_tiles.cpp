@@ -358,6 +358,32 @@ bool far_box_under_cover(const Box3& box, int32_t focus_cx, int32_t focus_cz, in
     return dx * dx + dz * dz <= int64_t(cover_radius) * (cover_radius + 1);
 }
 
+bool far_group_under_cover(const Box3& box, size_t group, int32_t focus_cx, int32_t focus_cz,
+                           int32_t cover_radius) {
+    if (cover_radius < 0 || box.min[0] > box.max[0]) return false;
+    // The judged point moves against the face's normal; a hundredth of a block inside the box
+    // keeps its edges on a border with the chunk they bound.
+    constexpr std::array<std::array<float, 2>, 7> behind{{{0.25f, 0.0f},
+                                                          {-0.25f, 0.0f},
+                                                          {0.0f, 0.0f},
+                                                          {0.0f, 0.0f},
+                                                          {0.0f, 0.25f},
+                                                          {0.0f, -0.25f},
+                                                          {0.0f, 0.0f}}};
+    const auto& shift = behind[std::min(group, behind.size() - 1)];
+    auto chunks = [](float lo, float hi, float by) {
+        const float a = lo + by + 0.01f, b = hi + by - 0.01f;
+        const float mid = (lo + hi) / 2.0f + by;
+        return a <= b ? std::pair{int64_t(std::floor(a / 24.0f)), int64_t(std::floor(b / 24.0f))}
+                      : std::pair{int64_t(std::floor(mid / 24.0f)), int64_t(std::floor(mid / 24.0f))};
+    };
+    const auto [x0, x1] = chunks(box.min[0], box.max[0], shift[0]);
+    const auto [z0, z1] = chunks(box.min[2], box.max[2], shift[1]);
+    const int64_t dx = std::max(std::abs(x0 - focus_cx), std::abs(x1 - focus_cx));
+    const int64_t dz = std::max(std::abs(z0 - focus_cz), std::abs(z1 - focus_cz));
+    return dx * dx + dz * dz <= int64_t(cover_radius) * (cover_radius + 1);
+}
+
 bool far_block_shows(const FarTileBlocks& blocks, size_t group, size_t block, const std::array<float, 3>& eye,
                      const FarBlockView& view) {
     if (blocks.starts[group][block + 1] == blocks.starts[group][block]) return false;
@@ -366,7 +392,7 @@ bool far_block_shows(const FarTileBlocks& blocks, size_t group, size_t block, co
     const Box3 dropped = far_dropped_box(box, eye, view.curvature);
     if (view.hidden && (((*view.hidden)[group] >> block) & 1u) != 0) return false;
     return far_group_faces(group, dropped, eye) && frustum_has_box(view.frustum, dropped) &&
-           !far_box_under_cover(box, view.focus_cx, view.focus_cz, view.cover_radius);
+           !far_group_under_cover(box, group, view.focus_cx, view.focus_cz, view.cover_radius);
 }
 
 std::array<FarBlockMask, 7> far_hidden_blocks(const FarTileBlocks& blocks, const FarHorizonView& horizon,

@@ -167,6 +167,13 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
 // widened by the quarter block walls are judged behind their face, is in the cover disc
 // dx² + dz² ≤ r(r + 1) around the focus chunk.
 bool far_box_under_cover(const Box3& box, int32_t focus_cx, int32_t focus_cz, int32_t cover_radius);
+// Whether every fragment of the quads of group `group` (faces −X … +Z, then water) within `box`
+// is cut by the cover, chunk by chunk as the fragments judge it: a wall a quarter block behind
+// its face, so only that side of the box moves. A box edge on a chunk border counts with the
+// chunk inside it: the quads reach the chunk beyond only along that line, where the far land
+// beyond draws its own.
+bool far_group_under_cover(const Box3& box, size_t group, int32_t focus_cx, int32_t focus_cz,
+                           int32_t cover_radius);
 // Whether no point of a box lies on a chunk of the cover disc (always, without cover): far
 // fragments there are never cut.
 bool far_box_beyond_cover(const Box3& box, int32_t focus_cx, int32_t focus_cz, int32_t cover_radius);
