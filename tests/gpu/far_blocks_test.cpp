@@ -211,6 +211,47 @@ TEST(FarTileBlocks, AGroupsBlockIsUnderTheCoverAsItsFragmentsAreJudged) {
     }
 }
 
+TEST(FarTileBlocks, AsTheCoverMovesNoBlockLeftOutHoldsAFragmentTheCoverKeeps) {
+    FarVoxelMesh mesh = coast_mesh();
+    std::vector<uint32_t> indices = mesh.indices;
+    const FarTileBlocks blocks = sort_far_quads_by_block(mesh, indices);
+    ASSERT_TRUE(blocks.present);
+    const std::array<std::array<float, 3>, 7> normal{
+        {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {0, 1, 0}}};
+    // The focus walks across the tile's square (chunks −6..−3, 5..8) and the disc grows and
+    // shrinks, so its edge crosses every block.
+    size_t left_out = 0;
+    for (int32_t step = 0; step < 12; ++step) {
+        const int32_t fx = -9 + step / 2, fz = 4 + step % 5, r = 1 + step % 3;
+        auto covered = [&](float x, float z) {
+            const auto dx = int64_t(std::floor(x / 24.0f)) - fx, dz = int64_t(std::floor(z / 24.0f)) - fz;
+            return dx * dx + dz * dz <= int64_t(r) * (r + 1);
+        };
+        for (size_t g = 0; g < 7; ++g)
+            for (size_t b = 0; b < far_block_count; ++b) {
+                if (!far_group_under_cover(blocks.boxes[g][b], g, fx, fz, r)) continue;
+                for (uint32_t q = blocks.starts[g][b]; q < blocks.starts[g][b + 1]; q += 6) {
+                    ++left_out;
+                    // Points inside the quad, from its centre to near its corners, as the
+                    // fragments judge them.
+                    std::array<float, 3> centre{};
+                    for (uint32_t k = 0; k < 6; ++k)
+                        for (size_t c = 0; c < 3; ++c)
+                            centre[c] += mesh.vertices[indices[q + k]].position[c] / 6.0f;
+                    for (uint32_t k = 0; k < 6; ++k)
+                        for (const float t : {0.0f, 0.5f, 0.99f}) {
+                            const auto& p = mesh.vertices[indices[q + k]].position;
+                            const float x = std::lerp(centre[0], p[0], t) - 0.25f * normal[g][0];
+                            const float z = std::lerp(centre[2], p[2], t) - 0.25f * normal[g][2];
+                            EXPECT_TRUE(covered(x, z))
+                                << "step " << step << " group " << g << " at " << x << ", " << z;
+                        }
+                }
+            }
+    }
+    EXPECT_GT(left_out, 0u);
+}
+
 TEST(FarTileBlocks, ABlockShowsOnlyTheFacesThatCanFaceTheEye) {
     FarTileBlocks b;
     b.present = true;
