@@ -186,19 +186,25 @@ bool chunk_covered(int32_t cx, int32_t cz, int32_t fx, int32_t fz, int32_t r) {
 
 TEST(FarSeam, EveryRayOverTheNearGroundMeetsAFarWallAlongTheCoverEdge) {
     // Far ground in three steps across x: 68 west of the chunk border x = 24, 67 up to x = 48,
-    // 66 beyond. The near chunks replace the far cells they cover; their ground at the border
-    // lies a block below the lower of the two far cells there (a cell's median hides its lower
-    // column), and they draw no face on the border, the block beyond being solid. So from the
-    // near ground up to the far cell beyond, the far mesh must show a wall facing the near side.
+    // 66 beyond; a ditch 6 deep across z 40..42, and from z = 48 on a slope falling 3 a block.
+    // The near chunks replace the far cells they cover. Their ground at the border lies between
+    // the far cells there and the next ones along the border, and a block lower (a cell's median
+    // hides its lower column); they draw no face on the border, the block beyond being solid.
+    // So from the near ground up to the far cell beyond, the far mesh must show a wall facing the
+    // near side.
     const FarVoxelKey key{0, 0, 0};
-    auto far_ground = [](float x) { return x < 24.0f ? 68.0f : x < 48.0f ? 67.0f : 66.0f; };
+    auto far_ground = [](float x, float z) {
+        const float cx = 2.0f * std::floor(x / 2.0f), cz = 2.0f * std::floor(z / 2.0f);
+        const float step = cx < 24.0f ? 68.0f : cx < 48.0f ? 67.0f : 66.0f;
+        return step - (cz == 40.0f ? 6.0f : 0.0f) - (cz < 48.0f ? 0.0f : 3.0f * (cz - 46.0f));
+    };
     mf::world::FarVoxelTile tile;
     tile.key = key;
     tile.columns.resize(mf::world::kFarColumnCount);
     for (int32_t j = 0; j < mf::world::kFarTileColumns; ++j)
         for (int32_t i = 0; i < mf::world::kFarTileColumns; ++i) {
             mf::world::FarVoxelColumn& c = tile.columns[size_t(i + mf::world::kFarTileColumns * j)];
-            c.height = int16_t(far_ground(float(2 * i - 2)));
+            c.height = int16_t(far_ground(float(2 * i - 2), float(2 * j - 2)));
             c.top_tile = 1, c.side_tile = 2, c.under_tile = 3, c.deep_tile = 4;
         }
     const mf::world::FarVoxelMesh mesh = mesh_far_voxel_tile(tile, 12345, key, {});
@@ -270,8 +276,15 @@ TEST(FarSeam, EveryRayOverTheNearGroundMeetsAFarWallAlongTheCoverEdge) {
                     const float inside = low_in ? plane - 0.5f : plane + 0.5f;
                     const float beyond = low_in ? plane + 0.5f : plane - 0.5f;
                     const int face = (axis == 0 ? 0 : 4) + (low_in ? 0 : 1);
-                    const float far_beyond = far_ground(axis == 0 ? beyond : u);
-                    const float near = std::min(far_ground(axis == 0 ? inside : u), far_beyond) - 1.0f;
+                    auto ground = [&](float across, float along) {
+                        return axis == 0 ? far_ground(across, along) : far_ground(along, across);
+                    };
+                    // The next cell along the border on the block's side.
+                    const float side = std::fmod(u, 2.0f) < 1.0f ? -2.0f : 2.0f;
+                    const float far_beyond = ground(beyond, u);
+                    const float near = std::min({ground(inside, u), far_beyond, ground(inside, u + side),
+                                                 ground(beyond, u + side)}) -
+                                       1.0f;
                     for (float y = near + 0.25f; y < far_beyond; y += 0.5f) {
                         const bool met = std::any_of(drawn.begin(), drawn.end(), [&](const DrawnQuad& q) {
                             return q.axis == axis && q.plane == plane && q.face == face && q.u0 <= u &&
