@@ -256,6 +256,20 @@ TEST(FarSeam, EveryRayOverTheNearGroundMeetsAFarWallAlongTheCoverEdge) {
             EXPECT_TRUE(chunk_covered(ax, az, cover.fx, cover.fz, cover.r)) << q.plane;
         }
         if (cover.r < 0) EXPECT_TRUE(seam_quads.empty());
+        // A side the eye cannot see draws none of its runs and leaves the others as they were.
+        for (const int face : {0, 1, 4, 5}) {
+            std::array<bool, 6> shown = all;
+            shown[size_t(face)] = false;
+            std::vector<DrawnQuad> some;
+            for (const auto& [first, count] :
+                 mf::gpu::far_seam_draws(mesh.seam_runs, shown, cover.fx, cover.fz, cover.r))
+                add_walls(mesh, first, count, some);
+            EXPECT_EQ(some.size(), size_t(std::count_if(seam_quads.begin(), seam_quads.end(),
+                                                        [&](const DrawnQuad& q) { return q.face != face; })))
+                << "face " << face;
+            EXPECT_TRUE(
+                std::none_of(some.begin(), some.end(), [&](const DrawnQuad& q) { return q.face == face; }));
+        }
         drawn.insert(drawn.end(), seam_quads.begin(), seam_quads.end());
 
         // Each border plane of the tile's square, each block along it: where the cover ends there.
