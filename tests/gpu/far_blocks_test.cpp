@@ -167,6 +167,91 @@ TEST(FarTileBlocks, OnlyBlocksWhollyOnCoveredChunksAreUnderTheCover) {
     }
 }
 
+TEST(FarTileBlocks, AGroupsBlockIsUnderTheCoverAsItsFragmentsAreJudged) {
+    struct Case {
+        const char* what;
+        Box3 box;
+        size_t group;
+        int32_t r;
+        bool under;
+    };
+    // Radius 5 around chunk (0, 0) covers dx² + dz² ≤ 30: chunk 5 along x, not 6; (5, 2), not (5, 3).
+    const Case cases[] = {
+        {"a top ending on the border", {{120, 60, 0}, {144, 60, 16}}, 3, 5, true},
+        {"a top reaching over it", {{120, 60, 0}, {144.5f, 60, 16}}, 3, 5, false},
+        {"a top beginning on it", {{144, 60, 0}, {150, 60, 16}}, 3, 5, false},
+        {"the sea ending on the border", {{120, 60, 0}, {144, 60, 16}}, far_water_group, 5, true},
+        {"a +x wall on the border faces out", {{144, 50, 0}, {144, 60, 16}}, 1, 5, true},
+        {"a -x wall on the border faces in", {{144, 50, 0}, {144, 60, 16}}, 0, 5, false},
+        {"+x walls up to the border", {{122, 50, 0}, {144, 60, 16}}, 1, 5, true},
+        {"-x walls from the inner border", {{120, 50, 0}, {142, 60, 16}}, 0, 5, true},
+        {"a +z wall on the border faces out", {{120, 50, 72}, {144, 60, 72}}, 5, 5, true},
+        {"a -z wall on the border faces in", {{120, 50, 72}, {144, 60, 72}}, 4, 5, false},
+        {"a +x wall ending along z on the border", {{130, 50, 48}, {130, 60, 72}}, 1, 5, true},
+        {"... and reaching over it", {{130, 50, 48}, {130, 60, 72.5f}}, 1, 5, false},
+        {"no cover", {{1, 60, 1}, {23, 60, 23}}, 3, -1, false},
+    };
+    constexpr std::array<std::array<float, 2>, 7> behind{
+        {{0.25f, 0}, {-0.25f, 0}, {0, 0}, {0, 0}, {0, 0.25f}, {0, -0.25f}, {0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(mf::gpu::far_group_under_cover(c.box, c.group, 0, 0, c.r), c.under);
+        if (!c.under) continue;
+        // Every point inside the box, judged as its fragments are, lies on a covered chunk.
+        for (float tx = 0.0f; tx <= 1.0f; tx += 0.125f)
+            for (float tz = 0.0f; tz <= 1.0f; tz += 0.125f) {
+                auto inside = [](float lo, float hi, float t) {
+                    return lo == hi ? lo : std::lerp(lo + 0.02f, hi - 0.02f, t);
+                };
+                const float x = inside(c.box.min[0], c.box.max[0], tx) + behind[c.group][0];
+                const float z = inside(c.box.min[2], c.box.max[2], tz) + behind[c.group][1];
+                const auto cx = int64_t(std::floor(x / 24.0f)), cz = int64_t(std::floor(z / 24.0f));
+                EXPECT_LE(cx * cx + cz * cz, 30) << x << ", " << z;
+            }
+    }
+}
+
+TEST(FarTileBlocks, AsTheCoverMovesNoBlockLeftOutHoldsAFragmentTheCoverKeeps) {
+    FarVoxelMesh mesh = coast_mesh();
+    std::vector<uint32_t> indices = mesh.indices;
+    const FarTileBlocks blocks = sort_far_quads_by_block(mesh, indices);
+    ASSERT_TRUE(blocks.present);
+    const std::array<std::array<float, 3>, 7> normal{
+        {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {0, 1, 0}}};
+    // The focus walks across the tile's square (chunks −6..−3, 5..8) and the disc grows and
+    // shrinks, so its edge crosses every block.
+    size_t left_out = 0;
+    for (int32_t step = 0; step < 12; ++step) {
+        const int32_t fx = -9 + step / 2, fz = 4 + step % 5, r = 1 + step % 3;
+        auto covered = [&](float x, float z) {
+            const auto dx = int64_t(std::floor(x / 24.0f)) - fx, dz = int64_t(std::floor(z / 24.0f)) - fz;
+            return dx * dx + dz * dz <= int64_t(r) * (r + 1);
+        };
+        for (size_t g = 0; g < 7; ++g)
+            for (size_t b = 0; b < far_block_count; ++b) {
+                if (!far_group_under_cover(blocks.boxes[g][b], g, fx, fz, r)) continue;
+                for (uint32_t q = blocks.starts[g][b]; q < blocks.starts[g][b + 1]; q += 6) {
+                    ++left_out;
+                    // Points inside the quad, from its centre to near its corners, as the
+                    // fragments judge them.
+                    std::array<float, 3> centre{};
+                    for (uint32_t k = 0; k < 6; ++k)
+                        for (size_t c = 0; c < 3; ++c)
+                            centre[c] += mesh.vertices[indices[q + k]].position[c] / 6.0f;
+                    for (uint32_t k = 0; k < 6; ++k)
+                        for (const float t : {0.0f, 0.5f, 0.99f}) {
+                            const auto& p = mesh.vertices[indices[q + k]].position;
+                            const float x = std::lerp(centre[0], p[0], t) - 0.25f * normal[g][0];
+                            const float z = std::lerp(centre[2], p[2], t) - 0.25f * normal[g][2];
+                            EXPECT_TRUE(covered(x, z))
+                                << "step " << step << " group " << g << " at " << x << ", " << z;
+                        }
+                }
+            }
+    }
+    EXPECT_GT(left_out, 0u);
+}
+
 TEST(FarTileBlocks, ABlockShowsOnlyTheFacesThatCanFaceTheEye) {
     FarTileBlocks b;
     b.present = true;

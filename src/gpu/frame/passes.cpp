@@ -882,7 +882,7 @@ void record_scene_pass(PassFrame& f) {
             if (hidden != plan.hidden_blocks.end()) tile_blocks.hidden = &hidden->second;
             const FarTileDrawn drawn =
                 draw_far_voxel_tile(f.cmd, swap, key, eye, &tile_blocks, r.draw_multi_indexed);
-            main += drawn.main;
+            main += drawn.main + drawn.seams;
             skirts += drawn.skirts;
             water += drawn.water;
             count_draw();

@@ -129,6 +129,7 @@ FarTileBytes lay_out_far_tile(world::FarVoxelMesh& mesh) {
     if (b.empty()) b.resize(4, 0);
     t.water_range = mesh.water_range;
     t.skirt_ranges = mesh.skirt_ranges;
+    t.seam_runs = std::move(mesh.seam_runs);
     t.face_starts = mesh.face_starts;
     t.lowest_top = mesh.lowest_top;
     t.waterfall_sites = std::move(mesh.waterfall_sites);
@@ -357,6 +358,32 @@ bool far_box_under_cover(const Box3& box, int32_t focus_cx, int32_t focus_cz, in
     return dx * dx + dz * dz <= int64_t(cover_radius) * (cover_radius + 1);
 }
 
+bool far_group_under_cover(const Box3& box, size_t group, int32_t focus_cx, int32_t focus_cz,
+                           int32_t cover_radius) {
+    if (cover_radius < 0 || box.min[0] > box.max[0]) return false;
+    // The judged point moves against the face's normal; a hundredth of a block inside the box
+    // keeps its edges on a border with the chunk they bound.
+    constexpr std::array<std::array<float, 2>, 7> behind{{{0.25f, 0.0f},
+                                                          {-0.25f, 0.0f},
+                                                          {0.0f, 0.0f},
+                                                          {0.0f, 0.0f},
+                                                          {0.0f, 0.25f},
+                                                          {0.0f, -0.25f},
+                                                          {0.0f, 0.0f}}};
+    const auto& shift = behind[std::min(group, behind.size() - 1)];
+    auto chunks = [](float lo, float hi, float by) {
+        const float a = lo + by + 0.01f, b = hi + by - 0.01f;
+        const float mid = (lo + hi) / 2.0f + by;
+        return a <= b ? std::pair{int64_t(std::floor(a / 24.0f)), int64_t(std::floor(b / 24.0f))}
+                      : std::pair{int64_t(std::floor(mid / 24.0f)), int64_t(std::floor(mid / 24.0f))};
+    };
+    const auto [x0, x1] = chunks(box.min[0], box.max[0], shift[0]);
+    const auto [z0, z1] = chunks(box.min[2], box.max[2], shift[1]);
+    const int64_t dx = std::max(std::abs(x0 - focus_cx), std::abs(x1 - focus_cx));
+    const int64_t dz = std::max(std::abs(z0 - focus_cz), std::abs(z1 - focus_cz));
+    return dx * dx + dz * dz <= int64_t(cover_radius) * (cover_radius + 1);
+}
+
 bool far_block_shows(const FarTileBlocks& blocks, size_t group, size_t block, const std::array<float, 3>& eye,
                      const FarBlockView& view) {
     if (blocks.starts[group][block + 1] == blocks.starts[group][block]) return false;
@@ -365,7 +392,7 @@ bool far_block_shows(const FarTileBlocks& blocks, size_t group, size_t block, co
     const Box3 dropped = far_dropped_box(box, eye, view.curvature);
     if (view.hidden && (((*view.hidden)[group] >> block) & 1u) != 0) return false;
     return far_group_faces(group, dropped, eye) && frustum_has_box(view.frustum, dropped) &&
-           !far_box_under_cover(box, view.focus_cx, view.focus_cz, view.cover_radius);
+           !far_group_under_cover(box, group, view.focus_cx, view.focus_cz, view.cover_radius);
 }
 
 std::array<FarBlockMask, 7> far_hidden_blocks(const FarTileBlocks& blocks, const FarHorizonView& horizon,
@@ -481,6 +508,31 @@ void record_far_runs(VkCommandBuffer cmd, std::span<const std::pair<uint32_t, ui
         vkCmdDrawIndexed(cmd, count, 1, first, 0, 0);
 }
 
+std::vector<std::pair<uint32_t, uint32_t>> far_seam_draws(std::span<const world::FarSeamRun> runs,
+                                                          const std::array<bool, 6>& visible,
+                                                          int32_t focus_cx, int32_t focus_cz,
+                                                          int32_t cover_radius) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    if (cover_radius < 0) return out;
+    auto covered = [&](int32_t cx, int32_t cz) {
+        const int64_t dx = int64_t(cx) - focus_cx, dz = int64_t(cz) - focus_cz;
+        return dx * dx + dz * dz <= int64_t(cover_radius) * (cover_radius + 1);
+    };
+    constexpr std::array<std::array<int32_t, 2>, 4> offsets{{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}};
+    constexpr std::array<size_t, 4> face_of_side{0, 1, 4, 5};
+    for (const world::FarSeamRun& run : runs) {
+        if (run.side > 3 || run.range.count == 0 || !visible[face_of_side[run.side]]) continue;
+        if (covered(run.chunk_x, run.chunk_z) ||
+            !covered(run.chunk_x + offsets[run.side][0], run.chunk_z + offsets[run.side][1]))
+            continue;
+        if (!out.empty() && out.back().first + out.back().second == run.range.start)
+            out.back().second += run.range.count;
+        else
+            out.emplace_back(run.range.start, run.range.count);
+    }
+    return out;
+}
+
 namespace {
 
 uint64_t triangles_of(std::span<const std::pair<uint32_t, uint32_t>> runs) {
@@ -518,6 +570,12 @@ FarTileDrawn draw_far_voxel_tile(VkCommandBuffer cmd, const FarSwap& swap, const
         if (!swap.front.empty() && swap.front.contains(next)) continue;
         draws.emplace_back(r.start, r.count);
         drawn.skirts += r.count / 3;
+    }
+    if (view) {
+        const auto seams =
+            far_seam_draws(t.seam_runs, visible, view->focus_cx, view->focus_cz, view->cover_radius);
+        drawn.seams = triangles_of(seams);
+        draws.insert(draws.end(), seams.begin(), seams.end());
     }
     // The water follows in the same list: same pipeline, same buffer, the same order as a draw of
     // its own, and the per-draw work is paid once.

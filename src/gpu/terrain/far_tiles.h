@@ -104,6 +104,7 @@ struct FarTileGpu {
     uint64_t index_offset = 0;
     world::IndexRange water_range;
     std::array<world::IndexRange, 4> skirt_ranges{};
+    std::vector<world::FarSeamRun> seam_runs;
     uint64_t waterfall_vertex_offset = 0;
     uint64_t waterfall_index_offset = 0;
     std::array<float, 3> bounds_min{};
@@ -166,6 +167,13 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
 // widened by the quarter block walls are judged behind their face, is in the cover disc
 // dx² + dz² ≤ r(r + 1) around the focus chunk.
 bool far_box_under_cover(const Box3& box, int32_t focus_cx, int32_t focus_cz, int32_t cover_radius);
+// Whether every fragment of the quads of group `group` (faces −X … +Z, then water) within `box`
+// is cut by the cover, chunk by chunk as the fragments judge it: a wall a quarter block behind
+// its face, so only that side of the box moves. A box edge on a chunk border counts with the
+// chunk inside it: the quads reach the chunk beyond only along that line, where the far land
+// beyond draws its own.
+bool far_group_under_cover(const Box3& box, size_t group, int32_t focus_cx, int32_t focus_cz,
+                           int32_t cover_radius);
 // Whether no point of a box lies on a chunk of the cover disc (always, without cover): far
 // fragments there are never cut.
 bool far_box_beyond_cover(const Box3& box, int32_t focus_cx, int32_t focus_cz, int32_t cover_radius);
@@ -189,15 +197,25 @@ std::vector<std::pair<uint32_t, uint32_t>> far_block_draws(
 void record_far_runs(VkCommandBuffer cmd, std::span<const std::pair<uint32_t, uint32_t>> runs,
                      PFN_vkCmdDrawMultiIndexedEXT multi);
 
+// The draws (first index, index count) of a tile's seam runs that stand on the edge of the cover
+// disc dx² + dz² ≤ r(r + 1) around the focus chunk, in a chunk beyond it and facing a chunk in it,
+// and whose face range (−X, +X, −Z, +Z) is `visible`; adjacent runs merged. None without cover.
+std::vector<std::pair<uint32_t, uint32_t>> far_seam_draws(std::span<const world::FarSeamRun> runs,
+                                                          const std::array<bool, 6>& visible,
+                                                          int32_t focus_cx, int32_t focus_cz,
+                                                          int32_t cover_radius);
+
 // The triangles one tile's draw recorded.
 struct FarTileDrawn {
     uint64_t main = 0;
     uint64_t skirts = 0;
     uint64_t water = 0;
+    uint64_t seams = 0;
 };
 
-// Records the draws of one resident tile, its faces, skirts and water together
-// (record_far_runs). With a view, a tile that has blocks draws only the blocks that can show.
+// Records the draws of one resident tile, its faces, skirts, seams and water together
+// (record_far_runs). With a view, a tile that has blocks draws only the blocks that can show, and
+// the seam runs on the view's cover edge.
 FarTileDrawn draw_far_voxel_tile(VkCommandBuffer cmd, const FarSwap& swap, const world::FarVoxelKey& key,
                                  const std::array<float, 3>& eye, const FarBlockView* view = nullptr,
                                  PFN_vkCmdDrawMultiIndexedEXT multi = nullptr);

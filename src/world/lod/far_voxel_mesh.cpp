@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "base/num.h"
 #include "base/panic.h"
@@ -63,6 +64,10 @@ struct MeshBuilder {
     std::array<std::vector<uint32_t>, 6> faces;
     std::vector<uint32_t> water;
     std::array<std::vector<uint32_t>, 4> skirts;
+    std::vector<uint32_t> seams;
+    // The chunk (x, z) and side of each seam quad, and of the next one pushed.
+    std::vector<std::array<int32_t, 3>> seam_keys;
+    std::array<int32_t, 3> seam_key{};
     std::vector<WallPiece> walls;
     bool banded = false;
     float surface = 0.0f;
@@ -73,7 +78,9 @@ struct MeshBuilder {
     std::array<float, 3> hi{-kMeshFloatMax, -kMeshFloatMax, -kMeshFloatMax};
 };
 
-enum class Range : uint8_t { Face, Water, Skirt };
+enum class Range : uint8_t { Face, Water, Skirt, Seam };
+
+constexpr uint8_t kSeamRange = 4;
 
 uint16_t in_quad(float mean, float c, float lod_scale) {
     const float q = std::round(((mean - c) / lod_scale + 64.0f) * 512.0f);
@@ -139,8 +146,10 @@ void push_far_quad(MeshBuilder& b, int axis, int sign, float plane, float u_min,
     }
     b.banded = false;
 
+    if (range == Range::Seam) b.seam_keys.push_back(b.seam_key);
     std::vector<uint32_t>& list = range == Range::Face    ? b.faces[static_cast<std::size_t>(face)]
                                   : range == Range::Water ? b.water
+                                  : range == Range::Seam  ? b.seams
                                                           : b.skirts[static_cast<std::size_t>(skirt_side)];
     const uint32_t flip = shades[0] + shades[2] > shades[1] + shades[3] ? 1 : 0;
     const int reference = axis == 2 ? 1 : -1;
@@ -364,21 +373,38 @@ void merge_walls(MeshBuilder& b, float cell) {
     std::size_t k = 0;
     while (k < b.walls.size()) {
         const WallPiece& first = b.walls[k];
+        const bool seam = first.range != 255 && first.range >= kSeamRange;
+        const bool skirt = first.range != 255 && !seam;
         float end = first.u_max;
+        // A seam run is drawn by its chunk: it stops at the chunk's border.
+        auto chunk_ends = [&](float u) {
+            return seam && base::floor_mod(base::saturating_cast<int32_t>(u), kChunkSize) == 0;
+        };
         std::size_t n = k + 1;
         while (n < b.walls.size() && same_but_span(b.walls[n], first) && b.walls[n].u_min == end &&
-               b.walls[n].u_max - first.u_min <= limit) {
+               b.walls[n].u_max - first.u_min <= limit && !chunk_ends(end)) {
             end = b.walls[n].u_max;
             ++n;
         }
         b.banded = first.banded;
         b.surface = first.surface;
-        const bool skirt = first.range != 255;
+        if (seam) {
+            // The chunk the wall stands in: the cell behind its face, at the run's start.
+            const float behind = first.plane - static_cast<float>(first.sign) * 0.5f;
+            const auto along = base::floor_div(base::saturating_cast<int32_t>(first.u_min), kChunkSize);
+            const auto across =
+                base::floor_div(base::saturating_cast<int32_t>(std::floor(behind)), kChunkSize);
+            b.seam_key = first.axis == 0 ? std::array<int32_t, 3>{across, along, first.range - kSeamRange}
+                                         : std::array<int32_t, 3>{along, across, first.range - kSeamRange};
+        }
         push_far_quad(b, first.axis, first.sign, first.plane, first.u_min, end, first.bottom, first.top,
                       first.tile, first.tint, first.face_shade,
                       {first.shade_bottom, first.shade_bottom, first.shade_top, first.shade_top},
-                      skirt ? Range::Skirt : Range::Face, skirt ? first.range : 0);
-        b.mesh.quad_counts[skirt ? kFarQuadSkirts : kFarQuadWall0 + first.stratum] += 1;
+                      seam    ? Range::Seam
+                      : skirt ? Range::Skirt
+                              : Range::Face,
+                      skirt ? first.range : 0);
+        if (!seam) b.mesh.quad_counts[skirt ? kFarQuadSkirts : kFarQuadWall0 + first.stratum] += 1;
         k = n;
     }
 }
@@ -698,8 +724,10 @@ FarVoxelMesh mesh_far_voxel_tile(const FarVoxelTile& tile, uint64_t seed, const 
     b.mesh.quad_counts[kFarQuadTops] = before_water;
     b.mesh.quad_counts[kFarQuadWater] = b.quads - before_water;
 
-    // Walls and skirts of every inner column that shows.
+    // Walls and skirts of every inner column that shows, and its seam walls where its cells tile
+    // the chunks.
     constexpr std::array<std::array<int32_t, 2>, 4> kSides{{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}};
+    const bool seams = kChunkSize % cell == 0;
     for (int32_t j = 1; j <= 32; ++j)
         for (int32_t i = 1; i <= 32; ++i) {
             const FarVoxelColumn& c = cols[grid_at(i, j)];
@@ -719,6 +747,8 @@ FarVoxelMesh mesh_far_voxel_tile(const FarVoxelTile& tile, uint64_t seed, const 
                 const auto axis = static_cast<uint8_t>(x_side ? 0 : 2);
                 const auto sign = static_cast<int8_t>(side % 2 == 0 ? -1 : 1);
                 float plane = 0.0f, u0 = 0.0f, u1 = 0.0f;
+                const int32_t plane_at =
+                    x_side ? gx + (i + (sign > 0 ? 1 : 0)) * cell : gz + (j + (sign > 0 ? 1 : 0)) * cell;
                 if (x_side) {
                     plane = static_cast<float>(gx + (i + (sign > 0 ? 1 : 0)) * cell);
                     u0 = static_cast<float>(gz + j * cell), u1 = static_cast<float>(gz + (j + 1) * cell);
@@ -731,6 +761,20 @@ FarVoxelMesh mesh_far_voxel_tile(const FarVoxelTile& tile, uint64_t seed, const 
                     const float low = std::min(t, nt);
                     push_far_wall(b, axis, sign, plane, u0, u1, low - cell_f, low, t, c, shade, variant,
                                   cell_f, static_cast<uint8_t>(side));
+                }
+                if (seams && base::floor_mod(plane_at, kChunkSize) == 0) {
+                    // Below the wall above, down a cell past the lowest ground of the two cells
+                    // and their neighbours along the border: the near ground across lies within.
+                    const float top = std::min(t, nt);
+                    float lowest = top;
+                    for (const int32_t step : {-1, 1})
+                        for (const auto [ci, cj] : {std::pair{i, j}, {ni, nj}}) {
+                            const FarVoxelColumn& o =
+                                cols[x_side ? grid_at(ci, cj + step) : grid_at(ci + step, cj)];
+                            if ((o.flags & kFarEmpty) == 0) lowest = std::min(lowest, wall_top(o));
+                        }
+                    push_far_wall(b, axis, sign, plane, u0, u1, lowest - cell_f, top, t, c, shade, variant,
+                                  cell_f, static_cast<uint8_t>(kSeamRange + side));
                 }
             }
         }
@@ -768,7 +812,7 @@ FarVoxelMesh mesh_far_voxel_tile(const FarVoxelTile& tile, uint64_t seed, const 
         total += l.size();
     for (const auto& l : b.skirts)
         total += l.size();
-    m.indices.reserve(total);
+    m.indices.reserve(total + b.seams.size());
     for (std::size_t f = 0; f < 6; ++f) {
         m.face_starts[f] = static_cast<uint32_t>(m.indices.size());
         m.indices.insert(m.indices.end(), b.faces[f].begin(), b.faces[f].end());
@@ -780,6 +824,22 @@ FarVoxelMesh mesh_far_voxel_tile(const FarVoxelTile& tile, uint64_t seed, const 
         m.skirt_ranges[s] = {static_cast<uint32_t>(m.indices.size()),
                              static_cast<uint32_t>(b.skirts[s].size())};
         m.indices.insert(m.indices.end(), b.skirts[s].begin(), b.skirts[s].end());
+    }
+    std::vector<uint32_t> order(b.seam_keys.size());
+    for (uint32_t q = 0; q < order.size(); ++q)
+        order[q] = q;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+        const auto &kx = b.seam_keys[x], &ky = b.seam_keys[y];
+        return std::tie(kx[1], kx[0], kx[2]) < std::tie(ky[1], ky[0], ky[2]);
+    });
+    for (const uint32_t q : order) {
+        const auto& k = b.seam_keys[q];
+        const auto at = static_cast<uint32_t>(m.indices.size());
+        if (m.seam_runs.empty() || m.seam_runs.back().chunk_x != k[0] || m.seam_runs.back().chunk_z != k[1] ||
+            m.seam_runs.back().side != k[2])
+            m.seam_runs.push_back({k[0], k[1], static_cast<uint8_t>(k[2]), {at, 0}});
+        m.indices.insert(m.indices.end(), b.seams.begin() + 6 * q, b.seams.begin() + 6 * q + 6);
+        m.seam_runs.back().range.count += 6;
     }
 
     add_far_waterfalls(m, seed, key.lod, tx, tz, ox, oz);

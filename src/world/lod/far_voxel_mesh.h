@@ -74,6 +74,20 @@ struct IndexRange {
     bool operator==(const IndexRange&) const = default;
 };
 
+// The walls a tile's cells turn toward one side of the chunk they stand in, at the chunk's
+// border. Where that border is the edge of the near chunks' cover, the near chunk across draws
+// no face on it (the block beyond is solid) and the far cell across, whose ground the near chunk
+// replaces, may stand higher than the near ground: these walls close the side the far cell shows
+// toward the near ground. Elsewhere they lie inside the far land and are not drawn.
+struct FarSeamRun {
+    int32_t chunk_x = 0;  // the chunk the walls stand in
+    int32_t chunk_z = 0;
+    uint8_t side = 0;  // the side they face: 0 −X, 1 +X, 2 −Z, 3 +Z
+    IndexRange range;
+
+    bool operator==(const FarSeamRun&) const = default;
+};
+
 // Quad kinds counted in FarVoxelMesh::quad_counts.
 enum FarQuadKind : std::size_t {
     kFarQuadTops = 0,
@@ -87,7 +101,7 @@ enum FarQuadKind : std::size_t {
 
 struct FarVoxelMesh {
     std::vector<FarVoxelVertex> vertices;
-    // Faces −X, +X, −Y, +Y, −Z, +Z, then water, then skirts −X, +X, −Z, +Z.
+    // Faces −X, +X, −Y, +Y, −Z, +Z, then water, then skirts −X, +X, −Z, +Z, then the seam runs.
     std::vector<uint32_t> indices;
     std::vector<WaterfallVertex> waterfall_vertices;
     std::vector<uint32_t> waterfall_indices;
@@ -96,6 +110,8 @@ struct FarVoxelMesh {
     std::vector<FarVoxelLampCluster> lamp_clusters;
     IndexRange water_range;
     std::array<IndexRange, 4> skirt_ranges{};
+    // By chunk (z, then x) and side; only at the levels whose cells tile a chunk.
+    std::vector<FarSeamRun> seam_runs;
     FarVoxelKey key;
     std::array<uint32_t, 7> face_starts{};
     float lowest_top = -3.4028235e38f;
@@ -135,7 +151,7 @@ struct WallPiece {
     int8_t sign = 1;
     uint8_t tile = 0;
     std::array<uint8_t, 3> tint{128, 128, 128};
-    uint8_t range = 255;  // 255 the face range, 0..3 the skirt of side −X, +X, −Z, +Z
+    uint8_t range = 255;  // 255 the face range, 0..3 the skirt, 4..7 the seam of side −X, +X, −Z, +Z
     uint8_t stratum = 0;
 };
 

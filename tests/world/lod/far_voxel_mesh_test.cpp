@@ -83,15 +83,24 @@ TEST(FarVoxelMesh, FlatTilesMergeTopsAndSkirtsUpToTheRunLength) {
         uint8_t lod;
         uint32_t tops;
         uint32_t skirts;
+        uint32_t seams;
     };
-    // Runs of 8 cells at lod 0, 4 at lods 1..4, 2 at 5, none merged from 6 on.
-    for (const Case c :
-         {Case{0, 16, 16}, Case{1, 64, 32}, Case{4, 64, 32}, Case{5, 256, 64}, Case{6, 1024, 128}}) {
+    // Runs of 8 cells at lod 0, 4 at lods 1..4, 2 at 5, none merged from 6 on. Seam runs stop at
+    // chunk borders too: at lod 0 the square 64..128 has the chunk borders 72, 96 and 120, each
+    // cut into runs of 4, 8 + 4, 8 + 4 and 4 cells, faced both ways, on both axes; at lod 1
+    // (128..256, 5 borders) runs of 16, 16 + 8 blocks …; cells of 16 blocks and more do not tile
+    // a chunk and have none.
+    for (const Case c : {Case{0, 16, 16, 3 * 6 * 4}, Case{1, 64, 32, 5 * 10 * 4}, Case{4, 64, 32, 0},
+                         Case{5, 256, 64, 0}, Case{6, 1024, 128, 0}}) {
         const FarVoxelTile t = flat_tile({c.lod, 1, 1});
         const FarVoxelMesh m = mesh_far_voxel_tile(t, kSeed, t.key, {});
         EXPECT_EQ(counts(m), (std::array<uint32_t, 7>{c.tops, 0, 0, 0, c.skirts, 0, 0})) << int{c.lod};
-        EXPECT_EQ(m.vertices.size(), 4u * (c.tops + c.skirts));
-        EXPECT_EQ(m.indices.size(), 6u * (c.tops + c.skirts));
+        uint32_t seam_indices = 0;
+        for (const FarSeamRun& r : m.seam_runs)
+            seam_indices += r.range.count;
+        EXPECT_EQ(seam_indices, 6u * c.seams) << int{c.lod};
+        EXPECT_EQ(m.vertices.size(), 4u * (c.tops + c.skirts + c.seams));
+        EXPECT_EQ(m.indices.size(), 6u * (c.tops + c.skirts + c.seams));
         EXPECT_EQ(m.face_starts[3], 0u);
         EXPECT_EQ(m.face_starts[4] - m.face_starts[3], 6u * c.tops);
         for (const IndexRange& r : m.skirt_ranges)
