@@ -430,9 +430,22 @@ Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& 
     GameGadgetReach gadget_reach(game, world);
     GameHuntReach hunt(game.avatar, game.effects);
     GameHeldWeapon held_weapon(game, world, services.services.creatures);
-    TickContext tick{game.player, game.aim, game.events,       game.clock,       game.clock_minutes, world,
-                     input,       views,    services.services, services.defence, gadget_reach,       hunt,
-                     held_weapon, claim};
+    GameWalkReach walk(game, world);
+    TickContext tick{game.player,
+                     game.aim,
+                     game.events,
+                     game.clock,
+                     game.clock_minutes,
+                     world,
+                     input,
+                     views,
+                     services.services,
+                     services.defence,
+                     gadget_reach,
+                     hunt,
+                     held_weapon,
+                     walk,
+                     claim};
     return stage.row.step(stage.state ? stage.state(game) : nullptr, tick);
 }
 

@@ -28,6 +28,7 @@ struct GadgetReach;
 struct HeldWeaponReach;
 struct HuntReach;
 struct Services;
+struct WalkReach;
 
 // What the tick does after a stage's mark.
 enum class Flow : uint8_t {
@@ -142,6 +143,9 @@ struct TickContext {
     HuntReach& hunt;            // what the hunting beasts take at once (game/core/reach/hunt_reach.h)
     // The weapon in hand as the gadgets hand its buttons (game/core/reach/held_weapon_reach.h).
     HeldWeaponReach& held_weapon;
+    // What the walk and the fall ask of the hands, weapons, gadgets, creatures and effects
+    // (game/core/reach/walk_reach.h).
+    WalkReach& walk;
     Claim& claim;               // what holds the player this tick, once a stage claimed them
 };
 
