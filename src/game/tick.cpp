@@ -108,7 +108,7 @@ Views views_of(const Game& game, const world::World& world, std::string_view mar
             .splash_droplets = game.effects.splash.droplets.size(),
             .splash_counter = game.effects.splash.counter,
             .selected_slot = game.items.selected,
-            .in_vehicle_seat = game.vehicles.vehicle_seat.has_value(),
+            .carried = player_carried(game),
             .air_supply = game.avatar.air_supply,
             .craft_deck_aboard = deck_place_aboard(game.avatar, DeckKind::Craft),
             .gravity = place_gravity(world),
@@ -116,9 +116,6 @@ Views views_of(const Game& game, const world::World& world, std::string_view mar
                                      : StageView<ViewRay>{},
             .quicksand_anchor = quicksand_anchor(game.avatar),
             .step_sound = step_sound_name,
-            .on_foot = on_foot(game),
-            .rowing = game.ships.riding_boat.has_value(),
-            .figure_on_foot = on_foot(game, carried::ForTheFigure),
             .temperature = reads_climate(mark)
                                ? StageView<float>{update_player_climate(game, world.kind()).temperature, true}
                                : StageView<float>{},
@@ -127,8 +124,7 @@ Views views_of(const Game& game, const world::World& world, std::string_view mar
             .boots_in_pack = pack_count(pack_in_use(game.items, game.player.mode), item::GravityBoots) != 0,
             .near_wall = game.avatar.near_wall,
             .in_rocket_cabin = player_in_rocket_cabin(game.spacecraft, game.player),
-            .seat_drop = seat_hip_height(),
-            .buttons_free = on_foot(game, carried::Seat | carried::Helm | carried::Craft)};
+            .seat_drop = seat_hip_height()};
 }
 
 // What a strike does beyond the creatures: the destruction's drain reaches the hands and the

@@ -181,10 +181,12 @@ void GameWalkReach::respawn() {
     respawn_player(game, world);
 }
 
+uint8_t player_carried(const Game& game) {
+    return vehicles_carry(game.vehicles) | ships_carry(game.ships) | spacecraft_carry(game.spacecraft);
+}
+
 bool on_foot(const Game& game, uint8_t rides) {
-    const uint8_t now =
-        vehicles_carry(game.vehicles) | ships_carry(game.ships) | spacecraft_carry(game.spacecraft);
-    return (now & rides) == 0;
+    return (player_carried(game) & rides) == 0;
 }
 
 glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 position, float yaw, float pitch) {

@@ -32,7 +32,8 @@ void orbit_stage(AvatarState& avatar, TickContext& tick) {
 // player, which opens the player's stages.
 void lean_stage(AvatarState& avatar, TickContext& tick) {
     const float exposure = climate_exposure(tick.views.temperature, avatar.chill);
-    update_figure_lean(avatar.figure, tick.player, avatar, tick.views.figure_on_foot, exposure);
+    update_figure_lean(avatar.figure, tick.player, avatar, on_foot(tick.views, carried::ForTheFigure),
+                       exposure);
 }
 
 // The mouse look (unless the shell applied it) and the Dreamer's flight toggle, sounding at the
