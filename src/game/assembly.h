@@ -26,7 +26,6 @@
 #include "game/core/reach/kill_reach.h"
 #include "game/core/reach/player_defence.h"
 #include "game/core/reach/strike_services.h"
-#include "game/core/reach/walk_reach.h"
 #include "game/items/inventory.h"
 #include "game/records/catalogues/creature_kind.h"
 #include "game/records/items/held_kinds.h"
@@ -231,29 +230,6 @@ void begin_player_fall(Game& game, float dir_x, float dir_z);
 // Brings the player back at the spawn point: the rides left, the body and the hands idle, the
 // beasts placed anew around the spawn.
 void respawn_player(Game& game, const world::World& world);
-// What the avatar's walk and fall ask of the game (game/core/reach/walk_reach.h): the items' bar,
-// the hands' aim, use and guard, the weapons' gun and bow, the gadgets worn, the trip, the effects'
-// lists and water, the beasts by the body and their hunt, and the respawn.
-struct GameWalkReach final : WalkReach {
-    Game& game;
-    world::World& world;
-    GameWalkReach(Game& game, world::World& world);
-    Slot bar_item() override;
-    void renew_aim() override;
-    bool use_in_reach() override;
-    void held_gun(const GunTrigger& trigger) override;
-    bool bow(bool right_held) override;
-    bool guard(bool use_held, bool melee_in_hand, float stamina) override;
-    HandsReading hands() override;
-    GadgetsReading gadgets() override;
-    PendingTrip& trip() override;
-    EffectsState& effects() override;
-    std::optional<WaterCue> water_entry(glm::vec3 feet, bool submerged, glm::vec3 movement, float yaw,
-                                        float walk_phase) override;
-    std::vector<BeastNearBody> beasts_near_body() override;
-    void hunt(TickContext& tick) override;
-    void respawn() override;
-};
 // One tick of the player's movement in whichever mode applies, then the hazards.
 void player_locomotion_step(Game& game, const world::World& world, const FrameInput& input);
 // Moves the player to the position (lifted until the body is free, at most 800 blocks) with the

@@ -10,6 +10,7 @@
 
 #include "base/panic.h"
 #include "diag/timing.h"
+#include "game/actions/hands.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
@@ -21,8 +22,13 @@
 #include "game/core/reach/held_weapon_reach.h"
 #include "game/core/reach/hunt_reach.h"
 #include "game/core/reach/strike_services.h"
+#include "game/core/reach/walk_reach.h"
 #include "game/core/sight/world_probes.h"
+#include "game/creatures/beasts/hostile.h"
+#include "game/creatures/bestiary.h"
 #include "game/creatures/creature_strikes.h"
+#include "game/effects/water_drops.h"
+#include "game/gadgets/gadget_actions.h"
 #include "game/game.h"
 #include "game/items/hatchet_help.h"
 #include "game/items/pack.h"
@@ -185,6 +191,41 @@ struct GameHeldWeapon final : HeldWeaponReach {
     glm::vec3 muzzle() override {
         return energy_muzzle_point(game.weapons, game.player, held(), game.avatar.speed);
     }
+};
+
+// What the avatar's walk and fall ask of the others at once: the items' bar, the hands' aim, use
+// and guard, the weapons' gun and bow, the gadgets worn, the trip, the effects' lists and water,
+// the beasts by the body and their hunt, and the respawn that reaches every system.
+struct GameWalkReach final : WalkReach {
+    Game& game;
+    world::World& world;
+    GameWalkReach(Game& game, world::World& world) : game(game), world(world) {}
+    Slot bar_item() override { return game.items.held_item; }
+    void renew_aim() override { update_aim(game, world); }
+    bool use_in_reach() override { return interact_in_reach(game, world); }
+    void held_gun(const GunTrigger& trigger) override { update_held_gun(game, trigger); }
+    bool bow(bool right_held) override { return update_bow(game, right_held); }
+    bool guard(bool use_held, bool melee_in_hand, float stamina) override {
+        guard_step(game.hands, use_held, melee_in_hand, stamina);
+        return game.hands.guarding != 0;
+    }
+    HandsReading hands() override { return hands_reading(game.hands); }
+    GadgetsReading gadgets() override { return worn_gadgets(game.gadgets); }
+    PendingTrip& trip() override { return game.trip; }
+    EffectsState& effects() override { return game.effects; }
+    std::optional<WaterCue> water_entry(glm::vec3 feet, bool submerged, glm::vec3 movement, float yaw,
+                                        float walk_phase) override {
+        return update_water_entry(game.effects.water, world, feet, submerged, movement, yaw, walk_phase);
+    }
+    std::vector<BeastNearBody> beasts_near_body() override {
+        std::vector<BeastNearBody> beasts;
+        beasts.reserve(game.creatures.hostiles.size());
+        for (const HostileCreature& c : game.creatures.hostiles)
+            beasts.push_back({c.position, c.yaw, c.kind, c.health != 0});
+        return beasts;
+    }
+    void hunt(TickContext& tick) override { hunt_player(game.creatures, tick); }
+    void respawn() override { respawn_player(game, world); }
 };
 
 // The services a stage's calls are answered by, each by the owner of its state.

@@ -1,6 +1,6 @@
 // The avatar's glue: the hit that meets the shield in hand and a rowed boat, the fall and the
-// respawn that also reset the hands, the aim and the rides, and what the walk and the fall ask of
-// the hands, the weapons, the gadgets, the creatures and the effects.
+// respawn that also reset the hands, the aim and the rides, and the body's movement on the whole
+// game.
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -19,7 +19,6 @@
 #include "game/avatar/motion/locomotion.h"
 #include "game/avatar/travel/placement.h"
 #include "game/avatar/view/input_steps.h"
-#include "game/core/reach/walk_reach.h"
 #include "game/core/sight/world_probes.h"
 #include "game/creatures/beasts/beast_fates.h"
 #include "game/creatures/beasts/beast_regions.h"
@@ -105,80 +104,12 @@ BodyHarm body_harm(Game& game, const world::World& world) {
                     [&game, &world] { respawn_player(game, world); }};
 }
 
-HandsReading hands_reading(const HandsState& hands) {
-    return {hands.guarding, hands.melee_swing.item, hands.melee_swing.kind};
-}
-
 }  // namespace
 
 void player_locomotion_step(Game& game, const world::World& world, const FrameInput& input) {
     player_locomotion_step(game.player, game.avatar, game.trip, game.effects, game.events, game.clock,
                            hands_reading(game.hands), worn_gadgets(game.gadgets), game.items.held_item,
                            body_harm(game, world), world, input);
-}
-
-GameWalkReach::GameWalkReach(Game& game, world::World& world) : game(game), world(world) {}
-
-Slot GameWalkReach::bar_item() {
-    return game.items.held_item;
-}
-
-void GameWalkReach::renew_aim() {
-    update_aim(game, world);
-}
-
-bool GameWalkReach::use_in_reach() {
-    return interact_in_reach(game, world);
-}
-
-void GameWalkReach::held_gun(const GunTrigger& trigger) {
-    update_held_gun(game, trigger);
-}
-
-bool GameWalkReach::bow(bool right_held) {
-    return update_bow(game, right_held);
-}
-
-bool GameWalkReach::guard(bool use_held, bool melee_in_hand, float stamina) {
-    guard_step(game.hands, use_held, melee_in_hand, stamina);
-    return game.hands.guarding != 0;
-}
-
-HandsReading GameWalkReach::hands() {
-    return hands_reading(game.hands);
-}
-
-GadgetsReading GameWalkReach::gadgets() {
-    return worn_gadgets(game.gadgets);
-}
-
-PendingTrip& GameWalkReach::trip() {
-    return game.trip;
-}
-
-EffectsState& GameWalkReach::effects() {
-    return game.effects;
-}
-
-std::optional<WaterCue> GameWalkReach::water_entry(glm::vec3 feet, bool submerged, glm::vec3 movement,
-                                                   float yaw, float walk_phase) {
-    return update_water_entry(game.effects.water, world, feet, submerged, movement, yaw, walk_phase);
-}
-
-std::vector<BeastNearBody> GameWalkReach::beasts_near_body() {
-    std::vector<BeastNearBody> beasts;
-    beasts.reserve(game.creatures.hostiles.size());
-    for (const HostileCreature& c : game.creatures.hostiles)
-        beasts.push_back({c.position, c.yaw, c.kind, c.health != 0});
-    return beasts;
-}
-
-void GameWalkReach::hunt(TickContext& tick) {
-    hunt_player(game.creatures, tick);
-}
-
-void GameWalkReach::respawn() {
-    respawn_player(game, world);
 }
 
 uint8_t player_carried(const Game& game) {
