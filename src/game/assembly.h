@@ -21,11 +21,13 @@
 #include "game/core/carried.h"
 #include "game/core/core_fwd.h"
 #include "game/core/grapple_line.h"
+#include "game/core/gun_carry.h"
 #include "game/core/input.h"
 #include "game/core/reach/gadget_reach.h"
 #include "game/core/reach/kill_reach.h"
 #include "game/core/reach/player_defence.h"
 #include "game/core/reach/strike_services.h"
+#include "game/core/reach/weapon_bearer.h"
 #include "game/items/inventory.h"
 #include "game/records/catalogues/creature_kind.h"
 #include "game/records/items/held_kinds.h"
@@ -35,7 +37,6 @@
 #include "game/records/sound_cues.h"
 #include "game/spacecraft/play/rocket_cabin.h"
 #include "game/vehicles/vehicle_frame.h"
-#include "game/weapons/guns/gun_carry.h"
 #include "game/weapons/weapons_camera.h"
 #include "models/posed_part.h"
 #include "world/stream/world_fwd.h"
@@ -107,13 +108,6 @@ struct GamePlayerDefence final : PlayerDefence {
     void mark_fall(FallStyle style, Cause cause) override;
     void fallen_figure(std::vector<models::PosedPart>& parts) override;
 };
-// The defence of the game's player, its hurt reaching the game through `harm`.
-GamePlayerDefence player_defence(Game& game, HarmReach& harm);
-
-// One tick of the running bare-fist punch: its whoosh, its one strike on the beasts, creatures
-// and remains in front of the player, its end and the chaining of a queued punch. With no punch
-// the fists ease down.
-void tick_creature_hits(Game& game, const world::World& world);
 
 // --- gadgets
 
@@ -152,11 +146,19 @@ GadgetDrawView gadget_draw_view(const Game& game);
 
 // --- weapons
 
-// Per-tick step of the firearm in hand.
-void update_held_gun(Game& game, const GunTrigger& trigger);
-// One step of the bow with the right button's state; false when no bow is in hand (the draw is
-// cancelled), true when the bow owns the button this step.
-bool update_bow(Game& game, bool right_held);
+// The body that bears the weapons in a game (game/core/reach/weapon_bearer.h): the items' held
+// item and pack, the hands' gun aim and barrel turn, the avatar's carry, footing and body frame.
+struct GameWeaponBearer final : WeaponBearer {
+    Game& game;
+    explicit GameWeaponBearer(Game& game) : game(game) {}
+    Slot held() override;
+    Pockets& pack() override;
+    float& gun_aim() override;
+    float& gun_spin() override;
+    GunCarry carry() override;
+    GunFooting footing() override;
+    glm::mat4 body_frame() override;
+};
 
 // The camera of the frame: the avatar's view with the zoom of the weapon in hand; during a paired
 // finish it steps out beside the pair when there is room for it.
@@ -167,8 +169,6 @@ GunCarry gun_carry(const Game& game);
 // The player's eye: the feet plus the eye height and the walk bob (damped by an aimed gun or
 // energy weapon), less the dip of a climb.
 glm::vec3 eye_position(const Game& game);
-// The muzzle of the gun in hand; none without one.
-std::optional<glm::vec3> held_gun_muzzle(const Game& game);
 // The "/gun" request: the gun into the selected bar slot (in Normal mode added to the pack with
 // min(max(3 × magazine, 6), 64) rounds when they fit); the reply line and whether it is a refusal.
 std::pair<std::string, bool> give_gun_command(Game& game, Slot item);

@@ -35,6 +35,7 @@
 #include "game/items/pack_service.h"
 #include "game/surroundings/player_climate.h"
 #include "game/tick_rows.h"
+#include "game/weapons/arrows.h"
 #include "game/weapons/energy/energy_fire.h"
 #include "game/weapons/energy/energy_shots.h"
 #include "game/weapons/energy/energy_trigger.h"
@@ -134,7 +135,7 @@ Views views_of(const Game& game, const world::World& world, std::string_view mar
 }
 
 // What a strike does beyond the creatures: the destruction's drain reaches the hands and the
-// items together.
+// items together, and a fallen arrow lies among the hands' loose blocks.
 struct GameAftermath final : StrikeAftermath {
     Game& game;
     explicit GameAftermath(Game& game) : game(game) {}
@@ -147,10 +148,6 @@ struct GameAftermath final : StrikeAftermath {
         piece.amount = 1;
         piece.spin = spin;
         add_loose_block(game.hands.loose_blocks, piece);
-    }
-    GunInHand gun_in_hand() override {
-        const bool held = held_gun(game.player, held_item(game.items, game.player.mode)) != nullptr;
-        return {held, held ? eye_position(game) : glm::vec3(0.0f), held_gun_muzzle(game)};
     }
 };
 
@@ -199,12 +196,18 @@ struct GameHeldWeapon final : HeldWeaponReach {
 struct GameWalkReach final : WalkReach {
     Game& game;
     world::World& world;
-    GameWalkReach(Game& game, world::World& world) : game(game), world(world) {}
+    WeaponBearer& bearer;
+    GameWalkReach(Game& game, world::World& world, WeaponBearer& bearer)
+        : game(game), world(world), bearer(bearer) {}
     Slot bar_item() override { return game.items.held_item; }
     void renew_aim() override { update_aim(game, world); }
     bool use_in_reach() override { return interact_in_reach(game, world); }
-    void held_gun(const GunTrigger& trigger) override { update_held_gun(game, trigger); }
-    bool bow(bool right_held) override { return update_bow(game, right_held); }
+    void held_gun(const GunTrigger& trigger) override {
+        update_held_gun(game.weapons, game.player, game.events, bearer, trigger);
+    }
+    bool bow(bool right_held) override {
+        return update_bow(game.weapons, game.events, game.player, bearer, right_held);
+    }
     bool guard(bool use_held, bool melee_in_hand, float stamina) override {
         guard_step(game.hands, use_held, melee_in_hand, stamina);
         return game.hands.guarding != 0;
@@ -251,7 +254,7 @@ struct GameServices {
           harm(game),
           avatar(game.player, game.avatar, game.events, game.clock, harm),
           services{creatures, pack, aftermath, game.destruction, hatchet, looks, avatar},
-          defence(player_defence(game, harm)) {}
+          defence(game.hands, game.avatar, game.player, game.events, game.clock, game.items, harm) {}
 };
 
 // What the avatar weighs its poses by, from the player's motion and footing.
@@ -467,7 +470,8 @@ Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& 
     GameGadgetReach gadget_reach(game, world);
     GameHuntReach hunt(game.avatar, game.effects);
     GameHeldWeapon held_weapon(game, world, services.services.creatures);
-    GameWalkReach walk(game, world);
+    GameWeaponBearer bearer(game);
+    GameWalkReach walk(game, world, bearer);
     TickContext tick{game.player,
                      game.aim,
                      game.events,
@@ -481,6 +485,7 @@ Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& 
                      gadget_reach,
                      hunt,
                      held_weapon,
+                     bearer,
                      walk,
                      claim};
     return stage.row.step(stage.state ? stage.state(game) : nullptr, tick);
@@ -493,7 +498,8 @@ void with_stage_services(Game& game, const world::World& world, const std::funct
 
 void hand_notices(Game& game, const world::World& world) {
     GameHarmReach harm(game);
-    GamePlayerDefence defence = player_defence(game, harm);
+    GamePlayerDefence defence(game.hands, game.avatar, game.player, game.events, game.clock, game.items,
+                              harm);
     NoticeContext context{game.player, game.events, world, defence};
     const NoticeHanding hand{game, world, context};
     // A handler may post in turn; its notices wait for the next handing.

@@ -107,6 +107,7 @@ const std::vector<std::string> kTable{"move_effects",
                                       "hunt_player",
                                       "held_buttons",
                                       "actions",
+                                      "punch",
                                       "update_aim"};
 
 // The stages a walking player's tick runs: all but the beasts' wait by a fallen body and their hunt

@@ -9,6 +9,7 @@
 #include "game/new_game.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/tick_rows.h"
+#include "game/weapons/shot_strikes.h"
 #include "game_test_world.h"
 
 namespace mf::game {
@@ -42,8 +43,8 @@ TEST(StageServices, TheGunInHandAnswersOnlyWhileAGunIsHeld) {
         Game g = new_game(w, false);
         set_pack_slot(g.items, g.player.mode, static_cast<uint32_t>(g.items.selected),
                       holding ? gun : Slot(item::Planks), 1);
-        GunInHand in_hand;
-        with_stage_services(g, w, [&](Services& s) { in_hand = s.aftermath.gun_in_hand(); });
+        GameWeaponBearer bearer(g);
+        const GunInHand in_hand = gun_in_hand(g.weapons, g.player, bearer);
         EXPECT_EQ(in_hand.held, holding);
         EXPECT_EQ(in_hand.eye, holding ? eye_position(g) : glm::vec3(0.0f)) << holding;
         EXPECT_EQ(in_hand.muzzle.has_value(), holding);

@@ -12,10 +12,10 @@
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/core/player_pose.h"
-#include "game/core/stage.h"
 #include "game/core/reach/strike_services.h"
 #include "game/core/sight/view_ray.h"
 #include "game/core/sight/world_probes.h"
+#include "game/core/stage.h"
 #include "game/records/effects_state.h"
 
 namespace mf::game {
@@ -52,6 +52,13 @@ void throw_stage(HandsState& hands, TickContext& tick) {
                          tick.services.creatures);
 }
 
+// The running bare-fist punch: its strike lands on what the creatures answer for at once, so a
+// kill is rewarded before the punch ends or chains.
+void punch_stage(HandsState& hands, TickContext& tick) {
+    step_punch(hands, tick.player, tick.events,
+               [&](const FistBlow& blow) { tick.services.creatures.punch(blow); });
+}
+
 // The tick's last look: the near-wall factor eased from the avatar's, the blocks along the aim ray,
 // the bodies the creatures and their drawn shapes answer for, and the aim's label; then the
 // systems that keep where the player ends the tick take their step.
@@ -67,6 +74,7 @@ Flow aim_stage(TickContext& tick) {
 constexpr TickRow kHandsRows[] = {
     row<loose_blocks_stage>("advance_loose_blocks", "advance_rockets"),
     row<throw_stage>("advance_throw", "advance_archery"),
+    row<punch_stage>("punch", "actions", "update_aim"),
     row<aim_stage>("update_aim", "actions"),
 };
 

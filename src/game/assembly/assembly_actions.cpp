@@ -28,7 +28,6 @@ namespace {
 Flow actions_stage(Game& game, world::World& world, FrameInput& input) {
     // Throwing and eating arrive with their subsystems.
     hands_actions(GameHands(game, world).work(), input);
-    tick_creature_hits(game, world);
     return Flow::Next;
 }
 

@@ -39,6 +39,7 @@
 #include "game/tick_rows.h"
 #include "game/weapons/arrows.h"
 #include "game/weapons/guns/gun_hold.h"
+#include "game/weapons/guns/guns.h"
 #include "models/posing.h"
 #include "world/relief/finite_map.h"
 #include "world/stream/world.h"

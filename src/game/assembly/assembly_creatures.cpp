@@ -1,10 +1,9 @@
 // The creatures' glue: a game's kill rewards (the creatures claim a beast's defeat, the hands reward
-// it and a creature's kill), the player's side of the creatures' blows and the bare-fist punch,
-// which meet the hands, the avatar and the creatures within one step.
+// it and a creature's kill) and the player's side of the creatures' blows, which meet the hands,
+// the avatar and the creatures within one step.
 #include <optional>
 #include <vector>
 
-#include "game/actions/blows/swings.h"
 #include "game/actions/kill_loot.h"
 #include "game/actions/pickups.h"
 #include "game/actions/shape_pick.h"
@@ -16,8 +15,6 @@
 #include "game/core/sight/world_probes.h"
 #include "game/creatures/beasts/beast_fates.h"
 #include "game/creatures/beasts/beast_parts.h"
-#include "game/creatures/creature_strikes.h"
-#include "game/creatures/hand_strikes.h"
 #include "game/creatures/living/creature_hits.h"
 #include "game/game.h"
 #include "game/items/pack.h"
@@ -49,10 +46,6 @@ GameKillRewards kill_rewards(Game& game) {
 GamePlayerDefence::GamePlayerDefence(HandsState& hands, AvatarState& avatar, Player& player, Events& events,
                                      const float& clock, const ItemsState& items, HarmReach& harm)
     : hands(hands), avatar(avatar), player(player), events(events), clock(clock), items(items), harm(harm) {}
-
-GamePlayerDefence player_defence(Game& game, HarmReach& harm) {
-    return {game.hands, game.avatar, game.player, game.events, game.clock, game.items, harm};
-}
 
 PlayerGuard GamePlayerDefence::guard() {
     return {hands.guarding != 0, hands.guard_time};
@@ -91,14 +84,6 @@ ShapePick pick_beast_body(const Player& player, float clock, const HostileCreatu
     std::vector<models::PosedPart> parts;
     posed_beast_parts(player, clock, beast, parts);
     return pick_creature_shape(parts, origin, dir, limit);
-}
-
-void tick_creature_hits(Game& game, const world::World& world) {
-    GameKillRewards rewards = kill_rewards(game);
-    step_punch(game.hands, game.player, game.events, [&](const FistBlow& blow) {
-        punch_in_front(game.creatures, game.events, game.effects, game.player, world, blow, game.clock,
-                       rewards);
-    });
 }
 
 }  // namespace mf::game

@@ -91,21 +91,38 @@ GunCarry gun_carry(const Game& game) {
 
 namespace {
 
-float avatar_climb_dip(const AvatarState& a) {
-    if (!a.climb) return 0.0f;
-    return climb_eye_dip(a.climb->end.y - a.climb->start.y, a.climb->kind, a.climb->time);
+GunFooting gun_footing(const AvatarState& a) {
+    const float climb_dip =
+        a.climb ? climb_eye_dip(a.climb->end.y - a.climb->start.y, a.climb->kind, a.climb->time) : 0.0f;
+    return {a.on_deck != 0, a.swim_weight, climb_dip};
 }
 
 }  // namespace
 
-glm::vec3 eye_position(const Game& game) {
-    return eye_position(game.player, game.weapons, gun_carry(game), avatar_climb_dip(game.avatar));
+Slot GameWeaponBearer::held() {
+    return held_item(game.items, game.player.mode);
+}
+Pockets& GameWeaponBearer::pack() {
+    return pack_in_use(game.items, game.player.mode);
+}
+float& GameWeaponBearer::gun_aim() {
+    return game.hands.gun_aim;
+}
+float& GameWeaponBearer::gun_spin() {
+    return game.hands.gun_spin;
+}
+GunCarry GameWeaponBearer::carry() {
+    return gun_carry(game);
+}
+GunFooting GameWeaponBearer::footing() {
+    return gun_footing(game.avatar);
+}
+glm::mat4 GameWeaponBearer::body_frame() {
+    return body_frame_of(game.player, game.avatar, game.clock);
 }
 
-std::optional<glm::vec3> held_gun_muzzle(const Game& game) {
-    if (!held_gun(game.player, held_item(game.items, game.player.mode))) return std::nullopt;
-    return held_gun_muzzle(game.weapons.gun, game.player, gun_carry(game),
-                           body_frame_of(game.player, game.avatar, game.clock));
+glm::vec3 eye_position(const Game& game) {
+    return eye_position(game.player, game.weapons, gun_carry(game), gun_footing(game.avatar).climb_dip);
 }
 
 std::pair<std::string, bool> give_gun_command(Game& game, Slot item) {
@@ -115,22 +132,6 @@ std::pair<std::string, bool> give_gun_command(Game& game, Slot item) {
         return {translate_key("chat.gun.pack_full"), true};
     set_bar_slot(game.items, game.player, item, game.items.selected);
     return {gun_given_line(*gun, item), false};
-}
-
-void update_held_gun(Game& game, const GunTrigger& in) {
-    const GunCarry carry = gun_carry(game);
-    // The body frame is read only with a gun to hold.
-    const bool holds = in.present && held_gun(game.player, carry.held);
-    const glm::mat4 body = holds ? body_frame_of(game.player, game.avatar, game.clock) : glm::mat4(1.0f);
-    step_held_gun(game.weapons, game.player, game.events, pack_in_use(game.items, game.player.mode),
-                  game.hands.gun_aim, game.hands.gun_spin, carry,
-                  {game.avatar.on_deck != 0, game.avatar.swim_weight, avatar_climb_dip(game.avatar)}, body,
-                  in.present, in.attack_held, in.use_held, in.use_key, in.unflip_key, in.mode_key);
-}
-
-bool update_bow(Game& game, bool right_held) {
-    return update_bow(game.weapons, game.events, game.player, pack_in_use(game.items, game.player.mode),
-                      held_item(game.items, game.player.mode), eye_position(game), right_held);
 }
 
 namespace {

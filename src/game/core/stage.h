@@ -30,6 +30,7 @@ struct HeldWeaponReach;
 struct HuntReach;
 struct Services;
 struct WalkReach;
+struct WeaponBearer;
 
 // What the tick does after a stage's mark.
 enum class Flow : uint8_t {
@@ -143,10 +144,12 @@ struct TickContext {
     HuntReach& hunt;            // what the hunting beasts take at once (game/core/reach/hunt_reach.h)
     // The weapon in hand as the gadgets hand its buttons (game/core/reach/held_weapon_reach.h).
     HeldWeaponReach& held_weapon;
+    // The body that bears the weapons in hand (game/core/reach/weapon_bearer.h).
+    WeaponBearer& bearer;
     // What the walk and the fall ask of the hands, weapons, gadgets, creatures and effects
     // (game/core/reach/walk_reach.h).
     WalkReach& walk;
-    Claim& claim;               // what holds the player this tick, once a stage claimed them
+    Claim& claim;  // what holds the player this tick, once a stage claimed them
 };
 
 // The kind of state a step works on, told apart by address.

@@ -7,6 +7,7 @@
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/creature_queries.h"
 #include "game/creatures/creatures_state.h"
+#include "game/creatures/hand_strikes.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/living/creature_hits.h"
 #include "game/creatures/startle.h"
@@ -203,6 +204,10 @@ void CreatureStrikeService::shove_bodies(const ShoveOf& shove) {
             b.position.y += s->rise;
         }
     }
+}
+
+void CreatureStrikeService::punch(const FistBlow& blow) {
+    punch_in_front(creatures, events, effects, player, world, blow, clock, rewards);
 }
 
 }  // namespace mf::game

@@ -59,6 +59,7 @@ struct CreatureStrikeService final : CreatureStrikes {
     void nudge_beast(size_t index, glm::vec3 offset) override;
     void chill(uint64_t kind, uint64_t id) override;
     void shove_bodies(const ShoveOf& shove) override;
+    void punch(const FistBlow& blow) override;
 };
 
 }  // namespace mf::game

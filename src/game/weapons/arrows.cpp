@@ -7,12 +7,14 @@
 
 #include "base/num.h"
 #include "game/core/events.h"
+#include "game/core/gun_carry.h"
+#include "game/core/reach/weapon_bearer.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/headings.h"
 #include "game/records/items/pocket_moves.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
-#include "game/weapons/guns/gun_carry.h"
+#include "game/weapons/guns/guns.h"
 #include "game/weapons/shot_strikes.h"
 #include "game/weapons/weapons_state.h"
 #include "world/stream/world.h"
@@ -64,6 +66,12 @@ bool is_bow(Slot item) {
     if (item == item::Bow) return true;
     const ArsenalWeapon* w = arsenal_weapon(item);
     return w && w->rig == Rig::Bow;
+}
+
+bool update_bow(WeaponsState& weapons, Events& events, const Player& player, WeaponBearer& bearer,
+                bool right_held) {
+    return update_bow(weapons, events, player, bearer.pack(), bearer.held(),
+                      eye_position(player, weapons, bearer), right_held);
 }
 
 bool update_bow(WeaponsState& w, Events& events, const Player& player, Pockets& pack, Slot held,

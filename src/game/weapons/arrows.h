@@ -15,6 +15,7 @@
 namespace mf::game {
 
 struct ShotArrow;
+struct WeaponBearer;
 struct WeaponsState;
 
 // The Bow, or an arsenal weapon rigged as a bow.
@@ -24,6 +25,9 @@ bool is_bow(Slot item);
 // before the `eye` and takes one arrow from `pack` (the pack in use) in the Normal mode.
 bool update_bow(WeaponsState& weapons, Events& events, const Player& player, Pockets& pack, Slot held,
                 glm::vec3 eye, bool right_held);
+// The step of the bow the bearer holds, loosing from before the player's eye.
+bool update_bow(WeaponsState& weapons, Events& events, const Player& player, WeaponBearer& bearer,
+                bool right_held);
 
 enum class ArrowOutcome : uint8_t {
     Stays = 0,  // stuck, or held back by a full pack

@@ -8,6 +8,7 @@
 
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/reach/weapon_bearer.h"
 #include "game/destruction/blast.h"
 #include "game/destruction/effect_particles.h"
 #include "game/records/catalogues/weapon_catalogue.h"
@@ -15,6 +16,7 @@
 #include "game/weapons/guns/gun_effects.h"
 #include "game/weapons/guns/gun_shots.h"
 #include "game/weapons/guns/gun_tail.h"
+#include "game/weapons/guns/guns.h"
 #include "game/weapons/shot_impacts.h"
 #include "game/weapons/weapons_state.h"
 #include "world/stream/world.h"
@@ -147,6 +149,12 @@ void handle_impact(WeaponsState& weapons, Events& events, DestructionState& dest
     const BlockDamage worn = damage_block(destruction, world, im.cell, hit->point, hit->normal, hit->energy);
     drain_destruction();
     impact_marks(weapons, im, *hit, worn);
+}
+
+GunInHand gun_in_hand(const WeaponsState& weapons, const Player& player, WeaponBearer& bearer) {
+    const bool held = held_gun(player, bearer.held()) != nullptr;
+    return {held, held ? eye_position(player, weapons, bearer) : glm::vec3(0.0f),
+            held_gun_muzzle(weapons, player, bearer)};
 }
 
 void tick_shots(WeaponsState& weapons, Events& events, world::World& world, const Player& player, float clock,

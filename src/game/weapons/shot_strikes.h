@@ -18,6 +18,7 @@ namespace mf::game {
 struct DestructionState;
 struct GunState;
 struct ShotImpact;
+struct WeaponBearer;
 struct WeaponsState;
 
 // The noise of the tick's loudest shot is taken and cleared; a loud enough one startles the
@@ -28,6 +29,16 @@ void gunshot_noise(GunState& gun, CreatureStrikes& creatures);
 // what the destruction queued), the marks.
 void handle_impact(WeaponsState& weapons, Events& events, DestructionState& destruction, world::World& world,
                    const ShotImpact& impact, const std::function<void()>& drain_destruction);
+
+// The gun in the player's hands as a shot's flight reads it: whether one is held, the eye its tail
+// sound is judged from, its muzzle (none without a gun).
+struct GunInHand {
+    bool held = false;
+    glm::vec3 eye{0.0f};
+    std::optional<glm::vec3> muzzle;
+};
+// The gun the bearer holds now.
+GunInHand gun_in_hand(const WeaponsState& weapons, const Player& player, WeaponBearer& bearer);
 
 // One tick of the gun stage (the clock the game's): the tail sound's class, the noise, the
 // effects' wind and smoke, every live shot in order, then the explosions and the impacts the

@@ -18,7 +18,7 @@ void archery_stage(WeaponsState& weapons, TickContext& tick) {
 }
 
 void guns_stage(WeaponsState& weapons, TickContext& tick) {
-    const GunInHand in_hand = tick.services.aftermath.gun_in_hand();
+    const GunInHand in_hand = gun_in_hand(weapons, tick.player, tick.bearer);
     tick_shots(weapons, tick.events, tick.world, tick.player, tick.clock, in_hand, tick.services);
 }
 

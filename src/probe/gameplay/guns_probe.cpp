@@ -44,11 +44,17 @@ uint16_t item_of(const game::GunSpec& gun) {
     return static_cast<uint16_t>(142 + gun.index);
 }
 
+// One step of the gun in hand with the trigger keys, as the walk steps it.
+void step_gun(game::Game& game, const game::GunTrigger& trigger) {
+    game::GameWeaponBearer bearer(game);
+    game::update_held_gun(weapons_of(game), player_of(game), events_of(game), bearer, trigger);
+}
+
 // Clears what the gun in hand keeps between ticks: the next tick with the trigger record sees a
 // newly drawn gun and resets its handling.
 void reset_handling(game::Game& game, float pitch) {
     weapons_of(game).gun.gun_item = 0xFFFF;
-    game::update_held_gun(game, {});
+    step_gun(game, {});
     weapons_of(game).gun.shots.clear();
     weapons_of(game).gun_effects.list.particles.clear();
     player_of(game).pitch = pitch;
@@ -63,7 +69,7 @@ void give(game::Game& game, const game::GunSpec& gun) {
 
 void hold(game::Game& game, const game::GunTrigger& trigger, uint64_t ticks) {
     for (uint64_t i = 0; i < ticks; ++i)
-        game::update_held_gun(game, trigger);
+        step_gun(game, trigger);
 }
 
 // The tick's gun stage alone: the shots in flight take one step and strike what they meet.
@@ -106,7 +112,7 @@ void equip_probe_gun(game::Game& game, std::string_view id) {
     const game::GunSpec& gun = gun_of(id);
     forget_gun_fire_mode(weapons_of(game).gun.rounds, item_of(gun));
     give(game, gun);
-    game::update_held_gun(game, kTriggerNone);
+    step_gun(game, kTriggerNone);
 }
 
 std::vector<std::array<float, 3>> smoke_fan(std::array<float, 3> eye, std::array<float, 3> target) {

@@ -83,11 +83,15 @@ struct CreatureFights : ::testing::Test {
         return strike_creature(g.creatures, g.events, g.effects, g.player, id, damage, impulse, heavy, style,
                                rewards);
     }
+    // The player's side of the blows, as the tick answers it.
+    GamePlayerDefence player_side(HarmReach& harm) {
+        return {g.hands, g.avatar, g.player, g.events, g.clock, g.items, harm};
+    }
     // The walkers' blows of a tick against the player as the creature stage meets them, the sparks
     // they throw handed on to the effects.
     void resolve(std::span<const Blow> blows) {
         GameHarmReach harm(g);
-        GamePlayerDefence defence = player_defence(g, harm);
+        GamePlayerDefence defence = player_side(harm);
         std::vector<DebrisBurst> sparks;
         resolve_blows(g.creatures, g.player, g.events, defence, held_item(g.items, g.player.mode),
                       g.ships.riding_boat.has_value(), blows, sparks);
@@ -96,12 +100,12 @@ struct CreatureFights : ::testing::Test {
     }
     void arrow_in(const CreatureArrow& arrow, glm::vec3 at) {
         GameHarmReach harm(g);
-        GamePlayerDefence defence = player_defence(g, harm);
+        GamePlayerDefence defence = player_side(harm);
         arrow_hits_player(g.creatures, g.player, g.events, defence, arrow, at);
     }
     void corpse_step() {
         GameHarmReach harm(g);
-        GamePlayerDefence defence = player_defence(g, harm);
+        GamePlayerDefence defence = player_side(harm);
         player_corpse_step(g.creatures, g.player, defence);
     }
 };

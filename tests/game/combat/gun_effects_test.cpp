@@ -661,16 +661,17 @@ TEST(ShotImpacts, MarksRingAroundAndGoWithTheirBlock) {
 TEST(GunHeat, BarrelCoolsAndSmokesOnlyWhenHot) {
     world::World w = testing::make_test_world();
     Game g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 4, kAreaZ + 4);
+    GameWeaponBearer bearer(g);
     // No gun in hand: the heat is gone at once.
     g.weapons.gun_effects.barrel_heat = 2.0f;
-    barrel_smoke(g.weapons.gun_effects, held_gun_muzzle(g));
+    barrel_smoke(g.weapons.gun_effects, held_gun_muzzle(g.weapons, g.player, bearer));
     EXPECT_EQ(g.weapons.gun_effects.barrel_heat, 0.0f);
     const GunSpec& gun = gun_catalog().guns.front();
     ASSERT_TRUE(give_gun_command(g, static_cast<Slot>(142 + gun.index)).second == false);
     ASSERT_NE(held_gun(g.player, held_item(g.items, g.player.mode)), nullptr);
     g.weapons.gun_effects.barrel_heat = 0.6f;
     for (int t = 0; t < 600; ++t)
-        barrel_smoke(g.weapons.gun_effects, held_gun_muzzle(g));
+        barrel_smoke(g.weapons.gun_effects, held_gun_muzzle(g.weapons, g.player, bearer));
     EXPECT_EQ(g.weapons.gun_effects.barrel_heat, 0.0f);
     EXPECT_EQ(count_material(g.weapons.gun_effects.list, kSmokeParticle), 0u) << "below 0.6 it never smokes";
     // Kept at 1.0 after cooling, it smokes with chance (1.0 - 0.6) × 0.18 a tick.
@@ -678,7 +679,7 @@ TEST(GunHeat, BarrelCoolsAndSmokesOnlyWhenHot) {
     for (int t = 0; t < 20000; ++t) {
         g.weapons.gun_effects.barrel_heat = 1.01f;
         g.weapons.gun_effects.list.particles.clear();
-        barrel_smoke(g.weapons.gun_effects, held_gun_muzzle(g));
+        barrel_smoke(g.weapons.gun_effects, held_gun_muzzle(g.weapons, g.player, bearer));
         puffs += static_cast<int>(g.weapons.gun_effects.list.particles.size());
     }
     EXPECT_NEAR(puffs / 20000.0, 0.072, 0.008);

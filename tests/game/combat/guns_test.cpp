@@ -210,8 +210,12 @@ struct GunGame {
     world::World w = testing::make_test_world();
     Game g = testing::player_on_floor(w, kAreaX - 8, kAreaX + 8, kAreaZ - 8, kAreaZ + 8);
     explicit GunGame(const GunSpec& gun) { set_pack_slot(g.items, g.player.mode, 0, item_of(gun), 1); }
+    void trigger(const GunTrigger& keys) {
+        GameWeaponBearer bearer(g);
+        update_held_gun(g.weapons, g.player, g.events, bearer, keys);
+    }
     void step(bool held, bool pressed, bool reload = false) {
-        update_held_gun(g, {true, 0, uint8_t(held), uint8_t(pressed), uint8_t(reload), 0});
+        trigger({true, 0, uint8_t(held), uint8_t(pressed), uint8_t(reload), 0});
         g.clock += kTick;
     }
 };
@@ -279,7 +283,7 @@ TEST(HeldGun, AShotStartsFromTheEyeOfTheAimRaisedInItsStep) {
     t.g.avatar.gait_phase = 0.125f;  // the bob at its height
     t.g.avatar.gait_weight = 1.0f;
     const size_t before = t.g.weapons.gun.shots.size();
-    update_held_gun(t.g, {true, 1, 1, 1, 0, 0});  // aim and fire in one step
+    t.trigger({true, 1, 1, 1, 0, 0});  // aim and fire in one step
     ASSERT_EQ(t.g.weapons.gun.shots.size(), before + 1);
     ASSERT_GT(t.g.hands.gun_aim, 0.0f);
     EXPECT_LT(glm::distance(t.g.weapons.gun.shots.back().position, eye_position(t.g)), 1e-5f);
@@ -307,6 +311,30 @@ TEST(HeldGun, AThirdPersonShotLeavesTheMuzzleOfTheGunInTheHands) {
     ASSERT_EQ(t.g.weapons.gun.shots.size(), before + 1);
     const Shot& shot = t.g.weapons.gun.shots.back();
     EXPECT_LT(glm::distance(shot.position + shot.muzzle_offset, muzzle), 1e-5f);
+}
+
+// The gun in a game's hands stands on the avatar's footing: on a ship's deck feet in the air still
+// count as supported, and swimming past half takes the sights down.
+TEST(HeldGun, TheGunInAGameStandsOnTheAvatarsFooting) {
+    struct Case {
+        const char* what;
+        bool on_deck;
+        float swim;
+        bool supported, aiming;
+    };
+    for (const Case& c :
+         {Case{"in the air", false, 0.0f, false, true}, Case{"on a deck", true, 0.0f, true, true},
+          Case{"half swimming", false, 0.5f, false, true}, Case{"swimming", false, 0.6f, false, false}}) {
+        GunGame t(gun_named("kalash"));
+        t.step(false, false);  // drawn
+        t.g.player.grounded = 0;
+        t.g.avatar.on_deck = c.on_deck;
+        t.g.avatar.swim_weight = c.swim;
+        t.g.weapons.gun.unsupported_time = 1.0f;
+        t.trigger({true, 1, 0, 0, 0, 0});  // the sights raised
+        EXPECT_FLOAT_EQ(t.g.weapons.gun.unsupported_time, c.supported ? 0.0f : 1.0f + kTick) << c.what;
+        EXPECT_EQ(t.g.weapons.gun.aiming, c.aiming) << c.what;
+    }
 }
 
 // Each gun's ammunition is the item of its ammunition's name; the pack's count of it is what the
@@ -408,7 +436,7 @@ TEST(HeldGun, RateOfFireAndModes) {
         b.step(false, false);
     EXPECT_EQ(gun_rounds(b.g.weapons.gun, b.g.player.mode, burst), 15);
     // The mode key walks the modes and names the new one.
-    update_held_gun(b.g, {true, 0, 0, 0, 0, 1});
+    b.trigger({true, 0, 0, 0, 0, 1});
     EXPECT_EQ(b.g.weapons.gun.rounds[item_of(burst)].mode_index, 1);
     EXPECT_TRUE(b.g.events.chat.back().ends_with(": Semi"));
 }
@@ -842,11 +870,12 @@ TEST(Bow, DrawLoosesArrowsByTheDraw) {
     set_pack_slot(g.items, g.player.mode, 0, item::Bow, 1);
     set_pack_slot(g.items, g.player.mode, 5, item::Arrow, 3);
     g.player.pitch = 0.0f;
+    GameWeaponBearer bearer(g);
     auto draw_for = [&](int steps) {
-        update_bow(g, true);
+        update_bow(g.weapons, g.events, g.player, bearer, true);
         for (int i = 0; i < steps; ++i)
-            update_bow(g, true);
-        update_bow(g, false);
+            update_bow(g.weapons, g.events, g.player, bearer, true);
+        update_bow(g.weapons, g.events, g.player, bearer, false);
     };
     draw_for(30);  // v = 0.5
     ASSERT_EQ(g.weapons.arrows.size(), 1u);

@@ -20,6 +20,7 @@
 #include "game/creatures/species.h"
 #include "game/game.h"
 #include "game_test_world.h"
+#include "stage_run.h"
 
 namespace mf::game {
 namespace {
@@ -56,7 +57,7 @@ struct Punches : ::testing::Test {
         for (int i = 1; i <= limit && g.hands.punch_state != 2; ++i) {
             const uint8_t before = g.hands.punch_struck;
             const uint8_t index = g.hands.punch_index;
-            tick_creature_hits(g, w);
+            testing::run_tick_stage(g, w, "punch");
             if (!before && (g.hands.punch_struck || g.hands.punch_index != index)) strikes.push_back(i);
         }
         return strikes;
@@ -92,7 +93,7 @@ TEST_F(Punches, APunchWhooshesStrikesOnceAndEnds) {
     EXPECT_GT(g.hands.fist_raise, 0.9f);
     EXPECT_EQ(g.hands.strike_flag, 1) << "the strike swings through the plants in front";
     // The next press within the half second continues the chain with the second punch.
-    tick_creature_hits(g, w);
+    testing::run_tick_stage(g, w, "punch");
     start_punch(g.hands, g.player);
     EXPECT_EQ(g.hands.punch_index, 1);
     EXPECT_FLOAT_EQ(g.player.stamina, 1.0f - 0.055f - 0.065f);
@@ -161,7 +162,7 @@ TEST_F(Punches, QueuedPunchesFollowOnlyWhenPaidFor) {
         EXPECT_EQ(g.hands.punch_queued, 1);
         int ticks = 0;
         while (g.hands.punch_index == 0 && g.hands.punch_state != 2 && ticks < 60) {
-            tick_creature_hits(g, w);
+            testing::run_tick_stage(g, w, "punch");
             ++ticks;
         }
         // Either way the punch ends at the follow time, 11/60 s reaching 0.18.
@@ -256,7 +257,7 @@ TEST_F(Punches, OneStrikeHitsEveryTargetInFront) {
     const glm::vec3 body_speed = g.creatures.remains.bodies[0].velocity;
     start_punch(g.hands, g.player);
     for (int i = 0; i < 6; ++i)
-        tick_creature_hits(g, w);
+        testing::run_tick_stage(g, w, "punch");
     ASSERT_EQ(g.hands.punch_struck, 1);
     beast({0.0f, 0.0f, -1.0f}, 43);  // too late for this strike
     run_punch();

@@ -25,6 +25,7 @@ struct QuietStrikes : CreatureStrikes {
     void nudge_beast(size_t, glm::vec3) override {}
     void chill(uint64_t, uint64_t) override {}
     void shove_bodies(const ShoveOf&) override {}
+    void punch(const FistBlow&) override {}
 
 protected:
     ~QuietStrikes() = default;

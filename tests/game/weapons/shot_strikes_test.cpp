@@ -95,7 +95,6 @@ struct StandInAftermath final : StrikeAftermath {
     int drains = 0;
     void drain_destruction() override { ++drains; }
     void drop_arrow(glm::vec3, float) override {}
-    GunInHand gun_in_hand() override { return {}; }
 };
 
 // The services a shot never asks.

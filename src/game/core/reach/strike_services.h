@@ -20,6 +20,7 @@ namespace mf::game {
 
 struct BodyAim;
 struct DestructionState;
+struct FistBlow;
 struct Pockets;
 
 // The creature of the creature list a shot or an arrow meets first on a segment: its id, the
@@ -129,6 +130,10 @@ struct CreatureStrikes {
     // beasts), takes the shove `shove` gives it.
     virtual void shove_bodies(const ShoveOf& shove) = 0;
 
+    // A bare-fist punch's strike on the beasts, creatures and remains in front of the player, each
+    // kill rewarded as it falls.
+    virtual void punch(const FistBlow& blow) = 0;
+
 protected:
     ~CreatureStrikes() = default;
 };
@@ -149,23 +154,13 @@ protected:
     ~PackTaker() = default;
 };
 
-// The gun in the player's hands as a shot's flight reads it: whether one is held, the eye its tail
-// sound is judged from, its muzzle (none without a gun).
-struct GunInHand {
-    bool held = false;
-    glm::vec3 eye{0.0f};
-    std::optional<glm::vec3> muzzle;
-};
-
 // What a strike does to the ground, which reaches several systems at once (the items and loose
-// blocks of what the destruction broke), and the gun in the player's hands.
+// blocks of what the destruction broke).
 struct StrikeAftermath {
     // Hands on what the destruction queued (sounds, cleared cells, rubble, crush zones).
     virtual void drain_destruction() = 0;
     // An arrow fallen from its block lies loose at `at`, turned by `spin`.
     virtual void drop_arrow(glm::vec3 at, float spin) = 0;
-    // The gun in hand now.
-    virtual GunInHand gun_in_hand() = 0;
 
 protected:
     ~StrikeAftermath() = default;

@@ -7,7 +7,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
-#include "game/weapons/guns/gun_carry.h"
+#include "game/core/gun_carry.h"
 
 namespace mf::game {
 

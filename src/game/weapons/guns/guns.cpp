@@ -10,6 +10,8 @@
 #include "base/hash.h"
 #include "base/num.h"
 #include "game/core/events.h"
+#include "game/core/input.h"
+#include "game/core/reach/weapon_bearer.h"
 #include "game/destruction/effect_particles.h"
 #include "game/destruction/turns.h"
 #include "game/records/catalogues/energy_catalogue.h"
@@ -349,6 +351,10 @@ glm::vec3 eye_position(const Player& player, const WeaponsState& weapons, const 
     return player.position + glm::vec3(0.0f, player.eye_height + bob - climb_dip, 0.0f);
 }
 
+glm::vec3 eye_position(const Player& player, const WeaponsState& weapons, WeaponBearer& bearer) {
+    return eye_position(player, weapons, bearer.carry(), bearer.footing().climb_dip);
+}
+
 glm::vec3 held_muzzle_point(const GunState& state, const Player& player, const GunCarry& carry,
                             const GunSpec& gun, const glm::mat4& body) {
     return glm::vec3(held_gun_pose(state, player, carry, gun, body) *
@@ -360,6 +366,13 @@ std::optional<glm::vec3> held_gun_muzzle(const GunState& state, const Player& pl
     const GunSpec* gun = held_gun(player, carry.held);
     if (!gun) return std::nullopt;
     return held_muzzle_point(state, player, carry, *gun, body);
+}
+
+std::optional<glm::vec3> held_gun_muzzle(const WeaponsState& weapons, const Player& player,
+                                         WeaponBearer& bearer) {
+    // The body frame is posed only with a gun in hand.
+    if (!held_gun(player, bearer.held())) return std::nullopt;
+    return held_gun_muzzle(weapons.gun, player, bearer.carry(), bearer.body_frame());
 }
 
 glm::vec3 energy_muzzle_offset(Slot item) {
@@ -697,6 +710,17 @@ void step_held_gun(WeaponsState& weapons, Player& player, Events& events, Pocket
     }
     // 15. Recoil on the view.
     apply_recoil(g, player);
+}
+
+void update_held_gun(WeaponsState& weapons, Player& player, Events& events, WeaponBearer& bearer,
+                     const GunTrigger& in) {
+    const GunCarry carry = bearer.carry();
+    // The body frame is read only with a gun to hold.
+    const bool holds = in.present && held_gun(player, carry.held);
+    const glm::mat4 body = holds ? bearer.body_frame() : glm::mat4(1.0f);
+    step_held_gun(weapons, player, events, bearer.pack(), bearer.gun_aim(), bearer.gun_spin(), carry,
+                  bearer.footing(), body, in.present, in.attack_held, in.use_held, in.use_key, in.unflip_key,
+                  in.mode_key);
 }
 
 }  // namespace mf::game

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "game/core/core_fwd.h"
+#include "game/core/gun_carry.h"
 #include "game/records/items/pockets.h"
 #include "game/records/items/slot.h"
-#include "game/weapons/guns/gun_carry.h"
 #include "game/weapons/guns/reload.h"
 #include "models/held/held_gear.h"
 
@@ -23,6 +23,8 @@ namespace mf::game {
 
 struct GunSpec;
 struct GunState;
+struct GunTrigger;
+struct WeaponBearer;
 struct WeaponsState;
 enum class FireMode : uint8_t;
 
@@ -40,12 +42,16 @@ float climb_eye_dip(float rise, uint8_t kind, float time);
 // energy weapon), less the dip of a climb.
 glm::vec3 eye_position(const Player& player, const WeaponsState& weapons, const GunCarry& carry,
                        float climb_dip);
+// The eye of the player whose body bears the weapons, as the bearer carries them now.
+glm::vec3 eye_position(const Player& player, const WeaponsState& weapons, WeaponBearer& bearer);
 // Where the held gun's muzzle is in the world; `body` is the body frame of the current pose.
 glm::vec3 held_muzzle_point(const GunState& state, const Player& player, const GunCarry& carry,
                             const GunSpec& gun, const glm::mat4& body);
 // The muzzle of the gun in hand; none without one.
 std::optional<glm::vec3> held_gun_muzzle(const GunState& state, const Player& player, const GunCarry& carry,
                                          const glm::mat4& body);
+std::optional<glm::vec3> held_gun_muzzle(const WeaponsState& weapons, const Player& player,
+                                         WeaponBearer& bearer);
 
 // The muzzle point of a held energy weapon or gadget in its model's frame (x right, y up, −z
 // forward): 0.1 up and at the front of the weapon's length, a gadget's 0.352 out.
@@ -88,13 +94,6 @@ bool pack_gun(Pockets& pack, const GunSpec& gun, Slot item);
 // The reply to a "/gun" request that gave `item`: its name, family, magazine and fire modes.
 std::string gun_given_line(const GunSpec& gun, Slot item);
 
-// What a gun step reads of the avatar besides the carry.
-struct GunFooting {
-    bool on_deck = false;      // standing on a ship's deck
-    float swim_weight = 0.0f;  // how far the avatar swims, 0..1
-    float climb_dip = 0.0f;    // how far a climb lowers the eye (`climb_eye_dip`)
-};
-
 // One step of the firearm in hand with the frame's trigger keys (`present` false when the gun does
 // not get them): equip, aim, spread, clocks, fire mode, magazine and reload, the trigger and the
 // recoil on the view. `gun_aim` and `gun_spin` are the hands' aim weight and barrel turn, `pack`
@@ -103,5 +102,8 @@ void step_held_gun(WeaponsState& weapons, Player& player, Events& events, Pocket
                    float& gun_spin, const GunCarry& carry, const GunFooting& footing, const glm::mat4& body,
                    bool present, uint8_t attack_held, uint8_t use_held, uint8_t use_key, uint8_t unflip_key,
                    uint8_t mode_key);
+// The step of the firearm the bearer holds, with the tick's trigger keys.
+void update_held_gun(WeaponsState& weapons, Player& player, Events& events, WeaponBearer& bearer,
+                     const GunTrigger& trigger);
 
 }  // namespace mf::game
