@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "gpu/frame/frame.h"
 #include "gpu/terrain/land_depth.h"
@@ -90,6 +91,40 @@ void BM_land_depth_still(benchmark::State& state) {
     state.counters["drawn"] = double(cache.drawn);
 }
 BENCHMARK(BM_land_depth_still)->Unit(benchmark::kMicrosecond);
+
+// The depth's hiding test over the boxes a frame asks it about: for each 8 × 8 square of the disc
+// and the ring past it, the solid under its top, its top layer and a box standing on it, seen at
+// three yaws. "hidden" counts the boxes the depth hides, to tell a faster test from a different one.
+void BM_land_hides(benchmark::State& state) {
+    const auto& chunks = rolling_chunks();
+    const View v = view_at(float(state.range(0)) * 0.01f);
+    const gpu::LandDepth d = gpu::land_depth(v.view_projection, v.eye, kWidth, kHeight, chunks, 0, 0, kCover);
+    std::vector<gpu::Box3> boxes;
+    for (const auto& [key, chunk] : chunks)
+        for (size_t k = 0; k < 9; ++k) {
+            const float x0 = float(key.cx * 24 + int32_t(k % 3) * 8),
+                        z0 = float(key.cz * 24 + int32_t(k / 3) * 8);
+            const float top = chunk.opaque_tops[k];
+            boxes.push_back({{x0, 40.0f, z0}, {x0 + 8.0f, top, z0 + 8.0f}});
+            boxes.push_back({{x0, top - 1.0f, z0}, {x0 + 8.0f, top, z0 + 8.0f}});
+            boxes.push_back({{x0 + 2.0f, top, z0 + 2.0f}, {x0 + 6.0f, top + 3.0f, z0 + 6.0f}});
+        }
+    size_t hidden = 0;
+    for (auto _ : state) {
+        hidden = 0;
+        for (const gpu::Box3& b : boxes)
+            hidden += gpu::land_hides(d, b) ? 1 : 0;
+        benchmark::DoNotOptimize(hidden);
+    }
+    state.counters["boxes"] = double(boxes.size());
+    state.counters["hidden"] = double(hidden);
+}
+BENCHMARK(BM_land_hides)
+    ->ArgName("yaw_centiradians")
+    ->Arg(0)
+    ->Arg(80)
+    ->Arg(240)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

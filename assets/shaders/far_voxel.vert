@@ -1,13 +1,17 @@
 #version 450
-// Far-voxel tiles: the 24-byte far vertex read as position, four raw bytes (face code, two tint
-// bytes, tile), the in-plane words (which mark banded walls) and the packed shade word.
+// Far-voxel tiles: the 24-byte far vertex (FarVoxelVertex) read as two attributes of four and two
+// words, unpacked here: its position's bits and four raw bytes (face code, two tint bytes, tile),
+// then the in-plane words (which mark banded walls) and the packed shade's bits. The vertex fetch
+// reads every attribute for every vertex; two cost less than four.
 #include "frame.glsl"
 #include "vertex_common.glsl"
 
-layout(location = 0) in vec3 position;
-layout(location = 1) in uvec4 code;
-layout(location = 2) in uvec2 plane;
-layout(location = 3) in float packed_shade;
+layout(location = 0) in uvec4 vertex_head;
+layout(location = 1) in uvec2 vertex_tail;
+vec3 position = uintBitsToFloat(vertex_head.xyz);
+uvec4 code = (uvec4(vertex_head.w) >> uvec4(0u, 8u, 16u, 24u)) & 255u;
+uvec2 plane = uvec2(vertex_tail.x & 65535u, vertex_tail.x >> 16u);
+float packed_shade = uintBitsToFloat(vertex_tail.y);
 
 // Two slots to the fragments: place and corner shade, then the quad's own codes (face | surface
 // code << 8, the face's sky exposure and the fade as float bits, the three tint bytes).

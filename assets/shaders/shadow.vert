@@ -8,8 +8,9 @@
 #include "frame.glsl"
 #include "vertex_common.glsl"
 
-layout(location = 0) in vec3 position;
+// The world vertex's first four words: the place's bits, then the normal bytes left unread.
+layout(location = 0) in uvec4 vertex_head;
 
 void main() {
-    gl_Position = draw_clip(position);
+    gl_Position = draw_clip(uintBitsToFloat(vertex_head.xyz));
 }

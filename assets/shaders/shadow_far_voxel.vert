@@ -4,8 +4,9 @@
 #include "frame.glsl"
 #include "vertex_common.glsl"
 
-layout(location = 0) in vec3 position;
+// The far vertex's first four words: the position's bits, then the codes left unread.
+layout(location = 0) in uvec4 vertex_head;
 
 void main() {
-    gl_Position = draw_clip(planet_bend(position));
+    gl_Position = draw_clip(planet_bend(uintBitsToFloat(vertex_head.xyz)));
 }

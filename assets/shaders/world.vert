@@ -21,10 +21,16 @@ layout(constant_id = 4) const bool horizon_cards = true;
 // so the other pipelines' vertices skip the sway.
 layout(constant_id = 5) const bool stalk_sway = true;
 
-layout(location = 0) in vec3 position;
-layout(location = 1) in vec4 normal;
-layout(location = 2) in vec2 uv;
-layout(location = 3) in float ao;
+// The 24-byte world vertex as two attributes of four and two words, unpacked here: its place's
+// bits and the normal bytes (the fourth the raw surface code), then the two texture words and the
+// attribute's bits. The vertex fetch reads every attribute for every vertex; two cost less than
+// four. The normal bytes scale as the fetch's own signed normalised conversion does.
+layout(location = 0) in uvec4 vertex_head;
+layout(location = 1) in uvec2 vertex_tail;
+vec3 position = uintBitsToFloat(vertex_head.xyz);
+vec4 normal = vec4((ivec4(vertex_head.w) << ivec4(24, 16, 8, 0)) >> 24) * (1.0 / 127.0);
+vec2 uv = vec2(vertex_tail.x & 65535u, vertex_tail.x >> 16u);
+float ao = uintBitsToFloat(vertex_tail.y);
 
 #include "world_outputs.glsl"
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,7 +59,6 @@ struct BodyAim;
 struct Game;
 struct HostileCreature;
 struct PlayerReadout;
-struct ViewRay;
 struct Workbench;
 
 // --- creatures
@@ -270,9 +268,6 @@ bool ship_chat_command(Game& game, const world::World& world, uint8_t word);
 void spacecraft_chat_command(Game& game, const world::World& world, std::string_view word);
 // --- actions (hands)
 
-// The player's look ray this tick: the hands' aim ray from the bobbing head along the avatar's view
-// segment (the chase camera's in the views from outside).
-ViewRay view_ray(const Player& player, const world::World& world);
 // Rewrites the aim targets and label: the blocks and the bodies along the look ray, then the
 // trunks and props; eases the avatar's near-wall factor.
 void update_aim(Game& game, const world::World& world);
@@ -284,27 +279,6 @@ struct GameLookBodies final : LookBodies {
     GameLookBodies(const Game& game, const world::World& world) : game(game), world(world) {}
     BodyAim along(glm::vec3 eye, glm::vec3 origin, glm::vec3 direction, float best) override;
 };
-
-// The hands' work (game/actions/hand_actions.h) on a whole game: its hands, player, aim, events
-// and effects, with the reaches answered by the items, the rides, the avatar, the creatures, the
-// weapons and the surroundings.
-struct HandWork;
-struct GameHands {
-    GameHands(Game& game, world::World& world);
-    ~GameHands();
-    const HandWork& work() const;
-
-private:
-    struct Answers;
-    std::unique_ptr<Answers> answers;
-};
-// The use in reach on a whole game, for the walk's use key with a firearm or energy item in hand.
-bool interact_in_reach(Game& game, world::World& world);
-
-// One tick of the paired finish under way (the tick runs it in place of the player's stages), and
-// its end at once (game/actions/blows/finish.h), on a whole game.
-void paired_finish_step(Game& game, const world::World& world);
-void end_paired_finish(Game& game);
 
 // The ray against a hunting beast's body as it is drawn at the clock `clock` (built with the beasts'
 // drawn parts).

@@ -18,6 +18,7 @@
 #include "game/avatar/avatar_save.h"
 #include "game/avatar/travel/placement.h"
 #include "game/core/snapshot_views.h"
+#include "game/creatures/beast_answers.h"
 #include "game/creatures/beasts/beast_regions.h"
 #include "game/creatures/creatures_save.h"
 #include "game/creatures/remains/remains.h"
@@ -164,7 +165,11 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
         const glm::vec3 at = f.center - glm::vec3(0.0f, f.beast ? 0.594f : 1.012f, 0.0f);
         put_back_beast(game.creatures, f.creature_id, f.kind, at, f.creature_yaw, f.creature_health);
         game.player.body_yaw = f.yaw;
-        if (!game.hands.finish_hold) end_paired_finish(game);
+        if (!game.hands.finish_hold) {
+            BeastAnswers beasts(game.creatures);
+            GameKillRewards kills = kill_rewards(game);
+            end_paired_finish(game.hands, game.player, game.effects, beasts, kills);
+        }
     }
     // The player sits in the saved boat again only while it floats whole and the player lives;
     // the boarding line is not news after a load.

@@ -10,20 +10,26 @@
 
 #include "base/panic.h"
 #include "diag/timing.h"
+#include "game/actions/hand_actions.h"
 #include "game/actions/hands.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/avatar_controls.h"
+#include "game/avatar/body_answers.h"
 #include "game/avatar/condition/condition.h"
 #include "game/avatar/motion/decks.h"
 #include "game/avatar/travel/placement.h"
 #include "game/core/notice_handlers.h"
+#include "game/core/reach/body_reach.h"
+#include "game/core/reach/hand_reaches.h"
 #include "game/core/reach/held_weapon_reach.h"
 #include "game/core/reach/hunt_reach.h"
+#include "game/core/reach/ride_reach.h"
 #include "game/core/reach/strike_services.h"
 #include "game/core/reach/walk_reach.h"
 #include "game/core/sight/world_probes.h"
+#include "game/creatures/beast_answers.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/bestiary.h"
 #include "game/creatures/creature_strikes.h"
@@ -32,7 +38,14 @@
 #include "game/game.h"
 #include "game/items/hatchet_help.h"
 #include "game/items/pack.h"
+#include "game/items/pack_answers.h"
 #include "game/items/pack_service.h"
+#include "game/ships/aboard/ship_hands.h"
+#include "game/ships/aboard/ship_helm.h"
+#include "game/ships/boats/boat_wear.h"
+#include "game/spacecraft/play/craft_play.h"
+#include "game/spacecraft/play/rocket_look.h"
+#include "game/spacecraft/play/rocket_place.h"
 #include "game/surroundings/player_climate.h"
 #include "game/tick_rows.h"
 #include "game/weapons/arrows.h"
@@ -56,12 +69,6 @@ void mark_section(Instant& instant, std::string_view label) {
     instant = std::chrono::steady_clock::now();
     if (mark_listener) mark_listener->on_mark(label);
 }
-
-// The glue's rows, which still reach the whole Game; each moves to its system's own folder once its
-// step needs no more than the system's state, the tick's context and the others' views.
-#define MF_GAME_GLUE_ROWS(system) &system##_glue_rows,
-constexpr std::array kGlue{MF_GAME_GLUE(MF_GAME_GLUE_ROWS)};
-#undef MF_GAME_GLUE_ROWS
 
 // Built once from the systems' rows; a row that does not fit the order is a broken invariant.
 const std::vector<Stage>& stages() {
@@ -200,8 +207,11 @@ struct GameWalkReach final : WalkReach {
     GameWalkReach(Game& game, world::World& world, WeaponBearer& bearer)
         : game(game), world(world), bearer(bearer) {}
     Slot bar_item() override { return game.items.held_item; }
-    void renew_aim() override { update_aim(game, world); }
-    bool use_in_reach() override { return interact_in_reach(game, world); }
+    bool use_in_reach(TickContext& tick) override {
+        const HandWork hands = hand_work(game.hands, tick);
+        update_aim(hands);
+        return interact_in_reach(hands);
+    }
     void held_gun(const GunTrigger& trigger) override {
         update_held_gun(game.weapons, game.player, game.events, bearer, trigger);
     }
@@ -231,6 +241,84 @@ struct GameWalkReach final : WalkReach {
     void respawn() override { respawn_player(game, world); }
 };
 
+// The hands' reaches (game/core/reach/), answered on the whole game; the items, the avatar and
+// the beasts answer for themselves. What the hand brings to the ships and boats now:
+ShipHand ship_hand(const Game& game, const world::World& world) {
+    return {view_ray(game.player, world), aimed_block_distance(game.aim),
+            held_item(game.items, game.player.mode), !on_foot(game, carried::Seat | carried::Craft)};
+}
+
+// The ships' and the spacecraft's answers to the hand.
+struct GameRideReach final : RideReach {
+    Game& game;
+    const world::World& world;
+    GameRideReach(Game& game, const world::World& world) : game(game), world(world) {}
+    bool take_ship_helm() override {
+        return may_act_on_ships(game.ships, game.player, world,
+                                !on_foot(game, carried::Seat | carried::Craft)) &&
+               take_helm(game.ships, game.player, game.events, view_ray(game.player, world));
+    }
+    bool take_rocket_helm() override {
+        return may_handle_rockets(game.spacecraft, game.player, on_foot(game)) &&
+               mf::game::take_rocket_helm(game.spacecraft, game.player, game.events,
+                                          pick_rocket(game.spacecraft, view_ray(game.player, world)),
+                                          seat_hip_height());
+    }
+    bool board_craft() override {
+        return may_board_craft(game.spacecraft, game.player, on_foot(game)) &&
+               board_craft_by_aim(game.spacecraft, game.player, game.events, view_ray(game.player, world),
+                                  aimed_block_distance(game.aim));
+    }
+    HandUse use_on_boat() override {
+        return use_boat(game.ships, game.player, game.events, game.effects.splash, ship_hand(game, world),
+                        world);
+    }
+    HandUse use_on_ship() override {
+        return use_held_item_on_ship(game.ships, game.player, game.events, game.effects.splash,
+                                     ship_hand(game, world), world);
+    }
+    HandUse use_on_craft() override {
+        return mf::game::use_on_craft(game.spacecraft, game.player, game.events, view_ray(game.player, world),
+                                      aimed_block_distance(game.aim), on_foot(game));
+    }
+    bool place_rocket() override {
+        return may_handle_rockets(game.spacecraft, game.player, on_foot(game)) &&
+               mf::game::place_rocket(
+                   game.spacecraft, game.player, game.events, pack_in_use(game.items, game.player.mode),
+                   held_item(game.items, game.player.mode),
+                   game.player.crouched ? pick_rocket(game.spacecraft, view_ray(game.player, world))
+                                        : std::nullopt,
+                   world);
+    }
+    bool hands_held() override { return !on_foot(game, carried::Seat | carried::Helm | carried::Craft); }
+    bool carries() override { return !on_foot(game); }
+    bool piloting_craft() override { return game.spacecraft.craft_piloted.has_value(); }
+    HandUse strike_ship() override {
+        return strike_aimed_ship(game.ships, game.player, game.events, game.effects, ship_hand(game, world),
+                                 game.clock, world);
+    }
+    HandUse punch_boat() override {
+        return punch_aimed_boat(game.ships, game.player, game.events, ship_hand(game, world), world);
+    }
+    std::optional<BoatToMend> boat_to_mend(glm::vec3 centre) override {
+        const Boat* chosen = mf::game::boat_to_mend(game.ships.boats, centre);
+        if (!chosen) return std::nullopt;
+        return BoatToMend{static_cast<size_t>(chosen - game.ships.boats.data()), chosen->health,
+                          chosen->position};
+    }
+    void mend_boat(size_t index) override { mf::game::mend_boat(game.ships.boats[index]); }
+};
+
+// The weapons' eye and swing and the surroundings' belt rock, as the game steps them.
+struct GameArmsReach final : ArmsReach {
+    Game& game;
+    const world::World& world;
+    GameArmsReach(Game& game, const world::World& world) : game(game), world(world) {}
+    glm::vec3 eye() override { return eye_position(game); }
+    void melee_step() override { mf::game::melee_step(game, world); }
+    void touch_asteroid(bool use_held) override { mf::game::touch_asteroid(game, use_held); }
+};
+
 // The services a stage's calls are answered by, each by the owner of its state.
 struct GameServices {
     GameKillRewards rewards;
@@ -243,6 +331,12 @@ struct GameServices {
     AvatarAnswers avatar;
     Services services;
     GamePlayerDefence defence;
+    PackAnswers items;
+    GameRideReach rides;
+    BodyAnswers body;
+    BeastAnswers beasts;
+    GameArmsReach arms;
+    HandReaches hand_reaches;
     GameServices(Game& game, const world::World& world)
         : rewards(kill_rewards(game)),
           creatures(game.creatures, game.events, game.effects, game.player, world, game.clock,
@@ -254,7 +348,13 @@ struct GameServices {
           harm(game),
           avatar(game.player, game.avatar, game.events, game.clock, harm),
           services{creatures, pack, aftermath, game.destruction, hatchet, looks, avatar},
-          defence(game.hands, game.avatar, game.player, game.events, game.clock, game.items, harm) {}
+          defence(game.hands, game.avatar, game.player, game.events, game.clock, game.items, harm),
+          items(game.items, game.player, game.events, game.aim, world),
+          rides(game, world),
+          body(game.player, game.avatar, world),
+          beasts(game.creatures),
+          arms(game, world),
+          hand_reaches{items, rides, body, beasts, arms, rewards, game.effects} {}
 };
 
 // What the avatar weighs its poses by, from the player's motion and footing.
@@ -396,8 +496,6 @@ std::vector<SystemRows> system_rows() {
     std::vector<SystemRows> lists{MF_GAME_SYSTEMS(MF_GAME_SYSTEM_ROWS, MF_GAME_ROWS)};
 #undef MF_GAME_ROWS
 #undef MF_GAME_SYSTEM_ROWS
-    for (auto rows : kGlue)
-        lists.push_back({rows(), [](Game& game) -> void* { return &game; }, &kStateKind<Game>});
     return lists;
 }
 
@@ -463,32 +561,56 @@ Result<std::vector<Stage>> tick_table(std::span<const SystemRows> systems) {
     return table;
 }
 
+// What a stage's context holds: the views before the stage `mark` and the answers of the game's
+// systems.
+struct StageContext::Parts {
+    const Views views;
+    GameServices services;
+    GameGadgetReach gadget_reach;
+    GameHuntReach hunt;
+    GameHeldWeapon held_weapon;
+    GameWeaponBearer bearer;
+    GameWalkReach walk;
+    TickContext tick;
+    Parts(Game& game, world::World& world, FrameInput& input, Claim& claim, std::string_view mark)
+        : views(views_of(game, world, mark)),
+          services(game, world),
+          gadget_reach(game, world),
+          hunt(game.avatar, game.effects),
+          held_weapon(game, world, services.services.creatures),
+          bearer(game),
+          walk(game, world, bearer),
+          tick{game.player,
+               game.aim,
+               game.events,
+               game.clock,
+               game.clock_minutes,
+               world,
+               input,
+               views,
+               services.services,
+               services.defence,
+               gadget_reach,
+               hunt,
+               held_weapon,
+               bearer,
+               services.hand_reaches,
+               walk,
+               claim} {}
+};
+
+StageContext::StageContext(Game& game, world::World& world, FrameInput& input)
+    : parts(std::make_unique<Parts>(game, world, input, claim, std::string_view{})) {}
+StageContext::~StageContext() = default;
+
+TickContext& StageContext::tick() {
+    return parts->tick;
+}
+
 Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& input, Claim& claim) {
     if (!stage.row.step) return Flow::Next;
-    const Views views = views_of(game, world, stage.row.mark);
-    GameServices services(game, world);
-    GameGadgetReach gadget_reach(game, world);
-    GameHuntReach hunt(game.avatar, game.effects);
-    GameHeldWeapon held_weapon(game, world, services.services.creatures);
-    GameWeaponBearer bearer(game);
-    GameWalkReach walk(game, world, bearer);
-    TickContext tick{game.player,
-                     game.aim,
-                     game.events,
-                     game.clock,
-                     game.clock_minutes,
-                     world,
-                     input,
-                     views,
-                     services.services,
-                     services.defence,
-                     gadget_reach,
-                     hunt,
-                     held_weapon,
-                     bearer,
-                     walk,
-                     claim};
-    return stage.row.step(stage.state ? stage.state(game) : nullptr, tick);
+    StageContext::Parts parts(game, world, input, claim, stage.row.mark);
+    return stage.row.step(stage.state ? stage.state(game) : nullptr, parts.tick);
 }
 
 void with_stage_services(Game& game, const world::World& world, const std::function<void(Services&)>& use) {

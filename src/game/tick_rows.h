@@ -1,8 +1,9 @@
 #pragma once
 // The rows of the tick table. Each system declares its own stages (game/core/stage.h) from its own
-// folder; the stages that still reach the whole Game are the glue's (src/game/assembly). The tick
-// builds the one order of the stages across systems from the marks the rows follow.
+// folder, and the tick builds the one order of the stages across systems from the marks the rows
+// follow. A step may still take the whole Game (`glue_row`), though no system's row does now.
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -46,16 +47,6 @@ MF_GAME_SYSTEMS(MF_GAME_SYSTEM_ROWS, MF_GAME_ROWS)
 extern const std::span<const TickRow> no_own_rows;
 extern const std::span<const NoticeHandler> no_notices;
 
-// The systems with rows in the glue, each `<system>_glue_rows()` in
-// src/game/assembly/assembly_<system>.cpp.
-// clang-format off
-#define MF_GAME_GLUE(GLUE)                                                      \
-    GLUE(actions) GLUE(avatar)
-// clang-format on
-#define MF_GAME_GLUE_ROWS(system) std::span<const TickRow> system##_glue_rows();
-MF_GAME_GLUE(MF_GAME_GLUE_ROWS)
-#undef MF_GAME_GLUE_ROWS
-
 // A list of rows with the state their steps take.
 struct SystemRows {
     std::span<const TickRow> rows;
@@ -89,6 +80,20 @@ std::vector<std::string_view> notice_takers(const void* kind);
 // Runs the step of one stage on the game, with the context the tick gives it and the tick's claim
 // on the player, which the step may set.
 Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& input, Claim& claim);
+
+// A stage's context on a game outside the tick's run, answered as the tick answers its stages, for
+// a step of a stage taken on its own.
+class StageContext {
+public:
+    StageContext(Game& game, world::World& world, FrameInput& input);
+    ~StageContext();
+    TickContext& tick();
+    struct Parts;
+
+private:
+    Claim claim = Claim::None;
+    std::unique_ptr<Parts> parts;
+};
 
 // Hands `use` the services the tick gives every stage, answered by the game's systems, for the
 // calls that take one step of a stage outside the tick.

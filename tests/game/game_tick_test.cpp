@@ -34,6 +34,7 @@
 #include "game/vehicles/vehicle_spawn.h"
 #include "game_test_world.h"
 #include "sky/weather.h"
+#include "stage_hands.h"
 #include "stage_run.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/sim/world_sim.h"
@@ -490,7 +491,7 @@ TEST(GameTick, WaterFlowsIntoABlockBrokenBesideIt) {
     const world::BlockPos wall{kAreaX + 2, kAreaY, kAreaZ};
     fill(w, wall.x, wall.x + 2, wall.y, wall.y, wall.z - 1, wall.z + 1, world::Block::Stone);
     world::put_block(w, {wall.x + 1, wall.y, wall.z}, world::Block::Water, 0);
-    ASSERT_TRUE(break_block(GameHands(g, w).work(), {wall.x, wall.y, wall.z}, world::Block::Stone));
+    ASSERT_TRUE(break_block(testing::StageHands(g, w).work(), {wall.x, wall.y, wall.z}, world::Block::Stone));
     FrameInput input;
     for (int i = 0; i < 30; ++i)
         game_tick(g, w, input);

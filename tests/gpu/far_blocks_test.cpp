@@ -805,6 +805,35 @@ TEST_F(FarBlockPicture, EachValueOfAFarVertexReachesThePicture) {
     }
 }
 
+// A wall is banded, and so untinted, by the in-plane word of its own axis (u on x faces, v on z
+// faces) alone: a tint on a wall so marked changes no pixel, on a wall marked by the other word
+// it shows.
+TEST_F(FarBlockPicture, OnlyTheWordOfAWallsOwnAxisMarksItBanded) {
+    ASSERT_TRUE(ready_);
+    const glm::vec3 eye{-96.0f, 60.0f, 120.0f}, target{-96.0f, 0.0f, 175.0f};
+    const FarVoxelMesh base = coast_mesh();
+    auto walls = [&](bool own_axis, bool tinted) {
+        FarVoxelMesh changed = base;
+        for (auto& v : changed.vertices) {
+            const uint8_t face = v.face_code & 7u;
+            if (face == 2u || face == 3u) continue;
+            const bool marks_u = (face < 2u) == own_axis;
+            v.plane_u = marks_u ? 1 : 0;
+            v.plane_v = marks_u ? 0 : 1;
+            if (tinted) {
+                v.tint_r = 40;
+                v.tint_g = 220;
+            }
+        }
+        give(std::move(changed));
+        std::vector<uint8_t> picture = draw(eye, target);
+        EXPECT_EQ(picture.size(), kBlocksBytes);
+        return picture;
+    };
+    EXPECT_EQ(pixels_off(walls(true, false), walls(true, true), 0), 0u);
+    EXPECT_GT(pixels_off(walls(false, false), walls(false, true), 2), 10u);
+}
+
 // A quick tile (one sample a column, no tree or light pass) shows its sea like the full tile
 // built later in its place: only the land may differ a little.
 TEST_F(FarBlockPicture, AQuickTileShowsItsWater) {

@@ -112,6 +112,7 @@ Result<void> draw_world_frame(App& app) {
     const bool scene_drawn = app.world && g.renderer && !uploads_only;
     std::optional<diag::RenderStats> drawn_stats;
     SceneTimes scene_times;
+    if (g.renderer) g.renderer->pass_timings = pass_timings_read(app);
     if (uploads_only) {
         gpu::StreamingUpdate empty;
         gpu::StreamingUpdate& update = app.world->pending ? *app.world->pending : empty;

@@ -12,6 +12,7 @@
 #include "app/play/open_world.h"
 #include "app/scene/scene.h"
 #include "app/window/app.h"
+#include "app/window/debug_view.h"
 #include "app/window/graphics.h"
 #include "base/log.h"
 #include "base/thread.h"
@@ -136,6 +137,10 @@ diag::Value::Object frame_trace_members(uint64_t frames, double frame_seconds,
             {"frame_ms", diag::finite_or_null(frame_seconds * 1000.0)},
             {"shell_ms", std::move(shell_ms)},
             {"scene_ms", std::move(scene_ms)}};
+}
+
+bool pass_timings_read(const App& app) {
+    return app.args.trace.has_value() || debug_view_shown(app.debug);
 }
 
 void note_rendered_frame(App& app, const diag::RenderStats& stats, const SceneTimes& scene) {

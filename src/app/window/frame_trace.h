@@ -33,6 +33,10 @@ diag::Value::Object frame_trace_members(uint64_t frames, double frame_seconds,
 // origin as it is.
 std::string device_holder_label(std::string_view origin);
 
+// Whether anyone reads the pass timings of the frames drawn now: the trace and the shown debug
+// overlay do. The renderer writes them only then.
+bool pass_timings_read(const App& app);
+
 // Called after each drawn frame has been submitted, with its statistics and its scene's stage
 // times: keeps the statistics for the debug overlay and, with the `trace` option, appends the
 // frame to the trace file (opened on the first frame; a trace that cannot be written is logged

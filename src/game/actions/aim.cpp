@@ -130,14 +130,6 @@ bool accept_block_target(const world::World& world, glm::vec3 eye, glm::vec3 poi
     return glm::dot(point - eye, point - eye) <= kReachSquared && visible_from(world, eye, off);
 }
 
-ViewRay aim_ray(const Player& player, glm::vec3 eye, const std::array<glm::vec3, 2>& hand) {
-    if (player.camera_mode == 2) return {eye, look_direction(player), eye};
-    const auto [from, to] = hand;
-    const glm::vec3 d = to - from;
-    const float l = glm::length(d);
-    return {from, l > 0.0f && std::isfinite(l) ? d / l : glm::vec3(0.0f), eye};
-}
-
 AimPass begin_aim(AimRecord& aim, const Player& player, Slot held, glm::vec3 eye, const ViewRay& ray,
                   float& near_wall, const world::World& world) {
     const glm::vec3 look = look_direction(player);

@@ -23,11 +23,6 @@ namespace mf::game {
 
 struct LookBodies;
 
-// The ray the aim follows, judged from the `eye`: from the eye in the front third-person view, else
-// along the camera's view segment `hand` (the avatar's `hand_item_transform`); its direction is
-// unit, or zero for a segment of no length.
-ViewRay aim_ray(const Player& player, glm::vec3 eye, const std::array<glm::vec3, 2>& hand);
-
 // The nearest block the look ray meets.
 struct AimBlockHit {
     world::BlockPos cell;

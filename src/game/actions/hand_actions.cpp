@@ -24,11 +24,13 @@
 #include "game/core/player.h"
 #include "game/core/player_pose.h"
 #include "game/core/reach/body_reach.h"
+#include "game/core/reach/hand_reaches.h"
 #include "game/core/reach/hand_use.h"
 #include "game/core/reach/pack_reach.h"
 #include "game/core/reach/ride_reach.h"
 #include "game/core/reach/strike_services.h"
 #include "game/core/sight/aim.h"
+#include "game/core/stage.h"
 #include "game/records/effects_state.h"
 #include "game/records/items/item_names.h"
 #include "game/records/tick_step.h"
@@ -69,6 +71,13 @@ BlockRecordsGone records_gone_of(const HandWork& work) {
 
 }  // namespace
 
+HandWork hand_work(HandsState& hands, TickContext& tick) {
+    const HandReaches& r = tick.hand_reaches;
+    return {
+        hands,   tick.player, tick.aim, tick.events, r.effects, tick.clock,          tick.world,
+        r.items, r.rides,     r.body,   r.beasts,    r.arms,    tick.services.looks, tick.services.hatchet};
+}
+
 void update_aim(const HandWork& work) {
     aim_along(work.aim, work.player, held_of(work), work.body.look(), work.body.near_wall(), work.looks,
               work.world);
@@ -100,7 +109,7 @@ bool use_workbench(const HandWork& work, const std::array<int32_t, 3>& cell) {
 }
 
 bool use_furnace(const HandWork& work) {
-    if (!work.items.ready_furnace()) return false;
+    if (!work.items.ready_furnace(work.rides.carries())) return false;
     work.hands.use_target = -1;
     work.hands.use_progress = 0;
     work.hands.mining.item = kEmptyCell;
@@ -120,7 +129,7 @@ void use_held_item(const HandWork& work) {
     if (work.aim.target_kind == 2 && use_workbench(work, work.aim.cell)) return;
     if (use_furnace(work)) return;
     if (take_hand_use(work, work.rides.use_on_boat())) return;
-    if (pick_up_aimed_thrown_item(hands, work.player, work.items.pack(), work.events, work.body.eye()))
+    if (pick_up_aimed_thrown_item(hands, work.player, work.items.pack(), work.events, work.arms.eye()))
         return;
     if (till_or_sow(hands, work.player, work.events, work.effects, work.items.pack(), work.items.selected(),
                     work.aim, work.world))
@@ -154,7 +163,7 @@ void use_held_item(const HandWork& work) {
 }
 
 void pick_block(const HandWork& work) {
-    if (work.player.mode != GameMode::Dreamer || !(work.player.health > 0.0f) || work.body.hands_held())
+    if (work.player.mode != GameMode::Dreamer || !(work.player.health > 0.0f) || work.rides.hands_held())
         return;
     update_aim(work);
     const Slot item = aimed_item(work.aim, work.world);
@@ -205,7 +214,7 @@ void hands_actions(const HandWork& work, FrameInput& input) {
     hands.hand_action_time += kTick;
     const bool alive = player.health > 0.0f && !player.paired_finish;
     // A rower's hands still work; a seat, a helm or a craft's controls hold them.
-    const bool riding = work.body.hands_held();
+    const bool riding = work.rides.hands_held();
     const bool allowed = alive && !riding && input.mine_held;
 
     if (alive && !riding && input.use_key) {
@@ -266,7 +275,7 @@ void hands_actions(const HandWork& work, FrameInput& input) {
     input.attack_key = 0;
     // The throw asks again: a helm taken by this tick's use holds the throw back.
     if (input.throw_key && alive && !riding)
-        start_throw(hands, player, work.events, held_of(work), hand_point(player), work.body.hands_held());
+        start_throw(hands, player, work.events, held_of(work), hand_point(player), work.rides.hands_held());
     input.throw_key = 0;
 }
 

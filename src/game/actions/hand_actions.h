@@ -8,21 +8,17 @@
 #include <cstdint>
 
 #include "game/core/core_fwd.h"
+#include "game/core/reach/hand_reaches.h"
 #include "game/records/items/slot.h"
 #include "world/core/block.h"
 #include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
-struct ArmsReach;
-struct BeastReach;
-struct BodyReach;
-struct EffectsState;
 struct HandsState;
 struct HatchetGuide;
 struct LookBodies;
-struct PackReach;
-struct RideReach;
+struct TickContext;
 
 // What the hands work on besides their own state, and whom they ask.
 struct HandWork {
@@ -41,6 +37,11 @@ struct HandWork {
     LookBodies& looks;
     HatchetGuide& hatchet;
 };
+
+// The hands' work within a stage: the tick's player, aim, events, clock and world, with the
+// others' answers the tick hands the stage (TickContext::hand_reaches, its services' look and
+// hatchet guide).
+HandWork hand_work(HandsState& hands, TickContext& tick);
 
 // One tick of the hands in the actions stage: interacting, mining blocks and props, breaking
 // ground props, felling, melee swings, placing and the use of the held item, the Dreamer pick;

@@ -3,8 +3,10 @@
 
 #include "game/actions/actions_state.h"
 #include "game/actions/aim.h"
+#include "game/actions/blows/finish.h"
 #include "game/actions/blows/swings.h"
 #include "game/actions/blows/thrown.h"
+#include "game/actions/hand_actions.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/trees/block_trees.h"
 #include "game/actions/trees/felling.h"
@@ -12,6 +14,7 @@
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/core/player_pose.h"
+#include "game/core/reach/hand_reaches.h"
 #include "game/core/reach/strike_services.h"
 #include "game/core/sight/view_ray.h"
 #include "game/core/sight/world_probes.h"
@@ -42,6 +45,14 @@ void loose_blocks_stage(HandsState& hands, TickContext& tick) {
                          tick.world);
 }
 
+// A paired finish under way runs in place of the player's stages, and the tick ends with it.
+Flow finish_stage(HandsState& hands, TickContext& tick) {
+    if (!tick.player.paired_finish) return Flow::Next;
+    const HandReaches& r = tick.hand_reaches;
+    paired_finish_step(hands, tick.player, tick.events, r.effects, r.body, r.beasts, r.kills, tick.world);
+    return Flow::End;
+}
+
 // The throw under way lets go of the held item into the pack's service, so what the player walks
 // over next finds the pack as the throw left it; the items in flight strike beasts that answer at
 // once.
@@ -50,6 +61,13 @@ void throw_stage(HandsState& hands, TickContext& tick) {
                   view_bob_offset(tick.player), tick.world);
     advance_thrown_items(hands, tick.player, tick.events, tick.services.pack, tick.world,
                          tick.services.creatures);
+}
+
+// The use and the strike of the hands: interacting, mining, felling, placing and the held item's
+// use, answered at once by the others through the hands' reaches.
+void actions_stage(HandsState& hands, TickContext& tick) {
+    // Throwing and eating arrive with their subsystems.
+    hands_actions(hand_work(hands, tick), tick.input);
 }
 
 // The running bare-fist punch: its strike lands on what the creatures answer for at once, so a
@@ -74,6 +92,8 @@ Flow aim_stage(TickContext& tick) {
 constexpr TickRow kHandsRows[] = {
     row<loose_blocks_stage>("advance_loose_blocks", "advance_rockets"),
     row<throw_stage>("advance_throw", "advance_archery"),
+    row<finish_stage>("paired_finish", "beasts_by_body", "helm_input"),
+    row<actions_stage>("actions", "populate"),
     row<punch_stage>("punch", "actions", "update_aim"),
     row<aim_stage>("update_aim", "actions"),
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/actions/aim.h"
+#include "game/actions/hand_actions.h"
 #include "game/actions/hands.h"
 #include "game/actions/pickups.h"
 #include "game/assembly.h"
@@ -216,30 +217,6 @@ std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::
     game.player.prev_position.z += shift->second;
     game.effects.debris.clear();
     return shift;
-}
-
-// The avatar's rows of the tick.
-
-namespace {
-
-// A paired finish under way runs in place of the player's stages, and the tick ends with it; its
-// step belongs to the finisher code.
-Flow finish_stage(Game& game, TickContext& tick) {
-    if (!game.player.paired_finish) return Flow::Next;
-    paired_finish_step(game, tick.world);
-    return Flow::End;
-}
-
-// clang-format off
-constexpr TickRow kAvatarRows[] = {
-    row<finish_stage>("paired_finish", "beasts_by_body", "helm_input"),
-};
-// clang-format on
-
-}  // namespace
-
-std::span<const TickRow> avatar_glue_rows() {
-    return kAvatarRows;
 }
 
 }  // namespace mf::game

@@ -402,6 +402,10 @@ std::array<glm::vec3, 2> hand_item_transform(const Player& player, const world::
     return {chase, player.camera_mode == 1 ? chase + look : eye};
 }
 
+ViewRay view_ray(const Player& player, const world::World& world) {
+    return aim_ray(player, view_bob_offset(player), hand_item_transform(player, world));
+}
+
 std::array<glm::vec3, 5> fall_body_points(const Player& player, const PlayerFall& fall) {
     const float s = fall.forward & 1 ? 1.0f : -1.0f;
     const glm::vec3 f = s * glm::vec3(std::sin(fall.heading), 0.0f, -std::cos(fall.heading));

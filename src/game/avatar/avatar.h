@@ -9,6 +9,7 @@
 #include "game/avatar/figure/figure.h"
 #include "game/core/core_fwd.h"
 #include "game/core/player_pose.h"
+#include "game/core/sight/view_ray.h"
 #include "world/core/block.h"
 #include "world/stream/world_fwd.h"
 
@@ -63,6 +64,9 @@ glm::vec3 camera_point(const Player& player, const world::World& world);
 // The camera's view segment for the current camera mode: the camera point and the point it looks
 // at (the aim's ray runs along it).
 std::array<glm::vec3, 2> hand_item_transform(const Player& player, const world::World& world);
+// The player's look ray this tick: the aim ray from the bobbing head along the view segment (the
+// chase camera's in the views from outside).
+ViewRay view_ray(const Player& player, const world::World& world);
 // Five points of the fallen body: head, chest, hips, then the two hands.
 std::array<glm::vec3, 5> fall_body_points(const Player& player, const PlayerFall& fall);
 // Gravity of the place the world is (blocks/s²).

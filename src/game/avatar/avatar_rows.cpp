@@ -79,8 +79,7 @@ bool walk_on_foot(AvatarState& avatar, TickContext& tick) {
     const bool firearm = is_firearm(held) && alive && !player.paired_finish;
     // 1. The use key first interacts when a firearm or energy item is in hand.
     if (input.use_key && (firearm || is_energy_item(held)) && alive) {
-        reach.renew_aim();
-        if (reach.use_in_reach()) {
+        if (reach.use_in_reach(tick)) {
             input.use_key = 0;
             input.use_held = 0;
         }

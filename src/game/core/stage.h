@@ -26,6 +26,7 @@ namespace mf::game {
 
 struct PlayerDefence;
 struct GadgetReach;
+struct HandReaches;
 struct HeldWeaponReach;
 struct HuntReach;
 struct Services;
@@ -146,6 +147,8 @@ struct TickContext {
     HeldWeaponReach& held_weapon;
     // The body that bears the weapons in hand (game/core/reach/weapon_bearer.h).
     WeaponBearer& bearer;
+    // What the hands' steps reach of the others at once (game/core/reach/hand_reaches.h).
+    HandReaches& hand_reaches;
     // What the walk and the fall ask of the hands, weapons, gadgets, creatures and effects
     // (game/core/reach/walk_reach.h).
     WalkReach& walk;

@@ -721,8 +721,14 @@ float hidden_floor(const FarHorizonView& view, const Box3& box, std::span<const 
     return lo == 0 ? -std::numeric_limits<float>::infinity() : float(up[lo - 1].plane);
 }
 
-FaceRanges ranges_past_land(const FaceRanges& ranges, const ChunkGpu& chunk, const LandDepth& land) {
-    if (land.far.empty()) return ranges;
+FaceRanges ranges_past_land(const FaceRanges& ranges, const ChunkGpu& chunk, const LandDepth& land,
+                            const FarHorizonView* horizon) {
+    const bool by_land = !land.far.empty();
+    if (horizon && !horizon->bins) horizon = nullptr;
+    if (!by_land && !horizon) return ranges;
+    const auto hidden = [&](const Box3& box) {
+        return (by_land && land_hides(land, box)) || (horizon && horizon->hides(box.min, box.max));
+    };
     FaceRanges out;
     // The slices of every direction in the order of their indices, each up to the next one's first.
     size_t j = 0, k = 0;
@@ -760,10 +766,10 @@ FaceRanges ranges_past_land(const FaceRanges& ranges, const ChunkGpu& chunk, con
             const std::vector<Box3>& boxes = chunk.slice_boxes[j];
             // A split takes a range's room: the last ones keep their slices.
             const auto room = [&] { return out.count + 2 + after <= kMostTerrainRanges; };
-            if (room() && k < boxes.size() && land_hides(land, boxes[k])) {
+            if (room() && k < boxes.size() && hidden(boxes[k])) {
                 keep(at, std::max(at, first));
             } else {
-                // A slice that shows may still have squares of faces wholly behind the land.
+                // A slice that shows may still have squares of faces wholly hidden.
                 const std::vector<uint32_t>& starts = chunk.slice_groups.slice_first[j];
                 const std::vector<FaceGroup>& groups = chunk.slice_groups.groups[j];
                 const uint32_t g0 = k + 1 < starts.size() ? starts[k] : 0;
@@ -773,7 +779,7 @@ FaceRanges ranges_past_land(const FaceRanges& ranges, const ChunkGpu& chunk, con
                     const uint32_t group_end = g + 1 < g1 ? groups[g + 1].first : slice_end(j, k);
                     if (group_end <= at) continue;
                     if (groups[g].first >= cut_end) break;
-                    if (room() && land_hides(land, groups[g].box)) {
+                    if (room() && hidden(groups[g].box)) {
                         keep(at, std::max(at, groups[g].first));
                         at = std::min(group_end, cut_end);
                     }
@@ -824,9 +830,8 @@ std::vector<FaceDraw> shadow_casters(const std::map<world::ChunkKey, ChunkGpu>& 
     return out;
 }
 
-// The visible chunks less those wholly behind the `ground`, in their order, each with the height
-// up to which its floors are hidden. A chunk's box reaches a block above its highest vertex, for
-// the grass, waves and swaying stalks drawn over it.
+}  // namespace
+
 std::vector<VisibleChunk> chunks_in_sight(std::vector<VisibleChunk> visible,
                                           std::span<const FarGroundSquare> ground, const glm::vec3& eye,
                                           float k, bool floors) {
@@ -844,15 +849,23 @@ std::vector<VisibleChunk> chunks_in_sight(std::vector<VisibleChunk> visible,
             if (!floors) return;
             VisibleChunk& v = visible[size_t(c.key.x)];
             v.hidden_floor = hidden_floor(view, v.chunk->packed.box, v.chunk->face_slices[3]);
+            if (view.bins) {
+                // The walk moves on: the chunk's faces are judged later against its horizon of now.
+                v.horizon_bins = std::make_shared<const std::array<float, far_horizon_bins>>(*view.bins);
+                v.horizon = view;
+                v.horizon.bins = v.horizon_bins.get();
+            }
         });
     for (const FarTileVisibility& m : marked)
         behind[size_t(m.tile.key.x)] = m.occluded ? 1 : 0;
     std::vector<VisibleChunk> out;
     out.reserve(visible.size());
     for (size_t i = 0; i < visible.size(); ++i)
-        if (!behind[i]) out.push_back(visible[i]);
+        if (!behind[i]) out.push_back(std::move(visible[i]));
     return out;
 }
+
+namespace {
 
 // What a chunk's draws can cover: its terrain and water a block over its highest vertex (waves and
 // swaying stalks), its grass blades and its plant cells.
@@ -1122,7 +1135,7 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
         const FaceRanges turned =
             visible_face_ranges(t.index_count, c.face_starts, c.face_slices, c.packed.box,
                                 {eye.x, eye.y, eye.z}, d.k, v.hidden_floor);
-        draws.terrain.push_back({&c, ranges_past_land(turned, c, draws.land)});
+        draws.terrain.push_back({&c, ranges_past_land(turned, c, draws.land, &v.horizon)});
     }
     if (!d.in_space) {
         if (d.far_shadow_rebuilt)

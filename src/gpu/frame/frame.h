@@ -22,6 +22,7 @@
 #include "gpu/lights/shadow_cascades.h"
 #include "gpu/models/model_instances.h"
 #include "gpu/sky/curvature.h"
+#include "gpu/terrain/far_cull.h"
 #include "gpu/terrain/geometry.h"
 #include "gpu/terrain/land_depth.h"
 #include "world/core/view_range.h"
@@ -480,14 +481,24 @@ Frustum frustum_planes(const glm::mat4& m);
 bool frustum_has_box(const Frustum& f, const Box3& box);
 
 // One chunk of the distance-sorted visible list. Its upward faces at or below `hidden_floor` lie
-// under the horizon of the nearer ground.
+// under the horizon of the nearer ground. `horizon` is that horizon as it stood at the chunk's turn
+// of the walk (its bins kept in `horizon_bins`), for judging the chunk's faces later; no bins when
+// the chunk was not judged.
 struct VisibleChunk {
     float distance2 = 0.0f;
     const ChunkGpu* chunk = nullptr;
     float hidden_floor = -std::numeric_limits<float>::infinity();
+    std::shared_ptr<const std::array<float, far_horizon_bins>> horizon_bins;
+    FarHorizonView horizon;
 };
 
-struct FarHorizonView;
+// The visible chunks less those wholly behind the `ground`, in their order, each with the height
+// up to which its floors are hidden and, with `floors`, the horizon of its turn kept. A chunk's box
+// reaches a block above its highest vertex, for the grass, waves and swaying stalks drawn over it.
+std::vector<VisibleChunk> chunks_in_sight(std::vector<VisibleChunk> visible,
+                                          std::span<const FarGroundSquare> ground, const glm::vec3& eye,
+                                          float k, bool floors);
+
 // The highest plane of the upward faces `up` (in rising order) up to which the part of `box` from
 // its bottom is wholly under `view`'s horizon; −infinity when not even the lowest plane's is.
 float hidden_floor(const FarHorizonView& view, const Box3& box, std::span<const world::FaceSlice> up);
@@ -498,10 +509,11 @@ struct FaceDraw {
     FaceRanges ranges;
 };
 
-// Of a chunk's terrain `ranges`, what is left once the face slices whose faces lie wholly behind
-// the `land` (the chunk's slice boxes) are taken out. Where the ranges would outgrow their room,
-// the slices beyond stay drawn.
-FaceRanges ranges_past_land(const FaceRanges& ranges, const ChunkGpu& chunk, const LandDepth& land);
+// Of a chunk's terrain `ranges`, what is left once the face slices and the squares of a slice whose
+// faces lie wholly behind the `land` or under the `horizon` (when given) are taken out. Where the
+// ranges would outgrow their room, the slices beyond stay drawn.
+FaceRanges ranges_past_land(const FaceRanges& ranges, const ChunkGpu& chunk, const LandDepth& land,
+                            const FarHorizonView* horizon = nullptr);
 
 // One instanced grass draw: the patches [first, first + count) of a chunk's cell, each with
 // `blades` blades, tapered beyond the nearest band.

@@ -427,7 +427,7 @@ std::atomic<uint64_t>& pipeline_bind_counter() {
 }
 
 void write_timestamp(const Renderer& r, VkCommandBuffer cmd, uint32_t slot, uint32_t k) {
-    if (r.query_pool == VK_NULL_HANDLE) return;
+    if (r.query_pool == VK_NULL_HANDLE || !r.pass_timings) return;
     vkCmdWriteTimestamp2(cmd,
                          k == 0 ? VK_PIPELINE_STAGE_2_TOP_OF_PIPE_BIT : VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
                          r.query_pool, slot_first_query(slot) + k);
@@ -438,7 +438,7 @@ void write_timestamp(const PassFrame& f, uint32_t k) {
 }
 
 void write_timestamp_at_top(const PassFrame& f, uint32_t k) {
-    if (f.renderer.query_pool == VK_NULL_HANDLE) return;
+    if (f.renderer.query_pool == VK_NULL_HANDLE || !f.renderer.pass_timings) return;
     vkCmdWriteTimestamp2(f.cmd, VK_PIPELINE_STAGE_2_TOP_OF_PIPE_BIT, f.renderer.query_pool,
                          slot_first_query(f.slot_index) + k);
 }

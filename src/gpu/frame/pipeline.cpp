@@ -151,19 +151,18 @@ constexpr VkVertexInputAttributeDescription patch_attributes[] = {
 };
 
 constexpr VkVertexInputBindingDescription terrain_bindings[] = {{0, 24, VK_VERTEX_INPUT_RATE_VERTEX}};
+// The world vertex as four words (place bits, normal bytes) and two (texture words, attribute
+// bits), which the vertex modules unpack.
 constexpr VkVertexInputAttributeDescription terrain_attributes[] = {
-    {0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0},
-    {1, 0, VK_FORMAT_R8G8B8A8_SNORM, 12},
-    {2, 0, VK_FORMAT_R16G16_USCALED, 16},
-    {3, 0, VK_FORMAT_R32_SFLOAT, 20},
+    {0, 0, VK_FORMAT_R32G32B32A32_UINT, 0},
+    {1, 0, VK_FORMAT_R32G32_UINT, 16},
 };
 
-// The far-voxel vertex: position, face code / tint / tile bytes, in-plane words, packed shade.
+// The far-voxel vertex as four words (position bits, face code / tint / tile bytes) and two
+// (in-plane words, packed shade bits), which the vertex modules unpack.
 constexpr VkVertexInputAttributeDescription far_voxel_attributes[] = {
-    {0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0},
-    {1, 0, VK_FORMAT_R8G8B8A8_UINT, 12},
-    {2, 0, VK_FORMAT_R16G16_UINT, 16},
-    {3, 0, VK_FORMAT_R32_SFLOAT, 20},
+    {0, 0, VK_FORMAT_R32G32B32A32_UINT, 0},
+    {1, 0, VK_FORMAT_R32G32_UINT, 16},
 };
 
 constexpr VkVertexInputBindingDescription model_bindings[] = {

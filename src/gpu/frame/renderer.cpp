@@ -1003,7 +1003,7 @@ rendu::Result<void> record_frame(Renderer& r, const rendu::Contexte& ctx, uint32
     record_depth_copy_and_exposure(pf, target);
     record_display_pass(pf, target_view);
     slot.recorded = true;
-    if (r.query_pool) slot.timestamps_recorded = true;
+    slot.timestamps_recorded = r.query_pool != VK_NULL_HANDLE && r.pass_timings;
     if (r.statistics_pool) slot.statistics_recorded = true;
     return {};
 }

@@ -286,6 +286,10 @@ struct Renderer {
     VkSampler nearest_sampler = VK_NULL_HANDLE;
     VkSampler shadow_sampler = VK_NULL_HANDLE;
     VkQueryPool query_pool = VK_NULL_HANDLE;
+    // Whether the frames write their pass timestamps. On lavapipe each one after the top of the
+    // pipe hands the binned work to the rasterisers, at a cost to the queue thread: a frame whose
+    // timings nobody reads leaves them out (its hand-overs stay).
+    bool pass_timings = true;
     // Pipeline statistics of each pass in each slot (slot_first_count), while the renderer counts
     // passes: the frame bench's counted frames and the game's trace (start_pass_statistics).
     VkQueryPool statistics_pool = VK_NULL_HANDLE;

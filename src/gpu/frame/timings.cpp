@@ -111,6 +111,8 @@ void read_gpu_timings(Renderer& r, const rendu::Contexte& ctx, uint32_t slot, Re
 void copy_slot_timestamps(Renderer& r, VkCommandBuffer cmd, uint32_t slot) {
     if (r.query_pool == VK_NULL_HANDLE || slot >= kFrameSlots) return;
     FrameResources& f = r.frames[slot];
+    // A frame without timestamps leaves no copy: an older frame's must not stand for it.
+    f.timings_copied = false;
     if (!f.timestamps_recorded) return;
     // Without the wait flag: a timestamp not yet written comes with availability 0.
     vkCmdCopyQueryPoolResults(cmd, r.query_pool, slot_first_query(slot), kTimestampsPerSlot, f.timings.buffer,

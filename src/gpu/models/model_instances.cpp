@@ -8,6 +8,7 @@
 #include <compare>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <optional>
 
 #include "base/num.h"
@@ -165,10 +166,13 @@ uint32_t build_part_instances(std::span<const PosedPart> parts, const std::optio
                               std::vector<ActorPose>& out) {
     out.clear();
     out.reserve(parts.size() + (selection ? 12 : 0));
-    for (const PosedPart& part : parts)
-        out.push_back(actor_pose_of(part));
-    std::stable_sort(out.begin(), out.end(),
-                     [](const ActorPose& a, const ActorPose& b) { return a.tags.y < b.tags.y; });
+    // By shape, in the parts' order within one: the indices are sorted, not the large records.
+    std::vector<uint32_t> order(parts.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return parts[a].shape < parts[b].shape; });
+    for (const uint32_t i : order)
+        out.push_back(actor_pose_of(parts[i]));
     if (selection) append_outline(*selection, out);
     return static_cast<uint32_t>(out.size());
 }
@@ -180,13 +184,31 @@ void order_model_instances(std::vector<ActorPose>& list, const glm::vec3& camera
         auto [it, fresh] = nearest.try_emplace(p.tags.y, d);
         if (!fresh && total_less(d, it->second)) it->second = d;
     }
-    std::stable_sort(list.begin(), list.end(), [&](const ActorPose& a, const ActorPose& b) {
-        const float na = nearest.at(a.tags.y), nb = nearest.at(b.tags.y);
-        if (total_less(na, nb)) return true;
-        if (total_less(nb, na)) return false;
-        if (a.tags.y != b.tags.y) return a.tags.y < b.tags.y;
-        return total_less(pose_distance2(a, camera), pose_distance2(b, camera));
+    // Each record's keys looked up once, and its index sorted rather than the record itself.
+    struct Key {
+        float shape_nearest;
+        uint32_t shape;
+        float own;
+    };
+    std::vector<Key> keys;
+    keys.reserve(list.size());
+    for (const ActorPose& p : list)
+        keys.push_back({nearest.at(p.tags.y), p.tags.y, pose_distance2(p, camera)});
+    std::vector<uint32_t> order(list.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t ia, uint32_t ib) {
+        const Key& a = keys[ia];
+        const Key& b = keys[ib];
+        if (total_less(a.shape_nearest, b.shape_nearest)) return true;
+        if (total_less(b.shape_nearest, a.shape_nearest)) return false;
+        if (a.shape != b.shape) return a.shape < b.shape;
+        return total_less(a.own, b.own);
     });
+    std::vector<ActorPose> sorted;
+    sorted.reserve(list.size());
+    for (const uint32_t i : order)
+        sorted.push_back(list[i]);
+    list = std::move(sorted);
 }
 
 namespace {

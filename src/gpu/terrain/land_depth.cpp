@@ -255,23 +255,33 @@ bool land_hides(const LandDepth& depth, const Box3& box) {
     const auto& lo = box.min;
     const auto& hi = box.max;
     if (!(lo[0] <= hi[0] && lo[1] <= hi[1] && lo[2] <= hi[2])) return false;
-    double nearest = std::numeric_limits<double>::infinity();
-    double u0 = nearest, v0 = nearest, u1 = -nearest, v1 = -nearest;
-    // The corners from the lowest one and the box's edges, the matrix taken to doubles once.
+    // The corners from the lowest one and the box's edges, the matrix taken to doubles once. Kept
+    // as rows of eight so that the divisions below go two at a time.
     const glm::dmat4 m(depth.view_projection);
     const glm::dvec4 base = m * glm::dvec4(lo[0], lo[1], lo[2], 1.0);
     const std::array<glm::dvec4, 3> edge{m[0] * (double(hi[0]) - lo[0]), m[1] * (double(hi[1]) - lo[1]),
                                          m[2] * (double(hi[2]) - lo[2])};
+    std::array<double, 8> x{}, y{}, w{};
     for (int i = 0; i < 8; ++i) {
         glm::dvec4 p = base;
         for (size_t a = 0; a < 3; ++a)
             if (i & (1 << a)) p += edge[a];
-        const ClipPoint c{p.x, p.y, p.w};
-        if (!(c.w >= near_plane)) return false;
-        nearest = std::min(nearest, c.w);
-        const double u = (c.x / c.w + 1.0) * 0.5 * depth.columns, v = (c.y / c.w + 1.0) * 0.5 * depth.rows;
-        u0 = std::min(u0, u), u1 = std::max(u1, u);
-        v0 = std::min(v0, v), v1 = std::max(v1, v);
+        x[size_t(i)] = p.x, y[size_t(i)] = p.y, w[size_t(i)] = p.w;
+    }
+    double nearest = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < 8; ++i) {
+        if (!(w[i] >= near_plane)) return false;
+        nearest = std::min(nearest, w[i]);
+    }
+    std::array<double, 8> u{}, v{};
+    for (size_t i = 0; i < 8; ++i) {
+        u[i] = (x[i] / w[i] + 1.0) * 0.5 * depth.columns;
+        v[i] = (y[i] / w[i] + 1.0) * 0.5 * depth.rows;
+    }
+    double u0 = std::numeric_limits<double>::infinity(), v0 = u0, u1 = -u0, v1 = -u0;
+    for (size_t i = 0; i < 8; ++i) {
+        u0 = std::min(u0, u[i]), u1 = std::max(u1, u[i]);
+        v0 = std::min(v0, v[i]), v1 = std::max(v1, v[i]);
     }
     // Every tile the rectangle touches, edges included.
     const double cols = depth.columns, rows = depth.rows;
@@ -280,9 +290,17 @@ bool land_hides(const LandDepth& depth, const Box3& box) {
     const int32_t tx1 = int32_t(std::clamp(std::floor(u1), 0.0, cols - 1.0));
     const int32_t ty0 = int32_t(std::clamp(std::floor(v0), 0.0, rows - 1.0));
     const int32_t ty1 = int32_t(std::clamp(std::floor(v1), 0.0, rows - 1.0));
-    for (int32_t y = ty0; y <= ty1; ++y)
-        for (int32_t x = tx0; x <= tx1; ++x)
-            if (!(double(depth.far[size_t(y) * depth.columns + size_t(x)]) < nearest)) return false;
+    // A tile lies nearer than the box, double(tile) < nearest, exactly when it is at most the
+    // greatest float below `nearest`; so a row is compared in floats, without a branch a tile.
+    float below = float(nearest);
+    if (!(double(below) < nearest)) below = std::nextafter(below, -std::numeric_limits<float>::infinity());
+    for (int32_t ty = ty0; ty <= ty1; ++ty) {
+        const float* row = depth.far.data() + size_t(ty) * depth.columns;
+        uint32_t open = 0;
+        for (int32_t tx = tx0; tx <= tx1; ++tx)
+            open |= uint32_t(!(row[tx] <= below));
+        if (open) return false;
+    }
     return true;
 }
 

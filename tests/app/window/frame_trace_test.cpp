@@ -49,6 +49,18 @@ TEST(FrameTraceMembers, EachTimeGoesUnderItsOwnName) {
               std::string::npos);
 }
 
+// The renderer writes pass timings for the trace and for the shown debug overlay, in either
+// overlay mode, and for nobody else.
+TEST(PassTimings, OnlyTheTraceAndTheShownOverlayReadThem) {
+    for (const bool traced : {false, true})
+        for (const uint8_t mode : {uint8_t{0}, uint8_t{1}, uint8_t{2}}) {
+            App app;
+            if (traced) app.args.trace = "frames.jsonl";
+            app.debug.mode = mode;
+            EXPECT_EQ(pass_timings_read(app), traced || mode != 0) << traced << " " << int(mode);
+        }
+}
+
 // The log names the render library's holders in English, whatever their number or sparse suffix;
 // the game's own holders pass unchanged.
 // The heap's free bytes are read off the frame, by a thread of their own: once the figures are

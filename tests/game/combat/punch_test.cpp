@@ -20,6 +20,7 @@
 #include "game/creatures/species.h"
 #include "game/game.h"
 #include "game_test_world.h"
+#include "stage_hands.h"
 #include "stage_run.h"
 
 namespace mf::game {
@@ -134,7 +135,7 @@ TEST_F(Punches, TheAttackPressPunchesOnlyWithBareHandsOnFootAndAwayFromBlocks) {
         g.aim.target_kind = r.target_kind;
         FrameInput in;
         in.attack_key = r.press ? 1 : 0;
-        hands_actions(GameHands(g, w).work(), in);
+        hands_actions(testing::StageHands(g, w).work(), in);
         EXPECT_EQ(g.hands.punch_state != 2, r.punches) << r.name;
         EXPECT_EQ(in.attack_key, 0) << r.name << ": the press is spent";
     }

@@ -22,6 +22,7 @@
 #include "game/tick_rows.h"
 #include "game/weapons/guns/guns.h"
 #include "game_test_world.h"
+#include "stage_hands.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -262,16 +263,16 @@ TEST_F(Thrown, UsingTheHandOnAnAimedItemTakesItBack) {
     t.amount = 3;
     t.position = eye_position(g) + 2.5f * look_direction(g.player);
     g.hands.thrown = {t};
-    use_held_item(GameHands(g, w).work());
+    use_held_item(testing::StageHands(g, w).work());
     ASSERT_EQ(g.hands.thrown.size(), 1u) << "no room: it stays";
     EXPECT_TRUE(cued("ui_error"));
     set_pack_slot(g.items, g.player.mode, 20, 0, 0);
     g.hands.thrown[0].state = 0;
-    use_held_item(GameHands(g, w).work());
+    use_held_item(testing::StageHands(g, w).work());
     ASSERT_EQ(g.hands.thrown.size(), 1u) << "in flight: not taken";
     g.hands.thrown[0].state = 1;
     g.events.sounds.clear();
-    use_held_item(GameHands(g, w).work());
+    use_held_item(testing::StageHands(g, w).work());
     EXPECT_TRUE(g.hands.thrown.empty());
     EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Stone), 3u);
     EXPECT_TRUE(cued("pickup"));

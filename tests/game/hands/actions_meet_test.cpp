@@ -17,6 +17,7 @@
 #include "game/items/pack.h"
 #include "game/tick_rows.h"
 #include "game_test_world.h"
+#include "stage_hands.h"
 #include "stage_run.h"
 #include "world/stream/edits/game_edits.h"
 #include "world/stream/world.h"
@@ -75,7 +76,7 @@ TEST_F(ActionsMeet, ADreamerPicksTheAimedBlockOnlyOnFoot) {
         g.events.sounds.clear();
         const Slot before = held_item(g.items, g.player.mode);
         ASSERT_NE(before, Slot{item::Stone});
-        pick_block(GameHands(g, w).work());
+        pick_block(testing::StageHands(g, w).work());
         EXPECT_EQ(held_item(g.items, g.player.mode), c.picks ? Slot{item::Stone} : before);
         EXPECT_EQ(cues_named(g.events, "ui_pick_block"), c.picks ? 1u : 0u);
         EXPECT_EQ(cues_named(g.events, "ui_error"), c.error ? 1u : 0u);
@@ -141,7 +142,7 @@ TEST_F(ActionsMeet, AStrikeTapsAGroundPropOnlyForTheLivingOnFoot) {
         g.aim.ground_prop = {"", {cell.x, cell.y, cell.z}, 1};
         FrameInput in;
         in.attack_key = in.mine_held = 1;
-        hands_actions(GameHands(g, w).work(), in);
+        hands_actions(testing::StageHands(g, w).work(), in);
         EXPECT_EQ(world::ground_prop_at(w, cell).has_value(), !c.breaks);
         world::take_ground_prop(w, cell);
     }
@@ -162,7 +163,7 @@ TEST_F(ActionsMeet, APlacedStationBlockMakesItsOwnRecord) {
         g.aim.cell = {kAreaX, kAreaY, kAreaZ - 2};
         g.aim.normal = {0, 1, 0};
         g.aim.distance = 2.0f;
-        place_block_item(GameHands(g, w).work(), c.item);
+        place_block_item(testing::StageHands(g, w).work(), c.item);
         EXPECT_NE(world::block_at(w, {kAreaX, kAreaY + 1, kAreaZ - 2}), world::Block::Air);
         EXPECT_EQ(g.items.workbenches.size(), c.workbenches);
         EXPECT_EQ(g.items.furnaces.size(), c.furnaces);

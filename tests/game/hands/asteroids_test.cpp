@@ -17,6 +17,7 @@
 #include "game_test_world.h"
 #include "sky/orbit_band.h"
 #include "sky/planets.h"
+#include "stage_hands.h"
 #include "stage_run.h"
 #include "world/core/block.h"
 
@@ -156,7 +157,7 @@ TEST(AsteroidTouch, TheHandsTouchTheRockOnlyWithTheWishAndNothingElseAimed) {
         in.mine_held = r.mine_held;
         in.attack_held = r.attack_held;
         in.use_held = r.use_held;
-        hands_actions(GameHands(g, w).work(), in);
+        hands_actions(testing::StageHands(g, w).work(), in);
         EXPECT_EQ(g.surroundings.asteroid.present, r.touches) << r.name;
     }
 }

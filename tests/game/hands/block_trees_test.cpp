@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "game_test_world.h"
 #include "models/posed_part.h"
+#include "stage_hands.h"
 #include "stage_run.h"
 #include "world/stream/world.h"
 
@@ -46,7 +47,7 @@ struct BlockTrees : ::testing::Test {
         g.events.sounds.clear();
     }
     void break_log(int32_t y) {
-        ASSERT_TRUE(break_block(GameHands(g, w).work(), {TX, y, Z}, Block::Log, {-1, 0, 0}));
+        ASSERT_TRUE(break_block(testing::StageHands(g, w).work(), {TX, y, Z}, Block::Log, {-1, 0, 0}));
     }
     size_t count(uint8_t block, const ToppleBody& body) const {
         return static_cast<size_t>(std::count_if(body.blocks.begin(), body.blocks.end(),

@@ -40,6 +40,7 @@
 #include "game/tick.h"
 #include "game/tick_rows.h"
 #include "game_test_world.h"
+#include "stage_hands.h"
 #include "stage_run.h"
 #include "world/biomes/decor_catalogues.h"
 #include "world/biomes/flora_catalogue.h"
@@ -390,18 +391,18 @@ TEST_F(Hands, MiningRateFollowsTheFooting) {
         g.hands.mining.item = kEmptyCell;
         g.player.grounded = c.grounded;
         g.player.head_under = c.head_under;
-        mine_block_tick(GameHands(g, w).work(), true);
+        mine_block_tick(testing::StageHands(g, w).work(), true);
         EXPECT_FLOAT_EQ(g.hands.mining.elapsed, c.rate);
         EXPECT_FLOAT_EQ(g.hands.mining.needed, 3.75f);
     }
     // Another slot restarts; letting go makes the record idle.
     g.player.head_under = 0;
     g.player.grounded = 1;
-    mine_block_tick(GameHands(g, w).work(), true);
+    mine_block_tick(testing::StageHands(g, w).work(), true);
     hold(item::Pickaxe);
-    mine_block_tick(GameHands(g, w).work(), true);
+    mine_block_tick(testing::StageHands(g, w).work(), true);
     EXPECT_FLOAT_EQ(g.hands.mining.elapsed, 1.0f / 60.0f);
-    mine_block_tick(GameHands(g, w).work(), false);
+    mine_block_tick(testing::StageHands(g, w).work(), false);
     EXPECT_EQ(g.hands.mining.item, kEmptyCell);
 }
 
@@ -419,7 +420,7 @@ TEST_F(Hands, TooWeakAPickaxeIsRefusedWithALineEveryThreeSeconds) {
         hold(c.tool);
         update_aim(g, w);
         for (int i = 0; i < 120; ++i) {
-            mine_block_tick(GameHands(g, w).work(), true);
+            mine_block_tick(testing::StageHands(g, w).work(), true);
             g.clock += kTick;
         }
         EXPECT_EQ(std::count(g.events.chat.begin(), g.events.chat.end(), c.line), 1);
@@ -427,7 +428,7 @@ TEST_F(Hands, TooWeakAPickaxeIsRefusedWithALineEveryThreeSeconds) {
         EXPECT_EQ(world::block_at(w, {X, Y + 2, Z - 2}), c.block);
         g.clock += 3.0f;
         g.hands.mining_cooldown = 0.0f;
-        mine_block_tick(GameHands(g, w).work(), true);
+        mine_block_tick(testing::StageHands(g, w).work(), true);
         EXPECT_EQ(std::count(g.events.chat.begin(), g.events.chat.end(), c.line), 2);
     }
 }
@@ -437,12 +438,12 @@ TEST_F(Hands, UnbreakableBlocksNeverStartAndDreamerBreaksAtOnce) {
         aim_at({X, Y + 2, Z - 2}, {0, 0, 1});
         g.hands.mining_cooldown = 0.0f;
         fill(w, X, X, Y + 2, Y + 2, Z - 2, Z - 2, b);
-        mine_block_tick(GameHands(g, w).work(), true);
+        mine_block_tick(testing::StageHands(g, w).work(), true);
         EXPECT_EQ(g.hands.mining.item, kEmptyCell) << world::block_name(b);
     }
     fill(w, X, X, Y + 2, Y + 2, Z - 2, Z - 2, Block::Obsidian);
     g.player.mode = GameMode::Dreamer;
-    mine_block_tick(GameHands(g, w).work(), true);
+    mine_block_tick(testing::StageHands(g, w).work(), true);
     EXPECT_EQ(world::block_at(w, {X, Y + 2, Z - 2}), Block::Air);
     EXPECT_TRUE(g.hands.loose_blocks.empty());
 }
@@ -584,13 +585,13 @@ TEST_F(Hands, PlacingRules) {
     // Against the side of the floor block under the player's own cell: nothing.
     hold(item::Planks, 5);
     aim_at({X, Y, Z}, {0, 1, 0});
-    place_block_item(GameHands(g, w).work(), item::Planks);
+    place_block_item(testing::StageHands(g, w).work(), item::Planks);
     EXPECT_EQ(world::block_at(w, {X, Y + 1, Z}), Block::Air);
 
     // Into water: replaced, neighbours woken 5 ticks later; one plank used.
     fill(w, X + 2, X + 2, Y + 1, Y + 2, Z, Z, Block::Water);
     aim_at({X + 2, Y, Z}, {0, 1, 0});
-    place_block_item(GameHands(g, w).work(), item::Planks);
+    place_block_item(testing::StageHands(g, w).work(), item::Planks);
     EXPECT_EQ(world::block_at(w, {X + 2, Y + 1, Z}), Block::Planks);
     EXPECT_TRUE(state_of(w).sim.block_updates.scheduled.contains(BlockPos{X + 2, Y + 2, Z}));
     EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Planks), 4u);
@@ -600,7 +601,7 @@ TEST_F(Hands, PlacingRules) {
     set_pack_slot(g.items, g.player.mode, 0, item::Planks, 5);
     const uint32_t before = pack_stock(g.items, g.player.mode, item::Planks);
     aim_at({X + 3, Y, Z}, {0, 1, 0});
-    place_block_item(GameHands(g, w).work(), item::Planks);
+    place_block_item(testing::StageHands(g, w).work(), item::Planks);
     EXPECT_EQ(world::block_at(w, {X + 3, Y + 1, Z}), Block::Planks);
     EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Planks), before);
 }
@@ -673,7 +674,7 @@ TEST_F(Hands, PlacingKeepsOutOfLivingBeasts) {
         beast.position = {X + 2.5f + c.dx, Y + 1.0f, z + 0.5f};
         g.creatures.hostiles = {beast};
         aim_at({X + 2, Y, z}, {0, 1, 0});
-        place_block_item(GameHands(g, w).work(), item::Planks);
+        place_block_item(testing::StageHands(g, w).work(), item::Planks);
         EXPECT_EQ(world::block_at(w, {X + 2, Y + 1, z}), c.placed ? Block::Planks : Block::Air);
         z -= 2;
     }
@@ -737,7 +738,7 @@ TEST_F(Hands, SlabsStairsAndTorches) {
         hold(c.item, 3);
         g.player.yaw = c.yaw;
         aim_at({x, c.normal[1] < 0 ? Y + 3 : Y, Z}, c.normal);
-        place_block_item(GameHands(g, w).work(), c.item);
+        place_block_item(testing::StageHands(g, w).work(), c.item);
         const BlockPos at{x, c.normal[1] < 0 ? Y + 2 : Y + 1, Z};
         EXPECT_EQ(world::block_at(w, at), Block::Stone);
         EXPECT_EQ(w.aux_at(at), c.shape);
@@ -748,11 +749,11 @@ TEST_F(Hands, SlabsStairsAndTorches) {
     fill(w, X - 3, X - 3, Y + 1, Y + 1, Z, Z, Block::Glass);
     hold(item::Torch, 2);
     aim_at({X - 3, Y + 1, Z}, {0, 1, 0});
-    place_block_item(GameHands(g, w).work(), item::Torch);
+    place_block_item(testing::StageHands(g, w).work(), item::Torch);
     EXPECT_EQ(world::block_at(w, {X - 3, Y + 2, Z}), Block::Torch);
     fill(w, X - 5, X - 5, Y + 4, Y + 4, Z, Z, Block::Leaves);
     aim_at({X - 5, Y + 4, Z}, {0, 1, 0});
-    place_block_item(GameHands(g, w).work(), item::Torch);
+    place_block_item(testing::StageHands(g, w).work(), item::Torch);
     EXPECT_EQ(world::block_at(w, {X - 5, Y + 5, Z}), Block::Air);
     EXPECT_TRUE(chat_has("chat.torch_needs_support"));
 }
@@ -846,7 +847,7 @@ TEST_F(Hands, PickingUpAGroundProp) {
         set_pack_slot(g.items, g.player.mode, s, item::Planks, 64);
     set_pack_slot(g.items, g.player.mode, 5, item::Berries, 60);
     place(9);
-    EXPECT_TRUE(interact_in_reach(g, w));
+    EXPECT_TRUE(interact_in_reach(testing::StageHands(g, w).work()));
     EXPECT_TRUE(world::ground_prop_at(w, cell));
     EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Berries), 60u);
     EXPECT_TRUE(chat_has("chat.inventory.full"));
@@ -916,19 +917,19 @@ TEST_F(Hands, AFlowerPickedByHandGoesIntoThePack) {
     for (uint32_t s = 0; s < kPackSlots; ++s)
         set_pack_slot(g.items, g.player.mode, s, item::Planks, 64);
     plant(0);
-    EXPECT_TRUE(interact_in_reach(g, w));
+    EXPECT_TRUE(interact_in_reach(testing::StageHands(g, w).work()));
     EXPECT_TRUE(chat_has("chat.inventory.full"));
     EXPECT_TRUE(world::standing_prop_at(feed, cell));
     EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Flower), 0u);
 
     set_pack_slot(g.items, g.player.mode, 7, 0, 0);
     g.events.chat.clear();
-    EXPECT_TRUE(interact_in_reach(g, w));
+    EXPECT_TRUE(interact_in_reach(testing::StageHands(g, w).work()));
     EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Flower), 1u);
     EXPECT_TRUE(chat_has("+1 " + translated_item_name(item::Flower)));
     EXPECT_FALSE(world::standing_prop_at(feed, cell));
     EXPECT_EQ(g.aim.flora_prop.tag, 2) << "nothing aimed any more";
-    EXPECT_FALSE(interact_in_reach(g, w));
+    EXPECT_FALSE(interact_in_reach(testing::StageHands(g, w).work()));
 }
 
 TEST_F(Hands, CatchesAndBeastRewards) {
@@ -939,15 +940,15 @@ TEST_F(Hands, CatchesAndBeastRewards) {
     g.aim.target_kind = 1;
     g.aim.hit_slot = 5;
     g.aim.target_id = 11;
-    collect_pickup(GameHands(g, w).work());
+    collect_pickup(testing::StageHands(g, w).work());
     EXPECT_EQ(g.creatures.wildlife.creatures.size(), 1u);
     // A mackerel is, once.
     g.creatures.wildlife.creatures[0].kind = 0;
     g.aim.hit_slot = 0;
-    collect_pickup(GameHands(g, w).work());
+    collect_pickup(testing::StageHands(g, w).work());
     EXPECT_TRUE(g.creatures.wildlife.creatures.empty());
     EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Fish), 1u);
-    collect_pickup(GameHands(g, w).work());
+    collect_pickup(testing::StageHands(g, w).work());
     EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Fish), 1u);
 
     HostileCreature beast;
@@ -1016,12 +1017,12 @@ TEST_F(Hands, ASwordStrikeDefeatsTheBeastInFrontAndRewardsIt) {
     FrameInput press;
     press.attack_key = 1;
     press.mine_held = 1;
-    hands_actions(GameHands(g, w).work(), press);
+    hands_actions(testing::StageHands(g, w).work(), press);
     ASSERT_EQ(g.hands.melee_swing.item, item::Sword);
     int ticks = 0;
     while (g.creatures.hostiles[0].health > 0 && ticks < 60) {
         FrameInput none;
-        hands_actions(GameHands(g, w).work(), none);
+        hands_actions(testing::StageHands(g, w).work(), none);
         ++ticks;
     }
     EXPECT_EQ(ticks, 10);  // the press tick steps the swing too: 11 steps reach 0.18 s
@@ -1034,7 +1035,7 @@ TEST_F(Hands, ASwordStrikeDefeatsTheBeastInFrontAndRewardsIt) {
     g.creatures.hostiles[1].position = g.creatures.hostiles[0].position;
     for (int i = 0; i < 5; ++i) {
         FrameInput none;
-        hands_actions(GameHands(g, w).work(), none);
+        hands_actions(testing::StageHands(g, w).work(), none);
     }
     EXPECT_EQ(g.creatures.hostiles[1].health, 18);
 }
@@ -1052,10 +1053,10 @@ TEST_F(Hands, AKillingBlowPlaysAPairedFinishToItsEnd) {
     g.creatures.hostiles = {hound};
     FrameInput press;
     press.attack_key = 1;
-    hands_actions(GameHands(g, w).work(), press);
+    hands_actions(testing::StageHands(g, w).work(), press);
     for (int i = 0; i < 60 && !g.player.paired_finish; ++i) {
         FrameInput none;
-        hands_actions(GameHands(g, w).work(), none);
+        hands_actions(testing::StageHands(g, w).work(), none);
     }
     ASSERT_TRUE(g.player.paired_finish);
     const Finish opened = *g.player.paired_finish;
@@ -1072,7 +1073,7 @@ TEST_F(Hands, AKillingBlowPlaysAPairedFinishToItsEnd) {
     int ticks = 0;
     int kill_tick = -1;
     while (g.player.paired_finish && ticks < 400) {
-        paired_finish_step(g, w);
+        testing::StageHands(g, w).finish_step();
         ++ticks;
         if (kill_tick < 0 && g.creatures.hostiles[0].finish_mark == 1) kill_tick = ticks;
     }
@@ -1131,10 +1132,10 @@ TEST_F(Hands, ABeastDyingFromACutShortFinishNeitherHuntsNorTakesBlows) {
     g.creatures.hostiles = {hound};
     FrameInput press;
     press.attack_key = 1;
-    hands_actions(GameHands(g, w).work(), press);
+    hands_actions(testing::StageHands(g, w).work(), press);
     for (int i = 0; i < 40; ++i) {
         FrameInput none;
-        hands_actions(GameHands(g, w).work(), none);
+        hands_actions(testing::StageHands(g, w).work(), none);
         testing::run_tick_stage(g, w, "hunt_player");
     }
     EXPECT_EQ(g.creatures.hostiles[0].health, 18);
@@ -1179,14 +1180,14 @@ TEST_F(Hands, EndingAFinishEarlyKillsThePartnerAndClearsTheGore) {
         open_paired_finish(4, 1, 0, item::Sword, {}, 0, 0, 18, 1.0f, 0.31f, std::nullopt);
     spawn_debris_piece(g.effects, {}, {}, glm::vec3(0.1f), {1, 1, 1, 1}, 2, 1.0f);
     spawn_debris_piece(g.effects, {}, {}, glm::vec3(0.1f), {1, 1, 1, 1}, 1, 1.0f);
-    end_paired_finish(g);
+    testing::StageHands(g, w).end_finish();
     EXPECT_FALSE(g.player.paired_finish);
     EXPECT_EQ(g.creatures.hostiles[0].health, 0);
     EXPECT_EQ(g.creatures.hostiles[0].finish_mark, 0);
     EXPECT_EQ(g.hands.kills, 1u);
     ASSERT_EQ(g.effects.debris.size(), 1u);
     EXPECT_EQ(g.effects.debris[0].kind, 1);
-    end_paired_finish(g);  // nothing under way: nothing more happens
+    testing::StageHands(g, w).end_finish();  // nothing under way: nothing more happens
     EXPECT_EQ(g.hands.kills, 1u);
 }
 
@@ -1207,7 +1208,7 @@ TEST_F(Hands, AFinishLungeSlipsPastAWallOnlyWhenTheWholeBodyClearsIt) {
                                3.0f, 0.31f, std::nullopt);
         ASSERT_GT(g.player.paired_finish->lunge, 1.0f);
         for (int i = 0; i < 20; ++i)
-            paired_finish_step(g, w);
+            testing::StageHands(g, w).finish_step();
         EXPECT_EQ(g.player.position.x, start.x) << c.gap;
         if (c.lunges)
             EXPECT_LT(g.player.position.z, start.z - 0.05f) << c.gap;
@@ -1226,7 +1227,7 @@ TEST_F(Hands, CuttingAPlantOnTheWayPausesMining) {
     ASSERT_EQ(g.aim.target_kind, 2);
     const BlockPos plant{g.aim.cell[0], g.aim.cell[1] + 1, g.aim.cell[2] + 1};
     ASSERT_NE(world::plant_cell_ok(w, {X, Y + 1, Z - 1}).kind, 2);
-    mine_block_tick(GameHands(g, w).work(), true);
+    mine_block_tick(testing::StageHands(g, w).work(), true);
     EXPECT_EQ(g.hands.mining.item, kEmptyCell);
     EXPECT_FLOAT_EQ(g.hands.mining_cooldown, 0.22f);
     EXPECT_FALSE(world::list_plant_cells(w).empty());
@@ -1682,7 +1683,7 @@ TEST_F(Hands, AWildCreatureAimedOnItsShapesIsCaughtByHand) {
         EXPECT_EQ(g.aim.target_id, id);
         EXPECT_EQ(g.aim.text, world_thing_text(wild_kind_name(c.kind)));
         const uint32_t before = pack_stock(g.items, g.player.mode, c.item);
-        use_held_item(GameHands(g, w).work());
+        use_held_item(testing::StageHands(g, w).work());
         EXPECT_TRUE(g.creatures.wildlife.creatures.empty()) << c.kind;
         EXPECT_TRUE(g.creatures.wildlife.taken.contains(id));
         EXPECT_EQ(pack_stock(g.items, g.player.mode, c.item), before + 1) << c.kind;
@@ -1713,7 +1714,7 @@ TEST_F(Hands, TheUseOpensAWorkbenchOnlyWhenItsBlockIsAimedAt) {
         world::put_block(w, bench, Block::Workbench, 0);
         aim_at(bench, {0, 0, 1});
         g.aim.target_kind = c.kind;
-        use_held_item(GameHands(g, w).work());
+        use_held_item(testing::StageHands(g, w).work());
         EXPECT_EQ(g.items.open_inventory == 1, c.opens) << c.kind;
         EXPECT_EQ(g.items.workbenches.size(), c.opens ? 1u : 0u) << c.kind;
     }

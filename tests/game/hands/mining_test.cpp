@@ -17,6 +17,7 @@
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game_test_world.h"
+#include "stage_hands.h"
 #include "world/core/block.h"
 #include "world/stream/world.h"
 
@@ -150,7 +151,7 @@ TEST_F(MiningWorld, HitsSoundAndChipByMaterialClass) {
         g.events.sounds.clear();
         g.effects.debris.clear();
         for (int t = 0; t < 10 && g.effects.debris.empty(); ++t)
-            mine_block_tick(GameHands(g, w).work(), true);
+            mine_block_tick(testing::StageHands(g, w).work(), true);
         ASSERT_EQ(g.effects.debris.size(), 2u) << world::block_name(c.block);
         for (const DebrisPiece& p : g.effects.debris)
             EXPECT_EQ(p.color, c.colour) << world::block_name(c.block);
@@ -170,7 +171,8 @@ TEST_F(MiningWorld, ABrokenPaneThrowsEighteenShards) {
     const world::BlockPos cell{X + 1, Y + 2, Z - 3};
     world::put_block(w, cell, Block::Glass, 0);
     g.effects.debris.clear();
-    ASSERT_TRUE(break_block(GameHands(g, w).work(), {cell.x, cell.y, cell.z}, Block::Glass, {0, 0, 1}));
+    ASSERT_TRUE(
+        break_block(testing::StageHands(g, w).work(), {cell.x, cell.y, cell.z}, Block::Glass, {0, 0, 1}));
     ASSERT_EQ(g.effects.debris.size(), 18u);
     const glm::vec3 pane =
         glm::vec3(cell.x + 0.5f, cell.y + 0.5f, cell.z + 0.5f) + glm::vec3(0.0f, 0.0f, 0.36f);
@@ -198,7 +200,7 @@ TEST_F(MiningWorld, NormalModeLeavesTheWorldFloor) {
         world::put_block(w, cell, Block::Stone, 0);
         g.events.sounds.clear();
         const bool broke =
-            break_block(GameHands(g, w).work(), {cell.x, cell.y, cell.z}, Block::Stone, {0, 1, 0});
+            break_block(testing::StageHands(g, w).work(), {cell.x, cell.y, cell.z}, Block::Stone, {0, 1, 0});
         EXPECT_EQ(broke, y == -59) << y;
         EXPECT_EQ(world::block_at(w, cell), y == -59 ? Block::Air : Block::Stone) << y;
         EXPECT_EQ(g.events.sounds.empty(), y != -59) << y;

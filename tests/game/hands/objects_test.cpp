@@ -33,6 +33,7 @@
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "sky/weather.h"
+#include "stage_hands.h"
 #include "stage_run.h"
 #include "world/biomes/flora_catalogue.h"
 #include "world/biomes/ground_props.h"
@@ -287,7 +288,7 @@ TEST_F(Objects, AFurnaceSmeltsWhileThePlayerIsAway) {
     const BlockPos at{X, Y + 1, Z - 2};
     hold(item::Furnace);
     aim_at({at.x, at.y - 1, at.z}, {0, 1, 0});
-    place_block_item(GameHands(g, w).work(), item::Furnace);
+    place_block_item(testing::StageHands(g, w).work(), item::Furnace);
     ASSERT_EQ(world::block_at(w, at), Block::Furnace);
     ASSERT_EQ(g.items.furnaces.size(), 1u);
     g.items.furnaces[0].input = {item::IronOre, 4};
@@ -298,7 +299,7 @@ TEST_F(Objects, AFurnaceSmeltsWhileThePlayerIsAway) {
     g.hands.use_target = 3;
     g.hands.use_progress = 7;
     g.hands.mining.item = item::Stone;
-    ASSERT_TRUE(use_furnace(GameHands(g, w).work()));
+    ASSERT_TRUE(use_furnace(testing::StageHands(g, w).work()));
     EXPECT_EQ(g.items.furnace_open, 1);
     EXPECT_EQ(g.items.open_inventory, 1);
     EXPECT_EQ(g.hands.use_target, -1);
@@ -335,10 +336,10 @@ TEST_F(Objects, UsingARecordlessFurnaceGivesItARecord) {
     world::put_block(w, at, Block::Furnace, 0);
     aim_at(at, {0, 0, 1});
     g.ships.riding_boat = 0;
-    EXPECT_FALSE(use_furnace(GameHands(g, w).work()));
+    EXPECT_FALSE(use_furnace(testing::StageHands(g, w).work()));
     g.ships.riding_boat.reset();
     g.player.body_yaw = 0.25f;
-    ASSERT_TRUE(use_furnace(GameHands(g, w).work()));
+    ASSERT_TRUE(use_furnace(testing::StageHands(g, w).work()));
     ASSERT_EQ(g.items.furnaces.size(), 1u);
     EXPECT_EQ(g.items.furnaces[0].cell, (std::array<int32_t, 3>{at.x, at.y, at.z}));
     EXPECT_FLOAT_EQ(g.items.furnaces[0].yaw, 0.25f + base::kPi);
@@ -346,7 +347,7 @@ TEST_F(Objects, UsingARecordlessFurnaceGivesItARecord) {
     ASSERT_NE(cue("furnace_door_open"), nullptr);
     EXPECT_FLOAT_EQ(cue("furnace_door_open")->position.y, at.y + 0.4f);
     g.events.sounds.clear();
-    ASSERT_TRUE(use_furnace(GameHands(g, w).work()));
+    ASSERT_TRUE(use_furnace(testing::StageHands(g, w).work()));
     EXPECT_EQ(g.items.furnaces.size(), 1u);
     EXPECT_EQ(cue("furnace_door_open"), nullptr) << "already open";
 }
@@ -357,7 +358,7 @@ TEST_F(Objects, BreakingAFurnaceSpillsItAndDropsTheFurnace) {
     place_furnace_record(g.items, g.player, {at.x, at.y, at.z});
     g.items.furnaces[0].input = {item::Sand, 2};
     g.hands.loose_blocks.clear();
-    ASSERT_TRUE(break_block(GameHands(g, w).work(), {at.x, at.y, at.z}, Block::Furnace, {0, 0, 1}));
+    ASSERT_TRUE(break_block(testing::StageHands(g, w).work(), {at.x, at.y, at.z}, Block::Furnace, {0, 0, 1}));
     EXPECT_TRUE(g.items.furnaces.empty());
     ASSERT_EQ(g.hands.loose_blocks.size(), 2u);  // the sand, then the furnace itself
     EXPECT_EQ(g.hands.loose_blocks[0].block, world::block_id(Block::Sand));
@@ -373,7 +374,8 @@ TEST_F(Objects, BreakingAWorkbenchTakesItsRecordAtOnce) {
         place_workbench_record(g.items, g.player, {p.x, p.y, p.z});
     }
     ASSERT_EQ(g.items.workbenches.size(), 2u);
-    ASSERT_TRUE(break_block(GameHands(g, w).work(), {at.x, at.y, at.z}, Block::Workbench, {0, 0, 1}));
+    ASSERT_TRUE(
+        break_block(testing::StageHands(g, w).work(), {at.x, at.y, at.z}, Block::Workbench, {0, 0, 1}));
     ASSERT_EQ(g.items.workbenches.size(), 1u);
     EXPECT_EQ(g.items.workbenches[0].cell, (std::array<int32_t, 3>{beside.x, beside.y, beside.z}));
 }
@@ -387,7 +389,7 @@ TEST_F(Objects, ABucketScoopsASourceAndPoursItAgainstAFace) {
     hold(item::Bucket, 3);
     aim_at(pool, {0, 1, 0});
     g.avatar.use_gesture_time = 0.4f;  // a gesture under way starts again
-    ASSERT_TRUE(use_bucket(GameHands(g, w).work()));
+    ASSERT_TRUE(use_bucket(testing::StageHands(g, w).work()));
     EXPECT_EQ(g.avatar.use_gesture_time, 0.0f);
     EXPECT_EQ(world::block_at(w, pool), Block::Air);
     EXPECT_EQ(slot(0), (Stack{item::Bucket, 2}));
@@ -405,14 +407,14 @@ TEST_F(Objects, ABucketScoopsASourceAndPoursItAgainstAFace) {
     world::put_block(w, wall, Block::Stone, 0);
     aim_at(wall, {-1, 0, 0});
     g.events.sounds.clear();
-    ASSERT_TRUE(use_bucket(GameHands(g, w).work()));
+    ASSERT_TRUE(use_bucket(testing::StageHands(g, w).work()));
     EXPECT_EQ(world::block_at(w, {X + 1, Y + 1, Z}), Block::Water);
     EXPECT_EQ(slot(0), (Stack{item::Bucket, 1}));
     EXPECT_NE(cue("bucket_empty"), nullptr);
     // Into a full cell nothing pours.
     set_pack_slot(g.items, g.player.mode, 0, item::WaterBucket, 1);
     aim_at({X + 1, Y + 1, Z}, {0, 1, 0});
-    EXPECT_FALSE(use_bucket(GameHands(g, w).work()));
+    EXPECT_FALSE(use_bucket(testing::StageHands(g, w).work()));
     EXPECT_EQ(slot(0), (Stack{item::WaterBucket, 1}));
 }
 
@@ -421,7 +423,7 @@ TEST_F(Objects, BucketRefusals) {
     world::set_fluid_cell(w, flowing, Block::Water, 3);
     hold(item::Bucket, 1);
     aim_at(flowing, {0, 1, 0});
-    EXPECT_FALSE(use_bucket(GameHands(g, w).work()));  // a flowing cell is not scooped
+    EXPECT_FALSE(use_bucket(testing::StageHands(g, w).work()));  // a flowing cell is not scooped
     EXPECT_EQ(world::block_at(w, flowing), Block::Water);
 
     // A full pack with a stack of buckets: refused with a line, the water stays.
@@ -430,21 +432,21 @@ TEST_F(Objects, BucketRefusals) {
     fill_pack(item::Stone);
     hold(item::Bucket, 3);
     aim_at(source, {0, 1, 0});
-    EXPECT_TRUE(use_bucket(GameHands(g, w).work()));
+    EXPECT_TRUE(use_bucket(testing::StageHands(g, w).work()));
     EXPECT_TRUE(chat_has(translate_key("chat.inventory.full")));
     EXPECT_EQ(world::block_at(w, source), Block::Lava);
     EXPECT_EQ(slot(0), (Stack{item::Bucket, 3}));
 
     // A single bucket simply turns into the full one, and lava hisses as it is poured.
     hold(item::Bucket, 1);
-    EXPECT_TRUE(use_bucket(GameHands(g, w).work()));
+    EXPECT_TRUE(use_bucket(testing::StageHands(g, w).work()));
     EXPECT_EQ(slot(0), (Stack{item::LavaBucket, 1}));
 
     // In Dreamer mode the bucket in hand never changes.
     g.player.mode = GameMode::Dreamer;
     set_pack_slot(g.items, g.player.mode, 0, item::Bucket, 1);
     world::put_block(w, source, Block::Water, 0);
-    EXPECT_TRUE(use_bucket(GameHands(g, w).work()));
+    EXPECT_TRUE(use_bucket(testing::StageHands(g, w).work()));
     EXPECT_EQ(slot(0), (Stack{item::Bucket, 1}));
     EXPECT_EQ(world::block_at(w, source), Block::Air);
 }
@@ -457,7 +459,8 @@ TEST_F(Objects, BreakingPlaysItsSoundDebrisAndWakesTheWaterBeside) {
     world::put_block(w, {X + 1, Y + 1, Z - 2}, Block::Water, 0);
     state_of(w).sim.block_updates.scheduled.clear();
     g.effects.debris.clear();
-    ASSERT_TRUE(break_block(GameHands(g, w).work(), {stone.x, stone.y, stone.z}, Block::Stone, {0, 0, 1}));
+    ASSERT_TRUE(
+        break_block(testing::StageHands(g, w).work(), {stone.x, stone.y, stone.z}, Block::Stone, {0, 0, 1}));
     EXPECT_EQ(world::block_at(w, stone), Block::Air);
     EXPECT_TRUE(state_of(w).sim.block_updates.scheduled.contains(BlockPos{X + 1, Y + 1, Z - 2}));
     const SoundCue* s = cue("break_stone");
@@ -476,7 +479,8 @@ TEST_F(Objects, BreakingPlaysItsSoundDebrisAndWakesTheWaterBeside) {
     world::put_block(w, pane, Block::Glass, 0);
     g.effects.debris.clear();
     g.events.sounds.clear();
-    ASSERT_TRUE(break_block(GameHands(g, w).work(), {pane.x, pane.y, pane.z}, Block::Glass, {0, 0, 1}));
+    ASSERT_TRUE(
+        break_block(testing::StageHands(g, w).work(), {pane.x, pane.y, pane.z}, Block::Glass, {0, 0, 1}));
     EXPECT_EQ(g.effects.debris.size(), 18u);
     EXPECT_TRUE(std::all_of(g.effects.debris.begin(), g.effects.debris.end(), [](const DebrisPiece& d) {
         return d.kind == 1 && d.life >= 0.38f && d.life <= 0.71f;
@@ -491,7 +495,7 @@ TEST_F(Objects, WhatABrokenBlockGives) {
     g.hands.loose_blocks.clear();
     // Diamond ore gives the gem although no item places the ore.
     world::put_block(w, {X, Y + 1, Z - 2}, Block::DiamondOre, 0);
-    ASSERT_TRUE(break_block(GameHands(g, w).work(), {X, Y + 1, Z - 2}, Block::DiamondOre));
+    ASSERT_TRUE(break_block(testing::StageHands(g, w).work(), {X, Y + 1, Z - 2}, Block::DiamondOre));
     ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
     EXPECT_EQ(g.hands.loose_blocks[0].item, item::Diamond);
     // Slab and stairs shapes give their items; thin snow shapes give nothing.
@@ -507,13 +511,13 @@ TEST_F(Objects, WhatABrokenBlockGives) {
     EXPECT_EQ(shaped_drop_item(Block::Dirt, 3), kDropBlock);
     g.hands.loose_blocks.clear();
     world::put_block(w, {X + 1, Y + 1, Z - 2}, Block::Granite, 2);
-    ASSERT_TRUE(break_block(GameHands(g, w).work(), {X + 1, Y + 1, Z - 2}, Block::Granite));
+    ASSERT_TRUE(break_block(testing::StageHands(g, w).work(), {X + 1, Y + 1, Z - 2}, Block::Granite));
     ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
     EXPECT_EQ(g.hands.loose_blocks[0].item, item::GraniteSlab);
     // Farmland gives dirt.
     g.hands.loose_blocks.clear();
     world::put_block(w, {X + 2, Y + 1, Z - 2}, Block::Farmland, 0);
-    ASSERT_TRUE(break_block(GameHands(g, w).work(), {X + 2, Y + 1, Z - 2}, Block::Farmland));
+    ASSERT_TRUE(break_block(testing::StageHands(g, w).work(), {X + 2, Y + 1, Z - 2}, Block::Farmland));
     EXPECT_EQ(g.hands.loose_blocks.at(0).block, world::block_id(Block::Dirt));
 
     // Lava never goes; a refusal is silent.
@@ -521,16 +525,16 @@ TEST_F(Objects, WhatABrokenBlockGives) {
     g.events.sounds.clear();
     for (GameMode m : {GameMode::Normal, GameMode::Dreamer}) {
         g.player.mode = m;
-        EXPECT_FALSE(break_block(GameHands(g, w).work(), {X + 3, Y + 1, Z - 2}, Block::Lava));
+        EXPECT_FALSE(break_block(testing::StageHands(g, w).work(), {X + 3, Y + 1, Z - 2}, Block::Lava));
     }
     EXPECT_TRUE(g.events.sounds.empty());
     // Water goes only in Dreamer mode; a block that changed since the mining saw it does not go.
     world::put_block(w, {X + 4, Y + 1, Z - 2}, Block::Water, 0);
     g.player.mode = GameMode::Normal;
-    EXPECT_FALSE(break_block(GameHands(g, w).work(), {X + 4, Y + 1, Z - 2}, Block::Water));
-    EXPECT_FALSE(break_block(GameHands(g, w).work(), {X + 4, Y + 1, Z - 2}, Block::Stone));
+    EXPECT_FALSE(break_block(testing::StageHands(g, w).work(), {X + 4, Y + 1, Z - 2}, Block::Water));
+    EXPECT_FALSE(break_block(testing::StageHands(g, w).work(), {X + 4, Y + 1, Z - 2}, Block::Stone));
     g.player.mode = GameMode::Dreamer;
-    EXPECT_TRUE(break_block(GameHands(g, w).work(), {X + 4, Y + 1, Z - 2}, Block::Water));
+    EXPECT_TRUE(break_block(testing::StageHands(g, w).work(), {X + 4, Y + 1, Z - 2}, Block::Water));
 }
 
 TEST_F(Objects, LeavesForageABerryOnlyWhenThePackHasRoom) {
@@ -538,7 +542,8 @@ TEST_F(Objects, LeavesForageABerryOnlyWhenThePackHasRoom) {
         SetUp();
         if (full) fill_pack(item::Stone);
         world::put_block(w, {X, Y + 1, Z - 2}, Block::Leaves, 0);
-        ASSERT_TRUE(break_block(GameHands(g, w).work(), {X, Y + 1, Z - 2}, Block::Leaves, {0, 0, 1}));
+        ASSERT_TRUE(
+            break_block(testing::StageHands(g, w).work(), {X, Y + 1, Z - 2}, Block::Leaves, {0, 0, 1}));
         EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Berries), full ? 0u : 1u);
         EXPECT_EQ(cue("forage") != nullptr, !full);
         EXPECT_EQ(g.hands.loose_blocks.size(), 1u);  // the leaves drop either way
@@ -565,8 +570,8 @@ TEST_F(Objects, TheFloorLayerAnswersByModeAndWorld) {
         state_of(w).kind = c.kind;
         g.player.mode = c.mode;
         g.hands.melee_swing.item = -1;
-        EXPECT_FALSE(
-            break_block(GameHands(g, w).work(), {floor.x, floor.y, floor.z}, Block::Stone, {0, 1, 0}))
+        EXPECT_FALSE(break_block(testing::StageHands(g, w).work(), {floor.x, floor.y, floor.z}, Block::Stone,
+                                 {0, 1, 0}))
             << c.name;
         EXPECT_EQ(world::block_at(w, floor), Block::Stone) << c.name;
         EXPECT_EQ(chat_has(translate_key("chat.world.core")), c.core_line) << c.name;
@@ -577,7 +582,7 @@ TEST_F(Objects, TheFloorLayerAnswersByModeAndWorld) {
     state_of(w).kind = world::planet_world_kind(2);
     world::put_block(w, {X, -59, Z - 2}, Block::Stone, 0);
     g.player.mode = GameMode::Dreamer;
-    EXPECT_TRUE(break_block(GameHands(g, w).work(), {X, -59, Z - 2}, Block::Stone, {0, 1, 0}));
+    EXPECT_TRUE(break_block(testing::StageHands(g, w).work(), {X, -59, Z - 2}, Block::Stone, {0, 1, 0}));
     EXPECT_NE(g.hands.melee_swing.item, -1);
 }
 
@@ -661,7 +666,7 @@ TEST_F(Objects, EatingRestoresHealthAndUsesTheFood) {
     hold(item::CookedVenison, 2);
     g.player.health = 0.9f;
     g.player.stamina = 0.5f;
-    use_held_item(GameHands(g, w).work());
+    use_held_item(testing::StageHands(g, w).work());
     EXPECT_FLOAT_EQ(g.player.health, 1.0f);
     EXPECT_FLOAT_EQ(g.player.stamina, 0.7f);
     EXPECT_EQ(slot(0), (Stack{item::CookedVenison, 1}));
@@ -671,21 +676,21 @@ TEST_F(Objects, EatingRestoresHealthAndUsesTheFood) {
     EXPECT_FLOAT_EQ(g.avatar.reward_flash, 2.55f);
     // At full health only the line.
     g.events.sounds.clear();
-    use_held_item(GameHands(g, w).work());
+    use_held_item(testing::StageHands(g, w).work());
     EXPECT_TRUE(chat_has(translate_key("chat.food.not_hungry")));
     EXPECT_EQ(slot(0).amount, 1);
     EXPECT_EQ(cue("eat"), nullptr);
     // The last bread empties the slot; Dreamer mode eats for free.
     hold(item::Bread, 1);
     g.player.health = 0.2f;
-    use_held_item(GameHands(g, w).work());
+    use_held_item(testing::StageHands(g, w).work());
     EXPECT_TRUE(slot(0).empty());
     EXPECT_NEAR(g.player.health, 0.65f, 1e-6f);
     g.player.mode = GameMode::Dreamer;
     hold(item::Fish, 1);
     pack_in_use(g.items, g.player.mode).bar[0] = {item::Fish, 1};
     g.player.health = 0.2f;
-    use_held_item(GameHands(g, w).work());
+    use_held_item(testing::StageHands(g, w).work());
     EXPECT_EQ(pack_in_use(g.items, g.player.mode).bar[0], (Stack{item::Fish, 1}));
     EXPECT_TRUE(chat_has(translate_key("chat.food.fish")));
 }
@@ -698,7 +703,7 @@ TEST_F(Objects, ASelectionPastTheBarBitesTheLastBarSlotItHolds) {
     pack.bar[kBarSlots - 2] = {item::Bread, 2};
     g.items.selected = kBarSlots;
     g.player.health = 0.2f;
-    use_held_item(GameHands(g, w).work());
+    use_held_item(testing::StageHands(g, w).work());
     EXPECT_NEAR(g.player.health, 0.65f, 1e-6f);
     EXPECT_EQ(pack.bar[kBarSlots - 1], (Stack{item::Bread, 1}));
     EXPECT_EQ(pack.bar[kBarSlots - 2], (Stack{item::Bread, 2}));
@@ -708,7 +713,7 @@ TEST_F(Objects, ASwordNeitherEatsNorPlaces) {
     hold(item::Sword, 1);
     g.player.health = 0.5f;
     aim_at({X, Y, Z - 2}, {0, 1, 0});
-    use_held_item(GameHands(g, w).work());
+    use_held_item(testing::StageHands(g, w).work());
     EXPECT_FLOAT_EQ(g.player.health, 0.5f);
     EXPECT_EQ(world::block_at(w, {X, Y + 1, Z - 2}), Block::Air);
 }

@@ -9,6 +9,7 @@
 #include "game/items/pack.h"
 #include "game/new_game.h"
 #include "game_test_world.h"
+#include "stage_hands.h"
 #include "world/stream/feeds/tree_feed.h"
 #include "world/stream/world_state.h"
 #include "world/trees/tree_species.h"
@@ -40,19 +41,19 @@ struct Picking : ::testing::Test {
 };
 
 TEST_F(Picking, TheBlockInFrontGivesItsItemAndOnlyADreamerPicks) {
-    pick_block(GameHands(g, w).work());
+    pick_block(testing::StageHands(g, w).work());
     ASSERT_FALSE(g.events.sounds.empty());
     EXPECT_EQ(g.events.sounds.back().name, "ui_pick_block");
     EXPECT_EQ(in_hand(), item::Stone);
 
     fill(w, kAreaX - 4, kAreaX + 4, kAreaY, kAreaY, kAreaZ - 6, kAreaZ + 4, Block::Magma);
-    pick_block(GameHands(g, w).work());
+    pick_block(testing::StageHands(g, w).work());
     EXPECT_EQ(in_hand(), item::Basalt);  // an exotic block gives the item of the block it stands for
 
     g.player.mode = GameMode::Normal;
     set_pack_slot(g.items, g.player.mode, 2, 0, 0);
     g.events.sounds.clear();
-    pick_block(GameHands(g, w).work());
+    pick_block(testing::StageHands(g, w).work());
     EXPECT_TRUE(g.events.sounds.empty());
     EXPECT_TRUE(pack_in_use(g.items, g.player.mode).at(2).empty());
 }
@@ -86,7 +87,7 @@ TEST_F(Picking, AnAimedTreeGivesBirchOrLogAndAGoneTreeNothing) {
         g.player.yaw = -base::kHalfPi;
         g.player.pitch = 0.0f;
         set_pack_slot(g.items, g.player.mode, 2, 0, 0);
-        pick_block(GameHands(g, w).work());
+        pick_block(testing::StageHands(g, w).work());
         EXPECT_EQ(g.aim.tree.flag, 1u) << r.id;
         EXPECT_EQ(in_hand(), r.item) << r.id;
     }
@@ -94,7 +95,7 @@ TEST_F(Picking, AnAimedTreeGivesBirchOrLogAndAGoneTreeNothing) {
     world::state_of(w).trees.standing.clear();
     set_pack_slot(g.items, g.player.mode, 2, 0, 0);
     g.events.sounds.clear();
-    pick_block(GameHands(g, w).work());
+    pick_block(testing::StageHands(g, w).work());
     ASSERT_FALSE(g.events.sounds.empty());
     EXPECT_EQ(g.events.sounds.back().name, "ui_error");
     EXPECT_TRUE(pack_in_use(g.items, g.player.mode).at(2).empty());

@@ -26,6 +26,7 @@
 #include "models/instances.h"
 #include "models/shapes.h"
 #include "stacks.h"
+#include "stage_hands.h"
 #include "world/core/block.h"
 #include "world/gen/trees/tree_pose.h"
 #include "world/stream/edits/game_edits.h"
@@ -615,7 +616,7 @@ TEST(TreeFelling, AnAttackAtACrownBreaksALeafBoneUnlessATrunkIsAimed) {
         FrameInput in;
         in.attack_key = r.press;
         in.mine_held = r.mine_held;
-        hands_actions(GameHands(g, w).work(), in);
+        hands_actions(testing::StageHands(g, w).work(), in);
         EXPECT_EQ(world::removed_tree_bones(w, {t.cell_x, t.cell_z}).empty(), !r.breaks) << r.name;
         // The leaves take the press: the bare fists throw no punch after them.
         if (r.breaks) EXPECT_EQ(g.hands.punch_state, 2) << r.name;

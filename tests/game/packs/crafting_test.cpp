@@ -15,6 +15,7 @@
 #include "game/records/text.h"
 #include "game_test_world.h"
 #include "stacks.h"
+#include "stage_hands.h"
 
 namespace mf::game {
 namespace {
@@ -269,7 +270,7 @@ TEST(Workbench, OpeningItDropsTheMiningUnderWayAndARefusalLeavesIt) {
         g.player.crouched = crouched ? 1 : 0;
         g.hands.mining.item = Planks;
         g.hands.mining_cooldown = 0.25f;
-        EXPECT_EQ(use_workbench(GameHands(g, w).work(), cell), !crouched);
+        EXPECT_EQ(use_workbench(testing::StageHands(g, w).work(), cell), !crouched);
         EXPECT_EQ(g.hands.mining.item, crouched ? Slot(Planks) : kEmptyCell) << crouched;
         EXPECT_EQ(g.hands.mining_cooldown, crouched ? 0.25f : 0.0f) << crouched;
     }
@@ -288,7 +289,7 @@ TEST(Workbench, RepairsTheMostDamagedBoatOrOpensTheScreen) {
         {near, 0.5f, 0.0f}, {near, 0.2f, 0.0f}, {near, 0.1f, 1.0f}, {near + glm::vec3(20, 0, 0), 0.0f, 0.0f}};
     g.items.pocket_sets.pockets[0].bar[0] = S(Planks, 3);
     g.items.pocket_sets.pockets[0].bag[0] = S(Planks, 2);
-    ASSERT_TRUE(use_workbench(GameHands(g, w).work(), cell));
+    ASSERT_TRUE(use_workbench(testing::StageHands(g, w).work(), cell));
     EXPECT_EQ(g.ships.boats[1].health, 1.0f);  // cost ceil(0.8 × 4) = 4
     EXPECT_EQ(g.ships.boats[0].health, 0.5f);
     EXPECT_EQ(pack_count(g.items.pocket_sets.pockets[0], Planks), 1);
@@ -297,7 +298,8 @@ TEST(Workbench, RepairsTheMostDamagedBoatOrOpensTheScreen) {
     ASSERT_EQ(g.items.workbenches.size(), 1u);
     EXPECT_EQ(g.items.workbenches[0].cell, cell);
 
-    ASSERT_TRUE(use_workbench(GameHands(g, w).work(), cell));  // the 0.5 boat costs 2, only 1 plank left
+    ASSERT_TRUE(
+        use_workbench(testing::StageHands(g, w).work(), cell));  // the 0.5 boat costs 2, only 1 plank left
     EXPECT_EQ(g.ships.boats[0].health, 0.5f);
     EXPECT_TRUE(said(g, "chat.workbench.repair_cost"));
     EXPECT_EQ(g.items.workbenches.size(), 1u);
@@ -305,17 +307,18 @@ TEST(Workbench, RepairsTheMostDamagedBoatOrOpensTheScreen) {
     Game slight = normal_game();
     slight.ships.boats = {{near, 0.9995f, 0.0f}};  // not damaged
     slight.items.pocket_sets.pockets[0].bar[0] = S(DamagedRowboat, 1);
-    ASSERT_TRUE(use_workbench(GameHands(slight, w).work(), cell));
+    ASSERT_TRUE(use_workbench(testing::StageHands(slight, w).work(), cell));
     EXPECT_EQ(slight.items.open_inventory, 1);
     EXPECT_TRUE(said(slight, "chat.workbench.repair_hint"));
     slight.ships.boats = {{near, 0.9f, 0.0f}};
     slight.items.pocket_sets.pockets[0].bar[1] = S(Planks, 1);
-    ASSERT_TRUE(use_workbench(GameHands(slight, w).work(), cell));
+    ASSERT_TRUE(use_workbench(testing::StageHands(slight, w).work(), cell));
     EXPECT_EQ(slight.ships.boats[0].health, 1.0f);  // costs 1
 
-    EXPECT_FALSE(use_workbench(GameHands(g, w).work(), {kAreaX + 1, kAreaY, kAreaZ}));  // no workbench there
+    EXPECT_FALSE(
+        use_workbench(testing::StageHands(g, w).work(), {kAreaX + 1, kAreaY, kAreaZ}));  // no workbench there
     g.player.crouched = 1;
-    EXPECT_FALSE(use_workbench(GameHands(g, w).work(), cell));
+    EXPECT_FALSE(use_workbench(testing::StageHands(g, w).work(), cell));
 
     // The stations mask: within 4.5 of the workbench, and only while it stands.
     Game s = normal_game();
@@ -345,7 +348,7 @@ TEST(Workbench, MendsABoatNineFromTheCellCentreOnEverySideAndNoFurther) {
                 at[axis] += side * reach;
                 g.ships.boats = {{at, 0.5f, 0.0f}};
                 g.items.pocket_sets.pockets[0].bar[0] = S(Planks, 4);
-                ASSERT_TRUE(use_workbench(GameHands(g, w).work(), cell));
+                ASSERT_TRUE(use_workbench(testing::StageHands(g, w).work(), cell));
                 EXPECT_EQ(g.ships.boats[0].health == 1.0f, reach == 9.0f)
                     << "axis " << axis << " side " << side << " at " << reach;
             }
@@ -392,7 +395,7 @@ TEST(Workbench, ADeadPlayerCannotUseIt) {
         Game g = normal_game();
         g.player.position = glm::vec3(kAreaX + 2.0f, kAreaY, kAreaZ);
         g.player.health = health;
-        EXPECT_EQ(use_workbench(GameHands(g, w).work(), cell), health > 0.0f) << health;
+        EXPECT_EQ(use_workbench(testing::StageHands(g, w).work(), cell), health > 0.0f) << health;
         EXPECT_EQ(g.items.workbenches.size(), health > 0.0f ? 1u : 0u) << health;
     }
 }

@@ -12,6 +12,7 @@
 
 #include "game/actions/aim.h"
 #include "game/assembly.h"
+#include "game/avatar/avatar.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/travel/placement.h"
 #include "game/core/input.h"

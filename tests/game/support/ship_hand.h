@@ -4,6 +4,7 @@
 // a craft's controls holding the player.
 #include "game/actions/aim.h"
 #include "game/assembly.h"
+#include "game/avatar/avatar.h"
 #include "game/core/sight/aim.h"
 #include "game/game.h"
 #include "game/items/pack.h"

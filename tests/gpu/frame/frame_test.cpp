@@ -561,6 +561,120 @@ TEST(FrameOccluders, SquaresOfAShownSliceBehindTheLandAreLeftOut) {
     EXPECT_EQ(split.ranges[split.count - 1].first + split.ranges[split.count - 1].count, 10 * n);
 }
 
+// The horizon of the ridge of FloorsBehindTheNearGroundAreHiddenUpToItsHorizon at the turn of a
+// chunk behind it, kept as the frame keeps it: it hides a box 192 away below 72.35 and one 210
+// away below 20 + 210 · 0.27268 = 77.26.
+struct RidgeHorizon {
+    std::shared_ptr<const std::array<float, far_horizon_bins>> bins;
+    FarHorizonView view;
+    RidgeHorizon() {
+        const std::array<float, 3> eye{0.0f, 20.0f, 32.0f};
+        const std::vector<FarGroundSquare> ridge{{40.0f, -100.0f, 64.0f, 164.0f, 60.0f}};
+        cull_far_tiles_by_horizon(
+            {{{0, 0, 0}, {192, -60, 24}, {216, 100, 48}, far_no_top}}, eye, 0.0f,
+            std::numeric_limits<float>::infinity(), ridge,
+            [&](const FarTileCandidate&, const FarHorizonView& at) {
+                bins = std::make_shared<const std::array<float, far_horizon_bins>>(*at.bins);
+                view = at;
+                view.bins = bins.get();
+            });
+    }
+};
+
+// A chunk's slices and squares of faces under the horizon of the nearer ground are left out, each
+// judged by its own box, alone or beside the land depth's; a box off the ridge's side never is.
+// Direction 0: slice 0 of squares hidden (top 72 at 192), shown (73) and hidden (77 at 210)
+// (0..30), slice 1 of one square shown (78 at 210) (30..40), slice 2 hidden as a whole without
+// squares (40..50), slice 3 off the ridge's side, behind WallAhead's wall (50..60); the solid mesh
+// (60..70).
+TEST(FrameOccluders, FacesUnderTheNearGroundsHorizonAreLeftOut) {
+    const RidgeHorizon horizon;
+    ASSERT_TRUE(horizon.view.bins);
+    const WallAhead wall;
+    const Box3 low_near{{192, 60, 24}, {200, 72, 30}}, high_near{{192, 60, 24}, {200, 73, 30}};
+    const Box3 low_far{{210, 60, 40}, {216, 77, 48}}, high_far{{210, 60, 40}, {216, 78, 48}};
+    ASSERT_TRUE(land_hides(wall.land, wall.behind));
+    ASSERT_FALSE(horizon.view.hides(wall.behind.min, wall.behind.max));
+    ChunkGpu chunk;
+    chunk.face_starts = {0, 60, 60, 60, 60, 60, 60};
+    chunk.face_slices[0] = {{0, 0}, {1, 30}, {2, 40}, {3, 50}};
+    chunk.slice_boxes[0] = {
+        {{192, 60, 24}, {216, 77, 48}}, high_far, {{192, 60, 24}, {216, 70, 48}}, wall.behind};
+    chunk.slice_groups.groups[0] = {{0, low_near}, {10, high_near}, {20, low_far}, {30, high_far}};
+    chunk.slice_groups.slice_first[0] = {0, 3, 4, 4, 4};
+    using Spans = std::vector<std::pair<uint32_t, uint32_t>>;
+    auto spans = [&](const LandDepth& land, const FarHorizonView* view, Spans in = {{0, 70}}) {
+        FaceRanges r;
+        for (const auto& [first, end] : in)
+            r.ranges[r.count++] = {first, end - first};
+        const FaceRanges got = ranges_past_land(r, chunk, land, view);
+        Spans out;
+        for (uint32_t i = 0; i < got.count; ++i)
+            out.emplace_back(got.ranges[i].first, got.ranges[i].first + got.ranges[i].count);
+        return out;
+    };
+    const FarHorizonView no_bins;
+    struct Case {
+        const char* what;
+        const LandDepth& land;
+        const FarHorizonView* view;
+        Spans in;
+        Spans want;
+    };
+    const LandDepth none;
+    const std::vector<Case> cases{
+        {"the horizon alone", none, &horizon.view, {{0, 70}}, {{10, 20}, {30, 40}, {50, 70}}},
+        {"the horizon and the land", wall.land, &horizon.view, {{0, 70}}, {{10, 20}, {30, 40}, {60, 70}}},
+        {"the land alone", wall.land, nullptr, {{0, 70}}, {{0, 50}, {60, 70}}},
+        {"a horizon with no bins", none, &no_bins, {{0, 70}}, {{0, 70}}},
+        {"ranges inside slices", none, &horizon.view, {{5, 15}, {25, 45}}, {{10, 15}, {30, 40}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(spans(c.land, c.view, c.in), c.want) << c.what;
+
+    // Squares under the horizon between shown ones split the ranges only as far as their room goes.
+    ChunkGpu many;
+    const uint32_t n = 4 * kMostTerrainRanges;
+    many.face_starts = {0, 10 * n, 10 * n, 10 * n, 10 * n, 10 * n, 10 * n};
+    many.face_slices[0] = {{0, 0}};
+    many.slice_boxes[0] = {high_near};
+    for (uint32_t g = 0; g < n; ++g)
+        many.slice_groups.groups[0].push_back({10 * g, g % 2 == 0 ? high_near : low_near});
+    many.slice_groups.slice_first[0] = {0, n};
+    FaceRanges whole;
+    whole.ranges[whole.count++] = {0, 10 * n};
+    const FaceRanges split = ranges_past_land(whole, many, LandDepth{}, &horizon.view);
+    ASSERT_EQ(split.count, kMostTerrainRanges);
+    for (uint32_t i = 0; i + 1 < split.count; ++i) {
+        EXPECT_EQ(split.ranges[i].first, 20 * i) << i;
+        EXPECT_EQ(split.ranges[i].count, 10u) << i;
+    }
+    EXPECT_EQ(split.ranges[split.count - 1].first + split.ranges[split.count - 1].count, 10 * n);
+}
+
+// A chunk the ridge does not hide as a whole keeps the horizon of its turn for its faces, its bins
+// its own (the walk's are gone once it ends); with the floors' switch off it keeps none.
+TEST(FrameOccluders, ChunksInSightKeepTheHorizonOfTheirTurn) {
+    const std::array<float, 3> eye{0.0f, 20.0f, 32.0f};
+    const std::vector<FarGroundSquare> ridge{{40.0f, -100.0f, 64.0f, 164.0f, 60.0f}};
+    ChunkGpu chunk;
+    chunk.packed.box = {{192, -60, 24}, {216, 100, 48}};
+    const Box3 low_near{{192, 60, 24}, {200, 72, 30}}, high_near{{192, 60, 24}, {200, 73, 30}};
+    for (const bool floors : {true, false}) {
+        const std::vector<VisibleChunk> seen =
+            chunks_in_sight({VisibleChunk{1.0f, &chunk}}, ridge, {eye[0], eye[1], eye[2]}, 0.0f, floors);
+        ASSERT_EQ(seen.size(), 1u);
+        if (!floors) {
+            EXPECT_FALSE(seen[0].horizon.bins);
+            continue;
+        }
+        ASSERT_TRUE(seen[0].horizon.bins);
+        EXPECT_EQ(seen[0].horizon.bins, seen[0].horizon_bins.get());
+        EXPECT_TRUE(seen[0].horizon.hides(low_near.min, low_near.max));
+        EXPECT_FALSE(seen[0].horizon.hides(high_near.min, high_near.max));
+    }
+}
+
 TEST(FrameValues, TablesAndCurvatureCoefficient) {
     const float pi = base::kPi;
     EXPECT_NEAR(cpu_curvature_coefficient(true, 6288, false, 0.0f, 64.0f), pi / 6288.0f, 1e-9f);

@@ -401,6 +401,46 @@ TEST_F(RendererTest, AnIdleSlotHandsItsStagingPagesBack) {
     destroy_renderer(r, ctx());
 }
 
+// A frame whose pass timings nobody reads writes no timestamps and reports no GPU times, and an
+// older frame's copied stamps never stand for it; turned back on, the times return.
+TEST_F(RendererTest, PassTimingsComeOnlyFromFramesThatWriteThem) {
+    ASSERT_TRUE(ctx().logiciel);
+    auto made =
+        create_renderer(ctx(), 64, 36, offscreen_display_format, RendererOptions{.stand_in_figures = true});
+    ASSERT_TRUE(made.has_value()) << made.error().chain();
+    Renderer& r = *made;
+    auto target = rendu::create_render_target(ctx(), 64, 36, offscreen_display_format, false);
+    ASSERT_TRUE(target.has_value()) << target.error().chain();
+    SceneInput scene;
+    scene.target = scene.eye + glm::vec3(1.0f, 0.0f, 0.0f);
+    const bool timed = ctx().timestamp_period > 0.0f;
+    for (const bool on : {true, false, true}) {
+        r.pass_timings = on;
+        StreamingUpdate update;
+        auto stats = render_offscreen(r, ctx(), *target, nullptr, update, scene);
+        ASSERT_TRUE(stats.has_value()) << stats.error().chain();
+        EXPECT_EQ(stats->gpu_ms.has_value(), on && timed) << on;
+        EXPECT_EQ(stats->gpu_passes.has_value(), on && timed) << on;
+        EXPECT_EQ(r.frames[0].timestamps_recorded, on && r.query_pool != VK_NULL_HANDLE) << on;
+        if (r.query_pool == VK_NULL_HANDLE) continue;
+        // Each pass stamp's availability: all written, or none (the frame reset them).
+        std::array<uint64_t, 2 * kTimestampsPerSlot> got{};
+        const VkResult e = vkGetQueryPoolResults(
+            ctx().device, r.query_pool, slot_first_query(0), kTimestampsPerSlot, sizeof got, got.data(), 16,
+            VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WITH_AVAILABILITY_BIT);
+        ASSERT_TRUE(e == VK_SUCCESS || e == VK_NOT_READY) << e;
+        for (uint32_t k = 0; k < kTimestampsPerSlot; ++k)
+            EXPECT_EQ(got[2 * k + 1] != 0, on) << "stamp " << k << " with timings " << on;
+    }
+    // The slot's next frame copies nothing from a frame without stamps.
+    r.frames[0].timings_copied = true;
+    r.frames[0].timestamps_recorded = false;
+    copy_slot_timestamps(r, VK_NULL_HANDLE, 0);
+    EXPECT_FALSE(r.frames[0].timings_copied);
+    rendu::destroy_render_target(ctx(), *target);
+    destroy_renderer(r, ctx());
+}
+
 // A streamed Islands world seen from above its spawn: sky over land, on lavapipe with validation.
 TEST_F(RendererTest, OffscreenFrameOfAStreamedIslandsWorld) {
     constexpr uint32_t kW = kIslandsW, kH = kIslandsH;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <limits>
@@ -87,6 +88,48 @@ TEST(ModelInstances, FrameOrderIsNearestShapeFirstThenNearToFar) {
     EXPECT_EQ(list[1].tags.y, 5u);
     EXPECT_EQ(position(list[1]).x, 10.0f);
     EXPECT_EQ(list[2].tags.y, 3u);
+}
+
+TEST(ModelInstances, BothOrdersAreThoseOfAPlainStableSortOfTheRecordsThemselves) {
+    // Few shapes, places on a coarse grid round the camera: many equal distances, within a shape
+    // and between the nearest parts of different shapes, so every tie rule decides somewhere. The
+    // tint tells apart records that sort alike.
+    std::vector<PosedPart> parts;
+    for (int i = 0; i < 300; ++i) {
+        PosedPart p =
+            part_at(uint16_t((i * 7) % 5), {float(i % 7 - 3), float(i % 3), float((i / 7) % 5 - 2)});
+        p.tint.x = float(i);
+        parts.push_back(p);
+    }
+    std::vector<ActorPose> plain;
+    for (const PosedPart& p : parts)
+        plain.push_back(actor_pose_of(p));
+    std::stable_sort(plain.begin(), plain.end(),
+                     [](const ActorPose& a, const ActorPose& b) { return a.tags.y < b.tags.y; });
+    std::vector<ActorPose> built;
+    build_part_instances(parts, std::nullopt, built);
+    ASSERT_EQ(built.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i)
+        ASSERT_EQ(built[i].tint.x, plain[i].tint.x) << "built record " << i;
+
+    const glm::vec3 camera(0.0f, 1.0f, 0.0f);
+    const auto d2 = [&](const ActorPose& p) {
+        const glm::vec3 d = glm::vec3(p.model[3]) - camera;
+        return glm::dot(d, d);
+    };
+    std::map<uint32_t, float> nearest;
+    for (const ActorPose& p : plain)
+        if (!nearest.contains(p.tags.y) || d2(p) < nearest[p.tags.y]) nearest[p.tags.y] = d2(p);
+    std::stable_sort(plain.begin(), plain.end(), [&](const ActorPose& a, const ActorPose& b) {
+        const float na = nearest.at(a.tags.y), nb = nearest.at(b.tags.y);
+        if (na != nb) return na < nb;
+        if (a.tags.y != b.tags.y) return a.tags.y < b.tags.y;
+        return d2(a) < d2(b);
+    });
+    order_model_instances(built, camera);
+    ASSERT_EQ(built.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i)
+        ASSERT_EQ(built[i].tint.x, plain[i].tint.x) << "ordered record " << i;
 }
 
 TEST(ModelInstances, RangesPutFadingAnimatedPartsThenGlassLastFarFirst) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -140,6 +141,111 @@ TEST(LandDepth, ABoxIsHiddenOnlyWhollyBehindTheGround) {
     // With nothing drawn, or no tiles, nothing is hidden.
     EXPECT_FALSE(mf::gpu::land_hides(depth_of(eye, {0.0f, 10.0f, -1.0f}, {}), cases[0].box));
     EXPECT_FALSE(mf::gpu::land_hides(LandDepth{}, cases[0].box));
+}
+
+TEST(LandDepth, ATileHidesABoxOnlyWhenItLiesNearerThanTheBoxsNearestPointHoweverClose) {
+    // Clip w is a third of z, so the box's nearest depth is a double that no float holds; and w = z,
+    // where it is a float. Each tile value round it, one float step at a time.
+    for (const float third : {1.0f / 3.0f, 1.0f}) {
+        glm::mat4 m(0.0f);
+        m[0][0] = third, m[1][1] = third, m[2][3] = third;
+        LandDepth d = mf::gpu::empty_land_depth(m, glm::vec3(0.0f), 8, 8);
+        const Box3 box{{-0.5f, -0.5f, 5.1f}, {0.5f, 0.5f, 6.0f}};
+        const double nearest = double(third) * double(5.1f);
+        const float round = float(nearest);
+        for (const float tile : {std::nextafter(round, 0.0f), round, std::nextafter(round, 10.0f)}) {
+            std::fill(d.far.begin(), d.far.end(), tile);
+            EXPECT_EQ(mf::gpu::land_hides(d, box), double(tile) < nearest)
+                << "w = " << third << " z, tile " << tile << " against " << nearest;
+            // One tile of the box's rectangle as far as the box keeps it shown, the others nearer.
+            std::fill(d.far.begin(), d.far.end(), std::nextafter(float(nearest) * 0.5f, 0.0f));
+            d.far[3 * 8 + 4] = tile;
+            EXPECT_EQ(mf::gpu::land_hides(d, box), double(tile) < nearest) << "one tile " << tile;
+        }
+    }
+    // A box whose nearest corner lies on the near plane may be hidden; one a float step nearer never.
+    glm::mat4 m(0.0f);
+    m[0][0] = m[1][1] = m[2][3] = 1.0f;
+    LandDepth d = mf::gpu::empty_land_depth(m, glm::vec3(0.0f), 8, 8);
+    std::fill(d.far.begin(), d.far.end(), mf::gpu::near_plane * 0.5f);
+    EXPECT_TRUE(mf::gpu::land_hides(d, {{-0.01f, -0.01f, mf::gpu::near_plane}, {0.01f, 0.01f, 1.0f}}));
+    EXPECT_FALSE(mf::gpu::land_hides(
+        d, {{-0.01f, -0.01f, std::nextafter(mf::gpu::near_plane, 0.0f)}, {0.01f, 0.01f, 1.0f}}));
+}
+
+// The hiding test written plainly, corner by corner in doubles, tile by tile.
+bool plain_land_hides(const LandDepth& depth, const Box3& box) {
+    if (depth.far.empty()) return false;
+    const auto& lo = box.min;
+    const auto& hi = box.max;
+    if (!(lo[0] <= hi[0] && lo[1] <= hi[1] && lo[2] <= hi[2])) return false;
+    double nearest = std::numeric_limits<double>::infinity();
+    double u0 = nearest, v0 = nearest, u1 = -nearest, v1 = -nearest;
+    const glm::dmat4 m(depth.view_projection);
+    const glm::dvec4 base = m * glm::dvec4(lo[0], lo[1], lo[2], 1.0);
+    const std::array<glm::dvec4, 3> edge{m[0] * (double(hi[0]) - lo[0]), m[1] * (double(hi[1]) - lo[1]),
+                                         m[2] * (double(hi[2]) - lo[2])};
+    for (int i = 0; i < 8; ++i) {
+        glm::dvec4 p = base;
+        for (size_t a = 0; a < 3; ++a)
+            if (i & (1 << a)) p += edge[a];
+        if (!(p.w >= mf::gpu::near_plane)) return false;
+        nearest = std::min(nearest, p.w);
+        const double u = (p.x / p.w + 1.0) * 0.5 * depth.columns, v = (p.y / p.w + 1.0) * 0.5 * depth.rows;
+        u0 = std::min(u0, u), u1 = std::max(u1, u);
+        v0 = std::min(v0, v), v1 = std::max(v1, v);
+    }
+    const double cols = depth.columns, rows = depth.rows;
+    if (!(u1 >= 0.0 && u0 <= cols && v1 >= 0.0 && v0 <= rows)) return false;
+    for (int32_t y = int32_t(std::clamp(std::floor(v0), 0.0, rows - 1.0));
+         y <= int32_t(std::clamp(std::floor(v1), 0.0, rows - 1.0)); ++y)
+        for (int32_t x = int32_t(std::clamp(std::floor(u0), 0.0, cols - 1.0));
+             x <= int32_t(std::clamp(std::floor(u1), 0.0, cols - 1.0)); ++x)
+            if (!(double(depth.far[size_t(y) * depth.columns + size_t(x)]) < nearest)) return false;
+    return true;
+}
+
+TEST(LandDepth, TheHidingTestAnswersAsThePlainOneOverRollingGround) {
+    // The frame's depth of stepped ground round the eye, seen from a few eyes and headings, asked
+    // about solids, top layers, things standing on the ground, slivers and boxes through the eye.
+    using mf::gpu::ChunkGpu;
+    std::map<mf::world::ChunkKey, ChunkGpu> chunks;
+    for (int32_t cz = -4; cz <= 4; ++cz)
+        for (int32_t cx = -4; cx <= 4; ++cx) {
+            ChunkGpu& c = chunks[{cx, cz}];
+            c.buffer = rendu::Tampon{};
+            for (size_t k = 0; k < 9; ++k) {
+                const double x = cx * 24 + int32_t(k % 3) * 8 + 4.0, z = cz * 24 + int32_t(k / 3) * 8 + 4.0;
+                c.opaque_tops[k] =
+                    float(64.0 + std::floor(6.0 * std::sin(x / 23.0) + 5.0 * std::cos(z / 17.0)));
+            }
+        }
+    struct Eye {
+        glm::vec3 at;
+        float yaw, pitch;
+    };
+    size_t hidden = 0, asked = 0;
+    for (const Eye& e : {Eye{{12.0f, 72.0f, 12.0f}, 0.0f, -0.15f}, Eye{{3.5f, 68.2f, -7.25f}, 2.4f, -0.4f},
+                         Eye{{-20.0f, 80.0f, 30.0f}, -0.8f, 0.1f}}) {
+        const glm::vec3 target = e.at + glm::vec3(std::sin(e.yaw), e.pitch, -std::cos(e.yaw));
+        const LandDepth d =
+            mf::gpu::land_depth(view_projection(e.at, target), e.at, 640, 360, chunks, 0, 0, 3);
+        for (float x = -96.0f; x < 96.0f; x += 5.5f)
+            for (float z = -96.0f; z < 96.0f; z += 5.5f)
+                for (const auto& [y0, y1, side] :
+                     {std::tuple{40.0f, 64.0f, 8.0f}, std::tuple{63.0f, 64.0f, 2.5f},
+                      std::tuple{66.0f, 69.0f, 1.0f}, std::tuple{50.0f, 90.0f, 0.0f},
+                      std::tuple{71.0f, 73.0f, 40.0f}}) {
+                    const Box3 box{{x, y0, z}, {x + side, y1, z + side}};
+                    const bool plain = plain_land_hides(d, box);
+                    ASSERT_EQ(mf::gpu::land_hides(d, box), plain)
+                        << "box at " << x << ", " << y0 << ", " << z << " side " << side;
+                    hidden += plain, ++asked;
+                }
+    }
+    // The boxes are a fair mix of hidden and shown.
+    EXPECT_GT(hidden, asked / 20);
+    EXPECT_LT(hidden, asked * 9 / 10);
 }
 
 TEST(LandDepth, TwoWallsSideBySideLeaveTheTilesOverTheirSeamOpen) {

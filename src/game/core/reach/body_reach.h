@@ -1,9 +1,9 @@
 #pragma once
-// What the hands ask of the player's body and of the beasts within their own steps: the look and
-// the eye as the avatar holds them, the rides that hold the hands, the avatar's gesture, flash and
-// ease; the wild catch and the beasts standing where a block would go; the partner of a paired
-// finish; and the strikes of the held thing that other systems answer (the melee swing, a belt
-// rock). Each is answered on the spot: the next step of the same stage reads what it changed.
+// What the hands ask of the player's body and of the beasts within their own steps: the look as
+// the avatar holds it, the avatar's gesture, flash and ease; the wild catch and the beasts standing
+// where a block would go; the partner of a paired finish; and what the weapons and the
+// surroundings answer of the held thing (the eye, the melee swing, a belt rock). Each is answered
+// on the spot: the next step of the same stage reads what it changed.
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <optional>
@@ -17,11 +17,8 @@ namespace mf::game {
 
 // The avatar's side.
 struct BodyReach {
-    // The look ray from the bobbing head, and the eye, as they stand now.
+    // The look ray from the bobbing head as it stands now.
     virtual ViewRay look() = 0;
-    virtual glm::vec3 eye() = 0;
-    // A vehicle's seat, a ship's helm or a craft's controls hold the hands (a rower's still work).
-    virtual bool hands_held() = 0;
     // The avatar's use gesture starts.
     virtual void use_gesture() = 0;
     // The reward flash a bite lights, the walk's speed, and the view's near-wall factor the aim
@@ -65,8 +62,11 @@ protected:
     ~BeastReach() = default;
 };
 
-// The strikes of the held thing that other systems answer within the hands' tick.
+// The held thing as other systems answer for it within the hands' tick.
 struct ArmsReach {
+    // The eye the reach of the held thing is measured from, as the weapon in hand damps the walk's
+    // bob (the weapons').
+    virtual glm::vec3 eye() = 0;
     // One step of the melee swing under way (the weapons').
     virtual void melee_step() = 0;
     // The touch of a belt rock, `use_held` when the mining wish holds (the surroundings').

@@ -29,8 +29,8 @@ struct PackReach {
     virtual void workbench_without_boat(const std::array<int32_t, 3>& cell) = 0;
     virtual uint16_t pay_boat_repair(float health) = 0;
     virtual void announce_boat_repair(glm::vec3 boat_position, uint16_t cost) = 0;
-    // The aimed furnace may be used now; its panel opens.
-    virtual bool ready_furnace() = 0;
+    // The aimed furnace may be used now, `carried` when a ride carries the player; its panel opens.
+    virtual bool ready_furnace(bool carried) = 0;
     virtual void open_furnace_panel(const std::array<int32_t, 3>& cell) = 0;
     // The Dreamer pick puts `item` into the selected bar slot.
     virtual void pick_into_bar(Slot item) = 0;

@@ -29,6 +29,11 @@ struct RideReach {
     virtual HandUse use_on_craft() = 0;
     // A held rocket put down (or, crouching, the rocket looked at picked up).
     virtual bool place_rocket() = 0;
+    // A vehicle's seat, a ship's helm or a craft's controls hold the hands (a rower's still work).
+    virtual bool hands_held() = 0;
+    // A ride carries the player for the world around: rowing, at a helm, seated in a vehicle or at
+    // a craft's controls.
+    virtual bool carries() = 0;
     // The player flies a craft, whose hull a fresh strike may meet first.
     virtual bool piloting_craft() = 0;
     // A fresh strike at the hull looked at, at the boat looked at.

@@ -53,10 +53,9 @@ struct BeastNearBody {
 struct WalkReach {
     // The item the bar holds in the hand (the items').
     virtual Slot bar_item() = 0;
-    // The hands' aim renewed along the look, and the use in reach tried on it: true when
+    // The hands' aim renewed along the look, then the use in reach tried on it: true when
     // something took the use.
-    virtual void renew_aim() = 0;
-    virtual bool use_in_reach() = 0;
+    virtual bool use_in_reach(TickContext& tick) = 0;
     // The firearm in hand takes the trigger keys (`present` false with none in hand); the bow
     // takes the right button, true while it owns it (the weapons').
     virtual void held_gun(const GunTrigger& trigger) = 0;

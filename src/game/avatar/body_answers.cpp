@@ -1,0 +1,34 @@
+#include "game/avatar/body_answers.h"
+
+#include "game/avatar/avatar.h"
+#include "game/avatar/avatar_state.h"
+#include "game/avatar/motion/locomotion.h"
+
+namespace mf::game {
+
+ViewRay BodyAnswers::look() {
+    return view_ray(player, world);
+}
+
+void BodyAnswers::use_gesture() {
+    avatar.use_gesture = 1;
+    avatar.use_gesture_time = 0.0f;
+}
+
+float& BodyAnswers::reward_flash() {
+    return avatar.reward_flash;
+}
+
+float BodyAnswers::speed() {
+    return avatar.speed;
+}
+
+float& BodyAnswers::near_wall() {
+    return avatar.near_wall;
+}
+
+void BodyAnswers::ease_in_finish() {
+    ease_body_in_finish(avatar);
+}
+
+}  // namespace mf::game
