@@ -28,8 +28,8 @@
 #include "game/core/reach/strike_services.h"
 #include "game/core/reach/weapon_bearer.h"
 #include "game/items/inventory.h"
-#include "game/items/items.h"
 #include "game/records/catalogues/creature_kind.h"
+#include "game/records/items/held_kinds.h"
 #include "game/records/items/slot.h"
 #include "game/records/saved/player_values.h"
 #include "game/records/saved/world_objects.h"
@@ -203,6 +203,9 @@ void set_game_mode(Game& game, GameMode mode);
 void apply_inventory_action(Game& game, const InventoryAction& action);
 
 // --- avatar
+// What carries the player instead of the feet (game/core/carried.h): the vehicles', the ships' and
+// the spacecraft's answers together.
+uint8_t player_carried(const Game& game);
 // True when none of `rides` (game/core/carried.h) carries the player, as the vehicles, the ships
 // and the spacecraft each answer; by default on foot for the world around: neither rowing, at a
 // helm, seated in a vehicle nor at a craft's controls.

@@ -10,6 +10,8 @@
 
 #include "base/panic.h"
 #include "diag/timing.h"
+#include "game/actions/hand_actions.h"
+#include "game/actions/hands.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
@@ -25,9 +27,14 @@
 #include "game/core/reach/hunt_reach.h"
 #include "game/core/reach/ride_reach.h"
 #include "game/core/reach/strike_services.h"
+#include "game/core/reach/walk_reach.h"
 #include "game/core/sight/world_probes.h"
 #include "game/creatures/beast_answers.h"
+#include "game/creatures/beasts/hostile.h"
+#include "game/creatures/bestiary.h"
 #include "game/creatures/creature_strikes.h"
+#include "game/effects/water_drops.h"
+#include "game/gadgets/gadget_actions.h"
 #include "game/game.h"
 #include "game/items/hatchet_help.h"
 #include "game/items/pack.h"
@@ -41,6 +48,7 @@
 #include "game/spacecraft/play/rocket_place.h"
 #include "game/surroundings/player_climate.h"
 #include "game/tick_rows.h"
+#include "game/weapons/arrows.h"
 #include "game/weapons/energy/energy_fire.h"
 #include "game/weapons/energy/energy_shots.h"
 #include "game/weapons/energy/energy_trigger.h"
@@ -61,12 +69,6 @@ void mark_section(Instant& instant, std::string_view label) {
     instant = std::chrono::steady_clock::now();
     if (mark_listener) mark_listener->on_mark(label);
 }
-
-// The glue's rows, which still reach the whole Game; each moves to its system's own folder once its
-// step needs no more than the system's state, the tick's context and the others' views.
-#define MF_GAME_GLUE_ROWS(system) &system##_glue_rows,
-constexpr std::array kGlue{MF_GAME_GLUE(MF_GAME_GLUE_ROWS)};
-#undef MF_GAME_GLUE_ROWS
 
 // Built once from the systems' rows; a row that does not fit the order is a broken invariant.
 const std::vector<Stage>& stages() {
@@ -120,7 +122,7 @@ Views views_of(const Game& game, const world::World& world, std::string_view mar
             .splash_droplets = game.effects.splash.droplets.size(),
             .splash_counter = game.effects.splash.counter,
             .selected_slot = game.items.selected,
-            .in_vehicle_seat = game.vehicles.vehicle_seat.has_value(),
+            .carried = player_carried(game),
             .air_supply = game.avatar.air_supply,
             .craft_deck_aboard = deck_place_aboard(game.avatar, DeckKind::Craft),
             .gravity = place_gravity(world),
@@ -128,9 +130,6 @@ Views views_of(const Game& game, const world::World& world, std::string_view mar
                                      : StageView<ViewRay>{},
             .quicksand_anchor = quicksand_anchor(game.avatar),
             .step_sound = step_sound_name,
-            .on_foot = on_foot(game),
-            .rowing = game.ships.riding_boat.has_value(),
-            .figure_on_foot = on_foot(game, carried::ForTheFigure),
             .temperature = reads_climate(mark)
                                ? StageView<float>{update_player_climate(game, world.kind()).temperature, true}
                                : StageView<float>{},
@@ -139,8 +138,7 @@ Views views_of(const Game& game, const world::World& world, std::string_view mar
             .boots_in_pack = pack_count(pack_in_use(game.items, game.player.mode), item::GravityBoots) != 0,
             .near_wall = game.avatar.near_wall,
             .in_rocket_cabin = player_in_rocket_cabin(game.spacecraft, game.player),
-            .seat_drop = seat_hip_height(),
-            .buttons_free = on_foot(game, carried::Seat | carried::Helm | carried::Craft)};
+            .seat_drop = seat_hip_height()};
 }
 
 // What a strike does beyond the creatures: the destruction's drain reaches the hands and the
@@ -197,6 +195,50 @@ struct GameHeldWeapon final : HeldWeaponReach {
     glm::vec3 muzzle() override {
         return energy_muzzle_point(game.weapons, game.player, held(), game.avatar.speed);
     }
+};
+
+// What the avatar's walk and fall ask of the others at once: the items' bar, the hands' aim, use
+// and guard, the weapons' gun and bow, the gadgets worn, the trip, the effects' lists and water,
+// the beasts by the body and their hunt, and the respawn that reaches every system.
+struct GameWalkReach final : WalkReach {
+    Game& game;
+    world::World& world;
+    WeaponBearer& bearer;
+    GameWalkReach(Game& game, world::World& world, WeaponBearer& bearer)
+        : game(game), world(world), bearer(bearer) {}
+    Slot bar_item() override { return game.items.held_item; }
+    bool use_in_reach(TickContext& tick) override {
+        const HandWork hands = hand_work(game.hands, tick);
+        update_aim(hands);
+        return interact_in_reach(hands);
+    }
+    void held_gun(const GunTrigger& trigger) override {
+        update_held_gun(game.weapons, game.player, game.events, bearer, trigger);
+    }
+    bool bow(bool right_held) override {
+        return update_bow(game.weapons, game.events, game.player, bearer, right_held);
+    }
+    bool guard(bool use_held, bool melee_in_hand, float stamina) override {
+        guard_step(game.hands, use_held, melee_in_hand, stamina);
+        return game.hands.guarding != 0;
+    }
+    HandsReading hands() override { return hands_reading(game.hands); }
+    GadgetsReading gadgets() override { return worn_gadgets(game.gadgets); }
+    PendingTrip& trip() override { return game.trip; }
+    EffectsState& effects() override { return game.effects; }
+    std::optional<WaterCue> water_entry(glm::vec3 feet, bool submerged, glm::vec3 movement, float yaw,
+                                        float walk_phase) override {
+        return update_water_entry(game.effects.water, world, feet, submerged, movement, yaw, walk_phase);
+    }
+    std::vector<BeastNearBody> beasts_near_body() override {
+        std::vector<BeastNearBody> beasts;
+        beasts.reserve(game.creatures.hostiles.size());
+        for (const HostileCreature& c : game.creatures.hostiles)
+            beasts.push_back({c.position, c.yaw, c.kind, c.health != 0});
+        return beasts;
+    }
+    void hunt(TickContext& tick) override { hunt_player(game.creatures, tick); }
+    void respawn() override { respawn_player(game, world); }
 };
 
 // The hands' reaches (game/core/reach/), answered on the whole game; the items, the avatar and
@@ -454,8 +496,6 @@ std::vector<SystemRows> system_rows() {
     std::vector<SystemRows> lists{MF_GAME_SYSTEMS(MF_GAME_SYSTEM_ROWS, MF_GAME_ROWS)};
 #undef MF_GAME_ROWS
 #undef MF_GAME_SYSTEM_ROWS
-    for (auto rows : kGlue)
-        lists.push_back({rows(), [](Game& game) -> void* { return &game; }, &kStateKind<Game>});
     return lists;
 }
 
@@ -530,6 +570,7 @@ struct StageContext::Parts {
     GameHuntReach hunt;
     GameHeldWeapon held_weapon;
     GameWeaponBearer bearer;
+    GameWalkReach walk;
     TickContext tick;
     Parts(Game& game, world::World& world, FrameInput& input, Claim& claim, std::string_view mark)
         : views(views_of(game, world, mark)),
@@ -538,6 +579,7 @@ struct StageContext::Parts {
           hunt(game.avatar, game.effects),
           held_weapon(game, world, services.services.creatures),
           bearer(game),
+          walk(game, world, bearer),
           tick{game.player,
                game.aim,
                game.events,
@@ -553,6 +595,7 @@ struct StageContext::Parts {
                held_weapon,
                bearer,
                services.hand_reaches,
+               walk,
                claim} {}
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // The rows of the tick table. Each system declares its own stages (game/core/stage.h) from its own
-// folder; the stages that still reach the whole Game are the glue's (src/game/assembly). The tick
-// builds the one order of the stages across systems from the marks the rows follow.
+// folder, and the tick builds the one order of the stages across systems from the marks the rows
+// follow. A step may still take the whole Game (`glue_row`), though no system's row does now.
 #include <functional>
 #include <memory>
 #include <span>
@@ -46,16 +46,6 @@ MF_GAME_SYSTEMS(MF_GAME_SYSTEM_ROWS, MF_GAME_ROWS)
 #undef MF_GAME_SYSTEM_ROWS
 extern const std::span<const TickRow> no_own_rows;
 extern const std::span<const NoticeHandler> no_notices;
-
-// The systems with rows in the glue, each `<system>_glue_rows()` in
-// src/game/assembly/assembly_<system>.cpp.
-// clang-format off
-#define MF_GAME_GLUE(GLUE)                                                      \
-    GLUE(avatar)
-// clang-format on
-#define MF_GAME_GLUE_ROWS(system) std::span<const TickRow> system##_glue_rows();
-MF_GAME_GLUE(MF_GAME_GLUE_ROWS)
-#undef MF_GAME_GLUE_ROWS
 
 // A list of rows with the state their steps take.
 struct SystemRows {

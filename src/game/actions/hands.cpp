@@ -98,4 +98,8 @@ void guard_step(HandsState& hands, bool use_held, bool melee_in_hand, float stam
         count_down(*timer);
 }
 
+HandsReading hands_reading(const HandsState& hands) {
+    return {hands.guarding, hands.melee_swing.item, hands.melee_swing.kind};
+}
+
 }  // namespace mf::game

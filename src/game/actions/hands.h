@@ -5,6 +5,7 @@
 #include <glm/vec3.hpp>
 
 #include "game/core/core_fwd.h"
+#include "game/core/reach/walk_reach.h"
 #include "game/records/items/pockets.h"
 
 namespace mf::game {
@@ -28,5 +29,7 @@ void idle_hands(HandsState& hands);
 // under way and `stamina` above 0.015, with its time and weight; then the swing cooldown, the
 // parry flash and the combo time count down.
 void guard_step(HandsState& hands, bool use_held, bool melee_in_hand, float stamina);
+// What the body's movement reads of the hands: the guard and the melee swing.
+HandsReading hands_reading(const HandsState& hands);
 
 }  // namespace mf::game

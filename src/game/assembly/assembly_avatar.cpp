@@ -1,6 +1,6 @@
 // The avatar's glue: the hit that meets the shield in hand and a rowed boat, the fall and the
-// respawn that also reset the hands, the aim and the rides, the walk, which reads the hands, the
-// items, the weapons and the beasts around the avatar's own, and the beasts' hunt of a held player.
+// respawn that also reset the hands, the aim and the rides, and the body's movement on the whole
+// game.
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -14,14 +14,11 @@
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/condition/body_harm.h"
-#include "game/avatar/condition/on_foot.h"
 #include "game/avatar/condition/player_harm.h"
-#include "game/avatar/fall/fallen.h"
 #include "game/avatar/figure/figure.h"
 #include "game/avatar/figure/weapon_poses.h"
 #include "game/avatar/motion/locomotion.h"
 #include "game/avatar/travel/placement.h"
-#include "game/avatar/view/body.h"
 #include "game/avatar/view/input_steps.h"
 #include "game/core/sight/world_probes.h"
 #include "game/creatures/beasts/beast_fates.h"
@@ -34,7 +31,6 @@
 #include "game/gadgets/gadgets_stage.h"
 #include "game/game.h"
 #include "game/items/inventory.h"
-#include "game/items/items.h"
 #include "game/items/pack.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game/ships/boats/boat_wear.h"
@@ -113,91 +109,18 @@ BodyHarm body_harm(Game& game, const world::World& world) {
 }  // namespace
 
 void player_locomotion_step(Game& game, const world::World& world, const FrameInput& input) {
-    const MeleeSwing& swing = game.hands.melee_swing;
-    const HandsReading hands{game.hands.guarding, swing.item, swing.kind};
-    GadgetsState& g = game.gadgets;
-    const GadgetsReading gadgets{g.grapple,
-                                 g.jetpack_on,
-                                 g.glider_folded,
-                                 g.boots_on,
-                                 [&g] { jump_off_line(g); },
-                                 [&g](float wait) { return take_sound_turn(g, wait); }};
-    player_locomotion_step(game.player, game.avatar, game.trip, game.effects, game.events, game.clock, hands,
-                           gadgets, game.items.held_item, body_harm(game, world), world, input);
+    player_locomotion_step(game.player, game.avatar, game.trip, game.effects, game.events, game.clock,
+                           hands_reading(game.hands), worn_gadgets(game.gadgets), game.items.held_item,
+                           body_harm(game, world), world, input);
+}
+
+uint8_t player_carried(const Game& game) {
+    return vehicles_carry(game.vehicles) | ships_carry(game.ships) | spacecraft_carry(game.spacecraft);
 }
 
 bool on_foot(const Game& game, uint8_t rides) {
-    const uint8_t now =
-        vehicles_carry(game.vehicles) | ships_carry(game.ships) | spacecraft_carry(game.spacecraft);
-    return (now & rides) == 0;
+    return (player_carried(game) & rides) == 0;
 }
-
-namespace {
-
-// The on-foot part of the player stage; true when the player died and the tick must end.
-bool walk_on_foot(Game& game, TickContext& tick) {
-    world::World& world = tick.world;
-    FrameInput& input = tick.input;
-    const Slot held = game.items.held_item;
-    const bool alive = game.player.health > 0.0f;
-    const bool firearm = is_firearm(held) && alive && !game.player.paired_finish;
-    // 1. The use key first interacts when a firearm or energy item is in hand.
-    if (input.use_key && (firearm || is_energy_item(held)) && alive) {
-        const HandWork hands = hand_work(game.hands, tick);
-        update_aim(hands);
-        if (interact_in_reach(hands)) {
-            input.use_key = 0;
-            input.use_held = 0;
-        }
-    }
-    // 2. The firearm takes the trigger keys for itself.
-    GameWeaponBearer bearer(game);
-    if (firearm) {
-        // R (the swing key) reloads a gun, as U does.
-        const uint8_t reload = input.unflip_key | input.swing_key;
-        update_held_gun(game.weapons, game.player, game.events, bearer,
-                        {true, input.attack_held, input.use_held, input.use_key, reload, input.mode_key});
-        input.use_held = input.attack_key = input.attack_held = input.mine_held = 0;
-        input.special_key = input.place_key = input.use_key = input.swing_key = 0;
-    } else {
-        update_held_gun(game.weapons, game.player, game.events, bearer, {});
-    }
-    // The bow takes the right button while it is in hand.
-    if (update_bow(game.weapons, game.events, game.player, bearer, input.use_held != 0))
-        input.use_held = input.place_key = 0;
-    // 3-4. Guard and the hands' timers.
-    guard_step(game.hands, input.use_held != 0, is_melee_item(held), game.player.stamina);
-    on_foot_timers(game.player, game.avatar, game.hands.guarding != 0, world);
-    // 6-7. Quicksand may catch the player; otherwise the body moves.
-    const glm::vec3 before = game.player.position;
-    catch_in_quicksand(game.player, game.avatar, game.events, game.clock, world);
-    if (game.avatar.quicksand.state == 2) player_locomotion_step(game, world, input);
-    // 8-10. Stuck or escaping, then the prickly plants.
-    quicksand_and_plants(game.player, game.avatar, game.events, world, input, body_harm(game, world));
-    // 11. The body's water: splashes, ripples, drips and at most one sound.
-    if (const auto cue =
-            update_water_entry(game.effects.water, world, game.player.position, game.player.head_under != 0,
-                               game.player.position - before, game.player.body_yaw, game.avatar.gait_phase))
-        push_sound_at(game.events, cue->name, cue->position, std::isfinite(cue->volume) ? cue->volume : 0.0f,
-                      1.0f);
-    // 12. Death check.
-    if (game.player.health == 0.0f) {
-        game.aim = AimRecord{};
-        return true;
-    }
-    return false;
-}
-
-// The fall's camera shot, keeping clear of the beasts near the body.
-void plan_fall_shot(Game& game, const world::World& world) {
-    std::vector<BeastNearBody> beasts;
-    beasts.reserve(game.creatures.hostiles.size());
-    for (const HostileCreature& c : game.creatures.hostiles)
-        beasts.push_back({c.position, c.yaw, c.kind, c.health != 0});
-    plan_fall_shot(game.player, game.avatar, world, beasts);
-}
-
-}  // namespace
 
 glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 position, float yaw, float pitch) {
     const glm::vec3 found = free_spot_above(world, position);
@@ -294,52 +217,6 @@ std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::
     game.player.prev_position.z += shift->second;
     game.effects.debris.clear();
     return shift;
-}
-
-// The avatar's rows of the tick.
-
-namespace {
-
-// The fallen player's branch, which opens the player's stages (health exactly 0; anything above,
-// or a stray negative, lives on): the respawn once the collapse is complete ends the tick, else the
-// body moves, pinned and thudding, the camera's shot is planned once, and the fall claims the
-// player, so that the beasts wait by the body before the tick ends.
-Flow fallen_stage(Game& game, TickContext& tick) {
-    if (game.player.health != 0.0f) return Flow::Next;
-    if (fallen_wants_respawn(game.avatar, tick.input)) {
-        respawn_player(game, tick.world);
-        return Flow::End;
-    }
-    fallen_body_step(game.player, game.avatar, game.events, game.effects, game.clock, tick.world);
-    plan_fall_shot(game, tick.world);
-    tick.claim = Claim::Fallen;
-    return Flow::Next;
-}
-
-// The walk, after a ride's and a rocket's helm's stages left the player to it. A player holding a
-// ledge skips populate and actions: the hang itself is a locomotion step, and the beasts hunt the
-// hanging player within this stage, after the walk and before what it posted is handed on.
-Flow walk_stage(Game& game, TickContext& tick) {
-    const bool hanging = game.avatar.hang.has_value();
-    const bool ended = walk_on_foot(game, tick);
-    set_frost(game.avatar, game.avatar.chill);
-    if (ended) return Flow::End;
-    if (!hanging) return Flow::Next;
-    hunt_player(game.creatures, tick);
-    return Flow::SkipToAim;
-}
-
-// clang-format off
-constexpr TickRow kAvatarRows[] = {
-    row<fallen_stage>("fallen_player", "water_cues", "helm_input"),
-    under(kUnclaimed, row<walk_stage>("walk", "pilot_rocket")),
-};
-// clang-format on
-
-}  // namespace
-
-std::span<const TickRow> avatar_glue_rows() {
-    return kAvatarRows;
 }
 
 }  // namespace mf::game

@@ -21,5 +21,7 @@ inline constexpr uint8_t ForTheFigure = Seat | Boarding | Boat | Rocket | Craft;
 inline constexpr uint8_t ForTheVehicles = Seat | Boarding;
 // The rides that keep their own view of the player: the drawn feet stay where the tick left them.
 inline constexpr uint8_t ForTheView = Seat | Boat | Helm | Rocket | Craft;
+// The rides that take the held item's buttons for their own controls.
+inline constexpr uint8_t ForTheButtons = Seat | Helm | Craft;
 
 }  // namespace mf::game::carried

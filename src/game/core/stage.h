@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "game/core/carried.h"
 #include "game/core/events.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
@@ -29,6 +30,7 @@ struct HandReaches;
 struct HeldWeaponReach;
 struct HuntReach;
 struct Services;
+struct WalkReach;
 struct WeaponBearer;
 
 // What the tick does after a stage's mark.
@@ -89,9 +91,11 @@ struct Views {
     size_t splash_droplets = 0;
     uint64_t splash_counter = 0;
 
-    uint64_t selected_slot = 0;    // the hotbar slot selected (the items')
-    bool in_vehicle_seat = false;  // the player sits in a vehicle's seat (the vehicles')
-    float air_supply = 1.0f;       // the player's air, 0..1 (the avatar's)
+    uint64_t selected_slot = 0;  // the hotbar slot selected (the items')
+    // What carries the player instead of the feet (game/core/carried.h), as the vehicles, the
+    // ships and the spacecraft each answer; `on_foot` below asks it.
+    uint8_t carried = 0;
+    float air_supply = 1.0f;  // the player's air, 0..1 (the avatar's)
     // The place among the crafts' decks of the deck the player stands on (the avatar's).
     std::optional<uint32_t> craft_deck_aboard;
     float gravity = 18.4f;  // the pull of the place on falling bodies (the avatar's)
@@ -100,15 +104,9 @@ struct Views {
     StageView<ViewRay> look;
 
     // What the creatures see of the player: the point quicksand holds them at while it does, and
-    // the footstep sound of a block (the avatar's); whether they are on foot for the world around
-    // (neither seated, rowing, at a helm nor at a craft's controls) and whether they row a boat.
+    // the footstep sound of a block (the avatar's).
     std::optional<glm::vec3> quicksand_anchor;
     const char* (*step_sound)(world::Block) = nullptr;
-    bool on_foot = true;
-    bool rowing = false;
-    // No ride holds the figure still for its lean: neither seated in a vehicle, getting in or out,
-    // rowing, nor at a rocket's or a craft's controls (the avatar's on-foot question of the figure).
-    bool figure_on_foot = true;
     // The air's temperature round the player (the surroundings' climate), which takes the lunar
     // and space probes of the player's place: filled before "lean_figure".
     StageView<float> temperature;
@@ -123,10 +121,13 @@ struct Views {
     // The height of the seated body's hips over its feet (the avatar's): a seat point less this is
     // where the feet go.
     float seat_drop = 0.0f;
-    // No ride takes the held item's buttons: neither a vehicle's seat, a helm nor a craft's controls
-    // (the rides' answers).
-    bool buttons_free = true;
 };
+
+// True when none of `rides` (game/core/carried.h) carries the player; by default on foot for the
+// world around: neither rowing, at a helm, seated in a vehicle nor at a craft's controls.
+constexpr bool on_foot(const Views& views, uint8_t rides = carried::ForTheWorld) {
+    return (views.carried & rides) == 0;
+}
 
 // What a stage reaches besides its own system's state.
 struct TickContext {
@@ -148,6 +149,9 @@ struct TickContext {
     WeaponBearer& bearer;
     // What the hands' steps reach of the others at once (game/core/reach/hand_reaches.h).
     HandReaches& hand_reaches;
+    // What the walk and the fall ask of the hands, weapons, gadgets, creatures and effects
+    // (game/core/reach/walk_reach.h).
+    WalkReach& walk;
     Claim& claim;  // what holds the player this tick, once a stage claimed them
 };
 

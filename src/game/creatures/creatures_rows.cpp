@@ -27,8 +27,8 @@ void throw_bursts(Events& events, std::vector<DebrisBurst> bursts) {
 void bestiary_stage(CreaturesState& creatures, TickContext& tick) {
     advance_wildlife(creatures.wildlife, tick.events, tick.world, tick.player, tick.clock);
     const PlayerSighting sighting{tick.views.quicksand_anchor.value_or(tick.player.position),
-                                  tick.views.on_foot, tick.views.rowing, tick.views.held_item,
-                                  tick.views.step_sound};
+                                  on_foot(tick.views), !on_foot(tick.views, carried::Boat),
+                                  tick.views.held_item, tick.views.step_sound};
     std::vector<DebrisBurst> sparks;
     tick_creatures(creatures, tick.events, tick.world, tick.player, tick.clock, tick.clock_minutes, sighting,
                    tick.defence, sparks);

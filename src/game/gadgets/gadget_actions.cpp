@@ -137,6 +137,15 @@ bool take_sound_turn(GadgetsState& g, float wait) {
     return true;
 }
 
+GadgetsReading worn_gadgets(GadgetsState& g) {
+    return {g.grapple,
+            g.jetpack_on,
+            g.glider_folded,
+            g.boots_on,
+            [&g] { jump_off_line(g); },
+            [&g](float wait) { return take_sound_turn(g, wait); }};
+}
+
 void toggle_glider(uint8_t& folded, Events& events, glm::vec3 hand) {
     folded = folded ? 0 : 1;
     push_sound_at(events, "gadget_glider", hand, 0.55f, 1.0f);

@@ -10,6 +10,7 @@
 
 #include "game/core/core_fwd.h"
 #include "game/core/reach/gadget_reach.h"
+#include "game/core/reach/walk_reach.h"
 #include "game/records/items/slot.h"
 #include "game/records/saved/player_values.h"
 #include "world/stream/world_fwd.h"
@@ -78,6 +79,8 @@ void jump_off_line(GadgetsState& gadgets);
 // The glide's wind and the jetpack's roar take their turn on the gadgets' sound timer: true, and
 // the timer set to `wait`, when it has run out.
 bool take_sound_turn(GadgetsState& gadgets, float wait);
+// What the body's movement reads of the gadgets it wears, and does to them through the two above.
+GadgetsReading worn_gadgets(GadgetsState& gadgets);
 
 // No living hand, or neither a gadget nor an energy weapon in it: the hook lets go (its sound at
 // `hand` where it held), and the jetpack's thrust and flag, the magnet's pull and the blink's

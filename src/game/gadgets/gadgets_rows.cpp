@@ -29,7 +29,7 @@ void gadgets_stage(GadgetsState& gadgets, TickContext& tick) {
 // gadgets' effects end, and the buttons are left to the rest. The weapon is posed in the fist
 // first whatever is in hand.
 void held_buttons_stage(GadgetsState& gadgets, TickContext& tick) {
-    if (!tick.views.buttons_free) return;
+    if (!on_foot(tick.views, carried::ForTheButtons)) return;
     HeldWeaponReach& weapon = tick.held_weapon;
     FrameInput& input = tick.input;
     const Player& player = tick.player;

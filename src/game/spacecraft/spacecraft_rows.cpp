@@ -108,7 +108,7 @@ void craft_edits_stage(SpacecraftState& spacecraft, TickContext& tick) {
 void craft_input_stage(SpacecraftState& spacecraft, TickContext& tick) {
     if (spacecraft.craft_piloted)
         zoom_wheel(tick.views.selected_slot, tick.input, spacecraft.craft_zoom, 0.35f, 3.0f);
-    if (!tick.views.in_vehicle_seat && std::exchange(tick.input.craft_key, 0))
+    if (on_foot(tick.views, carried::Seat) && std::exchange(tick.input.craft_key, 0))
         post_notice(tick.events, CraftKey{});
 }
 

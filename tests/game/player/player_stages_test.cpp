@@ -139,6 +139,29 @@ HostileCreature hound_at(glm::vec3 p) {
     return c;
 }
 
+// The fall's shot, planned in the fallen player's stage, keeps clear of a living beast on the
+// camera's path and not of a dead one lying in the same place.
+TEST_F(Fixture, TheFallenStagesShotKeepsClearOfALivingBeastOnly) {
+    const auto shot_with = [&](bool alive, glm::vec3 at) {
+        Game f = g;
+        f.player.health = 0.0f;
+        f.avatar.fallen = PlayerFall{};
+        f.avatar.fallen->forward = 1;
+        HostileCreature hound = hound_at(at);
+        if (!alive) hound.health = 0;
+        f.creatures.hostiles = {hound};
+        testing::run_tick_stage(f, w, "fallen_player");
+        EXPECT_TRUE(f.avatar.fallen->shot.has_value());
+        return f.avatar.fallen->shot.value_or(FallShot{});
+    };
+    // Far off, the beast leaves the open-ground shot as it is; a living one whose body holds that
+    // shot's end (the shot is kept from the feet) moves it.
+    const FallShot open = shot_with(true, feet() + glm::vec3(40.0f, 0.0f, 40.0f));
+    const glm::vec3 in_the_way = g.player.position + open.end - glm::vec3(0.0f, 0.64f, 0.0f);
+    EXPECT_EQ(shot_with(false, in_the_way).end, open.end);
+    EXPECT_NE(shot_with(true, in_the_way).end, open.end);
+}
+
 // The two beasts waiting by the spawn point leave a player who stays there alone.
 TEST_F(Fixture, SpawnBeastsLeaveAPlayerStandingAtTheSpawnAlone) {
     fill(w, kAreaX - 30, kAreaX + 30, kAreaY - 1, kAreaY - 1, kAreaZ - 30, kAreaZ + 30, world::Block::Stone);

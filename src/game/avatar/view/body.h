@@ -4,20 +4,12 @@
 #include <span>
 
 #include "game/core/core_fwd.h"
-#include "game/records/catalogues/creature_kind.h"
+#include "game/core/reach/walk_reach.h"
 #include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct AvatarState;
-
-// A hunting beast as the fall's camera keeps clear of it.
-struct BeastNearBody {
-    glm::vec3 position{0.0f};
-    float yaw = 0.0f;
-    CreatureKind kind{};
-    bool alive = false;
-};
 
 // Plans the fall's camera shot once, on the first call at which the body rests; the shot keeps
 // clear of the living beasts within 6 blocks of the body.

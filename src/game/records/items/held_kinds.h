@@ -1,15 +1,9 @@
 #pragma once
-// What kind of item is in hand, as the player stage asks before it hands the item to the firearm,
-// energy or guard steps.
-#include <array>
+// What kind of item is in hand, as the walk asks before it hands the item to the firearm, energy
+// or guard steps.
 #include <cstdint>
-#include <span>
-
-#include "world/stream/world_fwd.h"
 
 namespace mf::game {
-
-struct Game;
 
 // Whether the item is a firearm (it has a row in the gun table).
 bool is_firearm(uint16_t item);

@@ -1,8 +1,9 @@
 // What kind of item is in hand: the melee weapons the player guards with, the firearms and the
 // energy items.
+#include "game/records/items/held_kinds.h"
+
 #include <gtest/gtest.h>
 
-#include "game/items/items.h"
 #include "game/records/items/slot.h"
 
 namespace mf::game {

@@ -1,5 +1,5 @@
 // What kind of item is in hand: firearm, energy item or melee weapon.
-#include "game/items/items.h"
+#include "game/records/items/held_kinds.h"
 
 #include "game/records/catalogues/weapon_catalogue.h"
 
