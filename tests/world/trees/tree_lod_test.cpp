@@ -63,6 +63,8 @@ TEST(TreeLod, ChoosesWithHysteresisAndCrossFades) {
         auto lock = lock_tree_lod_state(fresh);
         EXPECT_EQ(choose_tree_lod(fresh, kKey, kErrors, 1.0e6f, 0.0f).level, 3);
         EXPECT_EQ(choose_tree_lod(fresh, {0, 0}, kErrors, std::nanf(""), 0.0f).level, 0);
+        // First sight just past a pixel of error: the full tree.
+        EXPECT_EQ(choose_tree_lod(fresh, {0, 1}, kErrors, at_ratio(1.02f), 0.0f).level, 0);
     }
 }
 
