@@ -196,7 +196,8 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
         return open && pages == ModelPages::TreePage && shape < g.uncut.size() && g.uncut[shape] != 0 &&
                list[k].tint.w >= 1.0f;
     };
-    // A part of a closed shape on the tree-page path hides its back faces behind its front ones,
+    // A part of a closed shape on the tree-page or animated-page path (a tree level: the upper tree
+    // and its root blocks) hides its back faces behind its front ones,
     // unless its matrix mirrors it (turning its front faces away) or its tint alpha below 1 cuts
     // it away a share of pixels at a time.
     auto is_closed = [&](uint32_t k, ModelPages pages) { return culls_back_faces(list[k], pages, g); };

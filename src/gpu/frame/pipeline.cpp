@@ -641,11 +641,13 @@ struct PipelineVariantBuilds {
 
 namespace {
 
-// The tree-page path's pipelines, in the order of their culled twins.
-std::array<const VkPipeline*, 6> tree_page_slots(const PipelineSet& set) {
+// The pipelines of the tree-page and animated-page paths, in the order of their culled twins.
+std::array<const VkPipeline*, kCulledTreeTwins> tree_page_slots(const PipelineSet& set) {
     const size_t tree = size_t(ModelPages::TreePage);
-    return {&set.model_pages[tree], &set.model_pages_still[tree], &set.model_pages_quiet[tree],
-            &set.model_tree_open,   &set.model_tree_open_still,   &set.model_tree_open_quiet};
+    const size_t animated = size_t(ModelPages::Animated);
+    return {&set.model_pages[tree],     &set.model_pages_still[tree],     &set.model_pages_quiet[tree],
+            &set.model_tree_open,       &set.model_tree_open_still,       &set.model_tree_open_quiet,
+            &set.model_pages[animated], &set.model_pages_still[animated], &set.model_pages_quiet[animated]};
 }
 
 size_t slot_offset(const PipelineSet& set, const VkPipeline& slot) {
@@ -741,7 +743,7 @@ bool same_draw(const PipelineDesc& a, const PipelineDesc& b) {
 }  // namespace
 
 const VkPipeline* culled_tree_twin(const PipelineSet& set, const VkPipeline& slot) {
-    const std::array<const VkPipeline*, 6> sources = tree_page_slots(set);
+    const std::array<const VkPipeline*, kCulledTreeTwins> sources = tree_page_slots(set);
     for (size_t k = 0; k < sources.size(); ++k)
         if (sources[k] == &slot) return &set.model_tree_culled[k];
     return nullptr;

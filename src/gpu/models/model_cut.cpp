@@ -17,6 +17,9 @@ glm::vec3 to_vec3(const std::array<float, 3>& v) {
 }  // namespace
 
 void ShapeCut::add(const ModelVertex& v) {
+    // A level face's alpha is its first texture coordinate, packed as a unit value.
+    if (vertex_marks(v.normal[3]) == ShapeMarks::LevelMark && (v.uv_form != 1 || v.uv[0] < 32768))
+        faint_level = true;
     if (vertex_marks(v.normal[3]) != ShapeMarks::TreePage) return;
     const auto page = uint32_t(v.normal[3]);
     pages[page / 64] |= uint64_t{1} << (page % 64);
@@ -95,13 +98,18 @@ std::vector<uint8_t> uncut_shapes(std::span<const ShapeMarks> marks, std::span<c
 
 std::vector<uint8_t> closed_shapes(std::span<const uint8_t> built_closed, std::span<const ShapeMarks> marks,
                                    std::span<const ShapeSides> sides, const std::vector<bool>& opaque) {
+    // The lone triangles are judged as a shape on the tree pages alone: a tree level's level faces
+    // name no page, and their own alpha is checked on its own.
     std::vector<ShapeCut> lone(sides.size());
-    for (size_t n = 0; n < sides.size(); ++n)
+    std::vector<ShapeMarks> tree(marks.begin(), marks.end());
+    for (size_t n = 0; n < sides.size(); ++n) {
         lone[n] = sides[n].lone;
-    std::vector<uint8_t> closed = uncut_shapes(marks, lone, opaque);
+        if (n < tree.size() && tree[n] == ShapeMarks::Mixed) tree[n] = ShapeMarks::TreePage;
+    }
+    std::vector<uint8_t> closed = uncut_shapes(tree, lone, opaque);
     closed.resize(std::min({closed.size(), built_closed.size(), sides.size()}));
     for (size_t n = 0; n < closed.size(); ++n)
-        closed[n] = closed[n] && built_closed[n] && sides[n].outward;
+        closed[n] = closed[n] && built_closed[n] && sides[n].outward && !sides[n].lone.faint_level;
     return closed;
 }
 

@@ -17,9 +17,11 @@ namespace mf::gpu {
 struct PageArray;
 
 // What the vertices of one shape tell of its cut: the tree pages they name (bit k of the words for
-// page k).
+// page k), and whether a level face among them has its own alpha below the cut (a level face is
+// one alpha all over, so such a face is never seen).
 struct ShapeCut {
     std::array<uint64_t, 2> pages{};
+    bool faint_level = false;
     void add(const ModelVertex& v);
 };
 
@@ -44,9 +46,10 @@ std::vector<uint8_t> uncut_shapes(std::span<const ShapeMarks> marks, std::span<c
 
 // Entry n: 1 when no back face of shape n ever shows, so that its parts may be drawn culling them: a
 // shape built to close its volume (`built_closed`: boxes and two-sided cards, the tree shapes),
-// on tree pages alone, whose triangles all face outward and whose triangles without a twin lie on
-// opaque pages (tree page k is layer k − 1 of `opaque`): a cut through one of those would show
-// the inside of the shape.
+// on tree pages alone or on tree pages and level faces (a tree level), whose triangles all face
+// outward and whose triangles without a twin lie on opaque pages (tree page k is layer k − 1 of
+// `opaque`) or are level faces above the cut: a cut through one of those would show the inside
+// of the shape.
 std::vector<uint8_t> closed_shapes(std::span<const uint8_t> built_closed, std::span<const ShapeMarks> marks,
                                    std::span<const ShapeSides> sides, const std::vector<bool>& opaque);
 

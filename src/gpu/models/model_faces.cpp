@@ -445,8 +445,9 @@ uint64_t ranges_turned_away(const ShapeFaces& faces, const glm::mat4& model, con
 
 bool culls_back_faces(const ActorPose& pose, ModelPages pages, const ModelGeometry& geometry) {
     const uint32_t shape = pose.tags.y;
-    return pages == ModelPages::TreePage && shape < geometry.closed.size() && geometry.closed[shape] != 0 &&
-           pose.tint.w >= 1.0f && glm::determinant(glm::mat3(pose.model)) > 0.0f;
+    return (pages == ModelPages::TreePage || pages == ModelPages::Animated) &&
+           shape < geometry.closed.size() && geometry.closed[shape] != 0 && pose.tint.w >= 1.0f &&
+           glm::determinant(glm::mat3(pose.model)) > 0.0f;
 }
 
 std::optional<FaceMotion> face_motion(const ActorPose& pose, uint8_t shape_weights, bool foot_down) {

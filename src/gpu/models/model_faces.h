@@ -73,8 +73,8 @@ std::vector<uint32_t> order_for_vertex_fetch(std::vector<uint32_t>& indices, con
                                              size_t vertex_count);
 
 // Whether a part drawn on page path `pages` of the camera's model passes is drawn culling its
-// back faces: a closed shape on the tree-page path, unless its matrix mirrors it (turning its
-// front faces away) or its tint alpha below 1 cuts it away a share of pixels at a time.
+// back faces: a closed shape on the tree-page or animated-page path, unless its matrix mirrors it (turning
+// its front faces away) or its tint alpha below 1 cuts it away a share of pixels at a time.
 bool culls_back_faces(const ActorPose& pose, ModelPages pages, const ModelGeometry& geometry);
 
 // How far the vertex module may move the vertices of one instance from where its matrix puts

@@ -315,18 +315,22 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
             const models::OrganicShape& s = shape_at(n);
             packed.clear();
             std::optional<ShapeMarks> marks;
+            bool tree_only = true;  // every vertex on a tree page or a level face
             uint8_t weights = 0;
             for (const models::ShapeVertex& v : s.vertices) {
                 packed.push_back(pack_shape_vertex(v.position, v.normal, v.uv, v.shade));
                 const ShapeMarks m = vertex_marks(packed.back().normal[3]);
                 marks = !marks || *marks == m ? m : ShapeMarks::Mixed;
+                tree_only = tree_only && (m == ShapeMarks::TreePage || m == ShapeMarks::LevelMark);
                 weights |= vertex_weights(packed.back());
                 image.cuts[n].add(packed.back());
             }
             image.marks[n] = marks.value_or(ShapeMarks::Figure);
             image.weights[n] = weights;
-            // Only parts on the tree pages alone may be drawn without their back faces.
-            if (image.marks[n] == ShapeMarks::TreePage) image.sides[n] = shape_sides(s, packed);
+            // Only parts on the tree pages alone, or on tree pages and level faces (a tree level),
+            // may be drawn without their back faces.
+            if (tree_only && (image.marks[n] == ShapeMarks::TreePage || image.marks[n] == ShapeMarks::Mixed))
+                image.sides[n] = shape_sides(s, packed);
             welded[n] = weld_vertices(packed);
             // A shape that may be drawn culling its back faces is sorted by face direction, so
             // that a draw can leave out the directions turned away from the eye.

@@ -65,8 +65,8 @@ struct ModelGeometryImage {
     std::vector<ShapeMarks> marks;   // entry n: the tree marks of shape n's vertices
     std::vector<uint8_t> weights;    // entry n: the shape_weighs bits of shape n's vertices
     std::vector<ShapeCut> cuts;      // entry n: what shape n's vertices tell of its cut
-    // Entry n: how shape n's triangles face (`shape_sides`), for a shape on the tree pages alone;
-    // no shape else faces outward.
+    // Entry n: how shape n's triangles face (`shape_sides`), for a shape on the tree pages alone
+    // or on tree pages and level faces (a tree level); no shape else faces outward.
     std::vector<ShapeSides> sides;
     // The face-direction ranges of the shapes on the tree pages alone whose triangles all face
     // outward (the shapes that may be drawn culling their back faces), and entry n: where shape

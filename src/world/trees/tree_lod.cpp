@@ -10,9 +10,12 @@
 namespace mf::world {
 namespace {
 
-constexpr float kFirstSight = 0.75f;
-constexpr float kCoarser = 0.6759379f;
-constexpr float kFiner = 0.83217704f;
+// A level whose error stays below a pixel of the current view draws no pixel differently enough
+// to show: a tree first seen takes the coarsest such level. Around that a band keeps a tree at the
+// boundary from flipping back and forth: coarser only below 0.90 px, finer only past 1.11 px.
+constexpr float kFirstSight = 1.0f;
+constexpr float kCoarser = 0.9012505f;
+constexpr float kFiner = 1.1095694f;
 constexpr uint32_t kForgetAfter = 89;
 constexpr uint32_t kRestartAfter = 2;
 // What one filled cell on the way out lets through.

@@ -69,8 +69,9 @@ struct TreeLodChoice {
 };
 
 // The level (0..3) of the tree `key` at `distance` metres, from the error sizes of levels 1..3
-// (metres), at clock `time`; the state must be locked. `tree_lod_override` forces its level at
-// once without touching the state.
+// (metres), at clock `time`: the coarsest level whose error stays below a pixel of the view, with
+// a band around it so that a tree at the boundary keeps its level; the state must be locked.
+// `tree_lod_override` forces its level at once without touching the state.
 TreeLodChoice choose_tree_lod(TreeLodState& state, std::pair<int32_t, int32_t> key,
                               std::array<float, 3> errors, float distance, float time);
 

@@ -224,7 +224,8 @@ std::optional<uint16_t> tree_lod_shape(uint16_t id, float detail, float scale) {
     if (!entry) return std::nullopt;
     const TreeModel& row = tree_model(entry->species);
     const std::array<float, 3>& e = tree_detail_errors(entry->species, entry->variant);
-    const uint8_t w = tree_lod_step({e[0] * scale, e[1] * scale, e[2] * scale}, detail, 0.75f);
+    // A stand-in whose error stays below `detail` (a pixel or a shadow texel there) shows nothing more.
+    const uint8_t w = tree_lod_step({e[0] * scale, e[1] * scale, e[2] * scale}, detail, 1.0f);
     const uint16_t c = uint16_t(row.detail_base + 4 * entry->variant);
     uint16_t d = entry->is_detail ? uint16_t(c + 3) : uint16_t(row.shape_base + 2 * entry->variant);
     for (uint8_t f = 1; f <= w; ++f) {

@@ -2,13 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
+#include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 #include <initializer_list>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "gpu/frame/texture.h"
+#include "gpu/models/model_geometry.h"
+#include "models/animated.h"
+#include "models/trees/tree_bake.h"
+#include "world/trees/tree_models.h"
 
 namespace mf::gpu {
 namespace {
@@ -80,14 +90,53 @@ TEST(ModelCut, AShapeIsUncutOnlyOnOpaqueTreePagesAlone) {
         EXPECT_EQ(uncut[i], cases[i].uncut) << "case " << i;
 }
 
+// A level-face vertex (mark 127) whose alpha, its first texture coordinate, is `alpha` (unit
+// form) or a half value (`unit` clear).
+ModelVertex level_face(uint16_t alpha, bool unit = true) {
+    ModelVertex v = marked(127);
+    v.uv_form = unit ? 1 : 0;
+    v.uv[0] = alpha;
+    return v;
+}
+
 TEST(ModelCut, OnlyTreePageVerticesNameAPage) {
     ShapeCut cut;
-    for (int8_t mark : {int8_t{0}, int8_t{-3}, int8_t{120}, int8_t{127}})
+    for (int8_t mark : {int8_t{0}, int8_t{-3}, int8_t{120}})
         cut.add(marked(mark));
+    cut.add(level_face(65535));
     EXPECT_EQ(cut.pages, (std::array<uint64_t, 2>{0, 0}));
     cut.add(marked(5));
     cut.add(marked(64));
     EXPECT_EQ(cut.pages, (std::array<uint64_t, 2>{uint64_t{1} << 5, 1}));
+}
+
+// The surface cuts a fragment below one half: a level face at 32768 / 65535 shows, one a step
+// lower never does; a level alpha not in unit form is not known to show. Other marks never count.
+TEST(ModelCut, ALevelFaceBelowHalfAlphaIsFaint) {
+    struct Case {
+        ModelVertex vertex;
+        bool faint;
+    };
+    ModelVertex figure = marked(0);
+    figure.uv_form = 1;
+    figure.uv[0] = 0;
+    ModelVertex page = marked(5);
+    page.uv_form = 1;
+    page.uv[0] = 0;
+    const Case cases[] = {
+        {level_face(65535), false},
+        {level_face(32768), false},
+        {level_face(32767), true},
+        {level_face(0), true},
+        {level_face(65535, false), true},
+        {figure, false},
+        {page, false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ShapeCut cut;
+        cut.add(cases[i].vertex);
+        EXPECT_EQ(cut.faint_level, cases[i].faint) << "case " << i;
+    }
 }
 
 // One quad of a shape: corners p0..p3 turned counter-clockwise about `normal` when `front`, the
@@ -151,15 +200,17 @@ TEST(ModelCut, SidesFindTheTwinOfEachTriangleAndItsTurn) {
     }
 }
 
-// A shape may drop its back faces only when built closed, on tree pages alone, facing outward,
-// with its lone triangles on opaque pages.
+// A shape may drop its back faces only when built closed, on tree pages alone or on tree pages and
+// level faces (a tree level), facing outward, with its lone triangles on opaque pages or level
+// faces that show.
 TEST(ModelCut, AShapeIsClosedOnlyWhenNoBackFaceCanShow) {
     std::vector<bool> opaque(70, true);
     opaque[1] = false;  // tree page 2 is cut
-    auto lone = [](std::initializer_list<int8_t> pages) {
+    auto lone = [](std::initializer_list<int8_t> pages, std::optional<uint16_t> level = std::nullopt) {
         ShapeCut cut;
         for (int8_t p : pages)
             cut.add(marked(p));
+        if (level) cut.add(level_face(*level));
         return cut;
     };
     struct Case {
@@ -174,7 +225,13 @@ TEST(ModelCut, AShapeIsClosedOnlyWhenNoBackFaceCanShow) {
         {1, ShapeMarks::TreePage, {true, lone({1, 2})}, 0},
         {1, ShapeMarks::TreePage, {false, {}}, 0},
         {0, ShapeMarks::TreePage, {true, {}}, 0},
-        {1, ShapeMarks::Mixed, {true, {}}, 0},
+        {1, ShapeMarks::Mixed, {true, lone({1}, 65535)}, 1},
+        {1, ShapeMarks::Mixed, {true, lone({1}, 32767)}, 0},
+        {1, ShapeMarks::Mixed, {true, lone({1, 2}, 65535)}, 0},
+        {1, ShapeMarks::Mixed, {false, lone({1}, 65535)}, 0},
+        {0, ShapeMarks::Mixed, {true, lone({1}, 65535)}, 0},
+        {1, ShapeMarks::TreePage, {true, lone({1}, 32767)}, 0},
+        {1, ShapeMarks::LevelMark, {true, lone({}, 65535)}, 0},
         {1, ShapeMarks::Figure, {true, {}}, 0},
     };
     std::vector<uint8_t> built;
@@ -189,6 +246,100 @@ TEST(ModelCut, AShapeIsClosedOnlyWhenNoBackFaceCanShow) {
     ASSERT_EQ(closed.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(closed[i], cases[i].closed) << "case " << i;
+}
+
+// The nearest hit of the line from `from` along `dir` on each side of the triangles of `shape`: the
+// smallest distance to a triangle turned toward `from` (counter-clockwise seen from there) and to
+// one turned away.
+struct Hits {
+    double front = 1e30;
+    double back = 1e30;
+};
+Hits nearest_hits(const models::OrganicShape& shape, const glm::dvec3& from, const glm::dvec3& dir) {
+    Hits h;
+    auto at = [&](uint32_t k) {
+        const auto& p = shape.vertices[k].position;
+        return glm::dvec3(p[0], p[1], p[2]);
+    };
+    for (size_t t = 0; t + 2 < shape.indices.size(); t += 3) {
+        const glm::dvec3 a = at(shape.indices[t]), b = at(shape.indices[t + 1]), c = at(shape.indices[t + 2]);
+        const glm::dvec3 e1 = b - a, e2 = c - a;
+        const glm::dvec3 p = glm::cross(dir, e2);
+        const double det = glm::dot(e1, p);
+        if (std::abs(det) < 1e-14) continue;
+        const glm::dvec3 s = from - a;
+        const double u = glm::dot(s, p) / det;
+        if (u < 0.0 || u > 1.0) continue;
+        const glm::dvec3 q = glm::cross(s, e1);
+        const double v = glm::dot(dir, q) / det;
+        if (v < 0.0 || u + v > 1.0) continue;
+        const double d = glm::dot(e2, q) / det;
+        if (d <= 0.0) continue;
+        // det > 0: the line meets the triangle's front side (its corners turn counter-clockwise).
+        double& side = det > 0.0 ? h.front : h.back;
+        side = std::min(side, d);
+    }
+    return h;
+}
+
+// The tree levels (the upper tree with its root as blocks) are drawn culling their back faces: on
+// tree pages and level faces alone, facing outward, no level face cut away, and seen from outside
+// along any line the first face met turns its front to the eye. (Where the root blocks run into
+// the trunk, or a branch into the next, faces end inside the other volume rather than meeting
+// edge to edge, and merged level quads meet smaller ones part way along an edge; so the lines are
+// what is checked, as the eye sees them.)
+TEST(ModelCut, TreeLevelsShowOnlyTheirFrontFacesFromOutside) {
+    const std::vector<models::OrganicShape>& shapes = models::shape_atlas().shapes;
+    auto image = pack_model_geometry(shapes);
+    ASSERT_TRUE(image.has_value()) << image.error().chain();
+    const std::vector<uint8_t> built =
+        models::tree_built_shapes(models::animated_models(), models::first_shape_ids(), image->ranges.size());
+    const std::vector<uint8_t> closed =
+        closed_shapes(built, image->marks, image->sides, std::vector<bool>(128, true));
+    // Slightly off the axes, so that lines run through faces rather than along their edges.
+    const std::array<glm::dvec3, 6> directions{glm::dvec3{1, 0.137, 0.071}, {-1, 0.093, -0.121},
+                                               {0.113, 1, 0.067},           {-0.079, -1, 0.131},
+                                               {0.061, -0.127, 1},          {0.141, 0.089, -1}};
+    constexpr int kLines = 14;  // a side of the grid of lines over the shape's extent
+    size_t levels = 0;
+    for (size_t n = 1; n <= shapes.size(); ++n) {
+        if (!world::tree_level_root(uint16_t(n))) continue;
+        ++levels;
+        SCOPED_TRACE("shape " + std::to_string(n));
+        const models::OrganicShape& s = shapes[n - 1];
+        EXPECT_EQ(image->marks[n], ShapeMarks::Mixed);
+        EXPECT_TRUE(image->sides[n].outward);
+        EXPECT_FALSE(image->sides[n].lone.faint_level);
+        EXPECT_EQ(closed[n], 1);
+        glm::dvec3 lo(1e30), hi(-1e30);
+        for (const models::ShapeVertex& v : s.vertices)
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], double(v.position[size_t(a)]));
+                hi[a] = std::max(hi[a], double(v.position[size_t(a)]));
+            }
+        const glm::dvec3 centre = 0.5 * (lo + hi);
+        const double reach = glm::length(hi - lo);
+        size_t hit = 0, back_first = 0;
+        for (const glm::dvec3& d : directions) {
+            const glm::dvec3 dir = glm::normalize(d);
+            const glm::dvec3 side = glm::normalize(
+                glm::cross(dir, std::abs(dir.y) < 0.9 ? glm::dvec3(0, 1, 0) : glm::dvec3(1, 0, 0)));
+            const glm::dvec3 up = glm::cross(side, dir);
+            for (int i = 0; i < kLines; ++i)
+                for (int j = 0; j < kLines; ++j) {
+                    const double x = ((i + 0.5) / kLines - 0.5) * reach,
+                                 y = ((j + 0.5) / kLines - 0.5) * reach;
+                    const glm::dvec3 from = centre - dir * reach + side * x + up * y;
+                    const Hits h = nearest_hits(s, from, dir);
+                    if (h.front >= 1e30 && h.back >= 1e30) continue;
+                    ++hit;
+                    if (h.back < h.front - 1e-6 * reach) ++back_first;
+                }
+        }
+        EXPECT_GT(hit, 0u);
+        EXPECT_EQ(back_first, 0u) << "of " << hit << " lines";
+    }
+    EXPECT_GT(levels, 0u);
 }
 
 }  // namespace

@@ -646,5 +646,34 @@ TEST(ModelFaces, PackedShapesDrawTheSameTrianglesEachOnceWithTheSameWinding) {
     EXPECT_EQ(corners_facing(*faces, kNoDirection, false), 8u * 3u);
 }
 
+// A part drops its back faces only on a closed shape, on the tree-page path or the animated-page
+// one (the tree levels), at full tint alpha (a dissolve's share cuts it) and not mirrored.
+TEST(ModelFaces, APartCullsBackFacesOnlyOnAClosedShapeOfATreePath) {
+    ModelGeometry g;
+    g.closed = {0, 1, 0};
+    struct Case {
+        uint32_t shape;
+        ModelPages pages;
+        float alpha;
+        float mirror;  // the x scale of the part's matrix
+        bool culls;
+    };
+    const Case cases[] = {
+        {1, ModelPages::TreePage, 1.0f, 1.0f, true},   {1, ModelPages::Animated, 1.0f, 1.0f, true},
+        {1, ModelPages::LevelMark, 1.0f, 1.0f, false}, {1, ModelPages::Figure, 1.0f, 1.0f, false},
+        {1, ModelPages::Any, 1.0f, 1.0f, false},       {2, ModelPages::Animated, 1.0f, 1.0f, false},
+        {3, ModelPages::Animated, 1.0f, 1.0f, false},  {1, ModelPages::Animated, 0.99f, 1.0f, false},
+        {1, ModelPages::Animated, 1.0f, -1.0f, false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        ActorPose pose{};
+        pose.model = glm::scale(glm::mat4(1.0f), glm::vec3(c.mirror, 1.0f, 1.0f));
+        pose.tint = {1.0f, 1.0f, 1.0f, c.alpha};
+        pose.tags = {0, c.shape, 0, 0};
+        EXPECT_EQ(culls_back_faces(pose, c.pages, g), c.culls) << "case " << i;
+    }
+}
+
 }  // namespace
 }  // namespace mf::gpu

@@ -18,7 +18,7 @@ constexpr std::array<float, 3> kErrors{0.01f, 0.02f, 0.04f};
 constexpr std::pair<int32_t, int32_t> kKey{3, -7};
 
 // The distance at which a metre of error spans `pixels` of the default pixel size: the level
-// rules compare errors with 0.75, 0.676 and 0.832 of the pixel size.
+// rules compare errors with 1, 0.901 and 1.110 of the pixel size.
 float at_ratio(float ratio) {
     return kErrors[0] / ratio / kDefaultTreePixelAngle;
 }
@@ -35,19 +35,19 @@ struct Step {
 TEST(TreeLod, ChoosesWithHysteresisAndCrossFades) {
     TreeLodState state;
     const Step steps[] = {
-        // First sight: level 1 once e0 is below 0.75 p, though the strict rule would say 0.
-        {0.70f, 0.0f, false, 1, 1, 1.0f},
-        // Known tree: stays coarse until e0 passes 0.832 p.
-        {0.70f, 1.0f, false, 1, 1, 1.0f},
-        {0.80f, 2.0f, false, 1, 1, 1.0f},
-        {0.85f, 3.0f, true, 1, 0, 0.0f},
+        // First sight: level 1 once e0 is below a pixel, though the strict rule would say 0.
+        {0.99f, 0.0f, false, 1, 1, 1.0f},
+        // Known tree: stays coarse until e0 passes 1.110 p.
+        {0.95f, 1.0f, false, 1, 1, 1.0f},
+        {1.10f, 2.0f, false, 1, 1, 1.0f},
+        {1.12f, 3.0f, true, 1, 0, 0.0f},
         // No change while the 0.4 s fade runs.
         {0.50f, 3.2f, true, 1, 0, 0.5f},
-        // Finer now; coarser again only when e0 is below 0.676 p.
-        {0.70f, 4.0f, false, 0, 0, 1.0f},
-        {0.66f, 5.0f, true, 0, 1, 0.0f},
+        // Finer now; coarser again only when e0 is below 0.901 p.
+        {0.91f, 4.0f, false, 0, 0, 1.0f},
+        {0.89f, 5.0f, true, 0, 1, 0.0f},
         // A fade whose start lies after the clock counts as long past.
-        {0.60f, 1.0f, false, 1, 1, 1.0f},
+        {0.80f, 1.0f, false, 1, 1, 1.0f},
     };
     for (const Step& s : steps) {
         auto lock = lock_tree_lod_state(state);
@@ -63,6 +63,8 @@ TEST(TreeLod, ChoosesWithHysteresisAndCrossFades) {
         auto lock = lock_tree_lod_state(fresh);
         EXPECT_EQ(choose_tree_lod(fresh, kKey, kErrors, 1.0e6f, 0.0f).level, 3);
         EXPECT_EQ(choose_tree_lod(fresh, {0, 0}, kErrors, std::nanf(""), 0.0f).level, 0);
+        // First sight just past a pixel of error: the full tree.
+        EXPECT_EQ(choose_tree_lod(fresh, {0, 1}, kErrors, at_ratio(1.02f), 0.0f).level, 0);
     }
 }
 
@@ -70,7 +72,7 @@ TEST(TreeLod, TheViewsPixelSizeSetsTheLevels) {
     // Until a frame stores its pixel size the default one holds; a pixel three times larger lets
     // a tree a third as far off reach the same level; sizes that are not positive are not stored.
     ASSERT_TRUE(tree_pixel_angle() == 0.0f || tree_pixel_angle() == kDefaultTreePixelAngle);
-    const float d = at_ratio(0.7f);
+    const float d = at_ratio(0.95f);
     {
         TreeLodState state;
         auto lock = lock_tree_lod_state(state);
@@ -94,25 +96,25 @@ TEST(TreeLod, OverrideRestartsAndForgetting) {
     TreeLodState state;
     {
         auto lock = lock_tree_lod_state(state);
-        EXPECT_EQ(choose_tree_lod(state, kKey, kErrors, at_ratio(0.7f), 0.0f).level, 1);
+        EXPECT_EQ(choose_tree_lod(state, kKey, kErrors, at_ratio(0.95f), 0.0f).level, 1);
     }
     // The override answers at once, not fading, and leaves the memory alone.
     set_tree_lod_override(3);
     {
         auto lock = lock_tree_lod_state(state);
-        const TreeLodChoice c = choose_tree_lod(state, kKey, kErrors, at_ratio(0.9f), 1.0f);
+        const TreeLodChoice c = choose_tree_lod(state, kKey, kErrors, at_ratio(1.2f), 1.0f);
         EXPECT_EQ(c.level, 3);
         EXPECT_FALSE(c.fading);
     }
     set_tree_lod_override(255);
     EXPECT_EQ(state.entries.at(kKey).level, 1);
     // Not chosen for more than two frames: goes at once, not fading, to the level the hysteresis
-    // gives from the level it held (1 here: e0 is still below 0.832 p, though the strict rule says 0).
+    // gives from the level it held (1 here: e0 is still below 1.110 p, though the strict rule says 0).
     for (int i = 0; i < 2; ++i)
         auto lock = lock_tree_lod_state(state);
     {
         auto lock = lock_tree_lod_state(state);
-        const TreeLodChoice c = choose_tree_lod(state, kKey, kErrors, at_ratio(0.7f), 2.0f);
+        const TreeLodChoice c = choose_tree_lod(state, kKey, kErrors, at_ratio(0.95f), 2.0f);
         EXPECT_FALSE(c.fading);
         EXPECT_EQ(c.level, 1);
     }
@@ -134,15 +136,15 @@ TEST(TreeLod, OverrideRestartsAndForgetting) {
     TreeLodState again;
     {
         auto lock = lock_tree_lod_state(again);
-        choose_tree_lod(again, kKey, kErrors, at_ratio(0.7f), 0.0f);
+        choose_tree_lod(again, kKey, kErrors, at_ratio(0.95f), 0.0f);
     }
-    // Restarts from each held level: finer only past 0.832 p, coarser below 0.676 p.
+    // Restarts from each held level: finer only past 1.110 p, coarser below 0.901 p.
     struct Restart {
         uint8_t held;
         float ratio;
         uint8_t level;
     };
-    const Restart restarts[] = {{1, 0.7f, 1}, {1, 0.85f, 0}, {0, 0.7f, 0}, {0, 0.6f, 1}, {3, 0.7f, 1}};
+    const Restart restarts[] = {{1, 1.10f, 1}, {1, 1.12f, 0}, {0, 0.91f, 0}, {0, 0.89f, 1}, {3, 0.95f, 1}};
     for (const Restart& r : restarts) {
         again.entries.at(kKey) = TreeLodEntry{r.held, r.held, 0.0f, false, again.frame};
         for (int i = 0; i < 2; ++i)
@@ -159,7 +161,7 @@ TEST(TreeLod, OverrideRestartsAndForgetting) {
         auto skipped = lock_tree_lod_state(again);
         skipped.unlock();
         auto lock = lock_tree_lod_state(again);
-        const TreeLodChoice c = choose_tree_lod(again, kKey, kErrors, at_ratio(0.9f), 2.0f);
+        const TreeLodChoice c = choose_tree_lod(again, kKey, kErrors, at_ratio(1.2f), 2.0f);
         EXPECT_TRUE(c.fading);
         EXPECT_EQ(c.level, 1);
         EXPECT_NEAR(c.fraction, 0.25f, 1e-5f);

@@ -199,9 +199,15 @@ TEST(TreeDetailShapes, SubstitutionFollowsErrorsAndCosts) {
     for (uint16_t i = 0; i < 3; ++i)
         if (uint64_t(tree_shape_cost(uint16_t(c + i))) * 10 < uint64_t(tree_shape_cost(expect)) * 9)
             expect = uint16_t(c + i);
-    const float past = e[2] / 0.75f * 1.01f;
+    const float past = e[2] * 1.01f;
     EXPECT_EQ(tree_lod_shape(main, past, 1.0f), expect);
     EXPECT_NE(expect, main);
+    // Just short of the last error the third step is not allowed: the lighter of the first two.
+    uint16_t two = main;
+    for (uint16_t i = 0; i < 2; ++i)
+        if (uint64_t(tree_shape_cost(uint16_t(c + i))) * 10 < uint64_t(tree_shape_cost(two)) * 9)
+            two = uint16_t(c + i);
+    EXPECT_EQ(tree_lod_shape(main, e[2] * 0.99f, 1.0f), two);
     // Twice the size needs twice the factor for the same step.
     EXPECT_EQ(tree_lod_shape(main, past, 2.0f), tree_lod_shape(main, past * 0.5f, 1.0f));
     EXPECT_EQ(tree_lod_shape(main, 2.0f * past, 2.0f), expect);
