@@ -1,7 +1,7 @@
 #pragma once
 // The rows of the tick table. Each system declares its own stages (game/core/stage.h) from its own
 // folder, and the tick builds the one order of the stages across systems from the marks the rows
-// follow. A step may still take the whole Game (`glue_row`), though no system's row does now.
+// follow.
 #include <functional>
 #include <memory>
 #include <span>
@@ -18,21 +18,6 @@
 namespace mf::game {
 
 struct Game;
-
-// A step of the glue, on the whole Game.
-using GlueStep = Flow (*)(Game&, world::World&, FrameInput&);
-
-namespace stage_detail {
-template <GlueStep Step>
-Flow run_glue(void* game, TickContext& tick) {
-    return Step(*static_cast<Game*>(game), tick.world, tick.input);
-}
-}  // namespace stage_detail
-
-template <GlueStep Step>
-constexpr TickRow glue_row(std::string_view mark, std::string_view after) {
-    return {mark, after, &stage_detail::run_glue<Step>, &kStateKind<Game>};
-}
 
 // Each system's own rows and notice handlers, named by its line of the table of systems
 // (game/game_states.h), the empty list of a system whose stages all still run in the glue, and that

@@ -271,7 +271,7 @@ TEST(GameTick, AHoldOnThePlayerRunsItsStagesInPlaceOfTheWalk) {
 Flow idle_step(TickContext&) {
     return Flow::Next;
 }
-Flow idle_glue(Game&, world::World&, FrameInput&) {
+Flow idle_on_avatar(AvatarState&, TickContext&) {
     return Flow::Next;
 }
 
@@ -323,8 +323,8 @@ TEST(GameTick, RowsAnchorEachStageInTheOneOrder) {
         {{{.mark = "advance_later", .after = "update_aim"}},
          {},
          "\"advance_later\" has no step and names no owner"},
-        // A list without a state of its own may not carry a step on the whole game.
-        {{glue_row<idle_glue>("advance_dial", "update_aim")},
+        // A list without a state of its own may not carry a step on a system's state.
+        {{row<idle_on_avatar>("advance_dial", "update_aim")},
          {},
          "\"advance_dial\" takes another state than its system's"},
     };
