@@ -30,6 +30,12 @@ Box3 far_dropped_box(Box3 box, const std::array<float, 3>& eye, float curvature)
 
 namespace {
 
+// Whether a chunk `dx`, `dz` chunks from the focus lies in the near chunks' cover of radius
+// `cover_radius`: the disc the streaming keeps, dx² + dz² ≤ r(r + 1).
+bool in_cover(int64_t dx, int64_t dz, int32_t cover_radius) {
+    return dx * dx + dz * dz <= int64_t(cover_radius) * (cover_radius + 1);
+}
+
 uint64_t next_far_tile_serial() {
     static std::atomic<uint64_t> serial{0};
     return ++serial;
@@ -355,7 +361,7 @@ bool far_box_under_cover(const Box3& box, int32_t focus_cx, int32_t focus_cz, in
     };
     const int64_t dx = farthest(box.min[0], box.max[0], focus_cx);
     const int64_t dz = farthest(box.min[2], box.max[2], focus_cz);
-    return dx * dx + dz * dz <= int64_t(cover_radius) * (cover_radius + 1);
+    return in_cover(dx, dz, cover_radius);
 }
 
 bool far_group_under_cover(const Box3& box, size_t group, int32_t focus_cx, int32_t focus_cz,
@@ -381,7 +387,7 @@ bool far_group_under_cover(const Box3& box, size_t group, int32_t focus_cx, int3
     const auto [z0, z1] = chunks(box.min[2], box.max[2], shift[1]);
     const int64_t dx = std::max(std::abs(x0 - focus_cx), std::abs(x1 - focus_cx));
     const int64_t dz = std::max(std::abs(z0 - focus_cz), std::abs(z1 - focus_cz));
-    return dx * dx + dz * dz <= int64_t(cover_radius) * (cover_radius + 1);
+    return in_cover(dx, dz, cover_radius);
 }
 
 bool far_block_shows(const FarTileBlocks& blocks, size_t group, size_t block, const std::array<float, 3>& eye,
@@ -515,8 +521,7 @@ std::vector<std::pair<uint32_t, uint32_t>> far_seam_draws(std::span<const world:
     std::vector<std::pair<uint32_t, uint32_t>> out;
     if (cover_radius < 0) return out;
     auto covered = [&](int32_t cx, int32_t cz) {
-        const int64_t dx = int64_t(cx) - focus_cx, dz = int64_t(cz) - focus_cz;
-        return dx * dx + dz * dz <= int64_t(cover_radius) * (cover_radius + 1);
+        return in_cover(int64_t(cx) - focus_cx, int64_t(cz) - focus_cz, cover_radius);
     };
     constexpr std::array<std::array<int32_t, 2>, 4> offsets{{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}};
     constexpr std::array<size_t, 4> face_of_side{0, 1, 4, 5};
@@ -608,7 +613,7 @@ bool far_box_beyond_cover(const Box3& box, int32_t focus_cx, int32_t focus_cz, i
         return std::clamp<int64_t>(focus, a, b) - focus;
     };
     const int64_t dx = nearest(x0, x1, focus_cx), dz = nearest(z0, z1, focus_cz);
-    return dx * dx + dz * dz > int64_t(cover_radius) * (cover_radius + 1);
+    return !in_cover(dx, dz, cover_radius);
 }
 
 bool far_tile_beyond_cover(const FarTileGpu& tile, const world::FarVoxelKey& key, int32_t focus_cx,
@@ -692,10 +697,8 @@ std::vector<FarGroundSquare> near_ground_squares(const std::map<world::ChunkKey,
                                                  int32_t focus_cx, int32_t focus_cz, int32_t cover_radius) {
     std::vector<FarGroundSquare> out;
     if (cover_radius < 0) return out;
-    const int64_t reach = int64_t(cover_radius) * (cover_radius + 1);
     for (const auto& [key, chunk] : chunks) {
-        const int64_t dx = int64_t(key.cx) - focus_cx, dz = int64_t(key.cz) - focus_cz;
-        if (dx * dx + dz * dz > reach) continue;
+        if (!in_cover(int64_t(key.cx) - focus_cx, int64_t(key.cz) - focus_cz, cover_radius)) continue;
         for (size_t c = 0; c < chunk.opaque_tops.size(); ++c) {
             if (!(chunk.opaque_tops[c] > kNoOpaqueTop)) continue;
             const float x0 = float(int64_t(key.cx) * world::kChunkSize + int64_t(c % 3) * kOpaqueCellSide);
