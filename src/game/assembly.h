@@ -173,11 +173,6 @@ std::pair<std::string, bool> give_gun_command(Game& game, Slot item);
 // What the energy effects builder reads of the game besides the weapons' state (the weapons draw
 // their pieces with it, `energy_parts`).
 EnergyVfxView energy_vfx_view(const Game& game);
-// One tick of the melee swing under way, or the start of the queued one: its clock at the
-// weapon's speed, the swing sound before the strike, the strike on the beasts, creatures and
-// remains in the arc (with the opening of a paired finish on a killing blow), the hit-stop, and
-// the chaining of the queued swing.
-void melee_step(Game& game, const world::World& world);
 
 // --- spacecraft
 

@@ -309,13 +309,12 @@ struct GameRideReach final : RideReach {
     void mend_boat(size_t index) override { mf::game::mend_boat(game.ships.boats[index]); }
 };
 
-// The weapons' eye and swing and the surroundings' belt rock, as the game steps them.
+// The weapons' eye and the surroundings' belt rock, as the game steps them.
 struct GameArmsReach final : ArmsReach {
     Game& game;
     const world::World& world;
     GameArmsReach(Game& game, const world::World& world) : game(game), world(world) {}
     glm::vec3 eye() override { return eye_position(game); }
-    void melee_step() override { mf::game::melee_step(game, world); }
     void touch_asteroid(bool use_held) override { mf::game::touch_asteroid(game, use_held); }
 };
 

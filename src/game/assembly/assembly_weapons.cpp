@@ -49,7 +49,6 @@
 #include "game/weapons/guns/gun_draw.h"
 #include "game/weapons/guns/gun_hold.h"
 #include "game/weapons/guns/guns.h"
-#include "game/weapons/melee.h"
 #include "game/weapons/shot_impacts.h"
 #include "game/weapons/shot_strikes.h"
 #include "models/posing.h"
@@ -134,40 +133,6 @@ std::pair<std::string, bool> give_gun_command(Game& game, Slot item) {
     return {gun_given_line(*gun, item), false};
 }
 
-namespace {
-
-// Where the melee strike comes from: the chest, no lower than a quicksand's hold lets it.
-glm::vec3 melee_strike_origin(const Game& game) {
-    glm::vec3 p = game.player.position + glm::vec3(0.0f, 0.88f, 0.0f);
-    if (game.avatar.quicksand.state != 2) p.y = std::max(p.y, game.avatar.quicksand.anchor.y + 0.45f);
-    return p;
-}
-
-// The strike of a melee blow on the beasts, creatures and remains in the arc, with the rewards of
-// what it kills; a killing blow on a beast may open a paired finish, which stops the player and
-// the hands. True when it hit.
-bool melee_strike(Game& game, const world::World& world, const MeleeBlow& blow) {
-    GameKillRewards rewards = kill_rewards(game);
-    const MeleeStrike strike = melee_strike_in_front(
-        game.creatures, game.events, game.effects, game.player, world, blow, melee_strike_origin(game),
-        eye_position(game), look_direction(game.player), game.hands.finish_hold == 1, game.clock, rewards);
-    if (const auto& f = strike.finish) {
-        const uint32_t counter = game.hands.finish_counts[f->kind]++;
-        const Finish opened =
-            open_paired_finish(f->beast_id, f->kind, counter, static_cast<uint16_t>(blow.item), f->aim,
-                               f->yaw, f->beast_yaw, f->health, f->distance, f->radius, std::nullopt);
-        game.player.velocity = glm::vec3(0.0f);
-        game.hands.use_target = -1;
-        game.hands.use_progress = 0;
-        game.hands.prop_hit.active = 0;
-        game.player.paired_finish =
-            choose_finish_side(world, opened, game.player.position + glm::vec3(0.0f, 1.26f, 0.0f));
-    }
-    return strike.hit;
-}
-
-}  // namespace
-
 EnergyVfxView energy_vfx_view(const Game& game) {
     const Slot held = held_item(game.items, game.player.mode);
     // The effects start at the weapon as drawn this frame.
@@ -175,18 +140,6 @@ EnergyVfxView energy_vfx_view(const Game& game) {
             fires_from_fist(game.player, held)
                 ? figure_muzzle_point(avatar_item_frame(game), held)
                 : energy_muzzle_point(game.weapons, game.player, held, game.avatar.speed)};
-}
-
-void melee_step(Game& game, const world::World& world) {
-    HandsState& hands = game.hands;
-    const bool melee_held = is_melee_weapon(held_item(game.items, game.player.mode));
-    const SwingFollow next = step_melee_swing(
-        hands.melee_swing, hands.queued_swing, hands.swing_cooldown, melee_held, game.player, game.events,
-        hands.strike_flag, [&](const MeleeBlow& blow) { return melee_strike(game, world, blow); });
-    if (next.start == 255) return;
-    start_swing(hands, game.player, game.events, held_item(game.items, game.player.mode),
-                hand_point(game.player), static_cast<SwingKind>(next.start));
-    if (next.chained && hands.melee_swing.item >= 0) chain_swing(hands.melee_swing, next);
 }
 
 }  // namespace mf::game

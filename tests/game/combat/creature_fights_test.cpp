@@ -10,6 +10,7 @@
 
 #include "base/num.h"
 #include "cue_counts.h"
+#include "game/actions/blows/melee.h"
 #include "game/actions/blows/swings.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/pack_access.h"
@@ -36,8 +37,8 @@
 #include "game/records/items/item_names.h"
 #include "game/records/text.h"
 #include "game/tick.h"
-#include "game/weapons/melee.h"
 #include "game_test_world.h"
+#include "stage_hands.h"
 #include "stage_run.h"
 #include "world/seeds/world_kind.h"
 
@@ -617,7 +618,7 @@ TEST_F(CreatureFights, KillingCutsTakeOffALimb) {
         start_swing(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player),
                     thrust ? SwingKind::Thrust : SwingKind::Crosscut);
         for (int i = 0; i < 120 && g.hands.melee_swing.item != -1; ++i)
-            melee_step(g, w);
+            melee_step(testing::StageHands(g, w).work());
         SCOPED_TRACE(thrust ? "thrust" : "crosscut");
         ASSERT_EQ(g.creatures.creatures[0].state, kDying);
         const auto* flags = severed_flags(g.creatures, 31);

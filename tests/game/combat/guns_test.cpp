@@ -9,6 +9,7 @@
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
+#include "game/actions/blows/melee.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/figure/figure.h"
@@ -32,7 +33,6 @@
 #include "game/weapons/guns/gun_shots.h"
 #include "game/weapons/guns/gun_tail.h"
 #include "game/weapons/guns/reload.h"
-#include "game/weapons/melee.h"
 #include "game/weapons/weapons_camera.h"
 #include "game_test_world.h"
 #include "stage_run.h"
