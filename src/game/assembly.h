@@ -23,8 +23,6 @@
 #include "game/core/gun_carry.h"
 #include "game/core/input.h"
 #include "game/core/reach/gadget_reach.h"
-#include "game/core/reach/kill_reach.h"
-#include "game/core/reach/player_defence.h"
 #include "game/core/reach/strike_services.h"
 #include "game/core/reach/weapon_bearer.h"
 #include "game/items/inventory.h"
@@ -35,6 +33,7 @@
 #include "game/records/saved/world_objects.h"
 #include "game/records/sound_cues.h"
 #include "game/spacecraft/play/rocket_cabin.h"
+#include "game/tick_rows.h"
 #include "game/vehicles/vehicle_frame.h"
 #include "game/weapons/weapons_camera.h"
 #include "models/posed_part.h"
@@ -66,46 +65,6 @@ struct Workbench;
 struct CreaturesState;
 struct HandsState;
 struct ItemsState;
-
-// Where the kills of a game's strikes are rewarded (game/core/kill_reach.h): a creature's kill by
-// the hands with the pack in use (game/actions/kill_loot.h); a beast's defeat is claimed from the
-// creatures and rewarded once by the hands, with a kill, a berry, a chat line and its drops.
-struct GameKillRewards final : KillReach {
-    HandsState& hands;
-    ItemsState& items;
-    CreaturesState& creatures;
-    Events& events;
-    const Player& player;
-    GameKillRewards(HandsState& hands, ItemsState& items, CreaturesState& creatures, Events& events,
-                    const Player& player);
-    void creature(const CreatureKill& kill) override;
-    void beast(uint64_t beast_id, CreatureKind kind) override;
-};
-GameKillRewards kill_rewards(Game& game);
-
-// The player's side of the creatures' blows: the hands' guard and parry flash, the avatar's hurt
-// cooldown and fall, the avatar's hurt through `harm` (the shield, a rowed boat, what a fall
-// stops), the fallen figure as drawn with the item in hand.
-struct AvatarState;
-struct HarmReach;
-struct GamePlayerDefence final : PlayerDefence {
-    HandsState& hands;
-    AvatarState& avatar;
-    Player& player;
-    Events& events;
-    const float& clock;  // the game's clock, read when a fall keeps the pose
-    const ItemsState& items;
-    HarmReach& harm;
-    GamePlayerDefence(HandsState& hands, AvatarState& avatar, Player& player, Events& events,
-                      const float& clock, const ItemsState& items, HarmReach& harm);
-    PlayerGuard guard() override;
-    void flash_parry(float flash) override;
-    float hurt_cooldown() override;
-    void hurt(float damage, glm::vec3 direction) override;
-    std::optional<PlayerFall> fall() override;
-    void mark_fall(FallStyle style, Cause cause) override;
-    void fallen_figure(std::vector<models::PosedPart>& parts) override;
-};
 
 // --- gadgets
 
