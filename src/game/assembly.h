@@ -24,7 +24,6 @@
 #include "game/core/input.h"
 #include "game/core/reach/gadget_reach.h"
 #include "game/core/reach/strike_services.h"
-#include "game/core/reach/weapon_bearer.h"
 #include "game/items/inventory.h"
 #include "game/records/catalogues/creature_kind.h"
 #include "game/records/items/held_kinds.h"
@@ -103,32 +102,12 @@ GadgetDrawView gadget_draw_view(const Game& game);
 
 // --- weapons
 
-// The body that bears the weapons in a game (game/core/reach/weapon_bearer.h): the items' held
-// item and pack, the hands' gun aim and barrel turn, the avatar's carry, footing and body frame.
-struct GameWeaponBearer final : WeaponBearer {
-    Game& game;
-    explicit GameWeaponBearer(Game& game) : game(game) {}
-    Slot held() override;
-    Pockets& pack() override;
-    float& gun_aim() override;
-    float& gun_spin() override;
-    GunCarry carry() override;
-    GunFooting footing() override;
-    glm::mat4 body_frame() override;
-};
-
 // The camera of the frame: the avatar's view with the zoom of the weapon in hand; during a paired
 // finish it steps out beside the pair when there is room for it.
 Camera frame_camera(const Game& game, const world::World& world, float base_fov);
-// How the body carries the weapon in hand: the held item, the hands' aim weight, the avatar's
-// speed and gait, the clock.
-GunCarry gun_carry(const Game& game);
 // The player's eye: the feet plus the eye height and the walk bob (damped by an aimed gun or
 // energy weapon), less the dip of a climb.
 glm::vec3 eye_position(const Game& game);
-// The "/gun" request: the gun into the selected bar slot (in Normal mode added to the pack with
-// min(max(3 × magazine, 6), 64) rounds when they fit); the reply line and whether it is a refusal.
-std::pair<std::string, bool> give_gun_command(Game& game, Slot item);
 // What the energy effects builder reads of the game besides the weapons' state (the weapons draw
 // their pieces with it, `energy_parts`).
 EnergyVfxView energy_vfx_view(const Game& game);

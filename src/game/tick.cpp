@@ -20,6 +20,7 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/avatar_controls.h"
 #include "game/avatar/body_answers.h"
+#include "game/avatar/carry.h"
 #include "game/avatar/condition/condition.h"
 #include "game/avatar/condition/player_harm.h"
 #include "game/avatar/fall/fallen_body.h"
@@ -519,6 +520,28 @@ void Subscribers::operator()(const VehicleAftermath& n) const {
 }
 
 }  // namespace
+
+Slot GameWeaponBearer::held() {
+    return held_item(game.items, game.player.mode);
+}
+Pockets& GameWeaponBearer::pack() {
+    return pack_in_use(game.items, game.player.mode);
+}
+float& GameWeaponBearer::gun_aim() {
+    return game.hands.gun_aim;
+}
+float& GameWeaponBearer::gun_spin() {
+    return game.hands.gun_spin;
+}
+GunCarry GameWeaponBearer::carry() {
+    return gun_carry(game.avatar, held_item(game.items, game.player.mode), game.hands.gun_aim, game.clock);
+}
+GunFooting GameWeaponBearer::footing() {
+    return gun_footing(game.avatar);
+}
+glm::mat4 GameWeaponBearer::body_frame() {
+    return body_frame_of(game.player, game.avatar, game.clock);
+}
 
 GameKillRewards::GameKillRewards(HandsState& hands, ItemsState& items, CreaturesState& creatures,
                                  Events& events, const Player& player)

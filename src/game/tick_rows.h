@@ -13,6 +13,7 @@
 #include "game/core/core_fwd.h"
 #include "game/core/notice_handlers.h"
 #include "game/core/reach/kill_reach.h"
+#include "game/core/reach/weapon_bearer.h"
 #include "game/core/stage.h"
 #include "game/game_states.h"
 #include "world/stream/world_fwd.h"
@@ -96,6 +97,20 @@ struct GameKillRewards final : KillReach {
                     const Player& player);
     void creature(const CreatureKill& kill) override;
     void beast(uint64_t beast_id, CreatureKind kind) override;
+};
+
+// The body that bears the weapons in a game (game/core/reach/weapon_bearer.h): the items' held
+// item and pack, the hands' gun aim and barrel turn, the avatar's carry, footing and body frame.
+struct GameWeaponBearer final : WeaponBearer {
+    Game& game;
+    explicit GameWeaponBearer(Game& game) : game(game) {}
+    Slot held() override;
+    Pockets& pack() override;
+    float& gun_aim() override;
+    float& gun_spin() override;
+    GunCarry carry() override;
+    GunFooting footing() override;
+    glm::mat4 body_frame() override;
 };
 
 // Hands `use` the services the tick gives every stage, answered by the game's systems, for the
