@@ -610,14 +610,18 @@ TEST_F(Melee, AStruckBeastsCuesAndDustFollowItsFateAndTheBlow) {
 
 // The finish a killing blow opens is the one its beast's numbers give: the horizontal distance
 // and yaw from the strike's origin to the point struck, the beast's yaw and health before the
-// blow, the kind's body radius, and the finish count of the kind; then turned to the roomier side.
+// blow, the kind's body radius, and the finish count of the kind; then turned to the roomier side
+// (a wall beside the side it opens on turns it to the other).
 TEST_F(Melee, AKillingBlowOpensTheFinishOfItsBeastsNumbers) {
     const struct {
         CreatureKind kind;
         float radius;
-    } cases[] = {{CreatureKind::Rirarod, 0.32f}, {CreatureKind::Thornhound, 0.31f}};
+        bool walled;
+    } cases[] = {{CreatureKind::Rirarod, 0.32f, false},
+                 {CreatureKind::Thornhound, 0.31f, false},
+                 {CreatureKind::Rirarod, 0.32f, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(int(c.kind));
+        SCOPED_TRACE(::testing::Message() << int(c.kind) << (c.walled ? ", walled" : ""));
         SetUp();
         hold(item::Sword);
         g.hands.finish_hold = 1;
@@ -630,7 +634,14 @@ TEST_F(Melee, AKillingBlowOpensTheFinishOfItsBeastsNumbers) {
         const Finish opened =
             open_paired_finish(12, kind, g.hands.finish_counts[kind], item::Sword, aim, std::atan2(d.x, -d.z),
                                0.7f, 5, std::hypot(d.x, d.z), c.radius, std::nullopt);
+        // The wall stands two blocks to the side the finish opens on (+x its right for a player
+        // looking toward -z).
+        testing::fill(w, kAreaX - 2, kAreaX + 2, kAreaY + 1, kAreaY + 4, kAreaZ - 6, kAreaZ + 3,
+                      world::Block::Air);
+        const int wall = opened.side > 0.0f ? kAreaX + 2 : kAreaX - 2;
+        if (c.walled) testing::fill(w, wall, wall, kAreaY + 1, kAreaY + 4, kAreaZ - 6, kAreaZ + 3, world::Block::Stone);
         const Finish want = choose_finish_side(w, opened, g.player.position + glm::vec3(0.0f, 1.26f, 0.0f));
+        EXPECT_EQ(want.side, c.walled ? -opened.side : opened.side);
         run(SwingKind::Crosscut);
         ASSERT_TRUE(g.player.paired_finish);
         EXPECT_EQ(*g.player.paired_finish, want);
