@@ -639,7 +639,8 @@ TEST_F(Melee, AKillingBlowOpensTheFinishOfItsBeastsNumbers) {
         testing::fill(w, kAreaX - 2, kAreaX + 2, kAreaY + 1, kAreaY + 4, kAreaZ - 6, kAreaZ + 3,
                       world::Block::Air);
         const int wall = opened.side > 0.0f ? kAreaX + 2 : kAreaX - 2;
-        if (c.walled) testing::fill(w, wall, wall, kAreaY + 1, kAreaY + 4, kAreaZ - 6, kAreaZ + 3, world::Block::Stone);
+        if (c.walled)
+            testing::fill(w, wall, wall, kAreaY + 1, kAreaY + 4, kAreaZ - 6, kAreaZ + 3, world::Block::Stone);
         const Finish want = choose_finish_side(w, opened, g.player.position + glm::vec3(0.0f, 1.26f, 0.0f));
         EXPECT_EQ(want.side, c.walled ? -opened.side : opened.side);
         run(SwingKind::Crosscut);
