@@ -18,6 +18,7 @@ TEST(ClimbEyeDip, EachClimbDipsOnceOverItsDurationAsDeepAsItsHeight) {
     const Case cases[] = {
         {"a step up", 1.0f, 0, 0.24f, 0.07f},
         {"a step up of exactly 1.5 is still low", 1.5f, 0, 0.24f, 0.07f},
+        {"a step up just over 1.5 is high", 1.6f, 0, 0.49f, 0.19f},
         {"a high step up", 2.0f, 0, 0.49f, 0.19f},
         {"a ledge", 1.0f, 1, 0.72f, 0.07f},
         {"a high ledge", 2.0f, 1, 0.72f, 0.19f},
