@@ -658,9 +658,9 @@ TEST(FrameOccluders, FacesUnderTheNearGroundsHorizonAreLeftOut) {
 TEST(FrameOccluders, KeptTerrainRangesAnswerAsAFreshCutWhateverChanged) {
     const RidgeHorizon ridge;
     WallAhead wall;
-    wall.land.drawing = 7;
+    wall.land.drawing = 1;  // the first drawing of a process, against no depth at all
     LandDepth open = empty_land_depth(wall.view_projection, wall.eye, 256, 144);
-    open.drawing = 8;  // the wall gone: what it hid shows
+    open.drawing = 2;  // the wall gone: what it hid shows
     LandDepth unnamed = wall.land;
     unnamed.drawing = 0;
     ChunkGpu chunk;
@@ -716,6 +716,7 @@ TEST(FrameOccluders, KeptTerrainRangesAnswerAsAFreshCutWhateverChanged) {
         {"no horizon again", chunk, wall.land, nullptr, whole(5, 45), true},
         {"no land", chunk, LandDepth{}, nullptr, whole(5, 45), false},
         {"no land again", chunk, LandDepth{}, nullptr, whole(5, 45), true},
+        {"the wall after no land", chunk, wall.land, nullptr, whole(5, 45), false},
         {"a depth without a drawing", chunk, unnamed, nullptr, whole(5, 45), false},
         {"it again", chunk, unnamed, nullptr, whole(5, 45), false},
     };
