@@ -72,7 +72,7 @@ TEST(CommandMemory, ReallocationKeepsTheBytesItHad) {
     struct Case {
         size_t from, to, alignment;
     };
-    const Case cases[] = {{10, 12, 8},    {10, 40, 8},      {40, 10, 8},  {1000, 1030, 16},
+    const Case cases[] = {{10, 12, 8},    {10, 40, 8},      {20, 40, 8},  {40, 10, 8},  {1000, 1030, 16},
                           {1030, 20, 16}, {3000, 9000, 16}, {24, 24, 64}, {64, 600, 64}};
     for (const Case& k : cases) {
         void* a = c.pfnReallocation(c.pUserData, nullptr, k.from, k.alignment, scope);
