@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "gpu/models/model_geometry.h"
+#include "models/shapes.h"
 #include "world/core/switches.h"
+#include "world/trees/tree_models.h"
 
 namespace mf::gpu {
 namespace {
@@ -644,6 +646,96 @@ TEST(ModelFaces, PackedShapesDrawTheSameTrianglesEachOnceWithTheSameWinding) {
     }
     EXPECT_EQ(at, image->ranges[1].index_count);
     EXPECT_EQ(corners_facing(*faces, kNoDirection, false), 8u * 3u);
+}
+
+// The tree levels (the upper tree on tree pages with its root as level faces) are packed sorted
+// by face direction, and a range left out of a draw holds no triangle whose front the eye sees:
+// each built level shape, placed and turned as a far tree, swaying in the wind on a flat world or
+// bending on a round one, seen from around it near and far. Enough is left out to matter.
+TEST(ModelFaces, TreeLevelsLeaveOutOnlyFacesTurnedFromTheEye) {
+    if (!world::tree_detail_enabled()) GTEST_SKIP() << "tree pages are not marked with the detail off";
+    const std::vector<models::OrganicShape>& shapes = models::shape_atlas().shapes;
+    auto image = pack_model_geometry(shapes);
+    ASSERT_TRUE(image.has_value()) << image.error().chain();
+    std::vector<ModelVertex> vertices(image->index_offset / sizeof(ModelVertex));
+    std::memcpy(vertices.data(), image->bytes.data(), image->index_offset);
+    auto index_at = [&](uint64_t k) {
+        uint32_t i = 0;
+        std::memcpy(&i, image->bytes.data() + image->index_offset + k * image->index_bytes,
+                    image->index_bytes);
+        return i;
+    };
+    const glm::vec3 base(40.0f, 64.0f, -30.0f);
+    const glm::mat4 placed = glm::translate(glm::mat4(1.0f), base);
+    const std::array<glm::mat4, 2> models{
+        placed, glm::scale(glm::rotate(placed, 0.6f, glm::vec3(0.0f, 1.0f, 0.0f)), glm::vec3(1.25f))};
+    std::vector<glm::vec3> eyes;
+    for (const float distance : {7.0f, 25.0f, 90.0f})
+        for (int k = 0; k < 8; ++k)
+            for (const float height : {1.7f, 12.0f}) {
+                const float a = 0.785f * float(k) + 0.3f;
+                eyes.push_back(base + glm::vec3(distance * std::cos(a), height, distance * std::sin(a)));
+            }
+    // The sway pushes a vertex by 0.06 × the sway × its height in the shape along a direction of
+    // the wind's phase (x and z each within ±1).
+    struct Motion {
+        float sway = 0.0f;
+        glm::vec2 wind{0.0f};
+        float k = 0.0f;
+    };
+    const Motion motions[] = {
+        {}, {1.0f, {1.0f, -1.0f}}, {1.0f, {-0.7f, 1.0f}}, {0.0f, {}, 2e-4f}, {0.5f, {1.0f, 1.0f}, 2e-4f}};
+    size_t levels = 0;
+    uint64_t left_out = 0, drawn = 0;
+    for (size_t n = 1; n <= shapes.size(); ++n) {
+        if (!world::tree_level_root(uint16_t(n))) continue;
+        ++levels;
+        SCOPED_TRACE("shape " + std::to_string(n));
+        const ShapeFaces* faces = faces_of(*image, uint32_t(n));
+        ASSERT_NE(faces, nullptr);
+        ASSERT_TRUE(faces->sorted);
+        const ShapeRange& range = image->ranges[n];
+        for (const glm::mat4& model : models)
+            for (const Motion& m : motions) {
+                FaceMotion motion;
+                motion.sway_slope = 0.06f * m.sway * std::sqrt(2.0f);
+                for (const glm::vec3& eye : eyes) {
+                    const uint64_t turned = ranges_turned_away(*faces, model, motion, eye, m.k);
+                    for (size_t r = 0; r < faces->ranges.size(); ++r) {
+                        const FaceRange& f = faces->ranges[r];
+                        if (!((turned >> r) & 1u)) {
+                            drawn += f.index_count;
+                            continue;
+                        }
+                        left_out += f.index_count;
+                        for (uint32_t t = 0; t < f.index_count; t += 3) {
+                            glm::dvec3 p[3];
+                            for (uint32_t c = 0; c < 3; ++c) {
+                                const uint32_t k =
+                                    index_at(uint64_t(range.first_index) + f.first_index + t + c);
+                                const std::array<float, 3> own =
+                                    model_vertex_place(vertices[size_t(range.vertex_offset) + k]);
+                                glm::vec3 w = glm::vec3(model * glm::vec4(own[0], own[1], own[2], 1.0f));
+                                const float push = 0.06f * m.sway * std::max(own[1], 0.0f);
+                                w += glm::vec3(m.wind.x, 0.0f, m.wind.y) * push;
+                                const glm::vec2 d(w.x - eye.x, w.z - eye.z);
+                                w.y -= m.k * glm::dot(d, d);
+                                p[c] = w;
+                            }
+                            const double toward =
+                                glm::dot(glm::cross(p[1] - p[0], p[2] - p[0]), glm::dvec3(eye) - p[0]);
+                            ASSERT_LE(toward, 0.0) << "range " << r << ", triangle " << t / 3 << ", eye "
+                                                   << eye.x << " " << eye.y << " " << eye.z;
+                        }
+                    }
+                }
+            }
+    }
+    EXPECT_GT(levels, 0u);
+    // Seen from around it a closed shape turns nearly half its faces away; through the margins for
+    // motion, the tilt of the faces about their range's direction and the faces near the foot,
+    // more than a fifth is left out.
+    EXPECT_GT(left_out * 5, drawn + left_out) << left_out << " corners left out, " << drawn << " drawn";
 }
 
 // A part drops its back faces only on a closed shape, on the tree-page path or the animated-page
