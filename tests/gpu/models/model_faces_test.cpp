@@ -96,21 +96,112 @@ TEST(ModelFaces, ABoxSortsIntoItsSixFaceDirections) {
         EXPECT_EQ(box.faces.ranges[r].tilt, 0.0f);
     }
     // A box standing on the origin reaches below the foot's clearance: its faces go to the lower
-    // six; a slanted triangle goes to the rest.
+    // six. A slanted triangle clear of the foot goes to the slanted range of the direction nearest
+    // its normal (here (-1, 1, 0) exactly), one reaching below the clearance to the rest.
     models::OrganicShape low = box_shape({-1.0f, 0.0f, -1.0f}, {1.0f, 2.0f, 1.0f});
-    const uint32_t k = uint32_t(low.vertices.size());
-    low.vertices.push_back(tree_vertex({0, 5, 0}, {1, 1, 0}));
-    low.vertices.push_back(tree_vertex({1, 6, 0}, {1, 1, 0}));
-    low.vertices.push_back(tree_vertex({1, 6, 1}, {1, 1, 0}));
-    low.indices.insert(low.indices.end(), {k, k + 2, k + 1});
+    for (const float y : {5.0f, 1.5f}) {
+        const uint32_t k = uint32_t(low.vertices.size());
+        low.vertices.push_back(tree_vertex({0, y, 0}, {-1, 1, 0}));
+        low.vertices.push_back(tree_vertex({1, y + 1, 0}, {-1, 1, 0}));
+        low.vertices.push_back(tree_vertex({1, y + 1, 1}, {-1, 1, 0}));
+        low.indices.insert(low.indices.end(), {k, k + 2, k + 1});
+    }
     const Packed p = sorted(low);
     // Only the top face, at 2, stands clear.
     for (uint8_t d = 0; d < 6; ++d) {
         EXPECT_EQ(corners_facing(p.faces, d, false), d == 2 ? 6u : 0u) << int(d);
         EXPECT_EQ(corners_facing(p.faces, d, true), d == 2 ? 0u : 6u) << int(d);
     }
+    ASSERT_GE(p.faces.ranges.size(), 2u);
+    const FaceRange& slanted = p.faces.ranges[p.faces.ranges.size() - 2];
+    EXPECT_EQ(slanted.direction, kSlanted);
+    EXPECT_EQ(slanted.index_count, 3u);
+    EXPECT_NEAR(slanted.normal[0], -std::sqrt(0.5f), 1e-6f);
+    EXPECT_NEAR(slanted.normal[1], std::sqrt(0.5f), 1e-6f);
+    EXPECT_EQ(slanted.normal[2], 0.0f);
+    // Every corner lies 5 / sqrt 2 along it; the face turns nowhere from it.
+    EXPECT_NEAR(slanted.along, 5.0f * std::sqrt(0.5f), 1e-5f);
+    EXPECT_NEAR(slanted.tilt, 0.0f, 1e-3f);
+    EXPECT_EQ(slanted.min, (std::array<float, 3>{0, 5, 0}));
+    EXPECT_EQ(slanted.max, (std::array<float, 3>{1, 6, 1}));
     EXPECT_EQ(corners_facing(p.faces, kNoDirection, false), 3u);
     EXPECT_EQ(p.faces.ranges.back().direction, kNoDirection);
+}
+
+// A box turned off the axes in its own space (30 degrees about y, then 20 about x) clear of the
+// foot: its faces go to six slanted ranges. From every eye around it, near and far, a range left
+// out holds only faces turned from the eye, and from far behind a face its range is left out.
+TEST(ModelFaces, SlantedRangesTurnAwayOnlyWhenEveryFaceDoes) {
+    const glm::mat3 turn = glm::mat3(glm::rotate(glm::mat4(1.0f), 0.349f, glm::vec3(1.0f, 0.0f, 0.0f)) *
+                                     glm::rotate(glm::mat4(1.0f), 0.524f, glm::vec3(0.0f, 1.0f, 0.0f)));
+    const glm::vec3 centre(0.0f, 5.0f, 0.0f);
+    models::OrganicShape s = box_shape({-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f});
+    for (models::ShapeVertex& v : s.vertices) {
+        const glm::vec3 p = turn * glm::vec3(v.position[0], v.position[1], v.position[2]) + centre;
+        const glm::vec3 n = turn * glm::vec3(v.normal[0], v.normal[1], v.normal[2]);
+        v.position = {p.x, p.y, p.z};
+        v.normal = {n.x, n.y, n.z};
+    }
+    const Packed box = sorted(s);
+    ASSERT_EQ(box.faces.ranges.size(), 6u);
+    for (const FaceRange& f : box.faces.ranges) {
+        EXPECT_EQ(f.direction, kSlanted);
+        EXPECT_EQ(f.index_count, 6u);
+    }
+    // The face normals of the cube's faces in the order box_shape lists them: +x, -x, +y, -y, +z, -z.
+    const std::array<glm::vec3, 6> normals{turn * glm::vec3(1, 0, 0), turn * glm::vec3(-1, 0, 0),
+                                           turn * glm::vec3(0, 1, 0), turn * glm::vec3(0, -1, 0),
+                                           turn * glm::vec3(0, 0, 1), turn * glm::vec3(0, 0, -1)};
+    auto range_of = [&](const glm::vec3& n) {
+        for (size_t r = 0; r < box.faces.ranges.size(); ++r) {
+            const FaceRange& f = box.faces.ranges[r];
+            const std::array<float, 3> a = model_vertex_place(box.vertices[box.indices[f.first_index]]),
+                                       b = model_vertex_place(box.vertices[box.indices[f.first_index + 1]]),
+                                       c = model_vertex_place(box.vertices[box.indices[f.first_index + 2]]);
+            const glm::vec3 pa(a[0], a[1], a[2]), pb(b[0], b[1], b[2]), pc(c[0], c[1], c[2]);
+            if (glm::dot(glm::normalize(glm::cross(pb - pa, pc - pa)), n) > 0.99f) return r;
+        }
+        return size_t(99);
+    };
+    FaceMotion swaying;
+    swaying.sway_slope = 0.06f * std::sqrt(2.0f);
+    const glm::mat4 placed = glm::translate(glm::mat4(1.0f), glm::vec3(12.0f, 60.0f, -7.0f));
+    for (const FaceMotion& motion : {FaceMotion{}, swaying})
+        for (const float distance : {2.5f, 6.0f, 40.0f})
+            for (int i = 0; i < 12; ++i)
+                for (int j = -2; j <= 2; ++j) {
+                    const float a = 0.5236f * float(i), b = 0.6f * float(j);
+                    const glm::vec3 at = centre + distance * glm::vec3(std::cos(b) * std::cos(a), std::sin(b),
+                                                                       std::cos(b) * std::sin(a));
+                    const glm::vec3 eye = glm::vec3(placed * glm::vec4(at, 1.0f));
+                    const uint64_t turned = ranges_turned_away(box.faces, placed, motion, eye, 0.0f);
+                    for (size_t r = 0; r < box.faces.ranges.size(); ++r) {
+                        if (!((turned >> r) & 1u)) continue;
+                        const FaceRange& f = box.faces.ranges[r];
+                        for (uint32_t t = 0; t < f.index_count; t += 3) {
+                            glm::vec3 p[3];
+                            for (uint32_t c = 0; c < 3; ++c) {
+                                const std::array<float, 3> q =
+                                    model_vertex_place(box.vertices[box.indices[f.first_index + t + c]]);
+                                p[c] = glm::vec3(q[0], q[1], q[2]);
+                            }
+                            EXPECT_LT(glm::dot(glm::cross(p[1] - p[0], p[2] - p[0]), at - p[0]), 0.0f)
+                                << "range " << r << " from " << at.x << " " << at.y << " " << at.z;
+                        }
+                    }
+                }
+    // Far behind each face, still or swaying, its range is left out and the opposite face's is not.
+    for (const FaceMotion& motion : {FaceMotion{}, swaying})
+        for (size_t d = 0; d < 6; ++d) {
+            SCOPED_TRACE(d);
+            const size_t r = range_of(normals[d]), opposite = range_of(normals[d ^ 1u]);
+            ASSERT_LT(r, 6u);
+            ASSERT_LT(opposite, 6u);
+            const glm::vec3 eye = glm::vec3(placed * glm::vec4(centre - 40.0f * normals[d], 1.0f));
+            const uint64_t turned = ranges_turned_away(box.faces, placed, motion, eye, 0.0f);
+            EXPECT_TRUE((turned >> r) & 1u);
+            EXPECT_FALSE((turned >> opposite) & 1u);
+        }
 }
 
 // Eye positions around the test box and what they leave out of it, the box drawn by `model` with
@@ -645,7 +736,7 @@ TEST(ModelFaces, PackedShapesDrawTheSameTrianglesEachOnceWithTheSameWinding) {
         at += f.index_count;
     }
     EXPECT_EQ(at, image->ranges[1].index_count);
-    EXPECT_EQ(corners_facing(*faces, kNoDirection, false), 8u * 3u);
+    EXPECT_EQ(corners_facing(*faces, kSlanted, false), 8u * 3u);
 }
 
 // The tree levels (the upper tree on tree pages with its root as level faces) are packed sorted
