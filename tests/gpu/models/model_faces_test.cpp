@@ -190,6 +190,21 @@ TEST(ModelFaces, SlantedRangesTurnAwayOnlyWhenEveryFaceDoes) {
                         }
                     }
                 }
+    // A face without tilt, seen still from close by: 5 cm behind its plane it is left out, 5 cm in
+    // front of it it is not.
+    {
+        models::OrganicShape one;
+        for (const std::array<float, 3>& c : {std::array<float, 3>{0, 5, 0}, {1, 6, 1}, {1, 6, 0}})
+            one.vertices.push_back(tree_vertex(c, {-1, 1, 0}));
+        one.indices = {0, 1, 2};
+        const Packed face = sorted(one);
+        ASSERT_EQ(face.faces.ranges.size(), 1u);
+        const glm::vec3 middle(2.0f / 3.0f, 17.0f / 3.0f, 1.0f / 3.0f),
+            n(-std::sqrt(0.5f), std::sqrt(0.5f), 0.0f);
+        const glm::mat4 identity(1.0f);
+        EXPECT_EQ(ranges_turned_away(face.faces, identity, FaceMotion{}, middle - 0.05f * n, 0.0f), 1u);
+        EXPECT_EQ(ranges_turned_away(face.faces, identity, FaceMotion{}, middle + 0.05f * n, 0.0f), 0u);
+    }
     // Far behind each face, still or swaying, its range is left out and the opposite face's is not.
     for (const FaceMotion& motion : {FaceMotion{}, swaying})
         for (size_t d = 0; d < 6; ++d) {
@@ -785,6 +800,11 @@ TEST(ModelFaces, TreeLevelsLeaveOutOnlyFacesTurnedFromTheEye) {
         const ShapeFaces* faces = faces_of(*image, uint32_t(n));
         ASSERT_NE(faces, nullptr);
         ASSERT_TRUE(faces->sorted);
+        // Every range has a bit in a draw's mask (the foot's pieces go 2 × 2 where 3 × 3 would
+        // overflow it), and no slanted face turns more than 28 degrees from its range's direction.
+        EXPECT_LE(faces->ranges.size(), kMostFaceRanges);
+        for (const FaceRange& f : faces->ranges)
+            if (f.direction == kSlanted) EXPECT_LT(f.tilt, 0.47f);
         const ShapeRange& range = image->ranges[n];
         for (const glm::mat4& model : models)
             for (const Motion& m : motions) {
