@@ -495,7 +495,7 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
             ++sorted;
             for (const FaceRange& f : faces.ranges) {
                 sorted_indices += f.index_count;
-                if (f.direction != kNoDirection) on_axes += f.index_count;
+                if (f.direction < kNoDirection) on_axes += f.index_count;
             }
         }
         base::log(
