@@ -17,6 +17,7 @@
 #include "game/actions/shape_pick.h"
 #include "game/avatar/condition/player_harm.h"
 #include "game/commands/blast_commands.h"
+#include "game/core/arms_reading.h"
 #include "game/core/carried.h"
 #include "game/core/core_fwd.h"
 #include "game/core/grapple_line.h"
@@ -45,10 +46,6 @@ enum class Block : uint8_t;
 enum class WorldKind : uint8_t;
 struct ShapeInstance;
 }  // namespace mf::world
-
-namespace mf::models {
-struct ArmsState;
-}
 
 namespace mf::game {
 
@@ -234,15 +231,10 @@ void player_locomotion_step(Game& game, const world::World& world, const FrameIn
 // view: the hands stop, the furnace panel shuts, a rowed boat is left; renews the water state
 // and the aim. Returns where the player was put.
 glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 position, float yaw, float pitch);
-// The arms' input read from the whole game (the item shown, swing, guard, hand actions, bow,
-// energy weapon, spear, throw and a firearm held ready).
-ArmsPoseInput arms_pose_input(const Game& game);
-// The frame of the item in the avatar's right fist with the figure posed as it stands now: where
-// the view from outside draws the held item.
-glm::mat4 avatar_item_frame(const Game& game);
-// The state of the player's arms with this item shown in hand: swing, guard, finish, climb, fall,
-// swimming, gliding and hanging.
-models::ArmsState figure_arms_state(const Game& game, Slot item);
+// What the figure's arms read of the hands, the items and the weapons as they stand now (the
+// avatar's `arms_pose_input` and `avatar_item_frame` pose them): the firearm's grip follows the
+// avatar's body frame and carry, so the four systems meet here.
+ArmsReading arms_reading(const Game& game);
 // Keeping the player inside one period of a world that repeats. Once per frame while playing:
 // when the player has left the world's period, moves the player and the nearby creatures by whole
 // periods and drops the flying debris; returns the shift.

@@ -43,6 +43,7 @@
 #include "game/ships/aboard/ship_hands.h"
 #include "game/ships/aboard/ship_helm.h"
 #include "game/ships/boats/boat_wear.h"
+#include "game/ships/ships.h"
 #include "game/spacecraft/play/craft_play.h"
 #include "game/spacecraft/play/rocket_look.h"
 #include "game/spacecraft/play/rocket_place.h"
@@ -179,7 +180,9 @@ struct GameHeldWeapon final : HeldWeaponReach {
     Slot held() const { return held_item(game.items, game.player.mode); }
     void pose_in_fist() override {
         game.weapons.figure_item_frame.reset();
-        if (fires_from_fist(game.player, held())) game.weapons.figure_item_frame = avatar_item_frame(game);
+        if (fires_from_fist(game.player, held()))
+            game.weapons.figure_item_frame = avatar_item_frame(game.player, game.avatar, game.clock,
+                                                               arms_reading(game), helm_grips(game.ships));
     }
     void lower() override {
         lower_energy_weapon(game.weapons);

@@ -38,6 +38,7 @@
 #include "game/records/melee_strikes.h"
 #include "game/records/text.h"
 #include "game/ships/aboard/ship_helm.h"
+#include "game/ships/ships.h"
 #include "game/spacecraft/play/craft_play.h"
 #include "game/tick_rows.h"
 #include "game/weapons/arrows.h"
@@ -173,7 +174,9 @@ EnergyVfxView energy_vfx_view(const Game& game) {
     // The effects start at the weapon as drawn this frame.
     return {game.clock, held, game.player.health,
             fires_from_fist(game.player, held)
-                ? figure_muzzle_point(avatar_item_frame(game), held)
+                ? figure_muzzle_point(avatar_item_frame(game.player, game.avatar, game.clock,
+                                                        arms_reading(game), helm_grips(game.ships)),
+                                      held)
                 : energy_muzzle_point(game.weapons, game.player, held, game.avatar.speed)};
 }
 
