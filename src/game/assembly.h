@@ -23,7 +23,6 @@
 #include "game/core/grapple_line.h"
 #include "game/core/gun_carry.h"
 #include "game/core/input.h"
-#include "game/core/reach/gadget_reach.h"
 #include "game/core/reach/kill_reach.h"
 #include "game/core/reach/player_defence.h"
 #include "game/core/reach/strike_services.h"
@@ -103,41 +102,6 @@ struct GamePlayerDefence final : PlayerDefence {
     void mark_fall(FallStyle style, Cause cause) override;
     void fallen_figure(std::vector<models::PosedPart>& parts) override;
 };
-
-// --- gadgets
-
-struct EffectsState;
-struct GadgetDrawView;
-struct WeaponsState;
-
-// The game's side of what the gadgets reach (game/core/gadget_reach.h): the creatures answer for
-// their creatures and beasts (game/creatures/gadget_bodies.h; a zap's kill rewarded), the magnet
-// moves the hands' loose blocks and thrown things, and the beams go among the weapons' effects.
-struct GameGadgetReach final : GadgetReach {
-    CreaturesState& creatures;
-    HandsState& hands;
-    WeaponsState& weapons;
-    Events& events;
-    EffectsState& effects;
-    const Player& player;
-    GameKillRewards rewards;
-    const world::World& world;
-    GameGadgetReach(Game& game, const world::World& world);
-    HeldBody held_body(GrappleAnchor kind, uint64_t id) override;
-    std::optional<HookedBody> struck(glm::vec3 from, glm::vec3 to) override;
-    void drag(GrappleAnchor kind, uint64_t id, glm::vec3 by) override;
-    std::vector<DroneTarget> drone_targets() override;
-    void zap(const DroneTarget& target, glm::vec3 from) override;
-    glm::vec3 beam_end(glm::vec3 eye, glm::vec3 aim, float reach) override;
-    std::vector<ScanBody> scan_bodies() override;
-    void pull(MagnetForce force, glm::vec3 eye, glm::vec3 aim) override;
-    void beam(glm::vec3 from, glm::vec3 to, std::array<float, 3> colour, float width, float life) override;
-};
-
-// What the gadgets' drawing reads of the game besides their state (they draw their pieces with it,
-// `gadget_parts`): the player's pose and view, the item in hand, its muzzle as drawn, the eye and
-// the avatar's glide.
-GadgetDrawView gadget_draw_view(const Game& game);
 
 // --- weapons
 

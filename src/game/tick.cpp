@@ -22,6 +22,7 @@
 #include "game/avatar/travel/placement.h"
 #include "game/core/notice_handlers.h"
 #include "game/core/reach/body_reach.h"
+#include "game/core/reach/gadget_reach.h"
 #include "game/core/reach/hand_reaches.h"
 #include "game/core/reach/held_weapon_reach.h"
 #include "game/core/reach/hunt_reach.h"
@@ -33,6 +34,8 @@
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/bestiary.h"
 #include "game/creatures/creature_strikes.h"
+#include "game/creatures/gadget_bodies.h"
+#include "game/creatures/living/creature_hits.h"
 #include "game/effects/water_drops.h"
 #include "game/gadgets/gadget_actions.h"
 #include "game/game.h"
@@ -156,6 +159,43 @@ struct GameAftermath final : StrikeAftermath {
         piece.amount = 1;
         piece.spin = spin;
         add_loose_block(game.hands.loose_blocks, piece);
+    }
+};
+
+// What the gadgets reach, each answered by its owner: the creatures for their bodies (a zap's kill
+// rewarded), the hands' loose blocks and thrown things in the magnet's cone, the beams among the
+// weapons' effects.
+struct GameGadgetReach final : GadgetReach {
+    Game& game;
+    const world::World& world;
+    KillReach& rewards;
+    GameGadgetReach(Game& game, const world::World& world, KillReach& rewards)
+        : game(game), world(world), rewards(rewards) {}
+    HeldBody held_body(GrappleAnchor kind, uint64_t id) override {
+        return hook_held_body(game.creatures, kind, id);
+    }
+    std::optional<HookedBody> struck(glm::vec3 from, glm::vec3 to) override {
+        return hook_strikes_body(game.creatures, from, to);
+    }
+    void drag(GrappleAnchor kind, uint64_t id, glm::vec3 by) override {
+        hook_drags_body(game.creatures, world, kind, id, by);
+    }
+    std::vector<DroneTarget> drone_targets() override { return drone_targets_among(game.creatures); }
+    void zap(const DroneTarget& t, glm::vec3 from) override {
+        beam(from, t.centre, {0.3f, 0.95f, 1.0f}, 0.025f, 0.12f);
+        drone_zaps(game.creatures, game.events, game.effects, game.player, t, from, rewards);
+    }
+    glm::vec3 beam_end(glm::vec3 eye, glm::vec3 aim, float reach) override {
+        return trace_beam(game.creatures, world, eye, aim, reach).end;
+    }
+    std::vector<ScanBody> scan_bodies() override { return scanned_bodies(game.creatures); }
+    void pull(MagnetForce f, glm::vec3 eye, glm::vec3 aim) override {
+        const glm::vec3 me = game.player.position;
+        magnet_moves_bodies(game.creatures, world, f, eye, aim, me);
+        magnet_moves_loose(game.hands, f, eye, aim, me);
+    }
+    void beam(glm::vec3 from, glm::vec3 to, std::array<float, 3> colour, float width, float life) override {
+        add_light_beam(game.weapons, from, to, colour, width, life);
     }
 };
 
@@ -578,7 +618,7 @@ struct StageContext::Parts {
     Parts(Game& game, world::World& world, FrameInput& input, Claim& claim, std::string_view mark)
         : views(views_of(game, world, mark)),
           services(game, world),
-          gadget_reach(game, world),
+          gadget_reach(game, world, services.rewards),
           hunt(game.avatar, game.effects),
           held_weapon(game, world, services.services.creatures),
           bearer(game),
