@@ -154,8 +154,8 @@ TEST_F(GadgetMeet, ACreatureTheZapKillsDiesBurned) {
 }
 
 // The magnet held on a beast staggers it for at least 0.15 s and draws it 3.5 m/s toward the
-// player (a fallen beast or creature stays where it lies); loose blocks come 7 m/s toward a point half a
-// metre over the feet, thrown things in its cone 7 m/s toward 0.8 m over them while they fly, and nothing
+// player (a fallen beast or creature stays where it lies); loose blocks (out of its cone only those nearer
+// than 4) come 7 m/s toward a point half a metre over the feet, thrown things in its cone 7 m/s toward 0.8 m over them while they fly, and nothing
 // stuck in a block moves.
 TEST_F(GadgetMeet, TheMagnetHoldsBeastsBlocksAndThrownThings) {
     hold(item::MagnetGun);
@@ -177,6 +177,9 @@ TEST_F(GadgetMeet, TheMagnetHoldsBeastsBlocksAndThrownThings) {
     LooseBlock loose;
     loose.position = me + glm::vec3(-3.0f, 2.0f, 0.0f);  // near, out of the cone
     g.hands.loose_blocks.push_back(loose);
+    LooseBlock edge = loose;
+    edge.position = me + glm::vec3(4.0f, 0.0f, 0.0f);  // out of the cone, 4 away: left lying
+    g.hands.loose_blocks.push_back(edge);
     ThrownItem flying;
     flying.position = me + glm::vec3(0.0f, 1.2f, -6.0f);  // in the cone
     ThrownItem wide = flying;
@@ -202,6 +205,7 @@ TEST_F(GadgetMeet, TheMagnetHoldsBeastsBlocksAndThrownThings) {
     EXPECT_NEAR(moved.y, to_block.y * 7.0f / 60.0f, 1e-4f);
     EXPECT_NEAR(moved.x, to_block.x * 7.0f / 60.0f, 5e-4f);
     EXPECT_NEAR(moved.z, 0.0f, 5e-4f);  // toward the player's middle, straight across
+    EXPECT_EQ(g.hands.loose_blocks[1].position, edge.position);
 
     const glm::vec3 to_thrown = glm::normalize(me + glm::vec3(0.0f, 0.8f, 0.0f) - flying.position);
     const glm::vec3 pulled = g.hands.thrown[0].position - flying.position;
