@@ -224,18 +224,6 @@ bool ship_chat_command(Game& game, const world::World& world, uint8_t word);
 void spacecraft_chat_command(Game& game, const world::World& world, std::string_view word);
 // --- actions (hands)
 
-// Rewrites the aim targets and label: the blocks and the bodies along the look ray, then the
-// trunks and props; eases the avatar's near-wall factor.
-void update_aim(Game& game, const world::World& world);
-// The bodies along the player's look (game/core/strike_services.h) in a game: the beasts by their
-// drawn bodies, the creatures and the wildlife, labelled for the aim.
-struct GameLookBodies final : LookBodies {
-    const Game& game;
-    const world::World& world;
-    GameLookBodies(const Game& game, const world::World& world) : game(game), world(world) {}
-    BodyAim along(glm::vec3 eye, glm::vec3 origin, glm::vec3 direction, float best) override;
-};
-
 // The ray against a hunting beast's body as it is drawn at the clock `clock` (built with the beasts'
 // drawn parts).
 ShapePick pick_beast_body(const Player& player, float clock, const HostileCreature& beast, glm::vec3 origin,

@@ -33,6 +33,7 @@
 #include "game/spacecraft/play/craft_play.h"
 #include "game/spacecraft/spacecraft_save.h"
 #include "game/tick.h"
+#include "game/tick_rows.h"
 #include "game/vehicles/vehicle_ride.h"
 #include "game/vehicles/vehicles_save.h"
 #include "game/weapons/guns/guns.h"

@@ -10,9 +10,11 @@
 
 #include "base/panic.h"
 #include "diag/timing.h"
+#include "game/actions/aim.h"
 #include "game/actions/hand_actions.h"
 #include "game/actions/hands.h"
 #include "game/actions/mining/loose_blocks.h"
+#include "game/actions/shape_pick.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/avatar_controls.h"
@@ -29,10 +31,12 @@
 #include "game/core/reach/ride_reach.h"
 #include "game/core/reach/strike_services.h"
 #include "game/core/reach/walk_reach.h"
+#include "game/core/sight/aim.h"
 #include "game/core/sight/world_probes.h"
 #include "game/creatures/beast_answers.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/bestiary.h"
+#include "game/creatures/creature_queries.h"
 #include "game/creatures/creature_strikes.h"
 #include "game/creatures/gadget_bodies.h"
 #include "game/creatures/living/creature_hits.h"
@@ -362,6 +366,30 @@ struct GameArmsReach final : ArmsReach {
     void touch_asteroid(bool use_held) override { mf::game::touch_asteroid(game, use_held); }
 };
 
+// The bodies along the player's look (game/core/strike_services.h): the creatures' list, the beasts
+// by their drawn bodies and the wildlife by their shapes, as the hands pick a ray against a shape.
+struct GameLookBodies final : LookBodies {
+    const Game& game;
+    const world::World& world;
+    GameLookBodies(const Game& game, const world::World& world) : game(game), world(world) {}
+    BodyAim along(glm::vec3 eye, glm::vec3 origin, glm::vec3 direction, float best) override {
+        return bodies_along_look(
+            game.creatures, game.clock, eye, origin, direction, best, kReachSquared,
+            [&](const HostileCreature& beast, float limit) -> std::optional<float> {
+                const ShapePick pick =
+                    pick_beast_body(game.player, game.clock, beast, origin, direction, limit);
+                if (!pick.hit) return std::nullopt;
+                return pick.distance;
+            },
+            [&](std::span<const models::PosedPart> parts, float limit) -> std::optional<float> {
+                const ShapePick pick = pick_creature_shape(parts, origin, direction, limit);
+                if (!pick.hit) return std::nullopt;
+                return pick.distance;
+            },
+            [&](glm::vec3 point) { return visible_from(world, eye, point); });
+    }
+};
+
 // The services a stage's calls are answered by, each by the owner of its state.
 struct GameServices {
     GameKillRewards rewards;
@@ -659,6 +687,12 @@ Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& 
 void with_stage_services(Game& game, const world::World& world, const std::function<void(Services&)>& use) {
     GameServices services(game, world);
     use(services.services);
+}
+
+void update_aim(Game& game, const world::World& world) {
+    GameLookBodies bodies(game, world);
+    aim_along(game.aim, game.player, held_item(game.items, game.player.mode), view_ray(game.player, world),
+              game.avatar.near_wall, bodies, world);
 }
 
 void hand_notices(Game& game, const world::World& world) {
