@@ -148,10 +148,6 @@ void teleport_player(Game& game, const world::World& world, glm::vec3 position, 
 
 // --- surroundings
 
-// One tick of touching a belt rock: `use_held` is the tick's decision that the use is held for
-// mining. A chip starts a hand swing when the hands are idle; a rock mined out gives its drop to
-// the pack in use when one of it fits, and crumbles into debris.
-void touch_asteroid(Game& game, bool use_held);
 // What the player's surroundings are like, for the flight card.
 PlayerReadout update_player_climate(const Game& game, world::WorldKind kind);
 

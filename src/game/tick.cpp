@@ -11,8 +11,10 @@
 #include "base/panic.h"
 #include "diag/timing.h"
 #include "game/actions/aim.h"
+#include "game/actions/blows/swings.h"
 #include "game/actions/hand_actions.h"
 #include "game/actions/hands.h"
+#include "game/actions/mining/block_items.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/shape_pick.h"
 #include "game/assembly.h"
@@ -54,6 +56,7 @@
 #include "game/spacecraft/play/craft_play.h"
 #include "game/spacecraft/play/rocket_look.h"
 #include "game/spacecraft/play/rocket_place.h"
+#include "game/surroundings/asteroids.h"
 #include "game/surroundings/player_climate.h"
 #include "game/tick_rows.h"
 #include "game/weapons/arrows.h"
@@ -356,6 +359,20 @@ struct GameRideReach final : RideReach {
     void mend_boat(size_t index) override { mf::game::mend_boat(game.ships.boats[index]); }
 };
 
+// What touching a belt rock moves of the hands and the items: the hand swing of a chip (when no
+// swing is under way), the item a block gives, the pack in use.
+struct GameRockHands final : RockHands {
+    Game& game;
+    explicit GameRockHands(Game& game) : game(game) {}
+    void chip_swing() override {
+        if (game.hands.melee_swing.item == -1)
+            start_swing(game.hands, game.player, game.events, held_item(game.items, game.player.mode),
+                        hand_point(game.player), SwingKind::HandAction);
+    }
+    Slot item_for(world::Block block) override { return item_for_block(block); }
+    Pockets& pack() override { return pack_in_use(game.items, game.player.mode); }
+};
+
 // The weapons' eye and swing and the surroundings' belt rock, as the game steps them.
 struct GameArmsReach final : ArmsReach {
     Game& game;
@@ -363,7 +380,10 @@ struct GameArmsReach final : ArmsReach {
     GameArmsReach(Game& game, const world::World& world) : game(game), world(world) {}
     glm::vec3 eye() override { return eye_position(game); }
     void melee_step() override { mf::game::melee_step(game, world); }
-    void touch_asteroid(bool use_held) override { mf::game::touch_asteroid(game, use_held); }
+    void touch_asteroid(bool use_held) override {
+        GameRockHands hands(game);
+        touch_belt_rock(game.surroundings.asteroid, game.player, game.events, game.effects, hands, use_held);
+    }
 };
 
 // The bodies along the player's look (game/core/strike_services.h): the creatures' list, the beasts

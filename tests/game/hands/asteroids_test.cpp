@@ -11,6 +11,7 @@
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/core/input.h"
+#include "game/core/reach/body_reach.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/tick.h"
@@ -68,13 +69,13 @@ TEST(AsteroidTouch, ARockIsMinedOutAfterItsTouchTime) {
         Game g = player_facing(w, rock, c.mode);
         int mined = 0;
         for (int tick = 1; tick <= 80 && !mined; ++tick) {
-            touch_asteroid(g, true);
+            testing::StageHands(g, w).work().arms.touch_asteroid(true);
             if (uses_of(rock) == 1) mined = tick;
         }
         EXPECT_EQ(mined, c.mined_on_tick);
         EXPECT_GT(g.effects.debris.size(), 0u) << "chips and the mined-out burst fly";
         // Letting go forgets the rock.
-        touch_asteroid(g, false);
+        testing::StageHands(g, w).work().arms.touch_asteroid(false);
         EXPECT_FALSE(g.surroundings.asteroid.present);
         EXPECT_EQ(g.surroundings.asteroid.progress, 0.0f);
     }
@@ -100,7 +101,7 @@ TEST(AsteroidTouch, ADropThatDoesNotFitWholeWearsTheRockAndAddsNothing) {
             set_pack_slot(g.items, g.player.mode, s, filler, stack_limit(filler));
         set_pack_slot(g.items, g.player.mode, 0, ice, uint16_t(stack_limit(ice) - c.room));
         for (int tick = 0; tick < 18; ++tick)
-            touch_asteroid(g, true);
+            testing::StageHands(g, w).work().arms.touch_asteroid(true);
         EXPECT_EQ(uses_of(rock), c.uses_after);
         const uint16_t expected = c.room >= 2 ? stack_limit(ice) : uint16_t(stack_limit(ice) - c.room);
         EXPECT_EQ(pack_count(pack_in_use(g.items, g.player.mode), ice), expected);
