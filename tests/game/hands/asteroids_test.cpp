@@ -68,12 +68,21 @@ TEST(AsteroidTouch, ARockIsMinedOutAfterItsTouchTime) {
         world::World w = testing::make_test_world();
         Game g = player_facing(w, rock, c.mode);
         int mined = 0;
+        size_t first_burst = 0, mined_burst = 0;
         for (int tick = 1; tick <= 80 && !mined; ++tick) {
+            const size_t before = g.effects.debris.size();
             testing::StageHands(g, w).work().arms.touch_asteroid(true);
-            if (uses_of(rock) == 1) mined = tick;
+            const size_t burst = g.effects.debris.size() - before;
+            if (!first_burst) first_burst = burst;
+            if (uses_of(rock) == 1) {
+                mined = tick;
+                mined_burst = burst;
+            }
         }
         EXPECT_EQ(mined, c.mined_on_tick);
         EXPECT_GT(g.effects.debris.size(), 0u) << "chips and the mined-out burst fly";
+        EXPECT_EQ(first_burst, 3u) << "a chip throws 3 pieces";
+        EXPECT_EQ(mined_burst, 8u) << "the rock mined out throws 8";
         // Letting go forgets the rock.
         testing::StageHands(g, w).work().arms.touch_asteroid(false);
         EXPECT_FALSE(g.surroundings.asteroid.present);
