@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "base/num.h"
-#include "game/actions/blows/swings.h"
 #include "game/actions/blows/thrown_items.h"
-#include "game/actions/mining/block_items.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/fall/fallen.h"
@@ -22,7 +20,6 @@
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/spacecraft/flight/rocket_flight.h"
-#include "game/surroundings/asteroids.h"
 #include "game/surroundings/player_climate.h"
 #include "game/weapons/guns/guns.h"
 #include "world/relief/finite_map.h"
