@@ -7,6 +7,7 @@
 
 #include "base/num.h"
 #include "base/panic.h"
+#include "base/weighted.h"
 #include "world/biomes/flora_catalogue.h"
 #include "world/caves/cave_hash.h"
 #include "world/hell/hell.h"
@@ -28,12 +29,9 @@ std::optional<uint64_t> pick(std::span<const std::pair<uint64_t, uint32_t>> list
     for (const auto& [entry, weight] : list)
         total += weight;
     if (list.empty() || total == 0) return std::nullopt;
-    uint64_t i = n % total;
-    for (const auto& [entry, weight] : list) {
-        if (i < weight) return entry;
-        i -= weight;
-    }
-    return std::nullopt;
+    const auto at = base::weighted_index(list, n % total, [](const auto& e) { return e.second; });
+    if (!at) return std::nullopt;
+    return list[*at].first;
 }
 
 const FloraPropEntry& entry_of(uint64_t index) {

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 
+#include "base/weighted.h"
 #include "world/core/terrain_hash.h"
 #include "world/relief/affinity.h"
 #include "world/relief/finite_map.h"
@@ -85,7 +86,8 @@ thread_local std::array<CellSlot, 256> t_cells;
 
 SeedTable<ForcedReliefCells>& forced_cells() {
     // Never freed: detached river builds may still read it while the process ends.
-    static SeedTable<ForcedReliefCells>* const table = new SeedTable<ForcedReliefCells>("forced relief cells");
+    static SeedTable<ForcedReliefCells>* const table =
+        new SeedTable<ForcedReliefCells>("forced relief cells");
     return *table;
 }
 
@@ -112,15 +114,8 @@ ReliefCellChoice relief_cell_choice(uint64_t seed, int32_t cx, int32_t cz) {
                                                  climate.highland));
         total += w[a];
     }
-    float r = top24(h) * std::max(total, 0.000001f);
-    uint64_t chosen = kArchetypeCount - 1;
-    for (size_t a = 0; a < kArchetypeCount; ++a) {
-        if (w[a] > r) {
-            chosen = a;
-            break;
-        }
-        r -= w[a];
-    }
+    const float r = top24(h) * std::max(total, 0.000001f);
+    uint64_t chosen = base::weighted_index(w, r, [](float x) { return x; }).value_or(kArchetypeCount - 1);
     if (atlas.tile_groups[chosen].empty()) {
         chosen = 0;
         for (size_t a = 0; a < kArchetypeCount; ++a) {

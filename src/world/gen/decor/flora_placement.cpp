@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "base/num.h"
+#include "base/weighted.h"
 #include "world/climate/ext_biomes.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/column/column_cache.h"
@@ -269,12 +270,9 @@ std::optional<uint64_t> pick_flora_entry(Candidates list, float m, bool wet, boo
         total += w;
     }
     if (list.empty() || !(total > 0.0f)) return std::nullopt;
-    float r = static_cast<float>(hash >> 40) * 5.9604645e-8f * total;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (weights[i] > r) return list[i].first;
-        r -= weights[i];
-    }
-    return list.back().first;
+    const float r = static_cast<float>(hash >> 40) * 5.9604645e-8f * total;
+    const auto at = base::weighted_index(weights, r, [](float w) { return w; });
+    return at ? list[*at].first : list.back().first;
 }
 
 std::vector<FloraProp> generate_flora_tile(uint64_t seed, int32_t tx, int32_t tz) {

@@ -13,6 +13,7 @@
 
 #include "base/hash.h"
 #include "base/num.h"
+#include "base/weighted.h"
 #include "world/biomes/ground_prop_mix.h"
 #include "world/biomes/ground_props.h"
 #include "world/core/terrain_hash.h"
@@ -180,14 +181,9 @@ std::vector<GroundProp> place_ground_props(uint64_t seed, int32_t tx, int32_t tz
         if (i < ring) {
             if (fences >= 2 || prop_unit(hi, 5) > 0.45f) continue;
         } else {
-            uint64_t r = hi % total;
-            for (const GroundPropWeight& row : rows) {
-                if (row.weight > r) {
-                    kind = row.kind;
-                    break;
-                }
-                r -= row.weight;
-            }
+            if (const auto at = base::weighted_index(rows, hi % total,
+                                                     [](const GroundPropWeight& row) { return row.weight; }))
+                kind = rows[*at].kind;
             if (kind == kFence || kind >= kGroundPropKinds) continue;
         }
         const float u = prop_unit(hi, 41);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/num.h"
+#include "base/weighted.h"
 #include "world/biomes/flora_catalogue.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/column/column_cache.h"
@@ -49,13 +50,11 @@ std::optional<uint32_t> river_pick(uint64_t key, Keep keep) {
     for (const RiverLifeSpec& e : catalogue)
         if (keep(e)) sum += e.weight;
     if (sum == 0) return std::nullopt;
-    uint64_t t = key % sum;
-    for (uint32_t i = 0; i < catalogue.size(); ++i) {
-        if (!keep(catalogue[i])) continue;
-        if (t < catalogue[i].weight) return i;
-        t -= catalogue[i].weight;
-    }
-    return std::nullopt;
+    // A row left out weighs nothing, so the point never falls in it.
+    const auto at = base::weighted_index(catalogue, key % sum,
+                                         [&](const RiverLifeSpec& e) { return keep(e) ? e.weight : 0u; });
+    if (!at) return std::nullopt;
+    return static_cast<uint32_t>(*at);
 }
 
 }  // namespace

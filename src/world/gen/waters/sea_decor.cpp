@@ -7,6 +7,7 @@
 
 #include "base/hash.h"
 #include "base/num.h"
+#include "base/weighted.h"
 #include "models/shapes.h"
 #include "world/biomes/decor_catalogues.h"
 #include "world/climate/island_climate.h"
@@ -67,12 +68,9 @@ std::optional<uint32_t> sea_decor_pick(std::string_view habitat, uint64_t u) {
         sum += w->second;
     }
     if (found.empty() || sum == 0) return std::nullopt;
-    uint64_t r = u % sum;
-    for (const auto& [index, weight] : found) {
-        if (weight > r) return index;
-        r -= weight;
-    }
-    return std::nullopt;
+    const auto at = base::weighted_index(found, u % sum, [](const auto& f) { return f.second; });
+    if (!at) return std::nullopt;
+    return found[*at].first;
 }
 
 std::vector<SeaDecor> sea_decor_of_cell(uint64_t seed, int32_t cx, int32_t cz) {

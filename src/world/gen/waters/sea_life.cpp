@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/num.h"
+#include "base/weighted.h"
 #include "models/shapes.h"
 #include "world/biomes/decor_catalogues.h"
 #include "world/climate/island_climate.h"
@@ -38,12 +39,9 @@ std::optional<uint32_t> weighted(const std::vector<std::pair<uint32_t, uint32_t>
     for (const auto& [index, weight] : found)
         sum += weight;
     if (sum == 0) return std::nullopt;
-    uint64_t t = key % sum;
-    for (const auto& [index, weight] : found) {
-        if (t < weight) return index;
-        t -= weight;
-    }
-    return std::nullopt;
+    const auto at = base::weighted_index(found, key % sum, [](const auto& f) { return f.second; });
+    if (!at) return std::nullopt;
+    return found[*at].first;
 }
 
 }  // namespace
