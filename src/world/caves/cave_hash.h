@@ -1,7 +1,6 @@
 #pragma once
-// The seeded hashes of the cave and Hell generators: two- and three-coordinate hashes with a
-// salt, the uniform fractions read from a 64-bit hash, and (from the core) the key of a seed's
-// grid cell.
+// The hashes of the cave and Hell generators: the uniform fractions read from a 64-bit hash, and
+// (from the core) the seeded cell hashes and the key of a seed's grid cell.
 #include <bit>
 #include <cstdint>
 #include <utility>
@@ -10,14 +9,6 @@
 #include "world/core/terrain_hash.h"
 
 namespace mf::world {
-
-constexpr uint64_t hash2(uint64_t seed, int32_t a, int32_t b, uint64_t salt) {
-    return mix(widen(a) * K1 ^ widen(b) * K2 ^ seed ^ salt);
-}
-
-constexpr uint64_t hash3(uint64_t seed, int32_t x, int32_t y, int32_t z, uint64_t salt) {
-    return mix(widen(x) * K1 ^ widen(y) * K3 ^ widen(z) * K2 ^ seed ^ salt);
-}
 
 // The top 24 bits as a fraction in [0, 1).
 constexpr float hash_unit(uint64_t h) {

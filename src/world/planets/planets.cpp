@@ -56,7 +56,7 @@ float cindra_volcanoes(uint64_t seed, float x, float z) {
 }
 
 uint64_t column_hash(uint64_t seed, int32_t x, int32_t z) {
-    return mix(widen(x) * K1 ^ seed ^ 0x899d73fc350bd8d1ull ^ widen(z) * K2);
+    return hash2(seed, x, z, 0x899d73fc350bd8d1ull);
 }
 
 bool vein(uint64_t seed, int32_t wx, int32_t y, int32_t wz, uint64_t salt, uint64_t m) {

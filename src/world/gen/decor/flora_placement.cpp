@@ -288,7 +288,7 @@ std::vector<FloraProp> generate_flora_tile(uint64_t seed, int32_t tx, int32_t tz
     const Biome tile_biome = memo.at(x0 + 6, z0 + 6).biome;
     const auto profile = profile_of(tile_biome, 0);
     if (!profile) return props;
-    const uint64_t ht = mix(widen(tx) * K1 ^ widen(tz) * K2 ^ seed ^ 0x666c6f7261707270ull);
+    const uint64_t ht = hash2(seed, tx, tz, 0x666c6f7261707270ull);
 
     std::vector<std::pair<float, float>> wet_points;
     for (int32_t z = z0 - 4; z <= z0 + 16; ++z) {

@@ -93,10 +93,6 @@ uint8_t walk(const List& list, uint64_t h) {
     return at ? std::next(std::begin(list), *at)->first : std::begin(list)->first;
 }
 
-uint64_t choice_hash(uint64_t seed, int32_t a, int32_t b, uint64_t salt) {
-    return mix(widen(a) * K1 ^ widen(b) * K2 ^ seed ^ salt);
-}
-
 bool tree_line_biome(BiomeKind kind) {
     switch (kind) {
         case K::Plains:
@@ -149,7 +145,7 @@ bool wet_tree_ground(int32_t surface_height, uint8_t surface_class) {
 
 uint8_t pick_tree_species(uint64_t seed, int32_t x, int32_t z, uint8_t zone, int32_t surface_height,
                           uint8_t surface_class, Biome biome) {
-    const uint64_t h = choice_hash(seed, x, z, 0x4e6c2dfa317465e4ull);
+    const uint64_t h = hash2(seed, x, z, 0x4e6c2dfa317465e4ull);
     const bool wet = wet_tree_ground(surface_height, surface_class);
     if (biome.kind == K::Classic) {
         const float w = unit(h, 40);

@@ -38,10 +38,6 @@ constexpr RiverRow kBank[] = {
     {"flora_wet_rush_soft", 2, 0},
 };
 
-uint64_t river_hash(uint64_t seed, int32_t a, int32_t b, uint64_t salt) {
-    return world::mix(widen(a) * K1 ^ widen(b) * K2 ^ seed ^ salt);
-}
-
 // A weighted choice among the rows `keep` admits, in catalogue order.
 template <class Keep>
 std::optional<uint32_t> river_pick(uint64_t key, Keep keep) {
@@ -116,7 +112,7 @@ std::vector<RiverLifePlacement> river_life_of_tile(uint64_t seed, int32_t tx, in
         return c.biome.kind == BiomeKind::River || c.water_level >= 4;
     });
     if (!wet) return {};
-    const uint64_t k = river_hash(seed, tx, tz, 0x52697665724C6966ull) ^ 0x851BC9B23F72D94Bull;
+    const uint64_t k = hash2(seed, tx, tz, 0x52697665724C6966ull) ^ 0x851BC9B23F72D94Bull;
     std::vector<RiverLifePlacement> out;
     for (uint64_t s = 0; s < 10 && out.size() < 26; ++s) {
         const uint64_t a = world::mix(s * K1 ^ k);
