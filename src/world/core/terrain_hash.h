@@ -49,7 +49,9 @@ constexpr float unit(uint64_t v, int k) {
 }
 
 using base::clamp01;
+using base::rotated_unit_float;
 using base::smooth01;
+using base::unit_float;
 
 // smooth01 of x's place from edge e0 to edge e1 (e1 may lie below e0).
 inline float smoothstep(float e0, float e1, float x) {

@@ -123,11 +123,6 @@ bool shallow_water(const Column& c) {
     return (c.height >= 0 && c.height < 3) || (c.water_level - 3 <= c.height && c.height < c.water_level);
 }
 
-// r(h, k): the top 24 bits of h rotated left by k.
-float rot_unit(uint64_t h, int k) {
-    return static_cast<float>(std::rotl(h, k) >> 40) * 5.9604645e-8f;
-}
-
 float light_factor(const FloraPropEntry& e, float m) {
     switch (e.light) {
         case 0:
@@ -360,7 +355,7 @@ std::vector<FloraProp> generate_flora_tile(uint64_t seed, int32_t tx, int32_t tz
                 }
             }
             std::optional<uint64_t> species;
-            if (clump && rot_unit(hf, 43) >= 0.22f)
+            if (clump && rotated_unit_float(hf, 43) >= 0.22f)
                 species = clump;
             else
                 species =
@@ -369,9 +364,9 @@ std::vector<FloraProp> generate_flora_tile(uint64_t seed, int32_t tx, int32_t tz
             const FloraPropEntry& e = catalogue[*species];
             if (!floating && e.moist == 3 && !shore) continue;
 
-            const float s =
-                group == G::Cacti ? 0.72f + 0.56f * rot_unit(hf, 41) : 0.82f + 0.36f * rot_unit(hf, 41);
-            const float yaw = rot_unit(hf, 53) * base::kTwoPi;
+            const float s = group == G::Cacti ? 0.72f + 0.56f * rotated_unit_float(hf, 41)
+                                              : 0.82f + 0.36f * rotated_unit_float(hf, 41);
+            const float yaw = rotated_unit_float(hf, 53) * base::kTwoPi;
             const float rho = prop_radius(e, s);
             if (!(lo_x <= px - rho && px + rho <= hi_x && lo_z <= pz - rho && pz + rho <= hi_z)) continue;
             float gap = small_layer(e.layer) ? 0.15f : 0.35f;

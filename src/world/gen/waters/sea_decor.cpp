@@ -18,10 +18,6 @@
 namespace mf::world {
 namespace {
 
-float sea_unit(uint64_t h, int k) {
-    return static_cast<float>(std::rotl(h, k) >> 40) * (1.0f / 16777216.0f);
-}
-
 int32_t sea_floor(float v) {
     return static_cast<int32_t>(std::floor(v));
 }
@@ -109,7 +105,7 @@ std::vector<SeaDecor> sea_decor_of_cell(uint64_t seed, int32_t cx, int32_t cz) {
         if (!entry) continue;
         const SeaDecorEntry& e = catalogue[*entry];
 
-        const float u = sea_unit(hi, 0);
+        const float u = rotated_unit_float(hi, 0);
         float scale = 0.85f + 0.3f * u;
         const float room = float(2 - floor_y);
         if (scale * e.top > room) {
