@@ -50,6 +50,20 @@ Pillar pillar_of(uint64_t seed, int32_t i, int32_t j) {
             (static_cast<float>(j) + 0.2f + 0.6f * rotated_unit_float(h, 41)) * 104.0f, r};
 }
 
+// Calls visit(i, j, pillar) for each present pillar of the 3 × 3 pillar cells around (fx, fz), row
+// by row.
+template <class Visit>
+void visit_pillars_near(uint64_t seed, float fx, float fz, Visit&& visit) {
+    const int32_t ci = floor_to<int32_t>(fx / 104.0f);
+    const int32_t cj = floor_to<int32_t>(fz / 104.0f);
+    for (int32_t j = cj - 1; j <= cj + 1; ++j) {
+        for (int32_t i = ci - 1; i <= ci + 1; ++i) {
+            const Pillar p = pillar_of(seed, i, j);
+            if (p.present) visit(i, j, p);
+        }
+    }
+}
+
 // ---- Per-thread caches of cell verdicts ----
 
 struct CellSlot {
@@ -135,52 +149,46 @@ std::optional<Band> pillar_band(uint64_t seed, float fx, float fz) {
         if (b.top - b.bottom < 2) return;
         if (!kept || b.top > kept->top) kept = b;
     };
-    const int32_t ci = floor_to<int32_t>(fx / 104.0f);
-    const int32_t cj = floor_to<int32_t>(fz / 104.0f);
-    for (int32_t j = cj - 1; j <= cj + 1; ++j) {
-        for (int32_t i = ci - 1; i <= ci + 1; ++i) {
-            const Pillar p0 = pillar_of(seed, i, j);
-            if (!p0.present) continue;
-            for (int32_t k = 0; k < 2; ++k) {
-                const uint64_t hb = hash2(seed, 2 * i + k, j, 0x61A715F2B91B6B2Bull);
-                if (unit_float(hb) > 0.62f) continue;
-                const Pillar p1 = k == 0 ? pillar_of(seed, i + 1, j) : pillar_of(seed, i, j + 1);
-                if (!p1.present) continue;
-                const float ex = p1.x - p0.x;
-                const float ez = p1.z - p0.z;
-                const float s =
-                    std::clamp(((fx - p0.x) * ex + (fz - p0.z) * ez) / (ex * ex + ez * ez), 0.0f, 1.0f);
-                const float dist = dist2d(fx, fz, p0.x + s * ex, p0.z + s * ez);
-                const float h = 2.6f + 2.6f * unit(hb, 27) + w_b;
-                if (dist > h) continue;
-                const float q = dist / h;
-                const float a = 2.0f * s - 1.0f;
-                // Bridges arch 3 levels at mid-span and thicken towards the pillars.
-                const float deck =
-                    3.0f * (1.0f - a * a) + 12.0f + 46.0f * unit(hb, 11) - (q > 0.8f ? 1.0f : 0.0f);
-                const float thickness = std::max(1.5f, (1.0f - 0.55f * q * q) * (6.0f * a * a + 2.2f) + w_t);
-                offer(deck - thickness, deck);
-            }
-            const float len = dist2d(fx, fz, p0.x, p0.z);
-            const float g = len - p0.radius;
-            if (g < -1.0f) continue;
-            const float dx = len == 0.0f ? 0.0f : (fx - p0.x) / len;
-            const float dz = len == 0.0f ? 0.0f : (fz - p0.z) / len;
-            for (int32_t a = 0; a < 2; ++a) {
-                const uint64_t ha = hash3(seed, i, 11 + a, j, 0x1ED9Eull);
-                if (unit_float(ha) > 0.7f) continue;
-                const float reach = 3.0f + 6.0f * unit(ha, 17);
-                if (g >= reach) continue;
-                // Each ledge runs round its pillar with gaps.
-                if (value_noise(seed ^ 0x1ED9Full ^ static_cast<uint64_t>(a),
-                                9.0f * static_cast<float>(a) + 2.6f * dx, 17.0f + 2.6f * dz) < 0.42f)
-                    continue;
-                const float y = 10.0f + 48.0f * unit(ha, 35);
-                const float thickness = 1.5f + 3.5f * (1.0f - std::clamp(g / reach, 0.0f, 1.0f));
-                offer(y - thickness, y);
-            }
+    visit_pillars_near(seed, fx, fz, [&](int32_t i, int32_t j, const Pillar& p0) {
+        for (int32_t k = 0; k < 2; ++k) {
+            const uint64_t hb = hash2(seed, 2 * i + k, j, 0x61A715F2B91B6B2Bull);
+            if (unit_float(hb) > 0.62f) continue;
+            const Pillar p1 = k == 0 ? pillar_of(seed, i + 1, j) : pillar_of(seed, i, j + 1);
+            if (!p1.present) continue;
+            const float ex = p1.x - p0.x;
+            const float ez = p1.z - p0.z;
+            const float s =
+                std::clamp(((fx - p0.x) * ex + (fz - p0.z) * ez) / (ex * ex + ez * ez), 0.0f, 1.0f);
+            const float dist = dist2d(fx, fz, p0.x + s * ex, p0.z + s * ez);
+            const float h = 2.6f + 2.6f * unit(hb, 27) + w_b;
+            if (dist > h) continue;
+            const float q = dist / h;
+            const float a = 2.0f * s - 1.0f;
+            // Bridges arch 3 levels at mid-span and thicken towards the pillars.
+            const float deck =
+                3.0f * (1.0f - a * a) + 12.0f + 46.0f * unit(hb, 11) - (q > 0.8f ? 1.0f : 0.0f);
+            const float thickness = std::max(1.5f, (1.0f - 0.55f * q * q) * (6.0f * a * a + 2.2f) + w_t);
+            offer(deck - thickness, deck);
         }
-    }
+        const float len = dist2d(fx, fz, p0.x, p0.z);
+        const float g = len - p0.radius;
+        if (g < -1.0f) return;
+        const float dx = len == 0.0f ? 0.0f : (fx - p0.x) / len;
+        const float dz = len == 0.0f ? 0.0f : (fz - p0.z) / len;
+        for (int32_t a = 0; a < 2; ++a) {
+            const uint64_t ha = hash3(seed, i, 11 + a, j, 0x1ED9Eull);
+            if (unit_float(ha) > 0.7f) continue;
+            const float reach = 3.0f + 6.0f * unit(ha, 17);
+            if (g >= reach) continue;
+            // Each ledge runs round its pillar with gaps.
+            if (value_noise(seed ^ 0x1ED9Full ^ static_cast<uint64_t>(a),
+                            9.0f * static_cast<float>(a) + 2.6f * dx, 17.0f + 2.6f * dz) < 0.42f)
+                continue;
+            const float y = 10.0f + 48.0f * unit(ha, 35);
+            const float thickness = 1.5f + 3.5f * (1.0f - std::clamp(g / reach, 0.0f, 1.0f));
+            offer(y - thickness, y);
+        }
+    });
     return kept;
 }
 
@@ -250,27 +258,21 @@ HellColumnBase hell_column_base(uint64_t seed, int32_t x, int32_t z) {
 
     bool solid = region == HellRegion::CrystalWastes && t > 0.9f;
     const float w_n = 1.6f * (value_noise(seed ^ 0x9112ull, 0.21f * fx, 0.21f * fz) - 0.5f);
-    const int32_t pi = floor_to<int32_t>(fx / 104.0f);
-    const int32_t pj = floor_to<int32_t>(fz / 104.0f);
-    for (int32_t j = pj - 1; j <= pj + 1; ++j) {
-        for (int32_t i = pi - 1; i <= pi + 1; ++i) {
-            const Pillar p = pillar_of(seed, i, j);
-            if (!p.present) continue;
-            const float e = dist2d(fx, fz, p.x, p.z) + w_n;
-            if (e < p.radius) {
-                solid = true;
-                continue;
-            }
-            // Skirts flare the pillar into floor and roof, each from the gap the previous left.
-            const float w = std::min(1.5f * p.radius, 22.0f);
-            if (e < p.radius + w) {
-                const float k = 0.3f * std::pow(1.0f - (e - p.radius) / w, 2.2f);
-                const float a = (g - f) * k;
-                f += a;
-                g -= a;
-            }
+    visit_pillars_near(seed, fx, fz, [&](int32_t, int32_t, const Pillar& p) {
+        const float e = dist2d(fx, fz, p.x, p.z) + w_n;
+        if (e < p.radius) {
+            solid = true;
+            return;
         }
-    }
+        // Skirts flare the pillar into floor and roof, each from the gap the previous left.
+        const float w = std::min(1.5f * p.radius, 22.0f);
+        if (e < p.radius + w) {
+            const float k = 0.3f * std::pow(1.0f - (e - p.radius) / w, 2.2f);
+            const float a = (g - f) * k;
+            f += a;
+            g -= a;
+        }
+    });
 
     const int32_t floor = std::clamp(round_to_i32(f), -25, 214);
     const int32_t o = round_to_i32(g);
