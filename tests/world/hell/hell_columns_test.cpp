@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/hash.h"
 #include "base/num.h"
 #include "world/core/seeded_cell.h"
 #include "world/core/terrain_hash.h"
@@ -304,6 +305,29 @@ TEST(HellSpans, BridgeAndLedgeColumnsKeepTheirRecordedLevels) {
             EXPECT_EQ(c.span_bottom, k.bottom) << k.x << " " << k.z;
             EXPECT_EQ(c.span_top, k.top) << k.x << " " << k.z;
         }
+    }
+}
+
+// Pillar bodies and the skirts that flare them into floor and roof, along two rows that cross
+// eighty pillar cells: the solid columns and a digest of every column's floor and roof, as recorded.
+TEST(HellPillars, RowsAcrossThePillarCellsKeepTheirRecordedColumns) {
+    struct Row {
+        int32_t z;
+        int32_t solid;
+        uint64_t digest;
+    };
+    const Row rows[] = {{-600, 199, 13327028374189039060ull}, {349, 269, 12706618622426347846ull}};
+    for (const Row& row : rows) {
+        int32_t solid = 0;
+        uint64_t digest = base::kFnvOffset;
+        for (int32_t x = -4160; x < 4160; ++x) {
+            const HellColumnBase c = hell_column_base(kColumnsWorld, x, row.z);
+            solid += c.solid ? 1 : 0;
+            for (const int32_t v : {c.floor, c.ceiling, c.solid ? 1 : 0})
+                digest = (digest ^ static_cast<uint32_t>(v)) * base::kFnvPrime;
+        }
+        EXPECT_EQ(solid, row.solid) << row.z;
+        EXPECT_EQ(digest, row.digest) << row.z;
     }
 }
 
