@@ -7,6 +7,8 @@
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 #include <limits>
+#include <map>
+#include <optional>
 #include <string_view>
 
 #include "base/parallel.h"
@@ -75,6 +77,39 @@ OrganicShape compact(const OrganicShape& full, std::span<const uint32_t> indices
     return out;
 }
 
+// The volume a shape's triangles enclose when every edge (between places to a hundredth of a
+// millimetre, whatever the attributes) is met an even number of times; none for an open shape.
+std::optional<double> enclosed_volume(const OrganicShape& s, std::span<const uint32_t> indices) {
+    std::map<std::array<long, 3>, uint32_t> places;
+    std::vector<uint32_t> place_of(s.vertex_count());
+    for (size_t i = 0; i < place_of.size(); ++i) {
+        const std::array<float, 3>& p = s.place(i);
+        const std::array<long, 3> key{std::lround(p[0] * 1e5f), std::lround(p[1] * 1e5f),
+                                      std::lround(p[2] * 1e5f)};
+        place_of[i] = places.try_emplace(key, uint32_t(places.size())).first->second;
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> edges;
+    double volume = 0.0;
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t a = place_of[indices[t + size_t(k)]],
+                           b = place_of[indices[t + size_t((k + 1) % 3)]];
+            edges.emplace_back(std::min(a, b), std::max(a, b));
+        }
+        const glm::dvec3 a(at(s, indices[t])), b(at(s, indices[t + 1])), c(at(s, indices[t + 2]));
+        volume += glm::dot(a, glm::cross(b, c)) / 6.0;
+    }
+    std::sort(edges.begin(), edges.end());
+    for (size_t i = 0; i < edges.size();) {
+        size_t j = i;
+        while (j < edges.size() && edges[j] == edges[i])
+            ++j;
+        if ((j - i) % 2 != 0) return std::nullopt;
+        i = j;
+    }
+    return volume;
+}
+
 bool is_creature_model(std::string_view id) {
     if (id == "rirarod" || id == "thornhound" || id.starts_with("stone-")) return true;
     for (const BuiltinSpeciesRow& row : builtin_species_rows)
@@ -107,6 +142,8 @@ std::vector<SimplifiedLevel> simplify_shape_levels(const OrganicShape& shape) {
     const float extent = meshopt_simplifyScale(positions, count, sizeof(ShapeVertex));
     size_t last = n;
     std::vector<uint32_t> out(n);
+    std::optional<double> full_volume = enclosed_volume(shape, shape.indices);
+    if (full_volume && !(std::abs(*full_volume) > 0.0)) full_volume.reset();
     for (const float share : kLevelShares) {
         const size_t target = std::max<size_t>(3, size_t(float(n / 3) * share) * 3);
         float relative = 0.0f;
@@ -115,8 +152,15 @@ std::vector<SimplifiedLevel> simplify_shape_levels(const OrganicShape& shape) {
             meshopt_simplify(out.data(), shape.indices.data(), n, positions, count, sizeof(ShapeVertex),
                              target, std::numeric_limits<float>::max(), 0, &relative);
         if (kept == 0 || kept * 10 > last * 9) continue;
+        // A closed part that would lose half its volume flattens: a thin leg seen edge on would
+        // vanish, though no point of it moves further than its radius.
+        if (full_volume) {
+            const std::optional<double> v = enclosed_volume(shape, std::span(out).first(kept));
+            if (!v || std::abs(*v) < 0.5 * std::abs(*full_volume)) continue;
+        }
         SimplifiedLevel level{compact(shape, std::span(out).first(kept)), 0.0f};
-        level.error = std::max(shape_deviation(shape, level.shape), relative * extent);
+        // Two opposite sides may each move by the deviation: the width of a part changes by twice it.
+        level.error = 2.0f * std::max(shape_deviation(shape, level.shape), relative * extent);
         if (!std::isfinite(level.error)) continue;
         last = kept;
         levels.push_back(std::move(level));

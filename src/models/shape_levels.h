@@ -17,12 +17,15 @@ float shape_deviation(const OrganicShape& a, const OrganicShape& b);
 
 struct SimplifiedLevel {
     OrganicShape shape;
-    float error = 0.0f;  // shape_deviation from the full shape, or the simplifier's own bound if larger
+    // How much the level can change the width of the shape: twice its shape_deviation from the
+    // full shape (or the simplifier's own bound if larger), as two opposite sides may each move.
+    float error = 0.0f;
 };
 
 // Copies of `shape` simplified towards a half, a quarter and an eighth of its triangles, keeping
 // its texture and colour seams: finest first, each kept only when it has at most nine tenths of
-// the triangles of the last one kept (the shape itself first). Vertices keep their attributes.
+// the triangles of the last one kept (the shape itself first) and, for a closed shape, at least
+// half its volume. Vertices keep their attributes.
 std::vector<SimplifiedLevel> simplify_shape_levels(const OrganicShape& shape);
 
 // Appends the levels of the shapes `ids` (atlas ids; an id past the atlas or without triangles

@@ -75,6 +75,19 @@ OrganicShape two_shade_grid(int n) {
     return s;
 }
 
+double volume_of(const OrganicShape& s) {
+    double v = 0.0;
+    for (size_t t = 0; t < s.indices.size(); t += 3) {
+        const auto& a = s.vertices[s.indices[t]].position;
+        const auto& b = s.vertices[s.indices[t + 1]].position;
+        const auto& c = s.vertices[s.indices[t + 2]].position;
+        v += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+              a[2] * (b[0] * c[1] - b[1] * c[0])) /
+             6.0;
+    }
+    return v;
+}
+
 // Both ways are measured: a surface that passes over the other's vertices but bulges between them
 // is caught by its triangle centres.
 TEST(ShapeLevels, DeviationMeasuresBothSurfaces) {
@@ -112,9 +125,10 @@ TEST(ShapeLevels, LevelsAreLighterKeepTheirSeamsAndCarryTheirMeasuredError) {
         const OrganicShape& s = level.shape;
         EXPECT_LE(s.indices.size() * 10, last * 9);
         last = s.indices.size();
-        // The error is at least what the two surfaces measure apart, and small on this gentle wave.
-        EXPECT_GE(level.error, shape_deviation(grid, s));
-        EXPECT_LT(level.error, 0.05f);
+        // The error is twice what the two surfaces measure apart, at least, and small on this
+        // gentle wave.
+        EXPECT_GE(level.error, 2.0f * shape_deviation(grid, s));
+        EXPECT_LT(level.error, 0.1f);
         // No triangle crosses the shade seam and each keeps its half.
         for (size_t t = 0; t < s.indices.size(); t += 3) {
             const ShapeVertex& a = s.vertices[s.indices[t]];
@@ -136,7 +150,7 @@ TEST(ShapeLevels, LevelsAreLighterKeepTheirSeamsAndCarryTheirMeasuredError) {
     const std::vector<SimplifiedLevel> halved = simplify_shape_levels(flat_square());
     ASSERT_EQ(halved.size(), 1u);
     EXPECT_EQ(halved[0].shape.indices.size(), 3u);
-    EXPECT_NEAR(halved[0].error, std::sqrt(0.5f), 1e-5f);
+    EXPECT_NEAR(halved[0].error, 2.0f * std::sqrt(0.5f), 1e-5f);
     EXPECT_TRUE(simplify_shape_levels(single_triangle()).empty());
     EXPECT_TRUE(simplify_shape_levels(OrganicShape{}).empty());
 }
@@ -231,21 +245,26 @@ TEST(ShapeLevels, EmbeddedSheepLevelsCarryTheirMeasuredErrors) {
         const OrganicShape& shape = atlas.shapes[*id - 1u];
         full += shape.indices.size() / 3;
         const ShapeLevelSet* set = atlas.levels.find(*id);
-        ASSERT_NE(set, nullptr) << b;
-        ASSERT_GE(set->count, 1u);
+        const bool leg = sheep.bones[b].name.ends_with("leg") || sheep.bones[b].name.ends_with("shin");
+        // The body and the legs have levels; a part may have none (an ear that would flatten).
+        if (b == 0 || leg) ASSERT_NE(set, nullptr) << b;
         size_t last = shape.indices.size();
-        for (uint8_t i = 0; i < set->count; ++i) {
+        for (uint8_t i = 0; set && i < set->count; ++i) {
             ASSERT_GE(set->shapes[i], atlas.first.first_level_shape);
             const OrganicShape& level = atlas.shapes[set->shapes[i] - 1u];
             EXPECT_LE(level.indices.size() * 10, last * 9);
             last = level.indices.size();
-            EXPECT_GE(set->errors[i], shape_deviation(shape, level)) << b << " " << int(i);
+            EXPECT_GE(set->errors[i], 2.0f * shape_deviation(shape, level)) << b << " " << int(i);
             EXPECT_TRUE(std::isfinite(set->errors[i]));
+            // A leg is closed: squashed flat it would move no point further than its radius but
+            // vanish seen edge on, so no level of it loses half its volume.
+            if (leg)
+                EXPECT_GE(std::abs(volume_of(level)), 0.5 * std::abs(volume_of(shape))) << b << " " << int(i);
         }
         coarsest += last / 3;
     }
-    // A whole sheep at its coarsest levels is under a third of its triangles.
-    EXPECT_LT(coarsest * 3, full);
+    // A whole sheep at its coarsest levels is under half its triangles.
+    EXPECT_LT(coarsest * 2, full);
 }
 
 }  // namespace
