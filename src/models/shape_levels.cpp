@@ -52,7 +52,10 @@ float point_triangle_distance2(const glm::vec3& p, const glm::vec3& a, const glm
     return d2of(a + ab * v + ac * w);
 }
 
-float distance_to_surface(const glm::vec3& p, const OrganicShape& s) {
+}  // namespace
+
+float distance_to_shape(const std::array<float, 3>& point, const OrganicShape& s) {
+    const glm::vec3 p{point[0], point[1], point[2]};
     float best = std::numeric_limits<float>::infinity();
     for (size_t t = 0; t + 2 < s.indices.size(); t += 3) {
         best = std::min(best, point_triangle_distance2(p, at(s, s.indices[t]), at(s, s.indices[t + 1]),
@@ -61,6 +64,8 @@ float distance_to_surface(const glm::vec3& p, const OrganicShape& s) {
     }
     return std::sqrt(best);
 }
+
+namespace {
 
 // The shape drawn by `indices` of `full`: the vertices they name, in the order first named.
 OrganicShape compact(const OrganicShape& full, std::span<const uint32_t> indices) {
@@ -124,11 +129,11 @@ float shape_deviation(const OrganicShape& a, const OrganicShape& b) {
     if (a.indices.size() < 3 || b.indices.size() < 3) return inf;
     float worst = 0.0f;
     for (size_t i = 0; i < a.vertex_count(); ++i)
-        worst = std::max(worst, distance_to_surface(at(a, uint32_t(i)), b));
+        worst = std::max(worst, distance_to_shape(a.place(i), b));
     for (size_t t = 0; t + 2 < b.indices.size(); t += 3) {
         const glm::vec3 centre =
             (at(b, b.indices[t]) + at(b, b.indices[t + 1]) + at(b, b.indices[t + 2])) / 3.0f;
-        worst = std::max(worst, distance_to_surface(centre, a));
+        worst = std::max(worst, distance_to_shape({centre.x, centre.y, centre.z}, a));
     }
     return worst;
 }

@@ -2,6 +2,7 @@
 // Coarser levels of the creature and ground-prop shapes: simplified copies made once with the
 // atlas, each with the geometric error measured against the shape it stands for, so that a part
 // seen from far enough away draws a lighter shape that no pixel shows differently.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -10,6 +11,9 @@
 #include "models/shapes.h"
 
 namespace mf::models {
+
+// The distance from a point to the nearest point of a shape's triangles; +inf without a triangle.
+float distance_to_shape(const std::array<float, 3>& point, const OrganicShape& s);
 
 // The farthest a vertex of `a` lies from the triangles of `b`, or a triangle centre of `b` from
 // the triangles of `a` (metres in the shapes' space); +inf when either has no triangle.

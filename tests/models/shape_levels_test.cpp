@@ -88,6 +88,31 @@ double volume_of(const OrganicShape& s) {
     return v;
 }
 
+// Each region around a triangle takes its own nearest point: a corner, a point along an edge or
+// the face itself.
+TEST(ShapeLevels, DistanceToAShapeFindsTheNearestPointOfEachRegion) {
+    OrganicShape t;
+    t.vertices = {vertex(0, 0, 0), vertex(4, 0, 0), vertex(0, 0, 4)};
+    t.indices = {0, 2, 1};
+    struct Case {
+        std::array<float, 3> point;
+        float distance;
+    };
+    const Case cases[] = {
+        {{1, 2, 1}, 2},                // over the face
+        {{-3, 0, -4}, 5},              // beyond the corner at the origin
+        {{7, 0, -4}, 5},               // beyond the corner on x
+        {{-3, 0, 8}, 5},               // beyond the corner on z
+        {{2, 0, -3}, 3},               // beside the edge along x
+        {{-3, 4, 2}, 5},               // beside the edge along z, above it
+        {{3, 0, 3}, std::sqrt(2.0f)},  // beside the long edge
+        {{0.5f, -1, 3.4f}, 1},         // under the face near the long edge
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(distance_to_shape(c.point, t), c.distance, 1e-5f) << c.point[0] << " " << c.point[2];
+    EXPECT_EQ(distance_to_shape({0, 0, 0}, OrganicShape{}), std::numeric_limits<float>::infinity());
+}
+
 // Both ways are measured: a surface that passes over the other's vertices but bulges between them
 // is caught by its triangle centres.
 TEST(ShapeLevels, DeviationMeasuresBothSurfaces) {
