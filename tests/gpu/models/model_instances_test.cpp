@@ -531,11 +531,15 @@ TEST(ModelInstances, PartLevelsFollowThePixelRuleWithItsBand) {
         EXPECT_EQ(choose_part_level(state, set, 7, place, scale, at_ratio(s.ratio)), s.level) << s.ratio;
     }
     auto lock = world::lock_tree_lod_state(state);
-    // Held at 1.05 px the part stays coarse; seen afresh (another cell, another shape) it is full.
+    // Held at 1.05 px the part stays coarse, also moved within its 2 m cell; seen afresh (another
+    // cell, another shape) it is full.
     EXPECT_EQ(choose_part_level(state, set, 7, place, scale, at_ratio(0.89f)), 1);
     lock.unlock();
     lock = world::lock_tree_lod_state(state);
     EXPECT_EQ(choose_part_level(state, set, 7, place, scale, at_ratio(1.05f)), 1);
+    // Within its cell (x 10..12) the part keeps its entry.
+    EXPECT_EQ(choose_part_level(state, set, 7, place + glm::vec3(1.6f, 0.0f, 0.0f), scale, at_ratio(1.05f)),
+              1);
     EXPECT_EQ(choose_part_level(state, set, 7, place + glm::vec3(2.0f, 0.0f, 0.0f), scale, at_ratio(1.05f)),
               0);
     EXPECT_EQ(choose_part_level(state, set, 8, place, scale, at_ratio(1.05f)), 0);
