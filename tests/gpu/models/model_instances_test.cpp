@@ -570,9 +570,12 @@ TEST(ModelInstances, LeveledPartsDrawTheirLevelFromTheCameraAndInTheShadow) {
     struct Case {
         float distance, scale;
         uint16_t camera, shadow;
+        float side = 0.0f;  // x of the part
     };
     const Case cases[] = {
         {20.0f, 1.0f, 3, 10},
+        {40.0f, 1.0f, 3, 10},
+        {40.0f, 1.0f, 10, 10, 22.0f},  // off to the side its box lies 44.5 m away
         {0.05f / p + 0.84f, 1.0f, 3, 10},
         {0.05f / p + 0.9f, 1.0f, 10, 10},
         {0.1f / p + 0.9f, 1.0f, 11, 10},
@@ -581,9 +584,9 @@ TEST(ModelInstances, LeveledPartsDrawTheirLevelFromTheCameraAndInTheShadow) {
         {0.05f / p + 0.9f, 2.2f, 3, 3},   // a large one its full shape
     };
     for (const Case& c : cases) {
-        PosedPart part = part_at(3, {0.0f, 0.0f, -c.distance});
+        PosedPart part = part_at(3, {c.side, 0.0f, -c.distance});
         part.model = glm::scale(part.model, glm::vec3(c.scale));
-        const std::vector<PosedPart> parts{part, part_at(4, {0.0f, 0.0f, -c.distance})};
+        const std::vector<PosedPart> parts{part, part_at(4, {c.side, 0.0f, -c.distance})};
         world::TreeLodState state;
         const ModelInstances m =
             prepare_model_instances(parts, std::nullopt, glm::vec3(0.0f), sun, unit_bounds(), 4000, view,
