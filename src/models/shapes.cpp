@@ -8,7 +8,9 @@
 
 #include "base/panic.h"
 #include "base/parallel.h"
+#include "models/animated.h"
 #include "models/embedded_data.h"
+#include "models/shape_levels.h"
 #include "models/trees/tree_bake.h"
 
 namespace mf::models {
@@ -157,6 +159,7 @@ ShapeAtlas assemble_shape_atlas(const AtlasSources& sources, const TreeBakes& tr
     archive(2);
     if (trees.bake_tree_meshes) trees.bake_tree_meshes(shapes);
     archive(3);
+    atlas.first.first_ground_prop_shape = next_id(shapes);
     archive(4);
     archive(5);
     atlas.first.first_tree_shape = next_id(shapes);
@@ -204,9 +207,14 @@ ShapeAtlas& process_atlas() {
     // The tree bakes take seconds of processor time, so the build makes them once (tools/bake_trees)
     // and the atlas replays them; only that tool, which has none embedded, bakes here.
     static ShapeAtlas atlas = [] {
-        if (const auto packed = embedded_tree_bakes())
-            return assemble_shape_atlas(embedded_atlas_sources(), tree_bakes_from_packed(*packed));
-        return assemble_shape_atlas(embedded_atlas_sources(), tree_bakes());
+        const auto packed = embedded_tree_bakes();
+        ShapeAtlas a = packed
+                           ? assemble_shape_atlas(embedded_atlas_sources(), tree_bakes_from_packed(*packed))
+                           : assemble_shape_atlas(embedded_atlas_sources(), tree_bakes());
+        // The creatures' and ground props' coarser levels come after every archive, so no id moves.
+        a.first.first_level_shape = next_id(a.shapes);
+        a.levels = append_shape_levels(a.shapes, leveled_shape_ids(animated_models(), a.first));
+        return a;
     }();
     return atlas;
 }
@@ -243,7 +251,8 @@ size_t release_packed_shape_meshes(ShapeAtlas& atlas) {
     for (size_t id = 1; id <= n; ++id) {
         OrganicShape& s = atlas.shapes[id - 1];
         const bool whole = in(id, f.first_tree_shape, f.first_cave_prop_shape) ||
-                           in(id, f.first_creature_shape, f.first_energy_shape);
+                           in(id, f.first_creature_shape, f.first_energy_shape) ||
+                           (f.first_level_shape != 0 && id >= f.first_level_shape);
         if (whole) {
             if (!s.indices.empty()) s.released_index_count = static_cast<uint32_t>(s.indices.size());
             freed += s.indices.capacity() * sizeof(uint32_t) + s.places.capacity() * sizeof(s.places[0]);

@@ -1,7 +1,8 @@
 #pragma once
 // The shape atlas: every mesh drawn as a model part, addressed by a 16-bit shape id. It is built
 // once, on first use, from the embedded "MFO2" shape archives, the flora quad table and the tree
-// shapes baked during the build; the build order fixes every id.
+// shapes baked during the build, then the coarser levels of the creature and prop shapes
+// (shape_levels.h); the build order fixes every id.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -55,11 +56,31 @@ struct FirstShapeIds {
     uint32_t first_sea_life_shape = 0;
     uint32_t first_creature_shape = 0;
     uint32_t first_energy_shape = 0;
+    uint32_t first_ground_prop_shape = 0;  // archive 4: the ground props run up to the tree shapes
+    uint32_t first_level_shape = 0;        // the coarser shape levels, after every archive (0: none)
+};
+
+// Up to three coarser levels of one shape, finest first: their atlas ids and their errors (metres
+// in the shape's space).
+struct ShapeLevelSet {
+    std::array<uint16_t, 3> shapes{};
+    std::array<float, 3> errors{};
+    uint8_t count = 0;
+};
+
+// The level sets by shape id.
+struct ShapeLevelTable {
+    std::vector<uint32_t> slots;  // entry id: 1 + the index of its set, 0 for a shape without levels
+    std::vector<ShapeLevelSet> sets;
+    const ShapeLevelSet* find(uint16_t id) const {
+        return id < slots.size() && slots[id] != 0 ? &sets[slots[id] - 1] : nullptr;
+    }
 };
 
 struct ShapeAtlas {
     std::vector<OrganicShape> shapes;  // shape id = index + 1
     FirstShapeIds first;
+    ShapeLevelTable levels;
 };
 
 // What the atlas is built from: archives 1 to 11 (index 0 = archive 1) and the quad table.
@@ -93,9 +114,9 @@ const ShapeAtlas& shape_atlas();
 void shape_reach(const ShapeAtlas& atlas, uint16_t shape, float& half_x, float& half_z, float& top);
 const FirstShapeIds& first_shape_ids();
 
-// Lets go of what only the model geometry pack and the box table read. The baked tree shapes and
-// the creature shapes (most of the atlas's memory) lose their vertex and index lists and keep their
-// index count (`index_count`), the one thing the CPU reads of them later. Every other shape keeps
+// Lets go of what only the model geometry pack and the box table read. The baked tree shapes, the
+// creature shapes (most of the atlas's memory) and the shape levels lose their vertex and index lists and
+// keep their index count (`index_count`), the one thing the CPU reads of them later. Every other shape keeps
 // its index list and, in `places`, its vertices' places: world generation and picking read those,
 // never normals, texture coordinates or shades. Returns the bytes freed.
 size_t release_packed_shape_meshes(ShapeAtlas& atlas);

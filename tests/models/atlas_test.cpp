@@ -5,6 +5,7 @@
 
 #include "helpers.h"
 #include "models/instances.h"
+#include "models/shape_levels.h"
 #include "models/shapes.h"
 
 namespace mf::models {
@@ -73,7 +74,13 @@ TEST(ShapeAtlas, EmbeddedGroupsHaveTheirSizesAndFirstIds) {
     EXPECT_EQ(f.first_sea_life_shape, 4714u + 2211);
     EXPECT_EQ(f.first_creature_shape, 6925u + 20);
     EXPECT_EQ(f.first_energy_shape, 6945u + 21711);
-    EXPECT_EQ(atlas.shapes.size(), 28766u);
+    EXPECT_EQ(f.first_ground_prop_shape, 3346u);
+    // The creature and prop levels follow the last archive.
+    EXPECT_EQ(f.first_level_shape, 28767u);
+    size_t levels = 0;
+    for (const ShapeLevelSet& set : atlas.levels.sets)
+        levels += set.count;
+    EXPECT_EQ(atlas.shapes.size(), 28766u + levels);
     // The embedded shapes are drawable: triangles with indices below the vertex count.
     for (size_t k = 0; k < atlas.shapes.size(); ++k) {
         const OrganicShape& s = atlas.shapes[k];
@@ -124,9 +131,9 @@ TEST(ShapeAtlas, TreeShapesShiftTheLaterGroups) {
     EXPECT_EQ(atlas.shapes[f.first_creature_shape].vertices[0].position[1], 1.0f);
 }
 
-// Letting go of the packed lists empties the baked tree shapes and the creature shapes (archive 10),
-// each keeping its index count; every other shape keeps its index list and only its places, so the
-// readers of places (boxes, extents, picking) see what they saw before.
+// Letting go of the packed lists empties the baked tree shapes, the creature shapes (archive 10) and
+// the shape levels, each keeping its index count; every other shape keeps its index list and only its places,
+// so the readers of places (boxes, extents, picking) see what they saw before.
 TEST(ShapeAtlas, ReleasingPackedListsKeepsOnlyThePlacesAndIndicesOfTheKeptShapes) {
     Sources src;
     for (int i = 0; i < 11; ++i)
@@ -136,19 +143,25 @@ TEST(ShapeAtlas, ReleasingPackedListsKeepsOnlyThePlacesAndIndicesOfTheKeptShapes
         return std::vector<OrganicShape>(4, s[0]);
     };
     ShapeAtlas atlas = assemble_shape_atlas(src.view(), trees);
+    // Two level shapes after the last archive, as the process-wide atlas appends them.
+    atlas.first.first_level_shape = uint32_t(atlas.shapes.size() + 1);
+    atlas.shapes.push_back(atlas.shapes[0]);
+    atlas.shapes.push_back(atlas.shapes[1]);
     const ShapeAtlas before = atlas;
-    // 4 tree and 2 creature triangles lose everything; the 20 other archive triangles keep 12 of
-    // each vertex's 44 bytes.
+    // 4 tree, 2 creature and 2 level triangles lose everything; the 20 other archive triangles keep
+    // 12 of each vertex's 44 bytes.
     constexpr size_t place = 3 * sizeof(float);
-    EXPECT_EQ(release_packed_shape_meshes(atlas), (4u + 2) * 3 * (sizeof(ShapeVertex) + sizeof(uint32_t)) +
-                                                      20u * 3 * (sizeof(ShapeVertex) - place));
+    EXPECT_EQ(release_packed_shape_meshes(atlas),
+              (4u + 2 + 2) * 3 * (sizeof(ShapeVertex) + sizeof(uint32_t)) +
+                  20u * 3 * (sizeof(ShapeVertex) - place));
     const FirstShapeIds& f = atlas.first;
     std::vector<ShapeBox> boxes_before, boxes_after;
     bbox_of_shape_vertices(before.shapes, boxes_before);
     bbox_of_shape_vertices(atlas.shapes, boxes_after);
     for (size_t id = 1; id <= atlas.shapes.size(); ++id) {
         const bool tree = (id >= f.first_tree_shape && id < f.first_cave_prop_shape) ||
-                          (id >= f.first_creature_shape && id < f.first_energy_shape);
+                          (id >= f.first_creature_shape && id < f.first_energy_shape) ||
+                          id >= f.first_level_shape;
         const OrganicShape& now = atlas.shapes[id - 1];
         const OrganicShape& was = before.shapes[id - 1];
         EXPECT_TRUE(now.vertices.empty()) << id;

@@ -25,6 +25,7 @@
 #include "gpu/models/world_parts.h"
 #include "gpu/sky/sky_moon_ball.h"
 #include "gpu/terrain/far_tiles.h"
+#include "models/shape_levels.h"
 #include "sky/daylight.h"
 #include "sky/planets.h"
 #include "world/core/switches.h"
@@ -1215,7 +1216,9 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     d.models = prepare_model_instances(parts, scene.selection, eye,
                                        any_parts ? std::optional<glm::mat4>(near.matrix) : std::nullopt,
                                        bounds, near_shadow_size(settings.software), d.camera.view_projection,
-                                       d.k, ground, &chunks, draws.land.far.empty() ? nullptr : &draws.land);
+                                       d.k, ground, &chunks, draws.land.far.empty() ? nullptr : &draws.land,
+                                       any_parts ? PartLevels{&models::shape_levels(), &part_level_state()}
+                                                 : PartLevels{});
     sort_near_shadow_casters(
         d, near_moved, near_was_valid ? &near_before : nullptr, scene.now,
         2.0f * near_shadow_extent(settings.software) / float(shadow_in.texels), bounds,

@@ -14,9 +14,11 @@
 #include "base/num.h"
 #include "gpu/frame/frame.h"
 #include "gpu/models/model_geometry.h"
+#include "models/shape_levels.h"
 #include "world/gen/trees/tree_footing.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/mesh/lighting.h"
+#include "world/trees/tree_lod.h"
 #include "world/trees/tree_models.h"
 
 namespace mf::gpu {
@@ -211,7 +213,40 @@ void order_model_instances(std::vector<ActorPose>& list, const glm::vec3& camera
     list = std::move(sorted);
 }
 
+world::TreeLodState& part_level_state() {
+    static world::TreeLodState state;
+    return state;
+}
+
+uint8_t choose_part_level(world::TreeLodState& state, const models::ShapeLevelSet& set, uint16_t shape,
+                          const glm::vec3& place, float scale, float distance) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    std::array<float, 3> errors{inf, inf, inf};
+    for (uint8_t i = 0; i < set.count; ++i)
+        errors[i] = set.errors[i] * scale;
+    // A part keeps its entry while it stays within its 2 m cell.
+    const auto cell = [](float v) { return uint32_t(base::saturating_cast<int32_t>(std::floor(v * 0.5f))); };
+    const std::pair<int32_t, int32_t> key{int32_t((uint32_t{shape} << 16) | (cell(place.y) & 0xFFFFu)),
+                                          int32_t((cell(place.x) << 16) | (cell(place.z) & 0xFFFFu))};
+    // The level switches at once, its error below a pixel on either side of the switch: the clock
+    // counts frames, so a change ends its dissolve by the next one.
+    return world::choose_tree_lod(state, key, errors, distance, float(state.frame & 1023u)).level;
+}
+
 namespace {
+
+// The larger axis scale of a record's matrix.
+float pose_scale(const ActorPose& p) {
+    return std::max({glm::length(glm::vec3(p.model[0])), glm::length(glm::vec3(p.model[1])),
+                     glm::length(glm::vec3(p.model[2]))});
+}
+
+float box_distance(const glm::vec3& eye, const models::WorldBox& b) {
+    glm::vec3 d{0.0f};
+    for (int a = 0; a < 3; ++a)
+        d[a] = std::max({b.min[a] - eye[a], 0.0f, eye[a] - b.max[a]});
+    return glm::length(d);
+}
 
 // The box a part record's vertices can reach; none for a shape without a box or a box that is not
 // a number.
@@ -274,7 +309,7 @@ float collect_frustum_shapes(std::span<const ActorPose> instances, const Frustum
                              const glm::vec3& camera, float k, const std::vector<models::ShapeBox>& bounds,
                              std::span<const FarGroundSquare> ground,
                              const std::map<world::ChunkKey, ChunkGpu>* chunks, const LandDepth* land,
-                             std::vector<ActorPose>& out) {
+                             const PartLevels& levels, std::vector<ActorPose>& out) {
     float farthest = 0.0f;
     // The reach boxes of the parts in view, and which of them the ground hides.
     std::vector<std::optional<models::WorldBox>> boxes(instances.size());
@@ -306,6 +341,12 @@ float collect_frustum_shapes(std::span<const ActorPose> instances, const Frustum
         if (roots[i] && (behind[n + i] || !frustum_has_box(planes, Box3{roots[i]->min, roots[i]->max}) ||
                          (land && land_hides(*land, Box3{roots[i]->min, roots[i]->max}))))
             kept.tags.y = (kept.tags.y & ~0xFFFFu) | world::tree_level_root(pose_view_of(kept).shape)->upper;
+        const uint16_t shape = uint16_t(kept.tags.y & 0xFFFFu);
+        if (const models::ShapeLevelSet* set = levels.table ? levels.table->find(shape) : nullptr; set && b) {
+            const uint8_t level = choose_part_level(*levels.state, *set, shape, glm::vec3(kept.model[3]),
+                                                    pose_scale(kept), box_distance(camera, *b));
+            kept.tags.y = (kept.tags.y & ~0xFFFFu) | models::shape_level_id(*set, shape, level);
+        }
         stamp_sky_light(kept, bounds, chunks);
         out.push_back(kept);
     }
@@ -344,7 +385,8 @@ bool casts_near_shadow(const ActorPose& pose, const std::array<glm::vec4, 6>& pl
 
 void collect_visible_shapes(std::span<const ActorPose> instances, const std::array<glm::vec4, 6>& planes,
                             float view_scale, uint32_t viewport_height,
-                            const std::vector<models::ShapeBox>& bounds, std::vector<ActorPose>& out) {
+                            const std::vector<models::ShapeBox>& bounds, std::vector<ActorPose>& out,
+                            const models::ShapeLevelTable* levels) {
     // The size of a pixel per unit of instance scale; none for an empty view.
     const float pixel =
         viewport_height > 0 && view_scale > 0.0f ? 2.0f * view_scale / float(viewport_height) : 0.0f;
@@ -360,6 +402,11 @@ void collect_visible_shapes(std::span<const ActorPose> instances, const std::arr
                     p.tags.y = (p.tags.y & ~0xFFFFu) | *lod;
             }
         }
+        const uint16_t shape = uint16_t(p.tags.y & 0xFFFFu);
+        if (const models::ShapeLevelSet* set = levels && pixel > 0.0f ? levels->find(shape) : nullptr)
+            p.tags.y =
+                (p.tags.y & ~0xFFFFu) |
+                models::shape_level_id(*set, shape, models::shape_level_step(*set, pixel, pose_scale(p)));
         out.push_back(p);
     }
 }
@@ -371,7 +418,7 @@ ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
                                        const std::optional<glm::mat4>& view_matrix, float k,
                                        std::span<const FarGroundSquare> ground,
                                        const std::map<world::ChunkKey, ChunkGpu>* chunks,
-                                       const LandDepth* land) {
+                                       const LandDepth* land, const PartLevels& levels) {
     ModelInstances m;
     std::vector<ActorPose>& list = m.list;
     build_part_instances(parts, selection, list);
@@ -386,7 +433,7 @@ ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
         const float row_y = glm::length(glm::vec3(m[0][1], m[1][1], m[2][1]));
         collect_visible_shapes(std::span(list).first(std::min(parts.size(), list.size())),
                                frustum_planes(*shadow_matrix), row_y > 0.0f ? 1.0f / row_y : 0.0f,
-                               shadow_height, bounds, casters);
+                               shadow_height, bounds, casters, levels.table);
     }
 
     // Parts outside the camera's view cost their vertices for nothing.
@@ -394,9 +441,14 @@ ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
         const size_t part_count = std::min(parts.size(), list.size());
         std::vector<ActorPose> shown;
         shown.reserve(list.size());
+        // The levels' state is held for the frame: each call counts one.
+        std::unique_lock<std::mutex> held;
+        PartLevels chosen = levels;
+        if (!chosen.state) chosen.table = nullptr;
+        if (chosen.table) held = world::lock_tree_lod_state(*chosen.state);
         float farthest =
             collect_frustum_shapes(std::span(list).first(part_count), frustum_planes(*view_matrix), camera, k,
-                                   bounds, ground, chunks, land, shown);
+                                   bounds, ground, chunks, land, chosen, shown);
         shown.insert(shown.end(), list.begin() + std::ptrdiff_t(part_count), list.end());
         list = std::move(shown);
         // The outline's boxes hug the selected block.

@@ -21,6 +21,10 @@
 #include "models/instances.h"
 #include "models/shapes.h"
 
+namespace mf::world {
+struct TreeLodState;
+}
+
 namespace mf::gpu {
 
 // The instance record of a part: its matrices and tint, tags (packed material, shape, the sway's
@@ -73,10 +77,29 @@ bool casts_near_shadow(const ActorPose& pose, const std::array<glm::vec4, 6>& pl
 // Appends, in order, the records that draw into the view of frustum `planes` (casts_near_shadow):
 // a tree part fading in is drawn at full weight, and one `view_scale` metres from the view's centre
 // to its top edge over `viewport_height` pixels takes the lightest stand-in within a pixel
-// (world::tree_lod_shape at its larger axis scale). Other records are copied as they are.
+// (world::tree_lod_shape at its larger axis scale). A part whose shape has levels in `levels`
+// takes the coarsest whose error at its larger axis scale stays below a pixel. Other records are
+// copied as they are.
 void collect_visible_shapes(std::span<const ActorPose> instances, const std::array<glm::vec4, 6>& planes,
                             float view_scale, uint32_t viewport_height,
-                            const std::vector<models::ShapeBox>& bounds, std::vector<ActorPose>& out);
+                            const std::vector<models::ShapeBox>& bounds, std::vector<ActorPose>& out,
+                            const models::ShapeLevelTable* levels = nullptr);
+
+// The coarser shape levels of the creatures and props, and the levels their parts last drew at
+// from the camera (keyed by base shape and 2 m cell of the part's place, so a part keeps its level
+// while it stays about where it was).
+struct PartLevels {
+    const models::ShapeLevelTable* table = nullptr;
+    world::TreeLodState* state = nullptr;
+};
+// The process-wide choice state of the renderer's frames.
+world::TreeLodState& part_level_state();
+
+// The level (0 the full shape) a part of a shape with levels `set`, scaled by `scale`, draws at
+// `distance` metres from the eye: the trees' rule (choose_tree_lod), the coarsest level whose
+// error stays below a pixel of the view, with its band against flipping; `state` must be locked.
+uint8_t choose_part_level(world::TreeLodState& state, const models::ShapeLevelSet& set, uint16_t shape,
+                          const glm::vec3& place, float scale, float distance);
 
 // The frame's instance list, in the ranges the passes draw: [0, a) plain models, [a, b) models on
 // animated pages whose tint asks for the fading pass, [b, c) glass models, [c, d) lanterns,
@@ -108,7 +131,9 @@ struct ModelInstances {
 // horizon it raises (cull_far_tiles_by_horizon), is not drawn from the camera either; a far tree
 // level whose root blocks lie so, or outside the frustum, draws its upper-tree shape instead.
 // So is a part whose reach box the `land` depth hides (land_hides), and a far tree level whose
-// root blocks it hides draws its upper-tree shape.
+// root blocks it hides draws its upper-tree shape. With `levels`, a part drawn from the camera whose
+// shape has levels draws the one choose_part_level picks at the nearest point of its reach box,
+// and a shadow caster the coarsest whose error stays below a texel.
 // Every part record drawn carries the sky light at its box's centre in bits 16–23 of its packed
 // material, from the light records of `chunks` (full light where none is held).
 ModelInstances prepare_model_instances(
@@ -116,7 +141,7 @@ ModelInstances prepare_model_instances(
     const std::optional<glm::mat4>& shadow_matrix, const std::vector<models::ShapeBox>& bounds,
     uint32_t shadow_height = 0, const std::optional<glm::mat4>& view_matrix = std::nullopt, float k = 0.0f,
     std::span<const FarGroundSquare> ground = {}, const std::map<world::ChunkKey, ChunkGpu>* chunks = nullptr,
-    const LandDepth* land = nullptr);
+    const LandDepth* land = nullptr, const PartLevels& levels = {});
 
 // The sky light byte of a point: round(sky exposure × 255) from the light record of the chunk
 // that holds it, 255 where `chunks` holds none.

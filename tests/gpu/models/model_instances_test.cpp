@@ -14,6 +14,7 @@
 #include "gpu/frame/frame.h"
 #include "gpu/models/model_geometry.h"
 #include "models/shapes.h"
+#include "world/trees/tree_lod.h"
 #include "world/trees/tree_models.h"
 
 namespace mf::gpu {
@@ -502,6 +503,117 @@ TEST(ModelInstances, DrawnPartsCarryTheSkyLightOfTheirChunk) {
     EXPECT_EQ(outline.list[0].tags.x, 41u | (255u << 16));
 }
 
+// A creature or prop part takes the trees' rule: first seen, the coarsest level whose error (at
+// the part's scale) is below a pixel; held, coarser only below 0.901 px and finer only past 1.110
+// px. A part that moves to another 2 m cell is seen afresh.
+TEST(ModelInstances, PartLevelsFollowThePixelRuleWithItsBand) {
+    world::set_tree_pixel_angle(world::kDefaultTreePixelAngle);
+    models::ShapeLevelSet set;
+    set.count = 3;
+    set.errors = {0.01f, 0.02f, 0.04f};
+    constexpr float scale = 2.0f;
+    // The distance at which the first level's error spans `ratio` pixels.
+    const auto at_ratio = [&](float ratio) {
+        return set.errors[0] * scale / ratio / world::kDefaultTreePixelAngle;
+    };
+    const glm::vec3 place{10.3f, 64.5f, -7.2f};
+    world::TreeLodState state;
+    struct Step {
+        float ratio;
+        uint8_t level;
+    };
+    const Step steps[] = {
+        {0.99f, 1}, {1.10f, 1}, {1.12f, 0}, {0.91f, 0}, {0.89f, 1},
+        {0.40f, 2}, {0.22f, 3}, {0.27f, 3}, {0.60f, 1},
+    };
+    for (const Step& s : steps) {
+        auto lock = world::lock_tree_lod_state(state);
+        EXPECT_EQ(choose_part_level(state, set, 7, place, scale, at_ratio(s.ratio)), s.level) << s.ratio;
+    }
+    auto lock = world::lock_tree_lod_state(state);
+    // Held at 1.05 px the part stays coarse, also moved within its 2 m cell; seen afresh (another
+    // cell, another shape) it is full.
+    EXPECT_EQ(choose_part_level(state, set, 7, place, scale, at_ratio(0.89f)), 1);
+    lock.unlock();
+    lock = world::lock_tree_lod_state(state);
+    EXPECT_EQ(choose_part_level(state, set, 7, place, scale, at_ratio(1.05f)), 1);
+    // Within its cell (x 10..12) the part keeps its entry.
+    EXPECT_EQ(choose_part_level(state, set, 7, place + glm::vec3(1.6f, 0.0f, 0.0f), scale, at_ratio(1.05f)),
+              1);
+    EXPECT_EQ(choose_part_level(state, set, 7, place + glm::vec3(2.0f, 0.0f, 0.0f), scale, at_ratio(1.05f)),
+              0);
+    EXPECT_EQ(choose_part_level(state, set, 8, place, scale, at_ratio(1.05f)), 0);
+    // A set of one level never goes past it.
+    models::ShapeLevelSet one;
+    one.count = 1;
+    one.errors = {0.01f};
+    EXPECT_EQ(choose_part_level(state, one, 9, place, 1.0f, 1.0e6f), 1);
+}
+
+// From the camera a leveled part draws the level its distance allows (measured to the nearest
+// point of its reach box, 0.85 m nearer than its centre for a unit box); in the near shadow map
+// the coarsest whose error at the part's scale stays below a texel. Without a table every part
+// keeps its shape.
+TEST(ModelInstances, LeveledPartsDrawTheirLevelFromTheCameraAndInTheShadow) {
+    world::set_tree_pixel_angle(world::kDefaultTreePixelAngle);
+    models::ShapeLevelTable table;
+    table.slots.assign(16, 0);
+    table.sets.push_back({{10, 11, 12}, {0.05f, 0.1f, 0.2f}, 3});
+    table.slots[3] = 1;
+    const glm::mat4 view =
+        glm::perspective(glm::radians(60.0f), 1.0f, 0.1f, 400.0f) *
+        glm::lookAt(glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, -1.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    // 400 m over 4,000 texels: 0.1 m a texel.
+    const glm::mat4 sun = glm::ortho(-200.0f, 200.0f, -200.0f, 200.0f, -200.0f, 200.0f);
+    // A pixel per metre of distance: the first level is allowed past 0.05 / p + 0.85 m.
+    const float p = world::kDefaultTreePixelAngle;
+    struct Case {
+        float distance, scale;
+        uint16_t camera, shadow;
+        float side = 0.0f;  // x of the part
+    };
+    const Case cases[] = {
+        {20.0f, 1.0f, 3, 10},
+        {40.0f, 1.0f, 3, 10},
+        {40.0f, 1.0f, 10, 10, 22.0f},  // off to the side its box lies 44.5 m away
+        {0.05f / p + 0.84f, 1.0f, 3, 10},
+        {0.05f / p + 0.9f, 1.0f, 10, 10},
+        {0.1f / p + 0.9f, 1.0f, 11, 10},
+        {0.2f / p + 0.9f, 1.0f, 12, 10},
+        {0.2f / p + 0.9f, 0.4f, 12, 12},  // a small part casts its coarsest level
+        {0.05f / p + 0.9f, 2.2f, 3, 3},   // a large one its full shape
+    };
+    for (const Case& c : cases) {
+        PosedPart part = part_at(3, {c.side, 0.0f, -c.distance});
+        part.model = glm::scale(part.model, glm::vec3(c.scale));
+        const std::vector<PosedPart> parts{part, part_at(4, {c.side, 0.0f, -c.distance})};
+        world::TreeLodState state;
+        const ModelInstances m =
+            prepare_model_instances(parts, std::nullopt, glm::vec3(0.0f), sun, unit_bounds(), 4000, view,
+                                    0.0f, {}, nullptr, nullptr, {&table, &state});
+        ASSERT_EQ(m.c, 2u);
+        ASSERT_EQ(m.e - m.d, 2u);
+        std::vector<uint32_t> camera, shadow;
+        for (uint32_t i = 0; i < m.c; ++i)
+            camera.push_back(m.list[i].tags.y);
+        for (uint32_t i = m.d; i < m.e; ++i)
+            shadow.push_back(m.list[i].tags.y);
+        std::sort(camera.begin(), camera.end());
+        std::sort(shadow.begin(), shadow.end());
+        // The shape without levels keeps its own.
+        EXPECT_EQ(camera,
+                  (std::vector<uint32_t>{std::min<uint32_t>(c.camera, 4), std::max<uint32_t>(c.camera, 4)}))
+            << c.distance << " " << c.scale;
+        EXPECT_EQ(shadow,
+                  (std::vector<uint32_t>{std::min<uint32_t>(c.shadow, 4), std::max<uint32_t>(c.shadow, 4)}))
+            << c.distance << " " << c.scale;
+        const ModelInstances plain =
+            prepare_model_instances(parts, std::nullopt, glm::vec3(0.0f), sun, unit_bounds(), 4000, view);
+        for (const ActorPose& a : plain.list)
+            EXPECT_TRUE(a.tags.y == 3 || a.tags.y == 4);
+    }
+}
+
 }  // namespace
 }  // namespace mf::gpu
 
@@ -651,6 +763,5 @@ TEST(ModelInstances, APartNoLanternOrMinedBlockReachesIsQuiet) {
         prepare_model_instances(parts, std::nullopt, camera, std::nullopt, unit_bounds());
     EXPECT_TRUE(quiet_model_parts(*std::make_unique<Frame>(), uncut).empty());
 }
-
 }  // namespace
 }  // namespace mf::gpu
