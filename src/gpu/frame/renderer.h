@@ -17,6 +17,7 @@
 #include "diag/stats_records.h"
 #include "gpu/frame/frame.h"
 #include "gpu/frame/pipeline.h"
+#include "gpu/frame/plant_levels.h"
 #include "gpu/frame/texture.h"
 #include "gpu/lights/light_field.h"
 #include "gpu/models/legion_tiles.h"
@@ -360,6 +361,10 @@ struct Renderer {
     // Leaves out of the draws of closed model parts the face directions of their shapes that turn
     // wholly away from the eye (`mark_turned_away`); off, every face is handed to the rasteriser.
     bool hide_turned_away = true;
+    // Draws the plant cells whose coarser shapes stand less than a pixel from their blades in
+    // those shapes (plant_level_draws); off, every blade whole.
+    bool coarse_plants = true;
+    PlantLevels plant_levels;
 };
 
 // Whether the renderer's scene pass draws the sky before the terrain (`sky_first_pixels`).
