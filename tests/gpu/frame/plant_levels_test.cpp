@@ -19,6 +19,7 @@ TEST(PlantLevels, TheCoarsestLevelBelowAPixelWithABandAroundTheBoundary) {
         std::optional<uint8_t> last;
         uint8_t want;
         std::array<float, 2> errors{0.1f, 0.2f};
+        float pixel = 0.01f;
     };
     const Case cases[] = {
         // First seen: the coarsest below a pixel, on both sides of each boundary.
@@ -39,12 +40,15 @@ TEST(PlantLevels, TheCoarsestLevelBelowAPixelWithABandAroundTheBoundary) {
         {18.1f, 2, 2},
         {17.9f, 2, 1},
         {5.0f, 2, 0},
+        // An error of exactly a pixel is not below it (0.125 and 0.25 m at 2 and 4 m, 1/16 a metre).
+        {2.0f, std::nullopt, 0, {0.125f, 0.25f}, 0.0625f},
+        {4.0f, std::nullopt, 1, {0.125f, 0.25f}, 0.0625f},
         // An error that is not a number never allows its level.
         {50.0f, std::nullopt, 1, {0.1f, kNan}},
         {50.0f, 2, 0, {kNan, kNan}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(plant_level(c.errors, c.distance, 0.01f, c.last), c.want)
+        EXPECT_EQ(plant_level(c.errors, c.distance, c.pixel, c.last), c.want)
             << c.distance << " after " << (c.last ? int(*c.last) : -1);
 }
 
@@ -92,6 +96,19 @@ TEST(PlantLevels, DrawsTakeEachPiecesLevelAndKeepItWithinTheBand) {
     PlantLevels fresh;
     EXPECT_EQ(drawn(plant_level_draws(draws, {4.5f, 0.5f, 0.5f}, 0.01f, true, fresh)),
               (Drawn{{1, 0, 45}, {2, 90 + 15, 15}}));
+    // Pieces not drawn last frame are seen afresh: from x 10 only piece 0 draws; from x 6.5 piece 1,
+    // 10.5 m off, takes level 2 at once (0.1 m is 0.95 px), where level 1 would have kept it.
+    PlantLevels only_first;
+    plant_level_draws(std::vector<PlantDraw>{{c, {0, 75}}}, {10.0f, 0.5f, 0.5f}, 0.01f, true, only_first);
+    EXPECT_EQ(drawn(plant_level_draws(draws, {6.5f, 0.5f, 0.5f}, 0.01f, true, only_first)),
+              (Drawn{{0, 0, 75}, {2, 90 + 15, 15}}));
+    // A piece whose box holds the eye draws whole however small its errors.
+    TwoCells close;
+    close.chunk.packed.plant_errors[0] = {1e-4f, 2e-4f};
+    PlantLevels none;
+    EXPECT_EQ(drawn(plant_level_draws(std::vector<PlantDraw>{{&close.chunk, {0, 75}}}, {15.5f, 0.5f, 0.5f},
+                                      0.01f, true, none)),
+              (Drawn{{0, 0, 75}}));
     // A draw of the last piece alone.
     EXPECT_EQ(drawn(plant_level_draws(std::vector<PlantDraw>{{c, {120, 30}}}, {10.0f, 0.5f, 0.5f}, 0.01f,
                                       true, fresh)),
