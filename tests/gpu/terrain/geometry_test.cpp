@@ -957,15 +957,19 @@ TEST(ChunkPacking, PlantLevelSpansHoldTheSameBlades) {
     for (const Case& c : cases)
         EXPECT_EQ(plant_level_span(p, c.whole, c.level), c.want)
             << c.whole.first << "+" << c.whole.count << " at " << int(c.level);
-    // A triangle that is no blade's: no levels, and the image still as large as reserved.
-    QueuedChunkMesh odd = q;
-    odd.mesh.decoration.indices.resize(odd.mesh.decoration.indices.size() - 3);
-    std::vector<uint8_t> odd_bytes;
-    const PackedChunkMesh o = pack_chunk_mesh(odd, odd_bytes);
-    EXPECT_EQ(o.plant_levels.index_count, 0u);
-    EXPECT_EQ(o.plant_errors, (std::array<std::array<float, 2>, 9>{}));
-    EXPECT_EQ(plant_level_span(o, {0, 15}, 1), std::nullopt);
-    EXPECT_EQ(odd_bytes.size(), chunk_image_size(odd));
+    // Plants that are not all blades: a triangle short, or the first blade's first triangle turned.
+    // No levels, and the image still as large as reserved.
+    QueuedChunkMesh short_one = q, turned = q;
+    short_one.mesh.decoration.indices.resize(q.mesh.decoration.indices.size() - 3);
+    std::swap(turned.mesh.decoration.indices[0], turned.mesh.decoration.indices[1]);
+    for (const QueuedChunkMesh* odd : {&short_one, &turned}) {
+        std::vector<uint8_t> odd_bytes;
+        const PackedChunkMesh o = pack_chunk_mesh(*odd, odd_bytes);
+        EXPECT_EQ(o.plant_levels.index_count, 0u);
+        EXPECT_EQ(o.plant_errors, (std::array<std::array<float, 2>, 9>{}));
+        EXPECT_EQ(plant_level_span(o, {0, 15}, 1), std::nullopt);
+        EXPECT_EQ(odd_bytes.size(), chunk_image_size(*odd));
+    }
 }
 
 // The worker's packer leaves the same image the render thread would have packed, behind its
