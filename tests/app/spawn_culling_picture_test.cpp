@@ -2,8 +2,8 @@
 // seed, offscreen on lavapipe at 640 × 360, drawn with the renderer's culling of hidden work on
 // and again with it off, the same instant: what it leaves out lies behind what is drawn, so at
 // most 1 % of the pixels may differ by more than 16 levels in a channel. The same holds against
-// the view drawn with nothing left out and every tree at full detail (its whole shape, its roots
-// at their finest step). The interface is not painted offscreen.
+// the view drawn with nothing left out, every tree at full detail (its whole shape, its roots at
+// their finest step) and every plant blade whole. The interface is not painted offscreen.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -172,7 +172,9 @@ Comparison compare_switches(SpawnCullingPicture& t, const gpu::SceneInput& input
     const std::vector<uint8_t> culled = draw(input, true, skipped_on, c.triangles_on);
     const std::vector<uint8_t> whole = draw(input, false, skipped_off, c.triangles_off);
     uint64_t skipped_full = 0;
+    t.renderer().coarse_plants = false;
     const std::vector<uint8_t> full = draw(full_input, false, skipped_full, c.triangles_full);
+    t.renderer().coarse_plants = true;
     set_culling(t.renderer(), true);
     EXPECT_EQ(culled.size(), bytes);
     EXPECT_EQ(whole.size(), bytes);

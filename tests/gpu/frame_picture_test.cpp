@@ -241,10 +241,14 @@ TEST_F(FramePicture, PlantCellsOutOfViewLeaveThePictureAsItIs) {
         packed.plant_cells[0] = all;
         std::memcpy(built.packed.data(), &packed, sizeof(packed));
     };
+    // Every blade whole: the one cell's pieces are not those of the chunk's own cells, and so would
+    // not take the same levels.
+    const auto whole_blades = [](Renderer& r) { r.coarse_plants = false; };
     uint64_t culled_triangles = 0, whole_triangles = 0;
-    const std::vector<uint8_t> culled = render({}, nullptr, nullptr, {}, true, {}, &along, &culled_triangles);
+    const std::vector<uint8_t> culled =
+        render({}, nullptr, nullptr, whole_blades, true, {}, &along, &culled_triangles);
     const std::vector<uint8_t> whole =
-        render({}, nullptr, nullptr, {}, true, one_cell, &along, &whole_triangles);
+        render({}, nullptr, nullptr, whole_blades, true, one_cell, &along, &whole_triangles);
     const std::vector<uint8_t> bare = render({}, nullptr, nullptr, {}, false, {}, &along);
     ASSERT_EQ(culled.size(), size_t(kFrameW) * kFrameH * 4);
     ASSERT_EQ(whole.size(), culled.size());

@@ -273,6 +273,8 @@ TEST_F(MeadowPicture, PlantPiecesOutOfViewLeaveThePictureAsItIs) {
             world::add_plant_blade(field, {0.75f + 1.5f * float(x), 11.0f, 0.75f + 1.5f * float(z)},
                                    {1.0f, 0.0f, 0.0f}, 0.5f, 0.1f, 0.1f, 22);
     upload({}, std::move(field));
+    // Every blade whole: without pieces a chunk's plants take no coarser levels.
+    r_->coarse_plants = false;
     ChunkGpu& chunk = r_->meshes.chunks.at({0, 0});
     const std::vector<PlantPiece> pieces = chunk.plant_pieces;
     ASSERT_GT(pieces.size(), 9u);

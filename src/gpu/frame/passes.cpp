@@ -16,6 +16,7 @@
 #include "gpu/terrain/far_cull.h"
 #include "rendu/contexte.h"
 #include "world/mesh/fixture_instances.h"
+#include "world/trees/tree_lod.h"
 
 namespace mf::gpu {
 
@@ -99,6 +100,24 @@ uint64_t draw_split_mesh_head(const DrawRange& mesh, VkCommandBuffer cmd, VkBuff
 }
 uint64_t draw_split_mesh_tail(const DrawRange& mesh, VkCommandBuffer cmd, VkBuffer buffer) {
     return draw_split_span(mesh, cmd, buffer, split_mesh_tail(mesh));
+}
+
+// Runs of indices of one range of a chunk's buffer, as one draw where the device takes a list;
+// answers the triangles drawn.
+uint64_t draw_index_runs(PassFrame& f, const ChunkGpu& chunk, const DrawRange& mesh,
+                         std::span<const std::pair<uint32_t, uint32_t>> runs) {
+    if (runs.empty()) return 0;
+    const VkBuffer buffer = chunk.buffer->buffer;
+    const VkDeviceSize vo = mesh.vertex_offset;
+    vkCmdBindVertexBuffers(f.cmd, 0, 1, &buffer, &vo);
+    vkCmdBindIndexBuffer(f.cmd, buffer, mesh.index_offset, static_cast<VkIndexType>(mesh.index_type));
+    record_far_runs(f.cmd, runs, f.renderer.draw_multi_indexed);
+    uint64_t drawn = 0;
+    for (const auto& run : runs)
+        drawn += run.second / 3;
+    for (size_t i = 0; i < (f.renderer.draw_multi_indexed ? 1 : runs.size()); ++i)
+        count_draw();
+    return drawn;
 }
 
 // The water head's cells the camera can see (of its calm water when `calm`), as one draw where the
@@ -852,12 +871,29 @@ void record_scene_pass(PassFrame& f) {
     write_timestamp(f, 6);
     count_pass(f, 7);
 
-    // Plants, up to the plant distance.
+    // Plants, up to the plant distance, each cell at the level its distance allows.
     bound = VK_NULL_HANDLE;
-    for (const PlantDraw& d : draws.plants) {
-        bind_surface(
-            surface_pipeline(r.pipelines.plants, r.pipelines.plants_variants, chunk_variant(*d.chunk)));
-        f.stats.triangles += draw_split_span(d.chunk->packed.ranges[3], cmd, d.chunk->buffer->buffer, d.span);
+    {
+        const float scale = world::tree_pixel_angle();
+        const glm::vec3 eye(f.data.block->eye_time);
+        const std::vector<PlantLevelDraw> plants =
+            plant_level_draws(draws.plants, eye, scale > 0.0f ? scale : world::kDefaultTreePixelAngle,
+                              r.coarse_plants, r.plant_levels);
+        // A chunk's whole blades in one draw and its coarser ones in another, where the device
+        // takes a list.
+        std::array<std::vector<std::pair<uint32_t, uint32_t>>, 2> runs;
+        for (size_t i = 0; i < plants.size();) {
+            const ChunkGpu& chunk = *plants[i].chunk;
+            bind_surface(
+                surface_pipeline(r.pipelines.plants, r.pipelines.plants_variants, chunk_variant(chunk)));
+            runs[0].clear();
+            runs[1].clear();
+            for (; i < plants.size() && plants[i].chunk == &chunk; ++i)
+                runs[plants[i].level == 0 ? 0 : 1].emplace_back(plants[i].span.first, plants[i].span.count);
+            for (size_t k = 0; k < 2; ++k)
+                f.stats.triangles += draw_index_runs(
+                    f, chunk, k == 0 ? chunk.packed.ranges[3] : chunk.packed.plant_levels, runs[k]);
+        }
     }
     write_timestamp(f, 7);
     count_pass(f, 5);

@@ -769,6 +769,7 @@ void reset_render_scratch(Renderer& r) {
     r.far_uploads = 0;
     r.far_casters = 0;
     r.close_uploads = 0;
+    r.plant_levels = {};
     // The counters start again from 0, so a shadow kept from before could match a later key.
     r.near_cache.valid = false;
     r.far_cache.valid = false;

@@ -17,6 +17,7 @@
 #include "diag/stats_records.h"
 #include "gpu/frame/frame.h"
 #include "gpu/frame/pipeline.h"
+#include "gpu/frame/plant_levels.h"
 #include "gpu/frame/texture.h"
 #include "gpu/lights/light_field.h"
 #include "gpu/models/legion_tiles.h"
@@ -362,6 +363,10 @@ struct Renderer {
     // Leaves out of the draws of closed model parts the face directions of their shapes that turn
     // wholly away from the eye (`mark_turned_away`); off, every face is handed to the rasteriser.
     bool hide_turned_away = true;
+    // Draws the plant cells whose coarser shapes stand less than a pixel from their blades in
+    // those shapes (plant_level_draws); off, every blade whole.
+    bool coarse_plants = true;
+    PlantLevels plant_levels;
 };
 
 // Whether the renderer's scene pass draws the sky before the terrain (`sky_first_pixels`).
@@ -373,9 +378,9 @@ inline bool sky_goes_first(const Renderer& r) {
 void set_sky_override(Renderer& renderer, float clock, const std::array<float, 4>& weather);
 // Turns it off: frames use their own clock and the default weather.
 void clear_sky_override(Renderer& renderer);
-// Forgets what earlier frames left for the next one: the camera and footprint history and the
-// upload counters, and asks for every shadow map to be drawn afresh. The chunks, the
-// lanterns noted from them, the sky override and every GPU object stay.
+// Forgets what earlier frames left for the next one: the camera and footprint history, the upload
+// counters and the plants' levels, and asks for every shadow map to be drawn afresh. The chunks,
+// the lanterns noted from them, the sky override and every GPU object stay.
 void reset_render_scratch(Renderer& renderer);
 // Replaces the sky-effects block (empty clears it). Frames upload it when it is exactly 65,648
 // bytes long and the all-zero block otherwise.

@@ -930,7 +930,7 @@ uint64_t image_size_without_caster(const world::BuiltChunk& m, const world::Mesh
            sub_mesh_image_size(0, pack_water(m, terrain).calm.size()) +
            sub_mesh_image_size(m.glass.vertices.size(), m.glass.indices.size()) +
            sub_mesh_image_size(m.decoration.vertices.size(), m.decoration.indices.size()) +
-           16 * uint64_t{m.meadow.size()};
+           sub_mesh_image_size(0, plant_level_count(m.decoration)) + 16 * uint64_t{m.meadow.size()};
 }
 
 // Bytes of the caster mesh of a chunk the render thread packs itself (worker-packed chunks carry
@@ -1413,37 +1413,121 @@ std::vector<uint32_t> calm_water_indices(const world::MeshBuffers& water, std::s
     return out;
 }
 
+namespace {
+
+// A blade's triangles over its seven vertices, from its first (world::add_plant_blade), and those of
+// its two coarser levels.
+constexpr std::array<uint32_t, kBladeIndices> kBladeTriangles = {0, 1, 2, 1, 3, 2, 2, 3, 4, 3, 5, 4, 4, 5, 6};
+constexpr std::array<uint32_t, 9> kBladeLevel1 = {0, 1, 2, 1, 3, 2, 2, 3, 6};
+constexpr std::array<uint32_t, 3> kBladeLevel2 = {0, 1, 6};
+static_assert(kBladeLevel1.size() == kBladeLevelIndices[0] && kBladeLevel2.size() == kBladeLevelIndices[1]);
+
+// The wind's sway (deform_stalk): 0.06 along x and along z, so at most this far, and its phase
+// follows the place, so that two points d apart sway apart by at most d times kSwayGradient.
+constexpr float kSwayReach = 0.0848528f;
+constexpr float kSwayGradient = 0.042f;
+
+// Whether the mesh is blades alone, each on its own seven vertices in the order they were laid.
+bool all_blades(const world::MeshBuffers& plants) {
+    const std::size_t blades = plants.indices.size() / kBladeIndices;
+    if (plants.indices.size() != blades * kBladeIndices || plants.vertices.size() != blades * kBladeVertices)
+        return false;
+    for (std::size_t b = 0; b < blades; ++b)
+        for (std::size_t k = 0; k < kBladeIndices; ++k)
+            if (plants.indices[b * kBladeIndices + k] != b * kBladeVertices + kBladeTriangles[k])
+                return false;
+    return true;
+}
+
+// Whether the vertex sways in the plant pipeline (pack_terrain_vertex's upper blade).
+bool sways(const world::MeshVertex& v) {
+    if (!world::is_swaying_plant_material(v.tile) || v.value < 2.0f) return false;
+    return std::fmod(v.value - 2.0f, 512.0f) / 511.0f >= 0.8f;
+}
+
+float distance(const world::MeshVertex& a, const world::MeshVertex& b) {
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// How far vertex k stands from the point at fraction u from a to b, the coarser shape's edge, and
+// how far apart the wind may move the two.
+float level_error(const world::MeshVertex& k, const world::MeshVertex& a, const world::MeshVertex& b,
+                  float u) {
+    const float dx = k.x - (a.x + (b.x - a.x) * u), dy = k.y - (a.y + (b.y - a.y) * u),
+                dz = k.z - (a.z + (b.z - a.z) * u);
+    const float sa = sways(a) ? 1.0f : 0.0f, sb = sways(b) ? 1.0f : 0.0f, sk = sways(k) ? 1.0f : 0.0f;
+    const float sway = std::abs(sk - (sa + (sb - sa) * u)) * kSwayReach +
+                       kSwayGradient * ((1.0f - u) * sa * distance(k, a) + u * sb * distance(k, b));
+    return std::sqrt(dx * dx + dy * dy + dz * dz) + sway;
+}
+
+// A blade's errors at levels 1 and 2 from its seven vertices: each left-out vertex against the
+// coarser edge on its side at its height (the v of a blade's vertex is its height along it).
+std::array<float, 2> blade_level_errors(std::span<const world::MeshVertex, kBladeVertices> v) {
+    constexpr float kNever = std::numeric_limits<float>::infinity();
+    const float foot = v[0].v, row = v[2].v, tip = v[6].v;
+    if (!(tip > row && row > foot)) return {kNever, kNever};
+    std::array<float, 2> e{0.0f, 0.0f};
+    for (uint32_t side = 0; side < 2; ++side) {
+        const world::MeshVertex& top = v[4 + side];
+        e[0] = std::max(e[0], level_error(top, v[2 + side], v[6], (top.v - row) / (tip - row)));
+        for (const uint32_t k : {2u, 4u}) {
+            const world::MeshVertex& p = v[k + side];
+            e[1] = std::max(e[1], level_error(p, v[side], v[6], (p.v - foot) / (tip - foot)));
+        }
+    }
+    // A NaN never allows a level.
+    for (float& x : e)
+        if (!(x >= 0.0f)) x = kNever;
+    return e;
+}
+
+}  // namespace
+
+std::size_t plant_level_count(const world::MeshBuffers& plants) {
+    if (plants.vertices.size() > kMaxShortIndexVertices || !all_blades(plants)) return 0;
+    return plants.indices.size() / kBladeIndices * (kBladeLevel1.size() + kBladeLevel2.size());
+}
+
 std::vector<uint32_t> group_plants_by_cell(const world::MeshBuffers& plants,
                                            std::array<GrassCell, 9>& cells) {
     const std::vector<uint32_t>& in = plants.indices;
-    const std::size_t triangles = in.size() / 3;
-    std::vector<uint8_t> cell_of(triangles);
+    const bool blades = all_blades(plants);
+    // The groups that stay together: blades, or triangles.
+    const std::size_t size = blades ? kBladeIndices : 3;
+    const std::size_t groups = in.size() / size;
+    std::vector<uint8_t> cell_of(groups);
     std::array<uint32_t, 9> counts{};
-    for (std::size_t t = 0; t < triangles; ++t) {
+    for (std::size_t t = 0; t < groups; ++t) {
         float x = 0.0f, z = 0.0f;
-        for (std::size_t c = 0; c < 3; ++c) {
-            x += plants.vertices[in[3 * t + c]].x;
-            z += plants.vertices[in[3 * t + c]].z;
+        // A blade by the middle of its foot, a triangle by its middle.
+        const std::size_t corners = blades ? 2 : 3;
+        for (std::size_t c = 0; c < corners; ++c) {
+            x += plants.vertices[in[size * t + c]].x;
+            z += plants.vertices[in[size * t + c]].z;
         }
-        const int32_t column = base::floor_mod(base::floor_to<int32_t>(x / 3.0f), world::kChunkSize) / 8;
-        const int32_t row = base::floor_mod(base::floor_to<int32_t>(z / 3.0f), world::kChunkSize) / 8;
+        const float n = static_cast<float>(corners);
+        const int32_t column = base::floor_mod(base::floor_to<int32_t>(x / n), world::kChunkSize) / 8;
+        const int32_t row = base::floor_mod(base::floor_to<int32_t>(z / n), world::kChunkSize) / 8;
         cell_of[t] = static_cast<uint8_t>(row * 3 + column);
         ++counts[cell_of[t]];
     }
     uint32_t first = 0;
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        cells[i] = {empty_box().min, empty_box().max, first, 3 * counts[i]};
-        first += 3 * counts[i];
+        const auto count = static_cast<uint32_t>(size * counts[i]);
+        cells[i] = {empty_box().min, empty_box().max, first, count};
+        first += count;
     }
-    std::vector<uint32_t> out(triangles * 3);
+    std::vector<uint32_t> out(groups * size);
     std::array<uint32_t, 9> at{};
     for (std::size_t i = 0; i < cells.size(); ++i)
         at[i] = cells[i].first;
-    for (std::size_t t = 0; t < triangles; ++t) {
+    for (std::size_t t = 0; t < groups; ++t) {
         GrassCell& cell = cells[cell_of[t]];
         Box3 box{cell.min, cell.max};
-        for (std::size_t c = 0; c < 3; ++c) {
-            const uint32_t i = in[3 * t + c];
+        for (std::size_t c = 0; c < size; ++c) {
+            const uint32_t i = in[size * t + c];
             const world::MeshVertex& v = plants.vertices[i];
             widen_swaying(box, v.x, v.y, v.z);
             out[at[cell_of[t]]++] = i;
@@ -1452,6 +1536,41 @@ std::vector<uint32_t> group_plants_by_cell(const world::MeshBuffers& plants,
         cell.max = box.max;
     }
     return out;
+}
+
+std::vector<uint32_t> plant_level_indices(const world::MeshBuffers& plants, std::span<const uint32_t> grouped,
+                                          const std::array<GrassCell, 9>& cells,
+                                          std::array<std::array<float, 2>, 9>& errors) {
+    errors = {};
+    if (plant_level_count(plants) == 0 || grouped.size() != plants.indices.size()) return {};
+    const std::size_t blades = grouped.size() / kBladeIndices;
+    std::vector<uint32_t> out(blades * (kBladeLevel1.size() + kBladeLevel2.size()));
+    const std::size_t second = blades * kBladeLevel1.size();
+    for (std::size_t b = 0; b < blades; ++b) {
+        const uint32_t f = grouped[b * kBladeIndices];
+        for (std::size_t k = 0; k < kBladeLevel1.size(); ++k)
+            out[b * kBladeLevel1.size() + k] = f + kBladeLevel1[k];
+        for (std::size_t k = 0; k < kBladeLevel2.size(); ++k)
+            out[second + b * kBladeLevel2.size() + k] = f + kBladeLevel2[k];
+    }
+    for (std::size_t c = 0; c < cells.size(); ++c)
+        for (uint32_t i = cells[c].first; i < cells[c].first + cells[c].count; i += kBladeIndices) {
+            const std::array<float, 2> e =
+                blade_level_errors(std::span(plants.vertices).subspan(grouped[i]).first<kBladeVertices>());
+            errors[c] = {std::max(errors[c][0], e[0]), std::max(errors[c][1], e[1])};
+        }
+    return out;
+}
+
+std::optional<IndexSpan> plant_level_span(const PackedChunkMesh& packed, IndexSpan whole, uint8_t level) {
+    const uint32_t blades = packed.ranges[3].index_count / kBladeIndices;
+    if (level < 1 || level > 2 || packed.plant_levels.index_count != blades * 12) return std::nullopt;
+    if (whole.first % kBladeIndices != 0 || whole.count % kBladeIndices != 0 ||
+        whole.first + whole.count > blades * kBladeIndices)
+        return std::nullopt;
+    const uint32_t per = kBladeLevelIndices[level - 1];
+    const uint32_t base = level == 1 ? 0 : blades * kBladeLevelIndices[0];
+    return IndexSpan{base + whole.first / kBladeIndices * per, whole.count / kBladeIndices * per};
 }
 
 PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t>& bytes,
@@ -1500,6 +1619,18 @@ PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t
     const std::vector<uint32_t> plants = group_plants_by_cell(m.decoration, packed.plant_cells);
     packed.ranges[3] =
         relative_to(pack_vertex_range(m.decoration.vertices, plants, 0, bytes, packed.box), base);
+    {
+        const std::vector<uint32_t> levels =
+            plant_level_indices(m.decoration, plants, packed.plant_cells, packed.plant_errors);
+        if (!levels.empty()) {
+            // Indices alone (16-bit), over the plants' vertices.
+            const DrawRange l = relative_to(pack_vertex_range({}, levels, 0, bytes, packed.box), base);
+            packed.plant_levels.vertex_offset = packed.ranges[3].vertex_offset;
+            packed.plant_levels.index_offset = l.index_offset;
+            packed.plant_levels.index_count = l.index_count;
+            packed.plant_levels.index_type = l.index_type;
+        }
+    }
     Box3 same = packed.box;
     const DrawRange c = relative_to(pack_vertex_range(caster.vertices, caster.indices, 0, bytes, same), base);
     // Field by field, so the record's padding stays zero.

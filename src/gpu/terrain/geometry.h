@@ -152,10 +152,16 @@ struct PackedChunkMesh {
     // fewer triangles; `calm_spans[c]` is cell c's part (all empty when nothing joins).
     DrawRange calm_water{};
     std::array<IndexSpan, 9> calm_spans{};
+    // The plants' coarser shapes, indices alone over the plant range's vertices
+    // (plant_level_indices): level 1 then level 2, each blade in the plant range's order; none when
+    // the plants are not all blades. `plant_errors[c]` is how far (metres) a point of cell c's
+    // blades may stand from where the whole shape draws it, at levels 1 and 2.
+    DrawRange plant_levels{};
+    std::array<std::array<float, 2>, 9> plant_errors{};
 };
 
 static_assert(std::is_trivially_copyable_v<PackedChunkMesh>);
-static_assert(sizeof(PackedChunkMesh) == 1192);
+static_assert(sizeof(PackedChunkMesh) == 1296);
 
 // Where each direction and each face slice of a chunk's terrain begins in its index list.
 struct TerrainFaces {
@@ -211,9 +217,34 @@ uint64_t chunk_image_size(const QueuedChunkMesh& mesh);
 DrawRange pack_vertex_range(std::span<const world::MeshVertex> vertices, std::span<const uint32_t> indices,
                             uint32_t split_count, std::vector<uint8_t>& bytes, Box3& box);
 
-// The plant triangles grouped by the cell of the chunk their middle stands over, in their order
-// within each cell, and the cells' index spans and boxes (widened by the plants' sway).
+// The plant triangles grouped by the cell of the chunk they stand over, in their order within each
+// cell, and the cells' index spans and boxes (widened by the plants' sway). A mesh of blades alone
+// (world::add_plant_blade's) goes blade by blade, by the cell of the blade's foot; any other
+// triangle by triangle, by the cell under its middle.
 std::vector<uint32_t> group_plants_by_cell(const world::MeshBuffers& plants, std::array<GrassCell, 9>& cells);
+
+// A blade's indices and vertices, as world::add_plant_blade lays them.
+inline constexpr uint32_t kBladeIndices = 15;
+inline constexpr uint32_t kBladeVertices = 7;
+// The indices a blade takes at level 1 (its top row left out: three triangles) and at level 2 (one
+// triangle from the foot to the tip).
+inline constexpr uint32_t kBladeLevelIndices[2] = {9, 3};
+
+// The indices of the coarser levels a mesh of plants takes: none unless it is blades alone within
+// the reach of 16-bit indices.
+std::size_t plant_level_count(const world::MeshBuffers& plants);
+// The coarser levels of a mesh of blades alone, grouped by group_plants_by_cell into `cells`: level
+// 1 for each blade of `grouped` in its order, then level 2, over the same vertices; and for each
+// cell the farthest a point of its blades moves from the whole shape at each level, the wind's
+// sway included (a point maps to the point of the coarser triangle at the same height along the
+// same edge). Empty, with no errors, when plant_level_count is 0.
+std::vector<uint32_t> plant_level_indices(const world::MeshBuffers& plants, std::span<const uint32_t> grouped,
+                                          const std::array<GrassCell, 9>& cells,
+                                          std::array<std::array<float, 2>, 9>& errors);
+
+// The indices of level `level` (1 or 2) that draw the blades of the plant range's span `whole`:
+// none without levels, or for a span that does not hold whole blades.
+std::optional<IndexSpan> plant_level_span(const PackedChunkMesh& packed, IndexSpan whole, uint8_t level);
 
 // The water indices with the whole triangles of the head (all but the last `tail` indices) grouped
 // by the cell of the chunk their middle stands over, in their order within each cell, then the
@@ -280,8 +311,9 @@ struct PlantPiece {
     Box3 box = empty_box();
     IndexSpan span;
 };
-// The triangles a plant piece takes at most.
-inline constexpr uint32_t kPlantPieceTriangles = 24;
+// The triangles a plant piece takes at most: five whole blades, so that a piece has coarser
+// levels too.
+inline constexpr uint32_t kPlantPieceTriangles = 25;
 // The pieces of each plant cell of a packed chunk, cell after cell, from its image (the bytes its
 // ranges' offsets count from).
 std::vector<PlantPiece> plant_pieces(std::span<const uint8_t> image, const PackedChunkMesh& packed);

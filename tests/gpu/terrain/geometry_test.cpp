@@ -12,6 +12,7 @@
 #include <set>
 
 #include "base/heap_trim.h"
+#include "gpu/frame/surface_codes.h"
 #include "rendu/contexte.h"
 #include "rendu/lavapipe.h"
 #include "rendu/memoire.h"
@@ -466,6 +467,83 @@ std::vector<uint32_t> calm_of(const world::MeshBuffers& water, std::array<IndexS
     return calm_water_indices(water, grouped, cells, spans, others);
 }
 
+// Two neighbouring chunks' flat seas meet on their shared border without a crack: no corner of
+// one's calm water stands inside an edge of the other's at its height, whatever rectangles, bent
+// shallows and islands either side has along the border (each knows only its own water).
+TEST(ChunkPacking, NeighboursCalmWaterMeetsOnTheirBorderWithoutACrack) {
+    // A sea at y 3 over the chunk at (x0, z0), deep, with bent squares and islands where told.
+    struct Sea {
+        int32_t x0, z0;
+        std::vector<std::array<int32_t, 2>> bent, islands;
+    };
+    const auto build = [](const Sea& sea) {
+        world::MeshBuffers water;
+        const auto has = [](const std::vector<std::array<int32_t, 2>>& list, int32_t x, int32_t z) {
+            return std::find(list.begin(), list.end(), std::array<int32_t, 2>{x, z}) != list.end();
+        };
+        for (int32_t z = sea.z0; z < sea.z0 + 24; ++z)
+            for (int32_t x = sea.x0; x < sea.x0 + 24; ++x) {
+                if (has(sea.islands, x, z)) continue;
+                add_still_top(water, x, 3.0f, z, 12.0f);
+                if (has(sea.bent, x, z)) water.vertices.back().value = 11.0f;
+            }
+        return water;
+    };
+    // Corners of `calm` on the line (x = line when `along_z`, else z = line).
+    struct Line {
+        std::vector<std::array<float, 2>> edges;  // along the line, from and to
+        std::vector<float> corners;
+    };
+    const auto on_line = [](const world::MeshBuffers& water, const std::vector<uint32_t>& calm, float line,
+                            bool along_z) {
+        Line out;
+        const auto across = [&](const MeshVertex& v) { return along_z ? v.x : v.z; };
+        const auto along = [&](const MeshVertex& v) { return along_z ? v.z : v.x; };
+        for (size_t t = 0; t < calm.size(); t += 3)
+            for (size_t e = 0; e < 3; ++e) {
+                const MeshVertex& a = water.vertices[calm[t + e]];
+                const MeshVertex& b = water.vertices[calm[t + (e + 1) % 3]];
+                if (across(a) == line) out.corners.push_back(along(a));
+                if (across(a) == line && across(b) == line)
+                    out.edges.push_back({std::min(along(a), along(b)), std::max(along(a), along(b))});
+            }
+        return out;
+    };
+    struct Pair {
+        const char* what;
+        Sea a, b;
+        float line;
+        bool along_z;
+    };
+    const Pair pairs[] = {
+        {"east of a sea with an island, bent shallows across",
+         {0, 0, {}, {{20, 13}}},
+         {24, 0, {{24, 3}, {25, 17}}, {{26, 9}}},
+         24.0f,
+         true},
+        {"north of a sea, bent shallows and an island on the border row",
+         {0, 0, {{5, 23}}, {{12, 22}}},
+         {0, 24, {{17, 24}}, {{2, 24}, {9, 26}}},
+         24.0f,
+         false},
+    };
+    for (const Pair& p : pairs) {
+        const world::MeshBuffers wa = build(p.a), wb = build(p.b);
+        std::array<IndexSpan, 9> spans{};
+        const std::vector<uint32_t> ca = calm_of(wa, spans), cb = calm_of(wb, spans);
+        ASSERT_LT(ca.size(), wa.indices.size()) << p.what;
+        ASSERT_LT(cb.size(), wb.indices.size()) << p.what;
+        const Line la = on_line(wa, ca, p.line, p.along_z), lb = on_line(wb, cb, p.line, p.along_z);
+        ASSERT_FALSE(la.edges.empty() || lb.edges.empty()) << p.what;
+        for (const auto& [edges, corners, which] : {std::tuple{&la.edges, &lb.corners, "first's edge"},
+                                                    std::tuple{&lb.edges, &la.corners, "second's edge"}})
+            for (const auto& e : *edges)
+                for (const float c : *corners)
+                    EXPECT_FALSE(c > e[0] && c < e[1]) << p.what << ": " << which << " " << e[0] << ".."
+                                                       << e[1] << " passes the other's corner " << c;
+    }
+}
+
 // How a rectangle is cut: without points kept on its sides in two triangles; with points on one side
 // or two sides beside one corner in a fan from a corner whose sides keep none; on two opposite sides in
 // a zigzag between them; on three in a fan from a corner inside. Every triangle has area, and the sides
@@ -728,7 +806,7 @@ TEST(ChunkPacking, PlantsLieTogetherByTheirCell) {
         EXPECT_EQ(read_at<uint16_t>(bytes, p.ranges[3].index_offset + 2 * i), grouped[i]) << i;
 }
 
-// Each plant cell comes in pieces of up to 24 triangles, in its order, each piece's box holding
+// Each plant cell comes in pieces of up to 25 triangles (five blades), in its order, each piece's box holding
 // its triangles as they sway and no more: a piece of the blades at one end of a cell stays clear of
 // the other end. Pieces outside the image are none.
 TEST(ChunkPacking, PlantCellsComeInPiecesThatHoldTheirTriangles) {
@@ -747,7 +825,7 @@ TEST(ChunkPacking, PlantCellsComeInPiecesThatHoldTheirTriangles) {
     std::vector<std::pair<uint32_t, uint32_t>> spans;
     for (const PlantPiece& piece : pieces)
         spans.emplace_back(piece.span.first, piece.span.count);
-    EXPECT_EQ(spans, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 30}, {30, 72}, {102, 33}}));
+    EXPECT_EQ(spans, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 30}, {30, 75}, {105, 30}}));
     std::array<GrassCell, 9> cells{};
     const std::vector<uint32_t> grouped = group_plants_by_cell(plants, cells);
     for (const PlantPiece& piece : pieces)
@@ -760,11 +838,138 @@ TEST(ChunkPacking, PlantCellsComeInPiecesThatHoldTheirTriangles) {
             EXPECT_LE(piece.box.min[1], v.y) << i;
             EXPECT_GE(piece.box.max[1], v.y) << i;
         }
-    // The first piece of cell 4 holds blades 0 to 4, the second blades 4 to 6.
-    EXPECT_LT(pieces[1].box.max[0], 14.0f);
-    EXPECT_GT(pieces[2].box.min[0], 12.0f);
+    // The first piece of cell 4 holds blades 0 to 4, the second blades 5 and 6.
+    EXPECT_LT(pieces[1].box.max[0], 13.0f);
+    EXPECT_GT(pieces[2].box.min[0], 13.0f);
     // An image cut short of the plant range gives no pieces.
     EXPECT_TRUE(plant_pieces(std::span(bytes).first(p.ranges[3].index_offset), p).empty());
+}
+
+// The plants' coarser levels: each blade, in the plant range's order, as three triangles without
+// its top row and as one triangle from its foot to its tip, over the plant range's vertices; each
+// cell's errors hold every point of its blades, swaying as the plant pipeline sways them, within
+// that far of the coarser shape, and a still upright blade's are exactly its outline's.
+TEST(ChunkPacking, PlantLevelsStayWithinTheirCellsErrorsOfTheWholeBlades) {
+    struct Blade {
+        world::PlantPoint foot, direction;
+        float height, width, lean;
+        uint32_t material;
+        uint32_t cell;
+    };
+    const Blade blades[] = {
+        {{12.5f, 70.0f, 4.5f}, {1.0f, 0.0f, 0.0f}, 1.0f, 1.0f, 0.0f, 45, 1},  // a still, upright stem
+        {{3.5f, 70.0f, 4.5f}, {0.0f, 0.0f, 1.0f}, 0.7f, 0.1f, 0.3f, 22, 0},   // a leaning tuft blade
+        {{7.5f, 70.0f, 2.5f}, {1.0f, 0.0f, 0.0f}, 0.8f, 0.12f, 0.9f, 23, 0},  // its tip over cell 1
+        {{4.5f, 70.6f, 20.5f}, {0.707f, 0.0f, 0.707f}, 0.025f, 0.05f, 0.12f, world::kPetalMaterial, 6},
+        {{5.5f, 70.0f, 21.5f}, {-1.0f, 0.0f, 0.0f}, 0.5f, 0.08f, 0.1f, 24, 6},
+    };
+    QueuedChunkMesh q;
+    world::MeshBuffers& plants = q.mesh.decoration;
+    for (const Blade& b : blades)
+        world::add_plant_blade(plants, b.foot, b.direction, b.height, b.width, b.lean, b.material);
+    std::vector<uint8_t> bytes;
+    const PackedChunkMesh p = pack_chunk_mesh(q, bytes);
+    EXPECT_EQ(bytes.size(), chunk_image_size(q));
+    // Whole blades by their foot's cell, the one leaning over cell 1 too.
+    EXPECT_EQ(p.plant_cells[0].count, 2 * kBladeIndices);
+    EXPECT_EQ(p.plant_cells[1].count, kBladeIndices);
+    EXPECT_EQ(p.plant_cells[6].count, 2 * kBladeIndices);
+    const uint32_t n = uint32_t(std::size(blades));
+    ASSERT_EQ(p.plant_levels.index_count, 12 * n);
+    ASSERT_EQ(p.plant_levels.index_type, 0u);
+    EXPECT_EQ(p.plant_levels.vertex_offset, p.ranges[3].vertex_offset);
+    const auto index = [&](const DrawRange& r, uint32_t i) {
+        return read_at<uint16_t>(bytes, r.index_offset + 2 * i);
+    };
+    for (uint32_t b = 0; b < n; ++b) {
+        const uint32_t first = index(p.ranges[3], b * kBladeIndices);
+        const std::vector<uint32_t> one{0, 1, 2, 1, 3, 2, 2, 3, 6}, two{0, 1, 6};
+        for (uint32_t k = 0; k < 9; ++k)
+            EXPECT_EQ(index(p.plant_levels, 9 * b + k), first + one[k]) << b << " " << k;
+        for (uint32_t k = 0; k < 3; ++k)
+            EXPECT_EQ(index(p.plant_levels, 9 * n + 3 * b + k), first + two[k]) << b << " " << k;
+    }
+    // The still stem's errors: its top row (0.46 of its width to a side at 0.74 of its height)
+    // against 0.77 (1 - 0.31 / 0.57) at level 1, its middle row (0.77 at 0.43) against 0.88 x 0.57
+    // at level 2.
+    EXPECT_NEAR(p.plant_errors[1][0], 0.46 - 0.77 * (1.0 - 0.31 / 0.57), 1e-5);
+    EXPECT_NEAR(p.plant_errors[1][1], 0.77 - 0.88 * 0.57, 1e-5);
+    // Each blade swaying as the plant pipeline sways its vertices (those whose v lies in the upper
+    // half of a page): every left-out vertex within its cell's errors of the coarser edge's point
+    // at its height, swaying too, at every moment.
+    const auto sway = [](const world::MeshVertex& v, float t) {
+        const TerrainVertex packed = pack_terrain_vertex(v);
+        const auto code = uint8_t(packed.normal[3]);
+        const bool stalk = std::any_of(std::begin(kPlantRuns), std::end(kPlantRuns), [&](const PlantRun& r) {
+            return r.stalk && code >= r.first && code <= r.last;
+        });
+        if (!stalk || packed.uv[1] >= 256) return glm::vec3(v.x, v.y, v.z);
+        const float phase = v.x * 0.37f + v.z * 0.29f;
+        return glm::vec3(v.x + 0.06f * std::sin(t * 1.7f + phase), v.y,
+                         v.z + 0.06f * std::cos(t * 1.3f + phase * 1.1f));
+    };
+    for (uint32_t b = 0; b < n; ++b) {
+        const world::MeshVertex* v = &plants.vertices[b * kBladeVertices];
+        const std::array<float, 2>& e = p.plant_errors[blades[b].cell];
+        float most[2] = {0.0f, 0.0f};
+        for (float t = 0.0f; t < 400.0f; t += 0.05f) {
+            const auto off = [&](uint32_t k, uint32_t a, float u, int level) {
+                const glm::vec3 edge = glm::mix(sway(v[a], t), sway(v[6], t), u);
+                most[level] = std::max(most[level], glm::distance(sway(v[k], t), edge));
+            };
+            for (uint32_t side = 0; side < 2; ++side) {
+                off(4 + side, 2 + side, (v[4].v - v[2].v) / (1.0f - v[2].v), 0);
+                off(2 + side, side, v[2].v, 1);
+                off(4 + side, side, v[4].v, 1);
+            }
+        }
+        // (Within float rounding: the stem's bound is met exactly.)
+        EXPECT_LE(most[0], e[0] + 1e-6f) << b;
+        EXPECT_LE(most[1], e[1] + 1e-6f) << b;
+        if (blades[b].material == 45) {
+            EXPECT_NEAR(most[0], e[0], 1e-5);
+            EXPECT_NEAR(most[1], e[1], 1e-5);
+        }
+    }
+}
+
+// A span of the plant range's whole blades maps onto the same blades' indices at each level; a span
+// that cuts a blade, one past the range, a level that does not exist, and plants that are not all
+// blades (none then) have none.
+TEST(ChunkPacking, PlantLevelSpansHoldTheSameBlades) {
+    QueuedChunkMesh q;
+    for (int i = 0; i < 4; ++i)
+        world::add_plant_blade(q.mesh.decoration, {1.5f + float(i), 70.0f, 2.5f}, {1.0f, 0.0f, 0.0f}, 0.6f,
+                               0.1f, 0.1f, 22);
+    std::vector<uint8_t> bytes;
+    const PackedChunkMesh p = pack_chunk_mesh(q, bytes);
+    ASSERT_EQ(p.plant_levels.index_count, 48u);
+    struct Case {
+        IndexSpan whole;
+        uint8_t level;
+        std::optional<IndexSpan> want;
+    };
+    const Case cases[] = {
+        {{0, 15}, 1, IndexSpan{0, 9}},   {{15, 45}, 1, IndexSpan{9, 27}}, {{0, 60}, 2, IndexSpan{36, 12}},
+        {{30, 15}, 2, IndexSpan{42, 3}}, {{0, 60}, 0, std::nullopt},      {{0, 60}, 3, std::nullopt},
+        {{5, 15}, 1, std::nullopt},      {{0, 20}, 2, std::nullopt},      {{45, 30}, 1, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plant_level_span(p, c.whole, c.level), c.want)
+            << c.whole.first << "+" << c.whole.count << " at " << int(c.level);
+    // Plants that are not all blades: a triangle short, or the first blade's first triangle turned.
+    // No levels, and the image still as large as reserved.
+    QueuedChunkMesh short_one = q, turned = q;
+    short_one.mesh.decoration.indices.resize(q.mesh.decoration.indices.size() - 3);
+    std::swap(turned.mesh.decoration.indices[0], turned.mesh.decoration.indices[1]);
+    for (const QueuedChunkMesh* odd : {&short_one, &turned}) {
+        std::vector<uint8_t> odd_bytes;
+        const PackedChunkMesh o = pack_chunk_mesh(*odd, odd_bytes);
+        EXPECT_EQ(o.plant_levels.index_count, 0u);
+        EXPECT_EQ(o.plant_errors, (std::array<std::array<float, 2>, 9>{}));
+        EXPECT_EQ(plant_level_span(o, {0, 15}, 1), std::nullopt);
+        EXPECT_EQ(odd_bytes.size(), chunk_image_size(*odd));
+    }
 }
 
 // The worker's packer leaves the same image the render thread would have packed, behind its
