@@ -3,7 +3,8 @@
 // and again with it off, the same instant: what it leaves out lies behind what is drawn, so at
 // most 1 % of the pixels may differ by more than 16 levels in a channel. The same holds against
 // the view drawn with nothing left out, every tree at full detail (its whole shape, its roots at
-// their finest step) and every plant blade whole. The interface is not painted offscreen.
+// their finest step), every creature and prop part at its full shape and every plant blade
+// whole. The interface is not painted offscreen.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -145,7 +146,7 @@ struct Comparison {
     uint64_t terrain_left_out = 0;
     uint64_t triangles_on = 0;
     uint64_t triangles_off = 0;
-    // Against the view with the switches off and every tree at full detail.
+    // Against the view with the switches off and every tree, part and plant at full detail.
     uint64_t full_off = 0;
     uint64_t full_changed = 0;
     uint64_t triangles_full = 0;
@@ -173,8 +174,10 @@ Comparison compare_switches(SpawnCullingPicture& t, const gpu::SceneInput& input
     const std::vector<uint8_t> whole = draw(input, false, skipped_off, c.triangles_off);
     uint64_t skipped_full = 0;
     t.renderer().coarse_plants = false;
+    t.renderer().coarse_parts = false;
     const std::vector<uint8_t> full = draw(full_input, false, skipped_full, c.triangles_full);
     t.renderer().coarse_plants = true;
+    t.renderer().coarse_parts = true;
     set_culling(t.renderer(), true);
     EXPECT_EQ(culled.size(), bytes);
     EXPECT_EQ(whole.size(), bytes);

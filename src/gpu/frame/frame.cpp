@@ -1213,12 +1213,12 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     const bool near_moved = update_near_shadow(near, shadow_in);
     frame.sun_projection = near.matrix;
     frame.far_sun_projection = d.history.far_shadow.matrix;
-    d.models = prepare_model_instances(parts, scene.selection, eye,
-                                       any_parts ? std::optional<glm::mat4>(near.matrix) : std::nullopt,
-                                       bounds, near_shadow_size(settings.software), d.camera.view_projection,
-                                       d.k, ground, &chunks, draws.land.far.empty() ? nullptr : &draws.land,
-                                       any_parts ? PartLevels{&models::shape_levels(), &part_level_state()}
-                                                 : PartLevels{});
+    d.models = prepare_model_instances(
+        parts, scene.selection, eye, any_parts ? std::optional<glm::mat4>(near.matrix) : std::nullopt, bounds,
+        near_shadow_size(settings.software), d.camera.view_projection, d.k, ground, &chunks,
+        draws.land.far.empty() ? nullptr : &draws.land,
+        any_parts && settings.coarse_parts ? PartLevels{&models::shape_levels(), &part_level_state()}
+                                           : PartLevels{});
     sort_near_shadow_casters(
         d, near_moved, near_was_valid ? &near_before : nullptr, scene.now,
         2.0f * near_shadow_extent(settings.software) / float(shadow_in.texels), bounds,

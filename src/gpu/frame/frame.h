@@ -456,6 +456,8 @@ struct FrameSettings {
     bool hide_floors = true;
     // The renderer's switch for what lies wholly behind the near ground's depth.
     bool hide_behind_land = true;
+    // The renderer's switch for the creatures' and props' coarser shape levels.
+    bool coarse_parts = true;
     // Whether the Moon's relief map is on the device (binding 17).
     bool moon_relief = false;
 };

@@ -807,6 +807,7 @@ FrameSettings frame_settings(const Renderer& r, uint32_t slot_index, bool softwa
     s.reduced_grass = r.reduced_grass;
     s.hide_floors = r.hide_floors;
     s.hide_behind_land = r.hide_behind_land;
+    s.coarse_parts = r.coarse_parts;
     s.moon_relief = r.body_relief.generation > 0;
     return s;
 }

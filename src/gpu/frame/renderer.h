@@ -366,6 +366,9 @@ struct Renderer {
     // Draws the plant cells whose coarser shapes stand less than a pixel from their blades in
     // those shapes (plant_level_draws); off, every blade whole.
     bool coarse_plants = true;
+    // Draws the creatures' and props' parts at the coarsest shape level whose error stays below a
+    // pixel (collect_visible_shapes); off, every part at its full shape.
+    bool coarse_parts = true;
     PlantLevels plant_levels;
 };
 
