@@ -203,13 +203,6 @@ void set_game_mode(Game& game, GameMode mode);
 void apply_inventory_action(Game& game, const InventoryAction& action);
 
 // --- avatar
-// What carries the player instead of the feet (game/core/carried.h): the vehicles', the ships' and
-// the spacecraft's answers together.
-uint8_t player_carried(const Game& game);
-// True when none of `rides` (game/core/carried.h) carries the player, as the vehicles, the ships
-// and the spacecraft each answer; by default on foot for the world around: neither rowing, at a
-// helm, seated in a vehicle nor at a craft's controls.
-bool on_foot(const Game& game, uint8_t rides = carried::ForTheWorld);
 
 // What the avatar's hurt and fall (game/avatar/condition/player_harm.h) reach in the game: the
 // shield among the gadgets, the rowed boat, the arms as the hands and weapons hold them, and the
@@ -225,11 +218,6 @@ struct GameHarmReach final : HarmReach {
 // The avatar's hurt and fall on the whole game, for the callers that hold it.
 void hurt_player(Game& game, float damage, glm::vec3 direction);
 void begin_player_fall(Game& game, float dir_x, float dir_z);
-// Brings the player back at the spawn point: the rides left, the body and the hands idle, the
-// beasts placed anew around the spawn.
-void respawn_player(Game& game, const world::World& world);
-// One tick of the player's movement in whichever mode applies, then the hazards.
-void player_locomotion_step(Game& game, const world::World& world, const FrameInput& input);
 // Moves the player to the position (lifted until the body is free, at most 800 blocks) with the
 // view: the hands stop, the furnace panel shuts, a rowed boat is left; renews the water state
 // and the aim. Returns where the player was put.

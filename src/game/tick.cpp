@@ -199,7 +199,7 @@ struct GameHeldWeapon final : HeldWeaponReach {
 
 // What the avatar's walk and fall ask of the others at once: the items' bar, the hands' aim, use
 // and guard, the weapons' gun and bow, the gadgets worn, the trip, the effects' lists and water,
-// the beasts by the body and their hunt, and the respawn that reaches every system.
+// the beasts by the body and their hunt.
 struct GameWalkReach final : WalkReach {
     Game& game;
     world::World& world;
@@ -238,7 +238,6 @@ struct GameWalkReach final : WalkReach {
         return beasts;
     }
     void hunt(TickContext& tick) override { hunt_player(game.creatures, tick); }
-    void respawn() override { respawn_player(game, world); }
 };
 
 // The hands' reaches (game/core/reach/), answered on the whole game; the items, the avatar and
@@ -429,6 +428,12 @@ struct Subscribers {
     // A cleared furnace spills its goods among the hands' loose blocks before the rubble lands,
     // then the crush zones weigh against the player: the items, the hands and the hurt in turn.
     void operator()(const DestructionDrained& n) const { take_destruction_drain(game, n); }
+    // The aim is renewed once every system has let go of the respawned player: it reads the
+    // beasts the creatures placed anew.
+    void operator()(const Respawned&) const {
+        game.aim = AimRecord{};
+        update_aim(game, world);
+    }
     void operator()(const VehicleAftermath& n) const;
     // Other notices' handlers that reach the whole game go here.
 };
@@ -622,7 +627,7 @@ void hand_notices(Game& game, const world::World& world) {
     GameHarmReach harm(game);
     GamePlayerDefence defence(game.hands, game.avatar, game.player, game.events, game.clock, game.items,
                               harm);
-    NoticeContext context{game.player, game.events, world, defence};
+    NoticeContext context{game.player, game.events, world, defence, game.wait_for_chunks != 0};
     const NoticeHanding hand{game, world, context};
     // A handler may post in turn; its notices wait for the next handing.
     std::vector<Notice> notices = std::exchange(game.events.notices, {});

@@ -41,6 +41,10 @@ TEST(NoticeHanding, EveryKindHasItsTakersInTheTablesOrder) {
 
     EXPECT_EQ(notice_takers(&kNoticeKind<TickBegun>), (std::vector<std::string_view>{"items", "game"}));
     EXPECT_EQ(notice_takers(&kNoticeKind<HurtPlayer>), (std::vector<std::string_view>{"avatar"}));
+    // Each system lets go of the respawned player, then the game renews the aim on the beasts placed
+    // anew.
+    EXPECT_EQ(notice_takers(&kNoticeKind<Respawned>),
+              (std::vector<std::string_view>{"hands", "creatures", "ships", "vehicles", "gadgets", "game"}));
     EXPECT_TRUE(notice_takers(&kNoticeKind<int>).empty());
 }
 

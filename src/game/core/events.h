@@ -39,6 +39,10 @@ struct DeckAboard {
 // The player lets go of what the body holds on to: a ledge hung from and a climb under way.
 struct LetGo {};
 
+// The player is back at the spawn point, the body whole (the avatar's): every system lets go of
+// them, and the beasts are placed anew around them.
+struct Respawned {};
+
 // The tick has begun: the clock has moved on and the player's start of the tick is kept, so the
 // systems that follow the player from one tick to the next take their step.
 struct TickBegun {};
@@ -265,7 +269,7 @@ using Notice = std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDro
                             LeavesFall, SplashesThrown, Weathered, TorchesOut, StruckByLightning, ShipDecks,
                             ShipDrops, ShipEffectsThrown, DebrisBursts, SmokePuffs, AirSupply, DecksPublished,
                             CraftKey, HurtPlayer, VehicleAftermath, HeldItemSpent, PlantCover, NearWall,
-                            TickEnds, SeatedStill, BarSlotPicked, RocketDecks, AtRocketControls>;
+                            TickEnds, SeatedStill, BarSlotPicked, RocketDecks, AtRocketControls, Respawned>;
 
 struct Events {
     std::vector<SoundCue> sounds;   // at most 128; a cue that does not fit is dropped

@@ -27,6 +27,7 @@ using testing::kAreaX;
 using testing::kAreaY;
 using testing::kAreaZ;
 using testing::make_test_world;
+using testing::respawn_game;
 
 float angle_gap(float a, float b) {
     return std::abs(std::remainder(a - b, base::kTwoPi));
@@ -72,7 +73,7 @@ TEST(PlayerWater, SubmersionWeightIsTheDepthOver1_43OnEveryPlacement) {
         Game created = new_game(w, false);
         Game respawned = new_game(w, false);
         respawned.player.health = 0.0f;
-        respawn_player(respawned, w);
+        respawn_game(respawned, w);
         Game placed = new_game(w, false);
         place_player_at(placed, w, at + glm::vec3(0.0f, 0.4f, 0.0f), 0.0f, 0.0f);
         for (const Game* g : {&created, &respawned, &placed}) {
@@ -93,7 +94,7 @@ TEST(PlayerRespawn, HurtIsBlockedForOneAndAHalfSeconds) {
     state_of(w).spawn_point = {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f};
     Game g = new_game(w, false);
     g.player.health = 0.0f;
-    respawn_player(g, w);
+    respawn_game(g, w);
     ASSERT_EQ(g.player.health, 1.0f);
     FrameInput still;
     still.look_applied = 1;
@@ -129,7 +130,7 @@ TEST(PlayerRespawn, TheBodyComesBackDryWholeAndStanding) {
     g.player.eye_height = 0.9f;
     g.avatar.chill = 0.8f;
     set_frost(g.avatar, 0.7f);
-    respawn_player(g, w);
+    respawn_game(g, w);
     EXPECT_EQ(g.player.health, 1.0f);
     EXPECT_EQ(g.player.stamina, 1.0f);
     EXPECT_EQ(g.avatar.breath, 10.0f);
@@ -258,7 +259,7 @@ TEST(PlayerRespawn, FrostFollowsTheColdAndTheRespawnClearsIt) {
     EXPECT_GT(g.avatar.frost, 0.3f);
     EXPECT_NEAR(g.avatar.frost, g.avatar.chill, 1e-6f);
     g.player.health = 0.0f;
-    respawn_player(g, w);
+    respawn_game(g, w);
     EXPECT_EQ(g.avatar.chill, 0.0f);
     EXPECT_EQ(g.avatar.frost, 0.0f);
 }

@@ -4,9 +4,11 @@
 
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
+#include "game/avatar/avatar.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
+#include "game/tick.h"
 #include "test_world.h"
 
 namespace mf::game::testing {
@@ -24,6 +26,12 @@ inline Game player_on_floor(world::World& w, int32_t x0, int32_t x1, int32_t z0,
         set_pack_slot(g.items, g.player.mode, s, 0, 0);
     g.items.selected = 0;
     return g;
+}
+
+// The respawn as the shell gives it: the avatar's, then its notice handed on to the others.
+inline void respawn_game(Game& g, const world::World& w) {
+    respawn_player(g.player, g.avatar, g.events, w);
+    hand_notices(g, w);
 }
 
 }  // namespace mf::game::testing
