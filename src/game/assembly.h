@@ -218,10 +218,6 @@ struct GameHarmReach final : HarmReach {
 // The avatar's hurt and fall on the whole game, for the callers that hold it.
 void hurt_player(Game& game, float damage, glm::vec3 direction);
 void begin_player_fall(Game& game, float dir_x, float dir_z);
-// Moves the player to the position (lifted until the body is free, at most 800 blocks) with the
-// view: the hands stop, the furnace panel shuts, a rowed boat is left; renews the water state
-// and the aim. Returns where the player was put.
-glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 position, float yaw, float pitch);
 // The arms' input read from the whole game (the item shown, swing, guard, hand actions, bow,
 // energy weapon, spear, throw and a firearm held ready).
 ArmsPoseInput arms_pose_input(const Game& game);

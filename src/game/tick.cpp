@@ -428,9 +428,11 @@ struct Subscribers {
     // A cleared furnace spills its goods among the hands' loose blocks before the rubble lands,
     // then the crush zones weigh against the player: the items, the hands and the hurt in turn.
     void operator()(const DestructionDrained& n) const { take_destruction_drain(game, n); }
-    // The aim is renewed once every system has let go of the respawned player: it reads the
-    // beasts the creatures placed anew.
-    void operator()(const Respawned&) const {
+    // The aim is renewed once every system has let go of the player put back at the spawn or
+    // placed: it reads the beasts the creatures placed anew and the item the pack holds now.
+    void operator()(const Respawned&) const { renew_aim(); }
+    void operator()(const PlayerPlaced&) const { renew_aim(); }
+    void renew_aim() const {
         game.aim = AimRecord{};
         update_aim(game, world);
     }

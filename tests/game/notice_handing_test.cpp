@@ -41,10 +41,11 @@ TEST(NoticeHanding, EveryKindHasItsTakersInTheTablesOrder) {
 
     EXPECT_EQ(notice_takers(&kNoticeKind<TickBegun>), (std::vector<std::string_view>{"items", "game"}));
     EXPECT_EQ(notice_takers(&kNoticeKind<HurtPlayer>), (std::vector<std::string_view>{"avatar"}));
-    // Each system lets go of the respawned player, then the game renews the aim on the beasts placed
-    // anew.
+    // Each system lets go of the player respawned or placed, then the game renews the aim.
     EXPECT_EQ(notice_takers(&kNoticeKind<Respawned>),
               (std::vector<std::string_view>{"hands", "creatures", "ships", "vehicles", "gadgets", "game"}));
+    EXPECT_EQ(notice_takers(&kNoticeKind<PlayerPlaced>),
+              (std::vector<std::string_view>{"hands", "items", "ships", "game"}));
     EXPECT_TRUE(notice_takers(&kNoticeKind<int>).empty());
 }
 

@@ -613,7 +613,9 @@ Result<void> run_lune_probe(const std::filesystem::path& out_dir, const probe::P
     s.world = std::move(moon);
     s.game = game::make_game(*s.world, true);
     game::set_game_mode(*s.game, game::GameMode::Dreamer);
-    (void)game::place_player_at(*s.game, *s.world, kStart, kStartYaw, kStartPitch);
+    (void)game::place_player_at(game::player_of(*s.game), game::avatar_of(*s.game), game::events_of(*s.game),
+                                *s.world, kStart, kStartYaw, kStartPitch);
+    game::hand_notices(*s.game, *s.world);
     world::reset_altitude_streaming();
     s.bind_context(g, out_dir, options, moon_seed);
 
@@ -768,8 +770,12 @@ Result<void> run_lune_probe(const std::filesystem::path& out_dir, const probe::P
             const glm::vec3 f = game::player_of(*s.game).position;
             const glm::vec3 d = kLandingTarget - f;
             const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-            if (len > 0.0f)
-                (void)game::place_player_at(*s.game, *s.world, f + 3.0f * d / len, kStartYaw, kStartPitch);
+            if (len > 0.0f) {
+                (void)game::place_player_at(game::player_of(*s.game), game::avatar_of(*s.game),
+                                            game::events_of(*s.game), *s.world, f + 3.0f * d / len, kStartYaw,
+                                            kStartPitch);
+                game::hand_notices(*s.game, *s.world);
+            }
             (void)lune_frame_step(s, neutral, 20, "land_moon");
             ++ticks;
         }

@@ -1,5 +1,6 @@
 // The notices the hands take: what falls loose into the world for them to keep among the loose
-// blocks, where leaves fall for them to draw, and the respawn that leaves them idle.
+// blocks, where leaves fall for them to draw, the respawn that leaves them idle and the placing
+// that stops their use.
 #include <span>
 
 #include "game/actions/actions_state.h"
@@ -25,6 +26,10 @@ void take_ship_goods(HandsState& hands, const ShipDrops& n) {
 void take_respawned(HandsState& hands, const Respawned&) {
     idle_hands(hands);
 }
+void take_placed(HandsState& hands, const PlayerPlaced&) {
+    hands.use_target = -1;
+    hands.use_progress = 0;
+}
 
 // clang-format off
 constexpr NoticeHandler kHandsNotices[] = {
@@ -33,6 +38,7 @@ constexpr NoticeHandler kHandsNotices[] = {
     takes<take_doused_torches>(),
     takes<take_ship_goods>(),
     takes<take_respawned>(),
+    takes<take_placed>(),
 };
 // clang-format on
 

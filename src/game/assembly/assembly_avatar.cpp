@@ -78,19 +78,6 @@ void begin_player_fall(Game& game, float dir_x, float dir_z) {
     begin_player_fall(game.player, game.avatar, game.events, game.clock, reach, dir_x, dir_z);
 }
 
-glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 position, float yaw, float pitch) {
-    const glm::vec3 found = free_spot_above(world, position);
-    game.hands.use_target = -1;
-    game.hands.use_progress = 0;
-    shut_furnace_panel(game.items, game.events);
-    take_waiting_items(game.items, game.player.mode);
-    game.ships.riding_boat.reset();
-    game.aim = AimRecord{};
-    set_player_place(game.player, game.avatar, world, found, yaw, pitch);
-    update_aim(game, world);
-    return found;
-}
-
 glm::mat4 avatar_item_frame(const Game& game) {
     std::vector<models::PosedPart> parts;
     const std::vector<glm::mat4> bones =

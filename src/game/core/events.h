@@ -43,6 +43,11 @@ struct LetGo {};
 // them, and the beasts are placed anew around them.
 struct Respawned {};
 
+// The player was put at a place from outside the walk, a scene's or a teleport's (the avatar's):
+// the hands stop their use, the furnace panel shuts with what waited in it, and a rowed boat is
+// left.
+struct PlayerPlaced {};
+
 // The tick has begun: the clock has moved on and the player's start of the tick is kept, so the
 // systems that follow the player from one tick to the next take their step.
 struct TickBegun {};
@@ -265,11 +270,12 @@ struct RocketDecks {
 };
 
 // One system's word to the others, handled in the order posted.
-using Notice = std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop, DestructionDrained,
-                            LeavesFall, SplashesThrown, Weathered, TorchesOut, StruckByLightning, ShipDecks,
-                            ShipDrops, ShipEffectsThrown, DebrisBursts, SmokePuffs, AirSupply, DecksPublished,
-                            CraftKey, HurtPlayer, VehicleAftermath, HeldItemSpent, PlantCover, NearWall,
-                            TickEnds, SeatedStill, BarSlotPicked, RocketDecks, AtRocketControls, Respawned>;
+using Notice =
+    std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop, DestructionDrained, LeavesFall,
+                 SplashesThrown, Weathered, TorchesOut, StruckByLightning, ShipDecks, ShipDrops,
+                 ShipEffectsThrown, DebrisBursts, SmokePuffs, AirSupply, DecksPublished, CraftKey, HurtPlayer,
+                 VehicleAftermath, HeldItemSpent, PlantCover, NearWall, TickEnds, SeatedStill, BarSlotPicked,
+                 RocketDecks, AtRocketControls, Respawned, PlayerPlaced>;
 
 struct Events {
     std::vector<SoundCue> sounds;   // at most 128; a cue that does not fit is dropped

@@ -1,4 +1,5 @@
-// The notices the ships take: the respawn, which leaves the boat rowed.
+// The notices the ships take: the respawn and the placing of the player, which leave the boat
+// rowed.
 #include <span>
 
 #include "game/core/events.h"
@@ -11,10 +12,14 @@ namespace {
 void take_respawned(ShipsState& ships, const Respawned&) {
     ships.riding_boat.reset();
 }
+void take_placed(ShipsState& ships, const PlayerPlaced&) {
+    ships.riding_boat.reset();
+}
 
 // clang-format off
 constexpr NoticeHandler kShipsNotices[] = {
     takes<take_respawned>(),
+    takes<take_placed>(),
 };
 // clang-format on
 

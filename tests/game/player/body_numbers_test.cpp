@@ -78,7 +78,7 @@ TEST(PlayerWater, SubmersionWeightIsTheDepthOver1_43OnEveryPlacement) {
         respawned.player.health = 0.0f;
         respawn_game(respawned, w);
         Game placed = new_game(w, false);
-        place_player_at(placed, w, at + glm::vec3(0.0f, 0.4f, 0.0f), 0.0f, 0.0f);
+        testing::place_game(placed, w, at + glm::vec3(0.0f, 0.4f, 0.0f), 0.0f, 0.0f);
         for (const Game* g : {&created, &respawned, &placed}) {
             ASSERT_TRUE(g->avatar.water.in_water) << depth;
             const float sub = g->avatar.water.submersion;

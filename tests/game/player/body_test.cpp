@@ -1864,7 +1864,7 @@ TEST(BodyPlacement, PlayerLiftedOutOfBlocksAndViewReduced) {
     world::World w = make_test_world();
     fill(w, kAreaX - 1, kAreaX + 1, kAreaY, kAreaY + 29, kAreaZ - 1, kAreaZ + 1, world::Block::Stone);
     Game g = game_at(w, {kX, kY, kZ});
-    const glm::vec3 at = place_player_at(g, w, {kX, kY, kZ}, -base::kHalfPi, 3.0f);
+    const glm::vec3 at = testing::place_game(g, w, {kX, kY, kZ}, -base::kHalfPi, 3.0f);
     EXPECT_EQ(at.y, kY + 30.0f);
     EXPECT_EQ(g.player.position, at);
     EXPECT_NEAR(g.player.yaw, 3.0f * base::kHalfPi, 1e-5f);

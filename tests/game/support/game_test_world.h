@@ -5,6 +5,7 @@
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/travel/placement.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
@@ -28,10 +29,16 @@ inline Game player_on_floor(world::World& w, int32_t x0, int32_t x1, int32_t z0,
     return g;
 }
 
-// The respawn as the shell gives it: the avatar's, then its notice handed on to the others.
+// The respawn and the placing as the shell gives them: the avatar's, then its notice handed on to
+// the others.
 inline void respawn_game(Game& g, const world::World& w) {
     respawn_player(g.player, g.avatar, g.events, w);
     hand_notices(g, w);
+}
+inline glm::vec3 place_game(Game& g, const world::World& w, glm::vec3 position, float yaw, float pitch) {
+    const glm::vec3 found = place_player_at(g.player, g.avatar, g.events, w, position, yaw, pitch);
+    hand_notices(g, w);
+    return found;
 }
 
 }  // namespace mf::game::testing

@@ -6,6 +6,7 @@
 
 #include "base/num.h"
 #include "game/avatar/avatar_state.h"
+#include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/core/sight/body_box.h"
 #include "game/core/sight/world_probes.h"
@@ -34,6 +35,14 @@ void set_player_place(Player& player, AvatarState& avatar, const world::World& w
     player.yaw = player.body_yaw = wrap_turn(yaw);
     player.pitch = std::clamp(pitch, -1.43f, 1.4f);
     renew_feet_water(player, avatar, probe_water_surface(world, found, false), false);
+}
+
+glm::vec3 place_player_at(Player& player, AvatarState& avatar, Events& events, const world::World& world,
+                          glm::vec3 position, float yaw, float pitch) {
+    const glm::vec3 found = free_spot_above(world, position);
+    set_player_place(player, avatar, world, found, yaw, pitch);
+    post_notice(events, PlayerPlaced{});
+    return found;
 }
 
 void set_down_at(Player& player, AvatarState& avatar, const world::World& world, glm::vec3 p, float drop) {
