@@ -179,12 +179,6 @@ EnergyVfxView energy_vfx_view(const Game& game);
 // the chaining of the queued swing.
 void melee_step(Game& game, const world::World& world);
 
-// --- spacecraft
-
-// Moves the player (and the rocket whose helm the player holds) to `position` after travel or in
-// a scene, falling from `drop` metres without harm.
-void teleport_player(Game& game, const world::World& world, glm::vec3 position, float drop);
-
 // --- surroundings
 
 // One tick of touching a belt rock: `use_held` is the tick's decision that the use is held for

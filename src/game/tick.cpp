@@ -54,6 +54,7 @@
 #include "game/weapons/energy/energy_trigger.h"
 #include "game/weapons/guns/guns.h"
 #include "world/gen/column/column_cache.h"
+#include "world/stream/streaming/readiness.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -432,6 +433,12 @@ struct Subscribers {
     // placed: it reads the beasts the creatures placed anew and the item the pack holds now.
     void operator()(const Respawned&) const { renew_aim(); }
     void operator()(const PlayerPlaced&) const { renew_aim(); }
+    // The game waits for the chunks round the place the player was set down at while some are
+    // missing; the rocket held came along first.
+    void operator()(const PlayerSetDown& n) const {
+        const auto [ready, total] = world::chunks_ready_around(world, n.at.x, n.at.y, n.at.z, 2);
+        game.wait_for_chunks = ready < total ? 1 : 0;
+    }
     void renew_aim() const {
         game.aim = AimRecord{};
         update_aim(game, world);

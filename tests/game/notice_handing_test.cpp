@@ -46,6 +46,8 @@ TEST(NoticeHanding, EveryKindHasItsTakersInTheTablesOrder) {
               (std::vector<std::string_view>{"hands", "creatures", "ships", "vehicles", "gadgets", "game"}));
     EXPECT_EQ(notice_takers(&kNoticeKind<PlayerPlaced>),
               (std::vector<std::string_view>{"hands", "items", "ships", "game"}));
+    EXPECT_EQ(notice_takers(&kNoticeKind<PlayerSetDown>),
+              (std::vector<std::string_view>{"spacecraft", "game"}));
     EXPECT_TRUE(notice_takers(&kNoticeKind<int>).empty());
 }
 

@@ -274,7 +274,9 @@ Value::Object carry_out(SpaceProbeState& s, uint8_t target, std::string_view lab
         const auto spawn = arrival.world.spawn_point();
         at = glm::vec3(spawn[0], spawn[1], spawn[2]);
     }
-    game::teleport_player(*arrival.game, arrival.world, at, 0.0f);
+    game::teleport_player(game::player_of(*arrival.game), game::avatar_of(*arrival.game),
+                          game::events_of(*arrival.game), arrival.world, at, 0.0f);
+    game::hand_notices(*arrival.game, arrival.world);
     // The renderer drops the chunks of the world left; the world entered streams its own.
     gpu::StreamingUpdate drop;
     for (const auto& [key, chunk] : s.ctx.renderer->meshes.chunks)

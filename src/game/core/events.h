@@ -48,6 +48,14 @@ struct Respawned {};
 // left.
 struct PlayerPlaced {};
 
+// The player was set down at `at` after travel or in a scene (the avatar's): the rocket whose helm
+// the player holds comes along, its seat `seat_drop` over the feet, and the game waits for the
+// chunks round `at` when they are not all there.
+struct PlayerSetDown {
+    glm::vec3 at{0.0f};
+    float seat_drop = 0.0f;
+};
+
 // The tick has begun: the clock has moved on and the player's start of the tick is kept, so the
 // systems that follow the player from one tick to the next take their step.
 struct TickBegun {};
@@ -275,7 +283,7 @@ using Notice =
                  SplashesThrown, Weathered, TorchesOut, StruckByLightning, ShipDecks, ShipDrops,
                  ShipEffectsThrown, DebrisBursts, SmokePuffs, AirSupply, DecksPublished, CraftKey, HurtPlayer,
                  VehicleAftermath, HeldItemSpent, PlantCover, NearWall, TickEnds, SeatedStill, BarSlotPicked,
-                 RocketDecks, AtRocketControls, Respawned, PlayerPlaced>;
+                 RocketDecks, AtRocketControls, Respawned, PlayerPlaced, PlayerSetDown>;
 
 struct Events {
     std::vector<SoundCue> sounds;   // at most 128; a cue that does not fit is dropped

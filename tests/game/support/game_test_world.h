@@ -29,10 +29,14 @@ inline Game player_on_floor(world::World& w, int32_t x0, int32_t x1, int32_t z0,
     return g;
 }
 
-// The respawn and the placing as the shell gives them: the avatar's, then its notice handed on to
-// the others.
+// The respawn, the placing and the setting down as the shell gives them: the avatar's, then its notice handed
+// on to the others.
 inline void respawn_game(Game& g, const world::World& w) {
     respawn_player(g.player, g.avatar, g.events, w);
+    hand_notices(g, w);
+}
+inline void teleport_game(Game& g, const world::World& w, glm::vec3 p, float drop) {
+    teleport_player(g.player, g.avatar, g.events, w, p, drop);
     hand_notices(g, w);
 }
 inline glm::vec3 place_game(Game& g, const world::World& w, glm::vec3 position, float yaw, float pitch) {

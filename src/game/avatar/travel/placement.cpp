@@ -58,6 +58,12 @@ void set_down_at(Player& player, AvatarState& avatar, const world::World& world,
     renew_feet_water(player, avatar, probe_water_surface(world, p, false), false);
 }
 
+void teleport_player(Player& player, AvatarState& avatar, Events& events, const world::World& world,
+                     glm::vec3 p, float drop) {
+    set_down_at(player, avatar, world, p, drop);
+    post_notice(events, PlayerSetDown{p, seat_hip_height()});
+}
+
 void renew_feet_water(const Player& player, AvatarState& avatar, const WaterSurface& water, bool eye_under) {
     FeetWater& w = avatar.water;
     w.in_water = water.in_water != 0;
