@@ -9,6 +9,7 @@
 #include "game/new_game.h"
 #include "game/tick.h"
 #include "game_test_world.h"
+#include "world/stream/world_state.h"
 
 namespace mf::game {
 namespace {
@@ -82,19 +83,24 @@ TEST(Teleport, TheMotionOfTheOldPlaceIsLeftBehind) {
 
 // Set down where the world's chunks round the place are all there, the game has nothing to wait
 // for; set down beyond them, it waits for them (and the beasts with it), whatever it waited for
-// before.
+// before. "Round the place" is two chunks out, or the view's reach when it is shorter: the test
+// world's chunks reach two chunks round the area's own.
 TEST(Teleport, TheGameWaitsForTheChunksOnlyWhereSomeAreMissing) {
     world::World w = testing::make_test_world(7303);
     struct Case {
         const char* where;
         glm::vec3 to;
+        int32_t view;
         uint8_t before, waits;
     };
     const Case cases[] = {
-        {"among the loaded chunks", {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f}, 1, 0},
-        {"beyond them", {kAreaX + 2000.5f, kAreaY + 1.0f, kAreaZ + 0.5f}, 0, 1},
+        {"at the area, two chunks out", {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f}, 4, 1, 0},
+        {"far beyond the chunks", {kAreaX + 2000.5f, kAreaY + 1.0f, kAreaZ + 0.5f}, 1, 0, 1},
+        {"a chunk on, two chunks out", {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 24.5f}, 4, 0, 1},
+        {"a chunk on, the view reaching one", {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 24.5f}, 1, 1, 0},
     };
     for (const Case& c : cases) {
+        state_of(w).view_radius = c.view;
         Game g = new_game(w, true);
         g.wait_for_chunks = c.before;
         testing::teleport_game(g, w, c.to, 0.0f);
