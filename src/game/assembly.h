@@ -23,10 +23,7 @@
 #include "game/core/gun_carry.h"
 #include "game/core/input.h"
 #include "game/core/reach/gadget_reach.h"
-#include "game/core/reach/kill_reach.h"
-#include "game/core/reach/player_defence.h"
 #include "game/core/reach/strike_services.h"
-#include "game/core/reach/weapon_bearer.h"
 #include "game/items/inventory.h"
 #include "game/records/catalogues/creature_kind.h"
 #include "game/records/items/held_kinds.h"
@@ -35,6 +32,7 @@
 #include "game/records/saved/world_objects.h"
 #include "game/records/sound_cues.h"
 #include "game/spacecraft/play/rocket_cabin.h"
+#include "game/tick_rows.h"
 #include "game/vehicles/vehicle_frame.h"
 #include "game/weapons/weapons_camera.h"
 #include "models/posed_part.h"
@@ -66,46 +64,6 @@ struct Workbench;
 struct CreaturesState;
 struct HandsState;
 struct ItemsState;
-
-// Where the kills of a game's strikes are rewarded (game/core/kill_reach.h): a creature's kill by
-// the hands with the pack in use (game/actions/kill_loot.h); a beast's defeat is claimed from the
-// creatures and rewarded once by the hands, with a kill, a berry, a chat line and its drops.
-struct GameKillRewards final : KillReach {
-    HandsState& hands;
-    ItemsState& items;
-    CreaturesState& creatures;
-    Events& events;
-    const Player& player;
-    GameKillRewards(HandsState& hands, ItemsState& items, CreaturesState& creatures, Events& events,
-                    const Player& player);
-    void creature(const CreatureKill& kill) override;
-    void beast(uint64_t beast_id, CreatureKind kind) override;
-};
-GameKillRewards kill_rewards(Game& game);
-
-// The player's side of the creatures' blows: the hands' guard and parry flash, the avatar's hurt
-// cooldown and fall, the avatar's hurt through `harm` (the shield, a rowed boat, what a fall
-// stops), the fallen figure as drawn with the item in hand.
-struct AvatarState;
-struct HarmReach;
-struct GamePlayerDefence final : PlayerDefence {
-    HandsState& hands;
-    AvatarState& avatar;
-    Player& player;
-    Events& events;
-    const float& clock;  // the game's clock, read when a fall keeps the pose
-    const ItemsState& items;
-    HarmReach& harm;
-    GamePlayerDefence(HandsState& hands, AvatarState& avatar, Player& player, Events& events,
-                      const float& clock, const ItemsState& items, HarmReach& harm);
-    PlayerGuard guard() override;
-    void flash_parry(float flash) override;
-    float hurt_cooldown() override;
-    void hurt(float damage, glm::vec3 direction) override;
-    std::optional<PlayerFall> fall() override;
-    void mark_fall(FallStyle style, Cause cause) override;
-    void fallen_figure(std::vector<models::PosedPart>& parts) override;
-};
 
 // --- gadgets
 
@@ -144,40 +102,15 @@ GadgetDrawView gadget_draw_view(const Game& game);
 
 // --- weapons
 
-// The body that bears the weapons in a game (game/core/reach/weapon_bearer.h): the items' held
-// item and pack, the hands' gun aim and barrel turn, the avatar's carry, footing and body frame.
-struct GameWeaponBearer final : WeaponBearer {
-    Game& game;
-    explicit GameWeaponBearer(Game& game) : game(game) {}
-    Slot held() override;
-    Pockets& pack() override;
-    float& gun_aim() override;
-    float& gun_spin() override;
-    GunCarry carry() override;
-    GunFooting footing() override;
-    glm::mat4 body_frame() override;
-};
-
 // The camera of the frame: the avatar's view with the zoom of the weapon in hand; during a paired
 // finish it steps out beside the pair when there is room for it.
 Camera frame_camera(const Game& game, const world::World& world, float base_fov);
-// How the body carries the weapon in hand: the held item, the hands' aim weight, the avatar's
-// speed and gait, the clock.
-GunCarry gun_carry(const Game& game);
 // The player's eye: the feet plus the eye height and the walk bob (damped by an aimed gun or
 // energy weapon), less the dip of a climb.
 glm::vec3 eye_position(const Game& game);
-// The "/gun" request: the gun into the selected bar slot (in Normal mode added to the pack with
-// min(max(3 × magazine, 6), 64) rounds when they fit); the reply line and whether it is a refusal.
-std::pair<std::string, bool> give_gun_command(Game& game, Slot item);
 // What the energy effects builder reads of the game besides the weapons' state (the weapons draw
 // their pieces with it, `energy_parts`).
 EnergyVfxView energy_vfx_view(const Game& game);
-// One tick of the melee swing under way, or the start of the queued one: its clock at the
-// weapon's speed, the swing sound before the strike, the strike on the beasts, creatures and
-// remains in the arc (with the opening of a paired finish on a killing blow), the hit-stop, and
-// the chaining of the queued swing.
-void melee_step(Game& game, const world::World& world);
 
 // --- surroundings
 

@@ -33,6 +33,7 @@
 #include "game/spacecraft/play/craft_play.h"
 #include "game/spacecraft/spacecraft_save.h"
 #include "game/tick.h"
+#include "game/tick_rows.h"
 #include "game/vehicles/vehicle_ride.h"
 #include "game/vehicles/vehicles_save.h"
 #include "game/weapons/guns/guns.h"
@@ -154,7 +155,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
 
     // Then the player is put back among what came back, across the systems in this order: a
     // later seat or berth places the player over an earlier one, the vehicle seat reads where the
-    // player then stands, and a finish ended here pays its rewards through the glue.
+    // player then stands, and a finish ended here pays its rewards as the tick rewards a kill.
 
     // The beast of a finish under way stands again where the finish holds it; the finish ends
     // at once unless a killing blow may open one.
@@ -167,7 +168,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
         game.player.body_yaw = f.yaw;
         if (!game.hands.finish_hold) {
             BeastAnswers beasts(game.creatures);
-            GameKillRewards kills = kill_rewards(game);
+            GameKillRewards kills(game.hands, game.items, game.creatures, game.events, game.player);
             end_paired_finish(game.hands, game.player, game.effects, beasts, kills);
         }
     }

@@ -10,14 +10,20 @@
 
 #include "base/panic.h"
 #include "diag/timing.h"
+#include "game/actions/blows/swings.h"
 #include "game/actions/hand_actions.h"
 #include "game/actions/hands.h"
+#include "game/actions/kill_loot.h"
 #include "game/actions/mining/loose_blocks.h"
+#include "game/actions/pickups.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/avatar_controls.h"
 #include "game/avatar/body_answers.h"
+#include "game/avatar/carry.h"
 #include "game/avatar/condition/condition.h"
+#include "game/avatar/condition/player_harm.h"
+#include "game/avatar/fall/fallen_body.h"
 #include "game/avatar/motion/decks.h"
 #include "game/avatar/travel/placement.h"
 #include "game/core/notice_handlers.h"
@@ -25,11 +31,13 @@
 #include "game/core/reach/hand_reaches.h"
 #include "game/core/reach/held_weapon_reach.h"
 #include "game/core/reach/hunt_reach.h"
+#include "game/core/reach/player_defence.h"
 #include "game/core/reach/ride_reach.h"
 #include "game/core/reach/strike_services.h"
 #include "game/core/reach/walk_reach.h"
 #include "game/core/sight/world_probes.h"
 #include "game/creatures/beast_answers.h"
+#include "game/creatures/beasts/beast_fates.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/bestiary.h"
 #include "game/creatures/creature_strikes.h"
@@ -309,14 +317,52 @@ struct GameRideReach final : RideReach {
     void mend_boat(size_t index) override { mf::game::mend_boat(game.ships.boats[index]); }
 };
 
-// The weapons' eye and swing and the surroundings' belt rock, as the game steps them.
+// The weapons' eye and the surroundings' belt rock, as the game steps them.
 struct GameArmsReach final : ArmsReach {
     Game& game;
     const world::World& world;
     GameArmsReach(Game& game, const world::World& world) : game(game), world(world) {}
     glm::vec3 eye() override { return eye_position(game); }
-    void melee_step() override { mf::game::melee_step(game, world); }
     void touch_asteroid(bool use_held) override { mf::game::touch_asteroid(game, use_held); }
+};
+
+// The player's side of the creatures' blows: the hands' guard and parry flash, the avatar's hurt
+// cooldown and fall, the avatar's hurt through `harm` (the shield, a rowed boat, what a fall
+// stops), the fallen figure as drawn with the item in hand.
+struct GamePlayerDefence final : PlayerDefence {
+    HandsState& hands;
+    AvatarState& avatar;
+    Player& player;
+    Events& events;
+    const float& clock;  // the game's clock, read when a fall keeps the pose
+    const ItemsState& items;
+    HarmReach& harm;
+    GamePlayerDefence(HandsState& hands, AvatarState& avatar, Player& player, Events& events,
+                      const float& clock, const ItemsState& items, HarmReach& harm)
+        : hands(hands),
+          avatar(avatar),
+          player(player),
+          events(events),
+          clock(clock),
+          items(items),
+          harm(harm) {}
+    PlayerGuard guard() override { return {hands.guarding != 0, hands.guard_time}; }
+    void flash_parry(float flash) override { hands.parry_flash = flash; }
+    float hurt_cooldown() override { return avatar.hurt_cooldown; }
+    void hurt(float damage, glm::vec3 direction) override {
+        hurt_player(player, avatar, events, clock, harm, damage, direction);
+    }
+    std::optional<PlayerFall> fall() override { return avatar.fallen; }
+    void mark_fall(FallStyle style, Cause cause) override {
+        if (!avatar.fallen) return;
+        avatar.fallen->style = style;
+        avatar.fallen->cause = cause;
+    }
+    void fallen_figure(std::vector<models::PosedPart>& parts) override {
+        if (!avatar.fallen) return;
+        draw_fallen_body(player, avatar, *avatar.fallen, is_melee_weapon(held_item(items, player.mode)),
+                         parts);
+    }
 };
 
 // The services a stage's calls are answered by, each by the owner of its state.
@@ -338,7 +384,7 @@ struct GameServices {
     GameArmsReach arms;
     HandReaches hand_reaches;
     GameServices(Game& game, const world::World& world)
-        : rewards(kill_rewards(game)),
+        : rewards(game.hands, game.items, game.creatures, game.events, game.player),
           creatures(game.creatures, game.events, game.effects, game.player, world, game.clock,
                     game.clock_minutes, rewards),
           pack(game.items, game.player.mode),
@@ -488,6 +534,42 @@ void Subscribers::operator()(const VehicleAftermath& n) const {
 }
 
 }  // namespace
+
+Slot GameWeaponBearer::held() {
+    return held_item(game.items, game.player.mode);
+}
+Pockets& GameWeaponBearer::pack() {
+    return pack_in_use(game.items, game.player.mode);
+}
+float& GameWeaponBearer::gun_aim() {
+    return game.hands.gun_aim;
+}
+float& GameWeaponBearer::gun_spin() {
+    return game.hands.gun_spin;
+}
+GunCarry GameWeaponBearer::carry() {
+    return gun_carry(game.avatar, held_item(game.items, game.player.mode), game.hands.gun_aim, game.clock);
+}
+GunFooting GameWeaponBearer::footing() {
+    return gun_footing(game.avatar);
+}
+glm::mat4 GameWeaponBearer::body_frame() {
+    return body_frame_of(game.player, game.avatar, game.clock);
+}
+
+GameKillRewards::GameKillRewards(HandsState& hands, ItemsState& items, CreaturesState& creatures,
+                                 Events& events, const Player& player)
+    : hands(hands), items(items), creatures(creatures), events(events), player(player) {}
+
+void GameKillRewards::creature(const CreatureKill& kill) {
+    reward_creature_kill(hands, events, pack_in_use(items, player.mode), player.mode, kill);
+}
+
+void GameKillRewards::beast(uint64_t beast_id, CreatureKind kind) {
+    const DefeatClaim claim = claim_defeat(creatures, beast_id);
+    if (!claim.first) return;
+    reward_defeat(hands, events, pack_in_use(items, player.mode), player.mode, beast_id, kind, claim.at);
+}
 
 std::span<const Stage> tick_stages() {
     return stages();

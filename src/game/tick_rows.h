@@ -2,6 +2,7 @@
 // The rows of the tick table. Each system declares its own stages (game/core/stage.h) from its own
 // folder, and the tick builds the one order of the stages across systems from the marks the rows
 // follow.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -11,6 +12,8 @@
 #include "base/error.h"
 #include "game/core/core_fwd.h"
 #include "game/core/notice_handlers.h"
+#include "game/core/reach/kill_reach.h"
+#include "game/core/reach/weapon_bearer.h"
 #include "game/core/stage.h"
 #include "game/game_states.h"
 #include "world/stream/world_fwd.h"
@@ -78,6 +81,36 @@ public:
 private:
     Claim claim = Claim::None;
     std::unique_ptr<Parts> parts;
+};
+
+// Where the kills of a game's strikes are rewarded (game/core/reach/kill_reach.h), as the tick's
+// stages answer it: a creature's kill by the hands with the pack in use (game/actions/kill_loot.h);
+// a beast's defeat is claimed from the creatures and rewarded once by the hands, with a kill, a
+// berry, a chat line and its drops.
+struct GameKillRewards final : KillReach {
+    HandsState& hands;
+    ItemsState& items;
+    CreaturesState& creatures;
+    Events& events;
+    const Player& player;
+    GameKillRewards(HandsState& hands, ItemsState& items, CreaturesState& creatures, Events& events,
+                    const Player& player);
+    void creature(const CreatureKill& kill) override;
+    void beast(uint64_t beast_id, CreatureKind kind) override;
+};
+
+// The body that bears the weapons in a game (game/core/reach/weapon_bearer.h): the items' held
+// item and pack, the hands' gun aim and barrel turn, the avatar's carry, footing and body frame.
+struct GameWeaponBearer final : WeaponBearer {
+    Game& game;
+    explicit GameWeaponBearer(Game& game) : game(game) {}
+    Slot held() override;
+    Pockets& pack() override;
+    float& gun_aim() override;
+    float& gun_spin() override;
+    GunCarry carry() override;
+    GunFooting footing() override;
+    glm::mat4 body_frame() override;
 };
 
 // Hands `use` the services the tick gives every stage, answered by the game's systems, for the

@@ -31,6 +31,15 @@
 #include "world/stream/feeds/flora_feed.h"
 
 namespace mf::app {
+namespace {
+
+// How the body carries the item in hand, as the gun's drawing reads it.
+game::GunCarry carry_of(const game::Game& game) {
+    return game::gun_carry(avatar_of(game), game::held_item(items_of(game), player_of(game).mode),
+                           hands_of(game).gun_aim, game_clock(game));
+}
+
+}  // namespace
 
 models::PlayerMotion player_motion_of(const game::Game& game) {
     return game::player_motion_of(player_of(game), avatar_of(game), game_clock(game));
@@ -104,14 +113,14 @@ void draw_player_avatar(const game::Game& game, const cosmetics::Equipped& worn,
     if (gun && !player_of(game).paired_finish && player_of(game).health > 0.0f && s.item < 0) {
         // The gun sits where both hands hold it; a reload's ammunition rides in the support hand.
         const glm::mat4 hold = game::held_gun_pose(
-            weapons_of(game).gun, player_of(game), game::gun_carry(game), *gun,
+            weapons_of(game).gun, player_of(game), carry_of(game), *gun,
             game::body_frame_of(player_of(game), avatar_of(game), game::game_clock(game)));
         models::draw_gun_model(gun_look(*gun), hold, hands_of(game).gun_spin, parts);
         if (in.reload) {
             const glm::mat4 body =
                 game::body_frame_of(player_of(game), avatar_of(game), game::game_clock(game));
             const glm::mat4 hand =
-                game::hand_pose(weapons_of(game).gun, player_of(game), game::gun_carry(game), *gun, body);
+                game::hand_pose(weapons_of(game).gun, player_of(game), carry_of(game), *gun, body);
             const glm::vec3 support = game::support_hand_target(
                 weapons_of(game).gun, *gun, hand, game::gun_aim_frame(player_of(game), body), false, body);
             const glm::mat4 placed = glm::rotate(glm::translate(glm::mat4(1.0f), player_of(game).position),
@@ -187,7 +196,7 @@ models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3&
     if (const game::GunSpec* gun = game::gun_spec(in.held)) {
         in.gun = gun_look(*gun);
         in.gun_zoom = gun->zoom;
-        in.gun_hold = game::gun_view_pose(weapons_of(game).gun, game::gun_carry(game), *gun, true);
+        in.gun_hold = game::gun_view_pose(weapons_of(game).gun, carry_of(game), *gun, true);
         in.gun_grip = game::support_hand_target(
             weapons_of(game).gun, *gun, in.gun_hold, glm::mat4(1.0f), true,
             game::body_frame_of(player_of(game), avatar_of(game), game::game_clock(game)));

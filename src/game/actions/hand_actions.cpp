@@ -1,11 +1,14 @@
 #include "game/actions/hand_actions.h"
 
+#include <algorithm>
 #include <glm/vec3.hpp>
 #include <optional>
 #include <vector>
 
 #include "game/actions/actions_state.h"
 #include "game/actions/aim.h"
+#include "game/actions/blows/finish_open.h"
+#include "game/actions/blows/melee.h"
 #include "game/actions/blows/swings.h"
 #include "game/actions/hands.h"
 #include "game/actions/mining/loose_blocks.h"
@@ -33,6 +36,7 @@
 #include "game/core/stage.h"
 #include "game/records/effects_state.h"
 #include "game/records/items/item_names.h"
+#include "game/records/melee_strikes.h"
 #include "game/records/tick_step.h"
 
 namespace mf::game {
@@ -69,13 +73,55 @@ BlockRecordsGone records_gone_of(const HandWork& work) {
     };
 }
 
+// Where a melee strike comes from: the chest, no lower than a quicksand's hold lets it.
+glm::vec3 melee_strike_origin(const Player& player, const std::optional<glm::vec3>& quicksand) {
+    glm::vec3 p = player.position + glm::vec3(0.0f, 0.88f, 0.0f);
+    if (quicksand) p.y = std::max(p.y, quicksand->y + 0.45f);
+    return p;
+}
+
+// The strike of a melee blow in front of the player, the creatures'; a killing blow on a beast may
+// open a paired finish, which stops the player and the hands. True when it hit.
+bool melee_strike(const HandWork& work, const MeleeBlow& blow) {
+    HandsState& hands = work.hands;
+    Player& player = work.player;
+    const MeleeStrike strike =
+        work.strikes.melee(blow, melee_strike_origin(player, work.body.quicksand_anchor()), work.arms.eye(),
+                           look_direction(player), hands.finish_hold == 1);
+    if (const auto& f = strike.finish) {
+        const uint32_t counter = hands.finish_counts[f->kind]++;
+        const Finish opened =
+            open_paired_finish(f->beast_id, f->kind, counter, static_cast<uint16_t>(blow.item), f->aim,
+                               f->yaw, f->beast_yaw, f->health, f->distance, f->radius, std::nullopt);
+        player.velocity = glm::vec3(0.0f);
+        hands.use_target = -1;
+        hands.use_progress = 0;
+        hands.prop_hit.active = 0;
+        player.paired_finish =
+            choose_finish_side(work.world, opened, player.position + glm::vec3(0.0f, 1.26f, 0.0f));
+    }
+    return strike.hit;
+}
+
 }  // namespace
 
 HandWork hand_work(HandsState& hands, TickContext& tick) {
     const HandReaches& r = tick.hand_reaches;
-    return {
-        hands,   tick.player, tick.aim, tick.events, r.effects, tick.clock,          tick.world,
-        r.items, r.rides,     r.body,   r.beasts,    r.arms,    tick.services.looks, tick.services.hatchet};
+    return {hands,
+            tick.player,
+            tick.aim,
+            tick.events,
+            r.effects,
+            tick.clock,
+            tick.world,
+            r.items,
+            r.rides,
+            r.body,
+            r.beasts,
+            r.arms,
+            tick.services.looks,
+            tick.services.hatchet,
+            tick.services.creatures};
 }
 
 void update_aim(const HandWork& work) {
@@ -208,6 +254,18 @@ bool break_block(const HandWork& work, const std::array<int32_t, 3>& cell, world
                        normal);
 }
 
+void melee_step(const HandWork& work) {
+    HandsState& hands = work.hands;
+    const SwingFollow next =
+        step_melee_swing(hands.melee_swing, hands.queued_swing, hands.swing_cooldown,
+                         is_melee_weapon(held_of(work)), work.player, work.events, hands.strike_flag,
+                         [&](const MeleeBlow& blow) { return melee_strike(work, blow); });
+    if (next.start == 255) return;
+    start_swing(hands, work.player, work.events, held_of(work), hand_point(work.player),
+                static_cast<SwingKind>(next.start));
+    if (next.chained && hands.melee_swing.item >= 0) chain_swing(hands.melee_swing, next);
+}
+
 void hands_actions(const HandWork& work, FrameInput& input) {
     HandsState& hands = work.hands;
     Player& player = work.player;
@@ -268,7 +326,7 @@ void hands_actions(const HandWork& work, FrameInput& input) {
     input.place_key = 0;
     if (alive)
         attack_step(hands, player, work.events, held_of(work), hand_point(player), work.body.speed(), input);
-    if (alive) work.arms.melee_step();
+    if (alive) melee_step(work);
     // Bare fists punch what is in front; a press at a block is left to the mining.
     if (input.attack_key && alive && !riding && held_of(work) == kEmptyHand && work.aim.target_kind != 2)
         start_punch(hands, player);

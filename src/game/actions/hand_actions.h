@@ -15,6 +15,7 @@
 
 namespace mf::game {
 
+struct CreatureStrikes;
 struct HandsState;
 struct HatchetGuide;
 struct LookBodies;
@@ -36,17 +37,23 @@ struct HandWork {
     ArmsReach& arms;
     LookBodies& looks;
     HatchetGuide& hatchet;
+    CreatureStrikes& strikes;
 };
 
 // The hands' work within a stage: the tick's player, aim, events, clock and world, with the
-// others' answers the tick hands the stage (TickContext::hand_reaches, its services' look and
-// hatchet guide).
+// others' answers the tick hands the stage (TickContext::hand_reaches, its services' look,
+// hatchet guide and the creatures' strikes).
 HandWork hand_work(HandsState& hands, TickContext& tick);
 
 // One tick of the hands in the actions stage: interacting, mining blocks and props, breaking
 // ground props, felling, melee swings, placing and the use of the held item, the Dreamer pick;
 // consumes the keys it uses.
 void hands_actions(const HandWork& work, FrameInput& input);
+// One tick of the melee swing under way, or the start of the queued one: its clock at the
+// weapon's speed, the swing sound before the strike, the strike on the beasts, creatures and
+// remains in the arc (the creatures'), the hit-stop, and the chaining of the queued swing. A
+// killing blow on a beast may open a paired finish, which stops the player and the hands.
+void melee_step(const HandWork& work);
 // Rewrites the aim targets and label from the look: the blocks and the bodies along it, then the
 // trunks and props; eases the near-wall factor.
 void update_aim(const HandWork& work);

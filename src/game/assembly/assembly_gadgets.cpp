@@ -39,7 +39,7 @@ GameGadgetReach::GameGadgetReach(Game& game, const world::World& world)
       events(game.events),
       effects(game.effects),
       player(game.player),
-      rewards(kill_rewards(game)),
+      rewards(game.hands, game.items, game.creatures, game.events, game.player),
       world(world) {}
 
 HeldBody GameGadgetReach::held_body(GrappleAnchor kind, uint64_t id) {

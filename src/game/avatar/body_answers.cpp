@@ -31,4 +31,9 @@ void BodyAnswers::ease_in_finish() {
     ease_body_in_finish(avatar);
 }
 
+std::optional<glm::vec3> BodyAnswers::quicksand_anchor() {
+    if (avatar.quicksand.state == 2) return std::nullopt;
+    return avatar.quicksand.anchor;
+}
+
 }  // namespace mf::game

@@ -1,7 +1,8 @@
 #pragma once
 // The avatar's answers to what the hands ask of the player's body within their own steps
 // (game/core/reach/body_reach.h): the look from the bobbing head, the use gesture, the reward
-// flash, the walk's speed, the view's near-wall factor and the ease into a finish's pose.
+// flash, the walk's speed, the view's near-wall factor, the ease into a finish's pose and the
+// quicksand's hold.
 #include "game/core/core_fwd.h"
 #include "game/core/reach/body_reach.h"
 #include "world/stream/world_fwd.h"
@@ -22,6 +23,7 @@ struct BodyAnswers final : BodyReach {
     float speed() override;
     float& near_wall() override;
     void ease_in_finish() override;
+    std::optional<glm::vec3> quicksand_anchor() override;
 };
 
 }  // namespace mf::game

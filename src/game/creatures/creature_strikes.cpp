@@ -210,4 +210,10 @@ void CreatureStrikeService::punch(const FistBlow& blow) {
     punch_in_front(creatures, events, effects, player, world, blow, clock, rewards);
 }
 
+MeleeStrike CreatureStrikeService::melee(const MeleeBlow& blow, glm::vec3 from, glm::vec3 eye, glm::vec3 look,
+                                         bool finish_on_kill) {
+    return melee_strike_in_front(creatures, events, effects, player, world, blow, from, eye, look,
+                                 finish_on_kill, clock, rewards);
+}
+
 }  // namespace mf::game

@@ -60,6 +60,8 @@ struct CreatureStrikeService final : CreatureStrikes {
     void chill(uint64_t kind, uint64_t id) override;
     void shove_bodies(const ShoveOf& shove) override;
     void punch(const FistBlow& blow) override;
+    MeleeStrike melee(const MeleeBlow& blow, glm::vec3 from, glm::vec3 eye, glm::vec3 look,
+                      bool finish_on_kill) override;
 };
 
 }  // namespace mf::game

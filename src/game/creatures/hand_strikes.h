@@ -11,34 +11,19 @@
 #include "game/core/core_fwd.h"
 #include "game/core/reach/kill_reach.h"
 #include "game/records/catalogues/creature_kind.h"
+#include "game/records/melee_strikes.h"
 #include "world/stream/world_fwd.h"
 
 namespace mf::game {
 
 struct CreaturesState;
 struct EffectsState;
-struct FistBlow;
-struct MeleeBlow;
 struct StruckBeast;
 
 // A beast a blow has defeated: its reward is the caller's.
 struct BeastDefeat {
     uint64_t id = 0;
     CreatureKind kind = CreatureKind::Rirarod;
-};
-
-// A killing blow on a beast that opens a paired finish instead of the death: the partner, the
-// finish kind (0 Rirarod, 1 Thornhound), the point struck, the player's yaw to it and the beast's,
-// its health before the blow (it lives on with it), the horizontal distance and its body radius.
-struct FinishChance {
-    uint64_t beast_id = 0;
-    uint8_t kind = 0;
-    glm::vec3 aim{0.0f};
-    float yaw = 0.0f;
-    float beast_yaw = 0.0f;
-    uint16_t health = 0;
-    float distance = 0.0f;
-    float radius = 0.0f;
 };
 
 // What a melee strike did to the beasts: whether any was struck, those it defeated in order, and
@@ -68,12 +53,6 @@ bool melee_strike_remains(CreaturesState& creatures, Events& events, EffectsStat
                           const Player& player, const world::World& world, const MeleeBlow& blow,
                           float clock);
 
-// What a melee strike in front of the player did: whether it hit anything, and the finish its
-// first killing blow on a beast opens.
-struct MeleeStrike {
-    bool hit = false;
-    std::optional<FinishChance> finish;
-};
 // A melee strike on everything in the blow's arc from `from`: the beasts it meets (a killing blow
 // opens the finish when `finish_on_kill`), each it defeated rewarded in order before the creatures
 // are struck, then the creatures (each kill rewarded as it falls), then the remains.

@@ -1,9 +1,11 @@
 #pragma once
-// The hands' blows as plain records: the melee swing under way (the hands keep it, the weapons
-// run its clock), and one blow of a weapon or of the bare fists as what it strikes takes it.
+// The hands' blows as plain records: the melee swing under way (the hands keep it and run its
+// clock), one blow of a weapon or of the bare fists as what it strikes takes it, and what a melee
+// strike did, as the creatures answer it.
 #include <cstdint>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <optional>
 
 #include "game/records/items/slot.h"
 
@@ -40,6 +42,27 @@ struct MeleeBlow {
     bool sweeping = false;  // a death fall follows the swing's side...
     float sweep = 0.0f;     // ...this one (−1 or +1)
     bool crushing = false;  // a warhammer or an overhead swing: the killing blow sounds duller
+};
+
+// A killing blow on a beast that opens a paired finish instead of the death: the partner, the
+// finish kind (0 Rirarod, 1 Thornhound), the point struck, the player's yaw to it and the beast's,
+// its health before the blow (it lives on with it), the horizontal distance and its body radius.
+struct FinishChance {
+    uint64_t beast_id = 0;
+    uint8_t kind = 0;
+    glm::vec3 aim{0.0f};
+    float yaw = 0.0f;
+    float beast_yaw = 0.0f;
+    uint16_t health = 0;
+    float distance = 0.0f;
+    float radius = 0.0f;
+};
+
+// What a melee strike in front of the player did: whether it hit anything, and the finish its
+// first killing blow on a beast opens.
+struct MeleeStrike {
+    bool hit = false;
+    std::optional<FinishChance> finish;
 };
 
 // One strike of a bare-fist punch: from `origin` along the horizontal unit `facing` as far as

@@ -794,6 +794,44 @@ FaceRanges ranges_past_land(const FaceRanges& ranges, const ChunkGpu& chunk, con
     return out;
 }
 
+FaceRanges kept_ranges_past_land(KeptTerrainRanges& kept, const FaceRanges& ranges, const ChunkGpu& chunk,
+                                 const LandDepth& land, const FarHorizonView* horizon) {
+    if (horizon && !horizon->bins) horizon = nullptr;
+    const uint64_t drawing = land.far.empty() ? 0 : land.drawing;
+    if (chunk.generation == 0 || (!land.far.empty() && drawing == 0)) {
+        ++kept.worked_out;
+        return ranges_past_land(ranges, chunk, land, horizon);
+    }
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    const auto same_ranges = [](const FaceRanges& a, const FaceRanges& b) {
+        return a.count == b.count &&
+               std::memcmp(a.ranges.data(), b.ranges.data(), a.count * sizeof(IndexRange)) == 0;
+    };
+    auto [it, fresh] = kept.chunks.try_emplace(chunk.generation);
+    KeptTerrainRanges::Kept& k = it->second;
+    k.asked = kept.frame;
+    if (!fresh && k.land == drawing && same_ranges(k.ranges, ranges) && k.horizon == bool(horizon) &&
+        (!horizon ||
+         (same(k.bins, *horizon->bins) && same(k.eye, horizon->eye) && same(k.top, horizon->top))))
+        return k.answer;
+    ++kept.worked_out;
+    k.ranges = ranges;
+    k.land = drawing;
+    k.horizon = bool(horizon);
+    if (horizon) {
+        k.bins = *horizon->bins;
+        k.eye = horizon->eye;
+        k.top = horizon->top;
+    }
+    k.answer = ranges_past_land(ranges, chunk, land, horizon);
+    return k.answer;
+}
+
+void end_kept_ranges_frame(KeptTerrainRanges& kept) {
+    std::erase_if(kept.chunks, [&](const auto& entry) { return entry.second.asked != kept.frame; });
+    ++kept.frame;
+}
+
 namespace {
 
 std::vector<VisibleChunk> cull_chunks(const std::map<world::ChunkKey, ChunkGpu>& chunks,
@@ -1135,8 +1173,12 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
         const FaceRanges turned =
             visible_face_ranges(t.index_count, c.face_starts, c.face_slices, c.packed.box,
                                 {eye.x, eye.y, eye.z}, d.k, v.hidden_floor);
-        draws.terrain.push_back({&c, ranges_past_land(turned, c, draws.land, &v.horizon)});
+        draws.terrain.push_back(
+            {&c, d.history.terrain
+                     ? kept_ranges_past_land(*d.history.terrain, turned, c, draws.land, &v.horizon)
+                     : ranges_past_land(turned, c, draws.land, &v.horizon)});
     }
+    if (d.history.terrain) end_kept_ranges_frame(*d.history.terrain);
     if (!d.in_space) {
         if (d.far_shadow_rebuilt)
             draws.far_shadow = shadow_casters(chunks, d.history.far_shadow.matrix, d.light);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "gpu/lights/lights.h"
@@ -459,6 +460,8 @@ struct FrameSettings {
     bool moon_relief = false;
 };
 
+struct KeptTerrainRanges;
+
 // What a frame hands on to the next: the camera sample and footprints of the renderer, its shadow
 // caches (the still near map and the far map, which the frame slots share) and what the frame
 // slot's live near map was made from.
@@ -470,6 +473,8 @@ struct FrameHistory {
     LiveShadow near_live;
     // The renderer's last land depth, handed back while its inputs stay the same (none: drawn afresh).
     LandDepthCache* land = nullptr;
+    // The renderer's terrain ranges past the land, handed back while what they were cut from stays.
+    KeptTerrainRanges* terrain = nullptr;
 };
 
 // Six planes (a, b, c, d) of a clip matrix, inside where a·x + b·y + c·z + d ≥ 0.
@@ -514,6 +519,34 @@ struct FaceDraw {
 // ranges would outgrow their room, the slices beyond stay drawn.
 FaceRanges ranges_past_land(const FaceRanges& ranges, const ChunkGpu& chunk, const LandDepth& land,
                             const FarHorizonView* horizon = nullptr);
+
+// The answers of ranges_past_land for the chunks of the last frame, each kept with everything it
+// was worked out from: the ranges it was given, the chunk's mesh (by its generation), the land
+// depth (by its drawing) and the horizon's bins, eye and top. Frame to frame a still eye asks the
+// same of the same meshes, and reading their boxes again costs more than the rest of the terrain.
+struct KeptTerrainRanges {
+    struct Kept {
+        FaceRanges ranges;
+        uint64_t land = 0;  // the depth's drawing; 0 for no depth
+        bool horizon = false;
+        std::array<float, far_horizon_bins> bins{};
+        std::array<float, 3> eye{};
+        float top = 0.0f;
+        FaceRanges answer;
+        uint64_t asked = 0;  // the frame that last asked
+    };
+    std::unordered_map<uint64_t, Kept> chunks;  // by mesh generation
+    uint64_t frame = 0;
+    uint64_t worked_out = 0;  // answers not found kept
+};
+
+// ranges_past_land, answered from `kept` while all it reads is the same bit for bit. A chunk with
+// no generation, or a depth with tiles but no drawing, is worked out afresh and not kept.
+FaceRanges kept_ranges_past_land(KeptTerrainRanges& kept, const FaceRanges& ranges, const ChunkGpu& chunk,
+                                 const LandDepth& land, const FarHorizonView* horizon);
+
+// Ends a frame of `kept`: forgets the chunks it did not ask for.
+void end_kept_ranges_frame(KeptTerrainRanges& kept);
 
 // One instanced grass draw: the patches [first, first + count) of a chunk's cell, each with
 // `blades` blades, tapered beyond the nearest band.

@@ -495,7 +495,7 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
             ++sorted;
             for (const FaceRange& f : faces.ranges) {
                 sorted_indices += f.index_count;
-                if (f.direction != kNoDirection) on_axes += f.index_count;
+                if (f.direction < kNoDirection) on_axes += f.index_count;
             }
         }
         base::log(
@@ -1048,8 +1048,8 @@ rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx,
         return rendu::fail(up.error());
     const double prepared_ms = ms_since(start);
 
-    FrameHistory history{r.camera_sample, r.footprints,   r.near_cache,
-                         r.far_cache,     slot.near_live, &r.land_cache};
+    FrameHistory history{r.camera_sample, r.footprints,  r.near_cache,     r.far_cache,
+                         slot.near_live,  &r.land_cache, &r.terrain_ranges};
     const FrameSettings settings = frame_settings(r, slot_index, ctx.logiciel);
     // The size of a pixel in this view, for the detail levels of the trees staged next.
     world::set_tree_pixel_angle(pixel_angle(scene.fov_y, settings.height));

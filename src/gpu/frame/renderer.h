@@ -268,6 +268,8 @@ struct Renderer {
     FarPlanCache far_plan_cache;
     // The land depth of the last frame, taken again while its view and ground are the same.
     LandDepthCache land_cache;
+    // The terrain ranges past the land of the last frame's chunks, taken again while their inputs stay.
+    KeptTerrainRanges terrain_ranges;
     // vkCmdDrawMultiIndexedEXT where the device has it: a far tile's runs in one draw.
     PFN_vkCmdDrawMultiIndexedEXT draw_multi_indexed = nullptr;
     // The radius in chunks of the resident disc the far terrain gives way to (near_cover_radius).

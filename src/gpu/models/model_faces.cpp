@@ -50,11 +50,37 @@ uint8_t direction_of(const glm::vec3& normal) {
     return uint8_t(2 * axis + (n[axis] < 0.0f ? 1 : 0));
 }
 
-// How many pieces of at most kFootPieceSide cover [low, high], but never more than kFootPieces.
-size_t pieces_across(float low, float high) {
+// How many pieces of at most kFootPieceSide cover [low, high], but never more than `most`.
+size_t pieces_across(float low, float high, size_t most) {
     const float side = high - low;
     if (!(side > kFootPieceSide)) return 1;
-    return std::min(kFootPieces, size_t(std::ceil(side / kFootPieceSide)));
+    return std::min(most, size_t(std::ceil(side / kFootPieceSide)));
+}
+
+// The directions of the slanted ranges: toward the faces, edges and corners of a cube about the
+// origin, so that no face turns more than about 28 degrees from the nearest.
+constexpr size_t kSlants = 26;
+const std::array<glm::vec3, kSlants>& slant_directions() {
+    static const std::array<glm::vec3, kSlants> all = [] {
+        std::array<glm::vec3, kSlants> d{};
+        size_t n = 0;
+        for (int x = -1; x <= 1; ++x)
+            for (int y = -1; y <= 1; ++y)
+                for (int z = -1; z <= 1; ++z)
+                    if (x != 0 || y != 0 || z != 0)
+                        d[n++] = glm::normalize(glm::vec3(float(x), float(y), float(z)));
+        return d;
+    }();
+    return all;
+}
+
+// The slanted range nearest to a face of normal `normal` (not unit, not zero).
+size_t slant_of(const glm::vec3& normal) {
+    const std::array<glm::vec3, kSlants>& d = slant_directions();
+    size_t best = 0;
+    for (size_t k = 1; k < kSlants; ++k)
+        if (glm::dot(normal, d[k]) > glm::dot(normal, d[best])) best = k;
+    return best;
 }
 
 // The piece of `pieces` over [low, high] that holds `at`.
@@ -75,8 +101,17 @@ void add_triangle(FaceRange& f, const glm::vec3 (&p)[3], const glm::vec3& normal
     if (f.direction == kNoDirection) return;
     const float area = glm::length(normal);
     const glm::vec3 n = normal / area;
-    const float along = std::fabs(n[f.direction / 2]);
-    f.tilt = std::max(f.tilt, std::sqrt(std::max(0.0f, 1.0f - along * along)));
+    if (f.direction == kSlanted) {
+        const glm::vec3 u(f.normal[0], f.normal[1], f.normal[2]);
+        for (const glm::vec3& q : p)
+            f.along = std::min(f.along, glm::dot(u, q));
+    }
+    // A face turned a right angle or more from the range's direction counts as turned all the way
+    // (never left out); none is, as the faces go to the nearest direction.
+    const float along = f.direction == kSlanted
+                            ? std::max(0.0f, glm::dot(n, glm::vec3(f.normal[0], f.normal[1], f.normal[2])))
+                            : std::fabs(n[f.direction / 2]);
+    f.tilt = std::max(f.tilt, along > 0.0f ? std::sqrt(std::max(0.0f, 1.0f - along * along)) : 1.0f);
     // The widest corner lies opposite the longest side.
     size_t widest = 0;
     float longest = -1.0f;
@@ -199,13 +234,17 @@ ShapeFaces sort_faces(std::span<const ModelVertex> vertices, std::vector<uint32_
     faces.sorted = true;
     const size_t triangles = indices.size() / 3;
     // The slots in order: the six directions clear of the foot, each direction's pieces near the
-    // foot, the rest.
+    // foot, the slanted faces clear of the foot by their nearest slant, the rest. A shape that
+    // would fill more ranges than a draw's mask holds splits the faces near the foot 2 × 2 at most,
+    // which always fits.
     constexpr size_t kPieces = kFootPieces * kFootPieces;
-    constexpr size_t kRest = 6 + 6 * kPieces;
-    static_assert(kRest + 1 <= kMostFaceRanges);
+    constexpr size_t kFirstSlant = 6 + 6 * kPieces;
+    constexpr size_t kRest = kFirstSlant + kSlants;
+    static_assert(6 + 6 * 4 + kSlants + 1 <= kMostFaceRanges);
     struct Triangle {
         uint8_t direction = kNoDirection;
         bool low = false;
+        uint8_t slant = 0;         // clear of the foot and off the axes: its nearest slant
         float x = 0.0f, z = 0.0f;  // its centre across
     };
     std::vector<Triangle> sort(triangles);
@@ -221,19 +260,22 @@ ShapeFaces sort_faces(std::span<const ModelVertex> vertices, std::vector<uint32_
         glm::vec3 p[3];
         corners(t, p);
         Triangle& s = sort[t];
-        s.direction = direction_of(glm::cross(p[1] - p[0], p[2] - p[0]));
+        const glm::vec3 normal = glm::cross(p[1] - p[0], p[2] - p[0]);
+        s.direction = direction_of(normal);
         s.low = std::min({p[0].y, p[1].y, p[2].y}) < kFootClear;
-        if (s.direction == kNoDirection || !s.low) continue;
+        if (s.direction == kNoDirection && !s.low && glm::length(normal) > 0.0f &&
+            std::isfinite(glm::length(normal)))
+            s.direction = kSlanted, s.slant = uint8_t(slant_of(normal));
+        if (s.direction >= 6 || !s.low) continue;
         s.x = (p[0].x + p[1].x + p[2].x) / 3.0f;
         s.z = (p[0].z + p[1].z + p[2].z) / 3.0f;
         std::array<float, 4>& a = across[s.direction];
         a = {std::min(a[0], s.x), std::min(a[1], s.z), std::max(a[2], s.x), std::max(a[3], s.z)};
     }
     std::array<std::array<size_t, 2>, 6> grid{};
-    for (size_t d = 0; d < 6; ++d)
-        grid[d] = {pieces_across(across[d][0], across[d][2]), pieces_across(across[d][1], across[d][3])};
     auto slot_of = [&](const Triangle& s) -> size_t {
         if (s.direction == kNoDirection) return kRest;
+        if (s.direction == kSlanted) return kFirstSlant + s.slant;
         if (!s.low) return s.direction;
         const std::array<float, 4>& a = across[s.direction];
         const auto [nx, nz] = grid[s.direction];
@@ -244,18 +286,35 @@ ShapeFaces sort_faces(std::span<const ModelVertex> vertices, std::vector<uint32_
     std::array<uint32_t, kRest + 1> count{};
     for (size_t k = 0; k <= kRest; ++k) {
         FaceRange& f = slots[k];
-        f.direction = k == kRest ? kNoDirection : k < 6 ? uint8_t(k) : uint8_t((k - 6) / kPieces);
-        f.low = k >= 6 && k < kRest;
+        f.direction = k == kRest         ? kNoDirection
+                      : k >= kFirstSlant ? kSlanted
+                      : k < 6            ? uint8_t(k)
+                                         : uint8_t((k - 6) / kPieces);
+        f.low = k >= 6 && k < kFirstSlant;
         f.min = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
                  std::numeric_limits<float>::infinity()};
         f.max = {-f.min[0], -f.min[1], -f.min[2]};
+        if (f.direction == kSlanted) {
+            const glm::vec3 u = slant_directions()[k - kFirstSlant];
+            f.normal = {u.x, u.y, u.z};
+            f.along = std::numeric_limits<float>::infinity();
+        }
     }
     std::vector<uint8_t> slot(triangles), split(triangles, kNoDirection);
-    for (size_t t = 0; t < triangles; ++t) {
-        slot[t] = uint8_t(slot_of(sort[t]));
+    for (size_t t = 0; t < triangles; ++t)
         if (sort[t].low) split[t] = sort[t].direction;
+    for (const size_t most : {kFootPieces, size_t(2)}) {
+        for (size_t d = 0; d < 6; ++d)
+            grid[d] = {pieces_across(across[d][0], across[d][2], most),
+                       pieces_across(across[d][1], across[d][3], most)};
+        for (size_t t = 0; t < triangles; ++t)
+            slot[t] = uint8_t(slot_of(sort[t]));
+        keep_ties_together(vertices, indices, split, slot);
+        std::array<bool, kRest + 1> filled{};
+        for (const uint8_t k : slot)
+            filled[k] = true;
+        if (size_t(std::count(filled.begin(), filled.end(), true)) <= kMostFaceRanges) break;
     }
-    keep_ties_together(vertices, indices, split, slot);
     for (size_t t = 0; t < triangles; ++t) {
         glm::vec3 p[3];
         corners(t, p);
@@ -428,6 +487,20 @@ uint64_t ranges_turned_away(const ShapeFaces& faces, const glm::mat4& model, con
         if (!(angle < 1.5f)) continue;
         const float lean = std::tan(angle) + 1.0f / 1024.0f;
         const glm::vec3 e = inverse * (seen_from - origin);
+        if (f.direction == kSlanted) {
+            // The eye lies beyond every corner's plane across the direction by more than the lean
+            // times its distance from the farthest corner, which bounds its reach across.
+            const glm::vec3 u(f.normal[0], f.normal[1], f.normal[2]);
+            const float gap = (f.along - moved) - glm::dot(u, e);
+            float farthest = 0.0f;
+            for (size_t i = 0; i < 3; ++i) {
+                const float reach = std::max(std::fabs(e[int(i)] - (f.min[i] - moved)),
+                                             std::fabs(e[int(i)] - (f.max[i] + moved)));
+                farthest += reach * reach;
+            }
+            if (gap > 0.0f && gap > lean * std::sqrt(farthest)) turned |= uint64_t{1} << r;
+            continue;
+        }
         const size_t axis = f.direction / 2;
         const float gap =
             (f.direction & 1) ? e[int(axis)] - (f.max[axis] + moved) : (f.min[axis] - moved) - e[int(axis)];

@@ -2,9 +2,10 @@
 // Face-direction ranges of the closed model shapes. A shape drawn culling its back faces has its
 // triangles sorted into index ranges: one for each axis direction of the shape's own space that
 // its faces turn to (+x, −x, +y, −y, +z, −z), split by height (a tree's footing moves only the
-// vertices near its foot) and near the foot by where they stand, then every other triangle. A
-// range whose faces all turn away from the eye is left out of the draw: the rasteriser would cull
-// each of its triangles anyway, but only after shading every vertex they name.
+// vertices near its foot) and near the foot by where they stand, then the slanted faces clear of
+// the foot by the nearest of 26 directions, then every other triangle. A range whose faces all
+// turn away from the eye is left out of the draw: the rasteriser would cull each of its triangles
+// anyway, but only after shading every vertex they name.
 #include <array>
 #include <cstdint>
 #include <glm/mat4x4.hpp>
@@ -22,8 +23,9 @@ struct ModelGeometry;
 struct ModelInstances;
 
 // A face's direction: 2 × axis + 1 when it faces the axis's negative side (+x, −x, +y, −y, +z, −z),
-// or none.
+// or none, or slanted (off the axes: toward a range's own `normal`).
 inline constexpr uint8_t kNoDirection = 6;
+inline constexpr uint8_t kSlanted = 7;
 
 // One range of a sorted shape and what bounds its faces.
 struct FaceRange {
@@ -35,6 +37,10 @@ struct FaceRange {
     std::array<float, 3> min{}, max{};
     // The sine of the largest angle between a face of the range and the range's direction.
     float tilt = 0.0f;
+    // A slanted range's direction (a unit vector in the shape's own space) and the least reach of
+    // its corners along it.
+    std::array<float, 3> normal{};
+    float along = 0.0f;
     // Over the range's triangles, taken at their widest corner (edges e1, e2 from it): the largest
     // (|e1| + |e2|) / |e1 × e2|, |e1| |e2| / |e1 × e2| and 1 / |e1 × e2|. They bound how far a
     // face's normal turns when its corners move.
@@ -62,7 +68,10 @@ struct ShapeFaces {
 // and z, each 0.5 or less on a side where three do not cover the spread (the footing lowers the ground column
 // by column, so a piece over level ground may be left out while another is held). Faces of one direction that
 // may meet at one depth (planes within 0.01, overlapping across) share a piece, keeping the order they are
-// drawn in. Triangles without area go to the rest.
+// drawn in. A triangle off the axes standing clear of the foot goes to the slanted range of the
+// direction nearest its normal (toward a face, an edge or a corner of a cube: within about 28
+// degrees); one near the foot, or without area, to the rest. Where the ranges would outnumber a
+// draw's mask the pieces near the foot are 2 × 2 at most.
 ShapeFaces sort_faces(std::span<const ModelVertex> vertices, std::vector<uint32_t>& indices);
 
 // Numbers the vertices of a sorted shape in the order its indices first name them, the unnamed

@@ -332,9 +332,10 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
             if (tree_only && (image.marks[n] == ShapeMarks::TreePage || image.marks[n] == ShapeMarks::Mixed))
                 image.sides[n] = shape_sides(s, packed);
             welded[n] = weld_vertices(packed);
-            // A shape that may be drawn culling its back faces is sorted by face direction, so
-            // that a draw can leave out the directions turned away from the eye.
-            sorted[n] = image.marks[n] == ShapeMarks::TreePage && image.sides[n].outward;
+            // A shape that may be drawn culling its back faces (an upper tree, or a tree level with
+            // its root blocks) is sorted by face direction, so that a draw can leave out the
+            // directions turned away from the eye.
+            sorted[n] = image.sides[n].outward;
             const Welded& w = welded[n];
             uint64_t h = mix(0x9e3779b97f4a7c15ull, s.indices.size());
             for (const uint32_t k : s.indices)

@@ -68,9 +68,9 @@ struct ModelGeometryImage {
     // Entry n: how shape n's triangles face (`shape_sides`), for a shape on the tree pages alone
     // or on tree pages and level faces (a tree level); no shape else faces outward.
     std::vector<ShapeSides> sides;
-    // The face-direction ranges of the shapes on the tree pages alone whose triangles all face
-    // outward (the shapes that may be drawn culling their back faces), and entry n: where shape
-    // n's lie among them (kUnsorted for the others).
+    // The face-direction ranges of the shapes whose triangles all face outward (`sides`: the
+    // shapes that may be drawn culling their back faces), and entry n: where shape n's lie among
+    // them (kUnsorted for the others).
     std::vector<ShapeFaces> faces;
     std::vector<uint32_t> face_slots;
 };
@@ -80,9 +80,10 @@ inline constexpr uint32_t kUnsorted = UINT32_MAX;
 // Packs the unit cube and then `shapes` in order, each shape's equal packed vertices kept once and
 // its indices renumbered to match, as narrow as they fit; a shape whose triangle list is empty, not
 // a multiple of three or names a vertex it lacks fails with its number (1 for the first). A shape on
-// the tree pages alone whose triangles all face outward has its triangles sorted by face direction
-// (sort_faces) and its vertices numbered in the order its indices then name them
-// (order_for_vertex_fetch); other shapes keep their vertices in the order they first appear.
+// the tree pages alone, or on tree pages and level faces (a tree level), whose triangles all face
+// outward has its triangles sorted by face direction (sort_faces) and its vertices numbered in the
+// order its indices then name them (order_for_vertex_fetch); other shapes keep their vertices in the
+// order they first appear.
 rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::OrganicShape> shapes);
 
 // The renderer's model geometry: one device-local buffer and its range table.

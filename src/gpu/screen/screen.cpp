@@ -139,7 +139,9 @@ Result<void> make_frame_slots(Screen& screen, const rendu::Contexte& ctx) {
     VkCommandPoolCreateInfo pool_info{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
     pool_info.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
     pool_info.queueFamilyIndex = ctx.queue_family;
-    VkResult r = vkCreateCommandPool(ctx.device, &pool_info, nullptr, &screen.command_pool);
+    if (!screen.command_memory) screen.command_memory = make_command_memory();
+    screen.command_callbacks = command_memory_callbacks(*screen.command_memory);
+    VkResult r = vkCreateCommandPool(ctx.device, &pool_info, &screen.command_callbacks, &screen.command_pool);
     if (r != VK_SUCCESS) return fail(vk_error("frame command pool", r));
     VkCommandBufferAllocateInfo alloc{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
     alloc.commandPool = screen.command_pool;
@@ -276,8 +278,8 @@ Result<void> rebuild_swapchain(Screen& screen, const rendu::Contexte& ctx, const
     info.imageExtent = extent;
     info.imageArrayLayers = 1;
     // Copies out of the shown image make the still picture a trip crossfades from.
-    info.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT |
-                      (caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
+    info.imageUsage =
+        VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | (caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
     screen.copyable = (caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) != 0;
     info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
     info.preTransform = caps.currentTransform;
@@ -312,7 +314,7 @@ void destroy_screen(Screen& screen, const rendu::Contexte& ctx) {
         if (slot.acquired) vkDestroySemaphore(ctx.device, slot.acquired, nullptr);
         slot = {};
     }
-    if (screen.command_pool) vkDestroyCommandPool(ctx.device, screen.command_pool, nullptr);
+    if (screen.command_pool) vkDestroyCommandPool(ctx.device, screen.command_pool, &screen.command_callbacks);
     screen.command_pool = VK_NULL_HANDLE;
     if (screen.swapchain_fns.destroy_swapchain) release_swapchain(screen);
     if (screen.surface && screen.surface_fns.destroy_surface)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "gpu/screen/command_memory.h"
 
 namespace rendu {
 struct Contexte;
@@ -79,6 +80,9 @@ struct Screen {
     VkSurfaceKHR surface = VK_NULL_HANDLE;
     VkSwapchainKHR swapchain = VK_NULL_HANDLE;
     VkCommandPool command_pool = VK_NULL_HANDLE;
+    // The host memory of the frame commands, and the callbacks the pool was made with.
+    CommandMemoryPtr command_memory;
+    VkAllocationCallbacks command_callbacks{};
     uint32_t width = 0;
     uint32_t height = 0;
     VkFormat format = VK_FORMAT_UNDEFINED;

@@ -1,6 +1,7 @@
 #include "gpu/terrain/geometry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -1564,6 +1565,15 @@ StagingChoice choose_staging(uint64_t h, uint64_t fill, bool unlimited) {
     return unlimited ? StagingChoice::Own : StagingChoice::Wait;
 }
 
+namespace {
+
+uint64_t next_chunk_generation() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
 rendu::Result<UploadStep> upload_chunk_meshes(const rendu::Contexte& ctx, ChunkMeshes& meshes,
                                               VkCommandBuffer cmd, const rendu::Tampon& shared_staging,
                                               std::vector<rendu::Tampon>& release) {
@@ -1599,6 +1609,7 @@ rendu::Result<UploadStep> upload_chunk_meshes(const rendu::Contexte& ctx, ChunkM
         ++step.uploaded;
 
         ChunkGpu entry;
+        entry.generation = next_chunk_generation();
         entry.face_starts = mesh.mesh.face_starts;
         entry.light = std::move(mesh.mesh.light);
         entry.opaque_tops = chunk_opaque_tops(entry.light);

@@ -316,6 +316,9 @@ SliceGroups face_slice_groups(std::span<const uint8_t> image, const DrawRange& t
 // A chunk resident on the GPU. No buffer when its image is empty.
 struct ChunkGpu {
     std::optional<rendu::Tampon> buffer;
+    // Which upload made this entry, unique in the process (0: none): answers read from the mesh
+    // are kept under it. A buffer's handle is no such name, the driver hands freed ones out again.
+    uint64_t generation = 0;
     PackedChunkMesh packed;
     world::FaceStarts face_starts{};
     world::FaceSlices face_slices;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <glm/vec4.hpp>
@@ -422,6 +423,8 @@ const LandDepth& cached_land_depth(LandDepthCache& cache, const glm::mat4& view_
     // The inputs always hold the view, so a cache never drawn into matches none.
     if (cache.scratch == cache.inputs) return cache.depth;
     cache.depth = land_depth(view_projection, eye, width, height, chunks, cx, cz, cover);
+    static std::atomic<uint64_t> drawings{0};
+    cache.depth.drawing = drawings.fetch_add(1, std::memory_order_relaxed) + 1;
     std::swap(cache.inputs, cache.scratch);
     ++cache.drawn;
     return cache.depth;

@@ -31,6 +31,9 @@ struct LandDepth {
     uint32_t width = 0;
     uint32_t height = 0;
     std::vector<uint64_t> covered;
+    // Which drawing this is, unique in the process, for answers read from it and kept while it
+    // stays; 0 for a depth drawn outside a cache, which names nothing.
+    uint64_t drawing = 0;
 };
 
 // A depth with no ground yet, `columns` × `rows` tiles over the picture of `view_projection` seen

@@ -10,6 +10,7 @@
 
 #include "base/num.h"
 #include "cue_counts.h"
+#include "game/actions/blows/melee.h"
 #include "game/actions/blows/swings.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/pack_access.h"
@@ -36,8 +37,8 @@
 #include "game/records/items/item_names.h"
 #include "game/records/text.h"
 #include "game/tick.h"
-#include "game/weapons/melee.h"
 #include "game_test_world.h"
+#include "stage_hands.h"
 #include "stage_run.h"
 #include "world/seeds/world_kind.h"
 
@@ -79,34 +80,27 @@ struct CreatureFights : ::testing::Test {
 
     // What the game's strikes deal: the hit, its kill rewarded.
     bool deal(uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy, uint8_t style) {
-        GameKillRewards rewards = kill_rewards(g);
+        testing::StageHands stage(g, w);
         return strike_creature(g.creatures, g.events, g.effects, g.player, id, damage, impulse, heavy, style,
-                               rewards);
-    }
-    // The player's side of the blows, as the tick answers it.
-    GamePlayerDefence player_side(HarmReach& harm) {
-        return {g.hands, g.avatar, g.player, g.events, g.clock, g.items, harm};
+                               stage.kills());
     }
     // The walkers' blows of a tick against the player as the creature stage meets them, the sparks
     // they throw handed on to the effects.
     void resolve(std::span<const Blow> blows) {
-        GameHarmReach harm(g);
-        GamePlayerDefence defence = player_side(harm);
+        testing::StageHands stage(g, w);
         std::vector<DebrisBurst> sparks;
-        resolve_blows(g.creatures, g.player, g.events, defence, held_item(g.items, g.player.mode),
+        resolve_blows(g.creatures, g.player, g.events, stage.defence(), held_item(g.items, g.player.mode),
                       g.ships.riding_boat.has_value(), blows, sparks);
         post_notice(g.events, DebrisBursts{std::move(sparks)});
         hand_notices(g, w);
     }
     void arrow_in(const CreatureArrow& arrow, glm::vec3 at) {
-        GameHarmReach harm(g);
-        GamePlayerDefence defence = player_side(harm);
-        arrow_hits_player(g.creatures, g.player, g.events, defence, arrow, at);
+        testing::StageHands stage(g, w);
+        arrow_hits_player(g.creatures, g.player, g.events, stage.defence(), arrow, at);
     }
     void corpse_step() {
-        GameHarmReach harm(g);
-        GamePlayerDefence defence = player_side(harm);
-        player_corpse_step(g.creatures, g.player, defence);
+        testing::StageHands stage(g, w);
+        player_corpse_step(g.creatures, g.player, stage.defence());
     }
 };
 
@@ -393,7 +387,7 @@ TEST_F(CreatureFights, AKillIsAnsweredAndAppliedApart) {
         hit_creature(g.creatures, g.events, g.effects, g.player, 31, 1, {}, false, kDeathSlash).landed)
         << "the dead take no more hits";
 
-    kill_rewards(g).creature(kill);
+    testing::StageHands(g, w).kills().creature(kill);
     EXPECT_EQ(g.hands.kills, kills + 1);
     EXPECT_FALSE(g.hands.loose_blocks.empty()) << "a bear always leaves meat";
     ASSERT_EQ(g.events.chat.size(), 1u);
@@ -437,7 +431,7 @@ TEST_F(CreatureFights, AKillsWeaponsAndARefusedCatchLieWhereItDied) {
         if (k.fish) kill.loot = creature_loot(fight_kind("cod"));
         kill.weapons = {item::Buckler, item::Empty};
         kill.line = "gone";
-        kill_rewards(g).creature(kill);
+        testing::StageHands(g, w).kills().creature(kill);
         ASSERT_EQ(g.hands.loose_blocks.size(), k.pieces) << "an empty weapon slot drops nothing";
         ASSERT_FALSE(g.events.chat.empty());
         EXPECT_EQ(g.events.chat.back().rfind("gone", 0), 0u);
@@ -617,7 +611,7 @@ TEST_F(CreatureFights, KillingCutsTakeOffALimb) {
         start_swing(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player),
                     thrust ? SwingKind::Thrust : SwingKind::Crosscut);
         for (int i = 0; i < 120 && g.hands.melee_swing.item != -1; ++i)
-            melee_step(g, w);
+            melee_step(testing::StageHands(g, w).work());
         SCOPED_TRACE(thrust ? "thrust" : "crosscut");
         ASSERT_EQ(g.creatures.creatures[0].state, kDying);
         const auto* flags = severed_flags(g.creatures, 31);

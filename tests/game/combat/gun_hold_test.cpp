@@ -81,17 +81,20 @@ TEST(GunHold, TheViewPoseBlendsHipToSightsByHoldAndView) {
         HoldGame t(gun);
         const float h_s = gun_geometry(gun).sight_height;
         t.g.hands.gun_aim = 0.0f;
-        const glm::mat4 hip = gun_view_pose(t.g.weapons.gun, gun_carry(t.g), gun, c.first_person);
+        const glm::mat4 hip =
+            gun_view_pose(t.g.weapons.gun, GameWeaponBearer(t.g).carry(), gun, c.first_person);
         SCOPED_TRACE(gun.id + (c.first_person ? " first" : " third"));
         EXPECT_NEAR(glm::distance(at(hip), c.hip), 0.0f, 1e-5f);
         // At the hip the muzzle turns 0.06 rad toward -x.
         EXPECT_NEAR(std::atan2(-hip[2].x, hip[2].z), -0.06f, 1e-4f);
         t.g.hands.gun_aim = 1.0f;
-        const glm::mat4 aimed = gun_view_pose(t.g.weapons.gun, gun_carry(t.g), gun, c.first_person);
+        const glm::mat4 aimed =
+            gun_view_pose(t.g.weapons.gun, GameWeaponBearer(t.g).carry(), gun, c.first_person);
         EXPECT_NEAR(glm::distance(at(aimed), c.aim - glm::vec3(0.0f, h_s, 0.0f)), 0.0f, 1e-5f);
         EXPECT_NEAR(aimed[2].z, 1.0f, 1e-6f);
         t.g.hands.gun_aim = 0.5f;
-        EXPECT_NEAR(glm::distance(at(gun_view_pose(t.g.weapons.gun, gun_carry(t.g), gun, c.first_person)),
+        EXPECT_NEAR(glm::distance(at(gun_view_pose(t.g.weapons.gun, GameWeaponBearer(t.g).carry(), gun,
+                                                   c.first_person)),
                                   0.5f * (c.hip + c.aim - glm::vec3(0.0f, h_s, 0.0f))),
                     0.0f, 1e-5f);
     }
@@ -100,9 +103,9 @@ TEST(GunHold, TheViewPoseBlendsHipToSightsByHoldAndView) {
 TEST(GunHold, KickPushesBackAndRunningLowersExceptJustAfterAShot) {
     const GunSpec& gun = first_gun(GunHold::Rifle);
     HoldGame t(gun);
-    const glm::vec3 rest = at(gun_view_pose(t.g.weapons.gun, gun_carry(t.g), gun, false));
+    const glm::vec3 rest = at(gun_view_pose(t.g.weapons.gun, GameWeaponBearer(t.g).carry(), gun, false));
     t.g.weapons.gun.kick = 1.0f;
-    const glm::mat4 kicked = gun_view_pose(t.g.weapons.gun, gun_carry(t.g), gun, false);
+    const glm::mat4 kicked = gun_view_pose(t.g.weapons.gun, GameWeaponBearer(t.g).carry(), gun, false);
     const float c = std::clamp(gun.recoil / 6.0f, 0.3f, 1.5f);
     EXPECT_NEAR(at(kicked).z - rest.z, 0.07f * c, 1e-5f);
     EXPECT_GT(-kicked[2].y, 0.1f * c);  // the muzzle (-z) lifts
@@ -110,17 +113,19 @@ TEST(GunHold, KickPushesBackAndRunningLowersExceptJustAfterAShot) {
 
     t.g.avatar.speed = 9.5f;  // smoothstep(1): the full run lowering
     t.g.weapons.gun.time_since_shot = 10.0f;
-    const glm::vec3 low = at(gun_view_pose(t.g.weapons.gun, gun_carry(t.g), gun, false));
+    const glm::vec3 low = at(gun_view_pose(t.g.weapons.gun, GameWeaponBearer(t.g).carry(), gun, false));
     EXPECT_NEAR(glm::distance(low - rest, glm::vec3(-0.04f, -0.08f, 0.06f)), 0.0f, 1e-5f);
     t.g.weapons.gun.time_since_shot = 0.3f;
-    EXPECT_NEAR(glm::distance(at(gun_view_pose(t.g.weapons.gun, gun_carry(t.g), gun, false)) - rest,
-                              glm::vec3(-0.02f, -0.04f, 0.03f)),
-                0.0f, 1e-5f);
+    EXPECT_NEAR(
+        glm::distance(at(gun_view_pose(t.g.weapons.gun, GameWeaponBearer(t.g).carry(), gun, false)) - rest,
+                      glm::vec3(-0.02f, -0.04f, 0.03f)),
+        0.0f, 1e-5f);
     t.g.hands.gun_aim = 1.0f;  // aimed: no lowering
     t.g.weapons.gun.time_since_shot = 10.0f;
-    const glm::mat4 aimed = gun_view_pose(t.g.weapons.gun, gun_carry(t.g), gun, false);
+    const glm::mat4 aimed = gun_view_pose(t.g.weapons.gun, GameWeaponBearer(t.g).carry(), gun, false);
     t.g.avatar.speed = 0.0f;
-    EXPECT_NEAR(glm::distance(at(aimed), at(gun_view_pose(t.g.weapons.gun, gun_carry(t.g), gun, false))),
+    EXPECT_NEAR(glm::distance(at(aimed),
+                              at(gun_view_pose(t.g.weapons.gun, GameWeaponBearer(t.g).carry(), gun, false))),
                 0.0f, 1e-6f);
 }
 
@@ -128,7 +133,7 @@ TEST(GunHold, TheWorldPoseScalesWithTheViewAndAPistolGrowsOutside) {
     const GunSpec& pistol = first_gun(GunHold::Pistol);
     HoldGame t(pistol);
     t.g.player.camera_mode = 0;
-    const glm::mat4 first = held_gun_pose(t.g.weapons.gun, t.g.player, gun_carry(t.g), pistol,
+    const glm::mat4 first = held_gun_pose(t.g.weapons.gun, t.g.player, GameWeaponBearer(t.g).carry(), pistol,
                                           body_frame_of(t.g.player, t.g.avatar, t.g.clock));
     // At rest the field of view is 68°: k = tan 34° / tan 25°, on the x and y axes only (the hip's
     // cant turns about y, so the y axis shows the scale alone).
@@ -136,7 +141,7 @@ TEST(GunHold, TheWorldPoseScalesWithTheViewAndAPistolGrowsOutside) {
     EXPECT_NEAR(glm::length(glm::vec3(first[1])), k, 1e-4f);
     // Aimed, the sight's zoom narrows the view and the gun shrinks with it; z is never scaled.
     t.g.hands.gun_aim = 1.0f;
-    const glm::mat4 aimed = held_gun_pose(t.g.weapons.gun, t.g.player, gun_carry(t.g), pistol,
+    const glm::mat4 aimed = held_gun_pose(t.g.weapons.gun, t.g.player, GameWeaponBearer(t.g).carry(), pistol,
                                           body_frame_of(t.g.player, t.g.avatar, t.g.clock));
     const float zoomed =
         std::clamp(std::tan(1.1868238f / (2.0f * std::max(pistol.zoom, 1.0f))) / 0.46630767f, 0.5f, 2.0f);
@@ -144,7 +149,7 @@ TEST(GunHold, TheWorldPoseScalesWithTheViewAndAPistolGrowsOutside) {
     EXPECT_NEAR(glm::length(glm::vec3(aimed[2])), 1.0f, 1e-5f);
     t.g.hands.gun_aim = 0.0f;
     t.g.player.camera_mode = 1;
-    const glm::mat4 third = held_gun_pose(t.g.weapons.gun, t.g.player, gun_carry(t.g), pistol,
+    const glm::mat4 third = held_gun_pose(t.g.weapons.gun, t.g.player, GameWeaponBearer(t.g).carry(), pistol,
                                           body_frame_of(t.g.player, t.g.avatar, t.g.clock));
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(glm::length(glm::vec3(third[i])), 1.4f, 1e-4f) << i;
@@ -164,7 +169,8 @@ TEST(GunHold, TheThirdPersonGripStaysWithinBothArmsReach) {
             t.g.player.pitch = pitch;
             t.g.player.yaw = t.g.player.body_yaw + 0.4f;
             const glm::mat4 body = body_frame_of(t.g.player, t.g.avatar, t.g.clock);
-            const glm::mat4 H = hand_pose(t.g.weapons.gun, t.g.player, gun_carry(t.g), gun, body);
+            const glm::mat4 H =
+                hand_pose(t.g.weapons.gun, t.g.player, GameWeaponBearer(t.g).carry(), gun, body);
             const auto shoulders = shoulder_points(gun, body);
             SCOPED_TRACE(gun.id + " pitch " + std::to_string(pitch));
             EXPECT_LE(glm::distance(at(H), shoulders[0]), reach + 1e-4f);

@@ -9,6 +9,7 @@
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
+#include "game/actions/blows/melee.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/figure/figure.h"
@@ -32,9 +33,9 @@
 #include "game/weapons/guns/gun_shots.h"
 #include "game/weapons/guns/gun_tail.h"
 #include "game/weapons/guns/reload.h"
-#include "game/weapons/melee.h"
 #include "game/weapons/weapons_camera.h"
 #include "game_test_world.h"
+#include "gun_request.h"
 #include "stage_run.h"
 #include "world/core/block_impact.h"
 #include "world/mesh/fixture_instances.h"
@@ -305,7 +306,8 @@ TEST(HeldGun, AThirdPersonShotLeavesTheMuzzleOfTheGunInTheHands) {
     t.g.player.eye_height = 1.2f;  // crouched: the body's pose lowers the hands
     const glm::mat4 body = body_frame_of(t.g.player, t.g.avatar, t.g.clock);
     ASSERT_GT(glm::length(glm::vec3(body[3])), 0.05f);
-    const glm::vec3 muzzle = held_muzzle_point(t.g.weapons.gun, t.g.player, gun_carry(t.g), gun, body);
+    const glm::vec3 muzzle =
+        held_muzzle_point(t.g.weapons.gun, t.g.player, GameWeaponBearer(t.g).carry(), gun, body);
     const size_t before = t.g.weapons.gun.shots.size();
     t.step(false, true);
     ASSERT_EQ(t.g.weapons.gun.shots.size(), before + 1);
@@ -372,7 +374,7 @@ TEST(HeldGun, AmmunitionItemsAndThePacksCountOfThem) {
 // Through the game's tick, as the keys arrive from the window: R reloads the gun in hand.
 TEST(HeldGun, TheReloadKeyReachesTheGunThroughTheTick) {
     GunGame t(gun_named("kalash"));
-    give_gun_command(t.g, item_of(gun_named("kalash")));
+    testing::request_gun(t.g, item_of(gun_named("kalash")));
     ASSERT_EQ(gun_rounds(t.g.weapons.gun, t.g.player.mode, gun_named("kalash")), 0);
     FrameInput press;
     press.swing_key = 1;
@@ -495,7 +497,7 @@ TEST(HeldGun, GunCommandGivesTheGunAndAmmunition) {
     for (const Case& c :
          std::initializer_list<Case>{{"rocket-launcher", 6}, {"kalash", 64}, {"hunting-rifle", 15}}) {
         const GunSpec& gun = gun_named(c.id);
-        const auto [line, refused] = give_gun_command(g, item_of(gun));
+        const auto [line, refused] = testing::request_gun(g, item_of(gun));
         EXPECT_FALSE(refused);
         EXPECT_EQ(held_item(g.items, g.player.mode), item_of(gun));
         EXPECT_EQ(pack_count(pack_in_use(g.items, g.player.mode), gun_ammo_item(gun)), c.rounds) << c.id;
@@ -503,14 +505,14 @@ TEST(HeldGun, GunCommandGivesTheGunAndAmmunition) {
     }
     // A single-mode gun's reply ends with the reload hint; the family text stands in for a missing
     // translation.
-    EXPECT_EQ(give_gun_command(g, item_of(gun_named("rocket-launcher"))).first,
+    EXPECT_EQ(testing::request_gun(g, item_of(gun_named("rocket-launcher"))).line,
               translated_item_name(item_of(gun_named("rocket-launcher"))) +
                   " (launcher, 1 rounds, Single). Left button: aim, right button: fire, R: reload.");
-    EXPECT_TRUE(give_gun_command(g, item::Log).second);  // not a firearm
+    EXPECT_TRUE(testing::request_gun(g, item::Log).refused);  // not a firearm
     // Dreamer: only the hand changes.
     set_game_mode(g, GameMode::Dreamer);
     const GunSpec& pistol = gun_named("service-pistol");
-    give_gun_command(g, item_of(pistol));
+    testing::request_gun(g, item_of(pistol));
     EXPECT_EQ(held_item(g.items, g.player.mode), item_of(pistol));
     EXPECT_EQ(pack_count(pack_in_use(g.items, g.player.mode), gun_ammo_item(pistol)), 0);
 }

@@ -1,4 +1,4 @@
-#include "game/weapons/melee.h"
+#include "game/actions/blows/melee.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,7 @@
 #include "game/items/pack.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 #include "game_test_world.h"
+#include "stage_hands.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -49,6 +50,8 @@ struct Melee : ::testing::Test {
         g.player.yaw = g.player.body_yaw = 0.0f;
     }
     void hold(Slot item) { set_pack_slot(g.items, g.player.mode, 0, item, 1); }
+    // One melee step of the hands, answered as a stage answers it.
+    void step() { melee_step(testing::StageHands(g, w).work()); }
 
     // Starts a swing and steps it to its end; answers the melee steps at which it struck and
     // ended (1 = the first step), and the clock at each step.
@@ -64,7 +67,7 @@ struct Melee : ::testing::Test {
         Run r;
         for (int i = 1; i <= limit; ++i) {
             g.hands.strike_flag = 0;
-            melee_step(g, w);
+            step();
             if (g.hands.strike_flag && !r.strike) r.strike = i;
             if (g.hands.melee_swing.item == -1) {
                 r.end = i;
@@ -139,7 +142,7 @@ TEST_F(Melee, SwingSoundsPlayShortlyBeforeTheStrikeAndWorkIsSilent) {
         g.events.sounds.clear();  // "weapon_ready"
         int at = 0;
         for (int i = 1; i <= 40 && !at; ++i) {
-            melee_step(g, w);
+            step();
             if (cues(c.sound)) at = i;
         }
         EXPECT_EQ(at, c.step);
@@ -215,7 +218,7 @@ TEST_F(Melee, QueuedSwingsChainOrWaitForTheRecovery) {
     g.hands.queued_swing = 7;
     int chained = 0;
     for (int i = 1; i <= 30 && !chained; ++i) {
-        melee_step(g, w);
+        step();
         if (g.hands.melee_swing.kind == 7) chained = i;
     }
     EXPECT_EQ(chained, 19);
@@ -232,18 +235,18 @@ TEST_F(Melee, QueuedSwingsChainOrWaitForTheRecovery) {
     g.hands.queued_swing = 1;
     int ended = 0;
     for (int i = 1; i <= 40 && !ended; ++i) {
-        melee_step(g, w);
+        step();
         if (g.hands.melee_swing.item == -1) ended = i;
     }
     EXPECT_EQ(ended, 28);
     EXPECT_EQ(g.hands.queued_swing, 1);
-    melee_step(g, w);
+    step();
     EXPECT_EQ(g.hands.melee_swing.item, -1) << "the recovery still runs";
     g.hands.swing_cooldown = std::nanf("");
-    melee_step(g, w);
+    step();
     EXPECT_EQ(g.hands.melee_swing.item, -1) << "a recovery that is not a number is not 0";
     g.hands.swing_cooldown = 0.0f;
-    melee_step(g, w);
+    step();
     EXPECT_EQ(g.hands.melee_swing.item, item::Sword);
     EXPECT_EQ(g.hands.melee_swing.kind, 1);
     EXPECT_EQ(g.hands.melee_swing.prev_kind, 255);
@@ -253,7 +256,7 @@ TEST_F(Melee, QueuedSwingsChainOrWaitForTheRecovery) {
     g.hands.swing_cooldown = 0.0f;
     g.hands.queued_swing = 2;
     hold(item::Bow);
-    melee_step(g, w);
+    step();
     EXPECT_EQ(g.hands.melee_swing.item, -1);
     EXPECT_EQ(g.hands.queued_swing, 2);
     hold(item::Sword);
@@ -262,7 +265,7 @@ TEST_F(Melee, QueuedSwingsChainOrWaitForTheRecovery) {
     hold(item::Bow);
     g.hands.queued_swing = 7;
     for (int i = 0; i < 40 && g.hands.melee_swing.item != -1; ++i)
-        melee_step(g, w);
+        step();
     EXPECT_EQ(g.hands.melee_swing.item, -1);
     EXPECT_EQ(g.hands.queued_swing, 255);
 }
@@ -607,14 +610,18 @@ TEST_F(Melee, AStruckBeastsCuesAndDustFollowItsFateAndTheBlow) {
 
 // The finish a killing blow opens is the one its beast's numbers give: the horizontal distance
 // and yaw from the strike's origin to the point struck, the beast's yaw and health before the
-// blow, the kind's body radius, and the finish count of the kind; then turned to the roomier side.
+// blow, the kind's body radius, and the finish count of the kind; then turned to the roomier side
+// (a wall beside the side it opens on turns it to the other).
 TEST_F(Melee, AKillingBlowOpensTheFinishOfItsBeastsNumbers) {
     const struct {
         CreatureKind kind;
         float radius;
-    } cases[] = {{CreatureKind::Rirarod, 0.32f}, {CreatureKind::Thornhound, 0.31f}};
+        bool walled;
+    } cases[] = {{CreatureKind::Rirarod, 0.32f, false},
+                 {CreatureKind::Thornhound, 0.31f, false},
+                 {CreatureKind::Rirarod, 0.32f, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(int(c.kind));
+        SCOPED_TRACE(::testing::Message() << int(c.kind) << (c.walled ? ", walled" : ""));
         SetUp();
         hold(item::Sword);
         g.hands.finish_hold = 1;
@@ -627,7 +634,15 @@ TEST_F(Melee, AKillingBlowOpensTheFinishOfItsBeastsNumbers) {
         const Finish opened =
             open_paired_finish(12, kind, g.hands.finish_counts[kind], item::Sword, aim, std::atan2(d.x, -d.z),
                                0.7f, 5, std::hypot(d.x, d.z), c.radius, std::nullopt);
+        // The wall stands two blocks to the side the finish opens on (+x its right for a player
+        // looking toward -z).
+        testing::fill(w, kAreaX - 2, kAreaX + 2, kAreaY + 1, kAreaY + 4, kAreaZ - 6, kAreaZ + 3,
+                      world::Block::Air);
+        const int wall = opened.side > 0.0f ? kAreaX + 2 : kAreaX - 2;
+        if (c.walled)
+            testing::fill(w, wall, wall, kAreaY + 1, kAreaY + 4, kAreaZ - 6, kAreaZ + 3, world::Block::Stone);
         const Finish want = choose_finish_side(w, opened, g.player.position + glm::vec3(0.0f, 1.26f, 0.0f));
+        EXPECT_EQ(want.side, c.walled ? -opened.side : opened.side);
         run(SwingKind::Crosscut);
         ASSERT_TRUE(g.player.paired_finish);
         EXPECT_EQ(*g.player.paired_finish, want);
@@ -741,13 +756,13 @@ TEST_F(Melee, OnlyAChainedSwingIsMarkedChained) {
                 SwingKind::Crosscut);
     g.hands.queued_swing = 7;
     for (int i = 0; i < 30 && g.hands.melee_swing.kind != 7; ++i)
-        melee_step(g, w);
+        step();
     ASSERT_EQ(g.hands.melee_swing.kind, 7);
     EXPECT_EQ(g.hands.melee_swing.chained, 1);
     g.hands.melee_swing = MeleeSwing{};
     g.hands.swing_cooldown = 0.0f;
     g.hands.queued_swing = 1;
-    melee_step(g, w);
+    step();
     ASSERT_EQ(g.hands.melee_swing.kind, 1);
     EXPECT_EQ(g.hands.melee_swing.chained, 0);
 }

@@ -22,6 +22,7 @@
 #include "game/weapons/weapons_state.h"
 #include "game_test_world.h"
 #include "held_buttons.h"
+#include "stage_hands.h"
 #include "stage_run.h"
 #include "world/stream/world.h"
 
@@ -68,7 +69,7 @@ struct SystemsMeet : ::testing::Test {
         start_swing(g.hands, g.player, g.events, held_item(g.items, g.player.mode), hand_point(g.player),
                     kind);
         for (int i = 0; i < 200 && g.hands.melee_swing.item != -1; ++i)
-            melee_step(g, w);
+            melee_step(testing::StageHands(g, w).work());
     }
 };
 

@@ -330,8 +330,8 @@ TEST_F(Thrown, BeastsAreCylindersOfTheirKind) {
     }
     g.events.sounds.assign(kMaxSounds - 1, SoundCue{});
     const size_t loot_before = g.hands.loose_blocks.size() + g.events.chat.size();
-    GameKillRewards rewards = kill_rewards(g);
-    hurt_beast(g.creatures, g.events, 0, 500, rewards);
+    testing::StageHands stage(g, w);
+    hurt_beast(g.creatures, g.events, 0, 500, stage.kills());
     EXPECT_EQ(g.creatures.hostiles[0].health, 0);
     EXPECT_EQ(g.events.sounds.size(), kMaxSounds);
     EXPECT_EQ(g.events.sounds.back().name, "sword_hit_flesh");
@@ -351,14 +351,14 @@ TEST_F(Thrown, WoundCuesFollowTheKind) {
         g.creatures.hostiles.clear();
         beast(r.kind, {X + 2.0f, Y + 1.0f, Z});
         g.events.sounds.clear();
-        GameKillRewards rewards = kill_rewards(g);
-        hurt_beast(g.creatures, g.events, 0, 1, rewards);
+        testing::StageHands stage(g, w);
+        hurt_beast(g.creatures, g.events, 0, 1, stage.kills());
         ASSERT_EQ(g.events.sounds.size(), 2u);
         EXPECT_EQ(g.events.sounds[0].name, "sword_hit_flesh");
         EXPECT_EQ(g.events.sounds[1].name, r.hurt);
         EXPECT_EQ(g.creatures.hostiles[0].fall.state, 2) << "no fall while it lives";
         g.events.sounds.clear();
-        hurt_beast(g.creatures, g.events, 0, 500, rewards);
+        hurt_beast(g.creatures, g.events, 0, 500, stage.kills());
         ASSERT_GE(g.events.sounds.size(), 3u);
         EXPECT_EQ(g.events.sounds[0].name, "sword_hit_flesh");
         EXPECT_EQ(g.events.sounds[1].name, r.death);

@@ -956,13 +956,13 @@ TEST_F(Hands, CatchesAndBeastRewards) {
     beast.kind = CreatureKind::Thornhound;
     beast.position = {X + 0.5f, Y + 1.0f, Z - 2.0f};
     g.creatures.hostiles.push_back(beast);
-    kill_rewards(g).beast(42, CreatureKind::Thornhound);
-    kill_rewards(g).beast(42, CreatureKind::Thornhound);
+    testing::StageHands(g, w).kills().beast(42, CreatureKind::Thornhound);
+    testing::StageHands(g, w).kills().beast(42, CreatureKind::Thornhound);
     EXPECT_EQ(g.hands.kills, 1u);
     EXPECT_EQ(pack_stock(g.items, g.player.mode, item::Berries), 1u);
     EXPECT_FLOAT_EQ(g.creatures.ready_pose_timer, 2.55f);
     g.hands.kills = 4294967295u;
-    kill_rewards(g).beast(43, CreatureKind::Rirarod);
+    testing::StageHands(g, w).kills().beast(43, CreatureKind::Rirarod);
     EXPECT_EQ(g.hands.kills, 4294967295u);
 }
 
@@ -987,7 +987,7 @@ TEST_F(Hands, ADefeatedBeastsDropsLieWhereItStands) {
         beast.position = {X + 0.5f, Y + 1.0f, Z - 2.0f};
         g.creatures.hostiles.clear();
         if (c.listed) g.creatures.hostiles.push_back(beast);
-        kill_rewards(g).beast(beast.id, CreatureKind::Rirarod);
+        testing::StageHands(g, w).kills().beast(beast.id, CreatureKind::Rirarod);
         EXPECT_EQ(!g.hands.loose_blocks.empty(), c.drops);
         for (const LooseBlock& piece : g.hands.loose_blocks) {
             EXPECT_FLOAT_EQ(piece.position.x, beast.position.x);

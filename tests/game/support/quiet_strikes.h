@@ -2,6 +2,7 @@
 // A strike service with no bodies about: every query finds nothing and every blow lands on
 // nothing. A test's fake derives from it and answers only what its case needs.
 #include "game/core/reach/strike_services.h"
+#include "game/records/melee_strikes.h"
 
 namespace mf::game {
 
@@ -26,6 +27,7 @@ struct QuietStrikes : CreatureStrikes {
     void chill(uint64_t, uint64_t) override {}
     void shove_bodies(const ShoveOf&) override {}
     void punch(const FistBlow&) override {}
+    MeleeStrike melee(const MeleeBlow&, glm::vec3, glm::vec3, glm::vec3, bool) override { return {}; }
 
 protected:
     ~QuietStrikes() = default;

@@ -5,6 +5,8 @@
 #include "game/actions/hand_actions.h"
 #include "game/core/input.h"
 #include "game/core/reach/hand_reaches.h"
+#include "game/core/reach/kill_reach.h"
+#include "game/core/reach/player_defence.h"
 #include "game/core/stage.h"
 #include "game/game.h"
 #include "game/tick_rows.h"
@@ -18,6 +20,9 @@ struct StageHands {
     HandWork hands;
     StageHands(Game& g, world::World& w) : stage(g, w, input), hands(hand_work(g.hands, stage.tick())) {}
     const HandWork& work() const { return hands; }
+    // Where the stage rewards a kill, and the player's side of the creatures' blows.
+    KillReach& kills() { return stage.tick().hand_reaches.kills; }
+    PlayerDefence& defence() { return stage.tick().defence; }
     // One tick of the paired finish under way, and its end at once.
     void finish_step() {
         const HandReaches& r = stage.tick().hand_reaches;

@@ -151,6 +151,93 @@ TEST(FrameFront, ChunksWhollyBehindTheNearGroundsDepthAreNotDrawn) {
     }
 }
 
+// The terrain ranges a frame keeps are the ones a fresh frame cuts, frame after frame, as the land
+// depth is drawn again, a chunk's mesh is uploaded again and the eye moves; while none of that
+// happens they are taken again. Behind the ridge of ChunksWhollyBehindTheNearGroundsDepthAreNotDrawn
+// a chunk's faces toward the eye come in two slices: a low one the ridge hides and a high one.
+TEST(FrameFront, KeptTerrainRangesAreThoseOfAFreshFrame) {
+    const Box3 low{{48, 62, 6}, {49, 70, 18}}, high{{48, 90, 6}, {49, 100, 18}};
+    auto behind = [&](uint64_t generation, const Box3& first) {
+        ChunkGpu c = resident(2, 0, 60, 110);
+        c.generation = generation;
+        c.face_starts = {0, 20, 20, 20, 20, 20, 20};
+        c.face_slices[0] = {{48, 0}, {49, 10}};
+        c.slice_boxes[0] = {first, high};
+        return c;
+    };
+    using Spans = std::vector<std::pair<uint32_t, uint32_t>>;
+    struct Step {
+        const char* what;
+        float ridge;       // the ridge's top
+        uint64_t mesh;     // the chunk behind it: its generation, its low slice raised from 3 on
+        float eye = 0.0f;  // the eye raised by
+        bool kept;         // its ranges taken again
+        Spans drawn;       // of the chunk behind the ridge
+    };
+    const Step steps[] = {
+        {"the first frame", 76.0f, 1, 0.0f, false, {{10, 30}}},
+        {"the same frame", 76.0f, 1, 0.0f, true, {{10, 30}}},
+        {"the ridge lowered", 70.0f, 1, 0.0f, false, {{0, 30}}},
+        {"the ridge raised again", 76.0f, 1, 0.0f, false, {{10, 30}}},
+        {"the mesh uploaded again", 76.0f, 3, 0.0f, false, {{0, 30}}},
+        {"the eye raised", 76.0f, 3, 0.25f, false, {{0, 30}}},
+        {"the same frame", 76.0f, 3, 0.25f, true, {{0, 30}}},
+    };
+    for (const bool floors : {false, true}) {
+        // Every chunk uploaded once, each upload with a generation of its own.
+        Chunks chunks;
+        uint64_t uploads = 10;
+        for (int32_t cz = -1; cz <= 1; ++cz)
+            for (int32_t cx = -1; cx <= 1; ++cx) {
+                chunks[{cx, cz}] = resident(cx, cz, 60, 70);
+                chunks[{cx, cz}].generation = ++uploads;
+            }
+        FrameSettings set = settings();
+        set.hide_floors = floors;
+        LandDepthCache land;
+        KeptTerrainRanges kept;
+        FrameHistory keeping;
+        keeping.land = &land;
+        keeping.terrain = &kept;
+        for (const Step& step : steps) {
+            if (chunks[{1, 0}].opaque_tops[0] != step.ridge) {
+                chunks[{1, 0}] = resident(1, 0, 60, step.ridge);
+                chunks[{1, 0}].opaque_tops.fill(step.ridge);
+                chunks[{1, 0}].generation = ++uploads;
+            }
+            const ChunkGpu& was = chunks[{2, 0}];
+            if (was.generation != step.mesh) chunks[{2, 0}] = behind(step.mesh, step.mesh >= 3 ? high : low);
+            SceneInput s = scene();
+            s.eye.y += step.eye;
+            s.target.y += step.eye;
+            const uint64_t before = kept.worked_out;
+            const FrameData d = build_frame(s, set, chunks, keeping);
+            const FrameData fresh = build_frame(s, set, chunks, {});
+            const std::string what = std::string(step.what) + (floors ? " with floors" : "");
+            EXPECT_EQ(kept.worked_out == before, step.kept) << what;
+            ASSERT_EQ(d.draws.terrain.size(), fresh.draws.terrain.size()) << what;
+            bool found = false;
+            for (size_t i = 0; i < d.draws.terrain.size(); ++i) {
+                const FaceDraw &a = d.draws.terrain[i], &b = fresh.draws.terrain[i];
+                EXPECT_EQ(a.chunk, b.chunk) << what;
+                ASSERT_EQ(a.ranges.count, b.ranges.count) << what;
+                for (uint32_t r = 0; r < a.ranges.count; ++r) {
+                    EXPECT_EQ(a.ranges.ranges[r].first, b.ranges.ranges[r].first) << what;
+                    EXPECT_EQ(a.ranges.ranges[r].count, b.ranges.ranges[r].count) << what;
+                }
+                if (a.chunk != &chunks[{2, 0}]) continue;
+                found = true;
+                Spans got;
+                for (uint32_t r = 0; r < a.ranges.count; ++r)
+                    got.emplace_back(a.ranges.ranges[r].first,
+                                     a.ranges.ranges[r].first + a.ranges.ranges[r].count);
+                EXPECT_EQ(got, step.drawn) << what;
+            }
+            EXPECT_TRUE(found) << what;
+        }
+    }
+}
+
 // The far pass looks from the player's footprint, the front end from the eye: it takes the front
 // end's ground squares only when both stand in the same chunk with the same cover, else makes its own.
 TEST(FrameFront, TheFarPassTakesTheFrontEndsGroundOnlyFromTheSameChunkAndCover) {

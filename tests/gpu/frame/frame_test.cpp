@@ -652,6 +652,107 @@ TEST(FrameOccluders, FacesUnderTheNearGroundsHorizonAreLeftOut) {
     EXPECT_EQ(split.ranges[split.count - 1].first + split.ranges[split.count - 1].count, 10 * n);
 }
 
+// Kept terrain ranges answer as a fresh cut after any of their inputs changes, and are taken
+// again only while none does: the same ridge and wall over the chunk of
+// FacesUnderTheNearGroundsHorizonAreLeftOut.
+TEST(FrameOccluders, KeptTerrainRangesAnswerAsAFreshCutWhateverChanged) {
+    const RidgeHorizon ridge;
+    WallAhead wall;
+    wall.land.drawing = 1;  // the first drawing of a process, against no depth at all
+    LandDepth open = empty_land_depth(wall.view_projection, wall.eye, 256, 144);
+    open.drawing = 2;  // the wall gone: what it hid shows
+    LandDepth unnamed = wall.land;
+    unnamed.drawing = 0;
+    ChunkGpu chunk;
+    chunk.generation = 5;
+    chunk.face_starts = {0, 60, 60, 60, 60, 60, 60};
+    chunk.face_slices[0] = {{0, 0}, {1, 30}, {2, 40}, {3, 50}};
+    chunk.slice_boxes[0] = {{{192, 60, 24}, {216, 77, 48}},
+                            {{210, 60, 40}, {216, 78, 48}},
+                            {{192, 60, 24}, {216, 70, 48}},
+                            wall.behind};
+    chunk.slice_groups.groups[0] = {{0, {{192, 60, 24}, {200, 72, 30}}},
+                                    {10, {{192, 60, 24}, {200, 73, 30}}},
+                                    {20, {{210, 60, 40}, {216, 77, 48}}},
+                                    {30, {{210, 60, 40}, {216, 78, 48}}}};
+    chunk.slice_groups.slice_first[0] = {0, 3, 4, 4, 4};
+    // The same mesh uploaded again, its last slice now before the wall.
+    ChunkGpu again = chunk;
+    again.generation = 6;
+    again.slice_boxes[0][3] = wall.before;
+    // The ridge's horizon a little lower over every bin, from another eye, or with another top.
+    auto lower = std::make_shared<std::array<float, far_horizon_bins>>(*ridge.bins);
+    for (float& b : *lower)
+        b -= 0.02f;
+    FarHorizonView lowered = ridge.view, moved = ridge.view, topped = ridge.view;
+    lowered.bins = lower.get();
+    moved.eye[1] += 3.0f;
+    topped.top = 0.2f;
+    auto whole = [](uint32_t first, uint32_t end) {
+        FaceRanges r;
+        r.ranges[r.count++] = {first, end - first};
+        return r;
+    };
+    struct Step {
+        const char* what;
+        const ChunkGpu& chunk;
+        const LandDepth& land;
+        const FarHorizonView* view;
+        FaceRanges ranges;
+        bool kept;  // answered from what was kept
+    };
+    const Step steps[] = {
+        {"the first ask", chunk, wall.land, &ridge.view, whole(0, 70), false},
+        {"the same again", chunk, wall.land, &ridge.view, whole(0, 70), true},
+        {"the wall gone", chunk, open, &ridge.view, whole(0, 70), false},
+        {"the wall back", chunk, wall.land, &ridge.view, whole(0, 70), false},
+        {"the mesh uploaded again", again, wall.land, &ridge.view, whole(0, 70), false},
+        {"the old mesh", chunk, wall.land, &ridge.view, whole(0, 70), false},
+        {"other ranges", chunk, wall.land, &ridge.view, whole(5, 45), false},
+        {"the horizon lower", chunk, wall.land, &lowered, whole(5, 45), false},
+        {"the horizon's eye moved", chunk, wall.land, &moved, whole(5, 45), false},
+        {"the horizon's top", chunk, wall.land, &topped, whole(5, 45), false},
+        {"no horizon", chunk, wall.land, nullptr, whole(5, 45), false},
+        {"no horizon again", chunk, wall.land, nullptr, whole(5, 45), true},
+        {"no land", chunk, LandDepth{}, nullptr, whole(5, 45), false},
+        {"no land again", chunk, LandDepth{}, nullptr, whole(5, 45), true},
+        {"the wall after no land", chunk, wall.land, nullptr, whole(5, 45), false},
+        {"a depth without a drawing", chunk, unnamed, nullptr, whole(5, 45), false},
+        {"it again", chunk, unnamed, nullptr, whole(5, 45), false},
+    };
+    KeptTerrainRanges kept;
+    std::vector<std::pair<uint32_t, uint32_t>> seen;
+    for (const Step& step : steps) {
+        const uint64_t before = kept.worked_out;
+        const FaceRanges got = kept_ranges_past_land(kept, step.ranges, step.chunk, step.land, step.view);
+        const FaceRanges want = ranges_past_land(step.ranges, step.chunk, step.land, step.view);
+        ASSERT_EQ(got.count, want.count) << step.what;
+        for (uint32_t i = 0; i < got.count; ++i) {
+            EXPECT_EQ(got.ranges[i].first, want.ranges[i].first) << step.what;
+            EXPECT_EQ(got.ranges[i].count, want.ranges[i].count) << step.what;
+        }
+        EXPECT_EQ(kept.worked_out == before, step.kept) << step.what;
+        end_kept_ranges_frame(kept);
+        seen.emplace_back(want.count, want.count > 0 ? want.ranges[want.count - 1].first : 0);
+    }
+    // The steps' inputs do differ in what they leave: the wall hides slice 3 (50..60), and the
+    // mesh uploaded again shows it.
+    EXPECT_EQ(seen[1], std::pair(3u, 60u));
+    EXPECT_EQ(seen[2], std::pair(3u, 50u));
+    EXPECT_EQ(seen[4], std::pair(3u, 50u));
+
+    // A frame that does not ask for a chunk forgets it; a chunk with no generation is never kept.
+    kept_ranges_past_land(kept, whole(0, 70), chunk, wall.land, &ridge.view);
+    end_kept_ranges_frame(kept);
+    end_kept_ranges_frame(kept);
+    EXPECT_TRUE(kept.chunks.empty());
+    ChunkGpu unnumbered = chunk;
+    unnumbered.generation = 0;
+    for (int i = 0; i < 2; ++i)
+        kept_ranges_past_land(kept, whole(0, 70), unnumbered, wall.land, &ridge.view);
+    EXPECT_TRUE(kept.chunks.empty());
+}
+
 // A chunk the ridge does not hide as a whole keeps the horizon of its turn for its faces, its bins
 // its own (the walk's are gone once it ends); with the floors' switch off it keeps none.
 TEST(FrameOccluders, ChunksInSightKeepTheHorizonOfTheirTurn) {

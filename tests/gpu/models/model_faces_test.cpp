@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "gpu/models/model_geometry.h"
+#include "models/shapes.h"
 #include "world/core/switches.h"
+#include "world/trees/tree_models.h"
 
 namespace mf::gpu {
 namespace {
@@ -94,21 +96,127 @@ TEST(ModelFaces, ABoxSortsIntoItsSixFaceDirections) {
         EXPECT_EQ(box.faces.ranges[r].tilt, 0.0f);
     }
     // A box standing on the origin reaches below the foot's clearance: its faces go to the lower
-    // six; a slanted triangle goes to the rest.
+    // six. A slanted triangle clear of the foot goes to the slanted range of the direction nearest
+    // its normal (here (-1, 1, 0) exactly), one reaching below the clearance to the rest.
     models::OrganicShape low = box_shape({-1.0f, 0.0f, -1.0f}, {1.0f, 2.0f, 1.0f});
-    const uint32_t k = uint32_t(low.vertices.size());
-    low.vertices.push_back(tree_vertex({0, 5, 0}, {1, 1, 0}));
-    low.vertices.push_back(tree_vertex({1, 6, 0}, {1, 1, 0}));
-    low.vertices.push_back(tree_vertex({1, 6, 1}, {1, 1, 0}));
-    low.indices.insert(low.indices.end(), {k, k + 2, k + 1});
+    for (const float y : {5.0f, 1.5f}) {
+        const uint32_t k = uint32_t(low.vertices.size());
+        low.vertices.push_back(tree_vertex({0, y, 0}, {-1, 1, 0}));
+        low.vertices.push_back(tree_vertex({1, y + 1, 0}, {-1, 1, 0}));
+        low.vertices.push_back(tree_vertex({1, y + 1, 1}, {-1, 1, 0}));
+        low.indices.insert(low.indices.end(), {k, k + 2, k + 1});
+    }
     const Packed p = sorted(low);
     // Only the top face, at 2, stands clear.
     for (uint8_t d = 0; d < 6; ++d) {
         EXPECT_EQ(corners_facing(p.faces, d, false), d == 2 ? 6u : 0u) << int(d);
         EXPECT_EQ(corners_facing(p.faces, d, true), d == 2 ? 0u : 6u) << int(d);
     }
+    ASSERT_GE(p.faces.ranges.size(), 2u);
+    const FaceRange& slanted = p.faces.ranges[p.faces.ranges.size() - 2];
+    EXPECT_EQ(slanted.direction, kSlanted);
+    EXPECT_EQ(slanted.index_count, 3u);
+    EXPECT_NEAR(slanted.normal[0], -std::sqrt(0.5f), 1e-6f);
+    EXPECT_NEAR(slanted.normal[1], std::sqrt(0.5f), 1e-6f);
+    EXPECT_EQ(slanted.normal[2], 0.0f);
+    // Every corner lies 5 / sqrt 2 along it; the face turns nowhere from it.
+    EXPECT_NEAR(slanted.along, 5.0f * std::sqrt(0.5f), 1e-5f);
+    EXPECT_NEAR(slanted.tilt, 0.0f, 1e-3f);
+    EXPECT_EQ(slanted.min, (std::array<float, 3>{0, 5, 0}));
+    EXPECT_EQ(slanted.max, (std::array<float, 3>{1, 6, 1}));
     EXPECT_EQ(corners_facing(p.faces, kNoDirection, false), 3u);
     EXPECT_EQ(p.faces.ranges.back().direction, kNoDirection);
+}
+
+// A box turned off the axes in its own space (30 degrees about y, then 20 about x) clear of the
+// foot: its faces go to six slanted ranges. From every eye around it, near and far, a range left
+// out holds only faces turned from the eye, and from far behind a face its range is left out.
+TEST(ModelFaces, SlantedRangesTurnAwayOnlyWhenEveryFaceDoes) {
+    const glm::mat3 turn = glm::mat3(glm::rotate(glm::mat4(1.0f), 0.349f, glm::vec3(1.0f, 0.0f, 0.0f)) *
+                                     glm::rotate(glm::mat4(1.0f), 0.524f, glm::vec3(0.0f, 1.0f, 0.0f)));
+    const glm::vec3 centre(0.0f, 5.0f, 0.0f);
+    models::OrganicShape s = box_shape({-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f});
+    for (models::ShapeVertex& v : s.vertices) {
+        const glm::vec3 p = turn * glm::vec3(v.position[0], v.position[1], v.position[2]) + centre;
+        const glm::vec3 n = turn * glm::vec3(v.normal[0], v.normal[1], v.normal[2]);
+        v.position = {p.x, p.y, p.z};
+        v.normal = {n.x, n.y, n.z};
+    }
+    const Packed box = sorted(s);
+    ASSERT_EQ(box.faces.ranges.size(), 6u);
+    for (const FaceRange& f : box.faces.ranges) {
+        EXPECT_EQ(f.direction, kSlanted);
+        EXPECT_EQ(f.index_count, 6u);
+    }
+    // The face normals of the cube's faces in the order box_shape lists them: +x, -x, +y, -y, +z, -z.
+    const std::array<glm::vec3, 6> normals{turn * glm::vec3(1, 0, 0), turn * glm::vec3(-1, 0, 0),
+                                           turn * glm::vec3(0, 1, 0), turn * glm::vec3(0, -1, 0),
+                                           turn * glm::vec3(0, 0, 1), turn * glm::vec3(0, 0, -1)};
+    auto range_of = [&](const glm::vec3& n) {
+        for (size_t r = 0; r < box.faces.ranges.size(); ++r) {
+            const FaceRange& f = box.faces.ranges[r];
+            const std::array<float, 3> a = model_vertex_place(box.vertices[box.indices[f.first_index]]),
+                                       b = model_vertex_place(box.vertices[box.indices[f.first_index + 1]]),
+                                       c = model_vertex_place(box.vertices[box.indices[f.first_index + 2]]);
+            const glm::vec3 pa(a[0], a[1], a[2]), pb(b[0], b[1], b[2]), pc(c[0], c[1], c[2]);
+            if (glm::dot(glm::normalize(glm::cross(pb - pa, pc - pa)), n) > 0.99f) return r;
+        }
+        return size_t(99);
+    };
+    FaceMotion swaying;
+    swaying.sway_slope = 0.06f * std::sqrt(2.0f);
+    const glm::mat4 placed = glm::translate(glm::mat4(1.0f), glm::vec3(12.0f, 60.0f, -7.0f));
+    for (const FaceMotion& motion : {FaceMotion{}, swaying})
+        for (const float distance : {2.5f, 6.0f, 40.0f})
+            for (int i = 0; i < 12; ++i)
+                for (int j = -2; j <= 2; ++j) {
+                    const float a = 0.5236f * float(i), b = 0.6f * float(j);
+                    const glm::vec3 at = centre + distance * glm::vec3(std::cos(b) * std::cos(a), std::sin(b),
+                                                                       std::cos(b) * std::sin(a));
+                    const glm::vec3 eye = glm::vec3(placed * glm::vec4(at, 1.0f));
+                    const uint64_t turned = ranges_turned_away(box.faces, placed, motion, eye, 0.0f);
+                    for (size_t r = 0; r < box.faces.ranges.size(); ++r) {
+                        if (!((turned >> r) & 1u)) continue;
+                        const FaceRange& f = box.faces.ranges[r];
+                        for (uint32_t t = 0; t < f.index_count; t += 3) {
+                            glm::vec3 p[3];
+                            for (uint32_t c = 0; c < 3; ++c) {
+                                const std::array<float, 3> q =
+                                    model_vertex_place(box.vertices[box.indices[f.first_index + t + c]]);
+                                p[c] = glm::vec3(q[0], q[1], q[2]);
+                            }
+                            EXPECT_LT(glm::dot(glm::cross(p[1] - p[0], p[2] - p[0]), at - p[0]), 0.0f)
+                                << "range " << r << " from " << at.x << " " << at.y << " " << at.z;
+                        }
+                    }
+                }
+    // A face without tilt, seen still from close by: 5 cm behind its plane it is left out, 5 cm in
+    // front of it it is not.
+    {
+        models::OrganicShape one;
+        for (const std::array<float, 3>& c : {std::array<float, 3>{0, 5, 0}, {1, 6, 1}, {1, 6, 0}})
+            one.vertices.push_back(tree_vertex(c, {-1, 1, 0}));
+        one.indices = {0, 1, 2};
+        const Packed face = sorted(one);
+        ASSERT_EQ(face.faces.ranges.size(), 1u);
+        const glm::vec3 middle(2.0f / 3.0f, 17.0f / 3.0f, 1.0f / 3.0f),
+            n(-std::sqrt(0.5f), std::sqrt(0.5f), 0.0f);
+        const glm::mat4 identity(1.0f);
+        EXPECT_EQ(ranges_turned_away(face.faces, identity, FaceMotion{}, middle - 0.05f * n, 0.0f), 1u);
+        EXPECT_EQ(ranges_turned_away(face.faces, identity, FaceMotion{}, middle + 0.05f * n, 0.0f), 0u);
+    }
+    // Far behind each face, still or swaying, its range is left out and the opposite face's is not.
+    for (const FaceMotion& motion : {FaceMotion{}, swaying})
+        for (size_t d = 0; d < 6; ++d) {
+            SCOPED_TRACE(d);
+            const size_t r = range_of(normals[d]), opposite = range_of(normals[d ^ 1u]);
+            ASSERT_LT(r, 6u);
+            ASSERT_LT(opposite, 6u);
+            const glm::vec3 eye = glm::vec3(placed * glm::vec4(centre - 40.0f * normals[d], 1.0f));
+            const uint64_t turned = ranges_turned_away(box.faces, placed, motion, eye, 0.0f);
+            EXPECT_TRUE((turned >> r) & 1u);
+            EXPECT_FALSE((turned >> opposite) & 1u);
+        }
 }
 
 // Eye positions around the test box and what they leave out of it, the box drawn by `model` with
@@ -643,7 +751,102 @@ TEST(ModelFaces, PackedShapesDrawTheSameTrianglesEachOnceWithTheSameWinding) {
         at += f.index_count;
     }
     EXPECT_EQ(at, image->ranges[1].index_count);
-    EXPECT_EQ(corners_facing(*faces, kNoDirection, false), 8u * 3u);
+    EXPECT_EQ(corners_facing(*faces, kSlanted, false), 8u * 3u);
+}
+
+// The tree levels (the upper tree on tree pages with its root as level faces) are packed sorted
+// by face direction, and a range left out of a draw holds no triangle whose front the eye sees:
+// each built level shape, placed and turned as a far tree, swaying in the wind on a flat world or
+// bending on a round one, seen from around it near and far. Enough is left out to matter.
+TEST(ModelFaces, TreeLevelsLeaveOutOnlyFacesTurnedFromTheEye) {
+    if (!world::tree_detail_enabled()) GTEST_SKIP() << "tree pages are not marked with the detail off";
+    const std::vector<models::OrganicShape>& shapes = models::shape_atlas().shapes;
+    auto image = pack_model_geometry(shapes);
+    ASSERT_TRUE(image.has_value()) << image.error().chain();
+    std::vector<ModelVertex> vertices(image->index_offset / sizeof(ModelVertex));
+    std::memcpy(vertices.data(), image->bytes.data(), image->index_offset);
+    auto index_at = [&](uint64_t k) {
+        uint32_t i = 0;
+        std::memcpy(&i, image->bytes.data() + image->index_offset + k * image->index_bytes,
+                    image->index_bytes);
+        return i;
+    };
+    const glm::vec3 base(40.0f, 64.0f, -30.0f);
+    const glm::mat4 placed = glm::translate(glm::mat4(1.0f), base);
+    const std::array<glm::mat4, 2> models{
+        placed, glm::scale(glm::rotate(placed, 0.6f, glm::vec3(0.0f, 1.0f, 0.0f)), glm::vec3(1.25f))};
+    std::vector<glm::vec3> eyes;
+    for (const float distance : {7.0f, 25.0f, 90.0f})
+        for (int k = 0; k < 8; ++k)
+            for (const float height : {1.7f, 12.0f}) {
+                const float a = 0.785f * float(k) + 0.3f;
+                eyes.push_back(base + glm::vec3(distance * std::cos(a), height, distance * std::sin(a)));
+            }
+    // The sway pushes a vertex by 0.06 × the sway × its height in the shape along a direction of
+    // the wind's phase (x and z each within ±1).
+    struct Motion {
+        float sway = 0.0f;
+        glm::vec2 wind{0.0f};
+        float k = 0.0f;
+    };
+    const Motion motions[] = {
+        {}, {1.0f, {1.0f, -1.0f}}, {1.0f, {-0.7f, 1.0f}}, {0.0f, {}, 2e-4f}, {0.5f, {1.0f, 1.0f}, 2e-4f}};
+    size_t levels = 0;
+    uint64_t left_out = 0, drawn = 0;
+    for (size_t n = 1; n <= shapes.size(); ++n) {
+        if (!world::tree_level_root(uint16_t(n))) continue;
+        ++levels;
+        SCOPED_TRACE("shape " + std::to_string(n));
+        const ShapeFaces* faces = faces_of(*image, uint32_t(n));
+        ASSERT_NE(faces, nullptr);
+        ASSERT_TRUE(faces->sorted);
+        // Every range has a bit in a draw's mask (the foot's pieces go 2 × 2 where 3 × 3 would
+        // overflow it), and no slanted face turns more than 28 degrees from its range's direction.
+        EXPECT_LE(faces->ranges.size(), kMostFaceRanges);
+        for (const FaceRange& f : faces->ranges)
+            if (f.direction == kSlanted) EXPECT_LT(f.tilt, 0.47f);
+        const ShapeRange& range = image->ranges[n];
+        for (const glm::mat4& model : models)
+            for (const Motion& m : motions) {
+                FaceMotion motion;
+                motion.sway_slope = 0.06f * m.sway * std::sqrt(2.0f);
+                for (const glm::vec3& eye : eyes) {
+                    const uint64_t turned = ranges_turned_away(*faces, model, motion, eye, m.k);
+                    for (size_t r = 0; r < faces->ranges.size(); ++r) {
+                        const FaceRange& f = faces->ranges[r];
+                        if (!((turned >> r) & 1u)) {
+                            drawn += f.index_count;
+                            continue;
+                        }
+                        left_out += f.index_count;
+                        for (uint32_t t = 0; t < f.index_count; t += 3) {
+                            glm::dvec3 p[3];
+                            for (uint32_t c = 0; c < 3; ++c) {
+                                const uint32_t k =
+                                    index_at(uint64_t(range.first_index) + f.first_index + t + c);
+                                const std::array<float, 3> own =
+                                    model_vertex_place(vertices[size_t(range.vertex_offset) + k]);
+                                glm::vec3 w = glm::vec3(model * glm::vec4(own[0], own[1], own[2], 1.0f));
+                                const float push = 0.06f * m.sway * std::max(own[1], 0.0f);
+                                w += glm::vec3(m.wind.x, 0.0f, m.wind.y) * push;
+                                const glm::vec2 d(w.x - eye.x, w.z - eye.z);
+                                w.y -= m.k * glm::dot(d, d);
+                                p[c] = w;
+                            }
+                            const double toward =
+                                glm::dot(glm::cross(p[1] - p[0], p[2] - p[0]), glm::dvec3(eye) - p[0]);
+                            ASSERT_LE(toward, 0.0) << "range " << r << ", triangle " << t / 3 << ", eye "
+                                                   << eye.x << " " << eye.y << " " << eye.z;
+                        }
+                    }
+                }
+            }
+    }
+    EXPECT_GT(levels, 0u);
+    // Seen from around it a closed shape turns nearly half its faces away; through the margins for
+    // motion, the tilt of the faces about their range's direction and the faces near the foot,
+    // more than a fifth is left out.
+    EXPECT_GT(left_out * 5, drawn + left_out) << left_out << " corners left out, " << drawn << " drawn";
 }
 
 // A part drops its back faces only on a closed shape, on the tree-page path or the animated-page

@@ -49,7 +49,7 @@ void advance_throw(HandsState& hands, const Player& player, Events& events, Pack
 // Whether the item swings as a melee weapon (Sword, Hatchet, Warhammer, Spear, arsenal but bows).
 bool is_melee_weapon(Slot item);
 // The attack input of a tick: chooses the kind, then starts it or queues it; the queued swing
-// starts once the running one allows (the melee step, game/melee.h). `speed` is the avatar's
+// starts once the running one allows (the melee step, hand_actions.h). `speed` is the avatar's
 // ground speed (a sprinting swing dashes).
 void attack_step(HandsState& hands, Player& player, Events& events, Slot held, glm::vec3 hand, float speed,
                  const FrameInput& input);

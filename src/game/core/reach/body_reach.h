@@ -1,8 +1,8 @@
 #pragma once
 // What the hands ask of the player's body and of the beasts within their own steps: the look as
-// the avatar holds it, the avatar's gesture, flash and ease; the wild catch and the beasts standing
-// where a block would go; the partner of a paired finish; and what the weapons and the
-// surroundings answer of the held thing (the eye, the melee swing, a belt rock). Each is answered
+// the avatar holds it, the avatar's gesture, flash and ease, the quicksand's hold; the wild catch
+// and the beasts standing where a block would go; the partner of a paired finish; and what the
+// weapons and the surroundings answer of the held thing (the eye, a belt rock). Each is answered
 // on the spot: the next step of the same stage reads what it changed.
 #include <cstdint>
 #include <glm/vec3.hpp>
@@ -28,6 +28,8 @@ struct BodyReach {
     virtual float& near_wall() = 0;
     // The body eases into the finish's pose.
     virtual void ease_in_finish() = 0;
+    // The point quicksand holds the body at while it does.
+    virtual std::optional<glm::vec3> quicksand_anchor() = 0;
 
 protected:
     ~BodyReach() = default;
@@ -67,8 +69,6 @@ struct ArmsReach {
     // The eye the reach of the held thing is measured from, as the weapon in hand damps the walk's
     // bob (the weapons').
     virtual glm::vec3 eye() = 0;
-    // One step of the melee swing under way (the weapons').
-    virtual void melee_step() = 0;
     // The touch of a belt rock, `use_held` when the mining wish holds (the surroundings').
     virtual void touch_asteroid(bool use_held) = 0;
 

@@ -21,6 +21,8 @@ namespace mf::game {
 struct BodyAim;
 struct DestructionState;
 struct FistBlow;
+struct MeleeBlow;
+struct MeleeStrike;
 struct Pockets;
 
 // The creature of the creature list a shot or an arrow meets first on a segment: its id, the
@@ -133,6 +135,11 @@ struct CreatureStrikes {
     // A bare-fist punch's strike on the beasts, creatures and remains in front of the player, each
     // kill rewarded as it falls.
     virtual void punch(const FistBlow& blow) = 0;
+    // A melee blow's strike on the beasts, creatures and remains in its arc from `from`, each kill
+    // rewarded as it falls; a cutting kill takes off the limb the view from `eye` along `look`
+    // meets, and a killing blow on a beast opens a finish instead when `finish_on_kill`.
+    virtual MeleeStrike melee(const MeleeBlow& blow, glm::vec3 from, glm::vec3 eye, glm::vec3 look,
+                              bool finish_on_kill) = 0;
 
 protected:
     ~CreatureStrikes() = default;

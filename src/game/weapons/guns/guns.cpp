@@ -333,12 +333,6 @@ float gun_zoom_scale(const Player& player, Slot held, float gun_aim) {
     return 1.0f / (1.0f + base::smooth01(gun_aim) * (std::max(gun->zoom, 1.0f) - 1.0f));
 }
 
-float climb_eye_dip(float rise, uint8_t kind, float time) {
-    const float duration = kind == 0 ? (rise > 1.5f ? 0.49f : 0.24f) : kind == 1 ? 0.72f : 0.86f;
-    const float depth = rise > 1.5f ? 0.19f : 0.07f;
-    return std::sin(std::min(time / duration, 1.0f) * base::kPi) * depth;
-}
-
 glm::vec3 eye_position(const Player& player, const WeaponsState& weapons, const GunCarry& carry,
                        float climb_dip) {
     float bob = std::sin(4.0f * base::kPi * carry.gait_phase) * 0.023f * carry.gait_weight *
@@ -464,6 +458,14 @@ bool pack_gun(Pockets& pack, const GunSpec& gun, Slot item) {
     const Slot ammo = gun_ammo_item(gun);
     if (ammo != kEmptyHand && add_to_pack(with_ammo, ammo, rounds, 0, kPackSlots) == 0) pack = with_ammo;
     return true;
+}
+
+GunGiven give_gun(Pockets& pack, GameMode mode, Slot item) {
+    const GunSpec* gun = gun_spec(item);
+    if (!gun) return {translate_key("chat.gun.not_firearm"), true};
+    if (mode == GameMode::Normal && !pack_gun(pack, *gun, item))
+        return {translate_key("chat.gun.pack_full"), true};
+    return {gun_given_line(*gun, item), false};
 }
 
 std::string gun_given_line(const GunSpec& gun_row, Slot item) {

@@ -16,6 +16,7 @@
 #include "game/core/gun_carry.h"
 #include "game/records/items/pockets.h"
 #include "game/records/items/slot.h"
+#include "game/records/saved/player_values.h"
 #include "game/weapons/guns/reload.h"
 #include "models/held/held_gear.h"
 
@@ -36,8 +37,6 @@ models::GunGeometry gun_geometry(const GunSpec& gun);
 const GunSpec* held_gun(const Player& player, Slot held);
 // The field of view divides by this: 1 / (1 + smoothstep(aim) × (max(zoom, 1) − 1)).
 float gun_zoom_scale(const Player& player, Slot held, float gun_aim);
-// How far a climb lowers the eye: `rise` the climb's height, `kind` and `time` the avatar's.
-float climb_eye_dip(float rise, uint8_t kind, float time);
 // The player's eye: the feet plus the eye height and the walk bob (damped by an aimed gun or
 // energy weapon), less the dip of a climb.
 glm::vec3 eye_position(const Player& player, const WeaponsState& weapons, const GunCarry& carry,
@@ -93,6 +92,14 @@ std::optional<ReloadPose> reload_progress(const GunState& state, const GunSpec& 
 bool pack_gun(Pockets& pack, const GunSpec& gun, Slot item);
 // The reply to a "/gun" request that gave `item`: its name, family, magazine and fire modes.
 std::string gun_given_line(const GunSpec& gun, Slot item);
+// The weapons' side of the "/gun" request for `item`: a refusal when it is no firearm or, in the
+// Normal mode, when the gun does not fit `pack` (the pack in use; `pack_gun` fills it), else the
+// reply line and the gun goes into the selected bar slot (the items' `set_bar_slot`).
+struct GunGiven {
+    std::string line;
+    bool refused = false;
+};
+GunGiven give_gun(Pockets& pack, GameMode mode, Slot item);
 
 // One step of the firearm in hand with the frame's trigger keys (`present` false when the gun does
 // not get them): equip, aim, spread, clocks, fire mode, magazine and reload, the trigger and the

@@ -1,4 +1,4 @@
-#include "game/weapons/melee.h"
+#include "game/actions/blows/melee.h"
 
 #include <algorithm>
 #include <array>

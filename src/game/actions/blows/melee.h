@@ -1,9 +1,8 @@
 #pragma once
 // The melee weapons' numbers: the swing table, each weapon's speed, damage, reach and stagger, the
 // numbers of one strike; the clock of the swing under way, which says when it sounds, when it
-// strikes and when it ends or chains; and the swing's tick on its record. (The hands keep the
-// record and start swings, and what the strike meets is the creatures': the assembly's
-// `melee_step` hands them over.)
+// strikes and when it ends or chains; and the swing's tick on the hands' record. What the strike
+// meets is the creatures' (the hands' `melee_step` asks them).
 #include <cstdint>
 #include <functional>
 #include <glm/vec2.hpp>
