@@ -1,5 +1,6 @@
 #pragma once
 // Seeded hashing shared by every generator and cache key.
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -32,10 +33,19 @@ constexpr uint64_t lattice_key(uint64_t seed, int32_t x, int32_t z) {
 }
 
 // splitmix64 of the lattice key: the full 64 bits.
-constexpr uint64_t hash64(uint64_t seed, int32_t x, int32_t z) { return splitmix64(lattice_key(seed, x, z)); }
+constexpr uint64_t hash64(uint64_t seed, int32_t x, int32_t z) {
+    return splitmix64(lattice_key(seed, x, z));
+}
 
 // A uniform float in [0, 1) from the top 24 bits of a 64-bit hash.
-constexpr float unit_float(uint64_t h) { return static_cast<float>(h >> 40) * 5.9604645e-8f; }
+constexpr float unit_float(uint64_t h) {
+    return static_cast<float>(h >> 40) * 5.9604645e-8f;
+}
+
+// The same of h rotated left by r: one hash gives several fractions, one a rotation.
+constexpr float rotated_unit_float(uint64_t h, int r) {
+    return unit_float(std::rotl(h, r));
+}
 
 constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ull;
 constexpr uint64_t kFnvPrime = 0x100000001b3ull;

@@ -22,19 +22,6 @@
 namespace mf::diag {
 namespace {
 
-std::string_view access_kind(platform::FaultAccess access) {
-    switch (access) {
-        case platform::FaultAccess::Read:
-            return "reading";
-        case platform::FaultAccess::Write:
-            return "writing";
-        case platform::FaultAccess::Execute:
-            return "executing";
-        default:
-            return "accessing";
-    }
-}
-
 void write_frame_lines(std::string_view title, const uintptr_t* frames, int count) {
     CrashLineBuffer head;
     head.append(title);
@@ -163,7 +150,7 @@ void log_exception(const platform::FaultInfo& info) {
     text.format(" (signal {}) at ", info.signal);
     write_code_location(text, info.pc);
     if (info.signal == SIGSEGV || info.signal == SIGBUS) {
-        text.format(" while {} 0x{:X}", access_kind(info.access), info.address);
+        text.format(" while {} 0x{:X}", platform::fault_access_text(info.access), info.address);
     }
     text.format(" (thread {})", info.thread);
     write_crash_line(text.view());

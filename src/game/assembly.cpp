@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "base/num.h"
-#include "game/actions/blows/swings.h"
 #include "game/actions/blows/thrown_items.h"
-#include "game/actions/mining/block_items.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/fall/fallen.h"
@@ -22,7 +20,6 @@
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/spacecraft/flight/rocket_flight.h"
-#include "game/surroundings/asteroids.h"
 #include "game/surroundings/player_climate.h"
 #include "game/weapons/guns/guns.h"
 #include "world/relief/finite_map.h"
@@ -32,34 +29,6 @@
 namespace mf::game {
 
 // --- surroundings
-
-void touch_asteroid(Game& game, bool use_held) {
-    const glm::vec3 eye = view_bob_offset(game.player);
-    const std::optional<RockTouch> touch =
-        touch_asteroid(game.surroundings.asteroid, game.player, eye, use_held);
-    if (!touch) return;
-    if (touch->chip) {
-        if (game.hands.melee_swing.item == -1)
-            start_swing(game.hands, game.player, game.events, held_item(game.items, game.player.mode),
-                        hand_point(game.player), SwingKind::HandAction);
-        chip_asteroid(*touch, game.events);
-        spawn_debris_burst(game.effects, touch->point, touch->rock.hash, asteroid_colour(touch->rock.kind),
-                           3);
-    }
-    if (!touch->mined_out) return;
-    // A drop that fits whole takes one use of the rock.
-    const RockDrop drop = asteroid_drop(touch->rock);
-    const Slot item = item_for_block(drop.block);
-    if (item == kEmptyCell) return;
-    Pockets& pack = pack_in_use(game.items, game.player.mode);
-    Pockets trial = pack;
-    if (!take_asteroid_use(touch->rock, add_to_pack(trial, item, 1, 0, kPackSlots) == 0, game.events)) return;
-    Pockets whole = pack;
-    if (add_to_pack(whole, item, drop.amount, 0, kPackSlots) == 0) pack = whole;
-    spawn_debris_burst(game.effects, touch->point, touch->rock.hash ^ 0x5a5au,
-                       asteroid_colour(touch->rock.kind), 8);
-    crumble_asteroid(touch->rock, touch->point, game.events);
-}
 
 PlayerReadout update_player_climate(const Game& game, world::WorldKind kind) {
     const Pockets& pack = game.items.pocket_sets.pockets[0];

@@ -17,12 +17,12 @@
 #include "game/actions/shape_pick.h"
 #include "game/avatar/condition/player_harm.h"
 #include "game/commands/blast_commands.h"
+#include "game/core/arms_reading.h"
 #include "game/core/carried.h"
 #include "game/core/core_fwd.h"
 #include "game/core/grapple_line.h"
 #include "game/core/gun_carry.h"
 #include "game/core/input.h"
-#include "game/core/reach/gadget_reach.h"
 #include "game/core/reach/strike_services.h"
 #include "game/items/inventory.h"
 #include "game/records/catalogues/creature_kind.h"
@@ -44,10 +44,6 @@ enum class WorldKind : uint8_t;
 struct ShapeInstance;
 }  // namespace mf::world
 
-namespace mf::models {
-struct ArmsState;
-}
-
 namespace mf::game {
 
 struct ArmsPoseInput;
@@ -65,41 +61,6 @@ struct CreaturesState;
 struct HandsState;
 struct ItemsState;
 
-// --- gadgets
-
-struct EffectsState;
-struct GadgetDrawView;
-struct WeaponsState;
-
-// The game's side of what the gadgets reach (game/core/gadget_reach.h): the creatures answer for
-// their creatures and beasts (game/creatures/gadget_bodies.h; a zap's kill rewarded), the magnet
-// moves the hands' loose blocks and thrown things, and the beams go among the weapons' effects.
-struct GameGadgetReach final : GadgetReach {
-    CreaturesState& creatures;
-    HandsState& hands;
-    WeaponsState& weapons;
-    Events& events;
-    EffectsState& effects;
-    const Player& player;
-    GameKillRewards rewards;
-    const world::World& world;
-    GameGadgetReach(Game& game, const world::World& world);
-    HeldBody held_body(GrappleAnchor kind, uint64_t id) override;
-    std::optional<HookedBody> struck(glm::vec3 from, glm::vec3 to) override;
-    void drag(GrappleAnchor kind, uint64_t id, glm::vec3 by) override;
-    std::vector<DroneTarget> drone_targets() override;
-    void zap(const DroneTarget& target, glm::vec3 from) override;
-    glm::vec3 beam_end(glm::vec3 eye, glm::vec3 aim, float reach) override;
-    std::vector<ScanBody> scan_bodies() override;
-    void pull(MagnetForce force, glm::vec3 eye, glm::vec3 aim) override;
-    void beam(glm::vec3 from, glm::vec3 to, std::array<float, 3> colour, float width, float life) override;
-};
-
-// What the gadgets' drawing reads of the game besides their state (they draw their pieces with it,
-// `gadget_parts`): the player's pose and view, the item in hand, its muzzle as drawn, the eye and
-// the avatar's glide.
-GadgetDrawView gadget_draw_view(const Game& game);
-
 // --- weapons
 
 // The camera of the frame: the avatar's view with the zoom of the weapon in hand; during a paired
@@ -114,10 +75,6 @@ EnergyVfxView energy_vfx_view(const Game& game);
 
 // --- surroundings
 
-// One tick of touching a belt rock: `use_held` is the tick's decision that the use is held for
-// mining. A chip starts a hand swing when the hands are idle; a rock mined out gives its drop to
-// the pack in use when one of it fits, and crumbles into debris.
-void touch_asteroid(Game& game, bool use_held);
 // What the player's surroundings are like, for the flight card.
 PlayerReadout update_player_climate(const Game& game, world::WorldKind kind);
 
@@ -145,15 +102,10 @@ struct GameHarmReach final : HarmReach {
 // The avatar's hurt and fall on the whole game, for the callers that hold it.
 void hurt_player(Game& game, float damage, glm::vec3 direction);
 void begin_player_fall(Game& game, float dir_x, float dir_z);
-// The arms' input read from the whole game (the item shown, swing, guard, hand actions, bow,
-// energy weapon, spear, throw and a firearm held ready).
-ArmsPoseInput arms_pose_input(const Game& game);
-// The frame of the item in the avatar's right fist with the figure posed as it stands now: where
-// the view from outside draws the held item.
-glm::mat4 avatar_item_frame(const Game& game);
-// The state of the player's arms with this item shown in hand: swing, guard, finish, climb, fall,
-// swimming, gliding and hanging.
-models::ArmsState figure_arms_state(const Game& game, Slot item);
+// What the figure's arms read of the hands, the items and the weapons as they stand now (the
+// avatar's `arms_pose_input` and `avatar_item_frame` pose them): the firearm's grip follows the
+// avatar's body frame and carry, so the four systems meet here.
+ArmsReading arms_reading(const Game& game);
 // Keeping the player inside one period of a world that repeats. Once per frame while playing:
 // when the player has left the world's period, moves the player and the nearby creatures by whole
 // periods and drops the flying debris; returns the shift.
@@ -178,18 +130,6 @@ bool ship_chat_command(Game& game, const world::World& world, uint8_t word);
 // "/spaceship" among the game's crafts: list, random, board, burn, fleet or a type put ahead.
 void spacecraft_chat_command(Game& game, const world::World& world, std::string_view word);
 // --- actions (hands)
-
-// Rewrites the aim targets and label: the blocks and the bodies along the look ray, then the
-// trunks and props; eases the avatar's near-wall factor.
-void update_aim(Game& game, const world::World& world);
-// The bodies along the player's look (game/core/strike_services.h) in a game: the beasts by their
-// drawn bodies, the creatures and the wildlife, labelled for the aim.
-struct GameLookBodies final : LookBodies {
-    const Game& game;
-    const world::World& world;
-    GameLookBodies(const Game& game, const world::World& world) : game(game), world(world) {}
-    BodyAim along(glm::vec3 eye, glm::vec3 origin, glm::vec3 direction, float best) override;
-};
 
 // The ray against a hunting beast's body as it is drawn at the clock `clock` (built with the beasts'
 // drawn parts).

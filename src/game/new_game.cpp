@@ -15,6 +15,7 @@
 #include "game/items/pack.h"
 #include "game/records/items/held_kinds.h"
 #include "game/snapshot.h"
+#include "game/tick_rows.h"
 #include "world/stream/world.h"
 #include "world/water/spawn_heading.h"
 

@@ -10,12 +10,15 @@
 
 #include "base/panic.h"
 #include "diag/timing.h"
+#include "game/actions/aim.h"
 #include "game/actions/blows/swings.h"
 #include "game/actions/hand_actions.h"
 #include "game/actions/hands.h"
 #include "game/actions/kill_loot.h"
+#include "game/actions/mining/block_items.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/pickups.h"
+#include "game/actions/shape_pick.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/avatar_controls.h"
@@ -28,6 +31,7 @@
 #include "game/avatar/travel/placement.h"
 #include "game/core/notice_handlers.h"
 #include "game/core/reach/body_reach.h"
+#include "game/core/reach/gadget_reach.h"
 #include "game/core/reach/hand_reaches.h"
 #include "game/core/reach/held_weapon_reach.h"
 #include "game/core/reach/hunt_reach.h"
@@ -35,12 +39,16 @@
 #include "game/core/reach/ride_reach.h"
 #include "game/core/reach/strike_services.h"
 #include "game/core/reach/walk_reach.h"
+#include "game/core/sight/aim.h"
 #include "game/core/sight/world_probes.h"
 #include "game/creatures/beast_answers.h"
 #include "game/creatures/beasts/beast_fates.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/bestiary.h"
+#include "game/creatures/creature_queries.h"
 #include "game/creatures/creature_strikes.h"
+#include "game/creatures/gadget_bodies.h"
+#include "game/creatures/living/creature_hits.h"
 #include "game/effects/water_drops.h"
 #include "game/gadgets/gadget_actions.h"
 #include "game/game.h"
@@ -51,9 +59,11 @@
 #include "game/ships/aboard/ship_hands.h"
 #include "game/ships/aboard/ship_helm.h"
 #include "game/ships/boats/boat_wear.h"
+#include "game/ships/ships.h"
 #include "game/spacecraft/play/craft_play.h"
 #include "game/spacecraft/play/rocket_look.h"
 #include "game/spacecraft/play/rocket_place.h"
+#include "game/surroundings/asteroids.h"
 #include "game/surroundings/player_climate.h"
 #include "game/tick_rows.h"
 #include "game/weapons/arrows.h"
@@ -167,6 +177,43 @@ struct GameAftermath final : StrikeAftermath {
     }
 };
 
+// What the gadgets reach, each answered by its owner: the creatures for their bodies (a zap's kill
+// rewarded), the hands' loose blocks and thrown things in the magnet's cone, the beams among the
+// weapons' effects.
+struct GameGadgetReach final : GadgetReach {
+    Game& game;
+    const world::World& world;
+    KillReach& rewards;
+    GameGadgetReach(Game& game, const world::World& world, KillReach& rewards)
+        : game(game), world(world), rewards(rewards) {}
+    HeldBody held_body(GrappleAnchor kind, uint64_t id) override {
+        return hook_held_body(game.creatures, kind, id);
+    }
+    std::optional<HookedBody> struck(glm::vec3 from, glm::vec3 to) override {
+        return hook_strikes_body(game.creatures, from, to);
+    }
+    void drag(GrappleAnchor kind, uint64_t id, glm::vec3 by) override {
+        hook_drags_body(game.creatures, world, kind, id, by);
+    }
+    std::vector<DroneTarget> drone_targets() override { return drone_targets_among(game.creatures); }
+    void zap(const DroneTarget& t, glm::vec3 from) override {
+        beam(from, t.centre, {0.3f, 0.95f, 1.0f}, 0.025f, 0.12f);
+        drone_zaps(game.creatures, game.events, game.effects, game.player, t, from, rewards);
+    }
+    glm::vec3 beam_end(glm::vec3 eye, glm::vec3 aim, float reach) override {
+        return trace_beam(game.creatures, world, eye, aim, reach).end;
+    }
+    std::vector<ScanBody> scan_bodies() override { return scanned_bodies(game.creatures); }
+    void pull(MagnetForce f, glm::vec3 eye, glm::vec3 aim) override {
+        const glm::vec3 me = game.player.position;
+        magnet_moves_bodies(game.creatures, world, f, eye, aim, me);
+        magnet_moves_loose(game.hands, f, eye, aim, me);
+    }
+    void beam(glm::vec3 from, glm::vec3 to, std::array<float, 3> colour, float width, float life) override {
+        add_light_beam(game.weapons, from, to, colour, width, life);
+    }
+};
+
 // What the hunting beasts take at once: the avatar's growl mute and quicksand, the effects' lists.
 struct GameHuntReach final : HuntReach {
     AvatarState& avatar;
@@ -188,7 +235,9 @@ struct GameHeldWeapon final : HeldWeaponReach {
     Slot held() const { return held_item(game.items, game.player.mode); }
     void pose_in_fist() override {
         game.weapons.figure_item_frame.reset();
-        if (fires_from_fist(game.player, held())) game.weapons.figure_item_frame = avatar_item_frame(game);
+        if (fires_from_fist(game.player, held()))
+            game.weapons.figure_item_frame = avatar_item_frame(game.player, game.avatar, game.clock,
+                                                               arms_reading(game), helm_grips(game.ships));
     }
     void lower() override {
         lower_energy_weapon(game.weapons);
@@ -317,13 +366,54 @@ struct GameRideReach final : RideReach {
     void mend_boat(size_t index) override { mf::game::mend_boat(game.ships.boats[index]); }
 };
 
+// What touching a belt rock moves of the hands and the items: the hand swing of a chip (when no
+// swing is under way), the item a block gives, the pack in use.
+struct GameRockHands final : RockHands {
+    Game& game;
+    explicit GameRockHands(Game& game) : game(game) {}
+    void chip_swing() override {
+        if (game.hands.melee_swing.item == -1)
+            start_swing(game.hands, game.player, game.events, held_item(game.items, game.player.mode),
+                        hand_point(game.player), SwingKind::HandAction);
+    }
+    Slot item_for(world::Block block) override { return item_for_block(block); }
+    Pockets& pack() override { return pack_in_use(game.items, game.player.mode); }
+};
+
 // The weapons' eye and the surroundings' belt rock, as the game steps them.
 struct GameArmsReach final : ArmsReach {
     Game& game;
     const world::World& world;
     GameArmsReach(Game& game, const world::World& world) : game(game), world(world) {}
     glm::vec3 eye() override { return eye_position(game); }
-    void touch_asteroid(bool use_held) override { mf::game::touch_asteroid(game, use_held); }
+    void touch_asteroid(bool use_held) override {
+        GameRockHands hands(game);
+        touch_belt_rock(game.surroundings.asteroid, game.player, game.events, game.effects, hands, use_held);
+    }
+};
+
+// The bodies along the player's look (game/core/strike_services.h): the creatures' list, the beasts
+// by their drawn bodies and the wildlife by their shapes, as the hands pick a ray against a shape.
+struct GameLookBodies final : LookBodies {
+    const Game& game;
+    const world::World& world;
+    GameLookBodies(const Game& game, const world::World& world) : game(game), world(world) {}
+    BodyAim along(glm::vec3 eye, glm::vec3 origin, glm::vec3 direction, float best) override {
+        return bodies_along_look(
+            game.creatures, game.clock, eye, origin, direction, best, kReachSquared,
+            [&](const HostileCreature& beast, float limit) -> std::optional<float> {
+                const ShapePick pick =
+                    pick_beast_body(game.player, game.clock, beast, origin, direction, limit);
+                if (!pick.hit) return std::nullopt;
+                return pick.distance;
+            },
+            [&](std::span<const models::PosedPart> parts, float limit) -> std::optional<float> {
+                const ShapePick pick = pick_creature_shape(parts, origin, direction, limit);
+                if (!pick.hit) return std::nullopt;
+                return pick.distance;
+            },
+            [&](glm::vec3 point) { return visible_from(world, eye, point); });
+    }
 };
 
 // The player's side of the creatures' blows: the hands' guard and parry flash, the avatar's hurt
@@ -671,7 +761,7 @@ struct StageContext::Parts {
     Parts(Game& game, world::World& world, FrameInput& input, Claim& claim, std::string_view mark)
         : views(views_of(game, world, mark)),
           services(game, world),
-          gadget_reach(game, world),
+          gadget_reach(game, world, services.rewards),
           hunt(game.avatar, game.effects),
           held_weapon(game, world, services.services.creatures),
           bearer(game),
@@ -712,6 +802,12 @@ Flow run_stage(const Stage& stage, Game& game, world::World& world, FrameInput& 
 void with_stage_services(Game& game, const world::World& world, const std::function<void(Services&)>& use) {
     GameServices services(game, world);
     use(services.services);
+}
+
+void update_aim(Game& game, const world::World& world) {
+    GameLookBodies bodies(game, world);
+    aim_along(game.aim, game.player, held_item(game.items, game.player.mode), view_ray(game.player, world),
+              game.avatar.near_wall, bodies, world);
 }
 
 void hand_notices(Game& game, const world::World& world) {

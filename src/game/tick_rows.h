@@ -117,4 +117,8 @@ struct GameWeaponBearer final : WeaponBearer {
 // calls that take one step of a stage outside the tick.
 void with_stage_services(Game& game, const world::World& world, const std::function<void(Services&)>& use);
 
+// Rewrites the aim targets and label outside a stage, as the stages do: the blocks and the bodies
+// along the look ray, then the trunks and props; eases the avatar's near-wall factor.
+void update_aim(Game& game, const world::World& world);
+
 }  // namespace mf::game

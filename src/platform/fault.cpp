@@ -108,19 +108,6 @@ struct Line {
     bool write(int fd) const { return write_all(fd, data, size); }
 };
 
-const char* access_text(FaultAccess access) {
-    switch (access) {
-        case FaultAccess::Read:
-            return "reading";
-        case FaultAccess::Write:
-            return "writing";
-        case FaultAccess::Execute:
-            return "executing";
-        default:
-            return "accessing";
-    }
-}
-
 // ---- handlers -------------------------------------------------------------------------------
 
 std::atomic<FaultHandler> g_handler{nullptr};
@@ -396,7 +383,8 @@ bool write_fault_dump(int fd, const FaultInfo& info, const uintptr_t* frames, in
     head.add("signal {} ({}), code {}", info.signal, signal_name(info.signal), info.code);
     // Only faults carry an address; for a signal sent by a process the field holds its id.
     if (info.signal != SIGABRT) head.add(", address 0x{:X}", info.address);
-    if (info.signal == SIGSEGV || info.signal == SIGBUS) head.add(" while {}", access_text(info.access));
+    if (info.signal == SIGSEGV || info.signal == SIGBUS)
+        head.add(" while {}", fault_access_text(info.access));
     if (info.stack_overflow) head.add(", stack overflow");
     head.add("\npc 0x{:X}, sp 0x{:X}\n", info.pc, info.sp);
     if (!head.write(fd)) return false;
@@ -468,6 +456,19 @@ const char* signal_name(int signo) {
             return "SIGINT";
         default:
             return "signal";
+    }
+}
+
+const char* fault_access_text(FaultAccess access) {
+    switch (access) {
+        case FaultAccess::Read:
+            return "reading";
+        case FaultAccess::Write:
+            return "writing";
+        case FaultAccess::Execute:
+            return "executing";
+        default:
+            return "accessing";
     }
 }
 

@@ -88,4 +88,8 @@ bool write_all(int fd, const char* data, std::size_t size);
 // Safe in a signal handler.
 const char* signal_name(int signo);
 
+// "reading", "writing" or "executing" for a memory fault's access; "accessing" when it is not
+// known. Safe in a signal handler.
+const char* fault_access_text(FaultAccess access);
+
 }  // namespace mf::platform

@@ -1,20 +1,10 @@
 #pragma once
-// Saved forms of a world's generator options, its world kind and its forest generator. The
-// types belong to the terrain generator; their file forms are given here.
-#include <array>
-#include <string_view>
+// The saved form of a world's kind. The type belongs to the terrain generator; its file form is
+// given here (the generator options' and the forest generator's stand beside their types).
 
 #include "base/json.h"
 #include "world/seeds/options_json.h"
 #include "world/seeds/world_kind.h"
-
-namespace mf::world {
-
-constexpr std::array<std::string_view, 3> json_names(base::json::Tag<ForestGenerator>) {
-    return {"Legacy", "Grovemark", "Models"};
-}
-
-}  // namespace mf::world
 
 // A world kind is "Islands", "Biomes", "Hell", "Moon", or {"Planet": "<planet id>"}.
 namespace mf::base::json {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/hash.h"
 #include "base/num.h"
 #include "world/stream/world.h"
 
@@ -12,10 +13,6 @@ namespace {
 
 uint64_t lcg_next(uint64_t s) {
     return s * 0x5851f42d4c957f2dull + 0x14057b7ef767814full;
-}
-
-float lcg_unit(uint64_t s) {
-    return float(s >> 40) * (1.0f / 16777216.0f);
 }
 
 float unit_clamp(float v) {
@@ -154,7 +151,7 @@ std::vector<ThunderEvent> advance_lightning(Lightning& L, uint64_t seed, float d
         L.initialised = true;
         L.seed_key = seed;
         L.rng = lcg_next(seed ^ 0x11a74e1full);
-        L.countdown = 6.0f + 10.0f * lcg_unit(L.rng);
+        L.countdown = 6.0f + 10.0f * base::unit_float(L.rng);
     }
     std::vector<ThunderEvent> heard;
     for (LightningStrike& s : L.strikes) {
@@ -174,12 +171,12 @@ std::vector<ThunderEvent> advance_lightning(Lightning& L, uint64_t seed, float d
     if (L.countdown > 0.0f) return heard;
 
     const uint64_t s1 = lcg_next(L.rng);
-    L.countdown = 7.0f + 16.0f * lcg_unit(s1);
+    L.countdown = 7.0f + 16.0f * base::unit_float(s1);
     const uint64_t s2 = lcg_next(s1);
-    const float angle = base::kTwoPi * lcg_unit(s2);
+    const float angle = base::kTwoPi * base::unit_float(s2);
     const uint64_t s3 = lcg_next(s2), s4 = lcg_next(s3);
-    const float u4 = lcg_unit(s4);
-    const float d = lcg_unit(s3) < 0.2f ? 25.0f + 125.0f * u4 : 150.0f + 1100.0f * u4 * u4;
+    const float u4 = base::unit_float(s4);
+    const float d = base::unit_float(s3) < 0.2f ? 25.0f + 125.0f * u4 : 150.0f + 1100.0f * u4 * u4;
     float x = eye.x + std::cos(angle) * d, z = eye.z + std::sin(angle) * d;
     float best = float(world::world_height_at(world, base::floor_to<int32_t>(x), base::floor_to<int32_t>(z)));
     uint64_t state = s4;
@@ -187,8 +184,8 @@ std::vector<ThunderEvent> advance_lightning(Lightning& L, uint64_t seed, float d
         for (int i = 0; i < 8; ++i) {
             const uint64_t sa = lcg_next(state), sb = lcg_next(sa);
             state = sb;
-            const int32_t cx = base::floor_to<int32_t>(x + (lcg_unit(sa) - 0.5f) * 24.0f);
-            const int32_t cz = base::floor_to<int32_t>(z + (lcg_unit(sb) - 0.5f) * 24.0f);
+            const int32_t cx = base::floor_to<int32_t>(x + (base::unit_float(sa) - 0.5f) * 24.0f);
+            const int32_t cz = base::floor_to<int32_t>(z + (base::unit_float(sb) - 0.5f) * 24.0f);
             float h;
             if (const world::WeatherCell* c = valid_cell(map, float(cx), float(cz)))
                 h = std::max(c->roof, c->canopy);
@@ -203,7 +200,7 @@ std::vector<ThunderEvent> advance_lightning(Lightning& L, uint64_t seed, float d
     }
     const uint64_t s5 = lcg_next(state);
     state = s5;
-    const uint32_t bolt = uint32_t(lcg_unit(s5) * 65535.0f);
+    const uint32_t bolt = uint32_t(base::unit_float(s5) * 65535.0f);
     const glm::vec3 v = glm::vec3(x, best, z) - eye;
     const float D = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     L.strikes.push_back({x, best, z, std::max(best + 60.0f, 560.0f), 0.0f, bolt, D, false});
@@ -212,7 +209,7 @@ std::vector<ThunderEvent> advance_lightning(Lightning& L, uint64_t seed, float d
         const uint64_t s6 = lcg_next(s5);
         state = s6;
         if (L.marks.size() < kMaxStrikeMarks)
-            L.marks.push_back({x, best, z, 30.0f + 30.0f * lcg_unit(s6), 0.0f});
+            L.marks.push_back({x, best, z, 30.0f + 30.0f * base::unit_float(s6), 0.0f});
     }
     L.rng = state;
     return heard;

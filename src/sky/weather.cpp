@@ -10,6 +10,7 @@
 #include "base/hash.h"
 #include "base/num.h"
 #include "base/panic.h"
+#include "base/weighted.h"
 #include "models/shared/weather_snapshot.h"
 #include "world/climate/island_climate.h"
 #include "world/gen/column/column_cache.h"
@@ -136,15 +137,8 @@ WeatherRoll roll_weather(uint64_t seed, uint32_t index, WeatherKind current, flo
         k.weight = std::max(k.weight, 0.0f);
         sum += k.weight;
     }
-    float w = u1 * sum;
-    K chosen = c[0].kind;
-    for (const Candidate& k : c) {
-        if (k.weight > w) {
-            chosen = k.kind;
-            break;
-        }
-        w -= k.weight;
-    }
+    const auto at = base::weighted_index(c, u1 * sum, [](const Candidate& k) { return k.weight; });
+    K chosen = at ? c[*at].kind : c[0].kind;
     const float u2 = base::unit_float(base::splitmix64(z ^ 0x538454127b096493ull));
     const bool wet = chosen == K::Rain || chosen == K::Storm || chosen == K::LightRain;
     if (1.0f - smoothstep(clamp01((t - 0.12f) / 0.14f)) > 0.5f && wet) chosen = K::Snow;

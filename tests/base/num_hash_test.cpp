@@ -161,6 +161,15 @@ TEST(Hash, UnitFloatUsesTheTop24Bits) {
     EXPECT_LT(unit_float(~0ull), 1.0f);
 }
 
+// The rotation is to the left and wraps: the bits rotated past the top come back at the bottom.
+TEST(Hash, RotatedUnitFloatRotatesLeftFirst) {
+    EXPECT_EQ(rotated_unit_float(1, 40), 0x1p-24f);
+    EXPECT_EQ(rotated_unit_float(1ull << 24, 39), 0.5f);
+    EXPECT_EQ(rotated_unit_float(1ull << 63, 41), 0x1p-24f);
+    EXPECT_EQ(rotated_unit_float(0xffffffull, 40), 1.0f - 0x1p-24f);
+    EXPECT_EQ(rotated_unit_float(0x8000000000000001ull, 0), unit_float(0x8000000000000001ull));
+}
+
 TEST(Hash, Fnv1a64KnownVectors) {
     EXPECT_EQ(fnv1a64(""), 0xcbf29ce484222325ull);
     EXPECT_EQ(fnv1a64("a"), 0xaf63dc4c8601ec8cull);

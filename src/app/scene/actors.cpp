@@ -80,7 +80,8 @@ void draw_item_in_hand(const game::Game& game, const glm::mat4& hand, uint16_t i
 void draw_player_avatar(const game::Game& game, const cosmetics::Equipped& worn,
                         std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts) {
     const game::MeleeSwing& s = hands_of(game).melee_swing;
-    const game::ArmsPoseInput arms = game::arms_pose_input(game);
+    const game::ArmsPoseInput arms =
+        game::arms_pose_input(player_of(game), avatar_of(game), game_clock(game), game::arms_reading(game));
     const size_t body = parts.size();
     const std::vector<glm::mat4> world =
         game::pose_figure(player_of(game), avatar_of(game), game_clock(game), arms,
@@ -186,7 +187,8 @@ models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3&
         in.climb_time = a.climb->time;
     }
     in.held = static_cast<uint16_t>(game::held_item(items_of(game), player_of(game).mode));
-    in.arms_occupied = models::arms_occupied(game::figure_arms_state(game, in.held));
+    in.arms_occupied = models::arms_occupied(
+        game::figure_arms_state(player_of(game), avatar_of(game), game::hands_arms(hands_of(game)), in.held));
     in.held_item = static_cast<uint16_t>(items_of(game).held_item);
     in.held_from = static_cast<uint16_t>(items_of(game).held_from);
     in.held_swap_time = items_of(game).held_swap_time;

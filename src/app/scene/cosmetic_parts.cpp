@@ -97,8 +97,11 @@ void preview_pose(const cosmetics::Equipped& worn, CosmeticsState& state, const 
     player.body_yaw = a.yaw;
     player.grounded = a.on_ground;
     const size_t body = parts.size();
-    const std::vector<glm::mat4> world = game::pose_figure(player, game::avatar_of(game), a.t,
-                                                           game::arms_pose_input(game), std::nullopt, parts);
+    const std::vector<glm::mat4> world =
+        game::pose_figure(player, game::avatar_of(game), a.t,
+                          game::arms_pose_input(game::player_of(game), game::avatar_of(game),
+                                                game::game_clock(game), game::arms_reading(game)),
+                          std::nullopt, parts);
     build_cosmetic_parts(worn, a, {models::player_rig().model, world, body, parts.size() - body}, parts);
     if (camera) update_trail_and_pet(worn, state, *camera, a, parts);
 }

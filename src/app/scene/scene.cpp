@@ -167,10 +167,14 @@ gpu::SceneInput build_scene(const OpenWorld& open, const cosmetics::Equipped& wo
         game::smoke_column_parts(spacecraft_of(*open.game).wreckage.smoke, scene.parts);
         gather_wreck_parts(*open.game, open.world, scene.eye, scene.parts);
         game::gun_parts(weapons_of(*open.game), scene.parts);
-        game::energy_parts(weapons_of(*open.game), game::energy_vfx_view(*open.game), scene.parts,
-                           scene.instances);
-        game::gadget_parts(gadgets_of(*open.game), game::gadget_draw_view(*open.game), scene.parts,
-                           scene.instances);
+        // The rope leaves the hook launcher where the energy effects start: at the muzzle as drawn.
+        const game::EnergyVfxView energy = game::energy_vfx_view(*open.game);
+        game::energy_parts(weapons_of(*open.game), energy, scene.parts, scene.instances);
+        game::gadget_parts(
+            gadgets_of(*open.game),
+            game::gadget_draw_view(player_of(*open.game), game_clock(*open.game), energy.held, energy.muzzle,
+                                   game::eye_position(*open.game), avatar_of(*open.game).gliding),
+            scene.parts, scene.instances);
     }
     // Without a game no hull keeps the sea out; the frame takes the block the ships published.
     if (!open.game) game::publish_hull_masks(scene.eye, {});

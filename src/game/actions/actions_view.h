@@ -5,6 +5,7 @@
 #include "game/actions/actions_state.h"
 #include "game/actions/blows/swings.h"
 #include "game/actions/blows/thrown_items.h"
+#include "game/actions/hands_arms.h"
 #include "game/actions/hands_draw.h"
 #include "game/actions/hands_state.h"
 #include "game/actions/hud_prompts.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "game/actions/blows/thrown_items.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/reach/gadget_reach.h"
 #include "game/records/items/item_names.h"
 #include "game/records/items/pocket_moves.h"
 #include "game/records/text.h"
@@ -100,6 +102,17 @@ void guard_step(HandsState& hands, bool use_held, bool melee_in_hand, float stam
 
 HandsReading hands_reading(const HandsState& hands) {
     return {hands.guarding, hands.melee_swing.item, hands.melee_swing.kind};
+}
+
+void magnet_moves_loose(HandsState& hands, MagnetForce f, glm::vec3 eye, glm::vec3 aim, glm::vec3 me) {
+    for (LooseBlock& l : hands.loose_blocks) {
+        if (!magnet_catches(eye, aim, l.position) && !(glm::length(l.position - me) < 4.0f)) continue;
+        l.position += unit_toward(l.position, me + glm::vec3(0.0f, 0.5f, 0.0f)) * 7.0f * f.sign / 60.0f;
+    }
+    for (ThrownItem& t : hands.thrown) {
+        if (t.state != 0 || !magnet_catches(eye, aim, t.position)) continue;
+        t.position += unit_toward(t.position, me + glm::vec3(0.0f, 0.8f, 0.0f)) * 7.0f * f.sign / 60.0f;
+    }
 }
 
 }  // namespace mf::game

@@ -11,6 +11,7 @@
 namespace mf::game {
 
 struct HandsState;
+struct MagnetForce;
 
 // One bite of `food` from the held stack `held`: health and stamina back, the stack one less in
 // the Normal mode, and `reward_flash` (the avatar's) lit. Only the not-hungry line when the
@@ -31,5 +32,9 @@ void idle_hands(HandsState& hands);
 void guard_step(HandsState& hands, bool use_held, bool melee_in_hand, float stamina);
 // What the body's movement reads of the hands: the guard and the melee swing.
 HandsReading hands_reading(const HandsState& hands);
+// The magnet's force on the hands' loose blocks in its cone from `eye` along `aim` or within 4 of
+// the player's feet `me`, and on the flying thrown things in its cone: each moves 7 m/s toward the
+// player (away for a push).
+void magnet_moves_loose(HandsState& hands, MagnetForce force, glm::vec3 eye, glm::vec3 aim, glm::vec3 me);
 
 }  // namespace mf::game

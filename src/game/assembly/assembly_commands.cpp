@@ -1,6 +1,5 @@
 // The commands' glue: each chat command handed the systems it acts on, and the destruction's
 // drain into the items, the loose blocks and the player's body.
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -12,6 +11,7 @@
 #include "game/avatar/avatar.h"
 #include "game/destruction/destruction.h"
 #include "game/game.h"
+#include "game/items/furnaces.h"
 #include "game/items/pack.h"
 #include "game/records/text.h"
 #include "game/ships/aboard/ship_hands.h"
@@ -41,7 +41,7 @@ void take_destruction_drain(Game& game, const DestructionDrained& drained) {
         if (static_cast<uint8_t>(c.block) == 0xFF) break;
         const std::array<int32_t, 3> cell{c.x, c.y, c.z};
         if (c.block == world::Block::Workbench)
-            std::erase_if(game.items.workbenches, [&](const Workbench& w) { return w.cell == cell; });
+            remove_workbench_at(game.items, cell);
         else if (c.block == world::Block::Furnace)
             remove_furnace_at(game, cell);
     }

@@ -6,6 +6,7 @@
 #include <glm/vec3.hpp>
 
 #include "game/assembly.h"
+#include "game/avatar/avatar.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/carry.h"
 #include "game/avatar/view/view.h"
@@ -13,6 +14,7 @@
 #include "game/items/pack.h"
 #include "game/records/saved/player_values.h"
 #include "game/ships/aboard/ship_helm.h"
+#include "game/ships/ships.h"
 #include "game/spacecraft/play/craft_play.h"
 #include "game/vehicles/vehicle_frame.h"
 #include "game/weapons/energy/energy_vfx.h"
@@ -54,7 +56,9 @@ EnergyVfxView energy_vfx_view(const Game& game) {
     // The effects start at the weapon as drawn this frame.
     return {game.clock, held, game.player.health,
             fires_from_fist(game.player, held)
-                ? figure_muzzle_point(avatar_item_frame(game), held)
+                ? figure_muzzle_point(avatar_item_frame(game.player, game.avatar, game.clock,
+                                                        arms_reading(game), helm_grips(game.ships)),
+                                      held)
                 : energy_muzzle_point(game.weapons, game.player, held, game.avatar.speed)};
 }
 

@@ -8,14 +8,15 @@
 
 #include "base/num.h"
 #include "cosmetics/parts.h"
-#include "game/avatar/figure/arms_pose.h"
 #include "game/avatar/avatar_state.h"
+#include "game/avatar/figure/arms_pose.h"
 #include "game/avatar/figure/figure.h"
-#include "game/core/sight/body_box.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/sight/body_box.h"
 #include "game/core/sight/world_probes.h"
 #include "game/records/text.h"
+#include "models/posing.h"
 #include "sky/planets.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
@@ -384,6 +385,63 @@ models::ArmsState body_arms_state(const Player& player, const AvatarState& avata
     arms.flight_weight = a.flight_weight;
     arms.hanging = a.hang.has_value();
     return arms;
+}
+
+models::ArmsState figure_arms_state(const Player& player, const AvatarState& avatar, const HandsArms& hands,
+                                    Slot item) {
+    const MeleeSwing& s = hands.swing;
+    return body_arms_state(player, avatar,
+                           figure_swing(s.item, s.kind, s.time, s.chained, s.prev_kind, s.prev_time),
+                           hands.guard_weight, item);
+}
+
+ArmsPoseInput arms_pose_input(const Player& player, const AvatarState& avatar, float clock,
+                              const ArmsReading& arms) {
+    ArmsPoseInput in;
+    const HandsArms& h = arms.hands;
+    if (player.paired_finish) in.finish_weapon = static_cast<Slot>(player.paired_finish->weapon);
+    const MeleeSwing& s = h.swing;
+    in.swing = figure_swing(s.item, s.kind, s.time, s.chained, s.prev_kind, s.prev_time);
+    in.held = arms.items.held;
+    in.switch_time = arms.items.switch_time;
+    in.switch_from = arms.items.switch_from;
+    in.switch_to = arms.items.switch_to;
+    in.guard_weight = h.guard_weight;
+    in.hand_action = h.hand_action;
+    in.hand_action_time = h.hand_action_time;
+    in.hurt_flinch = avatar.hurt_timer;
+    in.fists_raised = h.fists_raised;
+    in.punch = h.punch;
+    WeaponPoseInput& w = in.weapons;
+    w.aim = model_view_direction(player);
+    w.clock = clock;
+    const WeaponsArms& ws = arms.weapons;
+    w.bow_drawing = ws.bow_drawing;
+    w.bow_hold_time = ws.bow_hold_time;
+    w.bow_released = ws.bow_released;
+    w.bow_release_time = ws.bow_release_time;
+    w.bow_release_draw = ws.bow_release_draw;
+    w.bow_up = ws.bow_up;
+    w.bow_draw = ws.bow_draw;
+    w.energy_hold = ws.energy_hold;
+    w.energy_kick = ws.energy_kick;
+    w.throw_item = h.throw_item;
+    w.throw_time = h.throw_time;
+    w.throw_released = h.throw_released;
+    if (settle_arms_input(in, figure_arms_state(player, avatar, h, shown_item(in).item), player,
+                          arms.gun.has_value()))
+        in.gun = GunHoldInput{arms.gun->hand, arms.gun->support, arms.gun->twist, clock};
+    return in;
+}
+
+glm::mat4 avatar_item_frame(const Player& player, const AvatarState& avatar, float clock,
+                            const ArmsReading& arms,
+                            const std::optional<std::array<glm::vec3, 2>>& helm_grips) {
+    std::vector<models::PosedPart> parts;
+    const std::vector<glm::mat4> bones =
+        pose_figure(player, avatar, clock, arms_pose_input(player, avatar, clock, arms),
+                    figure_finish(player), parts, helm_grips);
+    return bones[models::player_rig().right_item];
 }
 
 std::optional<FigureFinish> figure_finish(const Player& player) {

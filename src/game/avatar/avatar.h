@@ -57,6 +57,18 @@ const char* step_sound_name(world::Block block);
 models::ArmsState body_arms_state(const Player& player, const AvatarState& avatar,
                                   const std::optional<models::SwingState>& swing, float guard_weight,
                                   Slot item);
+// The state of the player's arms with this item shown in hand, as the hands swing and guard.
+models::ArmsState figure_arms_state(const Player& player, const AvatarState& avatar, const HandsArms& hands,
+                                    Slot item);
+// The arms' input from the body and what the others tell of the arms (the item shown, swing,
+// guard, hand actions, bow, energy weapon, spear, throw and a firearm held ready).
+ArmsPoseInput arms_pose_input(const Player& player, const AvatarState& avatar, float clock,
+                              const ArmsReading& arms);
+// The frame of the item in the avatar's right fist with the figure posed as it stands now: where
+// the view from outside draws the held item. At a ship's helm the hands hold `helm_grips`.
+glm::mat4 avatar_item_frame(const Player& player, const AvatarState& avatar, float clock,
+                            const ArmsReading& arms,
+                            const std::optional<std::array<glm::vec3, 2>>& helm_grips);
 // The paired finish under way, as the figure poses it.
 std::optional<FigureFinish> figure_finish(const Player& player);
 // Where the player's camera stands this tick.

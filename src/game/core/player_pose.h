@@ -12,5 +12,7 @@ glm::vec3 view_bob_offset(const Player& player);
 glm::vec3 hand_point(const Player& player);
 // The unit look direction of the player's yaw and pitch.
 glm::vec3 look_direction(const Player& player);
+// The look direction turned into the body's model space (by the body's yaw).
+glm::vec3 model_view_direction(const Player& player);
 
 }  // namespace mf::game

@@ -6,6 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "game/core/glow.h"
+#include "game/core/player.h"
 #include "game/destruction/effect_boxes.h"
 #include "game/gadgets/gadget_actions.h"
 #include "game/gadgets/gadgets_state.h"
@@ -294,6 +295,22 @@ void gadget_draw_instances(const GadgetsState& g, const GadgetDrawView& v,
     shield(p, g, v);
     worn(p, g, v, models);
     flashes(p, g);
+}
+
+GadgetDrawView gadget_draw_view(const Player& player, float clock, Slot held, glm::vec3 muzzle, glm::vec3 eye,
+                                uint8_t gliding) {
+    GadgetDrawView v;
+    v.feet = player.position;
+    v.body_yaw = player.body_yaw;
+    v.view_yaw = player.yaw;
+    v.view_pitch = player.pitch;
+    v.clock = clock;
+    v.view_mode = player.camera_mode;
+    v.held = held;
+    v.muzzle = muzzle;
+    v.eye = eye;
+    v.gliding = gliding;
+    return v;
 }
 
 void gadget_parts(const GadgetsState& gadgets, const GadgetDrawView& view,

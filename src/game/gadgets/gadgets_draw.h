@@ -9,6 +9,7 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
+#include "game/core/core_fwd.h"
 #include "game/destruction/effect_boxes.h"
 #include "game/records/items/slot.h"
 #include "models/posed_part.h"
@@ -34,6 +35,11 @@ struct GadgetDrawView {
     glm::vec3 eye{0.0f};
     uint8_t gliding = 0;  // the avatar glides
 };
+
+// The drawing's view from the player's pose and view, the item in hand with its muzzle as drawn,
+// the eye and the avatar's glide.
+GadgetDrawView gadget_draw_view(const Player& player, float clock, Slot held, glm::vec3 muzzle, glm::vec3 eye,
+                                uint8_t gliding);
 
 // The glow box from `a` to `b`, `width` thick, tinted `colour` × `brightness`.
 models::PosedPart glow_segment(glm::vec3 a, glm::vec3 b, float width, glm::vec3 colour, float brightness);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/core/arms_reading.h"
 #include "game/core/events.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
@@ -32,6 +33,10 @@ void set_pack_slot(ItemsState& items, GameMode mode, uint32_t slot, uint16_t ite
 Slot held_item(const ItemsState& items, GameMode mode) {
     const Stack& s = pack_in_use(items, mode).bar[std::min<uint64_t>(items.selected, kBarSlots - 1)];
     return s.empty() ? kEmptyHand : s.item;
+}
+
+ItemsArms items_arms(const ItemsState& items, GameMode mode) {
+    return {held_item(items, mode), items.held_swap_time, items.held_from, items.held_item};
 }
 
 void track_held_item(ItemsState& items, GameMode mode) {

@@ -19,6 +19,7 @@ namespace mf::game {
 struct Furnace;
 struct HeldItemSpent;
 struct HotbarSelect;
+struct ItemsArms;
 struct ItemsState;
 enum class GameMode : uint8_t;
 
@@ -31,6 +32,8 @@ uint32_t pack_stock(const ItemsState& items, GameMode mode, uint16_t item);
 void set_pack_slot(ItemsState& items, GameMode mode, uint32_t slot, uint16_t item, uint16_t amount);
 // The item in the selected bar slot of the pack in use, or `Empty`.
 Slot held_item(const ItemsState& items, GameMode mode);
+// What the figure's arms show of the items: the item in hand and the bar's change.
+ItemsArms items_arms(const ItemsState& items, GameMode mode);
 // Once a tick: the item in hand follows the selected bar slot, with the item it replaced and the
 // time since the change (to 1 s) for the switch drawing.
 void track_held_item(ItemsState& items, GameMode mode);

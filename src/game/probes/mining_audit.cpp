@@ -12,6 +12,7 @@
 #include "game/new_game.h"
 #include "game/snapshot.h"
 #include "game/tick.h"
+#include "game/tick_rows.h"
 #include "world/stream/edits/game_edits.h"
 #include "world/stream/world.h"
 

@@ -8,6 +8,9 @@
 
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/player_pose.h"
+#include "game/core/sight/world_probes.h"
+#include "game/records/items/pocket_moves.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
 #include "game/surroundings/surroundings_state.h"
@@ -148,6 +151,30 @@ void crumble_asteroid(const sky::OrbitRock& rock, glm::vec3 hit, Events& events)
         push_sound_at(events, "asteroid_touch", hit, 1.0f, 0.7f);
         push_chat_line(events, translate_key("chat.solar.rock_crumbles"));
     }
+}
+
+void touch_belt_rock(AsteroidTarget& target, const Player& player, Events& events, EffectsState& effects,
+                     RockHands& hands, bool use_held) {
+    const std::optional<RockTouch> touch = touch_asteroid(target, player, view_bob_offset(player), use_held);
+    if (!touch) return;
+    if (touch->chip) {
+        hands.chip_swing();
+        chip_asteroid(*touch, events);
+        spawn_debris_burst(effects, touch->point, touch->rock.hash, asteroid_colour(touch->rock.kind), 3);
+    }
+    if (!touch->mined_out) return;
+    // A drop that fits whole takes one use of the rock.
+    const RockDrop drop = asteroid_drop(touch->rock);
+    const Slot item = hands.item_for(drop.block);
+    if (item == kEmptyCell) return;
+    Pockets& pack = hands.pack();
+    Pockets trial = pack;
+    if (!take_asteroid_use(touch->rock, add_to_pack(trial, item, 1, 0, kPackSlots) == 0, events)) return;
+    Pockets whole = pack;
+    if (add_to_pack(whole, item, drop.amount, 0, kPackSlots) == 0) pack = whole;
+    spawn_debris_burst(effects, touch->point, touch->rock.hash ^ 0x5a5au, asteroid_colour(touch->rock.kind),
+                       8);
+    crumble_asteroid(touch->rock, touch->point, events);
 }
 
 void belt_and_near_bodies(Player& player, uint32_t& space_notices, Events& events) {

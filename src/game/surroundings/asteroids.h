@@ -8,12 +8,15 @@
 #include <optional>
 
 #include "game/core/core_fwd.h"
+#include "game/records/items/pockets.h"
+#include "game/records/items/slot.h"
 #include "sky/orbit_band.h"
 #include "world/core/block.h"
 
 namespace mf::game {
 
 struct AsteroidTarget;
+struct EffectsState;
 
 // A rock being touched this tick: where the look meets it, whether a chip flies and whether the
 // touching is done.
@@ -46,6 +49,23 @@ RockDrop asteroid_drop(const sky::OrbitRock& rock);
 bool take_asteroid_use(const sky::OrbitRock& rock, bool room, Events& events);
 // The sound and notice of a rock worn away by its last use.
 void crumble_asteroid(const sky::OrbitRock& rock, glm::vec3 hit, Events& events);
+
+// What touching a belt rock moves of the others: the hands start a hand swing at a chip when they
+// are idle, name the item a block gives, and the pack in use takes a mined-out rock's drop.
+struct RockHands {
+    virtual void chip_swing() = 0;
+    virtual Slot item_for(world::Block block) = 0;
+    virtual Pockets& pack() = 0;
+
+protected:
+    ~RockHands() = default;
+};
+// One tick of touching a belt rock from the player's eye: `use_held` is the tick's decision that
+// the use is held for mining. A chip swings the hands, sounds and throws debris; a rock mined out
+// gives its drop to the pack when one of it fits (the whole drop only when all of it fits), then
+// crumbles into debris.
+void touch_belt_rock(AsteroidTarget& target, const Player& player, Events& events, EffectsState& effects,
+                     RockHands& hands, bool use_held);
 
 // The belt and the near bodies: the nearest rock pulls a player who is not flying toward it, a
 // player inside a rock is put back on its surface, and a planet within twice its radius pulls.

@@ -6,6 +6,7 @@
 
 #include "base/panic.h"
 #include "game/assembly.h"
+#include "game/avatar/avatar_view.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
 #include "game/creatures/creatures_view.h"
@@ -85,8 +86,12 @@ EnergyShot prepare_energy_probe(std::string_view name, const game::Game& game, c
     if (draw) shot.base = draw(game, world);
     shot.full = shot.base;
     // The effect pieces go last, so that the base lists are the full lists without their tail.
-    game::energy_parts(weapons_of(game), game::energy_vfx_view(game), shot.full.parts, shot.full.instances);
-    game::gadget_parts(gadgets_of(game), game::gadget_draw_view(game), shot.full.parts, shot.full.instances);
+    const game::EnergyVfxView energy = game::energy_vfx_view(game);
+    game::energy_parts(weapons_of(game), energy, shot.full.parts, shot.full.instances);
+    game::gadget_parts(gadgets_of(game),
+                       game::gadget_draw_view(player_of(game), game_clock(game), energy.held, energy.muzzle,
+                                              game::eye_position(game), avatar_of(game).gliding),
+                       shot.full.parts, shot.full.instances);
     if (shot.full.parts.size() < shot.base.parts.size()) panic("the full list holds the effect pieces");
     return shot;
 }

@@ -15,6 +15,7 @@
 #include "ui/toolkit/text.h"
 #include "ui/toolkit/text_rows.h"
 #include "world/climate/ext_biomes.h"
+#include "world/seeds/options_json.h"
 
 namespace mf::ui {
 namespace {
@@ -25,15 +26,12 @@ using world::OreAbundance;
 using world::StartTime;
 using world::WorldType;
 
-const char* type_name(WorldType t) {
-    switch (t) {
-        case WorldType::Flat:
-            return "flat";
-        case WorldType::Islands:
-            return "islands";
-        default:
-            return "default";
-    }
+// The world type's saved name, which its art and texts are keyed by; a byte past the types reads
+// as the first, "default".
+std::string type_name(WorldType t) {
+    constexpr auto kNames = world::json_names(base::json::Tag<WorldType>{});
+    const auto k = static_cast<std::size_t>(t);
+    return std::string(k < kNames.size() ? kNames[k] : kNames[0]);
 }
 
 struct Preset {
@@ -263,10 +261,11 @@ std::vector<std::string> biome_choices() {
 
 namespace {
 
-// The option values the panel names its choices by, in the order of their enumerations.
-constexpr std::array<std::string_view, 3> kOreValues{"rare", "normal", "rich"};
-constexpr std::array<std::string_view, 3> kDifficultyValues{"easy", "normal", "hard"};
-constexpr std::array<std::string_view, 5> kStartTimeValues{"default", "dawn", "noon", "sunset", "night"};
+// The option values the panel names its choices by: their saved names, in the order of their
+// enumerations.
+constexpr auto kOreValues = world::json_names(base::json::Tag<OreAbundance>{});
+constexpr auto kDifficultyValues = world::json_names(base::json::Tag<Difficulty>{});
+constexpr auto kStartTimeValues = world::json_names(base::json::Tag<StartTime>{});
 
 struct Page {
     UiContext& ctx;
@@ -313,7 +312,7 @@ float terrain_page(Page& pg, CreateWorldForm& form) {
     const auto art = menu_art(pg.ctx);
     const float tw = (pg.W - 16 * s) / 3;
     for (int i = 0; i < 3; ++i) {
-        const char* name = type_name(WorldType(i));
+        const std::string name = type_name(WorldType(i));
         const Rect r = Rect::from_size(pg.x0 + float(i) * (tw + 8 * s), pg.y0, tw, 84 * s);
         if (r.y1 < pg.p.clip().y0 || r.y0 > pg.p.clip().y1) continue;
         const Response resp = brand_tile(pg.ctx, r, key_id("type", i), art->tile(std::string("type_") + name),

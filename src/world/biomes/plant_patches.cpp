@@ -2,19 +2,12 @@
 
 #include <algorithm>
 
+#include "base/hash.h"
 #include "world/core/noise.h"
 #include "world/water/forest_density.h"
 
 namespace mf::world {
-namespace {
-
-// The top 24 bits of the hash turned left by `r`, as a uniform value in [0, 1).
-float turned_hash_unit(uint64_t h, int r) {
-    const uint64_t turned = (h << r) | (h >> (64 - r));
-    return static_cast<float>(turned >> 40) / 16777216.0f;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 PatchAnswer covered_patch_test(uint64_t seed, int32_t x, int32_t z, uint64_t spot_hash,
                                GroundSampler ground) {
@@ -22,12 +15,12 @@ PatchAnswer covered_patch_test(uint64_t seed, int32_t x, int32_t z, uint64_t spo
     const float fz = static_cast<float>(z);
     const float n = value_noise(seed ^ 0x6a1ade5ull, 0.12f * fx, 0.12f * fz);
     if (n < 0.6f) return {};
-    if (turned_hash_unit(spot_hash, 45) > std::min((n - 0.6f) / 0.12f, 1.0f) * 0.85f) return {};
+    if (base::rotated_unit_float(spot_hash, 45) > std::min((n - 0.6f) / 0.12f, 1.0f) * 0.85f) return {};
     if (!deep_forest_enabled()) return {};
     const Column c = ground(seed, x, z);
     if (tree_spot_weight(seed, fx + 0.5f, fz + 0.5f, static_cast<uint8_t>(c.biome.kind), c.biome.ext) < 0.25f)
         return {};
-    return {true, 0.95f + 0.45f * turned_hash_unit(spot_hash, 53)};
+    return {true, 0.95f + 0.45f * base::rotated_unit_float(spot_hash, 53)};
 }
 
 PatchAnswer flower_patch_test(bool covered, uint64_t seed, int32_t x, int32_t z, uint64_t spot_hash,
@@ -41,8 +34,8 @@ PatchAnswer flower_patch_test(bool covered, uint64_t seed, int32_t x, int32_t z,
     // A smoothstep from 0.6 to 0.7; the divisor is the float difference 0.7f − 0.6f.
     const float r = std::clamp((c - 0.6f) / 0.09999996f, 0.0f, 1.0f);
     const float p = (3.0f - 2.0f * r) * r * r * 0.93f;
-    const float t = turned_hash_unit(spot_hash, 41);
-    if (p > t) return {true, 1.2f + 0.6f * turned_hash_unit(spot_hash, 53)};
+    const float t = base::rotated_unit_float(spot_hash, 41);
+    if (p > t) return {true, 1.2f + 0.6f * base::rotated_unit_float(spot_hash, 53)};
     return {false, t};
 }
 

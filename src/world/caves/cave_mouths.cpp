@@ -7,9 +7,10 @@
 #include <limits>
 
 #include "base/num.h"
-#include "world/caves/cave_hash.h"
 #include "world/caves/caves.h"
 #include "world/core/noise.h"
+#include "world/core/seeded_cell.h"
+#include "world/core/terrain_hash.h"
 #include "world/relief/extreme_relief.h"
 #include "world/relief/finite_map.h"
 #include "world/seeds/world_kind.h"
@@ -41,18 +42,18 @@ Vec3 along(Vec3 s, Vec3 e, float t) {
 // A turned tunnel from the end of a full-length one, then a chamber and a branch turning back.
 void extend_cave_mouth(CaveColumnCache& memo, CaveMouth& mouth, Vec3 p, Vec2 dir, float r, float hf,
                        uint64_t k) {
-    const float sign = hash_bits(k, 39) < 0.5f ? -1.0f : 1.0f;
-    const Vec2 d1 = rotate(dir, sign * (0.35f + 0.6f * hash_bits(k, 35)));
-    const float l2 = 12.0f + 18.0f * hash_bits(k, 31);
-    const Vec3 e{p[0] + l2 * d1[0], std::max(p[1] - (3.0f + 6.0f * hash_bits(k, 27)), 0.6f * hf + 5.0f),
+    const float sign = unit(k, 39) < 0.5f ? -1.0f : 1.0f;
+    const Vec2 d1 = rotate(dir, sign * (0.35f + 0.6f * unit(k, 35)));
+    const float l2 = 12.0f + 18.0f * unit(k, 31);
+    const Vec3 e{p[0] + l2 * d1[0], std::max(p[1] - (3.0f + 6.0f * unit(k, 27)), 0.6f * hf + 5.0f),
                  p[2] + l2 * d1[1]};
     const float t = sample_along_segment(memo, p, e, hf, 0.0f);
     if (t < 0.3f) return;
     mouth.tunnels.push_back({p, along(p, e, t), r, hf});
     if (t < 1.0f) return;
 
-    const float rho = 6.0f + 6.0f * hash_bits(k, 23);
-    const float h = 4.5f + 4.0f * hash_bits(k, 19);
+    const float rho = 6.0f + 6.0f * unit(k, 23);
+    const float h = 4.5f + 4.0f * unit(k, 19);
     const Vec2 c{e[0] + 0.6f * rho * d1[0], e[2] + 0.6f * rho * d1[1]};
     const float fl = e[1] - 0.6f * hf;
     auto covered = [&](float x, float z) {
@@ -65,9 +66,9 @@ void extend_cave_mouth(CaveColumnCache& memo, CaveMouth& mouth, Vec3 p, Vec2 dir
     }
     mouth.chambers.push_back({c, std::rotl(k, 25), fl, rho, h});
 
-    const Vec2 d2 = rotate(d1, -sign * (0.8f + 0.8f * hash_bits(k, 11)));
+    const Vec2 d2 = rotate(d1, -sign * (0.8f + 0.8f * unit(k, 11)));
     const Vec3 s2{c[0] + 0.75f * rho * d2[0], fl + 0.6f * hf, c[1] + 0.75f * rho * d2[1]};
-    const float l3 = 20.0f + 22.0f * hash_bits(k, 7);
+    const float l3 = 20.0f + 22.0f * unit(k, 7);
     const float drop = std::max(std::min(0.5f * l3, s2[1] - 5.0f - 0.6f * hf), 0.0f);
     const Vec3 e2{s2[0] + l3 * d2[0], s2[1] - drop, s2[2] + l3 * d2[1]};
     const float t2 = sample_along_segment(memo, s2, e2, hf, 0.0f);
@@ -95,26 +96,26 @@ void finish_cave_mouth(CaveMouth& m) {
 
 SharedCaveMouth build_cell_mouth(uint64_t seed, int32_t cx, int32_t cz) {
     const uint64_t h = hash2(seed, cx, cz, 0xCA7E3007ull);
-    if (hash_unit(h) > 0.42f) return nullptr;
-    const Vec2 p0{static_cast<float>(kMouthCell * cx) + 10.0f + 60.0f * hash_bits(h, 33),
-                  static_cast<float>(kMouthCell * cz) + 10.0f + 60.0f * hash_bits(h, 29)};
+    if (unit_float(h) > 0.42f) return nullptr;
+    const Vec2 p0{static_cast<float>(kMouthCell * cx) + 10.0f + 60.0f * unit(h, 33),
+                  static_cast<float>(kMouthCell * cz) + 10.0f + 60.0f * unit(h, 29)};
     CaveColumnCache memo{.columns = {}, .seed = seed};
     if (!keyed_cell_lookup(memo, p0[0], p0[1])) return nullptr;
     const float h0 = memo.height(p0[0], p0[1]);
     const Vec2 g{(memo.height(p0[0] + 5.0f, p0[1]) - memo.height(p0[0] - 5.0f, p0[1])) / 10.0f,
                  (memo.height(p0[0], p0[1] + 5.0f) - memo.height(p0[0], p0[1] - 5.0f)) / 10.0f};
     const float slope = std::sqrt(g[0] * g[0] + g[1] * g[1]);
-    const float r = 2.6f + 1.3f * hash_bits(h, 25);
-    const float hf = (0.9f + 0.2f * hash_bits(h, 21)) * r;
+    const float r = 2.6f + 1.3f * unit(h, 25);
+    const float hf = (0.9f + 0.2f * unit(h, 21)) * r;
     auto mouth = std::make_shared<CaveMouth>();
 
     if (slope < 0.14f) {
         // A sinkhole on flat high ground.
-        if (h0 < 21.0f || hash_bits(h, 5) > 0.35f) return nullptr;
-        const float floor = std::round(std::max(h0 - 12.0f - 20.0f * hash_bits(h, 1), 6.0f));
+        if (h0 < 21.0f || unit(h, 5) > 0.35f) return nullptr;
+        const float floor = std::round(std::max(h0 - 12.0f - 20.0f * unit(h, 1), 6.0f));
         if (h0 - floor < 9.0f) return nullptr;
-        const float r0 = 2.5f + 2.5f * hash_rot(h, 43);
-        const float k = 1.1f + 1.7f * hash_rot(h, 47);
+        const float r0 = 2.5f + 2.5f * rotated_unit_float(h, 43);
+        const float k = 1.1f + 1.7f * rotated_unit_float(h, 47);
         const float big_r = (h0 - floor) / k + r0;
         for (int j = 0; j < 8; ++j) {
             const float a = 0.785f * static_cast<float>(j);
@@ -123,11 +124,11 @@ SharedCaveMouth build_cell_mouth(uint64_t seed, int32_t cx, int32_t cz) {
             if (!keyed_cell_lookup(memo, x, z) || std::fabs(memo.height(x, z) - h0) >= 9.0f) return nullptr;
         }
         mouth->pit = MouthPit{p0, floor, r0, k, big_r};
-        const float theta = base::kTwoPi * hash_rot(h, 51);
+        const float theta = base::kTwoPi * rotated_unit_float(h, 51);
         const Vec2 dir{std::cos(theta), std::sin(theta)};
         const Vec3 s{p0[0], floor + 0.6f * hf, p0[1]};
-        const float l = big_r + 10.0f + 14.0f * hash_rot(h, 55);
-        const Vec3 e{p0[0] + l * dir[0], std::max(s[1] - 2.0f * hash_rot(h, 59), 0.6f * hf + 5.0f),
+        const float l = big_r + 10.0f + 14.0f * rotated_unit_float(h, 55);
+        const Vec3 e{p0[0] + l * dir[0], std::max(s[1] - 2.0f * rotated_unit_float(h, 59), 0.6f * hf + 5.0f),
                      p0[1] + l * dir[1]};
         const float t = sample_along_segment(memo, s, e, hf, big_r + 2.0f);
         if (l * t > big_r + 4.0f) {
@@ -150,8 +151,8 @@ SharedCaveMouth build_cell_mouth(uint64_t seed, int32_t cx, int32_t cz) {
         }
         if (hm < 6.0f) return nullptr;
         const Vec3 s{m[0], hm + 0.6f * hf, m[1]};
-        const float l = 18.0f + 18.0f * hash_bits(h, 17);
-        const Vec3 e{m[0] + l * dir[0], std::max(s[1] - 3.0f * hash_bits(h, 13), 0.6f * hf + 5.0f),
+        const float l = 18.0f + 18.0f * unit(h, 17);
+        const Vec3 e{m[0] + l * dir[0], std::max(s[1] - 3.0f * unit(h, 13), 0.6f * hf + 5.0f),
                      m[1] + l * dir[1]};
         const float t = sample_along_segment(memo, s, e, hf, 9.0f);
         if (l * t < 13.0f) return nullptr;
@@ -165,16 +166,16 @@ SharedCaveMouth build_cell_mouth(uint64_t seed, int32_t cx, int32_t cz) {
 
 SharedCaveMouth build_through_tunnel(uint64_t seed, int32_t cx, int32_t cz) {
     const uint64_t h = hash2(seed, cx, cz, 0xC4CEB9FE1AFF0DE3ull);
-    if (hash_unit(h) > 0.5f) return nullptr;
-    const Vec2 c{static_cast<float>(kThroughCell * cx) + 40.0f + 208.0f * hash_bits(h, 33),
-                 static_cast<float>(kThroughCell * cz) + 40.0f + 208.0f * hash_bits(h, 29)};
+    if (unit_float(h) > 0.5f) return nullptr;
+    const Vec2 c{static_cast<float>(kThroughCell * cx) + 40.0f + 208.0f * unit(h, 33),
+                 static_cast<float>(kThroughCell * cz) + 40.0f + 208.0f * unit(h, 29)};
     CaveColumnCache memo{.columns = {}, .seed = seed};
     if (!keyed_cell_lookup(memo, c[0], c[1])) return nullptr;
     const float hc = memo.height(c[0], c[1]);
     if (hc < 41.0f) return nullptr;
-    const float r = 3.3f + 0.8f * hash_bits(h, 25);
-    const float hf = 3.6f + 0.6f * hash_bits(h, 21);
-    const float theta0 = base::kPi * hash_bits(h, 17);
+    const float r = 3.3f + 0.8f * unit(h, 25);
+    const float hf = 3.6f + 0.6f * unit(h, 21);
+    const float theta0 = base::kPi * unit(h, 17);
 
     struct Best {
         Vec2 dir;
@@ -323,7 +324,7 @@ void open_from_above(uint64_t seed, int32_t x, int32_t z, int32_t h, Column& c) 
         if (top - c.gap.gap_bottom <= 1) c.gap = {};
     }
     c.soil_depth = 0;
-    const float u = hash_unit(hash2(seed, x, z, 0x3007F100ull));
+    const float u = unit_float(hash2(seed, x, z, 0x3007F100ull));
     c.surface = u < 0.45f   ? Block::Gravel
                 : u < 0.7f  ? Block::Stone
                 : u < 0.85f ? Block::MossyStone

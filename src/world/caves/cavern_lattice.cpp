@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "base/panic.h"
-#include "world/caves/cave_hash.h"
+#include "world/core/seeded_cell.h"
+#include "world/core/terrain_hash.h"
 
 namespace mf::world {
 namespace {

@@ -9,8 +9,9 @@
 #include "base/num.h"
 #include "world/biomes/terrain_block.h"
 #include "world/caves/cave_context.h"
-#include "world/caves/cave_hash.h"
 #include "world/caves/cavern_lattice.h"
+#include "world/core/seeded_cell.h"
+#include "world/core/terrain_hash.h"
 #include "world/core/thread_modes.h"
 #include "world/relief/finite_map.h"
 #include "world/seeds/world_kind.h"
@@ -328,7 +329,7 @@ Block cave_block_override(const CaveColumn& r, int32_t x, int32_t y, int32_t z, 
     if (!open && r.moss_band && y >= r.moss_from && y < r.moss_to && is_rock(b)) {
         const float l =
             static_cast<float>(y - r.moss_from) / static_cast<float>(r.moss_to - r.moss_from) * 0.5f +
-            hash_unit(hash3(r.seed, x, y, z, 0xDEE9));
+            unit_float(hash3(r.seed, x, y, z, 0xDEE9));
         if (l < 0.3f) return Block::Moss;
         if (l < 0.62f) return Block::MossyStone;
         if (l < 0.7f) return Block::Calcite;
@@ -346,7 +347,7 @@ Block cave_block_override(const CaveColumn& r, int32_t x, int32_t y, int32_t z, 
     const bool floor = carved_at(static_cast<int64_t>(y) + 1);
     const bool ceiling = carved_at(static_cast<int64_t>(y) - 1);
     const CaveStyle style = y < -15 ? CaveStyle::Deep : r.style;
-    const float u = hash_unit(hash3(r.seed, x, y, z, 0x5E11));
+    const float u = unit_float(hash3(r.seed, x, y, z, 0x5E11));
     return lining(style, floor, ceiling, v, u, b);
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "base/num.h"
+#include "base/weighted.h"
 #include "world/climate/ext_biomes.h"
 #include "world/core/terrain_hash.h"
 #include "world/seeds/world_kind.h"
@@ -105,12 +106,8 @@ Block pick_layer(uint64_t seed, uint64_t salt, int32_t band, int32_t v, std::spa
     for (const L& l : layers)
         total += l.weight;
     if (total == 0) return B::Stone;  // the catalogue reader refuses such lists
-    uint64_t p = h % total;
-    for (const L& l : layers) {
-        if (l.weight > p) return l.block;
-        p -= l.weight;
-    }
-    return layers.back().block;
+    const auto at = base::weighted_index(layers, h % total, [](const L& l) { return l.weight; });
+    return at ? layers[*at].block : layers.back().block;
 }
 
 // ---- Relief styles ----
@@ -453,15 +450,9 @@ std::optional<uint16_t> relief_tile_for_biome(Biome biome, float roll, uint64_t 
     for (const Kept& k : kept)
         total += k.weight;
     if (total == 0) return std::nullopt;
-    uint64_t t = base::saturating_cast<uint32_t>(roll * static_cast<float>(total));
-    const Kept* chosen = &kept.back();
-    for (const Kept& k : kept) {
-        if (k.weight > t) {
-            chosen = &k;
-            break;
-        }
-        t -= k.weight;
-    }
+    const uint64_t t = base::saturating_cast<uint32_t>(roll * static_cast<float>(total));
+    const auto at = base::weighted_index(kept, t, [](const Kept& k) { return k.weight; });
+    const Kept* chosen = at ? &kept[*at] : &kept.back();
     const auto& tiles = chosen->archetype->tiles;
     return tiles[hash % tiles.size()];
 }

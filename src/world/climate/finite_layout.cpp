@@ -13,10 +13,6 @@
 namespace mf::world {
 namespace {
 
-float unit40(uint64_t v) {
-    return static_cast<float>(v >> 40) * 5.9604645e-8f;
-}
-
 int64_t lo_of(uint64_t key) {
     return static_cast<int32_t>(static_cast<uint32_t>(key));
 }
@@ -76,7 +72,8 @@ std::vector<IslandCellRecord> finite_map_cells(uint64_t seed, float ox, float oz
         for (float x = ox - 20236.0f; x < ox + 20236.0f; x += 3200.0f) {
             const int32_t row = base::floor_to<int32_t>(z / 6400.0f);
             const float o =
-                unit40(mix((widen(row) * 0x9e3779b97f4a7c15ull) ^ seed ^ 0x4e6c2dfa1180ce87ull)) * 6400.0f;
+                unit_float(mix((widen(row) * 0x9e3779b97f4a7c15ull) ^ seed ^ 0x4e6c2dfa1180ce87ull)) *
+                6400.0f;
             const int32_t col = base::floor_to<int32_t>((x - o) / 6400.0f);
             cells.try_emplace({row, col}, static_cast<float>(col) * 6400.0f + o,
                               static_cast<float>(row) * 6400.0f);
@@ -156,7 +153,7 @@ FiniteBiomeLayout build_finite_biome_layout(uint64_t seed, const IslandGridView&
             g = 2 + ((h >> 20) & 1);
         } else if (isl.kind == 2) {
             g = 3 + ((h >> 24) % 3);
-        } else if (unit40(h) < 0.8f) {
+        } else if (unit_float(h) < 0.8f) {
             g = 1;
         } else if (nb > 0) {
             for (const std::size_t j : neighbours[r])
@@ -165,7 +162,7 @@ FiniteBiomeLayout build_finite_biome_layout(uint64_t seed, const IslandGridView&
         }
         const std::size_t n = std::min<std::size_t>(g, nb);
         if (n == 0) continue;
-        const float u = unit40(mix(o ^ 0x9e3779b901747c1cull));
+        const float u = unit_float(mix(o ^ 0x9e3779b901747c1cull));
         const uint8_t group = u < 0.34f ? 0 : (u < 0.64f ? 1 : 2);
         const std::size_t a = static_cast<std::size_t>((h >> 32) % nb);
         std::vector<std::size_t> blobs(nb);
@@ -197,7 +194,7 @@ FiniteBiomeLayout build_finite_biome_layout(uint64_t seed, const IslandGridView&
                     }
                 }
                 if (rec.group != group) cost += kk == 0 ? 0.25f : 0.08f;
-                cost += 0.04f * unit40(std::rotl(h, m % 63) ^ (static_cast<uint64_t>(b) * 0x9e3779b9ull));
+                cost += 0.04f * unit_float(std::rotl(h, m % 63) ^ (static_cast<uint64_t>(b) * 0x9e3779b9ull));
                 if (isl.kind == 2 && rec.island_class == 2) cost += 0.1f;
                 if (cost < best) {
                     best = cost;

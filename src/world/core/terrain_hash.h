@@ -1,6 +1,7 @@
 #pragma once
 // Hash helpers of the terrain generators: the position multipliers, the SplitMix64 finaliser
-// with and without a salt, and the 24-bit unit fractions taken from a hash.
+// with and without a salt, the seeded cell hashes, and the 24-bit unit fractions taken from a
+// hash.
 #include <cmath>
 #include <cstdint>
 
@@ -23,6 +24,15 @@ constexpr uint64_t mix(uint64_t v) {
     return base::splitmix64(v);
 }
 
+// The seeded hash of a two-coordinate cell with a salt, and of a three-coordinate one (y takes K3).
+constexpr uint64_t hash2(uint64_t seed, int32_t a, int32_t b, uint64_t salt) {
+    return mix(widen(a) * K1 ^ widen(b) * K2 ^ seed ^ salt);
+}
+
+constexpr uint64_t hash3(uint64_t seed, int32_t x, int32_t y, int32_t z, uint64_t salt) {
+    return mix(widen(x) * K1 ^ widen(y) * K3 ^ widen(z) * K2 ^ seed ^ salt);
+}
+
 // The finaliser with a salt XORed in after the first xor-shift.
 constexpr uint64_t salted_mix(uint64_t v, uint64_t salt) {
     v ^= v >> 30;
@@ -39,7 +49,9 @@ constexpr float unit(uint64_t v, int k) {
 }
 
 using base::clamp01;
+using base::rotated_unit_float;
 using base::smooth01;
+using base::unit_float;
 
 // smooth01 of x's place from edge e0 to edge e1 (e1 may lie below e0).
 inline float smoothstep(float e0, float e1, float x) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/hash.h"
 #include "base/num.h"
 #include "world/biomes/terrain_block.h"
 #include "world/core/block.h"
@@ -226,9 +227,9 @@ FarCell sample_far_cell(uint64_t seed, int32_t x, int32_t z) {
         return cell;
     }
     const float k =
-        0.92f + 0.16f * far_u24(far_mix(seed ^ 0x61A715F2B9A98C57ull ^
-                                        static_cast<uint64_t>(int64_t{x}) * 0x517CC1B727220A95ull ^
-                                        static_cast<uint64_t>(int64_t{z}) * 0x9E3779B97F4A7C15ull));
+        0.92f + 0.16f * base::unit_float(far_mix(seed ^ 0x61A715F2B9A98C57ull ^
+                                                 static_cast<uint64_t>(int64_t{x}) * 0x517CC1B727220A95ull ^
+                                                 static_cast<uint64_t>(int64_t{z}) * 0x9E3779B97F4A7C15ull));
     if (sea) {
         cell.surface_colour = water_colour(seed, x, z, id, sub, cell.tree_cover);
         cell.strata_colour = cell.surface_colour;
@@ -284,7 +285,7 @@ FarCell far_cell_job(const FarCellContext& context, std::pair<int32_t, int32_t> 
         v ^= 0x7E11;
         v *= 0xBF58476D1CE4E5B9ull;
         v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
-        const float fx = far_u24(v);
+        const float fx = base::unit_float(v);
         const float fz = static_cast<float>((v >> 16) & 0xFFFFFFu) * (1.0f / 16777216.0f);
         quad[q] = sample_far_cell(
             context.seed, base::floor_to<int32_t>(corner_x + (c / 2.0f) * (static_cast<float>(i) + fx)),
@@ -418,7 +419,7 @@ FarTreeLook far_tree_look(uint64_t seed, int32_t x, int32_t z, uint8_t g, uint8_
     const auto& v = kVariants[variant];
     FarTreeLook look;
     look.colour = mix_far_tree_colour(v.colour, tint, bright, {214.0f, 222.0f, 230.0f}, snow);
-    const float size = 0.8f + 0.4f * far_u24(h);
+    const float size = 0.8f + 0.4f * base::unit_float(h);
     look.radius = v.radius * size;
     look.height = v.height * size;
     return look;
@@ -431,7 +432,7 @@ std::optional<FarTreeSpot> tile_tree_spot(uint64_t seed, int32_t tx, int32_t tz)
     const uint64_t c = v ^ (v >> 31);
     const int32_t x = 11 * tx + static_cast<int32_t>(c % 9) + 3;
     const int32_t z = 11 * tz + static_cast<int32_t>((c >> 10) % 9) + 3;
-    if (far_u24(c) > forest_density(seed, x, z) * 0.86f + 0.035f) return std::nullopt;
+    if (base::unit_float(c) > forest_density(seed, x, z) * 0.86f + 0.035f) return std::nullopt;
     if (auto site = settlement_site_in_cell(seed, x >> 7, z >> 7))
         if (std::max(std::abs(site->first - x), std::abs(site->second - z)) < 20) return std::nullopt;
     const uint64_t k = (c >> 30) % 10;

@@ -57,9 +57,6 @@ constexpr uint64_t far_mix(uint64_t v) {
     v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
     return v;
 }
-constexpr float far_u24(uint64_t h) {
-    return static_cast<float>(h >> 40) * (1.0f / 16777216.0f);
-}
 
 // The biome byte of a column: the id for 1..27, 128 + sub-id for extended biomes, else 100.
 uint8_t far_biome_byte(uint8_t biome_id, uint8_t sub_id);

@@ -5,8 +5,9 @@
 #include <cmath>
 
 #include "base/num.h"
-#include "world/caves/cave_hash.h"
 #include "world/core/noise.h"
+#include "world/core/seeded_cell.h"
+#include "world/core/terrain_hash.h"
 #include "world/hell/hell_land.h"
 #include "world/hell/hell_relief.h"
 
@@ -43,10 +44,24 @@ struct Pillar {
 
 Pillar pillar_of(uint64_t seed, int32_t i, int32_t j) {
     const uint64_t h = hash2(seed, i, j, 0xD809A1F684948C85ull);
-    if (hash_unit(h) > 0.5f) return {};
-    const float r = 9.0f * hash_bits(h, 11) + (hash_bits(h, 33) < 0.12f ? 19.0f : 5.0f);
-    return {true, (static_cast<float>(i) + 0.2f + 0.6f * hash_bits(h, 23)) * 104.0f,
-            (static_cast<float>(j) + 0.2f + 0.6f * hash_rot(h, 41)) * 104.0f, r};
+    if (unit_float(h) > 0.5f) return {};
+    const float r = 9.0f * unit(h, 11) + (unit(h, 33) < 0.12f ? 19.0f : 5.0f);
+    return {true, (static_cast<float>(i) + 0.2f + 0.6f * unit(h, 23)) * 104.0f,
+            (static_cast<float>(j) + 0.2f + 0.6f * rotated_unit_float(h, 41)) * 104.0f, r};
+}
+
+// Calls visit(i, j, pillar) for each present pillar of the 3 × 3 pillar cells around (fx, fz), row
+// by row.
+template <class Visit>
+void visit_pillars_near(uint64_t seed, float fx, float fz, Visit&& visit) {
+    const int32_t ci = floor_to<int32_t>(fx / 104.0f);
+    const int32_t cj = floor_to<int32_t>(fz / 104.0f);
+    for (int32_t j = cj - 1; j <= cj + 1; ++j) {
+        for (int32_t i = ci - 1; i <= ci + 1; ++i) {
+            const Pillar p = pillar_of(seed, i, j);
+            if (p.present) visit(i, j, p);
+        }
+    }
 }
 
 // ---- Per-thread caches of cell verdicts ----
@@ -72,8 +87,8 @@ struct LakeSlot {
 
 HellCell compute_cell(uint64_t seed, int32_t cx, int32_t cz) {
     const uint64_t h = hash2(seed, cx, cz, 0x74E1FDEB79DF825Full);
-    const int32_t x0 = 352 * cx + trunc_i32(256.0f * hash_unit(h)) + 48;
-    const int32_t z0 = 352 * cz + trunc_i32(256.0f * hash_bits(h, 21)) + 48;
+    const int32_t x0 = 352 * cx + trunc_i32(256.0f * unit_float(h)) + 48;
+    const int32_t z0 = 352 * cz + trunc_i32(256.0f * unit(h, 21)) + 48;
     constexpr int32_t kOffsets[9][2] = {{0, 0},   {24, 0},    {0, 24},   {-24, 0}, {0, -24},
                                         {24, 24}, {-24, -24}, {24, -24}, {-24, 24}};
     for (const auto& [dx, dz] : kOffsets) {
@@ -134,52 +149,46 @@ std::optional<Band> pillar_band(uint64_t seed, float fx, float fz) {
         if (b.top - b.bottom < 2) return;
         if (!kept || b.top > kept->top) kept = b;
     };
-    const int32_t ci = floor_to<int32_t>(fx / 104.0f);
-    const int32_t cj = floor_to<int32_t>(fz / 104.0f);
-    for (int32_t j = cj - 1; j <= cj + 1; ++j) {
-        for (int32_t i = ci - 1; i <= ci + 1; ++i) {
-            const Pillar p0 = pillar_of(seed, i, j);
-            if (!p0.present) continue;
-            for (int32_t k = 0; k < 2; ++k) {
-                const uint64_t hb = hash2(seed, 2 * i + k, j, 0x61A715F2B91B6B2Bull);
-                if (hash_unit(hb) > 0.62f) continue;
-                const Pillar p1 = k == 0 ? pillar_of(seed, i + 1, j) : pillar_of(seed, i, j + 1);
-                if (!p1.present) continue;
-                const float ex = p1.x - p0.x;
-                const float ez = p1.z - p0.z;
-                const float s =
-                    std::clamp(((fx - p0.x) * ex + (fz - p0.z) * ez) / (ex * ex + ez * ez), 0.0f, 1.0f);
-                const float dist = dist2d(fx, fz, p0.x + s * ex, p0.z + s * ez);
-                const float h = 2.6f + 2.6f * hash_bits(hb, 27) + w_b;
-                if (dist > h) continue;
-                const float q = dist / h;
-                const float a = 2.0f * s - 1.0f;
-                // Bridges arch 3 levels at mid-span and thicken towards the pillars.
-                const float deck =
-                    3.0f * (1.0f - a * a) + 12.0f + 46.0f * hash_bits(hb, 11) - (q > 0.8f ? 1.0f : 0.0f);
-                const float thickness = std::max(1.5f, (1.0f - 0.55f * q * q) * (6.0f * a * a + 2.2f) + w_t);
-                offer(deck - thickness, deck);
-            }
-            const float len = dist2d(fx, fz, p0.x, p0.z);
-            const float g = len - p0.radius;
-            if (g < -1.0f) continue;
-            const float dx = len == 0.0f ? 0.0f : (fx - p0.x) / len;
-            const float dz = len == 0.0f ? 0.0f : (fz - p0.z) / len;
-            for (int32_t a = 0; a < 2; ++a) {
-                const uint64_t ha = hash3(seed, i, 11 + a, j, 0x1ED9Eull);
-                if (hash_unit(ha) > 0.7f) continue;
-                const float reach = 3.0f + 6.0f * hash_bits(ha, 17);
-                if (g >= reach) continue;
-                // Each ledge runs round its pillar with gaps.
-                if (value_noise(seed ^ 0x1ED9Full ^ static_cast<uint64_t>(a),
-                                9.0f * static_cast<float>(a) + 2.6f * dx, 17.0f + 2.6f * dz) < 0.42f)
-                    continue;
-                const float y = 10.0f + 48.0f * hash_bits(ha, 35);
-                const float thickness = 1.5f + 3.5f * (1.0f - std::clamp(g / reach, 0.0f, 1.0f));
-                offer(y - thickness, y);
-            }
+    visit_pillars_near(seed, fx, fz, [&](int32_t i, int32_t j, const Pillar& p0) {
+        for (int32_t k = 0; k < 2; ++k) {
+            const uint64_t hb = hash2(seed, 2 * i + k, j, 0x61A715F2B91B6B2Bull);
+            if (unit_float(hb) > 0.62f) continue;
+            const Pillar p1 = k == 0 ? pillar_of(seed, i + 1, j) : pillar_of(seed, i, j + 1);
+            if (!p1.present) continue;
+            const float ex = p1.x - p0.x;
+            const float ez = p1.z - p0.z;
+            const float s =
+                std::clamp(((fx - p0.x) * ex + (fz - p0.z) * ez) / (ex * ex + ez * ez), 0.0f, 1.0f);
+            const float dist = dist2d(fx, fz, p0.x + s * ex, p0.z + s * ez);
+            const float h = 2.6f + 2.6f * unit(hb, 27) + w_b;
+            if (dist > h) continue;
+            const float q = dist / h;
+            const float a = 2.0f * s - 1.0f;
+            // Bridges arch 3 levels at mid-span and thicken towards the pillars.
+            const float deck =
+                3.0f * (1.0f - a * a) + 12.0f + 46.0f * unit(hb, 11) - (q > 0.8f ? 1.0f : 0.0f);
+            const float thickness = std::max(1.5f, (1.0f - 0.55f * q * q) * (6.0f * a * a + 2.2f) + w_t);
+            offer(deck - thickness, deck);
         }
-    }
+        const float len = dist2d(fx, fz, p0.x, p0.z);
+        const float g = len - p0.radius;
+        if (g < -1.0f) return;
+        const float dx = len == 0.0f ? 0.0f : (fx - p0.x) / len;
+        const float dz = len == 0.0f ? 0.0f : (fz - p0.z) / len;
+        for (int32_t a = 0; a < 2; ++a) {
+            const uint64_t ha = hash3(seed, i, 11 + a, j, 0x1ED9Eull);
+            if (unit_float(ha) > 0.7f) continue;
+            const float reach = 3.0f + 6.0f * unit(ha, 17);
+            if (g >= reach) continue;
+            // Each ledge runs round its pillar with gaps.
+            if (value_noise(seed ^ 0x1ED9Full ^ static_cast<uint64_t>(a),
+                            9.0f * static_cast<float>(a) + 2.6f * dx, 17.0f + 2.6f * dz) < 0.42f)
+                continue;
+            const float y = 10.0f + 48.0f * unit(ha, 35);
+            const float thickness = 1.5f + 3.5f * (1.0f - std::clamp(g / reach, 0.0f, 1.0f));
+            offer(y - thickness, y);
+        }
+    });
     return kept;
 }
 
@@ -207,8 +216,8 @@ HellColumnBase hell_column_base(uint64_t seed, int32_t x, int32_t z) {
         for (int32_t j = bj - 1; j <= bj + 1; ++j) {
             for (int32_t i = bi - 1; i <= bi + 1; ++i) {
                 const uint64_t h = hash2(seed, i, j, 0xBA5Aull);
-                const float px = (static_cast<float>(i) + hash_unit(h)) * 2.6f;
-                const float pz = (static_cast<float>(j) + hash_bits(h, 17)) * 2.6f;
+                const float px = (static_cast<float>(i) + unit_float(h)) * 2.6f;
+                const float pz = (static_cast<float>(j) + unit(h, 17)) * 2.6f;
                 const float d2 = (px - fx) * (px - fx) + (pz - fz) * (pz - fz);
                 if (!any || d2 < best) {
                     any = true;
@@ -232,12 +241,12 @@ HellColumnBase hell_column_base(uint64_t seed, int32_t x, int32_t z) {
     for (int32_t j = sj - 1; j <= sj + 1; ++j) {
         for (int32_t i = si - 1; i <= si + 1; ++i) {
             const uint64_t h = hash2(seed, i, j, 0xEB4489EEEEB5194Aull);
-            if (hash_unit(h) > 0.3f) continue;
-            const float r = 1.6f + 2.2f * hash_rot(h, 47);
-            const float d = dist2d(fx, fz, (static_cast<float>(i) + hash_bits(h, 27)) * 9.0f,
-                                   (static_cast<float>(j) + hash_bits(h, 9)) * 9.0f);
+            if (unit_float(h) > 0.3f) continue;
+            const float r = 1.6f + 2.2f * rotated_unit_float(h, 47);
+            const float d = dist2d(fx, fz, (static_cast<float>(i) + unit(h, 27)) * 9.0f,
+                                   (static_cast<float>(j) + unit(h, 9)) * 9.0f);
             if (d >= r) continue;
-            const float q = hash_rot(h, 53);
+            const float q = rotated_unit_float(h, 53);
             s = std::max(s, std::pow(1.0f - d / r, 1.4f) * (9.0f * q * q + 3.0f));
         }
     }
@@ -249,27 +258,21 @@ HellColumnBase hell_column_base(uint64_t seed, int32_t x, int32_t z) {
 
     bool solid = region == HellRegion::CrystalWastes && t > 0.9f;
     const float w_n = 1.6f * (value_noise(seed ^ 0x9112ull, 0.21f * fx, 0.21f * fz) - 0.5f);
-    const int32_t pi = floor_to<int32_t>(fx / 104.0f);
-    const int32_t pj = floor_to<int32_t>(fz / 104.0f);
-    for (int32_t j = pj - 1; j <= pj + 1; ++j) {
-        for (int32_t i = pi - 1; i <= pi + 1; ++i) {
-            const Pillar p = pillar_of(seed, i, j);
-            if (!p.present) continue;
-            const float e = dist2d(fx, fz, p.x, p.z) + w_n;
-            if (e < p.radius) {
-                solid = true;
-                continue;
-            }
-            // Skirts flare the pillar into floor and roof, each from the gap the previous left.
-            const float w = std::min(1.5f * p.radius, 22.0f);
-            if (e < p.radius + w) {
-                const float k = 0.3f * std::pow(1.0f - (e - p.radius) / w, 2.2f);
-                const float a = (g - f) * k;
-                f += a;
-                g -= a;
-            }
+    visit_pillars_near(seed, fx, fz, [&](int32_t, int32_t, const Pillar& p) {
+        const float e = dist2d(fx, fz, p.x, p.z) + w_n;
+        if (e < p.radius) {
+            solid = true;
+            return;
         }
-    }
+        // Skirts flare the pillar into floor and roof, each from the gap the previous left.
+        const float w = std::min(1.5f * p.radius, 22.0f);
+        if (e < p.radius + w) {
+            const float k = 0.3f * std::pow(1.0f - (e - p.radius) / w, 2.2f);
+            const float a = (g - f) * k;
+            f += a;
+            g -= a;
+        }
+    });
 
     const int32_t floor = std::clamp(round_to_i32(f), -25, 214);
     const int32_t o = round_to_i32(g);
@@ -279,10 +282,10 @@ HellColumnBase hell_column_base(uint64_t seed, int32_t x, int32_t z) {
 
 std::optional<HellLavafall> hell_lavafall(uint64_t seed, int32_t i, int32_t j) {
     const uint64_t h = hash2(seed, i, j, 0xFE7F71E758CDFA26ull);
-    if (hash_unit(h) >= 0.5f) return std::nullopt;
-    return HellLavafall{(static_cast<float>(i) + 0.2f + 0.6f * hash_bits(h, 29)) * 44.0f,
-                        (static_cast<float>(j) + 0.2f + 0.6f * hash_rot(h, 43)) * 44.0f,
-                        1.1f + 1.4f * hash_bits(h, 13)};
+    if (unit_float(h) >= 0.5f) return std::nullopt;
+    return HellLavafall{(static_cast<float>(i) + 0.2f + 0.6f * unit(h, 29)) * 44.0f,
+                        (static_cast<float>(j) + 0.2f + 0.6f * rotated_unit_float(h, 43)) * 44.0f,
+                        1.1f + 1.4f * unit(h, 13)};
 }
 
 HellCell hell_cell(uint64_t seed, int32_t cx, int32_t cz) {
@@ -366,10 +369,10 @@ HellColumn hell_column(uint64_t seed, int32_t x, int32_t z) {
         const int32_t i = floor_to<int32_t>(fx / 150.0f);
         const int32_t j = floor_to<int32_t>(fz / 150.0f);
         const uint64_t h = hash2(seed, i, j, 0x9B57CDDBF7F09067ull);
-        if (hash_unit(h) < 0.6f) {
-            const float lx = (static_cast<float>(i) + 0.25f + 0.5f * hash_bits(h, 31)) * 150.0f;
-            const float lz = (static_cast<float>(j) + 0.25f + 0.5f * hash_bits(h, 3)) * 150.0f;
-            const float r = 16.0f + 24.0f * hash_rot(h, 51);
+        if (unit_float(h) < 0.6f) {
+            const float lx = (static_cast<float>(i) + 0.25f + 0.5f * unit(h, 31)) * 150.0f;
+            const float lz = (static_cast<float>(j) + 0.25f + 0.5f * unit(h, 3)) * 150.0f;
+            const float r = 16.0f + 24.0f * rotated_unit_float(h, 51);
             const float e = dist2d(fx, fz, lx, lz) +
                             5.0f * (value_noise(seed ^ 0x1A4Full, 0.06f * fx, 0.06f * fz) - 0.5f);
             if (e < r) {
@@ -391,10 +394,10 @@ HellColumn hell_column(uint64_t seed, int32_t x, int32_t z) {
             const int32_t pj = floor_to<int32_t>(fz / 26.0f);
             const uint64_t hp = hash2(seed, pi, pj, 0x11BA59DFC2E42182ull);
             const bool wet = b.region == HellRegion::LavaSea || b.region == HellRegion::BasaltTerraces;
-            if (hash_unit(hp) < (wet ? 0.55f : 0.38f)) {
-                const float px = (static_cast<float>(pi) + 0.2f + 0.6f * hash_bits(hp, 31)) * 26.0f;
-                const float pz = (static_cast<float>(pj) + 0.2f + 0.6f * hash_bits(hp, 3)) * 26.0f;
-                const float r = 2.2f + 5.3f * hash_rot(hp, 51);
+            if (unit_float(hp) < (wet ? 0.55f : 0.38f)) {
+                const float px = (static_cast<float>(pi) + 0.2f + 0.6f * unit(hp, 31)) * 26.0f;
+                const float pz = (static_cast<float>(pj) + 0.2f + 0.6f * unit(hp, 3)) * 26.0f;
+                const float r = 2.2f + 5.3f * rotated_unit_float(hp, 51);
                 const float e = dist2d(fx, fz, px, pz) +
                                 0.9f * (value_noise(seed ^ 0x9002ull, 0.4f * fx, 0.4f * fz) - 0.5f);
                 if (e < r) {

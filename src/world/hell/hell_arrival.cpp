@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "base/num.h"
-#include "world/caves/cave_hash.h"
+#include "world/core/seeded_cell.h"
+#include "world/core/terrain_hash.h"
 #include "world/hell/hell.h"
 
 namespace mf::world {

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <limits>
 
-#include "world/caves/cave_hash.h"
 #include "world/caves/cavern_lattice.h"
 #include "world/core/noise.h"
 #include "world/core/sections.h"
+#include "world/core/seeded_cell.h"
+#include "world/core/terrain_hash.h"
 #include "world/hell/hell.h"
 #include "world/hell/hell_land.h"
 #include "world/hell/hell_sections.h"
@@ -84,7 +85,7 @@ Block choose_block(uint64_t seed, const HellColumn& c, int32_t x, int32_t y, int
         may_carve = true;
     } else if (y < c.floor) {
         const int32_t h = c.floor - 1 - y;
-        b = ground_block(seed, c, x, y, z, h, hash_unit(hash3(seed, x, y, z, 0x6A0Dull)));
+        b = ground_block(seed, c, x, y, z, h, unit_float(hash3(seed, x, y, z, 0x6A0Dull)));
         // The last levels under the floor stay whole.
         const int32_t kept = (c.platform || (lava_covered(c) && c.floor < c.ceiling)) ? 5 : 1;
         may_carve = y < c.floor - kept;
@@ -100,7 +101,7 @@ Block choose_block(uint64_t seed, const HellColumn& c, int32_t x, int32_t y, int
         const float p = c.region == HellRegion::CrimsonAshForest ? 0.04f
                         : c.region == HellRegion::CrystalWastes  ? 0.14f
                                                                  : 0.025f;
-        if (hash_unit(hash3(seed, x, y, z, 0x2F0Full)) < p)
+        if (unit_float(hash3(seed, x, y, z, 0x2F0Full)) < p)
             b = Block::GlowCrystal;
         else if (c.lava_column)
             b = Block::Magma;
@@ -136,7 +137,7 @@ Block hell_structure_block(uint64_t seed, const HellColumn& c, int32_t x, int32_
     float p = 0.0f;
     if (y == y_min + 2 || y == y_max - 2) p = 0.5f;
     if (y == y_min + 3 || y == y_max - 3) p = 0.22f;
-    if (p > hash_unit(hash3(seed, x, y, z, 0xBED0ull))) return Block::HellBedrock;
+    if (p > unit_float(hash3(seed, x, y, z, 0xBED0ull))) return Block::HellBedrock;
 
     if (in_span && span_depth < 3) {
         if (c.region == HellRegion::CrimsonAshForest && span_depth == 0 && stone_or_ash(b) &&
@@ -152,7 +153,7 @@ Block hell_structure_block(uint64_t seed, const HellColumn& c, int32_t x, int32_
             case HellRegion::LavaSea:
             case HellRegion::BasaltTerraces:
                 if (h == 0 && c.floor < -7 && !lava_covered(c) &&
-                    hash_unit(hash3(seed, x, y, z, 0xB415ull)) < 0.14f)
+                    unit_float(hash3(seed, x, y, z, 0xB415ull)) < 0.14f)
                     return Block::HellBrimstone;
                 break;
             case HellRegion::CrimsonAshForest:
@@ -167,7 +168,7 @@ Block hell_structure_block(uint64_t seed, const HellColumn& c, int32_t x, int32_
                 break;
         }
         if (b == Block::Obsidian && lava_covered(c))
-            return hash_unit(hash3(seed, x, y, z, 0xB51ull)) < 0.22f ? Block::WeepingObsidian : b;
+            return unit_float(hash3(seed, x, y, z, 0xB51ull)) < 0.22f ? Block::WeepingObsidian : b;
     }
     if (b == Block::Hellstone || b == Block::Blackstone || b == Block::BasaltColumn) {
         const uint64_t k = hash3(seed, x >> 1, y >> 1, z >> 1, 0xE0BEull) % 157;
@@ -188,7 +189,7 @@ Block hell_surface_block(uint64_t seed, const HellColumn& c, int32_t x, int32_t 
     if (c.solid) return Block::Hellstone;
     if (c.floor < c.ceiling && lava_covered(c)) return Block::Lava;
     if (c.platform) return Block::Obsidian;
-    return ground_block(seed, c, x, c.floor - 1, z, 0, hash_unit(hash3(seed, x, c.floor - 1, z, 0x6A0Dull)));
+    return ground_block(seed, c, x, c.floor - 1, z, 0, unit_float(hash3(seed, x, c.floor - 1, z, 0x6A0Dull)));
 }
 
 void hell_section_fill(uint64_t seed, Chunk& chunk) {

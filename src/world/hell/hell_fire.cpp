@@ -13,7 +13,7 @@ constexpr uint64_t kFireSalt = 0xEB93DAE7471A514ull;
 constexpr std::size_t kFireCacheLimit = 8192;
 
 std::optional<HellFirePoint> compute_fire_point(uint64_t seed, int32_t cx, int32_t cz) {
-    const uint64_t f = mix(widen(cx) * K1 ^ widen(cz) * K2 ^ seed ^ kFireSalt);
+    const uint64_t f = hash2(seed, cx, cz, kFireSalt);
     // The top 24 bits are the same before and after the finaliser's last xor-shift.
     if (unit(f, 40) > 0.16f) return std::nullopt;
     const int32_t x = kHellFireCell * cx + static_cast<int32_t>(std::rotl(f, 9) % 5);

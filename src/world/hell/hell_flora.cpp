@@ -7,8 +7,10 @@
 
 #include "base/num.h"
 #include "base/panic.h"
+#include "base/weighted.h"
 #include "world/biomes/flora_catalogue.h"
-#include "world/caves/cave_hash.h"
+#include "world/core/seeded_cell.h"
+#include "world/core/terrain_hash.h"
 #include "world/hell/hell.h"
 
 namespace mf::world {
@@ -19,7 +21,7 @@ constexpr float kHangingCounts[5] = {2.5f, 1.5f, 3.0f, 3.0f, 1.5f};
 
 int32_t wanted(float mean, uint64_t h) {
     const float whole = std::trunc(mean);
-    return static_cast<int32_t>(whole) + (hash_unit(h) < mean - whole ? 1 : 0);
+    return static_cast<int32_t>(whole) + (unit_float(h) < mean - whole ? 1 : 0);
 }
 
 // The entry a number picks from a weighted list, or none.
@@ -28,12 +30,9 @@ std::optional<uint64_t> pick(std::span<const std::pair<uint64_t, uint32_t>> list
     for (const auto& [entry, weight] : list)
         total += weight;
     if (list.empty() || total == 0) return std::nullopt;
-    uint64_t i = n % total;
-    for (const auto& [entry, weight] : list) {
-        if (i < weight) return entry;
-        i -= weight;
-    }
-    return std::nullopt;
+    const auto at = base::weighted_index(list, n % total, [](const auto& e) { return e.second; });
+    if (!at) return std::nullopt;
+    return list[*at].first;
 }
 
 const FloraPropEntry& entry_of(uint64_t index) {
@@ -53,8 +52,8 @@ float hdist(float ax, float az, float bx, float bz) {
 }
 
 std::array<float, 3> stretch_of(uint64_t h) {
-    const float w = 0.9f + 0.2f * hash_bits(h, 35);
-    const float v = 0.97f + 0.06f * hash_bits(h, 17);
+    const float w = 0.9f + 0.2f * unit(h, 35);
+    const float v = 0.97f + 0.06f * unit(h, 17);
     return {w * v, w, (2.0f - v) * w};
 }
 
@@ -95,13 +94,13 @@ std::vector<FloraProp> hell_flora_at(uint64_t seed, int32_t cx, int32_t cz) {
     int32_t standing = 0;
     for (int32_t i = 0; i < 3 * n_ground && standing < n_ground; ++i) {
         const uint64_t h = hash2(hc, i, 0, 0xFF906C4BC6E30A50ull);
-        const float px = static_cast<float>(12 * cx) + 0.6f + 10.8f * hash_bits(h, 29);
-        const float pz = static_cast<float>(12 * cz) + 0.6f + 10.8f * hash_bits(h, 11);
+        const float px = static_cast<float>(12 * cx) + 0.6f + 10.8f * unit(h, 29);
+        const float pz = static_cast<float>(12 * cz) + 0.6f + 10.8f * unit(h, 11);
         const int32_t ix = base::floor_to<int32_t>(px);
         const int32_t iz = base::floor_to<int32_t>(pz);
         const HellColumn c = hell_column(seed, ix, iz);
         if (c.platform || c.solid || c.ceiling <= c.floor) continue;
-        const bool on_span = c.has_span == 1 && hash_bits(h, 37) < 0.5f;
+        const bool on_span = c.has_span == 1 && unit(h, 37) < 0.5f;
         int32_t level;
         if (on_span) {
             level = c.span_top;
@@ -113,14 +112,14 @@ std::vector<FloraProp> hell_flora_at(uint64_t seed, int32_t cx, int32_t cz) {
         if (hell_flora_bad_ground(below) || hell_block_at(seed, c, ix, level, iz) != Block::Air) continue;
         const auto& list = lists[static_cast<uint8_t>(c.region)].ground;
         // Three props in four take the choice of their 9-block patch, so kinds grow in clumps.
-        const uint64_t n = hash_rot(h, 43) < 0.25f
+        const uint64_t n = rotated_unit_float(h, 43) < 0.25f
                                ? std::rotl(h, 37)
                                : hash3(seed, round_to_i32(px / 9.0f), static_cast<int32_t>(c.region),
                                        round_to_i32(pz / 9.0f), 0x68656C6C666CBB6Dull);
         const auto chosen = pick(list, n);
         if (!chosen) continue;
         const FloraPropEntry& e = entry_of(*chosen);
-        const float s = 0.8f + 0.4f * hash_rot(h, 41);
+        const float s = 0.8f + 0.4f * rotated_unit_float(h, 41);
         const float fp = footprint(e, s);
         bool crowded = false;
         for (const FloraProp& o : out)
@@ -160,7 +159,7 @@ std::vector<FloraProp> hell_flora_at(uint64_t seed, int32_t cx, int32_t cz) {
         p.x = px;
         p.y = static_cast<float>(level) - sink;
         p.z = pz;
-        p.yaw = base::kTwoPi * hash_rot(h, 53);
+        p.yaw = base::kTwoPi * rotated_unit_float(h, 53);
         p.scale = s;
         p.stretch = stretch_of(h);
         p.level = level;
@@ -175,8 +174,8 @@ std::vector<FloraProp> hell_flora_at(uint64_t seed, int32_t cx, int32_t cz) {
     int32_t hanging = 0;
     for (int32_t i = 0; i < 3 * n_hanging && hanging < n_hanging; ++i) {
         const uint64_t h = hash2(h2, i, 0, 0xAE4790C75E1E53AEull);
-        const float px = static_cast<float>(12 * cx) + 0.5f + 11.0f * hash_bits(h, 29);
-        const float pz = static_cast<float>(12 * cz) + 0.5f + 11.0f * hash_bits(h, 11);
+        const float px = static_cast<float>(12 * cx) + 0.5f + 11.0f * unit(h, 29);
+        const float pz = static_cast<float>(12 * cz) + 0.5f + 11.0f * unit(h, 11);
         const int32_t ix = base::floor_to<int32_t>(px);
         const int32_t iz = base::floor_to<int32_t>(pz);
         const HellColumn c = hell_column(seed, ix, iz);
@@ -184,11 +183,11 @@ std::vector<FloraProp> hell_flora_at(uint64_t seed, int32_t cx, int32_t cz) {
         const auto chosen = pick(lists[static_cast<uint8_t>(c.region)].hanging, std::rotl(h, 37));
         if (!chosen) continue;
         const FloraPropEntry& e = entry_of(*chosen);
-        const float s = 0.75f + 0.5f * hash_rot(h, 41);
+        const float s = 0.75f + 0.5f * rotated_unit_float(h, 41);
         const float length = e.height * s;
         int32_t lowest = std::max(c.floor, c.lava_level);
         int32_t anchor = c.ceiling;
-        if (c.has_span == 1 && hash_bits(h, 37) < 0.45f) {
+        if (c.has_span == 1 && unit(h, 37) < 0.45f) {
             anchor = c.span_bottom;
         } else if (c.has_span == 1) {
             lowest = c.span_top;  // it hangs from the roof above the span
@@ -211,7 +210,7 @@ std::vector<FloraProp> hell_flora_at(uint64_t seed, int32_t cx, int32_t cz) {
         p.x = px;
         p.y = static_cast<float>(anchor) + 0.04f - length;
         p.z = pz;
-        p.yaw = base::kTwoPi * hash_rot(h, 53);
+        p.yaw = base::kTwoPi * rotated_unit_float(h, 53);
         p.scale = s;
         p.stretch = stretch_of(h);
         p.level = anchor + 1;

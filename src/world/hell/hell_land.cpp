@@ -6,8 +6,8 @@
 
 #include "base/num.h"
 #include "base/switches.h"
-#include "world/caves/cave_hash.h"
 #include "world/core/noise.h"
+#include "world/core/seeded_cell.h"
 #include "world/core/terrain_hash.h"
 #include "world/hell/hell.h"
 #include "world/hell/hell_regions.h"
@@ -55,17 +55,17 @@ bool blocks_mass(const HellColumnBase& b, int32_t top, float lowest) {
 
 HellLandMass compute_mass(uint64_t seed, int32_t cx, int32_t cz, int32_t limit) {
     const uint64_t h = hash2(seed, cx, cz, 0x383029D097154E06ull);
-    const float r = 8.0f + 18.0f * hash_bits(h, 35);
+    const float r = 8.0f + 18.0f * unit(h, 35);
     const float m = r + 3.0f;
     const float span = 88.0f - 2.0f * m;
     if (span <= 0.0f) return {};
-    const float centre_x = 88.0f * static_cast<float>(cx) + m + span * hash_bits(h, 21);
-    const float centre_z = 88.0f * static_cast<float>(cz) + m + span * hash_bits(h, 3);
+    const float centre_x = 88.0f * static_cast<float>(cx) + m + span * unit(h, 21);
+    const float centre_z = 88.0f * static_cast<float>(cz) + m + span * unit(h, 3);
     const HellRegion region = hell_relief_height(seed, centre_x, centre_z).first;
-    if (hash_unit(h) > (region == HellRegion::LavaSea ? 0.75f : 0.3f)) return {};
+    if (unit_float(h) > (region == HellRegion::LavaSea ? 0.75f : 0.3f)) return {};
     const int32_t hmax =
         std::max(0, base::saturating_cast<int32_t>(0.6f * static_cast<float>(std::max(limit - 38, 0))));
-    const int32_t hi = base::saturating_cast<int32_t>(static_cast<float>(hmax) * hash_rot(h, 51));
+    const int32_t hi = base::saturating_cast<int32_t>(static_cast<float>(hmax) * rotated_unit_float(h, 51));
     const int32_t top = hi + 18;
     const int32_t height = hi + 8;
     const float lowest = static_cast<float>(height) - (1.15f * r + 2.0f) - 6.0f;
@@ -126,10 +126,10 @@ float shape_hell_floor(uint64_t seed, float x, float z, float t, float floor, fl
     for (int32_t d = mcz - 1; d <= mcz + 1; ++d) {
         for (int32_t c = mcx - 1; c <= mcx + 1; ++c) {
             const uint64_t hh = hash2(seed, c, d, 0x24F541D82CFC5C95ull);
-            if (hash_unit(hh) > 0.42f) continue;
-            const float rr = 12.0f + 18.0f * hash_rot(hh, 45);
-            const float ox = (static_cast<float>(c) + 0.25f + 0.5f * hash_bits(hh, 31)) * 180.0f;
-            const float oz = (static_cast<float>(d) + 0.25f + 0.5f * hash_bits(hh, 9)) * 180.0f;
+            if (unit_float(hh) > 0.42f) continue;
+            const float rr = 12.0f + 18.0f * rotated_unit_float(hh, 45);
+            const float ox = (static_cast<float>(c) + 0.25f + 0.5f * unit(hh, 31)) * 180.0f;
+            const float oz = (static_cast<float>(d) + 0.25f + 0.5f * unit(hh, 9)) * 180.0f;
             const float dist = std::sqrt((x - ox) * (x - ox) + (z - oz) * (z - oz));
             if (dist > rr + 10.0f) continue;
             const float dj = dist + j;
@@ -137,7 +137,7 @@ float shape_hell_floor(uint64_t seed, float x, float z, float t, float floor, fl
             if (cached_region(seed, c, d, 1, 0xC4CEB9FE1A85BD20ull, ox, oz) == HellRegion::LavaSea) continue;
             const float e = 0.45f * (1.0f - smoothstep(rr - 1.0f, rr + 6.0f, dj)) +
                             0.55f * (1.0f - smoothstep(0.72f * rr - 1.0f, 0.72f * rr + 2.5f, dj));
-            const float rise = e * (20.0f + 20.0f * hash_bits(hh, 23)) +
+            const float rise = e * (20.0f + 20.0f * unit(hh, 23)) +
                                1.2f * (value_noise(seed ^ 0x3E5Cull, 0.2f * x, 0.2f * z) - 0.5f);
             h = h + std::clamp(rise, 0.0f, std::max(0.0f, ceiling - 26.0f - h));
         }
@@ -166,22 +166,22 @@ int32_t hell_floor_spires(uint64_t seed, float x, float z, int32_t floor, int32_
     for (int32_t d = cz - 1; d <= cz + 1; ++d) {
         for (int32_t c = cx - 1; c <= cx + 1; ++c) {
             const uint64_t h = hash2(seed, c, d, 0xAE92B5D4620D8A0Bull);
-            if (hash_unit(h) > 0.42f) continue;
-            const float ox = (static_cast<float>(c) + 0.15f + 0.7f * hash_bits(h, 33)) * 34.0f;
-            const float oz = (static_cast<float>(d) + 0.15f + 0.7f * hash_bits(h, 13)) * 34.0f;
-            const float r = 1.6f + 3.4f * hash_rot(h, 41);
+            if (unit_float(h) > 0.42f) continue;
+            const float ox = (static_cast<float>(c) + 0.15f + 0.7f * unit(h, 33)) * 34.0f;
+            const float oz = (static_cast<float>(d) + 0.15f + 0.7f * unit(h, 13)) * 34.0f;
+            const float r = 1.6f + 3.4f * rotated_unit_float(h, 41);
             const float reach = 2.2f * r;
             const float dist = std::sqrt((x - ox) * (x - ox) + (z - oz) * (z - oz));
             if (dist > reach + 1.0f) continue;
             const HellRegion region = cached_region(seed, c, d, 2, 0x899D73FC350B89D5ull, ox, oz);
-            if (hash_unit(h) > kSpireDensity[static_cast<uint8_t>(region)]) continue;
+            if (unit_float(h) > kSpireDensity[static_cast<uint8_t>(region)]) continue;
             const float dj = dist + j;
             if (dj > reach) continue;
             const float core = dj < r ? std::pow(1.0f - dj / r, 0.45f) : 0.0f;
             const float skirt = 0.18f * (1.0f - dj / reach) * (1.0f - dj / reach);
             const float v = std::max(core, skirt);
             // A spire reaches 35 % to 80 % of the way to the roof.
-            const float top = static_cast<float>(floor) + v * (0.35f + 0.45f * hash_bits(h, 27)) * gap;
+            const float top = static_cast<float>(floor) + v * (0.35f + 0.45f * unit(h, 27)) * gap;
             best = std::max(best, top);
         }
     }

@@ -4,7 +4,8 @@
 #include <bit>
 #include <cmath>
 
-#include "world/caves/cave_hash.h"
+#include "world/core/seeded_cell.h"
+#include "world/core/terrain_hash.h"
 #include "world/hell/hell.h"
 
 namespace mf::world {
@@ -28,8 +29,8 @@ std::optional<HellCeilingCluster> hell_ceiling_cluster(uint64_t seed, int32_t i,
     const int32_t z = 13 * j + static_cast<int32_t>((h >> 20) % 13);
     const bool crystal = hell_relief_height(seed, static_cast<float>(x), static_cast<float>(z)).first ==
                          HellRegion::CrystalWastes;
-    if (hash_bits(h, 33) > (crystal ? 0.85f : 0.42f)) return std::nullopt;
-    const float r = 1.6f + 2.4f * hash_bits(h, 21);
+    if (unit(h, 33) > (crystal ? 0.85f : 0.42f)) return std::nullopt;
+    const float r = 1.6f + 2.4f * unit(h, 21);
     const auto m = static_cast<int32_t>(std::rotl(h, 33) % 7);
     const HellColumn c = hell_column(seed, x, z);
     if (c.solid || c.floor >= c.ceiling || c.lava_column || c.platform) return std::nullopt;

@@ -6,8 +6,9 @@
 #include <limits>
 
 #include "base/num.h"
-#include "world/caves/cave_hash.h"
 #include "world/core/noise.h"
+#include "world/core/seeded_cell.h"
+#include "world/core/terrain_hash.h"
 
 namespace mf::world {
 namespace {
@@ -59,8 +60,8 @@ std::pair<HellRegion, float> hell_relief_height(uint64_t seed, float x, float z)
             const auto j = static_cast<int32_t>(cz + dj - 1u);
             const uint64_t h = hash2(seed, i, j, 0x4E6C2DFA218075F7ull);
             const HellRegion kind = region_of_roll(std::rotl(h, 37) % 100);
-            const float px = (static_cast<float>(i) + 0.1f + 0.8f * hash_unit(h)) * kRegionCell;
-            const float pz = (static_cast<float>(j) + 0.1f + 0.8f * hash_bits(h, 19)) * kRegionCell;
+            const float px = (static_cast<float>(i) + 0.1f + 0.8f * unit_float(h)) * kRegionCell;
+            const float pz = (static_cast<float>(j) + 0.1f + 0.8f * unit(h, 19)) * kRegionCell;
             const float dx = px - wx;
             const float dz = pz - wz;
             dist[n] = std::sqrt(dx * dx + dz * dz);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/panic.h"
-#include "world/caves/cave_hash.h"
+#include "world/core/seeded_cell.h"
 #include "world/core/terrain_hash.h"
 #include "world/hell/hell_regions.h"
 #include "world/relief/relief_atlas.h"
@@ -97,12 +97,12 @@ std::optional<HellReliefPlacement> hell_relief_placement(const HellRelief& relie
     if (!list) return std::nullopt;
     HellReliefPlacement p;
     p.tile = (*list)[std::rotl(h, 29) % list->size()];
-    p.metres_per_texel = (0.8f + 0.45f * hash_bits(h, 33)) * relief.texel_m;
+    p.metres_per_texel = (0.8f + 0.45f * unit(h, 33)) * relief.texel_m;
     const float tile = static_cast<float>(relief.tile);
     // The tile slides as long as a 224 m disc around the cell centre stays inside it.
     const float d = 0.9f * std::max(0.0f, (0.5f * tile * p.metres_per_texel - 224.0f) / p.metres_per_texel);
-    p.offset_u = d * (2.0f * hash_bits(h, 27) - 1.0f);
-    p.offset_v = d * (2.0f * hash_rot(h, 53) - 1.0f);
+    p.offset_u = d * (2.0f * unit(h, 27) - 1.0f);
+    p.offset_v = d * (2.0f * rotated_unit_float(h, 53) - 1.0f);
     p.centre_x = kCell * (static_cast<float>(cx) + 0.5f);
     p.centre_z = kCell * (static_cast<float>(cz) + 0.5f);
     p.rotation = static_cast<uint8_t>((h >> 3) & 3);

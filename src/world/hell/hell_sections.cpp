@@ -1,14 +1,15 @@
 #include "world/hell/hell_sections.h"
 
-#include "world/caves/cave_hash.h"
 #include "world/core/sections.h"
+#include "world/core/seeded_cell.h"
+#include "world/core/terrain_hash.h"
 #include "world/hell/hell.h"
 #include "world/hell/hell_map.h"
 
 namespace mf::world {
 
 Block hell_stone_at(uint64_t seed, int32_t x, int32_t y, int32_t z, int32_t depth) {
-    const float u = hash_unit(hash3(seed, x, y, z, 0x51ABull));
+    const float u = unit_float(hash3(seed, x, y, z, 0x51ABull));
     if (depth == 0) return u < 0.06f ? Block::Magma : Block::Hellstone;
     if (u < 0.04f) return Block::Magma;
     return (u < 0.55f || depth < 2) ? Block::Hellstone : Block::Blackstone;

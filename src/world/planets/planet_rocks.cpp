@@ -10,15 +10,15 @@
 namespace mf::world {
 
 std::optional<PlanetRock> planet_cell_rock(uint64_t seed, int32_t i, int32_t j) {
-    const uint64_t h = mix(widen(i) * K1 ^ widen(j) * K2 ^ seed ^ 0xb17ull);
+    const uint64_t h = hash2(seed, i, j, 0xb17ull);
     if (unit(h, 37) > 0.62f) return std::nullopt;
     const float u = unit(h, 29);
     const float radius = unit(h, 33) > 0.9f ? 18.0f + 10.0f * u : 5.0f + 11.0f * std::pow(u, 1.4f);
     const float rx = (static_cast<float>(i) + 0.15f + 0.7f * unit(h, 23)) * 40.0f;
     const float rz = (static_cast<float>(j) + 0.15f + 0.7f * unit(h, 11)) * 40.0f;
     const float y = 14.0f + unit(h, 17) * std::max(66.0f - radius, 0.0f);
-    const uint8_t kind = static_cast<uint8_t>(
-        base::saturating_cast<int32_t>(std::clamp(4.0f * unit(h, 3), 0.0f, 255.0f)) & 3);
+    const uint8_t kind =
+        static_cast<uint8_t>(base::saturating_cast<int32_t>(std::clamp(4.0f * unit(h, 3), 0.0f, 255.0f)) & 3);
     return PlanetRock{h, rx, y, rz, radius, kind};
 }
 

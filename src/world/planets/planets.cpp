@@ -22,10 +22,6 @@ float n(uint64_t seed, uint64_t salt, float s, float x, float z) {
     return value_noise(seed ^ salt, x / s, z / s);
 }
 
-float top24(uint64_t v) {
-    return float(v >> 40) * 5.9604645e-8f;
-}
-
 float low24(uint64_t v) {
     return float(v & 0xFFFFFFull) * 5.9604645e-8f;
 }
@@ -40,12 +36,12 @@ float cindra_volcanoes(uint64_t seed, float x, float z) {
             v *= 0xbf58476d1ce4e5b9ull;
             v ^= v >> 27;
             v *= 0x94d049bb133111ebull;
-            if (top24(v) > 0.45f) continue;
+            if (unit_float(v) > 0.45f) continue;
             const uint64_t g = v ^ (v >> 31);
             const float radius = 60.0f + 50.0f * low24(g >> 7);
             const float px = 260.0f * (float(i) + 0.3f + 0.4f * low24(g >> 31));
             const float pz = 260.0f * (float(j) + 0.3f + 0.4f * low24(g >> 19));
-            const float peak = 26.0f + 20.0f * top24(std::rotl(g, 45));
+            const float peak = 26.0f + 20.0f * unit_float(std::rotl(g, 45));
             const float d = std::sqrt((x - px) * (x - px) + (z - pz) * (z - pz)) / radius;
             if (!(d < 1.0f)) continue;
             const float c =
@@ -56,7 +52,7 @@ float cindra_volcanoes(uint64_t seed, float x, float z) {
 }
 
 uint64_t column_hash(uint64_t seed, int32_t x, int32_t z) {
-    return mix(widen(x) * K1 ^ seed ^ 0x899d73fc350bd8d1ull ^ widen(z) * K2);
+    return hash2(seed, x, z, 0x899d73fc350bd8d1ull);
 }
 
 bool vein(uint64_t seed, int32_t wx, int32_t y, int32_t wz, uint64_t salt, uint64_t m) {
@@ -197,7 +193,7 @@ PlanetColumn planet_surface_blocks(uint8_t kind, uint64_t seed, int32_t x, int32
     const int32_t h2 = std::clamp(relief(fx + 0.5f, fz + 1.5f), -24, 65);
     const int32_t slope = std::max(std::abs(h1 - h0), std::abs(h2 - h0));
     const bool steep = slope >= 2;
-    const float q = top24(column_hash(seed, x, z));
+    const float q = unit_float(column_hash(seed, x, z));
     p.ground_height = h0;
     p.flag = steep;
     auto set = [&](Block top, Block sub) {
@@ -285,7 +281,7 @@ std::vector<ColumnFeature> planet_column_features(uint8_t kind, uint64_t seed, i
             v = v ^ (v >> 30) ^ 0xfea7ull;
             v *= 0xbf58476d1ce4e5b9ull;
             v ^= v >> 27;
-            if (top24(v * 0xa6824dd899888f58ull) > kDensity[kind]) continue;
+            if (unit_float(v * 0xa6824dd899888f58ull) > kDensity[kind]) continue;
             uint64_t h = v * 0x94d049bb133111ebull;
             h ^= h >> 31;
             const int32_t rx = i * e + 2 + int32_t(unit(h, 27) * float(e - 4));
@@ -297,7 +293,7 @@ std::vector<ColumnFeature> planet_column_features(uint8_t kind, uint64_t seed, i
             const int32_t dx = x - rx, dz = z - rz;
             const int32_t m = dx * dx + dz * dz;
             const float u9 = unit(h, 9);
-            const float r = top24(std::rotl(h, 41));
+            const float r = unit_float(std::rotl(h, 41));
             if (kind == 0) {
                 const int32_t top = g + 6 + int32_t(6.0f * u9);
                 if (m == 0) out.push_back({g, top, Block::Log});
@@ -306,7 +302,8 @@ std::vector<ColumnFeature> planet_column_features(uint8_t kind, uint64_t seed, i
                     out.push_back({top - round_to_i32(2.0f * float(m) / float(kk)),
                                    top + round_to_i32(0.55f * std::sqrt(float(kk - m))) + 1, Block::Frond});
                 if (m == kk - 1 || m == kk - 2 || (m == kk && (dx + dz) % 2 == 0)) {
-                    const int32_t s = int32_t(2.0f * top24(mix(h ^ K3 ^ widen(dx) * K1 ^ widen(dz) * K2)));
+                    const int32_t s =
+                        int32_t(2.0f * unit_float(mix(h ^ K3 ^ widen(dx) * K1 ^ widen(dz) * K2)));
                     out.push_back({top - 3 - s, top - 2 - s, Block::Glowbulb});
                 }
             } else if (kind == 1) {

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 
+#include "base/weighted.h"
 #include "world/core/terrain_hash.h"
 #include "world/relief/affinity.h"
 #include "world/relief/finite_map.h"
@@ -31,11 +32,6 @@ uint64_t cell_priority(uint64_t seed, int32_t cx, int32_t cz) {
     return mix(cell_key(seed, cx, cz) ^ kPrioritySalt);
 }
 
-// The top 24 bits as a uniform number in [0, 1).
-float top24(uint64_t v) {
-    return unit(v, 40);
-}
-
 int32_t add_wrap(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
@@ -60,7 +56,7 @@ RawTile raw_tile(const ReliefCellChoice& c) {
     const std::vector<uint16_t>& group = relief_atlas().tile_groups[c.archetype];
     RawTile r;
     r.rotated = std::rotl(c.hash, 29);
-    r.roll = top24(std::rotr(c.hash, 3));
+    r.roll = unit_float(std::rotr(c.hash, 3));
     r.biome_hash = std::rotl(c.hash, 37);
     r.tile = group[r.rotated % group.size()];
     if (const auto t = biome_tile(c, r.roll, r.biome_hash)) r.tile = *t;
@@ -85,7 +81,8 @@ thread_local std::array<CellSlot, 256> t_cells;
 
 SeedTable<ForcedReliefCells>& forced_cells() {
     // Never freed: detached river builds may still read it while the process ends.
-    static SeedTable<ForcedReliefCells>* const table = new SeedTable<ForcedReliefCells>("forced relief cells");
+    static SeedTable<ForcedReliefCells>* const table =
+        new SeedTable<ForcedReliefCells>("forced relief cells");
     return *table;
 }
 
@@ -112,15 +109,8 @@ ReliefCellChoice relief_cell_choice(uint64_t seed, int32_t cx, int32_t cz) {
                                                  climate.highland));
         total += w[a];
     }
-    float r = top24(h) * std::max(total, 0.000001f);
-    uint64_t chosen = kArchetypeCount - 1;
-    for (size_t a = 0; a < kArchetypeCount; ++a) {
-        if (w[a] > r) {
-            chosen = a;
-            break;
-        }
-        r -= w[a];
-    }
+    const float r = unit_float(h) * std::max(total, 0.000001f);
+    uint64_t chosen = base::weighted_index(w, r, [](float x) { return x; }).value_or(kArchetypeCount - 1);
     if (atlas.tile_groups[chosen].empty()) {
         chosen = 0;
         for (size_t a = 0; a < kArchetypeCount; ++a) {
@@ -181,13 +171,13 @@ ReliefCell pick_relief_cell(uint64_t seed, int32_t cx, int32_t cz) {
     const float ddz = cell.centre_z - static_cast<float>(sz);
     const float d = std::sqrt(ddx * ddx + ddz * ddz);
     const float f = std::clamp((d - 180.0f) / 340.0f, 0.0f, 1.0f);
-    const float u3 = top24(std::rotr(h, 21));
+    const float u3 = unit_float(std::rotr(h, 21));
     cell.amplitude = (0.45f + 0.55f * (f * f * (3.0f - 2.0f * f))) * (0.8f + 0.35f * u3);
 
     const float half = static_cast<float>(atlas.tile) / 2.0f;
     const float D = 0.9f * std::max(0.0f, (half * m - 268.8f) / m);
     const float ua = unit(h, 27);
-    const float ub = top24(std::rotr(h, 11));
+    const float ub = unit_float(std::rotr(h, 11));
     cell.offset_u = D * (2.0f * ua - 1.0f);
     cell.offset_v = D * (2.0f * ub - 1.0f);
     cell.rotation = static_cast<uint8_t>((h >> 3) & 3);

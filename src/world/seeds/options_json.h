@@ -1,6 +1,6 @@
 #pragma once
-// The JSON form of a world's generator options, kept beside their type: saves write it, and the
-// far-voxel cache names a world's folder after its compact text.
+// The JSON form of a world's generator options and its forest generator, kept beside their types:
+// saves write them, and the caches name a world's folder after their text.
 #include <array>
 #include <string_view>
 
@@ -14,6 +14,9 @@ constexpr std::array<std::string_view, 3> json_names(base::json::Tag<WorldType>)
 }
 constexpr std::array<std::string_view, 3> json_names(base::json::Tag<Difficulty>) {
     return {"easy", "normal", "hard"};
+}
+constexpr std::array<std::string_view, 3> json_names(base::json::Tag<ForestGenerator>) {
+    return {"Legacy", "Grovemark", "Models"};
 }
 constexpr std::array<std::string_view, 5> json_names(base::json::Tag<StartTime>) {
     return {"default", "dawn", "noon", "sunset", "night"};

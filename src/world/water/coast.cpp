@@ -68,7 +68,7 @@ float stack_facing(uint64_t seed, int32_t cx, int32_t cz) {
 SeaStack build_sea_stack(uint64_t seed, int32_t cx, int32_t cz) {
     SeaStack none;
     if (world_kind_of_seed(seed) != WorldKind::Biomes) return none;
-    const uint64_t h = coast_hash(seed, cx, cz, 0x15E7);
+    const uint64_t h = hash2(seed, cx, cz, 0x15E7);
     const float x = static_cast<float>(kSeaStackCell * cx + 8) + 24.0f * unit(h, 40);
     const float z = static_cast<float>(kSeaStackCell * cz + 8) + 24.0f * unit(h, 23);
     const float d = coast_distance(seed, x, z);
@@ -205,7 +205,7 @@ void shape_stacks(uint64_t seed, int32_t x, int32_t z, Column& c) {
     const int32_t cx0 = base::floor_div(x, kSeaStackCell);
     const int32_t cz0 = base::floor_div(z, kSeaStackCell);
     const float roughness = coast_noise(seed, 0x15E8, xf, zf, 4.3f) - 0.5f;
-    const bool rubble = coast_hash(seed, x, z, 0x15E9) % 5 == 0;
+    const bool rubble = hash2(seed, x, z, 0x15E9) % 5 == 0;
     const SeaStack* kept = nullptr;
     SeaStack kept_stack;
     StackCover best;

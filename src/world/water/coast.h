@@ -33,11 +33,6 @@ struct CliffHeight {
     int32_t height = 0;
 };
 
-// The seeded hash H(seed, a, b, salt) of the coast and seaside layouts.
-inline uint64_t coast_hash(uint64_t seed, int32_t a, int32_t b, uint64_t salt) {
-    return mix(widen(a) * K1 ^ widen(b) * K2 ^ seed ^ salt);
-}
-
 // Side of the stack cells.
 inline constexpr int32_t kSeaStackCell = 40;
 

@@ -28,10 +28,6 @@ float u(uint64_t h, int s) {
     return static_cast<float>(std::rotr(h, s) & 0xFFFFFFull) * 5.9604645e-8f;
 }
 
-uint64_t seeded(uint64_t seed, int32_t x, int32_t z, uint64_t salt) {
-    return mix(widen(x) * K1 ^ widen(z) * K2 ^ seed ^ salt);
-}
-
 float nonneg_mod(float a, float b) {
     const float r = std::fmod(a, b);
     return r < 0.0f ? r + b : r;
@@ -116,7 +112,7 @@ std::optional<CrevasseTile> compute_tile(uint64_t seed, int32_t tx, int32_t tz) 
     const auto m = crevasse_candidate(seed, tx, tz);
     if (!m) return std::nullopt;
     const System mine = system_of(*m);
-    const uint64_t priority = seeded(seed, tx, tz, 0xC4CEB9FEDE62E642ull);
+    const uint64_t priority = hash2(seed, tx, tz, 0xC4CEB9FEDE62E642ull);
     for (int32_t dz = -4; dz <= 4; ++dz) {
         for (int32_t dx = -4; dx <= 4; ++dx) {
             if (dx == 0 && dz == 0) continue;
@@ -124,7 +120,7 @@ std::optional<CrevasseTile> compute_tile(uint64_t seed, int32_t tx, int32_t tz) 
             const int32_t ntz = static_cast<int32_t>(static_cast<uint32_t>(tz) + static_cast<uint32_t>(dz));
             const auto n = crevasse_candidate(seed, ntx, ntz);
             if (!n) continue;
-            if (seeded(seed, ntx, ntz, 0xC4CEB9FEDE62E642ull) < priority) continue;
+            if (hash2(seed, ntx, ntz, 0xC4CEB9FEDE62E642ull) < priority) continue;
             if (conflict(mine, system_of(*n))) return std::nullopt;
         }
     }
@@ -171,7 +167,7 @@ struct Kept {
 }  // namespace
 
 std::optional<Crevasse> crevasse_candidate(uint64_t seed, int32_t tx, int32_t tz) {
-    const uint64_t v = seeded(seed, tx, tz, 0xC4E75EEDull);
+    const uint64_t v = hash2(seed, tx, tz, 0xC4E75EEDull);
     if (!(u(v, 40) < 0.62f)) return std::nullopt;
     Crevasse c;
     c.great = u(v, 43) < 0.8f;
@@ -308,7 +304,7 @@ std::optional<float> boulder_bridge_at(float along, const Crevasse& c) {
     const float s = along + c.length;
     const int32_t k = base::floor_to<int32_t>(s / c.boulder_spacing);
     const float f = nonneg_mod(s, c.boulder_spacing);
-    const uint64_t h = seeded(c.hash, k, 0, 0xB0D1ull);
+    const uint64_t h = hash2(c.hash, k, 0, 0xB0D1ull);
     const float boulder = 3.0f + 3.0f * u(h, 40);
     // Presence from bits 0..23, the height draw from bits 24..39.
     if (!(u(h, 0) < 0.8f)) return std::nullopt;

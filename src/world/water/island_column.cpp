@@ -226,7 +226,7 @@ Column column_stages(uint64_t seed, int32_t x, int32_t z, std::optional<GroundBe
     } else {
         const int32_t cx = base::floor_div<int32_t>(base::floor_to<int32_t>(wx / 1.6f) + 320, 640);
         const int32_t cz = base::floor_div<int32_t>(base::floor_to<int32_t>(wz / 1.6f) + 320, 640);
-        const uint64_t f = mix(widen(cx) * K1 ^ widen(cz) * K2 ^ seed ^ 0xb7a3ull);
+        const uint64_t f = hash2(seed, cx, cz, 0xb7a3ull);
         const float a = T(f) * base::kTwoPi;
         spine = {static_cast<float>(cx) * 640.0f + 72.0f * (unit(f, 24) - 0.5f),
                  static_cast<float>(cz) * 640.0f + 72.0f * (unit(f, 1) - 0.5f),
@@ -334,7 +334,7 @@ Column column_stages(uint64_t seed, int32_t x, int32_t z, std::optional<GroundBe
     float oasis = 0.0f;
     if (one_of(dom, {BK::Desert, BK::Savanna, BK::DuneSea}) && land > 0.6f && t < 25.0f) {
         const int32_t ix = base::floor_to<int32_t>(xf / 480.0f), iz = base::floor_to<int32_t>(zf / 480.0f);
-        const uint64_t k = mix(widen(ix) * K1 ^ widen(iz) * K2 ^ seed ^ 0xa515000ull);
+        const uint64_t k = hash2(seed, ix, iz, 0xa515000ull);
         if (!(T(k) > 0.45f)) {
             const float ocx = 480.0f * (static_cast<float>(ix) + 0.2f + 0.6f * unit(k, 27));
             const float ocz = 480.0f * (static_cast<float>(iz) + 0.2f + 0.6f * unit(k, 11));
@@ -915,8 +915,7 @@ void sea_floor_arches(uint64_t seed, int32_t x, int32_t z, Column& C) {
             const int32_t fresh = round_to_i32(top * std::sqrt(1.0f - r * r) + static_cast<float>(H));
             if (fresh <= H) continue;
             C.height = fresh;
-            C.surface = (C.surface == Block::CoralStone ||
-                         mix(widen(x) * K1 ^ widen(z) * K2 ^ seed ^ 0x5EABED03ull) % 3 == 0)
+            C.surface = (C.surface == Block::CoralStone || hash2(seed, x, z, 0x5EABED03ull) % 3 == 0)
                             ? Block::MossyStone
                             : Block::Stone;
             C.soil_depth = 0;

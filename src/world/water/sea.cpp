@@ -158,7 +158,7 @@ SeaFloor island_sea_floor(uint64_t seed, float x, float z, float s, bool cold) {
     const float a = noise(0xa687, 0.044f, 0.044f);
     const int32_t ix = base::saturating_cast<int32_t>(x);
     const int32_t iz = base::saturating_cast<int32_t>(z);
-    const float c = unit(mix(widen(ix) * K1 ^ widen(iz) * K2 ^ seed ^ 0x5ea4), 40);
+    const float c = unit(hash2(seed, ix, iz, 0x5ea4), 40);
     if (c < 0.75f && rock > 0.6f) {
         out.block = cold || c < 0.4f ? Block::Andesite : Block::Stone;
     } else if (a > 0.7f || (cold && noise(0x3a56, 0.063f, 0.063f) > 0.5f)) {

@@ -15,7 +15,7 @@ std::pair<float, float> spawn_heading(uint64_t seed, float x, float z) {
     if (kind != WorldKind::Islands) return {1.0f, 0.0f};
     const int32_t cx = base::floor_div<int32_t>(base::saturating_cast<int32_t>(x) + 320, 640);
     const int32_t cz = base::floor_div<int32_t>(base::saturating_cast<int32_t>(z) + 320, 640);
-    const float a = unit(mix(widen(cx) * K1 ^ widen(cz) * K2 ^ seed ^ 0xb7a3ull), 40) * base::kTwoPi;
+    const float a = unit(hash2(seed, cx, cz, 0xb7a3ull), 40) * base::kTwoPi;
     return {-std::cos(a), -std::sin(a)};
 }
 

@@ -11,6 +11,7 @@
 #include "app/scene/held_items.h"
 #include "base/num.h"
 #include "cosmetics/worn.h"
+#include "game/actions/hands_arms.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/figure/figure.h"
@@ -19,6 +20,7 @@
 #include "game/creatures/beasts/hostile.h"
 #include "game/game.h"
 #include "game/items/pack.h"
+#include "game/ships/ships.h"
 #include "game/spacecraft/layout/rocket_pick.h"
 #include "game/weapons/energy/energy_vfx.h"
 #include "game/weapons/guns/guns.h"
@@ -264,7 +266,8 @@ TEST(Actors, FromOutsideTheEnergyMuzzleIsTheWeaponInTheFist) {
         const std::optional<glm::vec3> drawn = drawn_energy_muzzle(parts, c.item);
         ASSERT_TRUE(drawn) << c.what;
         EXPECT_LT(glm::distance(*drawn, game::energy_vfx_view(g).muzzle), 2e-3f) << c.what;
-        g.weapons.figure_item_frame = game::avatar_item_frame(g);
+        g.weapons.figure_item_frame = game::avatar_item_frame(
+            g.player, g.avatar, g.clock, game::arms_reading(g), game::helm_grips(g.ships));
         const glm::vec3 shots = game::energy_muzzle_point(g.weapons, g.player, c.item, g.avatar.speed);
         EXPECT_LT(glm::distance(*drawn, shots), 2e-3f) << c.what;
     }
@@ -293,7 +296,8 @@ TEST(Actors, FromOutsideARaisedEnergyWeaponPointsAlongTheLookUpright) {
         draw_player_avatar(g, cosmetics::Equipped{}, instances, parts);
         const std::optional<glm::vec3> muzzle = drawn_energy_muzzle(parts, game::kFirstEnergy);
         ASSERT_TRUE(muzzle);
-        const glm::vec3 fist(game::avatar_item_frame(g)[3]);
+        const glm::vec3 fist(game::avatar_item_frame(g.player, g.avatar, g.clock, game::arms_reading(g),
+                                                     game::helm_grips(g.ships))[3]);
         const glm::vec3 look{std::sin(c.yaw) * std::cos(c.pitch), std::sin(c.pitch),
                              -std::cos(c.yaw) * std::cos(c.pitch)};
         const glm::vec3 up = glm::normalize(glm::vec3(0.0f, 1.0f, 0.0f) - look.y * look);
@@ -324,8 +328,10 @@ TEST(Actors, AFlyingPlayerCarriesAnEnergyWeaponAtItsOwnLength) {
                                          [&](const models::PosedPart& p) { return p.shape >= first; });
         ASSERT_NE(weapon, parts.end()) << item;
         std::vector<models::PosedPart> body;
-        const std::vector<glm::mat4> world = game::pose_figure(
-            g.player, g.avatar, g.clock, game::arms_pose_input(g), std::nullopt, body, std::nullopt);
+        const std::vector<glm::mat4> world =
+            game::pose_figure(g.player, g.avatar, g.clock,
+                              game::arms_pose_input(g.player, g.avatar, g.clock, game::arms_reading(g)),
+                              std::nullopt, body, std::nullopt);
         const glm::mat4& torso = world[models::player_rig().torso];
         const glm::vec3 on_back =
             glm::vec3(torso[3]) + 0.33f * glm::vec3(torso[1]) + 0.19f * glm::vec3(torso[2]);
@@ -401,8 +407,10 @@ TEST(Actors, AFlyingPlayerCarriesTheSwordOnTheBack) {
     draw_player_avatar(g, cosmetics::Equipped{}, instances, parts);
     const models::PlayerRig& rig = models::player_rig();
     std::vector<models::PosedPart> body;
-    const std::vector<glm::mat4> world = game::pose_figure(
-        g.player, g.avatar, g.clock, game::arms_pose_input(g), std::nullopt, body, std::nullopt);
+    const std::vector<glm::mat4> world =
+        game::pose_figure(g.player, g.avatar, g.clock,
+                          game::arms_pose_input(g.player, g.avatar, g.clock, game::arms_reading(g)),
+                          std::nullopt, body, std::nullopt);
     const glm::mat4& torso = world[rig.torso];
     const glm::vec3 back = glm::normalize(glm::vec3(torso[2])), up = glm::normalize(glm::vec3(torso[1]));
     const models::PosedPart& sword = parts.back();
@@ -515,9 +523,11 @@ TEST(Actors, AFinishedBeastDiesOnItsOwnClockAndThePlayerPlaysTheScript) {
     }
     // During the finish the arms are busy only by the arm envelope: flying with the arm up, not.
     g.avatar.flight_weight = 1.0f;
-    EXPECT_FALSE(models::arms_occupied(game::figure_arms_state(g, game::item::Sword)));
+    EXPECT_FALSE(models::arms_occupied(
+        game::figure_arms_state(g.player, g.avatar, game::hands_arms(g.hands), game::item::Sword)));
     g.player.paired_finish.reset();
-    EXPECT_TRUE(models::arms_occupied(game::figure_arms_state(g, game::item::Sword)));
+    EXPECT_TRUE(models::arms_occupied(
+        game::figure_arms_state(g.player, g.avatar, game::hands_arms(g.hands), game::item::Sword)));
 }
 
 TEST(Actors, RocketVesselsShowFarAndTheirDetailsNear) {

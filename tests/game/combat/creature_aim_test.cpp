@@ -12,6 +12,7 @@
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
 #include "game/game.h"
+#include "game/tick_rows.h"
 #include "game_test_world.h"
 #include "stage_run.h"
 

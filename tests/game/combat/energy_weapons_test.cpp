@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "game/assembly.h"
+#include "game/avatar/avatar.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/text.h"
+#include "game/ships/ships.h"
 #include "game/weapons/energy/energy_fire.h"
 #include "game/weapons/energy/energy_hud.h"
 #include "game/weapons/energy/energy_shots.h"
@@ -551,7 +553,8 @@ TEST_F(EnergyTrigger, FromOutsideTheShotsLeaveTheWeaponInTheFist) {
         for (int i = 0; i < 30; ++i)
             tick(false, true, c.aim);
         ASSERT_TRUE(g.weapons.figure_item_frame) << c.what;
-        const glm::vec3 fist = figure_muzzle_point(avatar_item_frame(g), item);
+        const glm::vec3 fist = figure_muzzle_point(
+            avatar_item_frame(g.player, g.avatar, g.clock, arms_reading(g), helm_grips(g.ships)), item);
         testing::press_held_item(g, w, false, false, c.aim);
         ASSERT_EQ(g.weapons.energy_bolts.size(), 1u) << c.what;
         EXPECT_LT(glm::distance(g.weapons.energy_bolts[0].position, fist), 1e-4f) << c.what;

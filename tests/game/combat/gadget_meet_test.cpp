@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "game/weapons/weapons_state.h"
 #include "game_test_world.h"
+#include "stage_gadgets.h"
 #include "stage_run.h"
 #include "world/stream/world.h"
 
@@ -124,7 +125,7 @@ TEST_F(GadgetMeet, TheDronesZapKnocksALivingBeastAwayAndRewardsAKill) {
         const glm::vec3 from = g.player.position + glm::vec3(0.9f, 2.3f, 0.6f);
         const glm::vec3 centre = beast_centre(beast);
         const uint32_t kills = g.hands.kills;
-        GameGadgetReach(g, w).zap({1, 0, centre}, from);
+        testing::StageGadgets(g, w).reach().zap({1, 0, centre}, from);
         const HostileCreature& after = g.creatures.hostiles[0];
         EXPECT_EQ(after.health, health - 4);
         glm::vec3 away = centre - from;
@@ -132,7 +133,7 @@ TEST_F(GadgetMeet, TheDronesZapKnocksALivingBeastAwayAndRewardsAKill) {
         const glm::vec3 knock = health > 4 ? 0.12f * glm::normalize(away) : glm::vec3(0.0f);
         EXPECT_LT(glm::distance(after.position, beast.position + knock), 1e-5f);
         EXPECT_EQ(g.hands.kills - kills, health > 4 ? 0u : 1u);
-        GameGadgetReach(g, w).zap({1, 0, centre}, from);
+        testing::StageGadgets(g, w).reach().zap({1, 0, centre}, from);
         EXPECT_EQ(g.hands.kills - kills, health > 4 ? 0u : 1u)
             << "a second zap on the fallen beast rewards nothing";
     }
@@ -145,15 +146,16 @@ TEST_F(GadgetMeet, ACreatureTheZapKillsDiesBurned) {
     Creature& body = g.creatures.creatures.back();
     body.health = 4;
     const uint32_t kills = g.hands.kills;
-    GameGadgetReach(g, w).zap({0, 8, creature_centre(body)}, g.player.position + glm::vec3(0.9f, 2.3f, 0.6f));
+    testing::StageGadgets(g, w).reach().zap({0, 8, creature_centre(body)},
+                                            g.player.position + glm::vec3(0.9f, 2.3f, 0.6f));
     EXPECT_EQ(g.creatures.creatures.back().health, 0);
     EXPECT_EQ(g.creatures.creatures.back().death_cause, kDeathBurned);
     EXPECT_EQ(g.hands.kills - kills, 1u);
 }
 
 // The magnet held on a beast staggers it for at least 0.15 s and draws it 3.5 m/s toward the
-// player (a fallen beast or creature stays where it lies); loose blocks come 7 m/s toward a point half a
-// metre over the feet, thrown things in its cone 7 m/s toward 0.8 m over them while they fly, and nothing
+// player (a fallen beast or creature stays where it lies); loose blocks (out of its cone only those nearer
+// than 4) come 7 m/s toward a point half a metre over the feet, thrown things in its cone 7 m/s toward 0.8 m over them while they fly, and nothing
 // stuck in a block moves.
 TEST_F(GadgetMeet, TheMagnetHoldsBeastsBlocksAndThrownThings) {
     hold(item::MagnetGun);
@@ -175,6 +177,9 @@ TEST_F(GadgetMeet, TheMagnetHoldsBeastsBlocksAndThrownThings) {
     LooseBlock loose;
     loose.position = me + glm::vec3(-3.0f, 2.0f, 0.0f);  // near, out of the cone
     g.hands.loose_blocks.push_back(loose);
+    LooseBlock edge = loose;
+    edge.position = me + glm::vec3(4.0f, 0.0f, 0.0f);  // out of the cone, 4 away: left lying
+    g.hands.loose_blocks.push_back(edge);
     ThrownItem flying;
     flying.position = me + glm::vec3(0.0f, 1.2f, -6.0f);  // in the cone
     ThrownItem wide = flying;
@@ -200,6 +205,7 @@ TEST_F(GadgetMeet, TheMagnetHoldsBeastsBlocksAndThrownThings) {
     EXPECT_NEAR(moved.y, to_block.y * 7.0f / 60.0f, 1e-4f);
     EXPECT_NEAR(moved.x, to_block.x * 7.0f / 60.0f, 5e-4f);
     EXPECT_NEAR(moved.z, 0.0f, 5e-4f);  // toward the player's middle, straight across
+    EXPECT_EQ(g.hands.loose_blocks[1].position, edge.position);
 
     const glm::vec3 to_thrown = glm::normalize(me + glm::vec3(0.0f, 0.8f, 0.0f) - flying.position);
     const glm::vec3 pulled = g.hands.thrown[0].position - flying.position;
@@ -222,7 +228,8 @@ TEST_F(GadgetMeet, TheMagnetsPushThrowsACreatureAndStepsABeastAtMostByFour) {
     g.creatures.hostiles.push_back(beast);
     g.creatures.creatures.push_back(new_creature(8, walker_of_temper(0), me + glm::vec3(0, 0, -6), 0.0f));
     const glm::vec3 push_before = g.creatures.creatures[0].push;
-    GameGadgetReach(g, w).pull({-1.0f, 14.0f}, me + glm::vec3(0.0f, 1.6f, 0.0f), {0.0f, 0.0f, -1.0f});
+    testing::StageGadgets(g, w).reach().pull({-1.0f, 14.0f}, me + glm::vec3(0.0f, 1.6f, 0.0f),
+                                             {0.0f, 0.0f, -1.0f});
     const glm::vec3 thrown = g.creatures.creatures[0].push - push_before;
     EXPECT_NEAR(thrown.z, -7.0f, 1e-5f);
     EXPECT_NEAR(thrown.x, 0.0f, 1e-5f);

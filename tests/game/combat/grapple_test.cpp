@@ -18,6 +18,7 @@
 #include "game/weapons/guns/guns.h"
 #include "game_test_world.h"
 #include "held_buttons.h"
+#include "stage_gadgets.h"
 #include "stage_run.h"
 
 namespace mf::game {
@@ -42,7 +43,8 @@ struct Grapple : ::testing::Test {
     // The hook takes hold of `anchor` as a flying hook that met it would: the hold bears the
     // player unless it is a creature the reel drags.
     void attach(Game& t, GrappleAnchor kind, uint64_t id, glm::vec3 anchor) {
-        const bool drags = kind == GrappleAnchor::Creature && GameGadgetReach(t, w).held_body(kind, id).drags;
+        const bool drags =
+            kind == GrappleAnchor::Creature && testing::StageGadgets(t, w).reach().held_body(kind, id).drags;
         attach_grapple(t.gadgets.grapple, t.player, t.events, kind, id, anchor, !drags);
     }
     // Ticks of the gadgets' stage alone, with the use button held to reel.

@@ -270,7 +270,7 @@ TEST(GunHold, TheBodyLayerPutsBothHandsOnTheGunWithTheArmsClear) {
     const GunSpec& gun = first_gun(GunHold::Rifle);
     HoldGame t(gun);
     PoseMemory memory;
-    const ArmsPoseInput in = arms_pose_input(t.g);
+    const ArmsPoseInput in = arms_pose_input(t.g.player, t.g.avatar, t.g.clock, arms_reading(t.g));
     ASSERT_TRUE(in.gun);
     models::Pose pose = models::player_locomotion_pose(player_motion_of(t.g.player, t.g.avatar, t.g.clock));
     pose_arms(in, pose, 1.0f, memory);
@@ -281,10 +281,10 @@ TEST(GunHold, TheBodyLayerPutsBothHandsOnTheGunWithTheArmsClear) {
 
     // Swimming puts the gun away; a fallen player holds nothing.
     t.g.avatar.swim_weight = 1.0f;
-    EXPECT_FALSE(arms_pose_input(t.g).gun);
+    EXPECT_FALSE(arms_pose_input(t.g.player, t.g.avatar, t.g.clock, arms_reading(t.g)).gun);
     t.g.avatar.swim_weight = 0.0f;
     t.g.player.health = 0.0f;
-    EXPECT_FALSE(arms_pose_input(t.g).gun);
+    EXPECT_FALSE(arms_pose_input(t.g.player, t.g.avatar, t.g.clock, arms_reading(t.g)).gun);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "game/avatar/avatar.h"
 #include "game/core/player_pose.h"
 #include "game/game.h"
+#include "game/tick_rows.h"
 #include "game_test_world.h"
 #include "stage_run.h"
 #include "world/biomes/flora_catalogue.h"

@@ -11,6 +11,7 @@
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/core/input.h"
+#include "game/core/reach/body_reach.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/tick.h"
@@ -67,14 +68,23 @@ TEST(AsteroidTouch, ARockIsMinedOutAfterItsTouchTime) {
         world::World w = testing::make_test_world();
         Game g = player_facing(w, rock, c.mode);
         int mined = 0;
+        size_t first_burst = 0, mined_burst = 0;
         for (int tick = 1; tick <= 80 && !mined; ++tick) {
-            touch_asteroid(g, true);
-            if (uses_of(rock) == 1) mined = tick;
+            const size_t before = g.effects.debris.size();
+            testing::StageHands(g, w).work().arms.touch_asteroid(true);
+            const size_t burst = g.effects.debris.size() - before;
+            if (!first_burst) first_burst = burst;
+            if (uses_of(rock) == 1) {
+                mined = tick;
+                mined_burst = burst;
+            }
         }
         EXPECT_EQ(mined, c.mined_on_tick);
         EXPECT_GT(g.effects.debris.size(), 0u) << "chips and the mined-out burst fly";
+        EXPECT_EQ(first_burst, 3u) << "a chip throws 3 pieces";
+        EXPECT_EQ(mined_burst, 8u) << "the rock mined out throws 8";
         // Letting go forgets the rock.
-        touch_asteroid(g, false);
+        testing::StageHands(g, w).work().arms.touch_asteroid(false);
         EXPECT_FALSE(g.surroundings.asteroid.present);
         EXPECT_EQ(g.surroundings.asteroid.progress, 0.0f);
     }
@@ -100,7 +110,7 @@ TEST(AsteroidTouch, ADropThatDoesNotFitWholeWearsTheRockAndAddsNothing) {
             set_pack_slot(g.items, g.player.mode, s, filler, stack_limit(filler));
         set_pack_slot(g.items, g.player.mode, 0, ice, uint16_t(stack_limit(ice) - c.room));
         for (int tick = 0; tick < 18; ++tick)
-            touch_asteroid(g, true);
+            testing::StageHands(g, w).work().arms.touch_asteroid(true);
         EXPECT_EQ(uses_of(rock), c.uses_after);
         const uint16_t expected = c.room >= 2 ? stack_limit(ice) : uint16_t(stack_limit(ice) - c.room);
         EXPECT_EQ(pack_count(pack_in_use(g.items, g.player.mode), ice), expected);

@@ -16,6 +16,7 @@
 #include "game/assembly.h"
 #include "game/game.h"
 #include "game/items/pack.h"
+#include "game/tick_rows.h"
 #include "game_test_world.h"
 #include "stage_hands.h"
 #include "world/core/block.h"

@@ -11,6 +11,7 @@
 #include "game/creatures/beasts/beast_parts.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/game.h"
+#include "game/tick_rows.h"
 #include "game_test_world.h"
 #include "models/instances.h"
 #include "models/posed_part.h"

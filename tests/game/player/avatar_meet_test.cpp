@@ -1,12 +1,13 @@
 // The avatar in a game, where it meets the hands and the rides: the guard and its slower breath,
-// the bow's draw, the figure's lean off foot, a new place dropping the hands' work, and the arms'
-// pose of a loosed arrow.
+// the bow's draw, the figure's lean off foot, a new place dropping the hands' work, and what the
+// arms are told of the punch, the throw and the bow.
 #include <gtest/gtest.h>
 
 #include <span>
 #include <string_view>
 
 #include "game/assembly.h"
+#include "game/avatar/avatar.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/figure/arms_pose.h"
 #include "game/game.h"
@@ -177,15 +178,51 @@ TEST_F(AvatarMeet, ANewPlaceDropsTheHandsWork) {
     EXPECT_TRUE(g.events.notices.empty());
 }
 
-// The arms pose a loosed arrow's follow-through while the bow's release is under way.
-TEST_F(AvatarMeet, TheArmsFollowTheBowsRelease) {
-    for (const uint8_t release : {uint8_t{0}, uint8_t{1}}) {
-        SCOPED_TRACE(int(release));
-        g.weapons.bow_release = release;
-        g.weapons.bow_drawing = 1 - release;
-        const ArmsPoseInput in = arms_pose_input(g);
-        EXPECT_EQ(in.weapons.bow_released, release == 1);
-        EXPECT_EQ(in.weapons.bow_drawing, release == 0);
+// What the arms are told of the hands and the bow: a punch only while one is under way (its kind
+// and time), the throw as held or let go, and the bow's draw or the follow-through of a loosed
+// arrow while the release is under way.
+TEST_F(AvatarMeet, TheArmsTakeThePunchTheThrowAndTheBowAsTheyStand) {
+    struct Case {
+        const char* what;
+        uint8_t punch_state = 2;  // 0 swinging, 1 after its whoosh, 2 none
+        int32_t throw_item = -1;
+        uint8_t throw_released = 0;
+        uint8_t bow_drawing = 0;
+        uint8_t bow_release = 0;
+        bool punch = false;
+        bool thrown = false;
+    };
+    const Case cases[] = {
+        {.what = "idle"},
+        {.what = "a punch swinging", .punch_state = 0, .punch = true},
+        {.what = "a punch after its whoosh", .punch_state = 1, .punch = true},
+        {.what = "a throw held", .throw_item = item::Spear},
+        {.what = "a throw let go", .throw_item = item::Spear, .throw_released = 1, .thrown = true},
+        {.what = "the bow drawn", .bow_drawing = 1},
+        {.what = "the bow's release", .bow_release = 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        g.hands.punch_state = c.punch_state;
+        g.hands.punch_index = 3;
+        g.hands.punch_time = 0.21f;
+        g.hands.throw_item = c.throw_item;
+        g.hands.throw_time = 0.3f;
+        g.hands.throw_released = c.throw_released;
+        g.weapons.bow_drawing = c.bow_drawing;
+        g.weapons.bow_release = c.bow_release;
+        const ArmsPoseInput in = arms_pose_input(g.player, g.avatar, g.clock, arms_reading(g));
+        ASSERT_EQ(in.punch.has_value(), c.punch);
+        if (c.punch) {
+            EXPECT_EQ(in.punch->kind, 3);
+            EXPECT_EQ(in.punch->time, 0.21f);
+        }
+        EXPECT_EQ(in.weapons.throw_item, c.throw_item);
+        EXPECT_EQ(in.weapons.throw_time, 0.3f);
+        EXPECT_EQ(in.weapons.throw_released, c.thrown);
+        EXPECT_EQ(in.weapons.bow_drawing, c.bow_drawing == 1);
+        EXPECT_EQ(in.weapons.bow_released, c.bow_release == 1);
     }
 }
 

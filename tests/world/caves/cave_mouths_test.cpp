@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "base/num.h"
-#include "world/caves/cave_hash.h"
 #include "world/core/noise.h"
+#include "world/core/seeded_cell.h"
+#include "world/core/terrain_hash.h"
 #include "world/gen/column/column_generator.h"
 
 namespace mf::world {
@@ -48,11 +49,11 @@ TEST(CaveMouths, RecordsFollowTheCellHash) {
         SCOPED_TRACE(::testing::Message() << "cell " << f.cx << ", " << f.cz);
         const CaveMouth& m = *f.mouth;
         const uint64_t H = hash2(kMouthSeed, f.cx, f.cz, 0xCA7E3007ull);
-        EXPECT_LE(hash_unit(H), 0.42f);
-        const float r = 2.6f + 1.3f * hash_bits(H, 25);
-        const float hf = (0.9f + 0.2f * hash_bits(H, 21)) * r;
-        const std::array<float, 2> p0{80.0f * f.cx + 10.0f + 60.0f * hash_bits(H, 33),
-                                      80.0f * f.cz + 10.0f + 60.0f * hash_bits(H, 29)};
+        EXPECT_LE(unit_float(H), 0.42f);
+        const float r = 2.6f + 1.3f * unit(H, 25);
+        const float hf = (0.9f + 0.2f * unit(H, 21)) * r;
+        const std::array<float, 2> p0{80.0f * f.cx + 10.0f + 60.0f * unit(H, 33),
+                                      80.0f * f.cz + 10.0f + 60.0f * unit(H, 29)};
         ASSERT_FALSE(m.tunnels.empty() && !m.pit);
         if (!m.tunnels.empty()) {
             EXPECT_FLOAT_EQ(m.tunnels[0].radius, r);
@@ -62,7 +63,7 @@ TEST(CaveMouths, RecordsFollowTheCellHash) {
             ++pits;
             const MouthPit& pit = *m.pit;
             EXPECT_EQ(pit.centre, p0);
-            EXPECT_LE(hash_bits(H, 5), 0.35f);
+            EXPECT_LE(unit(H, 5), 0.35f);
             EXPECT_FLOAT_EQ(pit.flat_radius, 2.5f + 2.5f * mouth_rot(H, 43));
             EXPECT_FLOAT_EQ(pit.slope, 1.1f + 1.7f * mouth_rot(H, 47));
             EXPECT_EQ(pit.floor, std::round(pit.floor));
@@ -86,14 +87,14 @@ TEST(CaveMouths, RecordsFollowTheCellHash) {
             ++chambers;
             const uint64_t K = std::rotr(c.salt, 25);
             EXPECT_EQ(K, std::rotl(H, m.pit ? 37 : 31));
-            const float rho = 6.0f + 6.0f * hash_bits(K, 23);
+            const float rho = 6.0f + 6.0f * unit(K, 23);
             EXPECT_FLOAT_EQ(c.radius, rho);
-            EXPECT_FLOAT_EQ(c.height, 4.5f + 4.0f * hash_bits(K, 19));
+            EXPECT_FLOAT_EQ(c.height, 4.5f + 4.0f * unit(K, 19));
             ASSERT_GE(m.tunnels.size(), 2u);
             const MouthTunnel& turned = m.tunnels[1];
             const float dx = turned.end[0] - turned.start[0], dz = turned.end[2] - turned.start[2];
             const float len = std::hypot(dx, dz);
-            EXPECT_NEAR(len, 12.0f + 18.0f * hash_bits(K, 31), 1e-3f);
+            EXPECT_NEAR(len, 12.0f + 18.0f * unit(K, 31), 1e-3f);
             EXPECT_NEAR(c.centre[0], turned.end[0] + 0.6f * rho * dx / len, 1e-3f);
             EXPECT_NEAR(c.centre[1], turned.end[2] + 0.6f * rho * dz / len, 1e-3f);
             EXPECT_FLOAT_EQ(c.floor, turned.end[1] - 0.6f * hf);
@@ -105,7 +106,7 @@ TEST(CaveMouths, RecordsFollowTheCellHash) {
             EXPECT_FLOAT_EQ(branch.start[1], c.floor + 0.6f * hf);
             const float bx = branch.end[0] - branch.start[0], bz = branch.end[2] - branch.start[2];
             const float blen = std::hypot(bx, bz);
-            const float l3 = 20.0f + 22.0f * hash_bits(K, 7);
+            const float l3 = 20.0f + 22.0f * unit(K, 7);
             EXPECT_LE(blen, l3 + 1e-3f);
             EXPECT_GT(blen, 0.3f * l3 - 1e-3f);
             // It ends at a whole step of ceil(l3 / 3) along its full length, and falls on the way by
@@ -119,14 +120,14 @@ TEST(CaveMouths, RecordsFollowTheCellHash) {
             EXPECT_NEAR(std::hypot(branch.start[0] - c.centre[0], branch.start[2] - c.centre[1]), 0.75f * rho,
                         1e-3f);
             const float turn = std::acos(std::clamp((bx * dx + bz * dz) / (blen * len), -1.0f, 1.0f));
-            EXPECT_NEAR(turn, 0.8f + 0.8f * hash_bits(K, 11), 2e-3f);
+            EXPECT_NEAR(turn, 0.8f + 0.8f * unit(K, 11), 2e-3f);
             // The turned tunnel turns by 0.35 to 0.95 one way, the branch back the other way.
             const MouthTunnel& first = m.tunnels[0];
             const float fx = first.end[0] - first.start[0], fz = first.end[2] - first.start[2];
             const float flen = std::hypot(fx, fz);
             EXPECT_NEAR(std::acos(std::clamp((fx * dx + fz * dz) / (flen * len), -1.0f, 1.0f)),
-                        0.35f + 0.6f * hash_bits(K, 35), 2e-3f);
-            const float sign = hash_bits(K, 39) < 0.5f ? -1.0f : 1.0f;
+                        0.35f + 0.6f * unit(K, 35), 2e-3f);
+            const float sign = unit(K, 39) < 0.5f ? -1.0f : 1.0f;
             EXPECT_GT(sign * (fx * dz - fz * dx), 0.0f);
             EXPECT_LT(sign * (dx * bz - dz * bx), 0.0f);
         }
@@ -158,16 +159,16 @@ TEST(CaveMouths, PitsNeedTheirRing) {
     for (int32_t cz = -24; cz < 24; ++cz) {
         for (int32_t cx = -24; cx < 24; ++cx) {
             const uint64_t H = hash2(kMouthSeed, cx, cz, 0xCA7E3007ull);
-            if (hash_unit(H) > 0.42f || hash_bits(H, 5) > 0.35f) continue;
-            const std::array<float, 2> p0{80.0f * cx + 10.0f + 60.0f * hash_bits(H, 33),
-                                          80.0f * cz + 10.0f + 60.0f * hash_bits(H, 29)};
+            if (unit_float(H) > 0.42f || unit(H, 5) > 0.35f) continue;
+            const std::array<float, 2> p0{80.0f * cx + 10.0f + 60.0f * unit(H, 33),
+                                          80.0f * cz + 10.0f + 60.0f * unit(H, 29)};
             CaveColumnCache memo{.columns = {}, .seed = kMouthSeed};
             if (!keyed_cell_lookup(memo, p0[0], p0[1])) continue;
             const float h0 = memo.height(p0[0], p0[1]);
             const float gx = (memo.height(p0[0] + 5.0f, p0[1]) - memo.height(p0[0] - 5.0f, p0[1])) / 10.0f;
             const float gz = (memo.height(p0[0], p0[1] + 5.0f) - memo.height(p0[0], p0[1] - 5.0f)) / 10.0f;
             if (std::sqrt(gx * gx + gz * gz) >= 0.14f || h0 < 21.0f) continue;
-            const float floor = std::round(std::max(h0 - 12.0f - 20.0f * hash_bits(H, 1), 6.0f));
+            const float floor = std::round(std::max(h0 - 12.0f - 20.0f * unit(H, 1), 6.0f));
             if (h0 - floor < 9.0f) continue;
             const float R = (h0 - floor) / (1.1f + 1.7f * mouth_rot(H, 47)) + 2.5f + 2.5f * mouth_rot(H, 43);
             bool ring = true;
@@ -197,13 +198,13 @@ TEST(CaveMouths, ThroughTunnelsEndAtTheFirstLowGround) {
             ++found;
             SCOPED_TRACE(::testing::Message() << "cell " << cx << ", " << cz);
             const uint64_t H = hash2(kMouthSeed, cx, cz, 0xC4CEB9FE1AFF0DE3ull);
-            EXPECT_LE(hash_unit(H), 0.5f);
+            EXPECT_LE(unit_float(H), 0.5f);
             ASSERT_EQ(m->tunnels.size(), 1u);
             EXPECT_TRUE(m->chambers.empty());
             EXPECT_FALSE(m->pit);
             const MouthTunnel& t = m->tunnels[0];
-            EXPECT_FLOAT_EQ(t.radius, 3.3f + 0.8f * hash_bits(H, 25));
-            const float hf = 3.6f + 0.6f * hash_bits(H, 21);
+            EXPECT_FLOAT_EQ(t.radius, 3.3f + 0.8f * unit(H, 25));
+            const float hf = 3.6f + 0.6f * unit(H, 21);
             EXPECT_FLOAT_EQ(t.height, hf);
             EXPECT_EQ(t.start[1], t.end[1]);
             const float floor = t.start[1] - 0.6f * hf;
@@ -305,7 +306,7 @@ Column mouthed(int32_t x, int32_t z, Column c) {
 // The block a column opened from above gets, by the column's own hash: Gravel, Stone, MossyStone
 // and Andesite from 0, 0.45, 0.7 and 0.85 up.
 Block opened_floor_block(int32_t x, int32_t z) {
-    const float u = hash_unit(hash2(kMouthSeed, x, z, 0x3007F100ull));
+    const float u = unit_float(hash2(kMouthSeed, x, z, 0x3007F100ull));
     if (u < 0.45f) return Block::Gravel;
     if (u < 0.7f) return Block::Stone;
     if (u < 0.85f) return Block::MossyStone;

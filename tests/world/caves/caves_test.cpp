@@ -11,10 +11,11 @@
 #include "base/panic.h"
 #include "world/biomes/terrain_block.h"
 #include "world/caves/cave_context.h"
-#include "world/caves/cave_hash.h"
 #include "world/caves/cave_mouths.h"
 #include "world/caves/cavern_lattice.h"
 #include "world/core/sections.h"
+#include "world/core/seeded_cell.h"
+#include "world/core/terrain_hash.h"
 #include "world/gen/column/chunk_gen.h"
 #include "world/gen/column/column_cache.h"
 #include "world/gen/column/column_generator.h"
@@ -571,7 +572,7 @@ TEST(CaveOverride, FrozenFloorAtItsThreshold) {
     std::vector<uint8_t> flags(67, 0);
     flags[57 + 5] = 1;  // level 5 open: the block at 4 is a floor
     const CaveColumn r = carved_record(flags, -0.5f, CaveStyle::Frozen);
-    const auto roll = [](int32_t x) { return hash_unit(hash3(kCavesSeed, x, 4, 0, 0x5E11)); };
+    const auto roll = [](int32_t x) { return unit_float(hash3(kCavesSeed, x, 4, 0, 0x5E11)); };
     ASSERT_EQ(roll(-36315709), 0.6f);
     ASSERT_EQ(roll(-2113793), std::nextafter(0.6f, 0.0f));
     EXPECT_EQ(cave_block_override(r, -36315709, 4, 0, Block::Stone), Block::PackedIce);

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/hash.h"
 #include "base/num.h"
-#include "world/caves/cave_hash.h"
+#include "world/core/seeded_cell.h"
+#include "world/core/terrain_hash.h"
 #include "world/hell/hell.h"
 #include "world/hell/hell_land.h"
 
@@ -39,10 +41,10 @@ struct LakeDraw {
 
 LakeDraw lake_draw(uint64_t seed, int32_t i, int32_t j) {
     const uint64_t h = hash2(seed, i, j, 0x9B57CDDBF7F09067ull);
-    if (hash_unit(h) >= 0.6f) return {};
-    return {true, (static_cast<float>(i) + 0.25f + 0.5f * hash_bits(h, 31)) * 150.0f,
-            (static_cast<float>(j) + 0.25f + 0.5f * hash_bits(h, 3)) * 150.0f,
-            16.0f + 24.0f * hash_rot(h, 51)};
+    if (unit_float(h) >= 0.6f) return {};
+    return {true, (static_cast<float>(i) + 0.25f + 0.5f * unit(h, 31)) * 150.0f,
+            (static_cast<float>(j) + 0.25f + 0.5f * unit(h, 3)) * 150.0f,
+            16.0f + 24.0f * rotated_unit_float(h, 51)};
 }
 
 // Whether a lake's wobbled rim (±2.5 around its radius) may reach the column.
@@ -72,8 +74,8 @@ TEST(HellCellSearch, TheFirstAcceptableCandidateInTheListedOrderWins) {
     for (int32_t cz = -12; cz <= 12; ++cz) {
         for (int32_t cx = -12; cx <= 12; ++cx) {
             const uint64_t h = hash2(seed, cx, cz, 0x74E1FDEB79DF825Full);
-            const int32_t x0 = 352 * cx + static_cast<int32_t>(256.0f * hash_unit(h)) + 48;
-            const int32_t z0 = 352 * cz + static_cast<int32_t>(256.0f * hash_bits(h, 21)) + 48;
+            const int32_t x0 = 352 * cx + static_cast<int32_t>(256.0f * unit_float(h)) + 48;
+            const int32_t z0 = 352 * cz + static_cast<int32_t>(256.0f * unit(h, 21)) + 48;
             int first = -1;
             for (int k = 0; k < 9 && first < 0; ++k)
                 if (acceptable(x0 + kCandidates[k][0], z0 + kCandidates[k][1])) first = k;
@@ -175,10 +177,10 @@ TEST(HellPools, RegionSetsTheShareAndTheFloorWindowHoldsAtItsEdges) {
     for (int32_t pj = -20; pj <= 20; ++pj) {
         for (int32_t pi = -20; pi <= 20; ++pi) {
             const uint64_t h = hash2(seed, pi, pj, 0x11BA59DFC2E42182ull);
-            const float u = hash_unit(h);
-            const float px = (static_cast<float>(pi) + 0.2f + 0.6f * hash_bits(h, 31)) * 26.0f;
-            const float pz = (static_cast<float>(pj) + 0.2f + 0.6f * hash_bits(h, 3)) * 26.0f;
-            const float r = 2.2f + 5.3f * hash_rot(h, 51);
+            const float u = unit_float(h);
+            const float px = (static_cast<float>(pi) + 0.2f + 0.6f * unit(h, 31)) * 26.0f;
+            const float pz = (static_cast<float>(pj) + 0.2f + 0.6f * unit(h, 3)) * 26.0f;
+            const float r = 2.2f + 5.3f * rotated_unit_float(h, 51);
             const HellColumnBase s =
                 hell_column_base(seed, static_cast<int32_t>(px), static_cast<int32_t>(pz));
             const int draw = u < 0.38f ? 0 : u < 0.55f ? 1 : 2;
@@ -303,6 +305,29 @@ TEST(HellSpans, BridgeAndLedgeColumnsKeepTheirRecordedLevels) {
             EXPECT_EQ(c.span_bottom, k.bottom) << k.x << " " << k.z;
             EXPECT_EQ(c.span_top, k.top) << k.x << " " << k.z;
         }
+    }
+}
+
+// Pillar bodies and the skirts that flare them into floor and roof, along two rows that cross
+// eighty pillar cells: the solid columns and a digest of every column's floor and roof, as recorded.
+TEST(HellPillars, RowsAcrossThePillarCellsKeepTheirRecordedColumns) {
+    struct Row {
+        int32_t z;
+        int32_t solid;
+        uint64_t digest;
+    };
+    const Row rows[] = {{-600, 199, 13327028374189039060ull}, {349, 269, 12706618622426347846ull}};
+    for (const Row& row : rows) {
+        int32_t solid = 0;
+        uint64_t digest = base::kFnvOffset;
+        for (int32_t x = -4160; x < 4160; ++x) {
+            const HellColumnBase c = hell_column_base(kColumnsWorld, x, row.z);
+            solid += c.solid ? 1 : 0;
+            for (const int32_t v : {c.floor, c.ceiling, c.solid ? 1 : 0})
+                digest = (digest ^ static_cast<uint32_t>(v)) * base::kFnvPrime;
+        }
+        EXPECT_EQ(solid, row.solid) << row.z;
+        EXPECT_EQ(digest, row.digest) << row.z;
     }
 }
 

@@ -8,7 +8,8 @@
 
 #include "base/num.h"
 #include "world/biomes/flora_catalogue.h"
-#include "world/caves/cave_hash.h"
+#include "world/core/seeded_cell.h"
+#include "world/core/terrain_hash.h"
 #include "world/hell/hell.h"
 #include "world/hell/hell_flora.h"
 #include "world/hell/hell_regions.h"
@@ -21,7 +22,7 @@ constexpr uint64_t kFloraPropsWorld = 0x4E11'5EED;
 // The wanted count of a mean: its whole part, and one more when the draw lies below the fraction.
 int32_t flora_wanted(float mean, uint64_t h) {
     const float whole = std::trunc(mean);
-    return static_cast<int32_t>(whole) + (hash_unit(h) < mean - whole ? 1 : 0);
+    return static_cast<int32_t>(whole) + (unit_float(h) < mean - whole ? 1 : 0);
 }
 
 struct FloraAttempt {
@@ -48,13 +49,13 @@ TEST(HellFloraProps, EveryPropIsOneOfItsCellsAttemptsWithinThreePerWantedProp) {
             std::vector<FloraAttempt> ground, hanging;
             for (int32_t i = 0; i < 3 * n_ground; ++i) {
                 const uint64_t h = hash2(hc, i, 0, 0xFF906C4BC6E30A50ull);
-                ground.push_back({static_cast<float>(12 * cx) + 0.6f + 10.8f * hash_bits(h, 29),
-                                  static_cast<float>(12 * cz) + 0.6f + 10.8f * hash_bits(h, 11)});
+                ground.push_back({static_cast<float>(12 * cx) + 0.6f + 10.8f * unit(h, 29),
+                                  static_cast<float>(12 * cz) + 0.6f + 10.8f * unit(h, 11)});
             }
             for (int32_t i = 0; i < 3 * n_hanging; ++i) {
                 const uint64_t h = hash2(h2, i, 0, 0xAE4790C75E1E53AEull);
-                hanging.push_back({static_cast<float>(12 * cx) + 0.5f + 11.0f * hash_bits(h, 29),
-                                   static_cast<float>(12 * cz) + 0.5f + 11.0f * hash_bits(h, 11)});
+                hanging.push_back({static_cast<float>(12 * cx) + 0.5f + 11.0f * unit(h, 29),
+                                   static_cast<float>(12 * cz) + 0.5f + 11.0f * unit(h, 11)});
             }
             // Each prop is a later attempt than the one before it in its phase.
             std::size_t next_ground = 0, next_hanging = 0;

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "world/caves/cave_hash.h"
+#include "world/core/seeded_cell.h"
+#include "world/core/terrain_hash.h"
 #include "world/hell/hell_land.h"
 #include "world/hell/hell_regions.h"
 
@@ -32,13 +33,13 @@ TEST(HellLandShapes, SpiresRiseWithinTheirReachAndNowhereElse) {
     for (int32_t d = -16; d <= 16; ++d) {
         for (int32_t c = -16; c <= 16; ++c) {
             const uint64_t h = hash2(seed, c, d, 0xAE92B5D4620D8A0Bull);
-            if (hash_unit(h) > 0.42f) continue;
-            const SpireSite s{(static_cast<float>(c) + 0.15f + 0.7f * hash_bits(h, 33)) * 34.0f,
-                              (static_cast<float>(d) + 0.15f + 0.7f * hash_bits(h, 13)) * 34.0f,
-                              1.6f + 3.4f * hash_rot(h, 41)};
+            if (unit_float(h) > 0.42f) continue;
+            const SpireSite s{(static_cast<float>(c) + 0.15f + 0.7f * unit(h, 33)) * 34.0f,
+                              (static_cast<float>(d) + 0.15f + 0.7f * unit(h, 13)) * 34.0f,
+                              1.6f + 3.4f * rotated_unit_float(h, 41)};
             all.push_back(s);
             const auto region = static_cast<uint8_t>(hell_relief_height(seed, s.x, s.z).first);
-            if (hash_unit(h) <= kDensity[region]) sites.push_back(s);
+            if (unit_float(h) <= kDensity[region]) sites.push_back(s);
         }
     }
     ASSERT_GT(sites.size(), 100u);
@@ -98,10 +99,11 @@ TEST(HellLandShapes, MesasRaiseTheirCoreByTheirOwnHeightAndStopAtTheirSkirt) {
     for (int32_t d = -5; d <= 5; ++d) {
         for (int32_t c = -5; c <= 5; ++c) {
             const uint64_t h = hash2(seed, c, d, 0x24F541D82CFC5C95ull);
-            if (hash_unit(h) > 0.42f) continue;
-            const float ox = (static_cast<float>(c) + 0.25f + 0.5f * hash_bits(h, 31)) * 180.0f;
-            const float oz = (static_cast<float>(d) + 0.25f + 0.5f * hash_bits(h, 9)) * 180.0f;
-            sites.push_back({c, d, ox, oz, 12.0f + 18.0f * hash_rot(h, 45), 20.0f + 20.0f * hash_bits(h, 23),
+            if (unit_float(h) > 0.42f) continue;
+            const float ox = (static_cast<float>(c) + 0.25f + 0.5f * unit(h, 31)) * 180.0f;
+            const float oz = (static_cast<float>(d) + 0.25f + 0.5f * unit(h, 9)) * 180.0f;
+            sites.push_back({c, d, ox, oz, 12.0f + 18.0f * rotated_unit_float(h, 45),
+                             20.0f + 20.0f * unit(h, 23),
                              hell_relief_height(seed, ox, oz).first != HellRegion::LavaSea});
         }
     }

@@ -10,10 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "world/caves/cave_hash.h"
+#include "world/core/noise.h"
+#include "world/core/seeded_cell.h"
+#include "world/core/terrain_hash.h"
 #include "world/hell/hell_regions.h"
 #include "world/hell/hell_relief.h"
-#include "world/core/noise.h"
 
 namespace mf::world {
 namespace {
@@ -52,8 +53,8 @@ std::pair<HellRegion, float> reference_region(uint64_t seed, float x, float z) {
             const auto j = static_cast<int32_t>(cz + dj - 1u);
             const uint64_t h = hash2(seed, i, j, 0x4E6C2DFA218075F7ull);
             const auto [kind, base] = region_of(std::rotl(h, 37) % 100);
-            const float px = (static_cast<float>(i) + 0.1f + 0.8f * hash_unit(h)) * 400.0f;
-            const float pz = (static_cast<float>(j) + 0.1f + 0.8f * hash_bits(h, 19)) * 400.0f;
+            const float px = (static_cast<float>(i) + 0.1f + 0.8f * unit_float(h)) * 400.0f;
+            const float pz = (static_cast<float>(j) + 0.1f + 0.8f * unit(h, 19)) * 400.0f;
             const float d = std::sqrt((px - wx) * (px - wx) + (pz - wz) * (pz - wz));
             if (d < d_min) {
                 d_min = d;

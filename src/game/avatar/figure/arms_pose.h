@@ -6,18 +6,13 @@
 
 #include "game/avatar/figure/gun_body.h"
 #include "game/avatar/figure/weapon_poses.h"
+#include "game/core/arms_reading.h"
 #include "game/core/core_fwd.h"
 #include "game/records/items/slot.h"
 #include "models/animated.h"
 #include "models/avatar/player_pose.h"
 
 namespace mf::game {
-
-// A punch of the bare-fists combo: kind 0..3 and the seconds since it began.
-struct Punch {
-    uint8_t kind = 0;
-    float time = 0.0f;
-};
 
 // What the arms' layer reads of the game.
 struct ArmsPoseInput {

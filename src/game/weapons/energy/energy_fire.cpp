@@ -134,6 +134,11 @@ void add_energy_beam(WeaponsState& weapons, glm::vec3 from, glm::vec3 to, const 
     weapons.energy_beams.push_back({from, to, weapon.rgb, weapon.width, 0.0f, life, seed, 1});
 }
 
+void add_light_beam(WeaponsState& weapons, glm::vec3 from, glm::vec3 to, std::array<float, 3> colour,
+                    float width, float life) {
+    weapons.energy_beams.push_back({from, to, colour, width, 0.0f, life, 0, 0});
+}
+
 void energy_sparks(WeaponsState& weapons, float clock, glm::vec3 point, glm::vec3 normal,
                    std::array<float, 3> rgb, uint32_t count) {
     auto& sparks = weapons.energy_sparks;

@@ -40,6 +40,9 @@ std::optional<ShotTarget> nearest_in_cone(std::optional<ShotTarget> best, const 
 // One leg of a shot from `from` to `to`, drawn for `life` seconds.
 void add_energy_beam(WeaponsState& weapons, glm::vec3 from, glm::vec3 to, const EnergyWeapon& weapon,
                      float life, uint32_t seed);
+// A plain beam of light (a gadget's) from `from` to `to`, drawn for `life` seconds.
+void add_light_beam(WeaponsState& weapons, glm::vec3 from, glm::vec3 to, std::array<float, 3> colour,
+                    float width, float life);
 
 // Appends `count` sparks thrown off a hit at `point` along `normal`, scattered by the game clock;
 // the newest 260 are kept.

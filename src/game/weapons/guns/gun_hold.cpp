@@ -123,10 +123,6 @@ std::array<glm::vec3, 2> shoulder_points(const GunSpec& gun, const glm::mat4& bo
     return out;
 }
 
-glm::vec3 model_view_direction(const Player& player) {
-    return glm::vec3(rot_y(player.body_yaw) * glm::vec4(look_direction(player), 0.0f));
-}
-
 glm::mat4 gun_aim_frame(const Player& player, const glm::mat4& body) {
     glm::mat4 a = aim_rotation(model_view_direction(player), glm::vec3(0.0f, 1.0f, 0.0f));
     a[3] = glm::vec4(0.0f, 1.61f, -0.06f, 1.0f);

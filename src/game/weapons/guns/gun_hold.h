@@ -21,8 +21,6 @@ std::array<glm::vec3, 2> shoulder_points(const GunSpec& gun, const glm::mat4& bo
 // The torso twist of a hold: 0.14 rad for a pistol, 0.32 for the others.
 float hold_twist(const GunSpec& gun);
 
-// The view direction turned into the body's model space.
-glm::vec3 model_view_direction(const Player& player);
 // The aim frame of the third-person hold: the body frame, then the aim basis of the view
 // direction 1.61 up and 0.06 ahead.
 glm::mat4 gun_aim_frame(const Player& player, const glm::mat4& body);

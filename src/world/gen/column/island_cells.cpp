@@ -65,7 +65,7 @@ int32_t island_cell_index(int32_t v) {
 
 IslandCell island_cell(uint64_t seed, int32_t cx, int32_t cz) {
     IslandCell cell;
-    const uint64_t h = mix(widen(cx) * K1 ^ widen(cz) * K2 ^ seed ^ 0xb7a3ull);
+    const uint64_t h = hash2(seed, cx, cz, 0xb7a3ull);
     const float angle = base::kTwoPi * unit(h, 40);
     cell.cos = std::cos(angle);
     cell.sin = std::sin(angle);

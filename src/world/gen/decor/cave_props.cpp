@@ -8,6 +8,7 @@
 
 #include "base/hash.h"
 #include "base/num.h"
+#include "base/weighted.h"
 #include "models/shapes.h"
 #include "world/biomes/decor_catalogues.h"
 #include "world/biomes/terrain_block.h"
@@ -139,15 +140,9 @@ std::vector<CaveProp> cave_props_of_cell(uint64_t seed, int32_t cx, int32_t cz) 
             sum += w->second;
         }
         if (sum == 0) continue;
-        uint64_t r = (h >> 24) % sum;
-        uint32_t entry = 0;
-        for (const auto& [i, w] : candidates) {
-            if (w > r) {
-                entry = i;
-                break;
-            }
-            r -= w;
-        }
+        const auto at =
+            base::weighted_index(candidates, (h >> 24) % sum, [](const auto& c) { return c.second; });
+        const uint32_t entry = at ? candidates[*at].first : 0;
         const CavePropEntry& e = catalogue[entry];
 
         const float scale = 0.85f + 0.3f * u;

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "base/num.h"
+#include "base/weighted.h"
 #include "world/climate/ext_biomes.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/column/column_cache.h"
@@ -120,11 +121,6 @@ bool natural_ground(const Column& c) {
 
 bool shallow_water(const Column& c) {
     return (c.height >= 0 && c.height < 3) || (c.water_level - 3 <= c.height && c.height < c.water_level);
-}
-
-// r(h, k): the top 24 bits of h rotated left by k.
-float rot_unit(uint64_t h, int k) {
-    return static_cast<float>(std::rotl(h, k) >> 40) * 5.9604645e-8f;
 }
 
 float light_factor(const FloraPropEntry& e, float m) {
@@ -269,12 +265,9 @@ std::optional<uint64_t> pick_flora_entry(Candidates list, float m, bool wet, boo
         total += w;
     }
     if (list.empty() || !(total > 0.0f)) return std::nullopt;
-    float r = static_cast<float>(hash >> 40) * 5.9604645e-8f * total;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (weights[i] > r) return list[i].first;
-        r -= weights[i];
-    }
-    return list.back().first;
+    const float r = static_cast<float>(hash >> 40) * 5.9604645e-8f * total;
+    const auto at = base::weighted_index(weights, r, [](float w) { return w; });
+    return at ? list[*at].first : list.back().first;
 }
 
 std::vector<FloraProp> generate_flora_tile(uint64_t seed, int32_t tx, int32_t tz) {
@@ -290,7 +283,7 @@ std::vector<FloraProp> generate_flora_tile(uint64_t seed, int32_t tx, int32_t tz
     const Biome tile_biome = memo.at(x0 + 6, z0 + 6).biome;
     const auto profile = profile_of(tile_biome, 0);
     if (!profile) return props;
-    const uint64_t ht = mix(widen(tx) * K1 ^ widen(tz) * K2 ^ seed ^ 0x666c6f7261707270ull);
+    const uint64_t ht = hash2(seed, tx, tz, 0x666c6f7261707270ull);
 
     std::vector<std::pair<float, float>> wet_points;
     for (int32_t z = z0 - 4; z <= z0 + 16; ++z) {
@@ -362,7 +355,7 @@ std::vector<FloraProp> generate_flora_tile(uint64_t seed, int32_t tx, int32_t tz
                 }
             }
             std::optional<uint64_t> species;
-            if (clump && rot_unit(hf, 43) >= 0.22f)
+            if (clump && rotated_unit_float(hf, 43) >= 0.22f)
                 species = clump;
             else
                 species =
@@ -371,9 +364,9 @@ std::vector<FloraProp> generate_flora_tile(uint64_t seed, int32_t tx, int32_t tz
             const FloraPropEntry& e = catalogue[*species];
             if (!floating && e.moist == 3 && !shore) continue;
 
-            const float s =
-                group == G::Cacti ? 0.72f + 0.56f * rot_unit(hf, 41) : 0.82f + 0.36f * rot_unit(hf, 41);
-            const float yaw = rot_unit(hf, 53) * base::kTwoPi;
+            const float s = group == G::Cacti ? 0.72f + 0.56f * rotated_unit_float(hf, 41)
+                                              : 0.82f + 0.36f * rotated_unit_float(hf, 41);
+            const float yaw = rotated_unit_float(hf, 53) * base::kTwoPi;
             const float rho = prop_radius(e, s);
             if (!(lo_x <= px - rho && px + rho <= hi_x && lo_z <= pz - rho && pz + rho <= hi_z)) continue;
             float gap = small_layer(e.layer) ? 0.15f : 0.35f;

@@ -13,6 +13,7 @@
 
 #include "base/hash.h"
 #include "base/num.h"
+#include "base/weighted.h"
 #include "world/biomes/ground_prop_mix.h"
 #include "world/biomes/ground_props.h"
 #include "world/core/terrain_hash.h"
@@ -132,10 +133,6 @@ std::optional<std::pair<float, float>> fence_ring_centre(uint64_t seed, int32_t 
 
 }  // namespace
 
-float prop_unit(uint64_t h, int k) {
-    return static_cast<float>(std::rotl(h, k) >> 40) * 0x1p-24f;
-}
-
 float ground_prop_radius(uint16_t kind, float scale) {
     const GroundPropSize& s = ground_prop_sizes()[kind];
     return std::sqrt(s.half_x * s.half_x + s.half_z * s.half_z) * scale;
@@ -152,7 +149,7 @@ std::vector<GroundProp> place_ground_props(uint64_t seed, int32_t tx, int32_t tz
 
     float mean = 0.0f;
     std::span<const GroundPropWeight> rows;
-    if (const auto mix = ground_prop_mix(centre.biome, w, prop_unit(h, 17))) {
+    if (const auto mix = ground_prop_mix(centre.biome, w, rotated_unit_float(h, 17))) {
         mean = mix->amount;
         rows = mix->mix;
     } else if (const ClassPalette* fallback = class_palette(centre.terrain_class)) {
@@ -166,7 +163,7 @@ std::vector<GroundProp> place_ground_props(uint64_t seed, int32_t tx, int32_t tz
     if (total == 0) return {};
 
     const float whole = std::floor(mean);
-    const int32_t count = static_cast<int32_t>(whole) + (prop_unit(h, 0) < mean - whole ? 1 : 0);
+    const int32_t count = static_cast<int32_t>(whole) + (rotated_unit_float(h, 0) < mean - whole ? 1 : 0);
     const int32_t attempts = count < 7 ? 2 * count : 5 * count;
     const auto site = fence_ring_centre(seed, x0, z0);
     const int32_t ring = site ? 6 : 0;
@@ -178,32 +175,27 @@ std::vector<GroundProp> place_ground_props(uint64_t seed, int32_t tx, int32_t tz
         const uint64_t hi = base::splitmix64(widen(i) * K1 ^ h ^ 0x61a715f2b9a97645ull);
         uint16_t kind = kFence;
         if (i < ring) {
-            if (fences >= 2 || prop_unit(hi, 5) > 0.45f) continue;
+            if (fences >= 2 || rotated_unit_float(hi, 5) > 0.45f) continue;
         } else {
-            uint64_t r = hi % total;
-            for (const GroundPropWeight& row : rows) {
-                if (row.weight > r) {
-                    kind = row.kind;
-                    break;
-                }
-                r -= row.weight;
-            }
+            if (const auto at = base::weighted_index(rows, hi % total,
+                                                     [](const GroundPropWeight& row) { return row.weight; }))
+                kind = rows[*at].kind;
             if (kind == kFence || kind >= kGroundPropKinds) continue;
         }
-        const float u = prop_unit(hi, 41);
+        const float u = rotated_unit_float(hi, 41);
         const float scale = ground_prop_is_rock(kind) ? 0.72f + 0.6f * u : 0.9f + 0.2f * u;
         const GroundPropSize& size = ground_prop_sizes()[kind];
         const float radius = ground_prop_radius(kind, scale);
         const float span = static_cast<float>(kGroundPropTile) - 2.0f * radius;
         if (!(span > 0.0f)) continue;
-        float yaw = prop_unit(hi, 53) * base::kTwoPi;
-        const float x = static_cast<float>(x0) + radius + prop_unit(hi, 11) * span;
-        const float z = static_cast<float>(z0) + radius + prop_unit(hi, 29) * span;
+        float yaw = rotated_unit_float(hi, 53) * base::kTwoPi;
+        const float x = static_cast<float>(x0) + radius + rotated_unit_float(hi, 11) * span;
+        const float z = static_cast<float>(z0) + radius + rotated_unit_float(hi, 29) * span;
         if (kind == kFence) {
             const float dx = std::fabs(x - site->first), dz = std::fabs(z - site->second);
             const float outer = std::max(dx, dz);
             if (outer < 19.5f || outer > 24.5f || std::min(dx, dz) > 18.0f) continue;
-            yaw = (prop_unit(hi, 59) - 0.5f) * 0.3f + (dx >= dz ? base::kTwoPi / 4.0f : 0.0f);
+            yaw = (rotated_unit_float(hi, 59) - 0.5f) * 0.3f + (dx >= dz ? base::kTwoPi / 4.0f : 0.0f);
         }
         const bool apart = std::all_of(placed.begin(), placed.end(), [&](const Placed& p) {
             return std::hypot(p.prop.x - x, p.prop.z - z) >= p.radius + radius + 0.4f;

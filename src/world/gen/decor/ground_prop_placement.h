@@ -43,9 +43,6 @@ struct GroundProp {
     bool operator==(const GroundProp&) const = default;
 };
 
-// A float in [0, 1) from the top 24 bits of h rotated left by k.
-float prop_unit(uint64_t h, int k);
-
 // The props of tile (tx, tz) in placement order, after thinning. Pure in (seed, tile).
 std::vector<GroundProp> place_ground_props(uint64_t seed, int32_t tx, int32_t tz);
 

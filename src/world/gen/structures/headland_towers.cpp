@@ -10,7 +10,7 @@
 namespace mf::world {
 
 std::optional<TowerSite> headland_tower_site(uint64_t seed, int32_t cx, int32_t cz) {
-    const uint64_t h = coast_hash(seed, cx, cz, 0x2A71);
+    const uint64_t h = hash2(seed, cx, cz, 0x2A71);
     if ((h & 1) != 0) return std::nullopt;
     for (const int r : {8, 19, 30, 41, 52}) {
         const uint64_t e = std::rotl(h, r);

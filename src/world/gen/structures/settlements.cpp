@@ -30,10 +30,6 @@ using base::floor_div;
 
 constexpr uint64_t kSiteCellSalt = 0xda44;
 
-uint64_t cell_hash(uint64_t seed, int32_t cx, int32_t cz, uint64_t salt) {
-    return mix(widen(cx) * K1 ^ widen(cz) * K2 ^ seed ^ salt);
-}
-
 uint64_t site_cell_hash(uint64_t seed, int32_t cx, int32_t cz) {
     return salted_mix(widen(cx) * K1 ^ widen(cz) * K2 ^ seed, kSiteCellSalt);
 }
@@ -212,7 +208,7 @@ void driftwood(uint64_t seed, BlockSink& sink) {
     const SinkBox box = sink.box;
     for (int32_t zc = floor_div(box.z0 - 4, 17); zc <= floor_div(box.z1 + 4, 17); ++zc) {
         for (int32_t xc = floor_div(box.x0 - 4, 17); xc <= floor_div(box.x1 + 4, 17); ++xc) {
-            const uint64_t h = cell_hash(seed, xc, zc, 0xC4CEB9FE1A852E0Cull);
+            const uint64_t h = hash2(seed, xc, zc, 0xC4CEB9FE1A852E0Cull);
             if (h % 7 != 0) continue;
             const int32_t x = 17 * xc + static_cast<int32_t>((h >> 9) % 17);
             const int32_t z = 17 * zc + static_cast<int32_t>((h >> 17) % 17);
@@ -472,7 +468,7 @@ void section_fill_instances(uint64_t seed, BlockSink& sink) {
             if (!tower_reaches(box, x, z)) continue;
             const int32_t ground = sample_column_cached(seed, x, z).height;
             if (ground < 8) continue;
-            const uint64_t h = cell_hash(seed, cx, cz, 0x7A3E5C1D0B9F2468ull);
+            const uint64_t h = hash2(seed, cx, cz, 0x7A3E5C1D0B9F2468ull);
             raise_ruined_tower(seed, sink, x, ground, z, h, 8 + static_cast<int32_t>(h % 7));
         }
     }
@@ -496,7 +492,7 @@ void old_buildings(uint64_t seed, BlockSink& sink) {
             const auto site = settlement_site_in_cell(seed, xc, zc);
             if (!site) continue;
             const auto [sx, sz] = *site;
-            const uint64_t h = cell_hash(seed, xc, zc, 0xD50885C536379E0Dull);
+            const uint64_t h = hash2(seed, xc, zc, 0xD50885C536379E0Dull);
             const int32_t y = column_with_options(seed, sx, sz).height;
             if (h % 4 != 0) {
                 build_house(seed, sink, sx, y, sz, h >> 10, h % 3 != 0, h % 2 == 0 ? 1 : 0);

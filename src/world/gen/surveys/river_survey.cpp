@@ -11,6 +11,7 @@
 #include "base/num.h"
 #include "base/panic.h"
 #include "base/thread.h"
+#include "world/climate/biome.h"
 #include "world/gen/column/column_cache.h"
 #include "world/gen/surveys/report_numbers.h"
 #include "world/gen/waters/waves.h"
@@ -352,7 +353,7 @@ void water_style_rows(const std::vector<std::pair<uint8_t, WaterStyleAccumulator
             Value(Value::Array{hundredths(a.red / n), hundredths(a.green / n), hundredths(a.blue / n)});
         row["turbidity"] = hundredths(a.turbidity / n);
         row["ice_share"] = hundredths(static_cast<double>(a.iced) / n);
-        out[kWaterStyleNames[style & 15]] = Value(std::move(row));
+        out[std::string(water_kind_debug(style & 15))] = Value(std::move(row));
     }
 }
 

@@ -48,11 +48,6 @@ Result<void> write_river_map(uint64_t seed, int32_t r, const std::filesystem::pa
 // For each pair of consecutive edges (lo, hi), how many values v have lo ≤ v < hi.
 std::vector<uint32_t> bin_counts(std::span<const float> edges, std::span<const float> values);
 
-// The look of a body of water, 0..15.
-inline constexpr std::array<const char*, 16> kWaterStyleNames{
-    "Glacial", "Cold",    "Temperate", "Swamp", "Tropical", "Oasis", "Lagoon", "Volcanic",
-    "Blood",   "Crystal", "Abyss",     "Silt",  "Peat",     "Toxic", "Arcane", "Rose"};
-
 struct WaterStyleAccumulator {
     double red = 0.0, green = 0.0, blue = 0.0;
     double turbidity = 0.0;

@@ -94,7 +94,7 @@ Value seaside_report(uint64_t seed, int32_t X, int32_t Z) {
             const Column c = sample_column_cached(seed, x, z);
             if (c.surface != Block::Grass || c.height < 4) continue;
             const uint8_t kind =
-                surface_patch_at(seed, x, z, coast_hash(seed ^ 0xC4CEB9FE1A856D2Cull, x, z, 0), 0.4f).kind;
+                surface_patch_at(seed, x, z, hash2(seed ^ 0xC4CEB9FE1A856D2Cull, x, z, 0), 0.4f).kind;
             if (kind < patches.size()) ++patches[kind];
         }
     }

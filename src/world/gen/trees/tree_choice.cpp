@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/num.h"
+#include "base/weighted.h"
 #include "world/climate/islands.h"
 #include "world/core/noise.h"
 #include "world/core/seeded_cell.h"
@@ -88,16 +89,8 @@ uint8_t walk(const List& list, uint64_t h) {
     for (const auto& [row, weight] : list)
         total += weight;
     if (total == 0) return std::begin(list)->first;
-    uint64_t r = h % total;
-    for (const auto& [row, weight] : list) {
-        if (weight > r) return row;
-        r -= weight;
-    }
-    return std::begin(list)->first;
-}
-
-uint64_t choice_hash(uint64_t seed, int32_t a, int32_t b, uint64_t salt) {
-    return mix(widen(a) * K1 ^ widen(b) * K2 ^ seed ^ salt);
+    const auto at = base::weighted_index(list, h % total, [](const auto& e) { return e.second; });
+    return at ? std::next(std::begin(list), *at)->first : std::begin(list)->first;
 }
 
 bool tree_line_biome(BiomeKind kind) {
@@ -152,7 +145,7 @@ bool wet_tree_ground(int32_t surface_height, uint8_t surface_class) {
 
 uint8_t pick_tree_species(uint64_t seed, int32_t x, int32_t z, uint8_t zone, int32_t surface_height,
                           uint8_t surface_class, Biome biome) {
-    const uint64_t h = choice_hash(seed, x, z, 0x4e6c2dfa317465e4ull);
+    const uint64_t h = hash2(seed, x, z, 0x4e6c2dfa317465e4ull);
     const bool wet = wet_tree_ground(surface_height, surface_class);
     if (biome.kind == K::Classic) {
         const float w = unit(h, 40);
@@ -246,15 +239,8 @@ AlpineChoice alpine_tree_choice(uint64_t seed, int32_t x, int32_t z, const Colum
         float sum = 0.0f;
         for (const auto& row : rows)
             sum += row.second;
-        float r = b * sum;
-        std::string_view pick = "tree-krummholz";
-        for (const auto& [slug, weight] : rows) {
-            if (weight > r) {
-                pick = slug;
-                break;
-            }
-            r -= weight;
-        }
+        const auto at = base::weighted_index(rows, b * sum, [](const auto& row) { return row.second; });
+        const std::string_view pick = at ? rows[*at].first : "tree-krummholz";
         float scale = (0.88f + 0.2f * c) * (1.1f - 0.3f * v);
         if (pick == "tree-spruce-snow-young") scale = 0.75f + 0.4f * c;
         if (pick == "tree-krummholz") scale = 0.8f + 0.3f * c;

@@ -44,10 +44,6 @@ std::span<const Block> species_ground(uint8_t species) {
     return kPlainGround;
 }
 
-uint64_t layout_hash(uint64_t seed, int32_t a, int32_t b, uint64_t salt) {
-    return mix(widen(a) * K1 ^ widen(b) * K2 ^ seed ^ salt);
-}
-
 float u24(uint64_t v) {
     return unit(v, 0);
 }
@@ -71,7 +67,7 @@ bool site_near_settlement(uint64_t seed, int32_t x, int32_t z) {
 
 // Steps 1 to 4 of the tile tree site: the position and its hash, or none.
 std::optional<std::pair<TreeSite, uint64_t>> site_position(uint64_t seed, int32_t tx, int32_t tz) {
-    const uint64_t e = layout_hash(seed, tx, tz, 0x39b0b7e93e47b847ull);
+    const uint64_t e = hash2(seed, tx, tz, 0x39b0b7e93e47b847ull);
     const int32_t x = kTreeCellSide * tx + 3 + static_cast<int32_t>(e % 9);
     const int32_t z = kTreeCellSide * tz + 3 + static_cast<int32_t>((e >> 10) % 9);
     if (!(top(e) <= 0.86f * forest_density(seed, x, z) + 0.035f)) return std::nullopt;
@@ -310,7 +306,7 @@ std::optional<PlacedTree> tile_tree(uint64_t seed, int32_t tx, int32_t tz) {
         if (!site) return std::nullopt;
         const auto [x, z, zone] = *site;
         const Column c = sample_column_cached(seed, x, z);
-        const uint64_t h = layout_hash(seed, x, z, 0xdef6);
+        const uint64_t h = hash2(seed, x, z, 0xdef6);
         const AlpineChoice a = alpine_tree_choice(seed, x, z, c, h);
         if (c.height < 4) return std::nullopt;
         if (a.kind == AlpineChoice::Kind::Alpine) return alpine_tree(seed, x, z, c, a, h);
@@ -541,7 +537,7 @@ void far_tile_trees(uint64_t seed, int32_t tx, int32_t tz, std::vector<FarTileTr
     if (const std::optional<TreeSite> site = tile_tree_site(seed, tx, tz)) {
         const auto [x, z, zone] = *site;
         const Column c = sample_column_cached(seed, x, z);
-        const uint64_t h = layout_hash(seed, x, z, 0xdef6);
+        const uint64_t h = hash2(seed, x, z, 0xdef6);
         const AlpineChoice a = alpine_tree_choice(seed, x, z, c, h);
         if (c.height >= 4) {
             if (a.kind == AlpineChoice::Kind::Alpine) {

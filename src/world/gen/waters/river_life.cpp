@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/num.h"
+#include "base/weighted.h"
 #include "world/biomes/flora_catalogue.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/column/column_cache.h"
@@ -37,10 +38,6 @@ constexpr RiverRow kBank[] = {
     {"flora_wet_rush_soft", 2, 0},
 };
 
-uint64_t river_hash(uint64_t seed, int32_t a, int32_t b, uint64_t salt) {
-    return world::mix(widen(a) * K1 ^ widen(b) * K2 ^ seed ^ salt);
-}
-
 // A weighted choice among the rows `keep` admits, in catalogue order.
 template <class Keep>
 std::optional<uint32_t> river_pick(uint64_t key, Keep keep) {
@@ -49,13 +46,11 @@ std::optional<uint32_t> river_pick(uint64_t key, Keep keep) {
     for (const RiverLifeSpec& e : catalogue)
         if (keep(e)) sum += e.weight;
     if (sum == 0) return std::nullopt;
-    uint64_t t = key % sum;
-    for (uint32_t i = 0; i < catalogue.size(); ++i) {
-        if (!keep(catalogue[i])) continue;
-        if (t < catalogue[i].weight) return i;
-        t -= catalogue[i].weight;
-    }
-    return std::nullopt;
+    // A row left out weighs nothing, so the point never falls in it.
+    const auto at = base::weighted_index(catalogue, key % sum,
+                                         [&](const RiverLifeSpec& e) { return keep(e) ? e.weight : 0u; });
+    if (!at) return std::nullopt;
+    return static_cast<uint32_t>(*at);
 }
 
 }  // namespace
@@ -117,7 +112,7 @@ std::vector<RiverLifePlacement> river_life_of_tile(uint64_t seed, int32_t tx, in
         return c.biome.kind == BiomeKind::River || c.water_level >= 4;
     });
     if (!wet) return {};
-    const uint64_t k = river_hash(seed, tx, tz, 0x52697665724C6966ull) ^ 0x851BC9B23F72D94Bull;
+    const uint64_t k = hash2(seed, tx, tz, 0x52697665724C6966ull) ^ 0x851BC9B23F72D94Bull;
     std::vector<RiverLifePlacement> out;
     for (uint64_t s = 0; s < 10 && out.size() < 26; ++s) {
         const uint64_t a = world::mix(s * K1 ^ k);

@@ -7,6 +7,7 @@
 
 #include "base/hash.h"
 #include "base/num.h"
+#include "base/weighted.h"
 #include "models/shapes.h"
 #include "world/biomes/decor_catalogues.h"
 #include "world/climate/island_climate.h"
@@ -16,10 +17,6 @@
 
 namespace mf::world {
 namespace {
-
-float sea_unit(uint64_t h, int k) {
-    return static_cast<float>(std::rotl(h, k) >> 40) * (1.0f / 16777216.0f);
-}
 
 int32_t sea_floor(float v) {
     return static_cast<int32_t>(std::floor(v));
@@ -67,12 +64,9 @@ std::optional<uint32_t> sea_decor_pick(std::string_view habitat, uint64_t u) {
         sum += w->second;
     }
     if (found.empty() || sum == 0) return std::nullopt;
-    uint64_t r = u % sum;
-    for (const auto& [index, weight] : found) {
-        if (weight > r) return index;
-        r -= weight;
-    }
-    return std::nullopt;
+    const auto at = base::weighted_index(found, u % sum, [](const auto& f) { return f.second; });
+    if (!at) return std::nullopt;
+    return found[*at].first;
 }
 
 std::vector<SeaDecor> sea_decor_of_cell(uint64_t seed, int32_t cx, int32_t cz) {
@@ -111,7 +105,7 @@ std::vector<SeaDecor> sea_decor_of_cell(uint64_t seed, int32_t cx, int32_t cz) {
         if (!entry) continue;
         const SeaDecorEntry& e = catalogue[*entry];
 
-        const float u = sea_unit(hi, 0);
+        const float u = rotated_unit_float(hi, 0);
         float scale = 0.85f + 0.3f * u;
         const float room = float(2 - floor_y);
         if (scale * e.top > room) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/num.h"
+#include "base/weighted.h"
 #include "models/shapes.h"
 #include "world/biomes/decor_catalogues.h"
 #include "world/climate/island_climate.h"
@@ -15,17 +16,13 @@
 namespace mf::world {
 namespace {
 
-uint64_t sea_life_hash(uint64_t seed, int32_t a, int32_t b, uint64_t salt) {
-    return world::mix(widen(a) * K1 ^ widen(b) * K2 ^ seed ^ salt);
-}
-
 // Bilinear value noise on a 28-block lattice, interpolated linearly.
 float tile_density(uint64_t seed, float x, float z) {
     const float fx = x / 28.0f, fz = z / 28.0f;
     const float x0 = std::floor(fx), z0 = std::floor(fz);
     const float tx = fx - x0, tz = fz - z0;
     auto at = [&](float i, float j) {
-        return world::unit(sea_life_hash(seed ^ 0x97ABD8B273E3E417ull, int32_t(i), int32_t(j), 0), 40);
+        return world::unit(hash2(seed ^ 0x97ABD8B273E3E417ull, int32_t(i), int32_t(j), 0), 40);
     };
     const float a = at(x0, z0) + (at(x0 + 1, z0) - at(x0, z0)) * tx;
     const float b = at(x0, z0 + 1) + (at(x0 + 1, z0 + 1) - at(x0, z0 + 1)) * tx;
@@ -38,12 +35,9 @@ std::optional<uint32_t> weighted(const std::vector<std::pair<uint32_t, uint32_t>
     for (const auto& [index, weight] : found)
         sum += weight;
     if (sum == 0) return std::nullopt;
-    uint64_t t = key % sum;
-    for (const auto& [index, weight] : found) {
-        if (t < weight) return index;
-        t -= weight;
-    }
-    return std::nullopt;
+    const auto at = base::weighted_index(found, key % sum, [](const auto& f) { return f.second; });
+    if (!at) return std::nullopt;
+    return found[*at].first;
 }
 
 }  // namespace
@@ -114,7 +108,7 @@ std::vector<SeaLifePlacement> sea_life_of_tile(uint64_t seed, int32_t tx, int32_
     }
     if (depth >= 31) b = 0;
 
-    const uint64_t k = sea_life_hash(seed, tx, tz, 0x5365614C69666521ull) ^ 0xD50885C536379E0Dull;
+    const uint64_t k = hash2(seed, tx, tz, 0x5365614C69666521ull) ^ 0xD50885C536379E0Dull;
     std::vector<SeaLifePlacement> out;
     const int32_t slots = a + 2 + b;
     for (int32_t s = 0; s < slots; ++s) {

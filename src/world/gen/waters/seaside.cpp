@@ -21,7 +21,7 @@ int32_t height_at(uint64_t seed, float x, float z) {
 }  // namespace
 
 SailingLane sailing_lane_of_cell(uint64_t seed, int32_t cx, int32_t cz) {
-    const uint64_t h = coast_hash(seed, cx, cz, 0x5A11);
+    const uint64_t h = hash2(seed, cx, cz, 0x5A11);
     if (h % 3 == 0) return {};
     SailingLane lane;
     lane.centre_x = static_cast<float>(kSailingLaneCell * cx) + 60.0f + 168.0f * unit(h, 40);
@@ -43,7 +43,7 @@ SailingLane sailing_lane_of_cell(uint64_t seed, int32_t cx, int32_t cz) {
 }
 
 GullRoost gull_roost_of_cell(uint64_t seed, int32_t cx, int32_t cz) {
-    const uint64_t h = coast_hash(seed, cx, cz, 0x5A12);
+    const uint64_t h = hash2(seed, cx, cz, 0x5A12);
     if (h % 5 == 0) return {};
     for (const int r : {3, 10, 17, 24, 31, 38}) {
         const uint64_t f = std::rotl(h, r);

@@ -60,16 +60,11 @@ int32_t get_i32(const uint8_t* p) {
 
 // ---- cache key --------------------------------------------------------------------------------
 
+// The forest generator's saved name; a byte past the names reads as the last, Models.
 std::string_view forest_text(ForestGenerator forest) {
-    switch (forest) {
-        case ForestGenerator::Legacy:
-            return "Legacy";
-        case ForestGenerator::Grovemark:
-            return "Grovemark";
-        case ForestGenerator::Models:
-            break;
-    }
-    return "Models";
+    constexpr auto kNames = json_names(base::json::Tag<ForestGenerator>{});
+    const auto k = static_cast<std::size_t>(forest);
+    return k < kNames.size() ? kNames[k] : kNames.back();
 }
 
 // ---- files ------------------------------------------------------------------------------------

@@ -210,13 +210,13 @@ Draw draw_attempt(uint64_t h, int32_t i, int32_t x0, int32_t z0, std::span<const
         }
         r -= row.weight;
     }
-    const float u = prop_unit(hi, 41);
+    const float u = base::rotated_unit_float(hi, 41);
     d.scale = ground_prop_is_rock(d.kind) ? 0.72f + 0.6f * u : 0.9f + 0.2f * u;
     const float radius = ground_prop_radius(d.kind, d.scale);
     const float span = 12.0f - 2.0f * radius;
-    d.x = static_cast<float>(x0) + radius + prop_unit(hi, 11) * span;
-    d.z = static_cast<float>(z0) + radius + prop_unit(hi, 29) * span;
-    d.yaw = prop_unit(hi, 53) * base::kTwoPi;
+    d.x = static_cast<float>(x0) + radius + base::rotated_unit_float(hi, 11) * span;
+    d.z = static_cast<float>(z0) + radius + base::rotated_unit_float(hi, 29) * span;
+    d.yaw = base::rotated_unit_float(hi, 53) * base::kTwoPi;
     return d;
 }
 
@@ -242,7 +242,7 @@ void expect_props_from_their_attempts(uint64_t seed, int32_t from, int32_t to, i
                 base::splitmix64(wide(tx) * kK1 ^ wide(tz) * kK2 ^ seed ^ 0x67726f756e647072ull);
             float mean = 0.0f;
             std::span<const GroundPropWeight> rows;
-            const auto mix = ground_prop_mix(centre.biome, w, prop_unit(h, 17));
+            const auto mix = ground_prop_mix(centre.biome, w, base::rotated_unit_float(h, 17));
             if (mix) {
                 mean = mix->amount;
                 rows = mix->mix;
@@ -258,8 +258,8 @@ void expect_props_from_their_attempts(uint64_t seed, int32_t from, int32_t to, i
                 EXPECT_TRUE(list.empty());
                 continue;
             }
-            const int32_t count =
-                static_cast<int32_t>(std::floor(mean)) + (prop_unit(h, 0) < mean - std::floor(mean) ? 1 : 0);
+            const int32_t count = static_cast<int32_t>(std::floor(mean)) +
+                                  (base::rotated_unit_float(h, 0) < mean - std::floor(mean) ? 1 : 0);
             const int32_t attempts = count < 7 ? 2 * count : 5 * count;
             ++tiles;
             fallback_tiles += !mix;
