@@ -89,11 +89,13 @@
 #include "app/worlds/saves.h"
 #include "base/switches.h"
 #include "game/assembly.h"
+#include "game/avatar/avatar_view.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
 #include "game/records/catalogues/vehicle_catalogue.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
+#include "game/tick.h"
 #include "game/vehicles/vehicle_life.h"
 #include "game/vehicles/vehicles_draw.h"
 #include "gpu/frame/frame.h"
@@ -1296,7 +1298,10 @@ void time_without_machine(benchmark::State& state, const gpu::SceneInput& input,
 void steady_player(app::App& a) {
     if (!a.world || !a.world->game) return;
     game::Game& g = *a.world->game;
-    if (game::player_of(g).health <= 0.0f || game::player_fallen(g)) game::respawn_player(g, a.world->world);
+    if (game::player_of(g).health <= 0.0f || game::player_fallen(g)) {
+        game::respawn_player(game::player_of(g), game::avatar_of(g), game::events_of(g), a.world->world);
+        game::hand_notices(g, a.world->world);
+    }
     game::player_of(g).mode = game::GameMode::Dreamer;
     game::player_of(g).health = 1.0f;
 }

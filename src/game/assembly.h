@@ -73,12 +73,6 @@ glm::vec3 eye_position(const Game& game);
 // their pieces with it, `energy_parts`).
 EnergyVfxView energy_vfx_view(const Game& game);
 
-// --- spacecraft
-
-// Moves the player (and the rocket whose helm the player holds) to `position` after travel or in
-// a scene, falling from `drop` metres without harm.
-void teleport_player(Game& game, const world::World& world, glm::vec3 position, float drop);
-
 // --- surroundings
 
 // What the player's surroundings are like, for the flight card.
@@ -93,13 +87,6 @@ void set_game_mode(Game& game, GameMode mode);
 void apply_inventory_action(Game& game, const InventoryAction& action);
 
 // --- avatar
-// What carries the player instead of the feet (game/core/carried.h): the vehicles', the ships' and
-// the spacecraft's answers together.
-uint8_t player_carried(const Game& game);
-// True when none of `rides` (game/core/carried.h) carries the player, as the vehicles, the ships
-// and the spacecraft each answer; by default on foot for the world around: neither rowing, at a
-// helm, seated in a vehicle nor at a craft's controls.
-bool on_foot(const Game& game, uint8_t rides = carried::ForTheWorld);
 
 // What the avatar's hurt and fall (game/avatar/condition/player_harm.h) reach in the game: the
 // shield among the gadgets, the rowed boat, the arms as the hands and weapons hold them, and the
@@ -115,15 +102,6 @@ struct GameHarmReach final : HarmReach {
 // The avatar's hurt and fall on the whole game, for the callers that hold it.
 void hurt_player(Game& game, float damage, glm::vec3 direction);
 void begin_player_fall(Game& game, float dir_x, float dir_z);
-// Brings the player back at the spawn point: the rides left, the body and the hands idle, the
-// beasts placed anew around the spawn.
-void respawn_player(Game& game, const world::World& world);
-// One tick of the player's movement in whichever mode applies, then the hazards.
-void player_locomotion_step(Game& game, const world::World& world, const FrameInput& input);
-// Moves the player to the position (lifted until the body is free, at most 800 blocks) with the
-// view: the hands stop, the furnace panel shuts, a rowed boat is left; renews the water state
-// and the aim. Returns where the player was put.
-glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 position, float yaw, float pitch);
 // What the figure's arms read of the hands, the items and the weapons as they stand now (the
 // avatar's `arms_pose_input` and `avatar_item_frame` pose them): the firearm's grip follows the
 // avatar's body frame and carry, so the four systems meet here.

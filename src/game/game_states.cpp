@@ -48,6 +48,12 @@ bool player_fallen(const Game& game) {
 bool player_rowing(const Game& game) {
     return game.ships.riding_boat.has_value();
 }
+uint8_t player_carried(const Game& game) {
+    return vehicles_carry(game.vehicles) | ships_carry(game.ships) | spacecraft_carry(game.spacecraft);
+}
+bool on_foot(const Game& game, uint8_t rides) {
+    return (player_carried(game) & rides) == 0;
+}
 void set_finish_hold(Game& game, bool hold) {
     game.hands.finish_hold = hold ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "game/core/carried.h"
 #include "game/core/core_fwd.h"
 #include "world/stream/world_fwd.h"
 
@@ -22,13 +23,13 @@ namespace mf::game {
     SYSTEM(AvatarState, avatar, avatar_rows, avatar_notices)                         \
     SYSTEM(HandsState, hands, hands_rows, hands_notices)                             \
     SYSTEM(ItemsState, items, items_rows, items_notices)                             \
-    SYSTEM(CreaturesState, creatures, creatures_rows, no_notices)                    \
+    SYSTEM(CreaturesState, creatures, creatures_rows, creatures_notices)             \
     SYSTEM(EffectsState, effects, effects_rows, effects_notices)                     \
-    SYSTEM(ShipsState, ships, ships_rows, no_notices)                                \
+    SYSTEM(ShipsState, ships, ships_rows, ships_notices)                             \
     SYSTEM(VehiclesState, vehicles, vehicles_rows, vehicles_notices)                 \
     SYSTEM(SpacecraftState, spacecraft, spacecraft_rows, spacecraft_notices)         \
     SYSTEM(WeaponsState, weapons, weapons_rows, no_notices)                          \
-    SYSTEM(GadgetsState, gadgets, gadgets_rows, no_notices)                          \
+    SYSTEM(GadgetsState, gadgets, gadgets_rows, gadgets_notices)                     \
     SYSTEM(DestructionState, destruction, destruction_rows, no_notices)              \
     SYSTEM(SurroundingsState, surroundings, surroundings_rows, surroundings_notices) \
     ROWS(fluids_rows)
@@ -75,6 +76,12 @@ uint64_t selected_slot(const Game& game);
 bool player_fallen(const Game& game);
 // The player rows a boat.
 bool player_rowing(const Game& game);
+// What carries the player instead of the feet (game/core/carried.h): the vehicles', the ships' and
+// the spacecraft's answers together, for the tick's views and the shell's camera.
+uint8_t player_carried(const Game& game);
+// True when none of `rides` carries the player; by default on foot for the world around: neither
+// rowing, at a helm, seated in a vehicle nor at a craft's controls.
+bool on_foot(const Game& game, uint8_t rides = carried::ForTheWorld);
 // Whether a killing blow on a beast opens a paired finish.
 void set_finish_hold(Game& game, bool hold);
 

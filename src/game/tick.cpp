@@ -72,6 +72,7 @@
 #include "game/weapons/energy/energy_trigger.h"
 #include "game/weapons/guns/guns.h"
 #include "world/gen/column/column_cache.h"
+#include "world/stream/streaming/readiness.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -256,7 +257,7 @@ struct GameHeldWeapon final : HeldWeaponReach {
 
 // What the avatar's walk and fall ask of the others at once: the items' bar, the hands' aim, use
 // and guard, the weapons' gun and bow, the gadgets worn, the trip, the effects' lists and water,
-// the beasts by the body and their hunt, and the respawn that reaches every system.
+// the beasts by the body and their hunt.
 struct GameWalkReach final : WalkReach {
     Game& game;
     world::World& world;
@@ -295,7 +296,6 @@ struct GameWalkReach final : WalkReach {
         return beasts;
     }
     void hunt(TickContext& tick) override { hunt_player(game.creatures, tick); }
-    void respawn() override { respawn_player(game, world); }
 };
 
 // The hands' reaches (game/core/reach/), answered on the whole game; the items, the avatar and
@@ -565,6 +565,20 @@ struct Subscribers {
     // A cleared furnace spills its goods among the hands' loose blocks before the rubble lands,
     // then the crush zones weigh against the player: the items, the hands and the hurt in turn.
     void operator()(const DestructionDrained& n) const { take_destruction_drain(game, n); }
+    // The aim is renewed once every system has let go of the player put back at the spawn or
+    // placed: it reads the beasts the creatures placed anew and the item the pack holds now.
+    void operator()(const Respawned&) const { renew_aim(); }
+    void operator()(const PlayerPlaced&) const { renew_aim(); }
+    // The game waits for the chunks round the place the player was set down at while some are
+    // missing; the rocket held came along first.
+    void operator()(const PlayerSetDown& n) const {
+        const auto [ready, total] = world::chunks_ready_around(world, n.at.x, n.at.y, n.at.z, 2);
+        game.wait_for_chunks = ready < total ? 1 : 0;
+    }
+    void renew_aim() const {
+        game.aim = AimRecord{};
+        update_aim(game, world);
+    }
     void operator()(const VehicleAftermath& n) const;
     // Other notices' handlers that reach the whole game go here.
 };
@@ -800,7 +814,7 @@ void hand_notices(Game& game, const world::World& world) {
     GameHarmReach harm(game);
     GamePlayerDefence defence(game.hands, game.avatar, game.player, game.events, game.clock, game.items,
                               harm);
-    NoticeContext context{game.player, game.events, world, defence};
+    NoticeContext context{game.player, game.events, world, defence, game.wait_for_chunks != 0};
     const NoticeHanding hand{game, world, context};
     // A handler may post in turn; its notices wait for the next handing.
     std::vector<Notice> notices = std::exchange(game.events.notices, {});

@@ -27,6 +27,9 @@
 #include "app/worlds/saves.h"
 #include "cosmetics/worn.h"
 #include "game/assembly.h"
+#include "game/avatar/avatar_view.h"
+#include "game/game_states.h"
+#include "game/tick.h"
 #include "gpu/frame/renderer.h"
 #include "probe/performance/perf.h"
 #include "probe/shared/shots.h"
@@ -271,13 +274,15 @@ TEST_F(SpawnCullingPicture, ElsewhereLeavingOutHiddenWorkChangesAtMostOnePercent
         ASSERT_NE(spot, spots.end()) << name;
         view_ = glm::vec3(spot->eye[0], spot->eye[1], spot->eye[2]);
         look_ = glm::vec3(spot->target[0], spot->target[1], spot->target[2]);
-        game::place_player_at(*a_.world->game, world,
+        game::place_player_at(game::player_of(*a_.world->game), game::avatar_of(*a_.world->game),
+                              game::events_of(*a_.world->game), world,
                               {view_->x,
                                std::max(float(world::world_height_at(world, int32_t(std::floor(view_->x)),
                                                                      int32_t(std::floor(view_->z)))),
                                         3.0f),
                                view_->z},
                               0.0f, 0.0f);
+        game::hand_notices(*a_.world->game, world);
         ASSERT_TRUE(settle()) << name;
         std::printf("%s: eye (%.1f, %.1f, %.1f) toward (%.1f, %.1f, %.1f)\n", std::string(name).c_str(),
                     view_->x, view_->y, view_->z, look_.x, look_.y, look_.z);

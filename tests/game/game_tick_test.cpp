@@ -401,6 +401,39 @@ TEST(GameTick, SystemStagesReadTheOwnersViews) {
     }
 }
 
+// The respawn asked from the fallen body places the beasts round the spawn anew only as the chunks
+// allow: while the game waits for the chunks there, none stand yet and the regions stay to be
+// placed, as the populate stage would leave them; with nothing to wait for they stand at once. The
+// beasts of before go either way.
+TEST(GameTick, ARespawnWhileTheChunksLoadLeavesTheBeastsToTheChunks) {
+    world::World home =
+        world::World::create(4242, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    const glm::vec3 spawn{home.spawn_point()[0], home.spawn_point()[1], home.spawn_point()[2]};
+    ASSERT_FALSE(home.is_chunk_loaded(int32_t(std::floor(spawn.x)), int32_t(std::floor(spawn.z))));
+    for (const uint8_t waiting : {1, 0}) {
+        Game g = new_game(home, false);
+        g.wait_for_chunks = waiting;
+        HostileCreature stale;
+        stale.id = 77;
+        stale.position = spawn + glm::vec3(400.0f, 0.0f, 0.0f);
+        g.creatures.hostiles = {stale};
+        g.creatures.populated_cell_set = true;
+        g.creatures.populated_cell_x = 9;
+        g.creatures.populated_cell_z = 9;
+        g.player.health = 0.0f;
+        g.avatar.fallen = PlayerFall{};
+        g.avatar.fallen->time = kCollapseSeconds;
+        FrameInput input;
+        input.respawn_key = 1;
+        EXPECT_EQ(testing::run_tick_stage(g, home, "fallen_player", input), Flow::End) << int(waiting);
+        ASSERT_EQ(g.player.health, 1.0f) << int(waiting);
+        EXPECT_EQ(g.creatures.populated_cell_set, waiting == 0) << int(waiting);
+        EXPECT_EQ(g.creatures.hostiles.empty(), waiting != 0) << int(waiting);
+        for (const HostileCreature& c : g.creatures.hostiles)
+            EXPECT_NE(c.id, 77u) << int(waiting);
+    }
+}
+
 // The tick's head moves the clock and keeps the start position, and the systems that follow the
 // player hear of it at once: the hand's item follows the bar slot, and a fast fall readies the
 // landing pose unless a glider softens it.

@@ -41,6 +41,13 @@ TEST(NoticeHanding, EveryKindHasItsTakersInTheTablesOrder) {
 
     EXPECT_EQ(notice_takers(&kNoticeKind<TickBegun>), (std::vector<std::string_view>{"items", "game"}));
     EXPECT_EQ(notice_takers(&kNoticeKind<HurtPlayer>), (std::vector<std::string_view>{"avatar"}));
+    // Each system lets go of the player respawned or placed, then the game renews the aim.
+    EXPECT_EQ(notice_takers(&kNoticeKind<Respawned>),
+              (std::vector<std::string_view>{"hands", "creatures", "ships", "vehicles", "gadgets", "game"}));
+    EXPECT_EQ(notice_takers(&kNoticeKind<PlayerPlaced>),
+              (std::vector<std::string_view>{"hands", "items", "ships", "game"}));
+    EXPECT_EQ(notice_takers(&kNoticeKind<PlayerSetDown>),
+              (std::vector<std::string_view>{"spacecraft", "game"}));
     EXPECT_TRUE(notice_takers(&kNoticeKind<int>).empty());
 }
 

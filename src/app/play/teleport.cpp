@@ -5,7 +5,9 @@
 #include "app/play/open_world.h"
 #include "base/num.h"
 #include "game/assembly.h"
+#include "game/avatar/avatar_view.h"
 #include "game/game_states.h"
+#include "game/tick.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::app {
@@ -41,8 +43,9 @@ void arrive_at_repro(App& app, const diag::ReproState& code) {
     const world::World* world = open_world(app);
     if (!game || !world) return;
     const glm::vec3 at{float(code.x) / 16.0f, float(code.y) / 16.0f, float(code.z) / 16.0f};
-    game::place_player_at(*game, *world, at, float(code.yaw) / 65536.0f * base::kTwoPi,
-                          float(code.pitch) / 10000.0f);
+    game::place_player_at(game::player_of(*game), game::avatar_of(*game), game::events_of(*game), *world, at,
+                          float(code.yaw) / 65536.0f * base::kTwoPi, float(code.pitch) / 10000.0f);
+    game::hand_notices(*game, *world);
     sky::Stored& sky = open_sky(app);
     const auto settings = world::world_settings_of_seed(world->seed());
     set_sky_from_repro(sky, code, !settings || settings->weather);

@@ -274,7 +274,9 @@ Value::Object carry_out(SpaceProbeState& s, uint8_t target, std::string_view lab
         const auto spawn = arrival.world.spawn_point();
         at = glm::vec3(spawn[0], spawn[1], spawn[2]);
     }
-    game::teleport_player(*arrival.game, arrival.world, at, 0.0f);
+    game::teleport_player(game::player_of(*arrival.game), game::avatar_of(*arrival.game),
+                          game::events_of(*arrival.game), arrival.world, at, 0.0f);
+    game::hand_notices(*arrival.game, arrival.world);
     // The renderer drops the chunks of the world left; the world entered streams its own.
     gpu::StreamingUpdate drop;
     for (const auto& [key, chunk] : s.ctx.renderer->meshes.chunks)
@@ -613,7 +615,9 @@ Result<void> run_lune_probe(const std::filesystem::path& out_dir, const probe::P
     s.world = std::move(moon);
     s.game = game::make_game(*s.world, true);
     game::set_game_mode(*s.game, game::GameMode::Dreamer);
-    (void)game::place_player_at(*s.game, *s.world, kStart, kStartYaw, kStartPitch);
+    (void)game::place_player_at(game::player_of(*s.game), game::avatar_of(*s.game), game::events_of(*s.game),
+                                *s.world, kStart, kStartYaw, kStartPitch);
+    game::hand_notices(*s.game, *s.world);
     world::reset_altitude_streaming();
     s.bind_context(g, out_dir, options, moon_seed);
 
@@ -768,8 +772,12 @@ Result<void> run_lune_probe(const std::filesystem::path& out_dir, const probe::P
             const glm::vec3 f = game::player_of(*s.game).position;
             const glm::vec3 d = kLandingTarget - f;
             const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-            if (len > 0.0f)
-                (void)game::place_player_at(*s.game, *s.world, f + 3.0f * d / len, kStartYaw, kStartPitch);
+            if (len > 0.0f) {
+                (void)game::place_player_at(game::player_of(*s.game), game::avatar_of(*s.game),
+                                            game::events_of(*s.game), *s.world, f + 3.0f * d / len, kStartYaw,
+                                            kStartPitch);
+                game::hand_notices(*s.game, *s.world);
+            }
             (void)lune_frame_step(s, neutral, 20, "land_moon");
             ++ticks;
         }

@@ -15,9 +15,11 @@
 #include "base/thread.h"
 #include "diag/repro.h"
 #include "game/assembly.h"
+#include "game/avatar/avatar_view.h"
 #include "game/core/player.h"
 #include "game/creatures/creatures_view.h"
 #include "game/game_states.h"
+#include "game/tick.h"
 #include "gpu/frame/timings.h"
 #include "gpu/terrain/geometry.h"
 #include "models/creatures/legion.h"
@@ -91,7 +93,9 @@ Result<uint64_t> run_stage(SpaceProbeState& s, const Stage& stage) {
     while (!skip) {
         if (stage.hold && (stage.done() || n > stage.limit - 1)) break;
         const glm::vec3 at = feet_of(s);
-        (void)game::place_player_at(*s.game, *s.world, stage.place(at), 0.0f, stage.pitch);
+        (void)game::place_player_at(game::player_of(*s.game), game::avatar_of(*s.game),
+                                    game::events_of(*s.game), *s.world, stage.place(at), 0.0f, stage.pitch);
+        game::hand_notices(*s.game, *s.world);
         game::Player& p = game::player_of(*s.game);
         p.flying = 1;
         p.velocity = probe::capped_velocity(stage.velocity(at));

@@ -194,7 +194,9 @@ Result<Value> run_planets_probe(probe::ProbeContext& ctx) {
         }
         game::GameHandle game = game::make_game(planet, true);
         game::set_game_mode(*game, game::GameMode::Dreamer);
-        game::teleport_player(*game, planet, landing.arrival, landing.drop);
+        game::teleport_player(game::player_of(*game), game::avatar_of(*game), game::events_of(*game), planet,
+                              landing.arrival, landing.drop);
+        game::hand_notices(*game, planet);
         for (int i = 0; i < 600 && game::player_of(*game).health > 0.0f; ++i) {
             game::FrameInput neutral{};
             game::game_tick(*game, planet, neutral);

@@ -835,8 +835,8 @@ void apply_interface_requests(App& app) {
                 carry_out_chat(app, *game, chat->request);
             } else if (std::holds_alternative<ui::action::Respawn>(action) && avatar_of(*game).fallen) {
                 // Back at the spawn, then one tick with no input so the first frame shows the player
-                // standing.
-                game::respawn_player(*game, app.world->world);
+                // standing; the tick hands the respawn on to the others before its first stage.
+                game::respawn_player(player_of(*game), avatar_of(*game), events_of(*game), app.world->world);
                 game::FrameInput none;
                 game::game_tick(*game, app.world->world, none);
                 st.dead = false;

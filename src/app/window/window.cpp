@@ -25,6 +25,7 @@
 #include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
 #include "game/core/player.h"
+#include "game/game_states.h"
 #include "game/items/items_view.h"
 #include "game/records/text.h"
 #include "gpu/frame/renderer.h"

@@ -15,6 +15,7 @@
 #include "game/avatar/avatar_view.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
+#include "game/tick.h"
 #include "gpu/terrain/geometry.h"
 #include "save/map.h"
 #include "save/places.h"
@@ -76,7 +77,9 @@ bool carry_out_trip(App& app, uint8_t target) {
         const auto spawn = arrival.world.spawn_point();
         at = glm::vec3(spawn[0], spawn[1], spawn[2]);
     }
-    game::teleport_player(*arrival.game, arrival.world, at, fall);
+    game::teleport_player(game::player_of(*arrival.game), game::avatar_of(*arrival.game),
+                          game::events_of(*arrival.game), arrival.world, at, fall);
+    game::hand_notices(*arrival.game, arrival.world);
 
     auto next = std::shared_ptr<OpenWorld>(new OpenWorld{.world = std::move(arrival.world),
                                                          .camera = {},

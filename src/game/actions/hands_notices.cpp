@@ -1,8 +1,10 @@
 // The notices the hands take: what falls loose into the world for them to keep among the loose
-// blocks, and where leaves fall for them to draw.
+// blocks, where leaves fall for them to draw, the respawn that leaves them idle and the placing
+// that stops their use.
 #include <span>
 
 #include "game/actions/actions_state.h"
+#include "game/actions/hands.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/core/notice_handlers.h"
 
@@ -21,6 +23,13 @@ void take_doused_torches(HandsState& hands, const TorchesOut& n) {
 void take_ship_goods(HandsState& hands, const ShipDrops& n) {
     drop_ship_goods(hands.loose_blocks, n);
 }
+void take_respawned(HandsState& hands, const Respawned&) {
+    idle_hands(hands);
+}
+void take_placed(HandsState& hands, const PlayerPlaced&) {
+    hands.use_target = -1;
+    hands.use_progress = 0;
+}
 
 // clang-format off
 constexpr NoticeHandler kHandsNotices[] = {
@@ -28,6 +37,8 @@ constexpr NoticeHandler kHandsNotices[] = {
     takes<take_leaves>(),
     takes<take_doused_torches>(),
     takes<take_ship_goods>(),
+    takes<take_respawned>(),
+    takes<take_placed>(),
 };
 // clang-format on
 

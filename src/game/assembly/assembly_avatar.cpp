@@ -1,6 +1,6 @@
-// The avatar's glue: the hit that meets the shield in hand and a rowed boat, the fall and the
-// respawn that also reset the hands, the aim and the rides, and the body's movement on the whole
-// game.
+// The avatar's glue: the hit that meets the shield in hand and a rowed boat, the fall that also
+// stops the hands and clears the aim, what the figure's arms read of the others, and the wrap of a
+// world that repeats.
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -58,12 +58,7 @@ bool GameHarmReach::shield_takes(glm::vec3 feet, float damage) {
 }
 
 void GameHarmReach::boat_takes(float share) {
-    if (!game.ships.riding_boat || *game.ships.riding_boat >= game.ships.boats.size()) return;
-    const uint64_t index = *game.ships.riding_boat;
-    const bool broke = boat_takes_blow(game.ships.boats[index], share);
-    const HullChips chips = boat_hull_knock(game.ships, game.events, game.clock, index, broke);
-    spawn_debris_burst(game.effects, chips.at, chips.seed, chips.colour, chips.count);
-    boat_hull_line(game.ships, game.events, index, broke);
+    rowed_boat_takes(game.ships, game.events, game.effects, game.clock, share);
 }
 
 ArmsPoseInput GameHarmReach::arms_pose() {
@@ -84,58 +79,6 @@ void hurt_player(Game& game, float damage, glm::vec3 direction) {
 void begin_player_fall(Game& game, float dir_x, float dir_z) {
     GameHarmReach reach(game);
     begin_player_fall(game.player, game.avatar, game.events, game.clock, reach, dir_x, dir_z);
-}
-
-void respawn_player(Game& game, const world::World& world) {
-    // Ships and crafts are left once they exist.
-    game.ships.riding_boat.reset();
-    game.vehicles.vehicle_seat.reset();
-    respawn_body(game.player, game.avatar, world);
-    drop_from_body(game.gadgets);
-    idle_hands(game.hands);
-    game.aim = AimRecord{};
-    forget_beasts(game.creatures);
-    populate_beasts_around(game.creatures, world, game.player.position, game.wait_for_chunks != 0);
-    update_aim(game, world);
-    respawn_cues(game.player, game.events);
-}
-
-namespace {
-
-// The three above as the avatar's steps call them.
-BodyHarm body_harm(Game& game, const world::World& world) {
-    return BodyHarm{[&game](float damage, glm::vec3 direction) { hurt_player(game, damage, direction); },
-                    [&game](float dir_x, float dir_z) { begin_player_fall(game, dir_x, dir_z); },
-                    [&game, &world] { respawn_player(game, world); }};
-}
-
-}  // namespace
-
-void player_locomotion_step(Game& game, const world::World& world, const FrameInput& input) {
-    player_locomotion_step(game.player, game.avatar, game.trip, game.effects, game.events, game.clock,
-                           hands_reading(game.hands), worn_gadgets(game.gadgets), game.items.held_item,
-                           body_harm(game, world), world, input);
-}
-
-uint8_t player_carried(const Game& game) {
-    return vehicles_carry(game.vehicles) | ships_carry(game.ships) | spacecraft_carry(game.spacecraft);
-}
-
-bool on_foot(const Game& game, uint8_t rides) {
-    return (player_carried(game) & rides) == 0;
-}
-
-glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 position, float yaw, float pitch) {
-    const glm::vec3 found = free_spot_above(world, position);
-    game.hands.use_target = -1;
-    game.hands.use_progress = 0;
-    shut_furnace_panel(game.items, game.events);
-    take_waiting_items(game.items, game.player.mode);
-    game.ships.riding_boat.reset();
-    game.aim = AimRecord{};
-    set_player_place(game.player, game.avatar, world, found, yaw, pitch);
-    update_aim(game, world);
-    return found;
 }
 
 ArmsReading arms_reading(const Game& game) {

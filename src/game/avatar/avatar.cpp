@@ -169,6 +169,8 @@ void start_fall(Player& player, AvatarState& avatar, float clock, const ArmsPose
     }
 }
 
+namespace {
+
 void respawn_body(Player& player, AvatarState& avatar, const world::World& world) {
     avatar.deck_aboard.reset();
     avatar.on_deck = 0;
@@ -206,6 +208,14 @@ void respawn_body(Player& player, AvatarState& avatar, const world::World& world
 void respawn_cues(const Player& player, Events& events) {
     push_sound_at(events, "respawn", player.position + glm::vec3(0.0f, 1.15f, 0.0f), 0.72f, 1.0f);
     push_chat_line(events, translate_key("chat.respawn"));
+}
+
+}  // namespace
+
+void respawn_player(Player& player, AvatarState& avatar, Events& events, const world::World& world) {
+    respawn_body(player, avatar, world);
+    post_notice(events, Respawned{});
+    respawn_cues(player, events);
 }
 
 namespace {

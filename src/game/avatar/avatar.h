@@ -44,10 +44,10 @@ void start_fall(Player& player, AvatarState& avatar, float clock, const ArmsPose
 void set_frost(AvatarState& avatar, float value);
 // The avatar's record of the weather on the player becomes what the weather left, with its frost.
 void take_weather_marks(AvatarState& avatar, const Weathered& weathered);
-// The avatar's part of bringing the player back at the spawn point: the body whole and idle at
-// a free spot, its water renewed; then, once the creatures are back, the cues.
-void respawn_body(Player& player, AvatarState& avatar, const world::World& world);
-void respawn_cues(const Player& player, Events& events);
+// Brings the player back at the spawn point: the body whole and idle at a free spot, its water
+// renewed, the chime and the chat line. The others let go of the player as they take the
+// `Respawned` notice posted here: a caller outside the tick hands the notices on to see it.
+void respawn_player(Player& player, AvatarState& avatar, Events& events, const world::World& world);
 // Stamina gained per second at a horizontal speed.
 float stamina_regen_rate(float speed, bool guarding);
 // The footstep sound of a block kind (every kind has its own row).

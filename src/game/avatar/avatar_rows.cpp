@@ -49,7 +49,7 @@ void look_stage(AvatarState& avatar, TickContext& tick) {
 Flow fallen_stage(AvatarState& avatar, TickContext& tick) {
     if (tick.player.health != 0.0f) return Flow::Next;
     if (fallen_wants_respawn(avatar, tick.input)) {
-        tick.walk.respawn();
+        respawn_player(tick.player, avatar, tick.events, tick.world);
         return Flow::End;
     }
     fallen_body_step(tick.player, avatar, tick.events, tick.walk.effects(), tick.clock, tick.world);
@@ -59,12 +59,11 @@ Flow fallen_stage(AvatarState& avatar, TickContext& tick) {
 }
 
 // The body's hurt, fall and respawn as the walk's steps call them.
-BodyHarm body_harm(TickContext& tick) {
+BodyHarm body_harm(AvatarState& avatar, TickContext& tick) {
     AvatarControls& answers = tick.services.avatar;
-    WalkReach& reach = tick.walk;
     return BodyHarm{[&answers](float damage, glm::vec3 direction) { answers.hurt(damage, direction); },
                     [&answers](float dir_x, float dir_z) { answers.fall(dir_x, dir_z); },
-                    [&reach] { reach.respawn(); }};
+                    [&avatar, &tick] { respawn_player(tick.player, avatar, tick.events, tick.world); }};
 }
 
 // The walk on foot; true when the player died and the tick must end. The use key, the triggers and
@@ -104,10 +103,10 @@ bool walk_on_foot(AvatarState& avatar, TickContext& tick) {
     catch_in_quicksand(player, avatar, tick.events, tick.clock, tick.world);
     if (avatar.quicksand.state == 2)
         player_locomotion_step(player, avatar, reach.trip(), reach.effects(), tick.events, tick.clock,
-                               reach.hands(), reach.gadgets(), reach.bar_item(), body_harm(tick), tick.world,
-                               input);
+                               reach.hands(), reach.gadgets(), reach.bar_item(), body_harm(avatar, tick),
+                               tick.world, input);
     // 8-10. Stuck or escaping, then the prickly plants.
-    quicksand_and_plants(player, avatar, tick.events, tick.world, input, body_harm(tick));
+    quicksand_and_plants(player, avatar, tick.events, tick.world, input, body_harm(avatar, tick));
     // 11. The body's water: splashes, ripples, drips and at most one sound.
     if (const auto cue = reach.water_entry(player.position, player.head_under != 0, player.position - before,
                                            player.body_yaw, avatar.gait_phase))

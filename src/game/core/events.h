@@ -39,6 +39,23 @@ struct DeckAboard {
 // The player lets go of what the body holds on to: a ledge hung from and a climb under way.
 struct LetGo {};
 
+// The player is back at the spawn point, the body whole (the avatar's): every system lets go of
+// them, and the beasts are placed anew around them.
+struct Respawned {};
+
+// The player was put at a place from outside the walk, a scene's or a teleport's (the avatar's):
+// the hands stop their use, the furnace panel shuts with what waited in it, and a rowed boat is
+// left.
+struct PlayerPlaced {};
+
+// The player was set down at `at` after travel or in a scene (the avatar's): the rocket whose helm
+// the player holds comes along, its seat `seat_drop` over the feet, and the game waits for the
+// chunks round `at` when they are not all there.
+struct PlayerSetDown {
+    glm::vec3 at{0.0f};
+    float seat_drop = 0.0f;
+};
+
 // The tick has begun: the clock has moved on and the player's start of the tick is kept, so the
 // systems that follow the player from one tick to the next take their step.
 struct TickBegun {};
@@ -261,11 +278,12 @@ struct RocketDecks {
 };
 
 // One system's word to the others, handled in the order posted.
-using Notice = std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop, DestructionDrained,
-                            LeavesFall, SplashesThrown, Weathered, TorchesOut, StruckByLightning, ShipDecks,
-                            ShipDrops, ShipEffectsThrown, DebrisBursts, SmokePuffs, AirSupply, DecksPublished,
-                            CraftKey, HurtPlayer, VehicleAftermath, HeldItemSpent, PlantCover, NearWall,
-                            TickEnds, SeatedStill, BarSlotPicked, RocketDecks, AtRocketControls>;
+using Notice =
+    std::variant<DeckAboard, LetGo, TickBegun, SpaceGreeted, SeedsDrop, DestructionDrained, LeavesFall,
+                 SplashesThrown, Weathered, TorchesOut, StruckByLightning, ShipDecks, ShipDrops,
+                 ShipEffectsThrown, DebrisBursts, SmokePuffs, AirSupply, DecksPublished, CraftKey, HurtPlayer,
+                 VehicleAftermath, HeldItemSpent, PlantCover, NearWall, TickEnds, SeatedStill, BarSlotPicked,
+                 RocketDecks, AtRocketControls, Respawned, PlayerPlaced, PlayerSetDown>;
 
 struct Events {
     std::vector<SoundCue> sounds;   // at most 128; a cue that does not fit is dropped

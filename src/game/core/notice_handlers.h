@@ -21,6 +21,7 @@ struct NoticeContext {
     Events& events;
     const world::World& world;
     PlayerDefence& defence;  // the player's hurt, which reaches the shield and a rowed boat too
+    bool chunks_pending = false;  // the game waits for the world's chunks round the player
 };
 
 // The kind of a notice, told apart by address; the steps a notice carries (a vehicles' step's

@@ -1,10 +1,11 @@
 // The notices the items take: the hand's item followed as the tick begins, the craft key, the held
-// item used up and the hotbar pick made while rowing.
+// item used up, the hotbar pick made while rowing and the placing that shuts the furnace panel.
 #include <span>
 
 #include "game/core/notice_handlers.h"
 #include "game/core/player.h"
 #include "game/items/crafting.h"
+#include "game/items/inventory.h"
 #include "game/items/items_state.h"
 #include "game/items/pack.h"
 
@@ -23,6 +24,9 @@ void take_held_item_spent(ItemsState& items, const HeldItemSpent& n, NoticeConte
 void take_bar_slot(ItemsState& items, const BarSlotPicked& n) {
     select_bar_slot(items, n.select);
 }
+void take_placed(ItemsState& items, const PlayerPlaced&, NoticeContext& context) {
+    close_furnace(items, context.player.mode, context.events);
+}
 
 // clang-format off
 constexpr NoticeHandler kItemsNotices[] = {
@@ -30,6 +34,7 @@ constexpr NoticeHandler kItemsNotices[] = {
     takes<take_craft_key>(),
     takes<take_held_item_spent>(),
     takes<take_bar_slot>(),
+    takes<take_placed>(),
 };
 // clang-format on
 

@@ -1,9 +1,11 @@
-// The notices the spacecraft take: at the tick's end, the rocket cabin the player stands in.
+// The notices the spacecraft take: at the tick's end, the rocket cabin the player stands in; the
+// rocket whose helm the player holds, carried along when they are set down elsewhere.
 #include <span>
 
 #include "game/core/notice_handlers.h"
 #include "game/core/player.h"
 #include "game/spacecraft/play/rocket_cabin.h"
+#include "game/spacecraft/play/rocket_place.h"
 #include "game/spacecraft/spacecraft_state.h"
 
 namespace mf::game {
@@ -12,8 +14,16 @@ namespace {
 void take_tick_ends(SpacecraftState& spacecraft, const TickEnds&, NoticeContext& context) {
     spacecraft.rocket_cabin = rocket_cabin_of(spacecraft, context.player);
 }
+void take_set_down(SpacecraftState& spacecraft, const PlayerSetDown& n, NoticeContext& context) {
+    carry_held_rocket(spacecraft, context.player, n.at, n.seat_drop);
+}
 
-constexpr NoticeHandler kSpacecraftNotices[] = {takes<take_tick_ends>()};
+// clang-format off
+constexpr NoticeHandler kSpacecraftNotices[] = {
+    takes<take_tick_ends>(),
+    takes<take_set_down>(),
+};
+// clang-format on
 
 }  // namespace
 

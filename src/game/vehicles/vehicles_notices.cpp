@@ -1,4 +1,5 @@
-// The notices the vehicles take: the wrecks' smoke, and a vehicle's strike on the walking player.
+// The notices the vehicles take: the wrecks' smoke, a vehicle's strike on the walking player, and
+// the respawn that leaves the seat.
 #include <span>
 
 #include "game/core/events.h"
@@ -21,11 +22,15 @@ void take_struck(VehiclesState&, const StruckByVehicle& n, NoticeContext& contex
     push_sound_at(context.events, "veh_crash", context.player.position, 0.7f, 1.3f);
     context.defence.hurt(n.blow.damage, n.blow.direction);
 }
+void take_respawned(VehiclesState& vehicles, const Respawned&) {
+    vehicles.vehicle_seat.reset();
+}
 
 // clang-format off
 constexpr NoticeHandler kVehiclesNotices[] = {
     takes<take_puffs>(),
     takes<take_struck>(),
+    takes<take_respawned>(),
 };
 // clang-format on
 

@@ -351,8 +351,9 @@ Value run_flight_probe(world::World& world, game::Game& game, std::string_view r
     game::set_game_mode(game, game::GameMode::Dreamer);
     const float start_y =
         std::max(static_cast<float>(world::world_height_at(world, x, z)), 3.0f) + (pace == 0 ? 30.0f : 0.0f);
-    game::place_player_at(game, world, {static_cast<float>(x) + 0.5f, start_y, static_cast<float>(z) + 0.5f},
-                          yaw, 0.0f);
+    game::place_player_at(game::player_of(game), game::avatar_of(game), game::events_of(game), world,
+                          {static_cast<float>(x) + 0.5f, start_y, static_cast<float>(z) + 0.5f}, yaw, 0.0f);
+    game::hand_notices(game, world);
     {
         const glm::vec3 p = game::player_of(game).position;
         const auto t0 = FlightClock::now();
@@ -437,7 +438,9 @@ Value run_flight_probe(world::World& world, game::Game& game, std::string_view r
             const uint64_t c0 = world::thread_columns();
             const float px = p0.x + velocity.x * t;
             const float pz = p0.z + velocity.y * t;
-            game::place_player_at(game, world, {px, ground_at(world, px, pz), pz}, yaw, 0.0f);
+            game::place_player_at(game::player_of(game), game::avatar_of(game), game::events_of(game), world,
+                                  {px, ground_at(world, px, pz), pz}, yaw, 0.0f);
+            game::hand_notices(game, world);
             steering_ms += elapsed_ms(s0, FlightClock::now());
             steering_columns += world::thread_columns() - c0;
         }

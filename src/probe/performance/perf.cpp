@@ -12,7 +12,9 @@
 #include "diag/stats_records.h"
 #include "diag/timing.h"
 #include "game/assembly.h"
+#include "game/avatar/avatar_view.h"
 #include "game/core/input.h"
+#include "game/game_states.h"
 #include "game/surroundings/surroundings_view.h"
 #include "game/tick.h"
 #include "gpu/frame/timings.h"
@@ -405,13 +407,14 @@ Result<Value> run_perf_probe(ProbeContext& ctx) {
         ctx.renderer->view = world::view_range_of(radius);
         if (world.view_radius() != radius) world.set_view_radius(radius);
         const std::array<float, 3> eye = spot.eye;
-        game::place_player_at(game, world,
+        game::place_player_at(game::player_of(game), game::avatar_of(game), game::events_of(game), world,
                               {eye[0],
                                std::max(float(world::world_height_at(world, int32_t(std::floor(eye[0])),
                                                                      int32_t(std::floor(eye[2])))),
                                         3.0f),
                                eye[2]},
                               0.0f, 0.0f);
+        game::hand_notices(game, world);
         auto settled = settle_habitat_streaming(world, eye);
         if (!settled) return fail(std::move(settled.error()));
         gpu::StreamingUpdate pending = std::move(*settled);

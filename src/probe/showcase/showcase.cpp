@@ -11,6 +11,7 @@
 #include "cosmetics/catalogue.h"
 #include "cosmetics/worn.h"
 #include "game/assembly.h"
+#include "game/avatar/avatar_view.h"
 #include "game/core/input.h"
 #include "game/game_states.h"
 #include "game/tick.h"
@@ -108,13 +109,17 @@ PosedAvatar pose_avatar(Showcase& s, const Shot& shot) {
     }
     const float yaw = lookout_yaw(feet, a.look);
     const glm::vec3 at(feet[0], feet[1], feet[2]);
-    (void)game::place_player_at(game, s.world, at, yaw, 0.0f);
+    (void)game::place_player_at(game::player_of(game), game::avatar_of(game), game::events_of(game), s.world,
+                                at, yaw, 0.0f);
+    game::hand_notices(game, s.world);
     for (int i = 0; i < kIdleTicks; ++i) {
         game::FrameInput idle{};
         game::game_tick(game, s.world, idle);
     }
     PosedAvatar out;
-    out.feet = game::place_player_at(game, s.world, at, yaw, 0.0f);
+    out.feet = game::place_player_at(game::player_of(game), game::avatar_of(game), game::events_of(game),
+                                     s.world, at, yaw, 0.0f);
+    game::hand_notices(game, s.world);
     {
         game::FrameInput idle{};
         game::game_tick(game, s.world, idle);

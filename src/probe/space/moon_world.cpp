@@ -234,7 +234,9 @@ Result<Value> run_moon_probe(ProbeContext& ctx) {
     // The landing: a Dreamer let stand where the drop puts it.
     game::GameHandle game = game::make_game(*moon, true);
     game::set_game_mode(*game, game::GameMode::Dreamer);
-    game::teleport_player(*game, *moon, kMoonDrop, 0.0f);
+    game::teleport_player(game::player_of(*game), game::avatar_of(*game), game::events_of(*game), *moon,
+                          kMoonDrop, 0.0f);
+    game::hand_notices(*game, *moon);
     uint64_t ticks = 0;
     for (; ticks < 480; ++ticks) {
         if (!(game::player_of(*game).health > 0.0f)) break;

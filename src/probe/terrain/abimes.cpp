@@ -13,6 +13,7 @@
 #include "base/scope.h"
 #include "base/switches.h"
 #include "game/assembly.h"
+#include "game/avatar/avatar_view.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
@@ -235,7 +236,9 @@ Result<Value> run_abimes_depths_probe(ProbeContext& ctx) {
 
     game::GameHandle game = game::make_game(world, true);
     const glm::vec3 spawn{float(arrival.x) + 0.5f, float(top), float(arrival.z) + 0.5f};
-    game::teleport_player(*game, world, spawn, float(drop));
+    game::teleport_player(game::player_of(*game), game::avatar_of(*game), game::events_of(*game), world,
+                          spawn, float(drop));
+    game::hand_notices(*game, world);
     const auto eye_now = [&] {
         const glm::vec3 f = game::player_of(*game).position;
         return std::array<float, 3>{f.x, f.y + kAbyssEyeHeight, f.z};

@@ -13,6 +13,7 @@
 #include "base/scope.h"
 #include "diag/stats_records.h"
 #include "game/assembly.h"
+#include "game/avatar/avatar_view.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
@@ -204,7 +205,9 @@ Result<Value> run_hell_probe(ProbeContext& ctx) {
     const int32_t top = hell_drop_top(arrival.y, at.ceiling);
     const int32_t drop = top - arrival.y;
     const glm::vec3 spawn{float(arrival.x) + 0.5f, float(top), float(arrival.z) + 0.5f};
-    game::teleport_player(*game, world, spawn, float(drop));
+    game::teleport_player(game::player_of(*game), game::avatar_of(*game), game::events_of(*game), world,
+                          spawn, float(drop));
+    game::hand_notices(*game, world);
     // The game holds a body over ground whose chunk is not built yet: the landing's chunks come
     // first, and the renderer takes them with the view's first frame.
     auto landing_chunks = settle_habitat_streaming(world, {spawn.x, float(arrival.y), spawn.z});

@@ -155,13 +155,27 @@ TEST_F(AvatarMeet, EachOnFootQuestionCountsItsOwnRides) {
     }
 }
 
-// Put in a new place, the player lets go of what the hands were working on.
+// Put in a new place, the player lets go of what the hands were working on, the open furnace panel
+// shuts with its door heard at the furnace, the rowed boat is left, and the aim of before goes.
 TEST_F(AvatarMeet, ANewPlaceDropsTheHandsWork) {
     g.hands.use_target = 4;
     g.hands.use_progress = 30;
-    place_player_at(g, w, {kAreaX + 2.5f, kAreaY + 1.0f, kAreaZ + 2.5f}, 0.0f, 0.0f);
+    g.items.furnace_open = 1;
+    g.items.furnace_cell = {kAreaX + 6, kAreaY + 1, kAreaZ};
+    g.ships.riding_boat = 0;
+    g.aim.target_kind = 0;
+    g.aim.target_id = 99;
+    g.events.sounds.clear();
+    testing::place_game(g, w, {kAreaX + 2.5f, kAreaY + 1.0f, kAreaZ + 2.5f}, 0.0f, 0.0f);
     EXPECT_EQ(g.hands.use_target, -1);
     EXPECT_EQ(g.hands.use_progress, 0u);
+    EXPECT_EQ(g.items.furnace_open, 0);
+    ASSERT_EQ(g.events.sounds.size(), 1u);
+    EXPECT_EQ(g.events.sounds[0].name, "furnace_door_close");
+    EXPECT_EQ(g.events.sounds[0].position, glm::vec3(kAreaX + 6.5f, kAreaY + 1.4f, kAreaZ + 0.5f));
+    EXPECT_FALSE(g.ships.riding_boat);
+    EXPECT_NE(g.aim.target_kind, 0);
+    EXPECT_TRUE(g.events.notices.empty());
 }
 
 // What the arms are told of the hands and the bow: a punch only while one is under way (its kind

@@ -3,17 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/fall/fallen.h"
 #include "game/avatar/travel/placement.h"
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game/tick.h"
 #include "game_test_world.h"
+#include "stage_run.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
@@ -27,6 +30,7 @@ using testing::kAreaX;
 using testing::kAreaY;
 using testing::kAreaZ;
 using testing::make_test_world;
+using testing::respawn_game;
 
 float angle_gap(float a, float b) {
     return std::abs(std::remainder(a - b, base::kTwoPi));
@@ -72,9 +76,9 @@ TEST(PlayerWater, SubmersionWeightIsTheDepthOver1_43OnEveryPlacement) {
         Game created = new_game(w, false);
         Game respawned = new_game(w, false);
         respawned.player.health = 0.0f;
-        respawn_player(respawned, w);
+        respawn_game(respawned, w);
         Game placed = new_game(w, false);
-        place_player_at(placed, w, at + glm::vec3(0.0f, 0.4f, 0.0f), 0.0f, 0.0f);
+        testing::place_game(placed, w, at + glm::vec3(0.0f, 0.4f, 0.0f), 0.0f, 0.0f);
         for (const Game* g : {&created, &respawned, &placed}) {
             ASSERT_TRUE(g->avatar.water.in_water) << depth;
             const float sub = g->avatar.water.submersion;
@@ -93,7 +97,7 @@ TEST(PlayerRespawn, HurtIsBlockedForOneAndAHalfSeconds) {
     state_of(w).spawn_point = {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f};
     Game g = new_game(w, false);
     g.player.health = 0.0f;
-    respawn_player(g, w);
+    respawn_game(g, w);
     ASSERT_EQ(g.player.health, 1.0f);
     FrameInput still;
     still.look_applied = 1;
@@ -109,6 +113,31 @@ TEST(PlayerRespawn, HurtIsBlockedForOneAndAHalfSeconds) {
     ticks(12);  // 1.6 s
     hurt_player(g, 0.25f, {1.0f, 0.0f, 0.0f});
     EXPECT_NEAR(g.player.health, 0.75f, 1e-6f) << "not hurt after the grace time";
+}
+
+// The respawn asked from the fallen body ends the tick, so the aim it leaves is the one drawn next:
+// it rests on what the player looks at from the spawn (here the floor under the feet), not on the
+// target of before.
+TEST(PlayerRespawn, TheAimRestsOnWhatThePlayerLooksAtFromTheSpawn) {
+    world::World w = make_test_world(7311);
+    pool(w, 0);
+    state_of(w).spawn_point = {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f};
+    Game g = new_game(w, false);
+    g.player.position = g.player.prev_position = {kAreaX + 20.5f, kAreaY + 30.0f, kAreaZ + 0.5f};
+    g.player.pitch = -1.5f;
+    g.aim.target_kind = 2;
+    g.aim.state = 0;
+    g.aim.cell = {kAreaX + 20, kAreaY + 29, kAreaZ};
+    g.player.health = 0.0f;
+    g.avatar.fallen = PlayerFall{};
+    g.avatar.fallen->time = kCollapseSeconds;
+    FrameInput input;
+    input.look_applied = 1;
+    input.respawn_key = 1;
+    ASSERT_EQ(testing::run_tick_stage(g, w, "fallen_player", input), Flow::End);
+    ASSERT_EQ(g.player.health, 1.0f);
+    EXPECT_EQ(g.aim.target_kind, 2);
+    EXPECT_EQ(g.aim.cell, (std::array<int32_t, 3>{kAreaX, kAreaY - 1, kAreaZ}));
 }
 
 // A respawn after a drowning in flight stands the body up dry and whole: full health and stamina,
@@ -129,7 +158,7 @@ TEST(PlayerRespawn, TheBodyComesBackDryWholeAndStanding) {
     g.player.eye_height = 0.9f;
     g.avatar.chill = 0.8f;
     set_frost(g.avatar, 0.7f);
-    respawn_player(g, w);
+    respawn_game(g, w);
     EXPECT_EQ(g.player.health, 1.0f);
     EXPECT_EQ(g.player.stamina, 1.0f);
     EXPECT_EQ(g.avatar.breath, 10.0f);
@@ -258,7 +287,7 @@ TEST(PlayerRespawn, FrostFollowsTheColdAndTheRespawnClearsIt) {
     EXPECT_GT(g.avatar.frost, 0.3f);
     EXPECT_NEAR(g.avatar.frost, g.avatar.chill, 1e-6f);
     g.player.health = 0.0f;
-    respawn_player(g, w);
+    respawn_game(g, w);
     EXPECT_EQ(g.avatar.chill, 0.0f);
     EXPECT_EQ(g.avatar.frost, 0.0f);
 }

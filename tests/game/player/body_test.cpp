@@ -46,6 +46,7 @@ using testing::kAreaX;
 using testing::kAreaY;
 using testing::kAreaZ;
 using testing::make_test_world;
+using testing::respawn_game;
 
 constexpr float kX = kAreaX + 0.5f;
 constexpr float kY = static_cast<float>(kAreaY);
@@ -701,7 +702,7 @@ TEST(BodyDamage, HurtFollowsDifficultyShieldAndCooldown) {
     EXPECT_NEAR(std::remainder(f.avatar.fallen->heading - 1.0f, base::kTwoPi), 0.0f, 1e-5f);
     EXPECT_EQ(f.avatar.fallen->start_heading, 1.0f);
     // After the respawn, a hit within 1.5 s does nothing.
-    respawn_player(f, w);
+    respawn_game(f, w);
     EXPECT_EQ(f.player.health, 1.0f);
     hurt_player(f, 0.5f, {0, 0, 1});
     EXPECT_EQ(f.player.health, 1.0f);
@@ -732,7 +733,7 @@ TEST(BodyDamage, CriesComeFromTheHeadAtTheirPitches) {
     }
     Game back = game_at(w, at);
     back.player.eye_height = 0.9f;
-    respawn_player(back, w);
+    respawn_game(back, w);
     EXPECT_EQ(back.player.eye_height, 1.61f);
     const SoundCue* chime = find_cue(back, "respawn");
     ASSERT_NE(chime, nullptr);
@@ -854,7 +855,7 @@ TEST(BodyDamage, FallAndRespawnPutEveryActionDown) {
         if (respawn) {
             g.ships.riding_boat = 0;
             g.vehicles.vehicle_seat = std::pair<uint32_t, uint32_t>{0, 0};
-            respawn_player(g, w);
+            respawn_game(g, w);
             EXPECT_FALSE(g.ships.riding_boat);
             EXPECT_FALSE(g.vehicles.vehicle_seat);
         } else {
@@ -1863,7 +1864,7 @@ TEST(BodyPlacement, PlayerLiftedOutOfBlocksAndViewReduced) {
     world::World w = make_test_world();
     fill(w, kAreaX - 1, kAreaX + 1, kAreaY, kAreaY + 29, kAreaZ - 1, kAreaZ + 1, world::Block::Stone);
     Game g = game_at(w, {kX, kY, kZ});
-    const glm::vec3 at = place_player_at(g, w, {kX, kY, kZ}, -base::kHalfPi, 3.0f);
+    const glm::vec3 at = testing::place_game(g, w, {kX, kY, kZ}, -base::kHalfPi, 3.0f);
     EXPECT_EQ(at.y, kY + 30.0f);
     EXPECT_EQ(g.player.position, at);
     EXPECT_NEAR(g.player.yaw, 3.0f * base::kHalfPi, 1e-5f);

@@ -13,6 +13,7 @@
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game_test_world.h"
+#include "locomotion_step.h"
 
 namespace mf::game {
 namespace {
@@ -89,7 +90,7 @@ FrameInput ledge_keys(float strafe, float forward, bool jump = false, bool crouc
 // The movement step alone, the clock moving on after it.
 void ledge_move(Game& g, const world::World& w, FrameInput in, int ticks = 1) {
     for (int i = 0; i < ticks; ++i) {
-        player_locomotion_step(g, w, in);
+        testing::locomotion_step(g, w, in);
         g.clock += 1.0f / 60.0f;
     }
 }

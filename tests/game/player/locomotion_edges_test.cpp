@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game_test_world.h"
+#include "locomotion_step.h"
 
 namespace mf::game {
 namespace {
@@ -60,7 +61,7 @@ FrameInput edge_keys(float strafe, float forward, bool jump = false, bool crouch
 // Only the movement step, without the rest of the tick (which is slow to run); the clock moves on.
 void edge_move(Game& g, const world::World& w, FrameInput in, int ticks = 1) {
     for (int i = 0; i < ticks; ++i) {
-        player_locomotion_step(g, w, in);
+        testing::locomotion_step(g, w, in);
         g.clock += 1.0f / 60.0f;
     }
 }

@@ -9,6 +9,7 @@
 #include "game/new_game.h"
 #include "game/tick.h"
 #include "game_test_world.h"
+#include "world/stream/world_state.h"
 
 namespace mf::game {
 namespace {
@@ -26,7 +27,7 @@ struct Landing {
 
 Landing fall_from(world::World& w, float height, float drop) {
     Game g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 4, kAreaZ + 4);
-    teleport_player(g, w, {kAreaX + 0.5f, float(kAreaY + 1) + height, kAreaZ + 0.5f}, drop);
+    testing::teleport_game(g, w, {kAreaX + 0.5f, float(kAreaY + 1) + height, kAreaZ + 0.5f}, drop);
     Landing out;
     for (int t = 0; t < 900; ++t) {
         FrameInput rest;
@@ -69,7 +70,7 @@ TEST(Teleport, TheMotionOfTheOldPlaceIsLeftBehind) {
     g.player.flying = 1;
     g.player.crouched = 1;  // the stance stays behind too
     const glm::vec3 to{kAreaX + 1.5f, float(kAreaY + 1), kAreaZ + 0.5f};
-    teleport_player(g, w, to, 0.0f);
+    testing::teleport_game(g, w, to, 0.0f);
     EXPECT_EQ(g.player.position, to);
     EXPECT_EQ(g.player.velocity, glm::vec3(0.0f));
     EXPECT_EQ(g.player.flying, 0);
@@ -78,6 +79,35 @@ TEST(Teleport, TheMotionOfTheOldPlaceIsLeftBehind) {
     game_tick(g, w, rest);
     EXPECT_EQ(g.player.health, 1.0f);
     EXPECT_NEAR(g.player.position.x, to.x, 1e-4f);
+}
+
+// Set down where the world's chunks round the place are all there, the game has nothing to wait
+// for; set down beyond them, it waits for them (and the beasts with it), whatever it waited for
+// before. "Round the place" is two chunks out, or the view's reach when it is shorter: the test
+// world's chunks reach two chunks round the area's own.
+TEST(Teleport, TheGameWaitsForTheChunksOnlyWhereSomeAreMissing) {
+    world::World w = testing::make_test_world(7303);
+    struct Case {
+        const char* where;
+        glm::vec3 to;
+        int32_t view;
+        uint8_t before, waits;
+    };
+    const Case cases[] = {
+        {"at the area, two chunks out", {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f}, 4, 1, 0},
+        {"far beyond the chunks", {kAreaX + 2000.5f, kAreaY + 1.0f, kAreaZ + 0.5f}, 1, 0, 1},
+        {"a chunk on, two chunks out", {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 24.5f}, 4, 0, 1},
+        {"a chunk on, the view reaching one", {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 24.5f}, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        state_of(w).view_radius = c.view;
+        Game g = new_game(w, true);
+        g.wait_for_chunks = c.before;
+        testing::teleport_game(g, w, c.to, 0.0f);
+        EXPECT_EQ(g.player.position, c.to) << c.where;
+        EXPECT_EQ(g.wait_for_chunks, c.waits) << c.where;
+        EXPECT_TRUE(g.events.notices.empty()) << c.where;
+    }
 }
 
 }  // namespace

@@ -254,7 +254,7 @@ TEST_F(CraftMeet, ATeleportLeavesTheGroundAndSlowsOnlyADropOverTwoMetres) {
         reset();
         g.player.grounded = 1;
         const glm::vec3 to{kAreaX + 3.5f, kAreaY + 1.0f + c.drop, kAreaZ + 0.5f};
-        teleport_player(g, w, to, c.drop);
+        testing::teleport_game(g, w, to, c.drop);
         EXPECT_EQ(g.player.position, to);
         EXPECT_EQ(g.player.grounded, 0);
         EXPECT_NEAR(g.avatar.descent_time, c.descent, 1e-5f);
@@ -274,19 +274,19 @@ TEST_F(CraftMeet, ATeleportTakesOnlyTheHeldRocketAlong) {
     ASSERT_EQ(*g.spacecraft.rocket, 0u);
     g.spacecraft.rocket.reset();
     const glm::vec3 to{kAreaX + 3.5f, kAreaY + 1.0f, kAreaZ + 0.5f};
-    teleport_player(g, w, to, 0.0f);
+    testing::teleport_game(g, w, to, 0.0f);
     EXPECT_EQ(g.spacecraft.rockets[0].position, v.position);
     EXPECT_EQ(g.spacecraft.rockets[0].tilt, v.tilt);
     EXPECT_EQ(g.player.position, to);
     // A helm index one past the last rocket holds none: the player alone lands where sent.
     g.spacecraft.rocket = 1;
-    teleport_player(g, w, to, 0.0f);
+    testing::teleport_game(g, w, to, 0.0f);
     EXPECT_EQ(g.spacecraft.rockets[0].position, v.position);
     EXPECT_EQ(g.player.position, to);
 
     g.spacecraft.rocket = 0;
     g.spacecraft.rockets[0].velocity = {1.0f, 2.0f, 3.0f};
-    teleport_player(g, w, to, 0.0f);
+    testing::teleport_game(g, w, to, 0.0f);
     const saved::Vessel& r = g.spacecraft.rockets[0];
     EXPECT_EQ(r.position, to + glm::vec3(0.0f, 2.0f, 0.0f));
     EXPECT_EQ(r.tilt, glm::vec2(0.0f));

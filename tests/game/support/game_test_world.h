@@ -4,9 +4,12 @@
 
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
+#include "game/avatar/avatar.h"
+#include "game/avatar/travel/placement.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
+#include "game/tick.h"
 #include "test_world.h"
 
 namespace mf::game::testing {
@@ -24,6 +27,22 @@ inline Game player_on_floor(world::World& w, int32_t x0, int32_t x1, int32_t z0,
         set_pack_slot(g.items, g.player.mode, s, 0, 0);
     g.items.selected = 0;
     return g;
+}
+
+// The respawn, the placing and the setting down as the shell gives them: the avatar's, then its notice handed
+// on to the others.
+inline void respawn_game(Game& g, const world::World& w) {
+    respawn_player(g.player, g.avatar, g.events, w);
+    hand_notices(g, w);
+}
+inline void teleport_game(Game& g, const world::World& w, glm::vec3 p, float drop) {
+    teleport_player(g.player, g.avatar, g.events, w, p, drop);
+    hand_notices(g, w);
+}
+inline glm::vec3 place_game(Game& g, const world::World& w, glm::vec3 position, float yaw, float pitch) {
+    const glm::vec3 found = place_player_at(g.player, g.avatar, g.events, w, position, yaw, pitch);
+    hand_notices(g, w);
+    return found;
 }
 
 }  // namespace mf::game::testing

@@ -6,6 +6,7 @@
 
 #include "base/num.h"
 #include "game/avatar/avatar_state.h"
+#include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/core/sight/body_box.h"
 #include "game/core/sight/world_probes.h"
@@ -36,6 +37,14 @@ void set_player_place(Player& player, AvatarState& avatar, const world::World& w
     renew_feet_water(player, avatar, probe_water_surface(world, found, false), false);
 }
 
+glm::vec3 place_player_at(Player& player, AvatarState& avatar, Events& events, const world::World& world,
+                          glm::vec3 position, float yaw, float pitch) {
+    const glm::vec3 found = free_spot_above(world, position);
+    set_player_place(player, avatar, world, found, yaw, pitch);
+    post_notice(events, PlayerPlaced{});
+    return found;
+}
+
 void set_down_at(Player& player, AvatarState& avatar, const world::World& world, glm::vec3 p, float drop) {
     player.position = player.prev_position = p;
     player.velocity = player.prev_velocity = glm::vec3(0.0f);
@@ -47,6 +56,12 @@ void set_down_at(Player& player, AvatarState& avatar, const world::World& world,
     avatar.descent_time = drop > 2.0f ? drop / 3.5f + 4.0f : 0.0f;
     avatar.descent_floor = p.y - drop;
     renew_feet_water(player, avatar, probe_water_surface(world, p, false), false);
+}
+
+void teleport_player(Player& player, AvatarState& avatar, Events& events, const world::World& world,
+                     glm::vec3 p, float drop) {
+    set_down_at(player, avatar, world, p, drop);
+    post_notice(events, PlayerSetDown{p, seat_hip_height()});
 }
 
 void renew_feet_water(const Player& player, AvatarState& avatar, const WaterSurface& water, bool eye_under) {

@@ -78,8 +78,6 @@ struct WalkReach {
     virtual std::vector<BeastNearBody> beasts_near_body() = 0;
     // The beasts hunt the player hanging from a ledge, within the walk's stage (the creatures').
     virtual void hunt(TickContext& tick) = 0;
-    // The player back at the spawn: every system lets go of them.
-    virtual void respawn() = 0;
 
 protected:
     ~WalkReach() = default;

@@ -11,6 +11,7 @@
 #include "base/panic.h"
 #include "game/core/sight/world_probes.h"
 #include "game/records/text.h"
+#include "game/ships/boats/boat_wear.h"
 #include "game/ships/trouble/ship_debris.h"
 #include "world/core/block.h"
 #include "world/stream/world.h"
@@ -77,6 +78,15 @@ void hit_boat_hull(ShipsState& ships, Events& events, EffectsState& effects, flo
     const HullChips chips = boat_hull_knock(ships, events, clock, index, collision.broke);
     spawn_debris_burst(effects, chips.at, chips.seed, chips.colour, chips.count);
     boat_hull_line(ships, events, index, collision.broke);
+}
+
+void rowed_boat_takes(ShipsState& ships, Events& events, EffectsState& effects, float clock, float share) {
+    if (!ships.riding_boat || *ships.riding_boat >= ships.boats.size()) return;
+    const uint64_t index = *ships.riding_boat;
+    const bool broke = boat_takes_blow(ships.boats[index], share);
+    const HullChips chips = boat_hull_knock(ships, events, clock, index, broke);
+    spawn_debris_burst(effects, chips.at, chips.seed, chips.colour, chips.count);
+    boat_hull_line(ships, events, index, broke);
 }
 
 void board_boat(ShipsState& ships, Player& player, Events& events, uint64_t index) {

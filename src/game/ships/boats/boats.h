@@ -54,6 +54,9 @@ struct BoatCollision {
 // it, says how the hull fares.
 void hit_boat_hull(ShipsState& ships, Events& events, EffectsState& effects, float clock, uint64_t index,
                    const BoatCollision& collision);
+// The share of a blow the body took that the boat the player rows takes with them: the knock, the
+// chips and the line on its hull as any hit gives them; nothing when the player rows none.
+void rowed_boat_takes(ShipsState& ships, Events& events, EffectsState& effects, float clock, float share);
 
 // The player sits in boat `index` (out of range panics), unless it is going under.
 void board_boat(ShipsState& ships, Player& player, Events& events, uint64_t index);
