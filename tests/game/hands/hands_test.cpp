@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -369,12 +370,17 @@ TEST_F(Hands, TheAimRunsAlongTheCamerasViewInEveryCameraMode) {
     EXPECT_LT(glm::distance(ray.direction, look), 5e-4f);
     // Behind the player: from the chase camera 3.5 back, still along the view.
     g.player.camera_mode = 1;
-    ray = aim_ray(g.player, view_bob_offset(g.player), hand_item_transform(g.player, w));
+    const std::array<glm::vec3, 2> behind = hand_item_transform(g.player, w);
+    EXPECT_LT(glm::distance(behind[1], behind[0] + look), 5e-4f);  // the camera looks along the view
+    ray = aim_ray(g.player, view_bob_offset(g.player), behind);
     EXPECT_NEAR(glm::dot(eye - ray.origin, look), 3.5f, 0.05f);
     EXPECT_LT(glm::distance(ray.direction, look), 5e-4f);
-    // In front of the player the camera looks back, but the aim leaves the eye along the view.
+    // In front of the player the camera looks back at the eye, but the aim leaves the eye along
+    // the view.
     g.player.camera_mode = 2;
-    ray = aim_ray(g.player, view_bob_offset(g.player), hand_item_transform(g.player, w));
+    const std::array<glm::vec3, 2> in_front = hand_item_transform(g.player, w);
+    EXPECT_LT(glm::distance(in_front[1], eye), 1e-5f);
+    ray = aim_ray(g.player, view_bob_offset(g.player), in_front);
     EXPECT_LT(glm::distance(ray.origin, eye), 1e-5f);
     EXPECT_LT(glm::distance(ray.direction, look), 5e-4f);
 }
