@@ -7,8 +7,8 @@
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
-#include "game/assembly.h"
 #include "game/avatar/figure/figure.h"
+#include "game/shell.h"
 #include "game/weapons/weapons_camera.h"
 #include "game_test_world.h"
 
