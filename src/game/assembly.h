@@ -17,7 +17,6 @@
 #include "game/actions/shape_pick.h"
 #include "game/avatar/condition/player_harm.h"
 #include "game/commands/blast_commands.h"
-#include "game/core/arms_reading.h"
 #include "game/core/carried.h"
 #include "game/core/core_fwd.h"
 #include "game/core/grapple_line.h"
@@ -34,7 +33,6 @@
 #include "game/spacecraft/play/rocket_cabin.h"
 #include "game/tick_rows.h"
 #include "game/vehicles/vehicle_frame.h"
-#include "game/weapons/weapons_camera.h"
 #include "models/posed_part.h"
 #include "world/stream/world_fwd.h"
 
@@ -47,7 +45,6 @@ struct ShapeInstance;
 namespace mf::game {
 
 struct ArmsPoseInput;
-struct EnergyVfxView;
 struct GunSpec;
 struct BodyAim;
 struct Game;
@@ -60,18 +57,6 @@ struct Workbench;
 struct CreaturesState;
 struct HandsState;
 struct ItemsState;
-
-// --- weapons
-
-// The camera of the frame: the avatar's view with the zoom of the weapon in hand; during a paired
-// finish it steps out beside the pair when there is room for it.
-Camera frame_camera(const Game& game, const world::World& world, float base_fov);
-// The player's eye: the feet plus the eye height and the walk bob (damped by an aimed gun or
-// energy weapon), less the dip of a climb.
-glm::vec3 eye_position(const Game& game);
-// What the energy effects builder reads of the game besides the weapons' state (the weapons draw
-// their pieces with it, `energy_parts`).
-EnergyVfxView energy_vfx_view(const Game& game);
 
 // --- surroundings
 
@@ -102,10 +87,6 @@ struct GameHarmReach final : HarmReach {
 // The avatar's hurt and fall on the whole game, for the callers that hold it.
 void hurt_player(Game& game, float damage, glm::vec3 direction);
 void begin_player_fall(Game& game, float dir_x, float dir_z);
-// What the figure's arms read of the hands, the items and the weapons as they stand now (the
-// avatar's `arms_pose_input` and `avatar_item_frame` pose them): the firearm's grip follows the
-// avatar's body frame and carry, so the four systems meet here.
-ArmsReading arms_reading(const Game& game);
 // Keeping the player inside one period of a world that repeats. Once per frame while playing:
 // when the player has left the world's period, moves the player and the nearby creatures by whole
 // periods and drops the flying debris; returns the shift.

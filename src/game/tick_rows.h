@@ -4,6 +4,8 @@
 // follow.
 #include <cstdint>
 #include <functional>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -20,6 +22,7 @@
 
 namespace mf::game {
 
+struct ArmsReading;
 struct Game;
 
 // Each system's own rows and notice handlers, named by its line of the table of systems
@@ -112,6 +115,15 @@ struct GameWeaponBearer final : WeaponBearer {
     GunFooting footing() override;
     glm::mat4 body_frame() override;
 };
+
+// What the frame is drawn from on a game the tick does not step, read the way the tick's answers
+// read it too: the player's eye (the feet plus the eye height and the walk bob, damped by an aimed
+// gun or energy weapon, less the dip of a climb); what the figure's arms read of the hands, the
+// items and the weapons (the firearm's grip follows the avatar's body frame and carry, so the four
+// systems meet here); the item frame of the avatar's fist as the figure stands now.
+glm::vec3 eye_position(const Game& game);
+ArmsReading arms_reading(const Game& game);
+glm::mat4 fist_item_frame(const Game& game);
 
 // Hands `use` the services the tick gives every stage, answered by the game's systems, for the
 // calls that take one step of a stage outside the tick.

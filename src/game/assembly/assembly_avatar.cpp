@@ -1,6 +1,5 @@
 // The avatar's glue: the hit that meets the shield in hand and a rowed boat, the fall that also
-// stops the hands and clears the aim, what the figure's arms read of the others, and the wrap of a
-// world that repeats.
+// stops the hands and clears the aim, and the wrap of a world that repeats.
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -10,11 +9,9 @@
 #include "game/actions/aim.h"
 #include "game/actions/hand_actions.h"
 #include "game/actions/hands.h"
-#include "game/actions/hands_arms.h"
 #include "game/actions/pickups.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/carry.h"
 #include "game/avatar/condition/body_harm.h"
 #include "game/avatar/condition/player_harm.h"
 #include "game/avatar/figure/figure.h"
@@ -43,7 +40,6 @@
 #include "game/weapons/arrows.h"
 #include "game/weapons/guns/gun_hold.h"
 #include "game/weapons/guns/guns.h"
-#include "game/weapons/weapons_arms.h"
 #include "models/posing.h"
 #include "world/relief/finite_map.h"
 #include "world/stream/world.h"
@@ -79,16 +75,6 @@ void hurt_player(Game& game, float damage, glm::vec3 direction) {
 void begin_player_fall(Game& game, float dir_x, float dir_z) {
     GameHarmReach reach(game);
     begin_player_fall(game.player, game.avatar, game.events, game.clock, reach, dir_x, dir_z);
-}
-
-ArmsReading arms_reading(const Game& game) {
-    ArmsReading arms{hands_arms(game.hands), items_arms(game.items, game.player.mode),
-                     weapons_arms(game.weapons)};
-    if (const GunSpec* gun = gun_spec(arms.items.held))
-        arms.gun = gun_grip(game.weapons, game.player,
-                            gun_carry(game.avatar, arms.items.held, game.hands.gun_aim, game.clock), *gun,
-                            body_frame_of(game.player, game.avatar, game.clock));
-    return arms;
 }
 
 std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::World& world) {

@@ -16,6 +16,7 @@
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game/records/tick_step.h"
+#include "game/shell.h"
 #include "game/ships/aboard/ship_helm.h"
 #include "game/ships/draw/ships_draw.h"
 #include "game/ships/sailing/fleet.h"

@@ -221,8 +221,8 @@ TEST_F(AvatarMeet, TheArmsTakeThePunchTheThrowAndTheBowAsTheyStand) {
         EXPECT_EQ(in.weapons.throw_item, c.throw_item);
         EXPECT_EQ(in.weapons.throw_time, 0.3f);
         EXPECT_EQ(in.weapons.throw_released, c.thrown);
-        EXPECT_EQ(in.weapons.bow_drawing, c.bow_drawing == 1);
-        EXPECT_EQ(in.weapons.bow_released, c.bow_release == 1);
+        EXPECT_EQ(in.weapons.motion.bow_drawing, c.bow_drawing == 1);
+        EXPECT_EQ(in.weapons.motion.bow_released, c.bow_release == 1);
     }
 }
 

@@ -1,25 +1,14 @@
-// The views of the weapons that join several systems for the shell: the frame's camera (a helm,
-// a craft or a ride takes it from the avatar's view, zoomed by the weapon in hand), the eye as the
-// weapon in hand damps the walk's bob, and what the energy effects start from (the fist as the
-// avatar poses it, or the weapon's own muzzle). Their steps and rows are the weapons' own
-// (game/weapons), and the tick answers their reaches (tick.cpp).
-#include <glm/vec3.hpp>
+#include "game/shell.h"
 
-#include "game/assembly.h"
-#include "game/avatar/avatar.h"
 #include "game/avatar/avatar_state.h"
-#include "game/avatar/carry.h"
 #include "game/avatar/view/view.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/saved/player_values.h"
 #include "game/ships/aboard/ship_helm.h"
-#include "game/ships/ships.h"
 #include "game/spacecraft/play/craft_play.h"
 #include "game/vehicles/vehicle_frame.h"
-#include "game/weapons/energy/energy_vfx.h"
 #include "game/weapons/guns/guns.h"
-#include "game/weapons/weapons_camera.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -44,22 +33,11 @@ Camera frame_camera(const Game& game, const world::World& world, float base_fov)
     return finish_camera_step_out(cam, *finish, game.player.position, world);
 }
 
-glm::vec3 eye_position(const Game& game) {
-    return eye_position(
-        game.player, game.weapons,
-        gun_carry(game.avatar, held_item(game.items, game.player.mode), game.hands.gun_aim, game.clock),
-        gun_footing(game.avatar).climb_dip);
-}
-
-EnergyVfxView energy_vfx_view(const Game& game) {
-    const Slot held = held_item(game.items, game.player.mode);
-    // The effects start at the weapon as drawn this frame.
-    return {game.clock, held, game.player.health,
-            fires_from_fist(game.player, held)
-                ? figure_muzzle_point(avatar_item_frame(game.player, game.avatar, game.clock,
-                                                        arms_reading(game), helm_grips(game.ships)),
-                                      held)
-                : energy_muzzle_point(game.weapons, game.player, held, game.avatar.speed)};
+GunGiven gun_chat_command(Game& game, Slot item) {
+    // The reply is text alone, so it is made before the gun reaches the bar.
+    const GunGiven given = give_gun(pack_in_use(game.items, game.player.mode), game.player.mode, item);
+    if (!given.refused) set_bar_slot(game.items, game.player, item, game.items.selected);
+    return given;
 }
 
 }  // namespace mf::game
