@@ -86,9 +86,7 @@ void main() {
     p = planet_bend(p);
 
     world_place = vec4(p, mix(0.55, 1.0, along) * (0.85 + 0.3 * hash(seed + 7.0)));
-    world_normal = vec4(0.0, 1.0, 0.0, 0.0);
+    world_normal = vec4(0.0, 1.0, 0.0, float(GRASS_CODE));
     world_uvs = vec4(corner.y > 0.0 ? 1.0 : 0.0, along, 0.0, 0.0);
-    surface = GRASS_CODE;
-    tint = vec4(1.0);
     gl_Position = draw_clip(p);
 }

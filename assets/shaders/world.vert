@@ -192,11 +192,8 @@ void main() {
         wnormal = normal.xyz;
         shade = 1.0;
     }
-    float far_fade = far_geometry && (draw.shadow & 4u) != 0u ? 1.0 : 0.0;
     world_place = vec4(p, shade);
-    world_normal = vec4(wnormal, far_fade);
+    world_normal = vec4(wnormal, float(code));
     world_uvs = vec4(coords / 512.0, tree_detail);
-    surface = code;
-    tint = vec4(1.0);
     gl_Position = draw_clip(p);
 }
