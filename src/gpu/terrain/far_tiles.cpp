@@ -911,12 +911,17 @@ FarPassPlan plan_far_voxel_pass_cached(FarPlanCache& cache, FarSwap& swap, const
                                        std::span<const FarGroundSquare> ground,
                                        const std::optional<FarCover>& cover) {
     FarPlanInputs in = far_plan_inputs(swap, eye, curvature, near_radius, frustum, ground, cover);
-    if (cache.inputs && *cache.inputs == in) {
+    const auto reuse = [&] {
         ++cache.reuses;
         swap.occluded = cache.occluded;
         swap.stats.occluded = swap.occluded.size();
         return cache.plan;
-    }
+    };
+    if (cache.inputs && *cache.inputs == in) return reuse();
+    std::swap(cache.inputs, cache.earlier_inputs);
+    std::swap(cache.plan, cache.earlier_plan);
+    std::swap(cache.occluded, cache.earlier_occluded);
+    if (cache.inputs && *cache.inputs == in) return reuse();
     ++cache.walks;
     cache.plan = plan_far_voxel_pass(swap, eye, curvature, near_radius, frustum, ground, cover);
     cache.occluded = swap.occluded;

@@ -420,7 +420,10 @@ const LandDepth& cached_land_depth(LandDepthCache& cache, const glm::mat4& view_
                                    const std::map<world::ChunkKey, ChunkGpu>& chunks, int32_t cx, int32_t cz,
                                    int32_t cover) {
     land_depth_inputs(cache.scratch, view_projection, eye, width, height, chunks, cx, cz, cover);
-    // The inputs always hold the view, so a cache never drawn into matches none.
+    // The inputs always hold the view, so a slot never drawn into matches none.
+    if (cache.scratch == cache.inputs) return cache.depth;
+    std::swap(cache.earlier_inputs, cache.inputs);
+    std::swap(cache.earlier, cache.depth);
     if (cache.scratch == cache.inputs) return cache.depth;
     cache.depth = land_depth(view_projection, eye, width, height, chunks, cx, cz, cover);
     static std::atomic<uint64_t> drawings{0};

@@ -71,16 +71,20 @@ LandDepth land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uin
                      const std::map<world::ChunkKey, ChunkGpu>& chunks, int32_t cx, int32_t cz,
                      int32_t cover);
 
-// The last land depth drawn and everything it was drawn from, bit for bit: a view that has not
-// moved over ground that has not changed gets the same depth without drawing it again.
+// The last two land depths drawn and everything each was drawn from, bit for bit: a view that has
+// not moved over ground that has not changed gets the same depth without drawing it again, and so
+// does a view that comes back to where it was the call before (an eye that wavers by a rounding
+// step for a frame).
 struct LandDepthCache {
     std::vector<uint32_t> inputs;
     std::vector<uint32_t> scratch;  // this call's inputs, kept for its room
     LandDepth depth;
+    std::vector<uint32_t> earlier_inputs;  // the depth handed back before `depth`, and its inputs
+    LandDepth earlier;
     uint64_t drawn = 0;  // how many times the depth was drawn afresh
 };
 
-// land_depth, kept in `cache`: drawn only when an input differs from the last call's.
+// land_depth, kept in `cache`: drawn only when the inputs differ from both kept depths'.
 const LandDepth& cached_land_depth(LandDepthCache& cache, const glm::mat4& view_projection,
                                    const glm::vec3& eye, uint32_t width, uint32_t height,
                                    const std::map<world::ChunkKey, ChunkGpu>& chunks, int32_t cx, int32_t cz,

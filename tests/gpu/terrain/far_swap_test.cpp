@@ -792,6 +792,14 @@ TEST(FarVoxelPass, CachedPlanIsMadeAnewWhenAnInputChanges) {
         {"the cover's focus moves", [&] { cover->focus_cx = 5; }, true, {}, 1},
         {"its radius grows", [&] { cover->radius = 2; }, true, {}, 1},
         {"blocks judged without it", [&] { cover.reset(); }, true, {}, 1},
+        // An eye that wavers by a rounding step and back takes the plan it had; a third eye
+        // pushes the older of the two kept plans out.
+        {"the eye a rounding step aside", [&] { eye[0] = std::nextafter(100.0f, 200.0f); }, true, {}, 1},
+        {"the eye back", [&] { eye[0] = 100.0f; }, false, {}, 1},
+        {"aside again", [&] { eye[0] = std::nextafter(100.0f, 200.0f); }, false, {}, 1},
+        {"a third eye", [&] { eye[0] = 101.0f; }, true, {}, 1},
+        {"the first eye, pushed out", [&] { eye[0] = 100.0f; }, true, {}, 1},
+        {"the third again", [&] { eye[0] = 101.0f; }, false, {}, 1},
     };
     mf::gpu::FarPlanCache cache;
     for (const Step& step : steps) {
@@ -815,5 +823,5 @@ TEST(FarVoxelPass, CachedPlanIsMadeAnewWhenAnInputChanges) {
         EXPECT_EQ(cached_occluded, fresh_swap.occluded);
         EXPECT_EQ(s.stats.occluded, fresh_swap.stats.occluded);
     }
-    EXPECT_EQ(cache.reuses, 4u);
+    EXPECT_EQ(cache.reuses, 7u);
 }
