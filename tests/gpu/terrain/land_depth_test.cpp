@@ -572,10 +572,10 @@ TEST(LandDepth, TheKeptDepthIsDrawnAfreshWhenAnythingItIsDrawnFromChanges) {
     }
 }
 
-// Two depths are kept, the last two handed back: an eye that wavers by a rounding step and comes
-// back takes the depth it had, and a third view pushes the older of the two out. Every depth handed
-// back is the one drawn from its own inputs.
-TEST(LandDepth, TheLastTwoDepthsAreKeptAndAThirdViewPushesTheOlderOut) {
+// The last four depths handed back are kept: an eye that wavers by a rounding step and comes back
+// takes the depth it had, and a fifth view pushes out the one handed back longest ago. Every depth
+// handed back is the one drawn from its own inputs.
+TEST(LandDepth, TheLastFourDepthsAreKeptAndAFifthViewPushesTheOldestOut) {
     using mf::gpu::ChunkGpu;
     std::map<mf::world::ChunkKey, ChunkGpu> chunks;
     for (const int32_t cx : {-1, 0, 1})
@@ -586,8 +586,10 @@ TEST(LandDepth, TheLastTwoDepthsAreKeptAndAThirdViewPushesTheOlderOut) {
         }
     chunks[{0, 0}].opaque_tops[7] = 30.0f;
     const glm::vec3 eye(12.0f, 5.0f, 46.0f), target(12.0f, 5.0f, 0.0f);
-    // The eye a rounding step aside, and a step that shows another picture.
-    const std::array<glm::vec3, 3> eyes{eye, glm::vec3(std::nextafter(eye.x, 20.0f), eye.y, eye.z),
+    // The eye, a rounding step aside along each axis, and a step that shows another picture.
+    const std::array<glm::vec3, 5> eyes{eye, glm::vec3(std::nextafter(eye.x, 20.0f), eye.y, eye.z),
+                                        glm::vec3(eye.x, std::nextafter(eye.y, 0.0f), eye.z),
+                                        glm::vec3(eye.x, eye.y, std::nextafter(eye.z, 50.0f)),
                                         eye + glm::vec3(3.0f, 1.0f, 0.0f)};
     struct Step {
         size_t eye;
@@ -595,8 +597,8 @@ TEST(LandDepth, TheLastTwoDepthsAreKeptAndAThirdViewPushesTheOlderOut) {
         int32_t same_as;  // the step whose drawing comes back, −1 for a new one
     };
     const std::vector<Step> steps{
-        {0, 1, -1}, {1, 2, -1}, {0, 2, 0},  {1, 2, 1},  {1, 2, 1}, {2, 3, -1},
-        {1, 3, 1},  {2, 3, 5},  {0, 4, -1}, {1, 5, -1}, {0, 5, 8},
+        {0, 1, -1}, {1, 2, -1}, {0, 2, 0},  {2, 3, -1}, {0, 3, 0},  {3, 4, -1}, {1, 4, 1},
+        {0, 4, 0},  {4, 5, -1}, {2, 6, -1}, {1, 6, 1},  {3, 7, -1}, {0, 8, -1}, {2, 8, 9},
     };
     mf::gpu::LandDepthCache cache;
     std::vector<uint64_t> drawings;
