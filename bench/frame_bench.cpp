@@ -999,7 +999,7 @@ void BM_far_plan(benchmark::State& state) {
         w.renderer.emplace(std::move(*made));
     }
     gpu::Renderer& renderer = *w.renderer;
-    if (!renderer.far_plan_cache.inputs) {
+    if (!renderer.far_plan_cache.kept.front().inputs) {
         auto target = rendu::create_display_target(ctx, renderer.width, renderer.height, kWindowFormat);
         if (!target) {
             state.SkipWithError(target.error().chain().c_str());
@@ -1028,11 +1028,11 @@ void BM_far_plan(benchmark::State& state) {
         vkDeviceWaitIdle(ctx.device);
         rendu::destroy_render_target(ctx, *target);
     }
-    if (!renderer.far_plan_cache.inputs) {
+    if (!renderer.far_plan_cache.kept.front().inputs) {
         state.SkipWithError("no far plan was made");
         return;
     }
-    const gpu::FarPlanInputs in = *renderer.far_plan_cache.inputs;
+    const gpu::FarPlanInputs in = *renderer.far_plan_cache.kept.front().inputs;
     const bool walk = state.range(0) != 0, turn = state.range(1) != 0;
     const std::optional<gpu::FarCover> cover = walk ? in.cover : std::nullopt;
     gpu::FarSwap& swap = renderer.far_swap;

@@ -911,17 +911,24 @@ FarPassPlan plan_far_voxel_pass_cached(FarPlanCache& cache, FarSwap& swap, const
                                        std::span<const FarGroundSquare> ground,
                                        const std::optional<FarCover>& cover) {
     FarPlanInputs in = far_plan_inputs(swap, eye, curvature, near_radius, frustum, ground, cover);
-    if (cache.inputs && *cache.inputs == in) {
+    auto& kept = cache.kept;
+    const auto found =
+        std::find_if(kept.begin(), kept.end(), [&](const auto& k) { return k.inputs && *k.inputs == in; });
+    if (found != kept.end()) {
+        std::rotate(kept.begin(), found, found + 1);
         ++cache.reuses;
-        swap.occluded = cache.occluded;
+        swap.occluded = kept.front().occluded;
         swap.stats.occluded = swap.occluded.size();
-        return cache.plan;
+        return kept.front().plan;
     }
+    // The plan handed back longest ago makes room.
+    std::rotate(kept.begin(), kept.end() - 1, kept.end());
+    FarPlanCache::Kept& k = kept.front();
     ++cache.walks;
-    cache.plan = plan_far_voxel_pass(swap, eye, curvature, near_radius, frustum, ground, cover);
-    cache.occluded = swap.occluded;
-    cache.inputs = std::move(in);
-    return cache.plan;
+    k.plan = plan_far_voxel_pass(swap, eye, curvature, near_radius, frustum, ground, cover);
+    k.occluded = swap.occluded;
+    k.inputs = std::move(in);
+    return k.plan;
 }
 
 std::vector<FarWaterfallDraw> far_waterfall_draws(const FarSwap& swap, const std::array<float, 3>& eye,

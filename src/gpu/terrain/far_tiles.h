@@ -323,18 +323,23 @@ FarPlanInputs far_plan_inputs(const FarSwap& swap, const std::array<float, 3>& e
                               std::span<const FarGroundSquare> ground,
                               const std::optional<FarCover>& cover = std::nullopt);
 
-// The last plan with its inputs. A still eye over unchanged tiles takes it again instead of
-// walking the horizon anew every frame.
+// The last plans with their inputs. A still eye over unchanged tiles takes the last again instead
+// of walking the horizon anew every frame, and an eye back where it was a few frames before (one
+// that wavers by a rounding step and back) takes the plan it had there.
+inline constexpr size_t kKeptFarPlans = 4;
 struct FarPlanCache {
-    std::optional<FarPlanInputs> inputs;
-    FarPassPlan plan;
-    absl::flat_hash_set<world::FarVoxelKey> occluded;
-    uint64_t walks = 0;   // plans made anew
-    uint64_t reuses = 0;  // plans taken from the cache
+    struct Kept {
+        std::optional<FarPlanInputs> inputs;
+        FarPassPlan plan;
+        absl::flat_hash_set<world::FarVoxelKey> occluded;
+    };
+    std::array<Kept, kKeptFarPlans> kept;  // the last handed back first
+    uint64_t walks = 0;                    // plans made anew
+    uint64_t reuses = 0;                   // plans taken from the cache
 };
 
-// plan_far_voxel_pass through the cache: the same plan and `occluded` set, made only when an
-// input changed.
+// plan_far_voxel_pass through the cache: the same plan and `occluded` set, made only when the
+// inputs differ from every kept plan's.
 FarPassPlan plan_far_voxel_pass_cached(FarPlanCache& cache, FarSwap& swap, const std::array<float, 3>& eye,
                                        float curvature, float near_radius,
                                        const std::array<glm::vec4, 6>& frustum,

@@ -420,14 +420,23 @@ const LandDepth& cached_land_depth(LandDepthCache& cache, const glm::mat4& view_
                                    const std::map<world::ChunkKey, ChunkGpu>& chunks, int32_t cx, int32_t cz,
                                    int32_t cover) {
     land_depth_inputs(cache.scratch, view_projection, eye, width, height, chunks, cx, cz, cover);
-    // The inputs always hold the view, so a cache never drawn into matches none.
-    if (cache.scratch == cache.inputs) return cache.depth;
-    cache.depth = land_depth(view_projection, eye, width, height, chunks, cx, cz, cover);
+    // The inputs always hold the view, so a slot never drawn into matches none.
+    auto& kept = cache.kept;
+    const auto found =
+        std::find_if(kept.begin(), kept.end(), [&](const auto& k) { return k.inputs == cache.scratch; });
+    if (found != kept.end()) {
+        std::rotate(kept.begin(), found, found + 1);
+        return kept.front().depth;
+    }
+    // The depth handed back longest ago makes room.
+    std::rotate(kept.begin(), kept.end() - 1, kept.end());
+    LandDepthCache::Kept& k = kept.front();
+    k.depth = land_depth(view_projection, eye, width, height, chunks, cx, cz, cover);
     static std::atomic<uint64_t> drawings{0};
-    cache.depth.drawing = drawings.fetch_add(1, std::memory_order_relaxed) + 1;
-    std::swap(cache.inputs, cache.scratch);
+    k.depth.drawing = drawings.fetch_add(1, std::memory_order_relaxed) + 1;
+    std::swap(k.inputs, cache.scratch);
     ++cache.drawn;
-    return cache.depth;
+    return k.depth;
 }
 
 }  // namespace mf::gpu

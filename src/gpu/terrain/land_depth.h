@@ -5,6 +5,8 @@
 // depth that face has over the tile. So every sight line through a tile with a depth meets drawn
 // ground no farther than that depth, and a box whose nearest point lies beyond the depth of every
 // tile of its screen rectangle adds nothing to any pixel.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -71,16 +73,21 @@ LandDepth land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uin
                      const std::map<world::ChunkKey, ChunkGpu>& chunks, int32_t cx, int32_t cz,
                      int32_t cover);
 
-// The last land depth drawn and everything it was drawn from, bit for bit: a view that has not
-// moved over ground that has not changed gets the same depth without drawing it again.
+// The last land depths drawn and everything each was drawn from, bit for bit: a view that has not
+// moved over ground that has not changed gets the same depth without drawing it again, and so does
+// a view back where it was a few frames before (an eye that wavers by a rounding step and back).
+inline constexpr size_t kKeptLandDepths = 4;
 struct LandDepthCache {
-    std::vector<uint32_t> inputs;
-    std::vector<uint32_t> scratch;  // this call's inputs, kept for its room
-    LandDepth depth;
-    uint64_t drawn = 0;  // how many times the depth was drawn afresh
+    struct Kept {
+        std::vector<uint32_t> inputs;  // empty for a slot never drawn into
+        LandDepth depth;
+    };
+    std::array<Kept, kKeptLandDepths> kept;  // the last handed back first
+    std::vector<uint32_t> scratch;           // this call's inputs, kept for its room
+    uint64_t drawn = 0;                      // how many times a depth was drawn afresh
 };
 
-// land_depth, kept in `cache`: drawn only when an input differs from the last call's.
+// land_depth, kept in `cache`: drawn only when the inputs differ from every kept depth's.
 const LandDepth& cached_land_depth(LandDepthCache& cache, const glm::mat4& view_projection,
                                    const glm::vec3& eye, uint32_t width, uint32_t height,
                                    const std::map<world::ChunkKey, ChunkGpu>& chunks, int32_t cx, int32_t cz,

@@ -791,7 +791,18 @@ TEST(FarVoxelPass, CachedPlanIsMadeAnewWhenAnInputChanges) {
         {"the same cover", [] {}, false, {}, 1},
         {"the cover's focus moves", [&] { cover->focus_cx = 5; }, true, {}, 1},
         {"its radius grows", [&] { cover->radius = 2; }, true, {}, 1},
-        {"blocks judged without it", [&] { cover.reset(); }, true, {}, 1},
+        // The inputs of "the fade holds" again: its plan is still kept.
+        {"blocks judged without it", [&] { cover.reset(); }, false, {}, 1},
+        // An eye that wavers by a rounding step and back takes the plan it had, also after other
+        // plans, until four others were made since.
+        {"the eye a rounding step aside", [&] { eye[0] = std::nextafter(100.0f, 200.0f); }, true, {}, 1},
+        {"the eye back", [&] { eye[0] = 100.0f; }, false, {}, 1},
+        {"aside again", [&] { eye[0] = std::nextafter(100.0f, 200.0f); }, false, {}, 1},
+        {"a third eye", [&] { eye[0] = 101.0f; }, true, {}, 1},
+        {"a fourth eye", [&] { eye[0] = 102.0f; }, true, {}, 1},
+        {"the eye back after two others", [&] { eye[0] = 100.0f; }, false, {}, 1},
+        {"a fifth eye", [&] { eye[0] = 103.0f; }, true, {}, 1},
+        {"aside, pushed out by four since", [&] { eye[0] = std::nextafter(100.0f, 200.0f); }, true, {}, 1},
     };
     mf::gpu::FarPlanCache cache;
     for (const Step& step : steps) {
@@ -815,5 +826,5 @@ TEST(FarVoxelPass, CachedPlanIsMadeAnewWhenAnInputChanges) {
         EXPECT_EQ(cached_occluded, fresh_swap.occluded);
         EXPECT_EQ(s.stats.occluded, fresh_swap.stats.occluded);
     }
-    EXPECT_EQ(cache.reuses, 4u);
+    EXPECT_EQ(cache.reuses, 8u);
 }

@@ -450,7 +450,7 @@ TEST(LandDepth, AStepsSideReachesBelowTheNearerGroundsTopForTheTilesAcrossItsFoo
 
 // A depth kept from the last frame is handed back only while everything it was drawn from is the
 // same: each input changed on its own draws it afresh, and what comes back is always the depth
-// drawn from this call's inputs.
+// drawn from this call's inputs; going back to the first inputs takes the first depth again.
 TEST(LandDepth, TheKeptDepthIsDrawnAfreshWhenAnythingItIsDrawnFromChanges) {
     using mf::gpu::ChunkGpu;
     using Chunks = std::map<mf::world::ChunkKey, ChunkGpu>;
@@ -563,10 +563,59 @@ TEST(LandDepth, TheKeptDepthIsDrawnAfreshWhenAnythingItIsDrawnFromChanges) {
         EXPECT_EQ(again.far, expected.far) << c.what;
         EXPECT_EQ(again.covered, expected.covered) << c.what;
         EXPECT_EQ(again.rows, expected.rows) << c.what;
-        // And back: the first inputs again are drawn again.
+        // And back: the first inputs again take the first depth back without drawing it.
         const LandDepth back = draw(&cache, before);
-        EXPECT_EQ(cache.drawn, c.drawn ? 3u : 1u) << c.what;
+        EXPECT_EQ(cache.drawn, c.drawn ? 2u : 1u) << c.what;
+        EXPECT_EQ(back.drawing, first.drawing) << c.what;
         EXPECT_EQ(back.far, fresh.far) << c.what;
+        EXPECT_EQ(back.covered, fresh.covered) << c.what;
+    }
+}
+
+// The last four depths handed back are kept: an eye that wavers by a rounding step and comes back
+// takes the depth it had, and a fifth view pushes out the one handed back longest ago. Every depth
+// handed back is the one drawn from its own inputs.
+TEST(LandDepth, TheLastFourDepthsAreKeptAndAFifthViewPushesTheOldestOut) {
+    using mf::gpu::ChunkGpu;
+    std::map<mf::world::ChunkKey, ChunkGpu> chunks;
+    for (const int32_t cx : {-1, 0, 1})
+        for (const int32_t cz : {0, 1, 2}) {
+            ChunkGpu& c = chunks[{cx, cz}];
+            c.buffer = rendu::Tampon{};
+            c.opaque_tops.fill(0.0f);
+        }
+    chunks[{0, 0}].opaque_tops[7] = 30.0f;
+    const glm::vec3 eye(12.0f, 5.0f, 46.0f), target(12.0f, 5.0f, 0.0f);
+    // The eye, a rounding step aside along each axis, and a step that shows another picture.
+    const std::array<glm::vec3, 5> eyes{eye, glm::vec3(std::nextafter(eye.x, 20.0f), eye.y, eye.z),
+                                        glm::vec3(eye.x, std::nextafter(eye.y, 0.0f), eye.z),
+                                        glm::vec3(eye.x, eye.y, std::nextafter(eye.z, 50.0f)),
+                                        eye + glm::vec3(3.0f, 1.0f, 0.0f)};
+    struct Step {
+        size_t eye;
+        uint64_t drawn;   // the drawings made so far
+        int32_t same_as;  // the step whose drawing comes back, −1 for a new one
+    };
+    const std::vector<Step> steps{
+        {0, 1, -1}, {1, 2, -1}, {0, 2, 0},  {2, 3, -1}, {0, 3, 0},  {3, 4, -1}, {1, 4, 1},
+        {0, 4, 0},  {4, 5, -1}, {2, 6, -1}, {1, 6, 1},  {3, 7, -1}, {0, 8, -1}, {2, 8, 9},
+    };
+    mf::gpu::LandDepthCache cache;
+    std::vector<uint64_t> drawings;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        const glm::vec3 at = eyes[s.eye];
+        const glm::mat4 m = view_projection(at, target + (at - eye));
+        const LandDepth got = mf::gpu::cached_land_depth(cache, m, at, 640, 360, chunks, 0, 1, 1);
+        const LandDepth fresh = mf::gpu::land_depth(m, at, 640, 360, chunks, 0, 1, 1);
+        EXPECT_EQ(cache.drawn, s.drawn) << "step " << i;
+        EXPECT_EQ(got.far, fresh.far) << "step " << i;
+        EXPECT_EQ(got.covered, fresh.covered) << "step " << i;
+        EXPECT_NE(got.drawing, 0u) << "step " << i;
+        if (s.same_as >= 0) EXPECT_EQ(got.drawing, drawings[size_t(s.same_as)]) << "step " << i;
+        for (size_t j = 0; j < i && s.same_as < 0; ++j)
+            EXPECT_NE(got.drawing, drawings[j]) << "step " << i << " and " << j;
+        drawings.push_back(got.drawing);
     }
 }
 
