@@ -324,26 +324,33 @@ float reference_distance(const std::array<float, 3>& pf, const std::array<std::a
 // Points all round a triangle a few centimetres across, in its plane and off it: each region's
 // border (corner to edge, edge to face) is where the nearest point is, not a fixed step past it.
 TEST(ShapeLevels, DistanceToASmallTriangleMatchesItsNearestPointEverywhere) {
-    const std::array<std::array<float, 3>, 3> corners{
-        {{0.0f, 0.0f, 0.0f}, {0.06f, 0.01f, 0.0f}, {0.01f, 0.02f, 0.05f}}};
-    OrganicShape t;
-    t.vertices = {vertex(corners[0][0], corners[0][1], corners[0][2]),
-                  vertex(corners[1][0], corners[1][1], corners[1][2]),
-                  vertex(corners[2][0], corners[2][1], corners[2][2])};
-    t.indices = {0, 1, 2};
-    int worse = 0;
-    for (int i = -4; i <= 10; ++i)
-        for (int j = -4; j <= 6; ++j)
-            for (int k = -4; k <= 9; ++k) {
-                const std::array<float, 3> p{0.01f * float(i), 0.01f * float(j), 0.01f * float(k)};
-                const float want = reference_distance(p, corners);
-                const float got = distance_to_shape(p, t);
-                if (std::abs(got - want) > 1e-5f) {
-                    if (++worse <= 5)
+    using Corners = std::array<std::array<float, 3>, 3>;
+    // Acute, then with its obtuse corner at a, at b and at c: past an obtuse corner the regions of
+    // its two edges meet without the corner's between them.
+    const Corners triangles[] = {
+        {{{0.0f, 0.0f, 0.0f}, {0.06f, 0.01f, 0.0f}, {0.01f, 0.02f, 0.05f}}},
+        {{{0.0f, 0.0f, 0.0f}, {0.06f, 0.01f, 0.0f}, {-0.03f, 0.0f, 0.03f}}},
+        {{{0.0f, 0.0f, 0.0f}, {0.06f, 0.0f, 0.01f}, {0.09f, 0.02f, 0.04f}}},
+        {{{0.0f, 0.01f, 0.0f}, {0.08f, 0.0f, 0.0f}, {0.04f, 0.01f, 0.015f}}},
+    };
+    for (const Corners& corners : triangles) {
+        SCOPED_TRACE(corners[2][0]);
+        OrganicShape t;
+        for (const auto& q : corners)
+            t.vertices.push_back(vertex(q[0], q[1], q[2]));
+        t.indices = {0, 1, 2};
+        int worse = 0;
+        for (int i = -5; i <= 11; ++i)
+            for (int j = -4; j <= 6; ++j)
+                for (int k = -4; k <= 9; ++k) {
+                    const std::array<float, 3> p{0.01f * float(i), 0.01f * float(j), 0.01f * float(k)};
+                    const float want = reference_distance(p, corners);
+                    const float got = distance_to_shape(p, t);
+                    if (std::abs(got - want) > 1e-5f && ++worse <= 5)
                         ADD_FAILURE() << p[0] << " " << p[1] << " " << p[2] << ": " << got << " not " << want;
                 }
-            }
-    EXPECT_EQ(worse, 0);
+        EXPECT_EQ(worse, 0);
+    }
 }
 
 // The second surface is measured at each of its triangles, the last one too: a roof lifted over
