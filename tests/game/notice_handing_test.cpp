@@ -115,5 +115,41 @@ TEST(NoticeHanding, AVehiclesStrikeThrowsThePlayerWithACrashAtTheFeet) {
     EXPECT_FLOAT_EQ(crash->pitch, 1.3f);
 }
 
+// The respawn and the placing each let go of what the player held: the rowed boat and the hands'
+// use both, and the respawn also the hook's line, the jetpack and the swing under way. A system
+// dropped from a notice's takers, or given one it does not take, shows here.
+TEST(NoticeHanding, TheRespawnAndThePlacingLetGoOfWhatThePlayerHeld) {
+    world::World w = make_test_world();
+    struct Case {
+        const char* name;
+        Notice notice;
+        bool respawn;
+    };
+    const Case cases[] = {{"respawned", Respawned{}, true}, {"placed", PlayerPlaced{}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game g = new_game(w, false);
+        g.ships.riding_boat = 0;
+        g.gadgets.grapple.state = 1;
+        g.gadgets.grapple.length = 6.0f;
+        g.gadgets.jetpack_on = 1;
+        g.hands.use_target = 3;
+        g.hands.use_progress = 40;
+        g.hands.melee_swing.item = 5;
+        g.hands.throw_item = 9;
+        post_notice(g.events, c.notice);
+        hand_notices(g, w);
+        EXPECT_FALSE(g.ships.riding_boat.has_value());
+        EXPECT_EQ(g.hands.use_target, -1);
+        EXPECT_EQ(g.hands.use_progress, 0u);
+        EXPECT_EQ(g.gadgets.grapple.state, c.respawn ? -2 : 1);
+        EXPECT_EQ(g.gadgets.grapple.length, c.respawn ? 0.0f : 6.0f);
+        EXPECT_EQ(g.gadgets.jetpack_on, c.respawn ? 0 : 1);
+        EXPECT_EQ(g.hands.melee_swing.item, c.respawn ? -1 : 5);
+        EXPECT_EQ(g.hands.throw_item, c.respawn ? -1 : 9);
+        EXPECT_TRUE(g.events.notices.empty());
+    }
+}
+
 }  // namespace
 }  // namespace mf::game

@@ -292,5 +292,92 @@ TEST(ShapeLevels, EmbeddedSheepLevelsCarryTheirMeasuredErrors) {
     EXPECT_LT(coarsest * 2, full);
 }
 
+// The nearest point by a second way, for any point near a small triangle: the foot on the plane
+// when it falls inside, else the nearest point of the three edges. The regions' borders lie at
+// the scale of the triangle, so a border moved by a fixed amount shows on a small one.
+float reference_distance(const std::array<float, 3>& pf, const std::array<std::array<float, 3>, 3>& t) {
+    using V = std::array<double, 3>;
+    auto sub = [](const V& x, const V& y) { return V{x[0] - y[0], x[1] - y[1], x[2] - y[2]}; };
+    auto dot = [](const V& x, const V& y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
+    auto cross = [](const V& x, const V& y) {
+        return V{x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]};
+    };
+    const V p{pf[0], pf[1], pf[2]};
+    const V a{t[0][0], t[0][1], t[0][2]}, b{t[1][0], t[1][1], t[1][2]}, c{t[2][0], t[2][1], t[2][2]};
+    const V n = cross(sub(b, a), sub(c, a));
+    const double h = dot(sub(p, a), n) / dot(n, n);
+    const V foot{p[0] - h * n[0], p[1] - h * n[1], p[2] - h * n[2]};
+    const bool inside = dot(cross(sub(b, a), sub(foot, a)), n) >= 0 &&
+                        dot(cross(sub(c, b), sub(foot, b)), n) >= 0 &&
+                        dot(cross(sub(a, c), sub(foot, c)), n) >= 0;
+    if (inside) return float(std::abs(h) * std::sqrt(dot(n, n)));
+    double best = 1e30;
+    for (const auto& [u, v] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}}) {
+        const V e = sub(v, u);
+        const double s = std::clamp(dot(sub(p, u), e) / dot(e, e), 0.0, 1.0);
+        const V q{u[0] + s * e[0], u[1] + s * e[1], u[2] + s * e[2]};
+        best = std::min(best, dot(sub(p, q), sub(p, q)));
+    }
+    return float(std::sqrt(best));
+}
+
+// Points all round a triangle a few centimetres across, in its plane and off it: each region's
+// border (corner to edge, edge to face) is where the nearest point is, not a fixed step past it.
+TEST(ShapeLevels, DistanceToASmallTriangleMatchesItsNearestPointEverywhere) {
+    using Corners = std::array<std::array<float, 3>, 3>;
+    // Acute, then with its obtuse corner at a, at b and at c: past an obtuse corner the regions of
+    // its two edges meet without the corner's between them.
+    const Corners triangles[] = {
+        {{{0.0f, 0.0f, 0.0f}, {0.06f, 0.01f, 0.0f}, {0.01f, 0.02f, 0.05f}}},
+        {{{0.0f, 0.0f, 0.0f}, {0.06f, 0.01f, 0.0f}, {-0.03f, 0.0f, 0.03f}}},
+        {{{0.0f, 0.0f, 0.0f}, {0.06f, 0.0f, 0.01f}, {0.09f, 0.02f, 0.04f}}},
+        {{{0.0f, 0.01f, 0.0f}, {0.08f, 0.0f, 0.0f}, {0.04f, 0.01f, 0.015f}}},
+    };
+    for (const Corners& corners : triangles) {
+        SCOPED_TRACE(corners[2][0]);
+        OrganicShape t;
+        for (const auto& q : corners)
+            t.vertices.push_back(vertex(q[0], q[1], q[2]));
+        t.indices = {0, 1, 2};
+        int worse = 0;
+        for (int i = -5; i <= 11; ++i)
+            for (int j = -4; j <= 6; ++j)
+                for (int k = -4; k <= 9; ++k) {
+                    const std::array<float, 3> p{0.01f * float(i), 0.01f * float(j), 0.01f * float(k)};
+                    const float want = reference_distance(p, corners);
+                    const float got = distance_to_shape(p, t);
+                    if (std::abs(got - want) > 1e-5f && ++worse <= 5)
+                        ADD_FAILURE() << p[0] << " " << p[1] << " " << p[2] << ": " << got << " not " << want;
+                }
+        EXPECT_EQ(worse, 0);
+    }
+}
+
+// The second surface is measured at each of its triangles, the last one too: a roof lifted over
+// the square as the third triangle of b is seen only by its centre, as the square's corners all lie
+// on b's first two.
+TEST(ShapeLevels, DeviationReachesEveryTriangleOfTheSecondSurface) {
+    OrganicShape roofed = flat_square();
+    for (float x : {0.2f, 0.8f, 0.5f})
+        roofed.vertices.push_back(vertex(x, 0.3f, x == 0.5f ? 0.8f : 0.2f));
+    roofed.indices.insert(roofed.indices.end(), {4, 6, 5});
+    EXPECT_NEAR(shape_deviation(flat_square(), roofed), 0.3f, 1e-5f);
+    // Turned round, the roof's corners stand 0.3 over the square.
+    EXPECT_NEAR(shape_deviation(roofed, flat_square()), 0.3f, 1e-5f);
+}
+
+// Without ground props (their first id 0) no id below the trees joins the bones' ids.
+TEST(ShapeLevels, NoGroundPropsLeaveTheBonesAlone) {
+    FirstShapeIds none;
+    none.first_ground_prop_shape = 0;
+    none.first_tree_shape = 3429;
+    FirstShapeIds empty;
+    empty.first_ground_prop_shape = 3429;
+    empty.first_tree_shape = 3429;
+    const std::vector<uint16_t> bones = leveled_shape_ids(animated_models(), empty);
+    ASSERT_FALSE(bones.empty());
+    EXPECT_EQ(leveled_shape_ids(animated_models(), none), bones);
+}
+
 }  // namespace
 }  // namespace mf::models

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include "game/actions/hand_actions.h"
 #include "game/actions/mining/block_items.h"
@@ -14,6 +15,7 @@
 #include "game/core/reach/body_reach.h"
 #include "game/game.h"
 #include "game/items/pack.h"
+#include "game/records/text.h"
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "sky/orbit_band.h"
@@ -232,6 +234,45 @@ TEST(BeltAndNearBodies, RocksAndPlanetsPullAPlayerWhoIsNotFlying) {
         EXPECT_EQ(g.events.chat.size(), 1u) << "the planet greets the player once";
         EXPECT_EQ(g.avatar.space_notices, 16u | 32u);
     }
+}
+
+// A rock worn away by its last use crumbles at the hit with its own sound (full volume, pitch
+// 0.7) and notice; a small rock with uses left, or a large one worn down (it shrinks, never
+// goes), says nothing.
+TEST(AsteroidTouch, ARockWornAwayCrumblesWithItsSoundAndNotice) {
+    std::optional<sky::OrbitRock> small;
+    for (int32_t cx = 47; cx < 77 && !small; ++cx)
+        for (int32_t slot = 0; slot < 6 && !small; ++slot)
+            if (auto r = sky::orbit_rock({cx, slot, 0}); r && r->radius < 25.0f) small = r;
+    ASSERT_TRUE(small.has_value());
+    const sky::OrbitRock large = belt_rock();
+    ASSERT_GE(large.radius, 25.0f);
+    const glm::vec3 hit{9000.0f, 12003.0f, 4.0f};
+    const struct {
+        const char* name;
+        sky::OrbitRock rock;
+        uint16_t uses;
+        bool crumbles;
+    } cases[] = {
+        {"small, worn away", *small, 60000, true},
+        {"small, unworn", *small, 0, false},
+        {"large, worn down", large, 60000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sky::replace_orbit_wear({{c.rock.id, c.uses}});
+        Events events;
+        crumble_asteroid(c.rock, hit, events);
+        ASSERT_EQ(events.sounds.size(), c.crumbles ? 1u : 0u);
+        ASSERT_EQ(events.chat.size(), c.crumbles ? 1u : 0u);
+        if (!c.crumbles) continue;
+        EXPECT_EQ(events.sounds[0].name, "asteroid_touch");
+        EXPECT_EQ(events.sounds[0].position, hit);
+        EXPECT_FLOAT_EQ(events.sounds[0].volume, 1.0f);
+        EXPECT_FLOAT_EQ(events.sounds[0].pitch, 0.7f);
+        EXPECT_EQ(events.chat[0], translate_key("chat.solar.rock_crumbles"));
+    }
+    sky::replace_orbit_wear({});
 }
 
 }  // namespace

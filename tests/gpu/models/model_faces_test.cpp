@@ -878,5 +878,29 @@ TEST(ModelFaces, APartCullsBackFacesOnlyOnAClosedShapeOfATreePath) {
     }
 }
 
+// A range's edge and corner ratios come from its triangle's widest corner, the one opposite the
+// longest side, whatever the corner's place in the triangle and however short the sides.
+TEST(ModelFaces, ATrianglesRatiosComeFromItsWidestCorner) {
+    const std::array<std::array<float, 3>, 3> p{
+        {{0.0f, 3.0f, 0.0f}, {0.75f, 3.0f, 0.0f}, {0.25f, 3.0f, 0.5f}}};
+    // The rotations put the widest corner (opposite the 0.75 side) last, first and between.
+    for (int turn = 0; turn < 3; ++turn) {
+        SCOPED_TRACE(turn);
+        models::OrganicShape s;
+        for (int k = 0; k < 3; ++k)
+            s.vertices.push_back(tree_vertex(p[size_t((k + turn) % 3)], {0.0f, -1.0f, 0.0f}));
+        s.indices = {0, 1, 2};
+        const Packed packed = sorted(s);
+        ASSERT_EQ(packed.faces.ranges.size(), 1u);
+        const FaceRange& f = packed.faces.ranges[0];
+        EXPECT_EQ(f.direction, 3);  // −y
+        const float area = 0.375f;  // twice the triangle's area: the length of its cross product
+        const float e1 = std::sqrt(0.25f * 0.25f + 0.5f * 0.5f), e2 = std::sqrt(0.5f * 0.5f + 0.5f * 0.5f);
+        EXPECT_NEAR(f.edge_ratio, (e1 + e2) / area, 1e-4f);
+        EXPECT_NEAR(f.corner_ratio, e1 * e2 / area, 1e-4f);
+        EXPECT_NEAR(f.area_ratio, 1.0f / area, 1e-4f);
+    }
+}
+
 }  // namespace
 }  // namespace mf::gpu

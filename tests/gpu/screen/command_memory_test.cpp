@@ -96,5 +96,40 @@ TEST(CommandMemory, ReallocationKeepsTheBytesItHad) {
     EXPECT_EQ(command_memory_use(*memory).large_blocks, 0u);
 }
 
+// A block from the lists that still has room for the new size, at an alignment it already meets,
+// is answered as it is; one that must grow past its room, or that misses the new alignment, moves.
+// (Moving every time would keep the bytes too, but each resize would take a fresh block.)
+TEST(CommandMemory, ResizingWithinTheRoomKeepsTheBlockWhereItIs) {
+    CommandMemoryPtr memory = make_command_memory();
+    const VkAllocationCallbacks c = command_memory_callbacks(*memory);
+    const auto scope = VK_SYSTEM_ALLOCATION_SCOPE_OBJECT;
+    struct Case {
+        size_t from, to, alignment;
+        bool stays;
+    };
+    const Case cases[] = {
+        {10, 12, 8, true}, {10, 16, 16, true},   {10, 17, 8, false},    {40, 10, 8, true},
+        {48, 48, 1, true}, {100, 112, 16, true}, {100, 113, 16, false}, {1024, 1024, 16, true},
+    };
+    for (const Case& k : cases) {
+        void* a = c.pfnAllocation(c.pUserData, k.from, 8, scope);
+        ASSERT_NE(a, nullptr);
+        void* b = c.pfnReallocation(c.pUserData, a, k.to, k.alignment, scope);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b == a, k.stays) << k.from << " to " << k.to;
+        c.pfnFree(c.pUserData, b);
+    }
+    // A stricter alignment than the block meets moves it; one it meets by chance keeps it.
+    for (size_t alignment : {32, 64, 256}) {
+        void* a = c.pfnAllocation(c.pUserData, 24, 8, scope);
+        void* b = c.pfnReallocation(c.pUserData, a, 24, alignment, scope);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % alignment, 0u);
+        EXPECT_EQ(b == a, reinterpret_cast<uintptr_t>(a) % alignment == 0) << alignment;
+        c.pfnFree(c.pUserData, b);
+    }
+    EXPECT_EQ(command_memory_use(*memory).large_blocks, 0u);
+}
+
 }  // namespace
 }  // namespace mf::gpu

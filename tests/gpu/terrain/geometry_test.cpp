@@ -2178,5 +2178,32 @@ TEST(SplitMesh, HeadAndTailDrawTheirOwnIndicesOrNothing) {
     }
 }
 
+// Each cell's level errors are its own blades' and no neighbour's: still upright stems, whose
+// errors are their outline's and grow with their width, a narrow one in cell 0 before a wide one in
+// cell 1; the cells between hold none.
+TEST(ChunkPacking, PlantLevelErrorsAreEachCellsOwn) {
+    QueuedChunkMesh q;
+    world::MeshBuffers& plants = q.mesh.decoration;
+    const struct {
+        world::PlantPoint foot;
+        float width;
+        uint32_t cell;
+    } stems[] = {
+        {{3.5f, 70.0f, 4.5f}, 0.5f, 0}, {{12.5f, 70.0f, 4.5f}, 1.0f, 1}, {{12.5f, 70.0f, 12.5f}, 0.25f, 4}};
+    for (const auto& s : stems)
+        world::add_plant_blade(plants, s.foot, {1.0f, 0.0f, 0.0f}, 1.0f, s.width, 0.0f, 45);
+    std::vector<uint8_t> bytes;
+    const PackedChunkMesh p = pack_chunk_mesh(q, bytes);
+    // A still stem of width 1: its top row against level 1's edge, its middle row against level 2's.
+    const double one = 0.46 - 0.77 * (1.0 - 0.31 / 0.57), two = 0.77 - 0.88 * 0.57;
+    std::array<std::array<double, 2>, 9> want{};
+    for (const auto& s : stems)
+        want[s.cell] = {s.width * one, s.width * two};
+    for (std::size_t c = 0; c < 9; ++c) {
+        EXPECT_NEAR(p.plant_errors[c][0], want[c][0], 1e-5) << c;
+        EXPECT_NEAR(p.plant_errors[c][1], want[c][1], 1e-5) << c;
+    }
+}
+
 }  // namespace
 }  // namespace mf::gpu
