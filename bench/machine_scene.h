@@ -16,7 +16,6 @@
 
 #include "app/play/open_world.h"
 #include "app/window/app.h"
-#include "game/assembly.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
@@ -27,6 +26,7 @@
 #include "game/spacecraft/draw/craft_draw.h"
 #include "game/spacecraft/draw/spacecraft_draw.h"
 #include "game/spacecraft/flight/craft.h"
+#include "game/spacecraft/play/rocket_cabin.h"
 #include "game/spacecraft/play/rocket_place.h"
 #include "game/spacecraft/spacecraft_state.h"
 #include "gpu/frame/frame.h"

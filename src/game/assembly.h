@@ -14,9 +14,6 @@
 
 #include "game/actions/blows/swings.h"
 #include "game/actions/blows/thrown.h"
-#include "game/actions/shape_pick.h"
-#include "game/avatar/condition/player_harm.h"
-#include "game/commands/blast_commands.h"
 #include "game/core/arms_reading.h"
 #include "game/core/carried.h"
 #include "game/core/core_fwd.h"
@@ -24,7 +21,6 @@
 #include "game/core/gun_carry.h"
 #include "game/core/input.h"
 #include "game/core/reach/strike_services.h"
-#include "game/items/inventory.h"
 #include "game/records/catalogues/creature_kind.h"
 #include "game/records/items/held_kinds.h"
 #include "game/records/items/slot.h"
@@ -51,8 +47,6 @@ struct EnergyVfxView;
 struct GunSpec;
 struct BodyAim;
 struct Game;
-struct HostileCreature;
-struct PlayerReadout;
 struct Workbench;
 
 // --- creatures
@@ -73,71 +67,9 @@ glm::vec3 eye_position(const Game& game);
 // their pieces with it, `energy_parts`).
 EnergyVfxView energy_vfx_view(const Game& game);
 
-// --- surroundings
-
-// What the player's surroundings are like, for the flight card.
-PlayerReadout update_player_climate(const Game& game, world::WorldKind kind);
-
-// Items.
-// Switches between the Normal (0) and Dreamer (1) packs, settling the one left: the hands stop
-// mining, and Dreamer lifts the player out of a fall.
-void set_game_mode(Game& game, GameMode mode);
-// Applies one inventory screen action (nothing while dead or in a paired finish); a dropped stack
-// is thrown as a loose block.
-void apply_inventory_action(Game& game, const InventoryAction& action);
-
-// --- avatar
-
-// What the avatar's hurt and fall (game/avatar/condition/player_harm.h) reach in the game: the
-// shield among the gadgets, the rowed boat, the arms as the hands and weapons hold them, and the
-// hands, gadgets and aim a fall stops.
-struct GameHarmReach final : HarmReach {
-    Game& game;
-    explicit GameHarmReach(Game& game);
-    bool shield_takes(glm::vec3 feet, float damage) override;
-    void boat_takes(float share) override;
-    ArmsPoseInput arms_pose() override;
-    void body_fallen() override;
-};
-// The avatar's hurt and fall on the whole game, for the callers that hold it.
-void hurt_player(Game& game, float damage, glm::vec3 direction);
-void begin_player_fall(Game& game, float dir_x, float dir_z);
 // What the figure's arms read of the hands, the items and the weapons as they stand now (the
 // avatar's `arms_pose_input` and `avatar_item_frame` pose them): the firearm's grip follows the
 // avatar's body frame and carry, so the four systems meet here.
 ArmsReading arms_reading(const Game& game);
-// Keeping the player inside one period of a world that repeats. Once per frame while playing:
-// when the player has left the world's period, moves the player and the nearby creatures by whole
-// periods and drops the flying debris; returns the shift.
-std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::World& world);
-
-// --- commands
-
-// The ram and blast commands aimed from the bobbing eye; what they struck is drained into the
-// game.
-DestructionAnswer ram_command(Game& game, world::World& world, float mass, float speed);
-DestructionAnswer boom_command(Game& game, world::World& world, float energy_kj);
-// Empties the destruction state's sounds, cleared cells, drops and crush zones into the game, as
-// `take_destruction_drain` takes them.
-void apply_queued_damage(Game& game);
-// What the destruction drained reaches the game: a cleared workbench or furnace goes, rubble drops
-// become loose blocks in Normal mode, and a crush zone reaching the player hurts them.
-struct DestructionDrained;
-void take_destruction_drain(Game& game, const DestructionDrained& drained);
-// "/ship" among the game's ships, from the player's look: the avatar makes the use gesture when a
-// ship was put on the water (then true).
-bool ship_chat_command(Game& game, const world::World& world, uint8_t word);
-// "/spaceship" among the game's crafts: list, random, board, burn, fleet or a type put ahead.
-void spacecraft_chat_command(Game& game, const world::World& world, std::string_view word);
-// --- actions (hands)
-
-// The ray against a hunting beast's body as it is drawn at the clock `clock` (built with the beasts'
-// drawn parts).
-ShapePick pick_beast_body(const Player& player, float clock, const HostileCreature& beast, glm::vec3 origin,
-                          glm::vec3 dir, float limit);
-
-// Takes the furnace record at the cell (the last record moves into its place) and spills its
-// input, fuel and output as loose blocks; closes its panel when open. False when none stood there.
-bool remove_furnace_at(Game& game, const std::array<int32_t, 3>& cell);
 
 }  // namespace mf::game

@@ -11,7 +11,6 @@
 #include "base/log.h"
 #include "base/num.h"
 #include "base/switches.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
 #include "game/core/events.h"
 #include "game/core/player.h"

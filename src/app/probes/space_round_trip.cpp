@@ -14,7 +14,6 @@
 #include "base/switches.h"
 #include "base/thread.h"
 #include "diag/repro.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
 #include "game/core/player.h"
 #include "game/creatures/creatures_view.h"

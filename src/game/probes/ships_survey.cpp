@@ -14,6 +14,7 @@
 #include "game/core/input.h"
 #include "game/core/sight/water_probe.h"
 #include "game/game.h"
+#include "game/game_states.h"
 #include "game/new_game.h"
 #include "game/records/tick_step.h"
 #include "game/ships/aboard/ship_helm.h"

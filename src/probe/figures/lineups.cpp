@@ -12,7 +12,7 @@
 #include "base/switches.h"
 #include "base/text.h"
 #include "diag/stats_records.h"
-#include "game/assembly.h"
+#include "game/core/input.h"
 #include "game/creatures/creatures_view.h"
 #include "game/game_states.h"
 #include "game/records/items/pocket_moves.h"

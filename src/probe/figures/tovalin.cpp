@@ -8,7 +8,7 @@
 #include <set>
 #include <string_view>
 
-#include "game/assembly.h"
+#include "game/core/input.h"
 #include "game/core/player.h"
 #include "game/creatures/creatures_view.h"
 #include "game/game_states.h"

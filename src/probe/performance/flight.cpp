@@ -14,7 +14,6 @@
 #include "base/num.h"
 #include "base/switches.h"
 #include "diag/timing.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
 #include "game/core/input.h"
 #include "game/core/player.h"

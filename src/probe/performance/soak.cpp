@@ -9,7 +9,6 @@
 #include "base/log.h"
 #include "base/switches.h"
 #include "diag/alloc.h"
-#include "game/assembly.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
 #include "gpu/models/world_parts.h"

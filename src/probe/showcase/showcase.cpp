@@ -10,7 +10,6 @@
 #include "base/switches.h"
 #include "cosmetics/catalogue.h"
 #include "cosmetics/worn.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
 #include "game/core/input.h"
 #include "game/game_states.h"

@@ -11,7 +11,6 @@
 
 #include "base/num.h"
 #include "diag/stats_records.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
 #include "game/core/input.h"
 #include "game/core/player.h"

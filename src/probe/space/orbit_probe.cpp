@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/report_numbers.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
 #include "game/core/input.h"
 #include "game/core/player.h"

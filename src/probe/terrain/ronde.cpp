@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "base/num.h"
-#include "game/assembly.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
 #include "probe/shared/stopwatch.h"

@@ -8,14 +8,16 @@
 #include <cmath>
 
 #include "game/actions/mining/loose_blocks.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/commands/blast_commands.h"
 #include "game/destruction/blast.h"
 #include "game/destruction/debris.h"
 #include "game/destruction/effect_particles.h"
 #include "game/destruction/integrity.h"
 #include "game/game.h"
+#include "game/game_states.h"
 #include "game/records/headings.h"
+#include "game/tick_rows.h"
 #include "game/weapons/guns/gun_shots.h"
 #include "game_test_world.h"
 #include "stage_run.h"

@@ -18,6 +18,7 @@
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
 #include "game/game.h"
+#include "game/game_states.h"
 #include "game/items/pack.h"
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/catalogues/weapon_catalogue.h"

@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "game/actions/blows/thrown_items.h"
-#include "game/assembly.h"
 #include "game/core/player_pose.h"
 #include "game/game.h"
+#include "game/game_states.h"
 #include "game/items/pack.h"
 #include "stacks.h"
 

@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "game/assembly.h"
 #include "game/core/player_pose.h"
 #include "game/gadgets/gadget_actions.h"
 #include "game/game.h"
+#include "game/game_states.h"
 #include "stacks.h"
 
 namespace mf::game {

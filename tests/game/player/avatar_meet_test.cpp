@@ -11,6 +11,7 @@
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/figure/arms_pose.h"
 #include "game/game.h"
+#include "game/game_states.h"
 #include "game/records/effects_state.h"
 #include "game/records/items/slot.h"
 #include "game/tick.h"

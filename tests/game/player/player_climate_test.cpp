@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "game/assembly.h"
 #include "game/core/sight/world_probes.h"
 #include "game/game.h"
+#include "game/game_states.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
 #include "sky/planets.h"

@@ -6,14 +6,14 @@
 #include <glm/vec2.hpp>
 
 #include "base/num.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/fall/reentry.h"
 #include "game/avatar/view/body.h"
 #include "game/avatar/view/input_steps.h"
-#include "game/core/sight/body_box.h"
 #include "game/core/player_pose.h"
+#include "game/core/sight/body_box.h"
 #include "game/game.h"
+#include "game/game_states.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
 #include "game/records/saved/record_helpers.h"

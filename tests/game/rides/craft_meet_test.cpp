@@ -17,6 +17,7 @@
 #include "game/avatar/travel/placement.h"
 #include "game/core/input.h"
 #include "game/game.h"
+#include "game/game_states.h"
 #include "game/records/catalogues/craft_catalog.h"
 #include "game/records/effects_state.h"
 #include "game/records/items/pocket_moves.h"
