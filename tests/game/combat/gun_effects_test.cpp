@@ -10,7 +10,6 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
-#include "game/assembly.h"
 #include "game/core/reach/strike_services.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"

@@ -19,6 +19,7 @@
 #include "game/spacecraft/flight/rocket_probes.h"
 #include "game/spacecraft/layout/rocket_layout.h"
 #include "game/spacecraft/layout/rocket_pick.h"
+#include "game/spacecraft/play/rocket_cabin.h"
 #include "game/spacecraft/play/rocket_place.h"
 #include "game/tick.h"
 #include "game/tick_rows.h"
