@@ -4,6 +4,7 @@
 
 #include "game/actions/blows/thrown_items.h"
 #include "game/actions/mining/loose_blocks.h"
+#include "game/actions/mining/mining.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/fall/fallen.h"
 #include "game/commands/blast_commands.h"
@@ -86,13 +87,9 @@ PlayerReadout update_player_climate(const Game& game, world::WorldKind kind) {
 
 void set_game_mode(Game& game, GameMode mode) {
     if (mode == game.player.mode || game.player.paired_finish) return;
-    game.hands.mining.item = kEmptyCell;
-    game.hands.mining_cooldown = 0.0f;
+    stop_mining(game.hands);
     enter_game_mode(game.items, game.player, game.events, mode);
-    if (mode == GameMode::Dreamer) {
-        game.avatar.fallen.reset();
-        game.avatar.fall_pose.clear();
-    }
+    if (mode == GameMode::Dreamer) lift_from_fall(game.avatar);
 }
 
 void apply_inventory_action(Game& game, const InventoryAction& action) {
@@ -160,10 +157,7 @@ DestructionAnswer boom_command(Game& game, world::World& world, float energy_kj)
 bool ship_chat_command(Game& game, const world::World& world, uint8_t word) {
     const HandUse use = ship_chat_command(game.ships, game.player, game.events, game.effects.splash,
                                           view_ray(game.player, world), word, world);
-    if (use.gesture) {
-        game.avatar.use_gesture = 1;
-        game.avatar.use_gesture_time = 0.0f;
-    }
+    if (use.gesture) start_use_gesture(game.avatar);
     return use.handled;
 }
 
