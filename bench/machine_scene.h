@@ -21,6 +21,7 @@
 #include "game/game_states.h"
 #include "game/records/items/pockets.h"
 #include "game/records/items/slot.h"
+#include "game/shell.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
 #include "game/spacecraft/draw/craft_draw.h"

@@ -1,22 +1,13 @@
 #pragma once
 // The table of the game's systems, and a game's states one by one for the readers above the game
 // that read only a few systems: they include those systems' states and not the whole game, so a
-// change to another system's state leaves them be. Then what the shell reads and gives across
-// systems between the ticks.
+// change to another system's state leaves them be.
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <string_view>
-#include <utility>
 
 #include "game/core/carried.h"
 #include "game/core/core_fwd.h"
-#include "game/items/inventory.h"
 #include "world/stream/world_fwd.h"
-
-namespace mf::world {
-enum class WorldKind : uint8_t;
-}  // namespace mf::world
 
 namespace mf::game {
 
@@ -44,11 +35,8 @@ namespace mf::game {
     ROWS(fluids_rows)
 // clang-format on
 
-struct DestructionAnswer;
 struct Game;
 struct PendingTrip;
-struct PlayerReadout;
-enum class GameMode : uint8_t;
 
 #define MF_GAME_STATE(Type, name)       \
     const Type& name(const Game& game); \
@@ -96,31 +84,5 @@ uint8_t player_carried(const Game& game);
 bool on_foot(const Game& game, uint8_t rides = carried::ForTheWorld);
 // Whether a killing blow on a beast opens a paired finish.
 void set_finish_hold(Game& game, bool hold);
-// What the player's surroundings are like, for the flight card and the figure's lean: the
-// surroundings' reading with the spacecraft's piloted rocket, fuelled from the Normal pack's coal.
-PlayerReadout update_player_climate(const Game& game, world::WorldKind kind);
-
-// The shell's commands between the ticks. Each reaches several systems in one order and is seen
-// at once (a notice would wait for the next tick, a frame drawn without it).
-// Switches between the Normal (0) and Dreamer (1) packs, settling the one left: the hands stop
-// mining, and Dreamer lifts the player out of a fall.
-void set_game_mode(Game& game, GameMode mode);
-// Applies one inventory screen action (nothing while dead or in a paired finish); a dropped stack
-// is thrown as a loose block.
-void apply_inventory_action(Game& game, const InventoryAction& action);
-// Keeping the player inside one period of a world that repeats. Once per frame while playing:
-// when the player has left the world's period, moves the player and the nearby creatures by whole
-// periods and drops the flying debris; returns the shift.
-std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::World& world);
-// The ram and blast commands aimed from the bobbing eye; what they struck is drained into the
-// game (game/tick_rows.h, `apply_queued_damage`).
-DestructionAnswer ram_command(Game& game, world::World& world, float mass, float speed);
-DestructionAnswer boom_command(Game& game, world::World& world, float energy_kj);
-// "/ship" among the game's ships, from the player's look: the avatar makes the use gesture when a
-// ship was put on the water (then true).
-bool ship_chat_command(Game& game, const world::World& world, uint8_t word);
-// "/spaceship" among the game's crafts: list, random, board, burn, fleet or a type put ahead; the
-// smoke of a burn goes to the vehicles' puffs at once.
-void spacecraft_chat_command(Game& game, const world::World& world, std::string_view word);
 
 }  // namespace mf::game

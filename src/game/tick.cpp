@@ -14,13 +14,13 @@
 #include "game/actions/blows/swings.h"
 #include "game/actions/hand_actions.h"
 #include "game/actions/hands.h"
+#include "game/actions/hands_arms.h"
 #include "game/actions/kill_loot.h"
 #include "game/actions/mining/block_items.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/pickups.h"
 #include "game/actions/placing/placing.h"
 #include "game/actions/shape_pick.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/avatar_controls.h"
 #include "game/avatar/body_answers.h"
@@ -28,8 +28,10 @@
 #include "game/avatar/condition/condition.h"
 #include "game/avatar/condition/player_harm.h"
 #include "game/avatar/fall/fallen_body.h"
+#include "game/avatar/figure/figure.h"
 #include "game/avatar/motion/decks.h"
 #include "game/avatar/travel/placement.h"
+#include "game/core/arms_reading.h"
 #include "game/core/notice_handlers.h"
 #include "game/core/reach/body_reach.h"
 #include "game/core/reach/gadget_reach.h"
@@ -61,6 +63,8 @@
 #include "game/items/pack.h"
 #include "game/items/pack_answers.h"
 #include "game/items/pack_service.h"
+#include "game/records/catalogues/weapon_catalogue.h"
+#include "game/shell.h"
 #include "game/ships/aboard/ship_hands.h"
 #include "game/ships/aboard/ship_helm.h"
 #include "game/ships/boats/boat_wear.h"
@@ -77,6 +81,7 @@
 #include "game/weapons/energy/energy_shots.h"
 #include "game/weapons/energy/energy_trigger.h"
 #include "game/weapons/guns/guns.h"
+#include "game/weapons/weapons_arms.h"
 #include "world/gen/column/column_cache.h"
 #include "world/stream/streaming/readiness.h"
 #include "world/stream/world.h"
@@ -241,9 +246,7 @@ struct GameHeldWeapon final : HeldWeaponReach {
     Slot held() const { return held_item(game.items, game.player.mode); }
     void pose_in_fist() override {
         game.weapons.figure_item_frame.reset();
-        if (fires_from_fist(game.player, held()))
-            game.weapons.figure_item_frame = avatar_item_frame(game.player, game.avatar, game.clock,
-                                                               arms_reading(game), helm_grips(game.ships));
+        if (fires_from_fist(game.player, held())) game.weapons.figure_item_frame = fist_item_frame(game);
     }
     void lower() override {
         lower_energy_weapon(game.weapons);
@@ -671,6 +674,28 @@ GunFooting GameWeaponBearer::footing() {
 }
 glm::mat4 GameWeaponBearer::body_frame() {
     return body_frame_of(game.player, game.avatar, game.clock);
+}
+
+glm::vec3 eye_position(const Game& game) {
+    return eye_position(
+        game.player, game.weapons,
+        gun_carry(game.avatar, held_item(game.items, game.player.mode), game.hands.gun_aim, game.clock),
+        gun_footing(game.avatar).climb_dip);
+}
+
+ArmsReading arms_reading(const Game& game) {
+    ArmsReading arms{hands_arms(game.hands), items_arms(game.items, game.player.mode),
+                     weapons_arms(game.weapons)};
+    if (const GunSpec* gun = gun_spec(arms.items.held))
+        arms.gun = gun_grip(game.weapons, game.player,
+                            gun_carry(game.avatar, arms.items.held, game.hands.gun_aim, game.clock), *gun,
+                            body_frame_of(game.player, game.avatar, game.clock));
+    return arms;
+}
+
+glm::mat4 fist_item_frame(const Game& game) {
+    return avatar_item_frame(game.player, game.avatar, game.clock, arms_reading(game),
+                             helm_grips(game.ships));
 }
 
 GameKillRewards::GameKillRewards(HandsState& hands, ItemsState& items, CreaturesState& creatures,

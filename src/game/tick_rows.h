@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -22,6 +24,7 @@
 
 namespace mf::game {
 
+struct ArmsReading;
 struct Game;
 
 // Each system's own rows and notice handlers, named by its line of the table of systems
@@ -139,6 +142,15 @@ void apply_queued_damage(Game& game);
 // spills its input, fuel and output as loose blocks; closes its panel when open. False when none
 // stood there.
 bool remove_furnace_at(Game& game, const std::array<int32_t, 3>& cell);
+
+// What the frame is drawn from on a game the tick does not step, read the way the tick's answers
+// read it too: the player's eye (the feet plus the eye height and the walk bob, damped by an aimed
+// gun or energy weapon, less the dip of a climb); what the figure's arms read of the hands, the
+// items and the weapons (the firearm's grip follows the avatar's body frame and carry, so the four
+// systems meet here); the item frame of the avatar's fist as the figure stands now.
+glm::vec3 eye_position(const Game& game);
+ArmsReading arms_reading(const Game& game);
+glm::mat4 fist_item_frame(const Game& game);
 
 // Hands `use` the services the tick gives every stage, answered by the game's systems, for the
 // calls that take one step of a stage outside the tick.

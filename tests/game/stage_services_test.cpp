@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "game/actions/actions_state.h"
-#include "game/assembly.h"
 #include "game/core/reach/strike_services.h"
 #include "game/game.h"
 #include "game/new_game.h"

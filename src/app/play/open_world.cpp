@@ -19,6 +19,7 @@
 #include "game/new_game.h"
 #include "game/records/items/slot.h"
 #include "game/records/sound_cues.h"
+#include "game/shell.h"
 #include "game/surroundings/surroundings_view.h"
 #include "game/tick.h"
 #include "sky/dimension_report.h"

@@ -27,6 +27,7 @@
 #include "game/creatures/creatures_view.h"
 #include "game/game_states.h"
 #include "game/records/effects_state.h"
+#include "game/shell.h"
 #include "game/spacecraft/spacecraft_view.h"
 #include "game/surroundings/surroundings_view.h"
 #include "game/tick.h"

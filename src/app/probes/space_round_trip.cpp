@@ -18,6 +18,7 @@
 #include "game/core/player.h"
 #include "game/creatures/creatures_view.h"
 #include "game/game_states.h"
+#include "game/shell.h"
 #include "game/tick.h"
 #include "gpu/frame/timings.h"
 #include "gpu/terrain/geometry.h"

@@ -15,6 +15,7 @@
 #include "game/core/input.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
+#include "game/shell.h"
 #include "game/tick.h"
 #include "gpu/sky/planet_images.h"
 #include "gpu/terrain/geometry.h"

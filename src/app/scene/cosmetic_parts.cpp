@@ -5,10 +5,10 @@
 
 #include "cosmetics/aura.h"
 #include "cosmetics/worn.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
+#include "game/tick_rows.h"
 #include "models/creatures/legion_tiles.h"
 #include "models/posing.h"
 #include "models/props/named_props.h"

@@ -7,16 +7,18 @@
 #include "app/scene/cosmetics_state.h"
 #include "app/scene/tree_parts.h"
 #include "game/actions/actions_view.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
 #include "game/core/player.h"
 #include "game/destruction/destruction_draw.h"
 #include "game/effects/effects_view.h"
 #include "game/gadgets/gadgets_view.h"
 #include "game/game_states.h"
+#include "game/items/items_view.h"
+#include "game/shell.h"
 #include "game/ships/ships_view.h"
 #include "game/spacecraft/spacecraft_view.h"
 #include "game/surroundings/surroundings_view.h"
+#include "game/tick_rows.h"
 #include "game/vehicles/vehicles_view.h"
 #include "game/weapons/weapons_view.h"
 #include "gpu/models/world_parts.h"
@@ -168,7 +170,10 @@ gpu::SceneInput build_scene(const OpenWorld& open, const cosmetics::Equipped& wo
         gather_wreck_parts(*open.game, open.world, scene.eye, scene.parts);
         game::gun_parts(weapons_of(*open.game), scene.parts);
         // The rope leaves the hook launcher where the energy effects start: at the muzzle as drawn.
-        const game::EnergyVfxView energy = game::energy_vfx_view(*open.game);
+        const game::Game& g = *open.game;
+        const game::EnergyVfxView energy = game::energy_vfx_view(
+            weapons_of(g), player_of(g), game_clock(g), game::held_item(items_of(g), player_of(g).mode),
+            avatar_of(g).speed, [&] { return game::fist_item_frame(g); });
         game::energy_parts(weapons_of(*open.game), energy, scene.parts, scene.instances);
         game::gadget_parts(
             gadgets_of(*open.game),

@@ -29,6 +29,7 @@
 #include "game/game_states.h"
 #include "game/items/items_view.h"
 #include "game/new_game.h"
+#include "game/shell.h"
 #include "game/tick.h"
 #include "game/vehicles/vehicles_view.h"
 #include "game/weapons/weapons_view.h"
@@ -396,12 +397,7 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
             answer(tr_args(reply.key, args));
         }
     } else if (const auto* gun = std::get_if<game::chat::Gun>(&request)) {
-        // The weapons fill the pack; a gun given goes into the selected bar slot.
-        const game::GunGiven given = game::give_gun(game::pack_in_use(items_of(game), player_of(game).mode),
-                                                    player_of(game).mode, gun->item);
-        if (!given.refused)
-            game::set_bar_slot(items_of(game), player_of(game), gun->item, items_of(game).selected);
-        answer(given.line);
+        answer(game::gun_chat_command(game, gun->item).line);
     } else if (std::holds_alternative<game::chat::Emote>(request)) {
         (void)game::ask_worn_emote(avatar_of(game).pose_memory.emote, in.launcher.link.worn);
     } else if (const auto* trip = std::get_if<game::chat::Trip>(&request)) {

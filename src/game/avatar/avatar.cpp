@@ -424,16 +424,7 @@ ArmsPoseInput arms_pose_input(const Player& player, const AvatarState& avatar, f
     WeaponPoseInput& w = in.weapons;
     w.aim = model_view_direction(player);
     w.clock = clock;
-    const WeaponsArms& ws = arms.weapons;
-    w.bow_drawing = ws.bow_drawing;
-    w.bow_hold_time = ws.bow_hold_time;
-    w.bow_released = ws.bow_released;
-    w.bow_release_time = ws.bow_release_time;
-    w.bow_release_draw = ws.bow_release_draw;
-    w.bow_up = ws.bow_up;
-    w.bow_draw = ws.bow_draw;
-    w.energy_hold = ws.energy_hold;
-    w.energy_kick = ws.energy_kick;
+    w.motion = arms.weapons;
     w.throw_item = h.throw_item;
     w.throw_time = h.throw_time;
     w.throw_released = h.throw_released;

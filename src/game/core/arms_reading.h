@@ -40,7 +40,8 @@ struct ItemsArms {
     Slot switch_to = kEmptyHand;
 };
 
-// The weapons': the bow's draw and release, and the energy weapon raised with its kick.
+// The weapons': the bow's draw and release, and the energy weapon raised with its kick. The
+// weapon layers of the pose read it as the weapons fill it (WeaponPoseInput::motion).
 struct WeaponsArms {
     bool bow_drawing = false;
     float bow_hold_time = 0.0f;
@@ -48,7 +49,7 @@ struct WeaponsArms {
     float bow_release_time = 0.0f;
     float bow_release_draw = 0.0f;
     float bow_up = 0.0f;
-    float bow_draw = 0.0f;
+    float bow_draw = 0.0f;  // the eased draw, 0..1
     float energy_hold = 0.0f;
     float energy_kick = 0.0f;
 };

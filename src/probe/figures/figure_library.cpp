@@ -17,6 +17,7 @@
 #include "game/items/items_view.h"
 #include "game/records/items/slot.h"
 #include "game/records/saved/player_values.h"
+#include "game/shell.h"
 #include "models/animated.h"
 #include "models/creatures/beasts.h"
 #include "models/creatures/wildlife.h"

@@ -17,6 +17,7 @@
 #include "game/game_states.h"
 #include "game/records/items/pocket_moves.h"
 #include "game/records/saved/player_values.h"
+#include "game/shell.h"
 #include "game/tick.h"
 #include "models/creatures/legion.h"
 #include "models/creatures/legion_tiles.h"

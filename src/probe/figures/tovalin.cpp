@@ -14,6 +14,7 @@
 #include "game/game_states.h"
 #include "game/items/items_view.h"
 #include "game/records/saved/player_values.h"
+#include "game/shell.h"
 #include "game/tick.h"
 #include "models/creatures/legion_tiles.h"
 #include "probe/shared/view.h"

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "base/panic.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
@@ -15,6 +14,7 @@
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/items/pocket_moves.h"
 #include "game/tick.h"
+#include "game/tick_rows.h"
 #include "game/weapons/weapons_view.h"
 #include "models/held/energy_models.h"
 #include "probe/shared/shots.h"
@@ -86,7 +86,10 @@ EnergyShot prepare_energy_probe(std::string_view name, const game::Game& game, c
     if (draw) shot.base = draw(game, world);
     shot.full = shot.base;
     // The effect pieces go last, so that the base lists are the full lists without their tail.
-    const game::EnergyVfxView energy = game::energy_vfx_view(game);
+    const game::EnergyVfxView energy =
+        game::energy_vfx_view(weapons_of(game), player_of(game), game_clock(game),
+                              game::held_item(items_of(game), player_of(game).mode), avatar_of(game).speed,
+                              [&] { return game::fist_item_frame(game); });
     game::energy_parts(weapons_of(game), energy, shot.full.parts, shot.full.instances);
     game::gadget_parts(gadgets_of(game),
                        game::gadget_draw_view(player_of(game), game_clock(game), energy.held, energy.muzzle,

@@ -14,6 +14,7 @@
 #include "game/game_states.h"
 #include "game/items/items_view.h"
 #include "game/records/catalogues/weapon_catalogue.h"
+#include "game/shell.h"
 #include "game/tick_rows.h"
 #include "game/weapons/weapons_view.h"
 #include "models/animated.h"
@@ -60,10 +61,7 @@ void reset_handling(game::Game& game, float pitch) {
 }
 
 void give(game::Game& game, const game::GunSpec& gun) {
-    const game::GunGiven given = game::give_gun(game::pack_in_use(items_of(game), player_of(game).mode),
-                                                player_of(game).mode, item_of(gun));
-    if (!given.refused)
-        game::set_bar_slot(items_of(game), player_of(game), item_of(gun), items_of(game).selected);
+    game::gun_chat_command(game, item_of(gun));
     game::track_held_item(items_of(game), player_of(game).mode);
     // Past the switch: the view shows the gun given, not the item it replaced.
     items_of(game).held_swap_time = 1.0f;

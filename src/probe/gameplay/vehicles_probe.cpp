@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "base/panic.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
 #include "game/records/catalogues/vehicle_catalogue.h"
+#include "game/shell.h"
 #include "game/tick.h"
 #include "game/vehicles/vehicles_view.h"
 #include "game/weapons/weapons_view.h"

@@ -18,6 +18,7 @@
 #include "game/core/input.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
+#include "game/shell.h"
 #include "game/surroundings/surroundings_view.h"
 #include "game/tick.h"
 #include "game/vehicles/vehicles_view.h"

@@ -11,6 +11,7 @@
 #include "diag/alloc.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
+#include "game/shell.h"
 #include "gpu/models/world_parts.h"
 #include "gpu/terrain/geometry.h"
 #include "platform/memory.h"

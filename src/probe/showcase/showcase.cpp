@@ -13,6 +13,7 @@
 #include "game/avatar/avatar_view.h"
 #include "game/core/input.h"
 #include "game/game_states.h"
+#include "game/shell.h"
 #include "game/tick.h"
 #include "gpu/frame/frame.h"
 #include "probe/runner/scenes.h"

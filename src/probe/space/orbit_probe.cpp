@@ -12,6 +12,7 @@
 #include "game/creatures/creatures_view.h"
 #include "game/game_states.h"
 #include "game/records/saved/player_values.h"
+#include "game/shell.h"
 #include "game/tick.h"
 #include "gpu/sky/planet_images.h"
 #include "probe/shared/context.h"

@@ -8,6 +8,7 @@
 #include "base/num.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
+#include "game/shell.h"
 #include "probe/shared/stopwatch.h"
 #include "probe/shared/view.h"
 #include "world/far/far_build.h"

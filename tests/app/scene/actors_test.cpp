@@ -12,7 +12,6 @@
 #include "base/num.h"
 #include "cosmetics/worn.h"
 #include "game/actions/hands_arms.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/figure/figure.h"
 #include "game/core/player_pose.h"
@@ -22,6 +21,7 @@
 #include "game/items/pack.h"
 #include "game/ships/ships.h"
 #include "game/spacecraft/layout/rocket_pick.h"
+#include "game/tick_rows.h"
 #include "game/weapons/energy/energy_vfx.h"
 #include "game/weapons/guns/guns.h"
 #include "models/avatar/finisher.h"
@@ -265,7 +265,10 @@ TEST(Actors, FromOutsideTheEnergyMuzzleIsTheWeaponInTheFist) {
         draw_player_avatar(g, cosmetics::Equipped{}, instances, parts);
         const std::optional<glm::vec3> drawn = drawn_energy_muzzle(parts, c.item);
         ASSERT_TRUE(drawn) << c.what;
-        EXPECT_LT(glm::distance(*drawn, game::energy_vfx_view(g).muzzle), 2e-3f) << c.what;
+        const game::EnergyVfxView view =
+            game::energy_vfx_view(g.weapons, g.player, g.clock, game::held_item(g.items, g.player.mode),
+                                  g.avatar.speed, [&] { return game::fist_item_frame(g); });
+        EXPECT_LT(glm::distance(*drawn, view.muzzle), 2e-3f) << c.what;
         g.weapons.figure_item_frame = game::avatar_item_frame(
             g.player, g.avatar, g.clock, game::arms_reading(g), game::helm_grips(g.ships));
         const glm::vec3 shots = game::energy_muzzle_point(g.weapons, g.player, c.item, g.avatar.speed);

@@ -84,13 +84,13 @@ TEST(WeaponPoses, TwoHandedHoldWeightByBowSpearAndThrow) {
     // The bow's draw weight, and its release weight that fades by 0.62 s.
     ArmsPoseInput bow = holding(item::Bow);
     bow.weapons.bow_held = true;
-    bow.weapons.bow_draw = 0.4f;
+    bow.weapons.motion.bow_draw = 0.4f;
     EXPECT_NEAR(two_hand_hold_weight(bow), 0.4f, 1e-6f);
-    bow.weapons.bow_draw = 0.0f;
-    bow.weapons.bow_released = true;
-    bow.weapons.bow_release_time = 0.2f;
+    bow.weapons.motion.bow_draw = 0.0f;
+    bow.weapons.motion.bow_released = true;
+    bow.weapons.motion.bow_release_time = 0.2f;
     EXPECT_NEAR(two_hand_hold_weight(bow), 1.0f, 1e-6f);
-    bow.weapons.bow_release_time = 0.62f;
+    bow.weapons.motion.bow_release_time = 0.62f;
     EXPECT_EQ(two_hand_hold_weight(bow), 0.0f);
 }
 
@@ -158,25 +158,25 @@ TEST(WeaponPoses, TheBowDrawPullsTheStringHandBackAlongTheAim) {
     const models::PlayerRig& rig = models::player_rig();
     ArmsPoseInput in = holding(item::Bow);
     in.weapons.bow_held = true;
-    in.weapons.bow_drawing = true;
-    in.weapons.bow_up = 1.0f;
+    in.weapons.motion.bow_drawing = true;
+    in.weapons.motion.bow_up = 1.0f;
     in.weapons.aim = {0.0f, 0.0f, -1.0f};
     struct Case {
         float hold, back;  // the string hand's distance behind the grip along the aim
     };
     for (const Case& c : {Case{0.62f, 0.475f}, Case{1.0f, 0.58f}}) {
-        in.weapons.bow_hold_time = c.hold;
+        in.weapons.motion.bow_hold_time = c.hold;
         models::Pose pose = rest();
         pose_arms(in, pose, 1.0f, memory);
         const glm::vec3 grip = bone_at(pose, rig.right_item);
         EXPECT_LT(glm::distance(fist(pose, 1), grip + glm::vec3(0.0f, 0.0f, c.back)), 0.03f) << c.hold;
     }
     // Just released: the kick is 0 and the bow stays raised until 0.3 s.
-    in.weapons.bow_drawing = false;
-    in.weapons.bow_up = 0.0f;
-    in.weapons.bow_released = true;
-    in.weapons.bow_release_time = 0.0f;
-    in.weapons.bow_release_draw = 1.0f;
+    in.weapons.motion.bow_drawing = false;
+    in.weapons.motion.bow_up = 0.0f;
+    in.weapons.motion.bow_released = true;
+    in.weapons.motion.bow_release_time = 0.0f;
+    in.weapons.motion.bow_release_draw = 1.0f;
     models::Pose pose = rest();
     pose_arms(in, pose, 1.0f, memory);
     EXPECT_GT(bone_at(pose, rig.right_item).y, bone_at(rest(), rig.right_item).y + 0.3f);
@@ -188,7 +188,7 @@ TEST(WeaponPoses, AnEnergyWeaponRisesToTheAimByItsHold) {
     ArmsPoseInput in = holding(static_cast<Slot>(kFirstEnergy));
     in.weapons.energy_served = true;
     in.weapons.aim = {0.0f, 0.0f, -1.0f};
-    in.weapons.energy_hold = 0.009f;
+    in.weapons.motion.energy_hold = 0.009f;
     models::Pose low = rest();
     pose_arms(in, low, 1.0f, memory);
     models::Pose carried = rest();
@@ -196,7 +196,7 @@ TEST(WeaponPoses, AnEnergyWeaponRisesToTheAimByItsHold) {
     none.weapons.energy_served = false;
     pose_arms(none, carried, 1.0f, memory);
     EXPECT_LT(glm::distance(fist(low, 0), fist(carried, 0)), 1e-6f);
-    in.weapons.energy_hold = 1.0f;
+    in.weapons.motion.energy_hold = 1.0f;
     models::Pose raised = rest();
     pose_arms(in, raised, 1.0f, memory);
     const glm::vec3 shoulder = bone_at(raised, rig.right_arm);
@@ -204,7 +204,7 @@ TEST(WeaponPoses, AnEnergyWeaponRisesToTheAimByItsHold) {
                                                  glm::vec3(-0.04f * side_x(), -0.03f, 0.0f)),
               0.03f);
     // A kick of 1 shortens the reach to 0.54.
-    in.weapons.energy_kick = 1.0f;
+    in.weapons.motion.energy_kick = 1.0f;
     models::Pose kicked = rest();
     pose_arms(in, kicked, 1.0f, memory);
     EXPECT_NEAR(fist(kicked, 0).z - fist(raised, 0).z, 0.06f, 0.01f);
@@ -287,12 +287,12 @@ TEST(WeaponPoses, EachLayerBendsTheElbowsTowardTheirPoles) {
     ArmsPoseInput bow = holding(item::Bow);
     bow.weapons.bow_held = true;
     ArmsPoseInput drawn = bow;
-    drawn.weapons.bow_drawing = true;
-    drawn.weapons.bow_hold_time = 1.0f;
-    drawn.weapons.bow_up = 1.0f;
+    drawn.weapons.motion.bow_drawing = true;
+    drawn.weapons.motion.bow_hold_time = 1.0f;
+    drawn.weapons.motion.bow_up = 1.0f;
     ArmsPoseInput energy = holding(static_cast<Slot>(kFirstEnergy));
     energy.weapons.energy_served = true;
-    energy.weapons.energy_hold = 1.0f;
+    energy.weapons.motion.energy_hold = 1.0f;
     ArmsPoseInput spear = holding(item::Spear);
     spear.weapons.spear_held = true;
     ArmsPoseInput thrust = spear;
@@ -363,10 +363,10 @@ TEST(WeaponPoses, TheCarriedBowHangsLowInItsFrame) {
 TEST(WeaponPoses, TheNockStartsAtTheStringHandAndRunsIntoTheDraw) {
     ArmsPoseInput in = holding(item::Bow);
     in.weapons.bow_held = true;
-    in.weapons.bow_drawing = true;
-    in.weapons.bow_up = 1.0f;
+    in.weapons.motion.bow_drawing = true;
+    in.weapons.motion.bow_up = 1.0f;
     const auto string_hand = [&](float hold) {
-        in.weapons.bow_hold_time = hold;
+        in.weapons.motion.bow_hold_time = hold;
         models::Pose pose = rest();
         weapon_layers(in, true, pose);
         return fist(pose, 1);

@@ -18,6 +18,7 @@
 #include "game/game_states.h"
 #include "game/records/catalogues/craft_catalog.h"
 #include "game/records/text.h"
+#include "game/shell.h"
 #include "game_test_world.h"
 #include "models/creatures/builtin_species.h"
 #include "models/creatures/legion.h"

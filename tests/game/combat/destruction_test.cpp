@@ -17,6 +17,7 @@
 #include "game/game.h"
 #include "game/game_states.h"
 #include "game/records/headings.h"
+#include "game/shell.h"
 #include "game/tick_rows.h"
 #include "game/weapons/guns/gun_shots.h"
 #include "game_test_world.h"

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"
@@ -17,6 +16,7 @@
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/text.h"
 #include "game/ships/ships.h"
+#include "game/tick_rows.h"
 #include "game/weapons/energy/energy_fire.h"
 #include "game/weapons/energy/energy_hud.h"
 #include "game/weapons/energy/energy_shots.h"

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "cue_counts.h"
-#include "game/assembly.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/living/creature.h"
 #include "game/gadgets/gadget_actions.h"
@@ -18,6 +17,7 @@
 #include "game/gadgets/scanner.h"
 #include "game/records/text.h"
 #include "game/tick.h"
+#include "game/tick_rows.h"
 #include "game/weapons/guns/guns.h"
 #include "game_test_world.h"
 #include "stage_run.h"

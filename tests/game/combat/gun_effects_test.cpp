@@ -17,6 +17,7 @@
 #include "game/destruction/turns.h"
 #include "game/game.h"
 #include "game/records/catalogues/weapon_catalogue.h"
+#include "game/shell.h"
 #include "game/tick_rows.h"
 #include "game/weapons/guns/gun_draw.h"
 #include "game/weapons/guns/gun_shots.h"
@@ -25,7 +26,6 @@
 #include "game/weapons/shot_impacts.h"
 #include "game/weapons/shot_strikes.h"
 #include "game_test_world.h"
-#include "gun_request.h"
 #include "stage_run.h"
 #include "world/core/block_impact.h"
 #include "world/stream/world.h"
@@ -667,7 +667,7 @@ TEST(GunHeat, BarrelCoolsAndSmokesOnlyWhenHot) {
     barrel_smoke(g.weapons.gun_effects, held_gun_muzzle(g.weapons, g.player, bearer));
     EXPECT_EQ(g.weapons.gun_effects.barrel_heat, 0.0f);
     const GunSpec& gun = gun_catalog().guns.front();
-    ASSERT_TRUE(testing::request_gun(g, static_cast<Slot>(142 + gun.index)).refused == false);
+    ASSERT_TRUE(gun_chat_command(g, static_cast<Slot>(142 + gun.index)).refused == false);
     ASSERT_NE(held_gun(g.player, held_item(g.items, g.player.mode)), nullptr);
     g.weapons.gun_effects.barrel_heat = 0.6f;
     for (int t = 0; t < 600; ++t)

@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "base/panic.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/figure/arms_pose.h"
 #include "game/avatar/figure/figure.h"
@@ -20,6 +19,7 @@
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/catalogues/weapon_catalogue.h"
+#include "game/tick_rows.h"
 #include "game/weapons/guns/guns.h"
 #include "game/weapons/guns/reload.h"
 #include "game_test_world.h"

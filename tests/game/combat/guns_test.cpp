@@ -10,7 +10,6 @@
 
 #include "base/num.h"
 #include "game/actions/blows/melee.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/figure/figure.h"
 #include "game/core/glow.h"
@@ -25,8 +24,10 @@
 #include "game/records/items/held_kinds.h"
 #include "game/records/saved/player_record.h"
 #include "game/records/text.h"
+#include "game/shell.h"
 #include "game/snapshot.h"
 #include "game/tick.h"
+#include "game/tick_rows.h"
 #include "game/weapons/arrows.h"
 #include "game/weapons/energy/energy_fire.h"
 #include "game/weapons/energy/energy_vfx.h"
@@ -36,7 +37,6 @@
 #include "game/weapons/guns/reload.h"
 #include "game/weapons/weapons_camera.h"
 #include "game_test_world.h"
-#include "gun_request.h"
 #include "stage_run.h"
 #include "world/core/block_impact.h"
 #include "world/mesh/fixture_instances.h"
@@ -375,7 +375,7 @@ TEST(HeldGun, AmmunitionItemsAndThePacksCountOfThem) {
 // Through the game's tick, as the keys arrive from the window: R reloads the gun in hand.
 TEST(HeldGun, TheReloadKeyReachesTheGunThroughTheTick) {
     GunGame t(gun_named("kalash"));
-    testing::request_gun(t.g, item_of(gun_named("kalash")));
+    gun_chat_command(t.g, item_of(gun_named("kalash")));
     ASSERT_EQ(gun_rounds(t.g.weapons.gun, t.g.player.mode, gun_named("kalash")), 0);
     FrameInput press;
     press.swing_key = 1;
@@ -498,7 +498,7 @@ TEST(HeldGun, GunCommandGivesTheGunAndAmmunition) {
     for (const Case& c :
          std::initializer_list<Case>{{"rocket-launcher", 6}, {"kalash", 64}, {"hunting-rifle", 15}}) {
         const GunSpec& gun = gun_named(c.id);
-        const auto [line, refused] = testing::request_gun(g, item_of(gun));
+        const auto [line, refused] = gun_chat_command(g, item_of(gun));
         EXPECT_FALSE(refused);
         EXPECT_EQ(held_item(g.items, g.player.mode), item_of(gun));
         EXPECT_EQ(pack_count(pack_in_use(g.items, g.player.mode), gun_ammo_item(gun)), c.rounds) << c.id;
@@ -506,14 +506,14 @@ TEST(HeldGun, GunCommandGivesTheGunAndAmmunition) {
     }
     // A single-mode gun's reply ends with the reload hint; the family text stands in for a missing
     // translation.
-    EXPECT_EQ(testing::request_gun(g, item_of(gun_named("rocket-launcher"))).line,
+    EXPECT_EQ(gun_chat_command(g, item_of(gun_named("rocket-launcher"))).line,
               translated_item_name(item_of(gun_named("rocket-launcher"))) +
                   " (launcher, 1 rounds, Single). Left button: aim, right button: fire, R: reload.");
-    EXPECT_TRUE(testing::request_gun(g, item::Log).refused);  // not a firearm
+    EXPECT_TRUE(gun_chat_command(g, item::Log).refused);  // not a firearm
     // Dreamer: only the hand changes.
     set_game_mode(g, GameMode::Dreamer);
     const GunSpec& pistol = gun_named("service-pistol");
-    testing::request_gun(g, item_of(pistol));
+    gun_chat_command(g, item_of(pistol));
     EXPECT_EQ(held_item(g.items, g.player.mode), item_of(pistol));
     EXPECT_EQ(pack_count(pack_in_use(g.items, g.player.mode), gun_ammo_item(pistol)), 0);
 }
@@ -1186,7 +1186,10 @@ TEST(MuzzleLight, AShotLightsItTheGunStageTakesItAndItGoesOut) {
     const auto lamps = [&] {
         std::vector<models::PosedPart> parts;
         std::vector<world::ShapeInstance> instances;
-        energy_parts(t.g.weapons, energy_vfx_view(t.g), parts, instances);
+        const EnergyVfxView view =
+            energy_vfx_view(t.g.weapons, t.g.player, t.g.clock, held_item(t.g.items, t.g.player.mode),
+                            t.g.avatar.speed, [&] { return fist_item_frame(t.g); });
+        energy_parts(t.g.weapons, view, parts, instances);
         std::vector<world::InstanceLight> out;
         for (const world::ShapeInstance& i : instances)
             if (const world::InstanceLight l = world::instance_light(i); l.kind != 0) out.push_back(l);

@@ -13,7 +13,6 @@
 #include "game/actions/hand_actions.h"
 #include "game/actions/mining/mining.h"
 #include "game/actions/pack_access.h"
-#include "game/assembly.h"
 #include "game/core/reach/strike_services.h"
 #include "game/creatures/creature_queries.h"
 #include "game/creatures/creature_strikes.h"

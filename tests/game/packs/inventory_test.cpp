@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "game/game_states.h"
 #include "game/items/pack.h"
+#include "game/shell.h"
 #include "stacks.h"
 
 namespace mf::game {

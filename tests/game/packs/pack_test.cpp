@@ -10,6 +10,7 @@
 #include "game/gadgets/gadget_actions.h"
 #include "game/game.h"
 #include "game/game_states.h"
+#include "game/shell.h"
 #include "stacks.h"
 
 namespace mf::game {

@@ -6,7 +6,6 @@
 #include <span>
 #include <string_view>
 
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/figure/arms_pose.h"
@@ -14,6 +13,7 @@
 #include "game/game_states.h"
 #include "game/records/effects_state.h"
 #include "game/records/items/slot.h"
+#include "game/shell.h"
 #include "game/tick.h"
 #include "game/tick_rows.h"
 #include "game_test_world.h"
@@ -222,8 +222,8 @@ TEST_F(AvatarMeet, TheArmsTakeThePunchTheThrowAndTheBowAsTheyStand) {
         EXPECT_EQ(in.weapons.throw_item, c.throw_item);
         EXPECT_EQ(in.weapons.throw_time, 0.3f);
         EXPECT_EQ(in.weapons.throw_released, c.thrown);
-        EXPECT_EQ(in.weapons.bow_drawing, c.bow_drawing == 1);
-        EXPECT_EQ(in.weapons.bow_released, c.bow_release == 1);
+        EXPECT_EQ(in.weapons.motion.bow_drawing, c.bow_drawing == 1);
+        EXPECT_EQ(in.weapons.motion.bow_released, c.bow_release == 1);
     }
 }
 

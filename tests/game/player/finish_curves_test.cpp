@@ -7,8 +7,8 @@
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
-#include "game/assembly.h"
 #include "game/avatar/figure/figure.h"
+#include "game/shell.h"
 #include "game/weapons/weapons_camera.h"
 #include "game_test_world.h"
 
@@ -97,6 +97,30 @@ TEST(FinishCurves, TheFrameTakesTheFinishCameraOnlyWithRoomForIt) {
     EXPECT_TRUE(open.outside_body);
     EXPECT_GT(glm::distance(open.eye, own.eye), 2.0f);
     EXPECT_NEAR(open.fov, 0.9250245f, 1e-4f);
+    // A fallen or dead player keeps the camera it has without the finish; a living one, however
+    // hurt, steps out.
+    struct Case {
+        const char* what;
+        bool fallen;
+        float health;
+        bool steps_out;
+    };
+    const Case cases[] = {{"alive", false, 1.0f, true},
+                          {"barely alive", false, 0.05f, true},
+                          {"fallen", true, 1.0f, false},
+                          {"dead", false, 0.0f, false},
+                          {"health not a number", false, std::nanf(""), false}};
+    for (const Case& c : cases) {
+        Game t = g;
+        if (c.fallen) t.avatar.fallen = PlayerFall{};
+        t.player.health = c.health;
+        t.player.paired_finish.reset();
+        const Camera without = frame_camera(t, w, 1.2f);
+        t.player.paired_finish = f;
+        const Camera with = frame_camera(t, w, 1.2f);
+        EXPECT_EQ(with.outside_body, c.steps_out) << c.what;
+        EXPECT_EQ(glm::distance(with.eye, without.eye) > 2.0f, c.steps_out) << c.what;
+    }
     // Walled in on every side, the finish stays in the player's own eyes.
     fill(w, kAreaX - 1, kAreaX + 1, kAreaY + 1, kAreaY + 3, kAreaZ - 1, kAreaZ + 1, world::Block::Stone);
     fill(w, kAreaX, kAreaX, kAreaY + 1, kAreaY + 2, kAreaZ, kAreaZ, world::Block::Air);

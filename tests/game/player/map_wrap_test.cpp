@@ -5,6 +5,7 @@
 
 #include "game/game.h"
 #include "game/game_states.h"
+#include "game/shell.h"
 #include "game_test_world.h"
 
 namespace mf::game {

@@ -7,6 +7,7 @@
 #include "game/game_states.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
+#include "game/shell.h"
 #include "sky/planets.h"
 #include "world/seeds/world_kind.h"
 

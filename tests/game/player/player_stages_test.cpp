@@ -17,6 +17,7 @@
 #include "game/items/pack.h"
 #include "game/new_game.h"
 #include "game/records/saved/record_helpers.h"
+#include "game/shell.h"
 #include "game/snapshot.h"
 #include "game/tick.h"
 #include "game_test_world.h"
@@ -128,6 +129,25 @@ TEST_F(Fixture, FallShotIsPlannedOnceAndFramesTheBody) {
     g.player.position += glm::vec3(3.0f, 0.0f, 0.0f);
     plan_fall_shot(g.player, g.avatar, w, {});
     EXPECT_EQ(g.avatar.fallen->shot->end, first.end);
+}
+
+// The fall's camera looks 0.13 above the middle of the fallen body's head (1.45 along the way it
+// fell) and its hands (0.9 along), both lying 0.15 over the ground, whichever way it lies.
+TEST_F(Fixture, TheFallShotLooksBetweenTheFallenHeadAndHands) {
+    for (const float heading : {0.0f, 1.0f, -2.5f})
+        for (const uint8_t forward : {uint8_t{0}, uint8_t{1}}) {
+            SCOPED_TRACE(::testing::Message() << heading << (forward ? " forward" : " backward"));
+            g.avatar.fallen = PlayerFall{};
+            g.avatar.fallen->heading = heading;
+            g.avatar.fallen->forward = forward;
+            plan_fall_shot(g.player, g.avatar, w, {});
+            ASSERT_TRUE(g.avatar.fallen->shot.has_value());
+            const glm::vec3 along =
+                (forward ? 1.0f : -1.0f) * glm::vec3(std::sin(heading), 0.0f, -std::cos(heading));
+            const glm::vec3 middle = 0.5f * (1.45f + 0.9f) * along + glm::vec3(0.0f, 0.15f, 0.0f);
+            EXPECT_LT(glm::distance(g.avatar.fallen->shot->focus, middle + glm::vec3(0.0f, 0.13f, 0.0f)),
+                      1e-3f);
+        }
 }
 
 // ---- Hunting beasts ----

@@ -20,6 +20,7 @@
 #include "game/core/sight/world_probes.h"
 #include "game/game_states.h"
 #include "game/records/text.h"
+#include "game/shell.h"
 #include "game/ships/aboard/ship_helm.h"
 #include "game/ships/aboard/ship_repair.h"
 #include "game/ships/boats/boat_tick.h"

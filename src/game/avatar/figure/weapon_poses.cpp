@@ -83,9 +83,9 @@ void bow_layer(const ArmsPoseInput& in, float guard, models::Pose& pose) {
     const models::PlayerRig& rig = models::player_rig();
     const models::Model& m = *rig.model;
     const float sR = sign_of_arm(rig.right_arm), sL = sign_of_arm(rig.left_arm);
-    const bool follow = w.bow_released && !w.bow_drawing && w.bow_release_time < 0.62f;
-    const float f = follow ? 1.0f - ss(clamp01((w.bow_release_time - 0.3f) / 0.32f)) : 0.0f;
-    const float D = std::max(w.bow_up, f);
+    const bool follow = w.motion.bow_released && !w.motion.bow_drawing && w.motion.bow_release_time < 0.62f;
+    const float f = follow ? 1.0f - ss(clamp01((w.motion.bow_release_time - 0.3f) / 0.32f)) : 0.0f;
+    const float D = std::max(w.motion.bow_up, f);
     const models::BoneMask chain = arm_chain_mask();
 
     if (!w.weapon_posed_by_caller && D < 0.99f) {
@@ -109,24 +109,25 @@ void bow_layer(const ArmsPoseInput& in, float guard, models::Pose& pose) {
     models::Pose copy = pose;
     const glm::vec3 n = w.weapon_posed_by_caller ? glm::vec3(0.0f, 0.0f, -1.0f)
                                                  : unit_or(w.aim, glm::vec3(0.0f, 0.0f, -1.0f));
-    const float th = w.bow_hold_time;
+    const float th = w.motion.bow_hold_time;
     float r = 1.0f, draw = 0.0f;
-    if (w.bow_drawing) {
+    if (w.motion.bow_drawing) {
         r = ss(clamp01(th / 0.24f));
         const float u = 1.0f - clamp01((th - 0.24f) / 0.76f);
         draw = 1.0f - u * u;
     } else if (follow) {
-        draw = w.bow_release_draw;
+        draw = w.motion.bow_release_draw;
     }
     glm::vec3 tremor(0.0f);
-    if (w.bow_drawing && th - 1.0f > 0.0f) {
+    if (w.motion.bow_drawing && th - 1.0f > 0.0f) {
         const float k = th - 1.0f, t = w.clock;
         const float A = 0.0025f + 0.007f * ss(clamp01((k - 1.4f) / 2.5f));
         tremor = {A * std::sin(31.0f * t), A * std::sin(23.0f * t + 1.0f) + 0.006f * std::sin(1.9f * t),
                   A * std::sin(17.0f * t + 2.0f)};
     }
-    const float kick =
-        follow ? std::sin(base::kPi * std::min(w.bow_release_time / 0.28f, 1.0f)) * w.bow_release_draw : 0.0f;
+    const float kick = follow ? std::sin(base::kPi * std::min(w.motion.bow_release_time / 0.28f, 1.0f)) *
+                                    w.motion.bow_release_draw
+                              : 0.0f;
 
     models::BonePose& torso = copy.bones[rig.torso];
     torso.aim = glm::angleAxis(0.55f * r * sR, kUp) * torso.aim;
@@ -142,7 +143,7 @@ void bow_layer(const ArmsPoseInput& in, float guard, models::Pose& pose) {
     world = world_of(copy);
     const glm::vec3 B = origin(world[rig.right_item]);
     glm::vec3 target;
-    if (w.bow_drawing && th < 0.24f) {
+    if (w.motion.bow_drawing && th < 0.24f) {
         const glm::vec3 W = left_fist_world(world), B1 = B - 0.16f * n;
         const glm::vec3 C = (W + B1) * 0.5f + glm::vec3(0.05f * sL, 0.1f, 0.0f);
         const float e = ss(clamp01(th / 0.24f));
@@ -152,7 +153,7 @@ void bow_layer(const ArmsPoseInput& in, float guard, models::Pose& pose) {
     }
     target += 1.4f * tremor;
     if (follow) {
-        const float q = 1.0f - std::min(w.bow_release_time / 0.08f, 1.0f);
+        const float q = 1.0f - std::min(w.motion.bow_release_time / 0.08f, 1.0f);
         const float g = 1.0f - q * q;
         const glm::vec3 L = sL * unit_or(glm::vec3(-n.z, 0.0f, n.x), glm::vec3(1.0f, 0.0f, 0.0f));
         target += g * std::max(draw, 0.4f) * (0.1f * L - 0.12f * n + glm::vec3(0.0f, 0.03f, 0.0f));
@@ -165,7 +166,7 @@ void bow_layer(const ArmsPoseInput& in, float guard, models::Pose& pose) {
 // The energy weapon raised along the aim.
 void energy_layer(const WeaponPoseInput& w, models::Pose& pose) {
     const models::PlayerRig& rig = models::player_rig();
-    const float h = w.energy_hold, k = w.energy_kick, s = sign_of_arm(rig.right_arm);
+    const float h = w.motion.energy_hold, k = w.motion.energy_kick, s = sign_of_arm(rig.right_arm);
     models::Pose copy = pose;
     copy.bones[rig.torso].aim = glm::angleAxis(0.3f * h * s, kUp) * copy.bones[rig.torso].aim;
     const std::vector<glm::mat4> world = world_of(copy);
@@ -394,10 +395,11 @@ float two_hand_hold_weight(const ArmsPoseInput& in) {
     const bool free = !finish && !in.swing;
     float bow = 0.0f;
     if (w.bow_held && free) {
-        const float t = w.bow_release_time;
-        const float r =
-            w.bow_released && !w.bow_drawing && t < 0.62f ? 1.0f - ss(clamp01((t - 0.3f) / 0.32f)) : 0.0f;
-        bow = max_of(w.bow_draw, r);
+        const float t = w.motion.bow_release_time;
+        const float r = w.motion.bow_released && !w.motion.bow_drawing && t < 0.62f
+                            ? 1.0f - ss(clamp01((t - 0.3f) / 0.32f))
+                            : 0.0f;
+        bow = max_of(w.motion.bow_draw, r);
     }
     float spear = 0.0f;
     if (!finish) {
@@ -415,7 +417,7 @@ void weapon_layers(const ArmsPoseInput& in, bool carry, models::Pose& pose) {
     const bool finishing = in.finish_weapon.has_value();
     if (finishing) return;
     if (carry && w.bow_held && !in.swing) bow_layer(in, in.guard_weight, pose);
-    if (w.energy_served && !in.swing && !w.weapon_posed_by_caller && w.energy_hold >= 0.01f)
+    if (w.energy_served && !in.swing && !w.weapon_posed_by_caller && w.motion.energy_hold >= 0.01f)
         energy_layer(w, pose);
     if (carry && w.throw_item < 0) {
         if (in.swing && w.swing_spear && in.swing->kind != 8)

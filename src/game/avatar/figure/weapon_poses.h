@@ -9,6 +9,7 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
+#include "game/core/arms_reading.h"
 #include "game/records/items/slot.h"
 #include "models/animated.h"
 
@@ -22,19 +23,9 @@ struct WeaponPoseInput {
     glm::vec3 aim{0.0f, 0.0f, -1.0f};  // the view direction in the body's model space
     float clock = 0.0f;
     bool weapon_posed_by_caller = false;
-    // The bow.
-    bool bow_held = false;  // the hotbar item is bow-like
-    bool bow_drawing = false;
-    float bow_hold_time = 0.0f;
-    bool bow_released = false;
-    float bow_release_time = 0.0f;
-    float bow_release_draw = 0.0f;
-    float bow_up = 0.0f;
-    float bow_draw = 0.0f;  // the eased draw, 0..1
-    // The energy weapon or hand gadget with a raising layer.
-    bool energy_served = false;
-    float energy_hold = 0.0f;
-    float energy_kick = 0.0f;
+    bool bow_held = false;       // the hotbar item is bow-like
+    bool energy_served = false;  // an energy weapon or hand gadget with a raising layer
+    WeaponsArms motion;          // the bow's draw and release, the energy weapon's raise and kick
     // The spear: the hotbar item and the swing's item spear-like.
     bool spear_held = false;
     bool swing_spear = false;

@@ -8,9 +8,11 @@
 
 #include "base/hash.h"
 #include "base/num.h"
+#include "game/core/player.h"
 #include "game/destruction/effect_boxes.h"
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/weapons/guns/gun_draw.h"
+#include "game/weapons/guns/guns.h"
 #include "game/weapons/weapons_state.h"
 #include "world/mesh/fixture_instances.h"
 
@@ -270,6 +272,14 @@ void held_weapon(Pieces& p, const WeaponsState& w, const EnergyVfxView& view) {
 
 uint32_t effect_hash(uint64_t x) {
     return static_cast<uint32_t>(base::splitmix64(x));
+}
+
+EnergyVfxView energy_vfx_view(const WeaponsState& weapons, const Player& player, float clock, Slot held,
+                              float speed, const std::function<glm::mat4()>& fist) {
+    // The effects start at the weapon as drawn this frame.
+    return {clock, held, player.health,
+            fires_from_fist(player, held) ? figure_muzzle_point(fist(), held)
+                                          : energy_muzzle_point(weapons, player, held, speed)};
 }
 
 void build_energy_vfx(const WeaponsState& w, const EnergyVfxView& view, std::vector<models::PosedPart>& out) {

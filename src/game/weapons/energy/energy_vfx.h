@@ -4,7 +4,9 @@
 // graviton fields and the held weapon's flash, charge and vent embers. Every piece is the unit
 // cube; a few are lamp markers (tint alpha 6–11) that the renderer turns into coloured lights.
 #include <cstdint>
+#include <functional>
 #include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <vector>
@@ -21,6 +23,7 @@ struct ShapeInstance;
 
 namespace mf::game {
 
+struct Player;
 struct WeaponsState;
 
 // Material of every glowing piece; cooled scorch marks take the plain material 0. Lamp markers
@@ -35,6 +38,11 @@ struct EnergyVfxView {
     float health = 0.0f;
     glm::vec3 muzzle{0.0f};
 };
+// The view of the frame being drawn, the shell passing the game's fields: `held` the item in hand,
+// `speed` the avatar's, `fist` the item frame of the avatar's fist as the figure stands now, posed
+// only when the weapon fires from there (else the muzzle is the weapon's own).
+EnergyVfxView energy_vfx_view(const WeaponsState& weapons, const Player& player, float clock, Slot held,
+                              float speed, const std::function<glm::mat4()>& fist);
 
 // The SplitMix64 finaliser of `x`, low 32 bits.
 uint32_t effect_hash(uint64_t x);
