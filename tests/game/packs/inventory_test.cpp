@@ -9,7 +9,6 @@
 #include "game/actions/blows/thrown_items.h"
 #include "game/core/player_pose.h"
 #include "game/game.h"
-#include "game/game_states.h"
 #include "game/items/pack.h"
 #include "game/shell.h"
 #include "stacks.h"

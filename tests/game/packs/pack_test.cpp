@@ -9,7 +9,6 @@
 #include "game/core/player_pose.h"
 #include "game/gadgets/gadget_actions.h"
 #include "game/game.h"
-#include "game/game_states.h"
 #include "game/shell.h"
 #include "stacks.h"
 

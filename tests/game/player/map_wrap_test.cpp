@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "game/game.h"
-#include "game/game_states.h"
 #include "game/shell.h"
 #include "game_test_world.h"
 

@@ -4,7 +4,6 @@
 
 #include "game/core/sight/world_probes.h"
 #include "game/game.h"
-#include "game/game_states.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
 #include "game/shell.h"
