@@ -88,7 +88,6 @@
 #include "app/window/window.h"
 #include "app/worlds/saves.h"
 #include "base/switches.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
 #include "game/core/player.h"
 #include "game/game_states.h"

@@ -20,8 +20,8 @@ late="src/world/hell src/world/trees src/world/towns src/world/planets"
 # (events and queries) and the destruction of blocks; in the middle one folder a system, each
 # reaching the others only through the core; at the top the files that assemble them (the Game,
 # the tick table, the snapshot, the new game).
-# The top's sub-folders (the glue between the systems, the game's probes) belong to the top.
-game_top_folders="src/game/assembly src/game/probes"
+# The top's sub-folder (the game's probes) belongs to the top.
+game_top_folders="src/game/probes"
 game_systems=$(find src/game -mindepth 1 -maxdepth 1 -type d | sort | grep -vxF -e src/game/records -e src/game/core \
   -e src/game/destruction $(printf -- '-e %s ' $game_top_folders) | tr '\n' ' ')
 game_top="$(find src/game -maxdepth 1 -name '*.h' | sort | tr '\n' ' ')$game_top_folders"

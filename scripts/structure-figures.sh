@@ -6,15 +6,14 @@ set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
 # The game's systems: its folders but the records, the core and destruction (the layers below)
-# and the top's own sub-folders (the glue and the game's probes).
-systems=$(find src/game -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | grep -vxE 'records|core|destruction|assembly|probes' |
+# and the top's own sub-folder (the game's probes).
+systems=$(find src/game -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | grep -vxE 'records|core|destruction|probes' |
   paste -sd'|')
 shell="src/app src/ui src/probe src/save"
 
 glue_top=$(grep -hE '\bGame ?&' src/game/*.h | wc -l)
 glue_out=$(grep -rhE --include=*.h '\bGame ?&' src | wc -l)
-echo "Game& declarations in headers: $((glue_out - glue_top)) outside src/game's top, $glue_top in it" \
-  "($(grep -cE '\bGame ?&' src/game/assembly.h) in src/game/assembly.h)"
+echo "Game& declarations in headers: $((glue_out - glue_top)) outside src/game's top, $glue_top in it"
 
 # A system's view, <system>/<system>_view.h, is the one header of it the shell may include; every
 # other header of a system's folder is inner.

@@ -5,7 +5,6 @@
 
 #include "game/actions/aim.h"
 #include "game/actions/mining/mined_rocks.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/travel/placement.h"
 #include "game/core/sight/world_probes.h"

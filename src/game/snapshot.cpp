@@ -14,7 +14,6 @@
 #include "game/actions/actions_save.h"
 #include "game/actions/aim.h"
 #include "game/actions/blows/finish.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar_save.h"
 #include "game/avatar/travel/placement.h"
 #include "game/core/snapshot_views.h"

@@ -19,8 +19,8 @@
 #include "game/actions/mining/block_items.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/pickups.h"
+#include "game/actions/placing/placing.h"
 #include "game/actions/shape_pick.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/avatar_controls.h"
 #include "game/avatar/body_answers.h"
@@ -46,23 +46,29 @@
 #include "game/core/sight/world_probes.h"
 #include "game/creatures/beast_answers.h"
 #include "game/creatures/beasts/beast_fates.h"
+#include "game/creatures/beasts/beast_parts.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/bestiary.h"
 #include "game/creatures/creature_queries.h"
 #include "game/creatures/creature_strikes.h"
 #include "game/creatures/gadget_bodies.h"
 #include "game/creatures/living/creature_hits.h"
+#include "game/destruction/destruction.h"
 #include "game/effects/water_drops.h"
 #include "game/gadgets/gadget_actions.h"
+#include "game/gadgets/gadgets_stage.h"
 #include "game/game.h"
+#include "game/items/furnaces.h"
 #include "game/items/hatchet_help.h"
 #include "game/items/pack.h"
 #include "game/items/pack_answers.h"
 #include "game/items/pack_service.h"
 #include "game/records/catalogues/weapon_catalogue.h"
+#include "game/shell.h"
 #include "game/ships/aboard/ship_hands.h"
 #include "game/ships/aboard/ship_helm.h"
 #include "game/ships/boats/boat_wear.h"
+#include "game/ships/boats/boats.h"
 #include "game/ships/ships.h"
 #include "game/spacecraft/play/craft_play.h"
 #include "game/spacecraft/play/rocket_look.h"
@@ -405,8 +411,10 @@ struct GameLookBodies final : LookBodies {
         return bodies_along_look(
             game.creatures, game.clock, eye, origin, direction, best, kReachSquared,
             [&](const HostileCreature& beast, float limit) -> std::optional<float> {
-                const ShapePick pick =
-                    pick_beast_body(game.player, game.clock, beast, origin, direction, limit);
+                // The beast's body as it is drawn at the game's clock.
+                std::vector<models::PosedPart> parts;
+                posed_beast_parts(game.player, game.clock, beast, parts);
+                const ShapePick pick = pick_creature_shape(parts, origin, direction, limit);
                 if (!pick.hit) return std::nullopt;
                 return pick.distance;
             },
@@ -553,6 +561,24 @@ const std::vector<NoticeTaker>& notice_takers() {
     return takers;
 }
 
+// What the destruction drained reaches in the game, in this order: a cleared workbench or furnace
+// goes with its block (the items', the furnace's goods spilled among the hands' loose blocks),
+// rubble drops become loose blocks in Normal mode, and a crush zone reaching the player hurts them.
+void take_destruction_drain(Game& game, const DestructionDrained& drained) {
+    for (const ClearedCell& c : drained.cleared) {
+        if (static_cast<uint8_t>(c.block) == 0xFF) break;
+        const std::array<int32_t, 3> cell{c.x, c.y, c.z};
+        if (c.block == world::Block::Workbench)
+            remove_workbench_at(game.items, cell);
+        else if (c.block == world::Block::Furnace)
+            remove_furnace_at(game, cell);
+    }
+    if (game.player.mode == GameMode::Normal) land_rubble(game.hands.loose_blocks, drained.drops);
+    for (const CrushZone& zone : drained.crush_zones)
+        if (const std::optional<float> damage = crush_damage(zone, game.player))
+            hurt_player(game, *damage, game.player.velocity);
+}
+
 struct NoticeHanding;
 
 // The notices the game itself still handles: those whose effects reach several systems' states
@@ -684,6 +710,42 @@ void GameKillRewards::beast(uint64_t beast_id, CreatureKind kind) {
     const DefeatClaim claim = claim_defeat(creatures, beast_id);
     if (!claim.first) return;
     reward_defeat(hands, events, pack_in_use(items, player.mode), player.mode, beast_id, kind, claim.at);
+}
+
+bool GameHarmReach::shield_takes(glm::vec3 feet, float damage) {
+    return shield_takes_hit(game.gadgets, game.events, feet, damage);
+}
+void GameHarmReach::boat_takes(float share) {
+    rowed_boat_takes(game.ships, game.events, game.effects, game.clock, share);
+}
+ArmsPoseInput GameHarmReach::arms_pose() {
+    return arms_pose_input(game.player, game.avatar, game.clock, arms_reading(game));
+}
+void GameHarmReach::body_fallen() {
+    drop_from_body(game.gadgets);
+    idle_hands(game.hands);
+    game.aim = AimRecord{};
+}
+
+void hurt_player(Game& game, float damage, glm::vec3 direction) {
+    GameHarmReach reach(game);
+    hurt_player(game.player, game.avatar, game.events, game.clock, reach, damage, direction);
+}
+
+void begin_player_fall(Game& game, float dir_x, float dir_z) {
+    GameHarmReach reach(game);
+    begin_player_fall(game.player, game.avatar, game.events, game.clock, reach, dir_x, dir_z);
+}
+
+void apply_queued_damage(Game& game) {
+    take_destruction_drain(game, drain_destruction(game.destruction, game.events));
+}
+
+bool remove_furnace_at(Game& game, const std::array<int32_t, 3>& cell) {
+    const std::optional<Furnace> gone = take_furnace_at(game.items, cell);
+    if (!gone) return false;
+    spill_furnace(game.hands.loose_blocks, cell, gone->input, gone->fuel, gone->output);
+    return true;
 }
 
 std::span<const Stage> tick_stages() {

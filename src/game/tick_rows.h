@@ -2,6 +2,7 @@
 // The rows of the tick table. Each system declares its own stages (game/core/stage.h) from its own
 // folder, and the tick builds the one order of the stages across systems from the marks the rows
 // follow.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <glm/mat4x4.hpp>
@@ -14,6 +15,7 @@
 #include "base/error.h"
 #include "game/core/core_fwd.h"
 #include "game/core/notice_handlers.h"
+#include "game/core/reach/harm_reach.h"
 #include "game/core/reach/kill_reach.h"
 #include "game/core/reach/weapon_bearer.h"
 #include "game/core/stage.h"
@@ -115,6 +117,31 @@ struct GameWeaponBearer final : WeaponBearer {
     GunFooting footing() override;
     glm::mat4 body_frame() override;
 };
+
+// What the avatar's hurt and fall (game/avatar/condition/player_harm.h) reach in a game, each
+// answered by its owner: the shield among the gadgets, the rowed boat among the ships, the arms as
+// the hands and weapons hold them, and the hands, gadgets and aim a fall stops. The tick's stages
+// and notices answer with it; so do the restore of a record and the calls below.
+struct GameHarmReach final : HarmReach {
+    Game& game;
+    explicit GameHarmReach(Game& game) : game(game) {}
+    bool shield_takes(glm::vec3 feet, float damage) override;
+    void boat_takes(float share) override;
+    ArmsPoseInput arms_pose() override;
+    void body_fallen() override;
+};
+// The avatar's hurt and fall on a game outside the tick's stages.
+void hurt_player(Game& game, float damage, glm::vec3 direction);
+void begin_player_fall(Game& game, float dir_x, float dir_z);
+
+// Empties what the destruction queued into the game at once, as the tick's drain takes it: a
+// cleared workbench or furnace goes (the furnace spilling its goods among the loose blocks),
+// rubble lands as loose blocks in Normal mode, and a crush zone reaching the player hurts them.
+void apply_queued_damage(Game& game);
+// The drain's furnace: takes the record at the cell (the last record moves into its place) and
+// spills its input, fuel and output as loose blocks; closes its panel when open. False when none
+// stood there.
+bool remove_furnace_at(Game& game, const std::array<int32_t, 3>& cell);
 
 // What the frame is drawn from on a game the tick does not step, read the way the tick's answers
 // read it too: the player's eye (the feet plus the eye height and the walk bob, damped by an aimed

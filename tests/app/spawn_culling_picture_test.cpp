@@ -26,7 +26,6 @@
 #include "app/window/drawing.h"
 #include "app/worlds/saves.h"
 #include "cosmetics/worn.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
 #include "game/game_states.h"
 #include "game/tick.h"

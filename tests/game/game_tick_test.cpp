@@ -13,7 +13,6 @@
 #include "game/actions/hand_actions.h"
 #include "game/actions/hud_prompts.h"
 #include "game/actions/mining/mining.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/fall/fallen.h"
 #include "game/avatar/figure/figure.h"

@@ -12,7 +12,6 @@
 
 #include "base/num.h"
 #include "game/actions/actions_save.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/travel/placement.h"
 #include "game/creatures/beasts/hostile.h"

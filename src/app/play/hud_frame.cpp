@@ -6,7 +6,6 @@
 #include "app/window/i18n.h"
 #include "base/num.h"
 #include "game/actions/actions_view.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
 #include "game/core/player.h"
 #include "game/core/sight/aim.h"

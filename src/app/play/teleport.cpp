@@ -4,7 +4,6 @@
 
 #include "app/play/open_world.h"
 #include "base/num.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
 #include "game/game_states.h"
 #include "game/tick.h"

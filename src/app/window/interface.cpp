@@ -21,7 +21,6 @@
 #include "base/log.h"
 #include "base/switches.h"
 #include "game/actions/actions_view.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
 #include "game/commands/commands_view.h"
 #include "game/core/events.h"

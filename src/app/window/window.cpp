@@ -22,7 +22,6 @@
 #include "base/log.h"
 #include "base/switches.h"
 #include "base/thread.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
 #include "game/core/player.h"
 #include "game/game_states.h"

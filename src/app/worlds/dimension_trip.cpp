@@ -11,7 +11,6 @@
 #include "app/worlds/trips.h"
 #include "base/log.h"
 #include "base/num.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
 #include "game/core/player.h"
 #include "game/game_states.h"

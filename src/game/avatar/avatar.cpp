@@ -40,6 +40,16 @@ void let_go(AvatarState& avatar) {
     avatar.climb.reset();
 }
 
+void lift_from_fall(AvatarState& avatar) {
+    avatar.fallen.reset();
+    avatar.fall_pose.clear();
+}
+
+void start_use_gesture(AvatarState& avatar) {
+    avatar.use_gesture = 1;
+    avatar.use_gesture_time = 0.0f;
+}
+
 void set_frost(AvatarState& avatar, float value) {
     avatar.frost = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
 }
@@ -177,8 +187,7 @@ void respawn_body(Player& player, AvatarState& avatar, const world::World& world
     avatar.quicksand = QuicksandCapture{};
     avatar.sunk_body = SunkBody{};
     player.paired_finish.reset();
-    avatar.fallen.reset();
-    avatar.fall_pose.clear();
+    lift_from_fall(avatar);
     player.position = player.prev_position = find_free_spot(world);
     player.velocity = glm::vec3(0.0f);
     player.health = 1.0f;

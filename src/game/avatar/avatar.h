@@ -39,6 +39,10 @@ bool feel_hit(Player& player, AvatarState& avatar, Events& events, float taken);
 void cry_fall(Player& player, Events& events);
 void start_fall(Player& player, AvatarState& avatar, float clock, const ArmsPoseInput& arms, float dir_x,
                 float dir_z);
+// The body is lifted out of a fall: no fall state and no pose kept for the fallen body.
+void lift_from_fall(AvatarState& avatar);
+// The use gesture starts (again, when one is under way).
+void start_use_gesture(AvatarState& avatar);
 // Sets the frost over the view (`avatar.frost`) to `value` brought into 0..1 (0 when not finite):
 // the tick sets it from the player's coldness and the respawn clears it.
 void set_frost(AvatarState& avatar, float value);

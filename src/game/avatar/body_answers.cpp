@@ -11,8 +11,7 @@ ViewRay BodyAnswers::look() {
 }
 
 void BodyAnswers::use_gesture() {
-    avatar.use_gesture = 1;
-    avatar.use_gesture_time = 0.0f;
+    start_use_gesture(avatar);
 }
 
 float& BodyAnswers::reward_flash() {

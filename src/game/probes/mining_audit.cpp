@@ -6,7 +6,6 @@
 #include "game/actions/aim.h"
 #include "game/actions/mining/block_items.h"
 #include "game/actions/pack_access.h"
-#include "game/assembly.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"

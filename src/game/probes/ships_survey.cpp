@@ -10,10 +10,10 @@
 #include <utility>
 
 #include "base/log.h"
-#include "game/assembly.h"
 #include "game/core/input.h"
 #include "game/core/sight/water_probe.h"
 #include "game/game.h"
+#include "game/game_states.h"
 #include "game/new_game.h"
 #include "game/records/tick_step.h"
 #include "game/shell.h"

@@ -5,14 +5,14 @@
 #include <tuple>
 
 #include "base/num.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
-#include "game/core/sight/body_box.h"
 #include "game/core/player.h"
+#include "game/core/sight/body_box.h"
 #include "game/core/sight/world_probes.h"
 #include "game/creatures/creatures_view.h"
 #include "game/game_states.h"
 #include "game/records/saved/player_values.h"
+#include "game/tick_rows.h"
 #include "models/avatar/player_pose.h"
 #include "probe/figures/figure_library.h"
 #include "probe/shared/shots.h"

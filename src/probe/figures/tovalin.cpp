@@ -8,12 +8,13 @@
 #include <set>
 #include <string_view>
 
-#include "game/assembly.h"
+#include "game/core/input.h"
 #include "game/core/player.h"
 #include "game/creatures/creatures_view.h"
 #include "game/game_states.h"
 #include "game/items/items_view.h"
 #include "game/records/saved/player_values.h"
+#include "game/shell.h"
 #include "game/tick.h"
 #include "models/creatures/legion_tiles.h"
 #include "probe/shared/view.h"

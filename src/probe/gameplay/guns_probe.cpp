@@ -7,7 +7,6 @@
 #include "base/num.h"
 #include "base/panic.h"
 #include "diag/stats_records.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
 #include "game/core/player.h"
 #include "game/destruction/destruction_draw.h"

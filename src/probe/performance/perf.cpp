@@ -11,7 +11,6 @@
 #include "base/switches.h"
 #include "diag/stats_records.h"
 #include "diag/timing.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
 #include "game/core/input.h"
 #include "game/game_states.h"

@@ -11,11 +11,11 @@
 
 #include "base/num.h"
 #include "diag/stats_records.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
+#include "game/shell.h"
 #include "game/tick.h"
 #include "gpu/sky/planet_images.h"
 #include "gpu/terrain/geometry.h"

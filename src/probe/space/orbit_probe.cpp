@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "base/report_numbers.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
 #include "game/creatures/creatures_view.h"
 #include "game/game_states.h"
 #include "game/records/saved/player_values.h"
+#include "game/shell.h"
 #include "game/tick.h"
 #include "gpu/sky/planet_images.h"
 #include "probe/shared/context.h"

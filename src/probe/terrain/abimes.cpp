@@ -12,7 +12,6 @@
 #include "base/report_numbers.h"
 #include "base/scope.h"
 #include "base/switches.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar_view.h"
 #include "game/core/input.h"
 #include "game/core/player.h"

@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "base/num.h"
-#include "game/assembly.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
+#include "game/shell.h"
 #include "probe/shared/stopwatch.h"
 #include "probe/shared/view.h"
 #include "world/far/far_build.h"

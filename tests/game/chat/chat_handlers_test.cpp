@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "base/num.h"
-#include "game/assembly.h"
+#include "game/commands/blast_commands.h"
 #include "game/commands/creature_census.h"
 #include "game/commands/energy_arsenal.h"
 #include "game/commands/spacecraft_commands.h"
@@ -15,8 +15,10 @@
 #include "game/creatures/living/creature.h"
 #include "game/creatures/species_keys.h"
 #include "game/creatures/summon.h"
+#include "game/game_states.h"
 #include "game/records/catalogues/craft_catalog.h"
 #include "game/records/text.h"
+#include "game/shell.h"
 #include "game_test_world.h"
 #include "models/creatures/builtin_species.h"
 #include "models/creatures/legion.h"

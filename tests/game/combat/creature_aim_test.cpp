@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "game/actions/aim.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"

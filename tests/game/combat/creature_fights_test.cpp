@@ -14,7 +14,6 @@
 #include "game/actions/blows/swings.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/pack_access.h"
-#include "game/assembly.h"
 #include "game/core/player_pose.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/bestiary.h"

@@ -8,14 +8,17 @@
 #include <cmath>
 
 #include "game/actions/mining/loose_blocks.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/commands/blast_commands.h"
 #include "game/destruction/blast.h"
 #include "game/destruction/debris.h"
 #include "game/destruction/effect_particles.h"
 #include "game/destruction/integrity.h"
 #include "game/game.h"
+#include "game/game_states.h"
 #include "game/records/headings.h"
+#include "game/shell.h"
+#include "game/tick_rows.h"
 #include "game/weapons/guns/gun_shots.h"
 #include "game_test_world.h"
 #include "stage_run.h"
@@ -664,6 +667,38 @@ TEST(Drain, TheDestructionStageHandsItsDrainOn) {
                     g.destruction.crush_zones.empty() && g.destruction.sounds.empty());
         EXPECT_TRUE(g.events.notices.empty());
     }
+}
+
+// A furnace the destruction cleared goes with its block and spills its goods among the loose
+// blocks before the rubble of the same step lands; a furnace whose block stands is left.
+TEST(Drain, AClearedFurnaceSpillsItsGoodsBeforeTheRubbleLands) {
+    world::World w = make_test_world();
+    Game g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 4, kAreaZ + 4);
+    g.player.mode = GameMode::Normal;
+    const std::array<int32_t, 3> gone{kAreaX + 2, kAreaY, kAreaZ + 2};
+    const std::array<int32_t, 3> kept{kAreaX - 2, kAreaY, kAreaZ - 2};
+    Furnace f;
+    f.cell = gone;
+    f.fuel = {item::Log, 5};
+    f.output = {item::Charcoal, 3};
+    g.items.furnaces = {f, Furnace{}};
+    g.items.furnaces[1].cell = kept;
+    g.hands.loose_blocks.clear();
+    const glm::vec3 dropped{kAreaX + 1.5f, kAreaY + 0.5f, kAreaZ + 0.5f};
+    g.destruction.cleared = {{gone[0], gone[1], gone[2], Block::Furnace}};
+    g.destruction.drops = {{Block::Stone, dropped}};
+
+    testing::run_tick_stage(g, w, "advance_destruction");
+
+    ASSERT_EQ(g.items.furnaces.size(), 1u);
+    EXPECT_EQ(g.items.furnaces[0].cell, kept);
+    ASSERT_EQ(g.hands.loose_blocks.size(), 3u);
+    EXPECT_EQ(g.hands.loose_blocks[0].block, world::block_id(Block::Log));
+    EXPECT_EQ(g.hands.loose_blocks[0].amount, 5);
+    EXPECT_EQ(g.hands.loose_blocks[1].item, item::Charcoal);
+    EXPECT_EQ(g.hands.loose_blocks[1].amount, 3);
+    EXPECT_EQ(g.hands.loose_blocks[2].block, static_cast<uint8_t>(Block::Stone));
+    EXPECT_EQ(g.hands.loose_blocks[2].position, dropped);
 }
 
 TEST(Drain, CrushZonesHurtOnlyWhereTheChestIs) {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/living/creature.h"

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
-#include "game/assembly.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/living/creature_hits.h"

@@ -8,7 +8,6 @@
 #include <glm/geometric.hpp>
 
 #include "cue_counts.h"
-#include "game/assembly.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"

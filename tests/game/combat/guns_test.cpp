@@ -10,7 +10,6 @@
 
 #include "base/num.h"
 #include "game/actions/blows/melee.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/figure/figure.h"
 #include "game/core/glow.h"
@@ -18,6 +17,7 @@
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
 #include "game/game.h"
+#include "game/game_states.h"
 #include "game/items/pack.h"
 #include "game/records/catalogues/energy_catalogue.h"
 #include "game/records/catalogues/weapon_catalogue.h"

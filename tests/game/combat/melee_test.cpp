@@ -11,7 +11,6 @@
 #include "game/actions/blows/finish_open.h"
 #include "game/actions/blows/swings.h"
 #include "game/actions/pack_access.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/core/player_pose.h"
 #include "game/creatures/living/creature.h"

@@ -9,7 +9,6 @@
 #include "cue_counts.h"
 #include "game/actions/blows/swings.h"
 #include "game/actions/hand_actions.h"
-#include "game/assembly.h"
 #include "game/core/input.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/living/creature_draw.h"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "game/actions/blows/swings.h"
-#include "game/assembly.h"
 #include "game/core/player_pose.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/gadgets/gadget_panel.h"

@@ -10,7 +10,6 @@
 #include "cue_counts.h"
 #include "game/actions/hand_actions.h"
 #include "game/actions/pack_access.h"
-#include "game/assembly.h"
 #include "game/core/sight/world_probes.h"
 #include "game/creatures/living/herds.h"
 #include "game/game.h"

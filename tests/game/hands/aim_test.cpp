@@ -8,7 +8,6 @@
 
 #include "game/actions/aim_lookups.h"
 #include "game/actions/mining/props_in_hand.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/core/player_pose.h"
 #include "game/game.h"

@@ -9,7 +9,6 @@
 #include "game/actions/hand_actions.h"
 #include "game/actions/mining/block_items.h"
 #include "game/actions/pack_access.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/core/input.h"
 #include "game/core/reach/body_reach.h"

@@ -8,7 +8,6 @@
 
 #include "cue_counts.h"
 #include "game/actions/trees/felling.h"
-#include "game/assembly.h"
 #include "game/game.h"
 #include "game/items/crafting.h"
 #include "game/items/hatchet_help.h"

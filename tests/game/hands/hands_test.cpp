@@ -25,7 +25,6 @@
 #include "game/actions/pickups.h"
 #include "game/actions/placing/placing.h"
 #include "game/actions/placing/plants.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/core/player_pose.h"
 #include "game/core/reach/strike_services.h"

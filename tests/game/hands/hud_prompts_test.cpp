@@ -6,7 +6,6 @@
 #include <string>
 
 #include "game/actions/pack_access.h"
-#include "game/assembly.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/creature_queries.h"
 #include "game/creatures/living/creature.h"

@@ -13,7 +13,6 @@
 #include "game/actions/aim.h"
 #include "game/actions/hand_actions.h"
 #include "game/actions/mining/loose_blocks.h"
-#include "game/assembly.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/tick_rows.h"

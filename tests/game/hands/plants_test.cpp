@@ -10,7 +10,6 @@
 
 #include "game/actions/aim.h"
 #include "game/actions/pack_access.h"
-#include "game/assembly.h"
 #include "game/game.h"
 #include "game/records/headings.h"
 #include "game_test_world.h"

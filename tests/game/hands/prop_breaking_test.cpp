@@ -10,7 +10,6 @@
 
 #include "game/actions/mining/block_items.h"
 #include "game/actions/pack_access.h"
-#include "game/assembly.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game_test_world.h"

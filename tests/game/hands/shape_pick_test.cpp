@@ -5,7 +5,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "game/actions/aim.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/core/camera/finish_curves.h"
 #include "game/creatures/beasts/beast_parts.h"

@@ -13,7 +13,6 @@
 #include "game/actions/hand_actions.h"
 #include "game/actions/trees/falling_trees.h"
 #include "game/actions/trees/felling.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/core/player_pose.h"
 #include "game/core/sight/trunk_ray.h"

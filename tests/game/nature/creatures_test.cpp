@@ -11,7 +11,6 @@
 #include <string>
 
 #include "base/num.h"
-#include "game/assembly.h"
 #include "game/core/sight/world_probes.h"
 #include "game/creatures/living/behaviour.h"
 #include "game/creatures/living/creature.h"

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <set>
 
-#include "game/assembly.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/startle.h"
 #include "game/game.h"

@@ -12,7 +12,6 @@
 #include "base/hash.h"
 #include "base/num.h"
 #include "base/panic.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/living/creature_draw.h"

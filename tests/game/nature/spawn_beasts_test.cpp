@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "base/hash.h"
-#include "game/assembly.h"
 #include "game/avatar/travel/placement.h"
 #include "game/creatures/beasts/beast_regions.h"
 #include "game/creatures/beasts/hostile.h"

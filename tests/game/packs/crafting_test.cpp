@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "game/actions/hand_actions.h"
-#include "game/assembly.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/items/recipe_catalogue.h"

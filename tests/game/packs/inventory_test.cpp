@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "game/actions/blows/thrown_items.h"
-#include "game/assembly.h"
 #include "game/core/player_pose.h"
 #include "game/game.h"
 #include "game/items/pack.h"
+#include "game/shell.h"
 #include "stacks.h"
 
 namespace mf::game {
@@ -318,6 +318,40 @@ TEST(Inventory, NothingForTheFallenAndClosingSettles) {
     EXPECT_EQ(pack(c).bar[0], S(Stone, 3));     // the only free slot
     EXPECT_EQ(pack(c).crafting[0], S(Log, 1));  // no room left
     EXPECT_EQ(c.items.pocket_sets.reserve.size(), 1u);
+}
+
+// Only a living player acts on the pack: any health above nothing will do, and a broken (NaN)
+// health counts as none.
+TEST(Inventory, ActsForAnyHealthAboveNothing) {
+    struct Case {
+        float health;
+        bool acts;
+    };
+    for (const Case c : {Case{0.0f, false}, Case{-1.0f, false}, Case{std::nanf(""), false}, Case{0.01f, true},
+                         Case{1.0f, true}}) {
+        SCOPED_TRACE(c.health);
+        Game g;
+        g.player.health = c.health;
+        pack(g).cursor = S(Stone, 3);
+        EXPECT_EQ(act(g, inv::TrashCursor{}), c.acts ? Sounds{"ui_trash"} : Sounds{});
+        EXPECT_EQ(pack(g).cursor.empty(), c.acts);
+    }
+}
+
+// A block dropped from the cursor lies where the drop starts, with its thud there at the drop's
+// own loudness and pitch.
+TEST(Inventory, ADroppedBlockLandsWithItsSoundWhereTheDropStarts) {
+    Game g;
+    g.player.position = {3.0f, 70.0f, -5.0f};
+    pack(g).cursor = S(Stone, 2);
+    ASSERT_EQ(act(g, inv::DropCursor{false}), (Sounds{"forage", "item_drop"}));
+    ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
+    const SoundCue& forage = g.events.sounds[0];
+    const SoundCue& thud = g.events.sounds[1];
+    EXPECT_EQ(thud.position, forage.position);  // both at the start of the drop
+    EXPECT_EQ(g.hands.loose_blocks[0].position, thud.position);
+    EXPECT_EQ(thud.volume, 0.55f);
+    EXPECT_EQ(thud.pitch, 1.0f);
 }
 
 // A shift-click feeds an open furnace only onto an empty slot or more of the same item, up to its

@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "game/assembly.h"
 #include "game/core/player_pose.h"
 #include "game/gadgets/gadget_actions.h"
 #include "game/game.h"
+#include "game/shell.h"
 #include "stacks.h"
 
 namespace mf::game {
@@ -318,6 +318,7 @@ TEST(GameMode, SwitchSettlesThePackLeft) {
     g.player.flying = 1;
     g.player.velocity.y = 5.0f;
     g.hands.mining.item = item::Pickaxe;
+    g.hands.mining_cooldown = 0.25f;
     g.player.health = 0.0f;
     g.avatar.fallen = PlayerFall{};
     g.avatar.fall_pose.resize(3);
@@ -329,6 +330,7 @@ TEST(GameMode, SwitchSettlesThePackLeft) {
     EXPECT_EQ(g.player.flying, 0);
     EXPECT_EQ(g.player.velocity.y, 0.0f);
     EXPECT_EQ(g.hands.mining.item, kEmptyCell);
+    EXPECT_EQ(g.hands.mining_cooldown, 0.0f);  // the new pack's first blow is not held back
     EXPECT_EQ(g.player.health, 1.0f);  // Dreamer revives
     EXPECT_FALSE(g.avatar.fallen);
     EXPECT_TRUE(g.avatar.fall_pose.empty());

@@ -6,13 +6,14 @@
 #include <span>
 #include <string_view>
 
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/figure/arms_pose.h"
 #include "game/game.h"
+#include "game/game_states.h"
 #include "game/records/effects_state.h"
 #include "game/records/items/slot.h"
+#include "game/shell.h"
 #include "game/tick.h"
 #include "game/tick_rows.h"
 #include "game_test_world.h"

@@ -15,6 +15,7 @@
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game/tick.h"
+#include "game/tick_rows.h"
 #include "game_test_world.h"
 #include "stage_run.h"
 #include "world/seeds/world_kind.h"

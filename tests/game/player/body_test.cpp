@@ -25,6 +25,7 @@
 #include "game/spacecraft/flight/craft.h"
 #include "game/spacecraft/layout/rocket_pick.h"
 #include "game/tick.h"
+#include "game/tick_rows.h"
 #include "game_test_world.h"
 #include "world/biomes/ground_props.h"
 #include "world/gen/column/chunk_gen.h"

@@ -4,7 +4,6 @@
 
 #include <string_view>
 
-#include "game/assembly.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/fall/fallen.h"
 #include "game/game.h"

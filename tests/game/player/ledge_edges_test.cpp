@@ -6,7 +6,6 @@
 #include <glm/geometric.hpp>
 #include <string_view>
 
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/motion/locomotion_parts.h"
 #include "game/core/sight/body_box.h"

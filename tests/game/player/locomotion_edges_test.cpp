@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/core/sight/world_probes.h"
 #include "game/game.h"

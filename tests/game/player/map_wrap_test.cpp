@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "game/assembly.h"
 #include "game/game.h"
+#include "game/shell.h"
 #include "game_test_world.h"
 
 namespace mf::game {

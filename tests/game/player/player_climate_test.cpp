@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "game/assembly.h"
 #include "game/core/sight/world_probes.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
+#include "game/shell.h"
 #include "sky/planets.h"
 #include "world/seeds/world_kind.h"
 

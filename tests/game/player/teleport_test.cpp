@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "game/assembly.h"
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game/tick.h"

@@ -12,7 +12,6 @@
 #include "base/num.h"
 #include "base/panic.h"
 #include "chat_lines.h"
-#include "game/assembly.h"
 #include "game/items/pack.h"
 #include "game/records/effects_state.h"
 #include "game/records/text.h"

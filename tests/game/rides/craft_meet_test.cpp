@@ -11,16 +11,17 @@
 #include <vector>
 
 #include "game/actions/aim.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/travel/placement.h"
 #include "game/core/input.h"
 #include "game/game.h"
+#include "game/game_states.h"
 #include "game/records/catalogues/craft_catalog.h"
 #include "game/records/effects_state.h"
 #include "game/records/items/pocket_moves.h"
 #include "game/records/items/slot.h"
+#include "game/shell.h"
 #include "game/spacecraft/flight/craft.h"
 #include "game/spacecraft/flight/rocket_flight.h"
 #include "game/spacecraft/layout/craft_frame.h"

@@ -11,10 +11,9 @@
 #include <regex>
 
 #include "base/num.h"
-#include "game/assembly.h"
-#include "game/core/sight/body_box.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/sight/body_box.h"
 #include "game/records/catalogues/craft_catalog.h"
 #include "game/records/text.h"
 #include "game/spacecraft/draw/craft_draw.h"

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "base/num.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/game.h"
 #include "game/spacecraft/play/rocket_cabin.h"

@@ -15,6 +15,7 @@
 #include "game/records/text.h"
 #include "game/spacecraft/layout/rocket_layout.h"
 #include "game/spacecraft/layout/rocket_pick.h"
+#include "game/spacecraft/play/rocket_cabin.h"
 #include "game_test_world.h"
 
 namespace mf::game {

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "chat_lines.h"
-#include "game/assembly.h"
 #include "game/avatar/travel/placement.h"
 #include "game/game.h"
 #include "game/records/items/pocket_moves.h"
@@ -20,8 +19,10 @@
 #include "game/spacecraft/flight/rocket_probes.h"
 #include "game/spacecraft/layout/rocket_layout.h"
 #include "game/spacecraft/layout/rocket_pick.h"
+#include "game/spacecraft/play/rocket_cabin.h"
 #include "game/spacecraft/play/rocket_place.h"
 #include "game/tick.h"
+#include "game/tick_rows.h"
 #include "game_test_world.h"
 #include "models/props/rocket_hull.h"
 #include "world/seeds/world_kind.h"

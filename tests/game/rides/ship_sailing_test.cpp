@@ -11,7 +11,6 @@
 #include "chat_lines.h"
 #include "game/actions/aim.h"
 #include "game/actions/mining/loose_blocks.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/motion/decks.h"
 #include "game/avatar/motion/motion_state.h"
@@ -19,7 +18,9 @@
 #include "game/core/player_pose.h"
 #include "game/core/sight/water_probe.h"
 #include "game/core/sight/world_probes.h"
+#include "game/game_states.h"
 #include "game/records/text.h"
+#include "game/shell.h"
 #include "game/ships/aboard/ship_helm.h"
 #include "game/ships/aboard/ship_repair.h"
 #include "game/ships/boats/boat_tick.h"
@@ -422,7 +423,10 @@ TEST_F(ShipPlay, ACogsLaddersHoldTheBodyNearThemAndASloopHasNone) {
 }
 
 TEST_F(ShipPlay, TheCommandLaunchesASloopAfloatAheadAndTheHelmSailsIt) {
-    ship_chat_command(game, world, 0);
+    game.avatar.use_gesture_time = 0.4f;  // a gesture under way starts again
+    EXPECT_TRUE(ship_chat_command(game, world, 0));
+    EXPECT_EQ(game.avatar.use_gesture, 1);
+    EXPECT_EQ(game.avatar.use_gesture_time, 0.0f);
     ASSERT_EQ(game.ships.ships.size(), 1u);
     EXPECT_TRUE(said(game.events, "chat.ship.afloat"));
     Ship& ship = game.ships.ships[0];
@@ -546,6 +550,7 @@ TEST_F(ShipPlay, NoRoomOnDryLandAndNoHelmOfABurningShip) {
     fill(world, kAreaX - 30, kAreaX + 30, kAreaY - 9, kAreaY, kAreaZ - 90, kAreaZ - 4, Block::Stone);
     EXPECT_FALSE(ship_chat_command(game, world, 2));  // a galleon
     EXPECT_TRUE(game.ships.ships.empty());
+    EXPECT_EQ(game.avatar.use_gesture, 0);  // nothing launched, no gesture
     EXPECT_TRUE(said(game.events, "chat.ship.no_room"));
 
     game.ships.ships.push_back(new_ship(saved::ShipKind::Sloop, pool_centre(), 0.0f));

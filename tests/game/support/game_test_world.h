@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "game/actions/pack_access.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/travel/placement.h"
 #include "game/game.h"

@@ -2,12 +2,12 @@
 // The player's movement step alone on a game, without the rest of the tick (which is slow to run):
 // the body's hurt and fall as the game answers them, and a respawn handed on at once.
 #include "game/actions/hands.h"
-#include "game/assembly.h"
 #include "game/avatar/condition/body_harm.h"
 #include "game/avatar/motion/locomotion.h"
 #include "game/core/input.h"
 #include "game/gadgets/gadget_actions.h"
 #include "game/game.h"
+#include "game/tick_rows.h"
 #include "game_test_world.h"
 #include "world/stream/world.h"
 

@@ -3,7 +3,6 @@
 // strike gather it: the look, the block the aim rests on, the item in hand, and a vehicle's seat or
 // a craft's controls holding the player.
 #include "game/actions/aim.h"
-#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/core/sight/aim.h"
 #include "game/game.h"

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <vector>
 
-#include "game/assembly.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/catalogues/energy_catalogue.h"

@@ -179,12 +179,12 @@ glm::vec3 face_centre(const std::array<int32_t, 3>& cell, const std::array<int32
     return glm::vec3(cell[0], cell[1], cell[2]) + glm::vec3(0.5f) + glm::vec3(n[0], n[1], n[2]) * 0.505f;
 }
 
-void go_idle(HandsState& hands) {
+}  // namespace
+
+void stop_mining(HandsState& hands) {
     hands.mining.item = kEmptyCell;
     hands.mining_cooldown = 0.0f;
 }
-
-}  // namespace
 
 BlockMaterial block_material(world::Block block) {
     const size_t i = world::block_id(block);
@@ -442,7 +442,7 @@ void mine_block_tick(HandsState& hands, Player& player, Events& events, EffectsS
                      world::World& world, bool allowed, const BlockRecordsGone& records_gone) {
     hands.mining_cooldown = std::max(hands.mining_cooldown - kTick, 0.0f);
     if (!allowed || aim.target_kind != 2 || aim.normal == std::array<int32_t, 3>{}) {
-        go_idle(hands);
+        stop_mining(hands);
         return;
     }
     const world::Block block = world::block_at(world, pos_of(aim.cell));
@@ -463,11 +463,11 @@ void mine_block_tick(HandsState& hands, Player& player, Events& events, EffectsS
     }
     const BlockMaterial mat = block_material(block);
     if (mat.material_class == C::None) {
-        go_idle(hands);
+        stop_mining(hands);
         return;
     }
     if (aim.cell[1] < -59 && block != world::Block::Air) {
-        go_idle(hands);
+        stop_mining(hands);
         return;
     }
     if (pickaxe_tier(held) < required_tier(block)) {

@@ -52,6 +52,8 @@ std::string_view block_place_sound(world::Block block, bool placing);
 // furnace's and the workbench's) go with it. Called once the cell is cleared, before its drops.
 using BlockRecordsGone = std::function<void(world::Block block, const std::array<int32_t, 3>& cell)>;
 
+// The hands stop mining: no block under way and no cooldown left.
+void stop_mining(HandsState& hands);
 // One tick of block mining under the aim; `allowed` when nothing else claims the action. `pack` is
 // the pack in use and `selected` its selected bar slot; `ray` is the aim's ray (`aim_ray`) and `eye`
 // the view's bobbing eye, for the plants cut on the way.

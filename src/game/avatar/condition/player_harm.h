@@ -4,26 +4,11 @@
 #include <glm/vec3.hpp>
 
 #include "game/core/core_fwd.h"
+#include "game/core/reach/harm_reach.h"
 
 namespace mf::game {
 
-struct ArmsPoseInput;
 struct AvatarState;
-
-// What a hit and a fall reach outside the avatar, answered at once by their owners.
-struct HarmReach {
-    // The shield in hand takes the hit whole: true when it did.
-    virtual bool shield_takes(glm::vec3 feet, float damage) = 0;
-    // A rowed boat takes `share` of the blow the body took; nothing when the player rows none.
-    virtual void boat_takes(float share) = 0;
-    // The arms as the figure stands now, read when the fall keeps the body's pose.
-    virtual ArmsPoseInput arms_pose() = 0;
-    // Every transient action of the hands and the gadgets ends and the aim clears.
-    virtual void body_fallen() = 0;
-
-protected:
-    ~HarmReach() = default;
-};
 
 // Takes damage (a shield absorbs it first; scaled by the difficulty) in Normal mode while no
 // finish runs and the hurt cooldown is 0; a rowed boat takes half the blow; a hit that empties
