@@ -1,7 +1,9 @@
 #include "probe/shared/settle.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "base/json.h"
 #include "base/log.h"
@@ -106,6 +108,24 @@ Result<void> settle_light_field(ProbeContext& ctx, const ProbeCamera& camera, ui
     steps.elapsed_seconds = [&] { return elapsed_seconds(start); };
     steps.pause = [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     return settle_light_field_steps(steps, limit_seconds, camera.eye);
+}
+
+Result<void> render_until_streamed(ProbeContext& ctx, const ProbeCamera& camera, float time,
+                                   gpu::StreamingUpdate first, std::chrono::steady_clock::duration limit,
+                                   std::string_view timed_out, bool need_loaded) {
+    world::World& world = *ctx.world;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        gpu::StreamingUpdate update = std::exchange(first, {});
+        gpu::merge_streaming_update(update, gpu::streaming_update_from(world::stream_world(
+                                                world, camera.eye[0], camera.eye[1], camera.eye[2])));
+        auto stats = render_probe_frame(ctx, camera, time, update);
+        if (!stats) return fail(std::move(stats.error()));
+        const world::StreamCounts c = world.stream_counts();
+        if ((!need_loaded || c.loaded > 0) && world::streaming_at_rest(c) && stats->upload.queued == 0)
+            return {};
+        if (std::chrono::steady_clock::now() - start >= limit) return fail(std::string(timed_out));
+    }
 }
 
 Result<gpu::StreamingUpdate> settle_streaming(const SettleSteps& steps) {

@@ -40,6 +40,13 @@ bool light_field_ready(const ProbeContext& ctx, const ProbeCamera& camera);
 // current and covers the eye.
 Result<void> settle_light_field(ProbeContext& ctx, const ProbeCamera& camera, uint32_t limit_seconds);
 
+// Renders `camera` at `time` with a streaming pass round its eye before each frame (`first` going up
+// with the first) until streaming is at rest, a chunk is loaded (unless `need_loaded` is false) and
+// no upload waits; fails with `timed_out` once `limit` has passed.
+Result<void> render_until_streamed(ProbeContext& ctx, const ProbeCamera& camera, float time,
+                                   gpu::StreamingUpdate first, std::chrono::steady_clock::duration limit,
+                                   std::string_view timed_out, bool need_loaded = true);
+
 // What the light-field settle does between its decisions: one frame (with or without a streaming
 // pass before it), whether streaming is at rest after it, whether the light field is current and
 // holds the eye, the seconds since the start and a pause of some milliseconds.
