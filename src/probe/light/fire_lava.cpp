@@ -16,7 +16,6 @@
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"
-#include "world/seeds/world_kind.h"
 
 namespace mf::probe {
 namespace {
@@ -296,8 +295,7 @@ LavaBands lava_bands(std::span<const uint8_t> rgb, uint64_t w, const PixelRect& 
 
 Result<Value> run_fire_lava_probe(ProbeContext& ctx) {
     if (!ctx.has_gpu()) return fail("The fire and lava scene needs the GPU context");
-    world::World world = world::World::create(ctx.seed, world::ForestGenerator::Models,
-                                              world::WorldKind::Biomes, 1, ctx.options.worker_count);
+    world::World world = fixture_world(ctx);
     const std::array<float, 3> spawn = world.spawn_point();
     const int32_t x = base::floor_to<int32_t>(spawn[0]), z = base::floor_to<int32_t>(spawn[2]);
     const int32_t y = world::world_height_at(world, x, z) - kFireDepth;

@@ -16,7 +16,6 @@
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"
-#include "world/seeds/world_kind.h"
 
 namespace mf::probe {
 namespace {
@@ -153,8 +152,7 @@ Value furnace_case(const FurnaceProbeView& v, std::span<const double> luma, uint
 
 Result<Value> run_furnace_probe(ProbeContext& ctx) {
     if (!ctx.has_gpu()) return fail("The furnace scene needs the GPU context");
-    world::World world = world::World::create(ctx.seed, world::ForestGenerator::Models,
-                                              world::WorldKind::Biomes, 1, ctx.options.worker_count);
+    world::World world = fixture_world(ctx);
     const std::array<float, 3> spawn = world.spawn_point();
     const int32_t sx = base::floor_to<int32_t>(spawn[0]), sz = base::floor_to<int32_t>(spawn[2]);
     const int32_t h = world::world_height_at(world, sx, sz);
