@@ -266,6 +266,7 @@ TEST(StreamToRest, EndsAtTheFirstFrameThatFindsTheWorldAtRest) {
     };
     const Case cases[] = {
         {"a chunk loaded at rest", {{0, 0, 0}, {3, 0, 0}}, true, 2, true},
+        {"one chunk is enough", {{1, 0, 0}}, true, 1, true},
         {"no chunk needed", {{0, 0, 0}, {3, 0, 0}}, false, 1, true},
         {"uploads still waiting", {{3, 0, 2}, {3, 0, 0}}, true, 2, true},
         {"chunks still building", {{3, 1, 0}, {3, 0, 0}}, true, 2, true},
