@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/documents.h"
 #include "base/panic.h"
 #include "embedded/cosmetics.h"
 
@@ -149,8 +150,7 @@ std::span<const CatalogueItem> cosmetics_catalogue() {
     // Built once, under the static-local guard; read without a lock afterwards. The document is
     // part of the program, so a fault in it is fatal.
     static const std::vector<CatalogueItem> list = [] {
-        const auto bytes = embedded::cosmetics();
-        auto items = catalogue_from_text({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        auto items = catalogue_from_text(base::document_text(embedded::cosmetics()));
         if (!items) panic(items.error().message());
         return std::move(*items);
     }();

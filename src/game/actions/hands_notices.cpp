@@ -31,19 +31,9 @@ void take_placed(HandsState& hands, const PlayerPlaced&) {
     hands.use_progress = 0;
 }
 
-// clang-format off
-constexpr NoticeHandler kHandsNotices[] = {
-    takes<take_seeds>(),
-    takes<take_leaves>(),
-    takes<take_doused_torches>(),
-    takes<take_ship_goods>(),
-    takes<take_respawned>(),
-    takes<take_placed>(),
-};
-// clang-format on
-
 }  // namespace
 
-extern constexpr std::span<const NoticeHandler> hands_notices = kHandsNotices;
+extern constexpr std::span<const NoticeHandler> hands_notices =
+    kNoticeList<take_seeds, take_leaves, take_doused_torches, take_ship_goods, take_respawned, take_placed>;
 
 }  // namespace mf::game

@@ -11,9 +11,9 @@
 #include "game/actions/mining/prop_breaking.h"
 #include "game/actions/mining/props_in_hand.h"
 #include "game/actions/pack_access.h"
-#include "game/core/sight/aim.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/sight/aim.h"
 #include "game/records/items/pocket_moves.h"
 #include "game/records/text.h"
 #include "world/biomes/ground_props.h"
@@ -23,18 +23,6 @@
 
 namespace mf::game {
 namespace {
-
-// The text with every "{name}" replaced by the value.
-std::string fill(std::string text, std::string_view name, const std::string& value) {
-    const std::string mark = "{" + std::string(name) + "}";
-    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
-        text.replace(at, mark.size(), value);
-    return text;
-}
-
-std::string tr_arg(std::string_view key, std::string_view name, const std::string& value) {
-    return fill(translate_key(key), name, value);
-}
 
 constexpr std::array<LootEntry, 2> kRirarodDrops{{{1.0f, 1, 2, item::Moss}, {0.4f, 1, 1, item::Twig}}};
 constexpr std::array<LootEntry, 3> kThornhoundDrops{
@@ -106,7 +94,7 @@ bool pick_ground_prop(HandsState& hands, Player& player, Events& events, AimReco
         if (!list.empty()) list += ", ";
         list += line;
     }
-    push_chat_line(events, tr_arg("chat.pickup.picked_up", "list", list));
+    push_chat_line(events, fill_key("chat.pickup.picked_up", {{"list", list}}));
     hand_swing(hands, player, events, held_item_of(pack, selected));
     return true;
 }
@@ -127,7 +115,7 @@ void collect_catch(HandsState& hands, Player& player, Events& events, Pockets& p
                    uint16_t kind, Slot item, glm::vec3 at) {
     push_sound_at(events, kind <= 1 ? "catch_fish" : "pickup", at, 0.65f, 1.0f);
     if (player.mode == GameMode::Normal) give_all_to_pack(pack, item, 1);
-    push_chat_line(events, tr_arg("chat.collected", "item", translated_item_name(item)));
+    push_chat_line(events, fill_key("chat.collected", {{"item", translated_item_name(item)}}));
     hand_swing(hands, player, events, held_item_of(pack, selected));
 }
 
@@ -136,13 +124,13 @@ void reward_defeat(HandsState& hands, Events& events, Pockets& pack, GameMode mo
     if (hands.kills < std::numeric_limits<uint32_t>::max()) ++hands.kills;
     const std::string gain =
         give_all_to_pack(pack, item::Berries, 1)
-            ? fill(tr_arg("chat.loot.gain", "n", "1"), "item", translated_item_name(item::Berries))
+            ? fill_key("chat.loot.gain", {{"n", "1"}, {"item", translated_item_name(item::Berries)}})
             : translate_key("chat.inventory_full_short");
     const bool rirarod = kind == CreatureKind::Rirarod;
     std::string name = translate_key(rirarod ? "creatures.rirarod" : "creatures.thornhound");
     if (name == (rirarod ? "creatures.rirarod" : "creatures.thornhound"))
         name = rirarod ? "Rirarod" : "Thornhound";
-    push_chat_line(events, tr_arg("chat.kill.defeated", "name", name) + "  \u00b7  " + gain);
+    push_chat_line(events, fill_key("chat.kill.defeated", {{"name", name}}) + "  \u00b7  " + gain);
     if (mode != GameMode::Normal || !beast_at) return;
     const glm::vec3 at = *beast_at + glm::vec3(0.0f, rirarod ? 1.012f : 0.594f, 0.0f);
     if (rirarod)

@@ -57,26 +57,11 @@ void take_rocket_deck_list(AvatarState& avatar, const RocketDecks& n) {
     take_rocket_decks(avatar, n);
 }
 
-// clang-format off
-constexpr NoticeHandler kAvatarNotices[] = {
-    takes<take_deck_aboard>(),
-    takes<take_let_go>(),
-    takes<take_space_greeted>(),
-    takes<take_weather>(),
-    takes<take_ship_deck_list>(),
-    takes<take_air_supply>(),
-    takes<take_published_decks>(),
-    takes<take_hurt>(),
-    takes<take_plant_cover>(),
-    takes<take_near_wall>(),
-    takes<take_seated_still>(),
-    takes<take_rocket_deck_list>(),
-    takes<take_rocket_controls>(),
-};
-// clang-format on
-
 }  // namespace
 
-extern constexpr std::span<const NoticeHandler> avatar_notices = kAvatarNotices;
+extern constexpr std::span<const NoticeHandler> avatar_notices =
+    kNoticeList<take_deck_aboard, take_let_go, take_space_greeted, take_weather, take_ship_deck_list,
+                take_air_supply, take_published_decks, take_hurt, take_plant_cover, take_near_wall,
+                take_seated_still, take_rocket_deck_list, take_rocket_controls>;
 
 }  // namespace mf::game

@@ -3,8 +3,8 @@
 // handlers, each a function on the system's state and one kind of notice. The tick hands each
 // notice to every system that takes its kind, in the order of the table of systems
 // (game/game_states.h), each system's handlers in its list's order. A system lists its handlers as
-// `extern constexpr std::span<const NoticeHandler> <system>_notices`, the name its line of the
-// table gives (`no_notices` for a system that takes none).
+// `extern constexpr std::span<const NoticeHandler> <system>_notices = kNoticeList<take_a, take_b>`,
+// the name its line of the table gives (`no_notices` for a system that takes none).
 #include <span>
 
 #include "game/core/core_fwd.h"
@@ -20,7 +20,7 @@ struct NoticeContext {
     Player& player;
     Events& events;
     const world::World& world;
-    PlayerDefence& defence;  // the player's hurt, which reaches the shield and a rowed boat too
+    PlayerDefence& defence;       // the player's hurt, which reaches the shield and a rowed boat too
     bool chunks_pending = false;  // the game waits for the world's chunks round the player
 };
 
@@ -64,5 +64,9 @@ constexpr NoticeHandler takes() {
     using Of = notice_detail::TakeOf<decltype(Take)>;
     return {&kNoticeKind<typename Of::Of>, &Of::template run<Take>, &kStateKind<typename Of::Works>};
 }
+
+// The handlers `Takes`, in their order.
+template <auto... Takes>
+inline constexpr NoticeHandler kNoticeList[sizeof...(Takes)] = {takes<Takes>()...};
 
 }  // namespace mf::game

@@ -17,14 +17,8 @@ void take_respawned(CreaturesState& creatures, const Respawned&, NoticeContext& 
     populate_beasts_around(creatures, context.world, context.player.position, context.chunks_pending);
 }
 
-// clang-format off
-constexpr NoticeHandler kCreaturesNotices[] = {
-    takes<take_respawned>(),
-};
-// clang-format on
-
 }  // namespace
 
-extern constexpr std::span<const NoticeHandler> creatures_notices = kCreaturesNotices;
+extern constexpr std::span<const NoticeHandler> creatures_notices = kNoticeList<take_respawned>;
 
 }  // namespace mf::game

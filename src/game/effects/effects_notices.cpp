@@ -24,17 +24,9 @@ void take_bursts(EffectsState& effects, const DebrisBursts& n) {
         take_burst(effects, b);
 }
 
-// clang-format off
-constexpr NoticeHandler kEffectsNotices[] = {
-    takes<take_splashes>(),
-    takes<take_thrown>(),
-    takes<take_bursts>(),
-    takes<take_burst>(),
-};
-// clang-format on
-
 }  // namespace
 
-extern constexpr std::span<const NoticeHandler> effects_notices = kEffectsNotices;
+extern constexpr std::span<const NoticeHandler> effects_notices =
+    kNoticeList<take_splashes, take_thrown, take_bursts, take_burst>;
 
 }  // namespace mf::game

@@ -14,14 +14,8 @@ void take_respawned(GadgetsState& gadgets, const Respawned&) {
     drop_from_body(gadgets);
 }
 
-// clang-format off
-constexpr NoticeHandler kGadgetsNotices[] = {
-    takes<take_respawned>(),
-};
-// clang-format on
-
 }  // namespace
 
-extern constexpr std::span<const NoticeHandler> gadgets_notices = kGadgetsNotices;
+extern constexpr std::span<const NoticeHandler> gadgets_notices = kNoticeList<take_respawned>;
 
 }  // namespace mf::game

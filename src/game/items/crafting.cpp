@@ -71,17 +71,6 @@ bool station_met(uint8_t station, uint8_t stations) {
     return station == 0 || (station & stations) != 0;
 }
 
-std::string tr_args(std::string_view key,
-                    std::initializer_list<std::pair<std::string_view, std::string>> args) {
-    std::string text = translate_key(key);
-    for (const auto& [name, value] : args) {
-        const std::string token = "{" + std::string(name) + "}";
-        for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size()))
-            text.replace(at, token.size(), value);
-    }
-    return text;
-}
-
 }  // namespace
 
 std::optional<Slot> craft_unit(const Pockets& p, Slot entry) {
@@ -117,14 +106,14 @@ void equip_weapon_command(ItemsState& items, const Player& player, Events& event
         return;
     if (player.mode == GameMode::Normal) {
         if (weapon && !weapon->recipe) {
-            refuse(events, tr_args("chat.weapon.not_forgeable", {{"name", translated_item_name(item)},
-                                                                 {"how", weapon_found_on_text(*weapon)}}));
+            refuse(events, fill_key("chat.weapon.not_forgeable", {{"name", translated_item_name(item)},
+                                                                  {"how", weapon_found_on_text(*weapon)}}));
             return;
         }
         if (!craft(items, player, events, item)) return;
     }
     set_bar_slot(items, player, item, items.selected);
-    push_chat_line(events, tr_args("chat.equipped", {{"item", translated_item_name(item)}}));
+    push_chat_line(events, fill_key("chat.equipped", {{"item", translated_item_name(item)}}));
 }
 
 std::span<const Recipe> recipe_table() {
@@ -189,15 +178,15 @@ bool craft(ItemsState& items, const Player& player, Events& events, Slot item) {
         if (!station_met(recipe->station, copy.stations)) {
             const std::string_view key =
                 recipe->station == kWorkbenchStation ? "chat.craft.at_workbench" : "chat.craft.at_furnace";
-            refuse(events, tr_args(key, {{"item", translated_item_name(item)}}));
+            refuse(events, fill_key(key, {{"item", translated_item_name(item)}}));
             return false;
         }
         for (Slot entry : recipe->ingredients) {
             if (entry == item::Empty) continue;
             const auto unit = craft_unit(copy, entry);
             if (!unit) {
-                refuse(events, tr_args("chat.craft.requires", {{"item", translated_item_name(item)},
-                                                               {"recipe", recipe_text(*recipe)}}));
+                refuse(events, fill_key("chat.craft.requires", {{"item", translated_item_name(item)},
+                                                                {"recipe", recipe_text(*recipe)}}));
                 return false;
             }
             take_last_unit(copy, *unit);
@@ -273,7 +262,7 @@ uint16_t pay_boat_repair(ItemsState& items, GameMode mode, Events& events, float
     if (mode == GameMode::Normal) {
         Pockets& p = pack_in_use(items, mode);
         if (pack_count(p, item::Planks) < cost) {
-            refuse(events, tr_args("chat.workbench.repair_cost", {{"cost", std::to_string(cost)}}));
+            refuse(events, fill_key("chat.workbench.repair_cost", {{"cost", std::to_string(cost)}}));
             return 0;
         }
         for (uint16_t i = 0; i < cost; ++i)
@@ -286,7 +275,7 @@ void announce_boat_repair(const Player& player, Events& events, glm::vec3 boat_p
     push_sound_at(events, "craft", hand_point(player), 0.65f, 1.0f);
     if (sound_room(events))
         push_sound_at(events, "place_wood", boat_position + glm::vec3(0.0f, 0.3f, 0.0f), 0.6f, 1.05f);
-    push_chat_line(events, tr_args("chat.workbench.repaired", {{"cost", std::to_string(cost)}}));
+    push_chat_line(events, fill_key("chat.workbench.repaired", {{"cost", std::to_string(cost)}}));
 }
 
 void update_stations(ItemsState& items, const Player& player, const world::World& world) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "base/documents.h"
 #include "base/json.h"
 #include "base/panic.h"
 #include "embedded/item_sprites.h"
@@ -96,12 +97,8 @@ Result<ItemSprites> read_item_sprites(std::string_view text) {
 }
 
 const ItemSprites& item_sprites() {
-    static const ItemSprites sprites = [] {
-        const auto bytes = embedded::item_sprites();
-        auto read = read_item_sprites({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-        if (!read) panic("item sprites: " + read.error().message());
-        return std::move(*read);
-    }();
+    static const ItemSprites sprites =
+        base::read_or_stop(read_item_sprites(base::document_text(embedded::item_sprites())), "item sprites");
     return sprites;
 }
 

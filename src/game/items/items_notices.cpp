@@ -28,18 +28,9 @@ void take_placed(ItemsState& items, const PlayerPlaced&, NoticeContext& context)
     close_furnace(items, context.player.mode, context.events);
 }
 
-// clang-format off
-constexpr NoticeHandler kItemsNotices[] = {
-    takes<take_tick_begun>(),
-    takes<take_craft_key>(),
-    takes<take_held_item_spent>(),
-    takes<take_bar_slot>(),
-    takes<take_placed>(),
-};
-// clang-format on
-
 }  // namespace
 
-extern constexpr std::span<const NoticeHandler> items_notices = kItemsNotices;
+extern constexpr std::span<const NoticeHandler> items_notices =
+    kNoticeList<take_tick_begun, take_craft_key, take_held_item_spent, take_bar_slot, take_placed>;
 
 }  // namespace mf::game

@@ -16,15 +16,8 @@ void take_placed(ShipsState& ships, const PlayerPlaced&) {
     ships.riding_boat.reset();
 }
 
-// clang-format off
-constexpr NoticeHandler kShipsNotices[] = {
-    takes<take_respawned>(),
-    takes<take_placed>(),
-};
-// clang-format on
-
 }  // namespace
 
-extern constexpr std::span<const NoticeHandler> ships_notices = kShipsNotices;
+extern constexpr std::span<const NoticeHandler> ships_notices = kNoticeList<take_respawned, take_placed>;
 
 }  // namespace mf::game

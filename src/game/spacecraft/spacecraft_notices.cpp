@@ -18,15 +18,9 @@ void take_set_down(SpacecraftState& spacecraft, const PlayerSetDown& n, NoticeCo
     carry_held_rocket(spacecraft, context.player, n.at, n.seat_drop);
 }
 
-// clang-format off
-constexpr NoticeHandler kSpacecraftNotices[] = {
-    takes<take_tick_ends>(),
-    takes<take_set_down>(),
-};
-// clang-format on
-
 }  // namespace
 
-extern constexpr std::span<const NoticeHandler> spacecraft_notices = kSpacecraftNotices;
+extern constexpr std::span<const NoticeHandler> spacecraft_notices =
+    kNoticeList<take_tick_ends, take_set_down>;
 
 }  // namespace mf::game

@@ -18,10 +18,8 @@ void take_lightning(SurroundingsState&, const StruckByLightning& n, NoticeContex
     lightning_notice(context.events);
 }
 
-constexpr NoticeHandler kSurroundingsNotices[] = {takes<take_lightning>()};
-
 }  // namespace
 
-extern constexpr std::span<const NoticeHandler> surroundings_notices = kSurroundingsNotices;
+extern constexpr std::span<const NoticeHandler> surroundings_notices = kNoticeList<take_lightning>;
 
 }  // namespace mf::game

@@ -26,16 +26,9 @@ void take_respawned(VehiclesState& vehicles, const Respawned&) {
     vehicles.vehicle_seat.reset();
 }
 
-// clang-format off
-constexpr NoticeHandler kVehiclesNotices[] = {
-    takes<take_puffs>(),
-    takes<take_struck>(),
-    takes<take_respawned>(),
-};
-// clang-format on
-
 }  // namespace
 
-extern constexpr std::span<const NoticeHandler> vehicles_notices = kVehiclesNotices;
+extern constexpr std::span<const NoticeHandler> vehicles_notices =
+    kNoticeList<take_puffs, take_struck, take_respawned>;
 
 }  // namespace mf::game

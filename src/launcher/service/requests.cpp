@@ -48,8 +48,15 @@ void start_sign_out_thread(const std::string& token) {
     start_detached("tovalin-signout", [token] { sign_out(token); });
 }
 
-// What the launcher does with a failed profile or equip reply.
-void profile_failed(AccountLink& a, const ServiceError& error, bool equip) {
+// What the launcher does with a profile or an equip reply (`equip`): the profile, taken while
+// signed in, else the failure.
+void take_profile_reply(AccountLink& a, ServiceResult<Profile>& result, bool equip) {
+    if (result) {
+        a.account.offline = false;
+        if (a.account.token) adopt_profile(a, std::move(*result));
+        return;
+    }
+    const ServiceError& error = result.error();
     if (std::holds_alternative<Expired>(error)) {
         start_sign_out(a, describe_service_error(error));
     } else if (const auto* u = std::get_if<Unreachable>(&error)) {
@@ -211,20 +218,10 @@ void send_worn_changes(AccountLink& a) {
 
 void apply_service_message(AccountLink& a, ServiceMessage&& message) {
     if (auto* p = std::get_if<ProfileReply>(&message)) {
-        if (p->result) {
-            a.account.offline = false;
-            if (a.account.token) adopt_profile(a, std::move(*p->result));
-        } else {
-            profile_failed(a, p->result.error(), false);
-        }
+        take_profile_reply(a, p->result, false);
     } else if (auto* e = std::get_if<EquipReply>(&message)) {
         a.account.busy = false;
-        if (e->result) {
-            a.account.offline = false;
-            if (a.account.token) adopt_profile(a, std::move(*e->result));
-        } else {
-            profile_failed(a, e->result.error(), true);
-        }
+        take_profile_reply(a, e->result, true);
     } else if (auto* n = std::get_if<NewsReply>(&message)) {
         take_listing(a, n->result, a.account.news);
     } else if (auto* k = std::get_if<CatalogueReply>(&message)) {

@@ -1,5 +1,6 @@
 #include "models/held/energy_models.h"
 
+#include "base/documents.h"
 #include "base/log.h"
 #include "embedded/energy_models.h"
 
@@ -20,8 +21,7 @@ EnergyModelMap energy_model_map(std::vector<BakedEnergyModel> rows) {
 
 const EnergyModelMap& load_energy_models() {
     static const EnergyModelMap map = [] {
-        const auto bytes = embedded::energy_models();
-        auto rows = read_energy_models({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        auto rows = read_energy_models(base::document_text(embedded::energy_models()));
         if (!rows) {
             base::log(
                 "[models] the energy model table does not read ({}): energy weapons are drawn from their "

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "base/documents.h"
 #include "base/json.h"
-#include "base/panic.h"
 
 namespace mf::models {
 
@@ -22,12 +22,8 @@ Result<RocketHullDocument> read_rocket_hull(std::string_view text) {
 }
 
 const RocketHullDocument& rocket_hull_document() {
-    static const RocketHullDocument doc = [] {
-        const auto bytes = embedded::rocket_vessel();
-        auto read = read_rocket_hull({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-        if (!read) panic("rocket_vessel.json: " + read.error().message());
-        return std::move(*read);
-    }();
+    static const RocketHullDocument doc = base::read_or_stop(
+        read_rocket_hull(base::document_text(embedded::rocket_vessel())), "rocket_vessel.json");
     return doc;
 }
 

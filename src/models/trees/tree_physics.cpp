@@ -1,10 +1,9 @@
 #include "models/trees/tree_physics.h"
 
 #include <embedded/tree_physics.h>
-#include <fmt/format.h>
 
+#include "base/documents.h"
 #include "base/json.h"
-#include "base/panic.h"
 
 namespace mf::models {
 
@@ -23,12 +22,8 @@ Result<std::vector<Physics>> load_tree_physics(std::string_view text) {
 }
 
 const std::vector<Physics>& tree_physics() {
-    static const std::vector<Physics> records = [] {
-        const auto bytes = embedded::tree_physics();
-        auto read = load_tree_physics({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-        if (!read) panic(fmt::format("tree model data: {}", read.error().message()));
-        return std::move(*read);
-    }();
+    static const std::vector<Physics> records = base::read_or_stop(
+        load_tree_physics(base::document_text(embedded::tree_physics())), "tree model data");
     return records;
 }
 

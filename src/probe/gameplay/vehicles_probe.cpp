@@ -27,9 +27,9 @@
 #include "probe/shared/context.h"
 #include "probe/shared/fixture_world.h"
 #include "probe/shared/report_values.h"
+#include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
 #include "world/core/block.h"
-#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {
@@ -97,19 +97,10 @@ Result<double> shoot_vehicle(ProbeContext& ctx, world::World& world, const game:
     const ProbeCamera camera{{eye.x, eye.y, eye.z}, {target.x, target.y, target.z}, kShotFov};
     gpu::reset_render_scratch(*ctx.renderer);
     ProbeContext fx = fixture_context(ctx, world);
-    gpu::StreamingUpdate pending = drop_all_chunks(*ctx.renderer);
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        gpu::StreamingUpdate update = std::exchange(pending, {});
-        gpu::merge_streaming_update(
-            update, gpu::streaming_update_from(world::stream_world(world, eye.x, eye.y, eye.z)));
-        auto stats = render_probe_frame(fx, camera, kShotClock, update);
-        if (!stats) return fail(std::move(stats.error()));
-        const world::StreamCounts c = world.stream_counts();
-        if (c.loaded > 0 && world::streaming_at_rest(c) && stats->upload.queued == 0) break;
-        if (std::chrono::steady_clock::now() - start >= kShotWait)
-            return fail("Vehicle slab streaming timed out");
-    }
+    if (auto settled = render_until_streamed(fx, camera, kShotClock, drop_all_chunks(*ctx.renderer),
+                                             kShotWait, "Vehicle slab streaming timed out");
+        !settled)
+        return fail(std::move(settled.error()));
     // Drawn as the chase view draws it, the rider seen through the windows.
     std::vector<models::PosedPart> parts;
     game::draw_vehicle(v, e, false, parts);

@@ -12,6 +12,7 @@
 #include "base/num.h"
 #include "diag/stats_records.h"
 #include "gpu/frame/renderer.h"
+#include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"
 #include "world/stream/feeds/ground_decor.h"
@@ -163,18 +164,10 @@ Result<Value::Object> run_cave_light_checks(ProbeContext& ctx) {
     const glm::vec3 look = eye + 4.0f * d + glm::vec3(0.0f, -0.4f, 0.0f);
     const ProbeCamera camera{{eye.x, eye.y, eye.z}, {look.x, look.y, look.z}, kProbeFov};
 
-    const auto start = std::chrono::steady_clock::now();
-    gpu::StreamingUpdate first = ctx.take_harvest();
-    for (;;) {
-        gpu::StreamingUpdate update = std::exchange(first, {});
-        gpu::merge_streaming_update(
-            update, gpu::streaming_update_from(world::stream_world(world, eye.x, eye.y, eye.z)));
-        auto stats = render_probe_frame(ctx, camera, kCaveClock, update);
-        if (!stats) return fail(std::move(stats.error()));
-        const world::StreamCounts c = world.stream_counts();
-        if (world::streaming_at_rest(c) && stats->upload.queued == 0 && c.loaded > 0) break;
-        if (std::chrono::steady_clock::now() - start >= kCaveWait) return fail("Cave chunks timed out");
-    }
+    if (auto settled = render_until_streamed(ctx, camera, kCaveClock, ctx.take_harvest(), kCaveWait,
+                                             "Cave chunks timed out");
+        !settled)
+        return fail(std::move(settled.error()));
     // A few more passes let the world finish its bookkeeping; what they build goes up with the
     // first measured frame rather than being lost to the renderer.
     gpu::StreamingUpdate later;

@@ -17,7 +17,6 @@
 #include "probe/shared/stopwatch.h"
 #include "probe/shared/view.h"
 #include "world/gen/trees/tree_layout.h"
-#include "world/seeds/world_kind.h"
 #include "world/stream/streaming/readiness.h"
 #include "world/stream/streaming/streaming.h"
 
@@ -231,9 +230,7 @@ Result<Value> finish_far_lights(const std::filesystem::path& out_dir, Value::Obj
 Result<Value> run_far_lights_probe(ProbeContext& ctx) {
     if (!ctx.has_gpu()) return fail("The far lights scene needs the GPU context");
     const auto scene_start = std::chrono::steady_clock::now();
-    world::World world =
-        world::World::create(ctx.seed, world::ForestGenerator::Models, world::WorldKind::Biomes,
-                             kFarViewRadius, ctx.options.worker_count);
+    world::World world = fixture_world(ctx, kFarViewRadius);
     const std::array<float, 3> spawn = world.spawn_point();
     const std::array<int32_t, 3> cell{base::floor_to<int32_t>(spawn[0]), base::floor_to<int32_t>(spawn[1]),
                                       base::floor_to<int32_t>(spawn[2])};

@@ -13,10 +13,9 @@
 #include "gpu/frame/renderer.h"
 #include "probe/shared/fixture_world.h"
 #include "probe/shared/pixels.h"
+#include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"
-#include "world/seeds/world_kind.h"
-#include "world/stream/streaming/streaming.h"
 
 namespace mf::probe {
 namespace {
@@ -74,19 +73,8 @@ struct FireScene {
 
 Result<void> wait_for_fixture(FireScene& s, const ProbeCamera& camera, bool need_loaded,
                               std::string_view timeout) {
-    world::World& world = *s.fx.world;
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        gpu::StreamingUpdate update = std::exchange(s.pending, {});
-        gpu::merge_streaming_update(update, gpu::streaming_update_from(world::stream_world(
-                                                world, camera.eye[0], camera.eye[1], camera.eye[2])));
-        auto stats = render_probe_frame(s.fx, camera, 2.0f, update);
-        if (!stats) return fail(std::move(stats.error()));
-        const world::StreamCounts c = world.stream_counts();
-        if ((!need_loaded || c.loaded > 0) && world::streaming_at_rest(c) && stats->upload.queued == 0)
-            return {};
-        if (std::chrono::steady_clock::now() - start >= kFireWait) return fail(std::string(timeout));
-    }
+    return render_until_streamed(s.fx, camera, 2.0f, std::exchange(s.pending, {}), kFireWait, timeout,
+                                 need_loaded);
 }
 
 Result<FireCapture> capture_fire_view(FireScene& s, const ProbeCamera& camera, float t,
@@ -307,8 +295,7 @@ LavaBands lava_bands(std::span<const uint8_t> rgb, uint64_t w, const PixelRect& 
 
 Result<Value> run_fire_lava_probe(ProbeContext& ctx) {
     if (!ctx.has_gpu()) return fail("The fire and lava scene needs the GPU context");
-    world::World world = world::World::create(ctx.seed, world::ForestGenerator::Models,
-                                              world::WorldKind::Biomes, 1, ctx.options.worker_count);
+    world::World world = fixture_world(ctx);
     const std::array<float, 3> spawn = world.spawn_point();
     const int32_t x = base::floor_to<int32_t>(spawn[0]), z = base::floor_to<int32_t>(spawn[2]);
     const int32_t y = world::world_height_at(world, x, z) - kFireDepth;

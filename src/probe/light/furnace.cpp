@@ -13,10 +13,9 @@
 #include "gpu/frame/renderer.h"
 #include "probe/light/far_lights.h"
 #include "probe/shared/fixture_world.h"
+#include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"
-#include "world/seeds/world_kind.h"
-#include "world/stream/streaming/streaming.h"
 
 namespace mf::probe {
 namespace {
@@ -153,8 +152,7 @@ Value furnace_case(const FurnaceProbeView& v, std::span<const double> luma, uint
 
 Result<Value> run_furnace_probe(ProbeContext& ctx) {
     if (!ctx.has_gpu()) return fail("The furnace scene needs the GPU context");
-    world::World world = world::World::create(ctx.seed, world::ForestGenerator::Models,
-                                              world::WorldKind::Biomes, 1, ctx.options.worker_count);
+    world::World world = fixture_world(ctx);
     const std::array<float, 3> spawn = world.spawn_point();
     const int32_t sx = base::floor_to<int32_t>(spawn[0]), sz = base::floor_to<int32_t>(spawn[2]);
     const int32_t h = world::world_height_at(world, sx, sz);
@@ -165,20 +163,10 @@ Result<Value> run_furnace_probe(ProbeContext& ctx) {
     gpu::reset_render_scratch(*ctx.renderer);
     ctx.renderer->lamp_light_mode = 0;
     ProbeContext fx = fixture_context(ctx, world);
-    gpu::StreamingUpdate pending = drop_all_chunks(*ctx.renderer);
-
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        gpu::StreamingUpdate update = std::exchange(pending, {});
-        gpu::merge_streaming_update(update, gpu::streaming_update_from(world::stream_world(
-                                                world, camera.eye[0], camera.eye[1], camera.eye[2])));
-        auto stats = render_probe_frame(fx, camera, kFurnaceClock, update);
-        if (!stats) return fail(std::move(stats.error()));
-        const world::StreamCounts c = world.stream_counts();
-        if (c.loaded > 0 && world::streaming_at_rest(c) && stats->upload.queued == 0) break;
-        if (std::chrono::steady_clock::now() - start >= kFurnaceWait)
-            return fail("Furnace tunnel streaming timed out");
-    }
+    if (auto settled = render_until_streamed(fx, camera, kFurnaceClock, drop_all_chunks(*ctx.renderer),
+                                             kFurnaceWait, "Furnace tunnel streaming timed out");
+        !settled)
+        return fail(std::move(settled.error()));
 
     const uint32_t w = ctx.target->width, ht = ctx.target->height;
     Value::Object cases;

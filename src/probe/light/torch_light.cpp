@@ -20,7 +20,6 @@
 #include "probe/shared/shots.h"
 #include "probe/shared/stopwatch.h"
 #include "probe/shared/view.h"
-#include "world/seeds/world_kind.h"
 #include "world/stream/streaming/streaming.h"
 
 namespace mf::probe {
@@ -218,8 +217,7 @@ Result<void> judge_tunnel_colour(int32_t floor, double coolest) {
 Result<Value> run_torch_light_probe(ProbeContext& ctx) {
     if (!ctx.has_gpu()) return fail("The torch tunnel needs the GPU context");
     const auto scene_start = std::chrono::steady_clock::now();
-    world::World world = world::World::create(ctx.seed, world::ForestGenerator::Models,
-                                              world::WorldKind::Biomes, 1, ctx.options.worker_count);
+    world::World world = fixture_world(ctx);
     const std::array<float, 3> spawn = world.spawn_point();
     const int32_t x = base::floor_to<int32_t>(spawn[0]);
     const int32_t z = base::floor_to<int32_t>(spawn[2]);

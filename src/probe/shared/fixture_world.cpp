@@ -2,9 +2,15 @@
 
 #include <utility>
 
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {
+
+world::World fixture_world(const ProbeContext& ctx, int32_t view_radius) {
+    return world::World::create(ctx.seed, world::ForestGenerator::Models, world::WorldKind::Biomes,
+                                view_radius, ctx.options.worker_count);
+}
 
 ProbeContext drawing_context(const ProbeContext& ctx, world::World& world) {
     ProbeContext fx;

@@ -10,6 +10,10 @@
 
 namespace mf::probe {
 
+// The run's seed as a Biomes world with model trees, `view_radius` chunks round, streamed by the
+// run's worker count.
+world::World fixture_world(const ProbeContext& ctx, int32_t view_radius = 1);
+
 // The run's GPU objects with `world` as the world drawn, its spawn left unset.
 ProbeContext drawing_context(const ProbeContext& ctx, world::World& world);
 // The same with the world's spawn point.

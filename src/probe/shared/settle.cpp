@@ -1,7 +1,9 @@
 #include "probe/shared/settle.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "base/json.h"
 #include "base/log.h"
@@ -106,6 +108,38 @@ Result<void> settle_light_field(ProbeContext& ctx, const ProbeCamera& camera, ui
     steps.elapsed_seconds = [&] { return elapsed_seconds(start); };
     steps.pause = [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     return settle_light_field_steps(steps, limit_seconds, camera.eye);
+}
+
+Result<void> render_until_streamed(const StreamedFrameSteps& steps, gpu::StreamingUpdate first,
+                                   std::string_view timed_out, bool need_loaded) {
+    for (;;) {
+        gpu::StreamingUpdate update = std::exchange(first, {});
+        gpu::merge_streaming_update(update, steps.pump());
+        auto stats = steps.render(update);
+        if (!stats) return fail(std::move(stats.error()));
+        const world::StreamCounts c = steps.counts();
+        if ((!need_loaded || c.loaded > 0) && world::streaming_at_rest(c) && stats->upload.queued == 0)
+            return {};
+        if (steps.out_of_time()) return fail(std::string(timed_out));
+    }
+}
+
+Result<void> render_until_streamed(ProbeContext& ctx, const ProbeCamera& camera, float time,
+                                   gpu::StreamingUpdate first, std::chrono::steady_clock::duration limit,
+                                   std::string_view timed_out, bool need_loaded) {
+    world::World& world = *ctx.world;
+    const auto start = std::chrono::steady_clock::now();
+    StreamedFrameSteps steps;
+    steps.pump = [&] {
+        return gpu::streaming_update_from(
+            world::stream_world(world, camera.eye[0], camera.eye[1], camera.eye[2]));
+    };
+    steps.render = [&](gpu::StreamingUpdate& update) {
+        return render_probe_frame(ctx, camera, time, update);
+    };
+    steps.counts = [&] { return world.stream_counts(); };
+    steps.out_of_time = [&] { return std::chrono::steady_clock::now() - start >= limit; };
+    return render_until_streamed(steps, std::move(first), timed_out, need_loaded);
 }
 
 Result<gpu::StreamingUpdate> settle_streaming(const SettleSteps& steps) {

@@ -40,6 +40,25 @@ bool light_field_ready(const ProbeContext& ctx, const ProbeCamera& camera);
 // current and covers the eye.
 Result<void> settle_light_field(ProbeContext& ctx, const ProbeCamera& camera, uint32_t limit_seconds);
 
+// What streaming a fixture world to rest does between its decisions: a streaming pass at the eye,
+// a frame taking an update, the world's counts after it, and whether the time allowed is up.
+struct StreamedFrameSteps {
+    std::function<gpu::StreamingUpdate()> pump;
+    std::function<Result<gpu::RenderStats>(gpu::StreamingUpdate& update)> render;
+    std::function<world::StreamCounts()> counts;
+    std::function<bool()> out_of_time;
+};
+// Frames, each after a streaming pass (`first` going up with the first, before the pass's update),
+// until streaming is at rest, a chunk is loaded (unless `need_loaded` is false) and no upload waits;
+// rest is asked before the time, and a frame's error or `timed_out` ends the loop.
+Result<void> render_until_streamed(const StreamedFrameSteps& steps, gpu::StreamingUpdate first,
+                                   std::string_view timed_out, bool need_loaded);
+// The loop on the context's world round the camera's eye, rendering `camera` at `time`, with
+// `limit` allowed.
+Result<void> render_until_streamed(ProbeContext& ctx, const ProbeCamera& camera, float time,
+                                   gpu::StreamingUpdate first, std::chrono::steady_clock::duration limit,
+                                   std::string_view timed_out, bool need_loaded = true);
+
 // What the light-field settle does between its decisions: one frame (with or without a streaming
 // pass before it), whether streaming is at rest after it, whether the light field is current and
 // holds the eye, the seconds since the start and a pause of some milliseconds.

@@ -22,6 +22,7 @@
 #include "probe/shared/context.h"
 #include "probe/shared/fixture_world.h"
 #include "probe/shared/pixels.h"
+#include "probe/shared/report_conversions.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/stopwatch.h"
 #include "probe/space/space_views.h"
@@ -44,12 +45,8 @@ constexpr glm::vec3 kMoonDrop{-72.973984f, 99.52661f, 109.460976f};
 // A depth above this was drawn (the renderer clears to 0 and draws nearer surfaces larger).
 constexpr float kCoveredDepth = 2e-6f;
 
-Value moon_f32(float v) {
-    return std::isfinite(v) ? Value(double(v)) : Value(nullptr);
-}
-
 Value moon_vec(glm::vec3 v) {
-    return Value(Value::Array{moon_f32(v.x), moon_f32(v.y), moon_f32(v.z)});
+    return Value(Value::Array{f32_value(v.x), f32_value(v.y), f32_value(v.z)});
 }
 
 double share(uint64_t count, uint64_t n) {
@@ -250,11 +247,11 @@ Result<Value> run_moon_probe(ProbeContext& ctx) {
     const float health = game::player_of(*game).health;
     const Value landing(Value::Object{{"spawned", moon_vec(kMoonDrop)},
                                       {"drop_m", Value(0.0)},
-                                      {"seconds", moon_f32(float(ticks) / 60.0f)},
+                                      {"seconds", f32_value(float(ticks) / 60.0f)},
                                       {"feet", moon_vec(feet)},
                                       {"standing_on", Value(world::block_name(under))},
-                                      {"health", moon_f32(health)},
-                                      {"gravity", moon_f32(game::place_gravity(*moon))}});
+                                      {"health", f32_value(health)},
+                                      {"gravity", f32_value(game::place_gravity(*moon))}});
     if (auto ok = check_moon_landing(landing, world::is_solid(under), health); !ok)
         return fail(std::move(ok.error()));
 
@@ -287,10 +284,10 @@ Result<Value> run_moon_probe(ProbeContext& ctx) {
     const Value low(Value::Object{
         {"camera",
          Value(Value::Object{
-             {"eye", Value(Value::Array{moon_f32(low_camera.eye[0]), moon_f32(low_camera.eye[1]),
-                                        moon_f32(low_camera.eye[2])})},
-             {"target", Value(Value::Array{moon_f32(low_camera.target[0]), moon_f32(low_camera.target[1]),
-                                           moon_f32(low_camera.target[2])})}})},
+             {"eye", Value(Value::Array{f32_value(low_camera.eye[0]), f32_value(low_camera.eye[1]),
+                                        f32_value(low_camera.eye[2])})},
+             {"target", Value(Value::Array{f32_value(low_camera.target[0]), f32_value(low_camera.target[1]),
+                                           f32_value(low_camera.target[2])})}})},
         {"depth_coverage", std::isfinite(*coverage) ? Value(*coverage) : Value(nullptr)},
         {"mean_luma", rounded(px.luma_sum / double(px.n), 1)},
         {"black_sky_pixels", rounded(black, 3)},
@@ -320,8 +317,8 @@ Result<Value> run_moon_probe(ProbeContext& ctx) {
         const HorizonBand band = horizon_band(std::span(*bytes).first(std::min(colour, bytes->size())), depth,
                                               mc.width, mc.height);
         high[mode] = Value(Value::Object{
-            {"eye",
-             Value(Value::Array{moon_f32(camera.eye[0]), moon_f32(camera.eye[1]), moon_f32(camera.eye[2])})},
+            {"eye", Value(Value::Array{f32_value(camera.eye[0]), f32_value(camera.eye[1]),
+                                       f32_value(camera.eye[2])})},
             {"depth_coverage", std::isfinite(*cover) ? Value(*cover) : Value(nullptr)},
             {"below_horizon_black", rounded(share(band.black, band.pixels), 3)},
             {"below_horizon_ground", rounded(share(band.covered, band.pixels), 3)},
@@ -331,10 +328,10 @@ Result<Value> run_moon_probe(ProbeContext& ctx) {
     const float radius = float(world::kMoonPeriod) / 6.2831855f;
     high["globe"] = Value(Value::Object{
         {"side_m", Value(world::kMoonPeriod)},
-        {"radius_m", moon_f32(radius)},
-        {"drop_at_100m", moon_f32(100.0f * 100.0f / (2.0f * radius))},
-        {"drop_at_400m", moon_f32(400.0f * 400.0f / (2.0f * radius))},
-        {"limb_from_120m_m", moon_f32(std::sqrt(2.0f * radius * 120.0f))},
+        {"radius_m", f32_value(radius)},
+        {"drop_at_100m", f32_value(100.0f * 100.0f / (2.0f * radius))},
+        {"drop_at_400m", f32_value(400.0f * 400.0f / (2.0f * radius))},
+        {"limb_from_120m_m", f32_value(std::sqrt(2.0f * radius * 120.0f))},
     });
     const Value high_value(std::move(high));
     restore_renderer();

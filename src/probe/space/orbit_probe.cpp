@@ -17,6 +17,7 @@
 #include "gpu/sky/planet_images.h"
 #include "probe/shared/context.h"
 #include "probe/shared/pixels.h"
+#include "probe/shared/report_conversions.h"
 #include "probe/shared/shots.h"
 #include "probe/space/space_views.h"
 #include "sky/sky_moon.h"
@@ -38,10 +39,6 @@ struct OrbitView {
     float heat = 0.0f;
     float frost = 0.0f;
 };
-
-Value orbit_f32(float v) {
-    return std::isfinite(v) ? Value(double(v)) : Value(nullptr);
-}
 
 // A fresh game on the probe world in `mode`, standing still at `position`.
 game::GameHandle stage_game(const world::World& world, game::GameMode mode, glm::vec3 position,
@@ -172,13 +169,13 @@ Result<Value> run_orbit_probe(ProbeContext& ctx) {
         auto g = stage_game(world, game::GameMode::Dreamer, {0.0f, 6000.0f, 0.0f}, glm::vec3(0.0f));
         game::player_of(*g).camera_mode = 1;
         tick_n(*g, world, push, 120);
-        floating["speed_after_2s_push"] = orbit_f32(speed(*g));
+        floating["speed_after_2s_push"] = f32_value(speed(*g));
         tick_n(*g, world, neutral, 240);
-        floating["speed_after_4s_coast"] = orbit_f32(speed(*g));
+        floating["speed_after_4s_coast"] = f32_value(speed(*g));
         const game::AvatarState& a = game::avatar_of(*g);
-        floating["blend"] = orbit_f32(a.float_level);
+        floating["blend"] = f32_value(a.float_level);
         floating["attitude_rad"] =
-            Value(Value::Array{orbit_f32(a.space_lean[0]), orbit_f32(a.space_lean[1])});
+            Value(Value::Array{f32_value(a.space_lean[0]), f32_value(a.space_lean[1])});
         record_view(views, ctx, *g, world, "orbit-float", {3.2f, 0.8f, 2.4f});
     }
 
@@ -196,12 +193,12 @@ Result<Value> run_orbit_probe(ProbeContext& ctx) {
         vacuum["fists_to_throat_m"] = Value(nullptr);
         tick_n(*g, world, neutral, 240);
         const auto& fallen = game::avatar_of(*g).fallen;
-        vacuum["screen_frost"] = orbit_f32(
+        vacuum["screen_frost"] = f32_value(
             fallen && (fallen->cause == game::FallCause::Vacuum || fallen->cause == game::FallCause::Moon)
                 ? vacuum_frost(fallen->elapsed)
                 : 0.0f);
         record_view(views, ctx, *g, world, "orbit-vacuum-drift", {2.6f, 0.9f, 2.6f});
-        vacuum["drift_m_in_4s"] = orbit_f32(glm::length(game::player_of(*g).position - p1));
+        vacuum["drift_m_in_4s"] = f32_value(glm::length(game::player_of(*g).position - p1));
     }
 
     // Standing on the sky Moon without air.
@@ -213,8 +210,8 @@ Result<Value> run_orbit_probe(ProbeContext& ctx) {
         auto g = stage_game(world, game::GameMode::Normal, {2600.0f, h, -3400.0f}, glm::vec3(0.0f));
         tick_n(*g, world, neutral, 360);
         moon["cause"] = Value(death_line(game::avatar_of(*g).fallen));
-        moon["body_above_ground_m"] = orbit_f32(game::player_of(*g).position.y - h);
-        moon["gravity_m_s2"] = orbit_f32(2.944f);
+        moon["body_above_ground_m"] = f32_value(game::player_of(*g).position.y - h);
+        moon["gravity_m_s2"] = f32_value(2.944f);
     }
 
     // A Dreamer's dive into the air, and a body falling back at re-entry speed.
@@ -226,10 +223,10 @@ Result<Value> run_orbit_probe(ProbeContext& ctx) {
         p.flying = 1;
         p.pitch = -1.3f;
         tick_n(*g, world, dive, 420);
-        reentry["dreamer_heat"] = orbit_f32(game::avatar_of(*g).reentry_heat);
-        reentry["dreamer_dive_speed"] = orbit_f32(speed(*g));
-        reentry["dreamer_dive_height"] = orbit_f32(game::player_of(*g).position.y);
-        reentry["dreamer_health"] = orbit_f32(game::player_of(*g).health);
+        reentry["dreamer_heat"] = f32_value(game::avatar_of(*g).reentry_heat);
+        reentry["dreamer_dive_speed"] = f32_value(speed(*g));
+        reentry["dreamer_dive_height"] = f32_value(game::player_of(*g).position.y);
+        reentry["dreamer_health"] = f32_value(game::player_of(*g).health);
         record_view(views, ctx, *g, world, "orbit-reentry", {3.0f, 1.5f, 3.5f});
     }
     {
@@ -267,8 +264,8 @@ Result<Value> run_orbit_probe(ProbeContext& ctx) {
                                                   {"warm_share", finite_or_null(px.warm)},
                                                   {"icy_share", finite_or_null(px.icy)},
                                                   {"parts", Value(static_cast<uint64_t>(v.parts.size()))},
-                                                  {"reentry", orbit_f32(v.heat)},
-                                                  {"frost", orbit_f32(v.frost)}});
+                                                  {"reentry", f32_value(v.heat)},
+                                                  {"frost", f32_value(v.frost)}});
     }
     gpu::clear_sky_override(*ctx.renderer);
     const Value views_value(std::move(view_values));

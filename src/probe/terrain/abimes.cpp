@@ -20,6 +20,7 @@
 #include "game/tick.h"
 #include "gpu/lights/light_field.h"
 #include "probe/shared/fixture_world.h"
+#include "probe/shared/report_conversions.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
 #include "probe/terrain/abimes_measure.h"
@@ -42,12 +43,8 @@ constexpr std::array<float, 3> kAbyssFallLook{2.1216390f, -1.3715912f, -3.101191
 constexpr std::array<float, 3> kAbyssLavaLook{3.5470204f, -0.3993337f, -1.8053200f};
 constexpr float kAbyssEyeHeight = 1.62f;
 
-Value abyss_num(float v) {
-    return std::isfinite(v) ? Value(double(v)) : Value(nullptr);
-}
-
 Value abyss_vec(const std::array<float, 3>& p) {
-    return Value(Value::Array{abyss_num(p[0]), abyss_num(p[1]), abyss_num(p[2])});
+    return Value(Value::Array{f32_value(p[0]), f32_value(p[1]), f32_value(p[2])});
 }
 
 ProbeCamera abyss_look_from(const std::array<float, 3>& eye, const std::array<float, 3>& look) {
@@ -62,7 +59,7 @@ Value abyss_light_field_value(const gpu::Renderer& renderer, const std::array<fl
     const auto cell = gpu::light_field_sample(renderer.light_field, {eye[0], eye[1], eye[2]});
     if (!cell) return Value(nullptr);
     return Value(
-        Value::Array{abyss_num(cell->x), abyss_num(cell->y), abyss_num(cell->z), abyss_num(cell->w)});
+        Value::Array{f32_value(cell->x), f32_value(cell->y), f32_value(cell->z), f32_value(cell->w)});
 }
 
 // The renderer's view reach for a radius of six chunks (896 m), as every abyss view uses.
@@ -166,8 +163,8 @@ Result<Value> run_abimes_cave_probe(ProbeContext& ctx) {
     result.emplace("under_open_sky", Value(solids == 0));
     result.emplace("blocks_within_12m", block_census(at));
     result.emplace("light_field_at_eye", abyss_light_field_value(*ctx.renderer, kAbyssCaveEye));
-    result.emplace("weather", Value(Value::Array{abyss_num(weather[0]), abyss_num(weather[1]),
-                                                 abyss_num(weather[2]), abyss_num(weather[3])}));
+    result.emplace("weather", Value(Value::Array{f32_value(weather[0]), f32_value(weather[1]),
+                                                 f32_value(weather[2]), f32_value(weather[3])}));
 
     if (auto r = render_frames(cave, camera, 8); !r) return fail(std::move(r.error()));
     if (auto s = save_probe_shot(cave, "abimes-cave-dark"); !s) return fail(std::move(s.error()));

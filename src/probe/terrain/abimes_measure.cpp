@@ -12,6 +12,7 @@
 #include "base/report_numbers.h"
 #include "gpu/frame/frame.h"
 #include "probe/shared/pixels.h"
+#include "probe/shared/report_conversions.h"
 #include "probe/shared/shots.h"
 
 namespace mf::probe {
@@ -19,10 +20,6 @@ namespace {
 
 using base::json::rounded_or_null;
 using base::json::Value;
-
-Value abyss_f32(float v) {
-    return std::isfinite(v) ? Value(double(v)) : Value(nullptr);
-}
 
 }  // namespace
 
@@ -128,7 +125,7 @@ std::optional<Value> lit_view_depths(std::span<const double> luma, std::span<con
     std::sort(v.begin(), v.end(), [](float a, float b) { return std::strong_order(a, b) < 0; });
     const size_t m = v.size();
     return Value(Value::Object{
-        {"p10", abyss_f32(v[m / 10])}, {"p50", abyss_f32(v[m / 2])}, {"p90", abyss_f32(v[9 * m / 10])}});
+        {"p10", f32_value(v[m / 10])}, {"p50", f32_value(v[m / 2])}, {"p90", f32_value(v[9 * m / 10])}});
 }
 
 BrightPixels scan_bright_pixels(const ProbeCamera& camera, uint32_t width, uint32_t height,
@@ -156,8 +153,8 @@ BrightPixels scan_bright_pixels(const ProbeCamera& camera, uint32_t width, uint3
         if (examples.size() < 6 && !counts.contains(name)) {
             const auto& px = rgba[k];
             examples.push_back(Value(Value::Object{
-                {"pixel", Value(Value::Array{abyss_f32(column + 0.5f), abyss_f32(row + 0.5f)})},
-                {"at", Value(Value::Array{abyss_f32(q.x), abyss_f32(q.y), abyss_f32(q.z)})},
+                {"pixel", Value(Value::Array{f32_value(column + 0.5f), f32_value(row + 0.5f)})},
+                {"at", Value(Value::Array{f32_value(q.x), f32_value(q.y), f32_value(q.z)})},
                 {"block", Value(name)},
                 {"rgb",
                  Value(Value::Array{Value(uint64_t{px[0]}), Value(uint64_t{px[1]}), Value(uint64_t{px[2]})})},

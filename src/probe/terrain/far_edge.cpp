@@ -10,6 +10,7 @@
 #include "base/num.h"
 #include "gpu/frame/renderer.h"
 #include "probe/runner/scenes.h"
+#include "probe/shared/report_conversions.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/stopwatch.h"
@@ -29,10 +30,6 @@ constexpr int32_t kEdgeViewChunks = kFarEdgeViewChunks;
 constexpr float kEdgeBrink = 2600.0f;
 constexpr float kEdgePlanetRadius = 6'371'000.0f;
 constexpr auto kEdgeBakeLimit = std::chrono::seconds(120);
-
-Value edge_number(float v) {
-    return std::isfinite(v) ? Value(static_cast<double>(v)) : Value(nullptr);
-}
 
 }  // namespace
 
@@ -134,19 +131,19 @@ Result<Value> run_far_edge_probe(ProbeContext& ctx) {
     const BandMeasure band = measure_band(*bytes, ctx.width, ctx.height, brink + 0.004f, -0.001f - dip);
     const float ratio = sky.far_luma > 0.0f ? band.far_luma / sky.far_luma : 0.0f;
     Value result =
-        Value::Object{{"eye", Value::Array{edge_number(kEdgeEyeX), edge_number(y0), edge_number(kEdgeEyeZ)}},
+        Value::Object{{"eye", Value::Array{f32_value(kEdgeEyeX), f32_value(y0), f32_value(kEdgeEyeZ)}},
                       {"view_chunks", Value(kEdgeViewChunks)},
-                      {"horizon_reach_m", edge_number(ctx.renderer->view.far_distance)},
+                      {"horizon_reach_m", f32_value(ctx.renderer->view.far_distance)},
                       {"brink_m", Value(2600)},
-                      {"brink_elevation_rad", edge_number(brink)},
-                      {"sea_dip_rad", edge_number(dip)},
-                      {"sky_above_horizon_luma", edge_number(sky.far_luma)},
+                      {"brink_elevation_rad", f32_value(brink)},
+                      {"sea_dip_rad", f32_value(dip)},
+                      {"sky_above_horizon_luma", f32_value(sky.far_luma)},
                       {"sky_rows_pixels", Value(sky.far_pixels)},
-                      {"void_band_luma", edge_number(band.far_luma)},
+                      {"void_band_luma", f32_value(band.far_luma)},
                       {"void_band_pixels", Value(band.far_pixels)},
                       {"void_band_geometry_pixels", Value(band.geometry_pixels)},
-                      {"void_band_geometry_luma", edge_number(band.geometry_luma)},
-                      {"void_over_sky", edge_number(ratio)},
+                      {"void_band_geometry_luma", f32_value(band.geometry_luma)},
+                      {"void_over_sky", f32_value(ratio)},
                       {"horizon_triangles", Value(last.horizon_triangles)}};
     if (auto c = check_far_edge(result, sky, band); !c) return fail(std::move(c.error()));
     return result;

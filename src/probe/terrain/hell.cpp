@@ -21,6 +21,7 @@
 #include "gpu/models/world_parts.h"
 #include "probe/shared/fixture_world.h"
 #include "probe/shared/pixels.h"
+#include "probe/shared/report_conversions.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
 #include "sky/hell_atmosphere.h"
@@ -38,12 +39,8 @@ namespace {
 using base::json::rounded_or_null;
 using base::json::Value;
 
-Value hell_f32(float v) {
-    return std::isfinite(v) ? Value(double(v)) : Value(nullptr);
-}
-
 Value hell_vec(float x, float y, float z) {
-    return Value(Value::Array{hell_f32(x), hell_f32(y), hell_f32(z)});
+    return Value(Value::Array{f32_value(x), f32_value(y), f32_value(z)});
 }
 
 // A number of the survey: an integer converted, anything else 0.
@@ -111,9 +108,9 @@ LavaLight summarise_lava_light(std::vector<float> samples) {
     const auto at = [&](float q) { return index(q) < n ? samples[index(q)] : 0.0f; };
     LavaLight out;
     out.summary = Value(Value::Object{{"samples", Value(uint64_t{n})},
-                                      {"p10", hell_f32(at(0.1f))},
-                                      {"median", hell_f32(at(0.5f))},
-                                      {"p90", hell_f32(at(0.9f))}});
+                                      {"p10", f32_value(at(0.1f))},
+                                      {"median", f32_value(at(0.5f))},
+                                      {"p90", f32_value(at(0.9f))}});
     out.lit =
         index(0.5f) < n && samples[index(0.5f)] > 0.05f && index(0.9f) < n && samples[index(0.9f)] > 0.3f;
     return out;
@@ -227,7 +224,7 @@ Result<Value> run_hell_probe(ProbeContext& ctx) {
         {"seconds", Value(double(ticks) / 60.0)},
         {"feet", hell_vec(feet.x, feet.y, feet.z)},
         {"standing_on", Value(std::string(world::block_name(under)))},
-        {"health", hell_f32(health)},
+        {"health", f32_value(health)},
     };
     if (!(health >= 0.999f) || !world::is_solid(under) || drop < 20)
         return fail("The fall into Hell must land safely: " + base::json::to_compact(Value(landing)));

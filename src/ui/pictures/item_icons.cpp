@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/documents.h"
 #include "base/json.h"
 #include "embedded/model_icons.h"
 #include "ui/pictures/icons.h"
@@ -138,10 +139,8 @@ std::vector<std::string> read_model_icon_manifest(std::string_view text) {
 }
 
 const std::vector<std::string>& model_icon_index() {
-    static const std::vector<std::string> names = [] {
-        const auto bytes = embedded::model_icons();
-        return read_model_icon_manifest({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-    }();
+    static const std::vector<std::string> names =
+        read_model_icon_manifest(base::document_text(embedded::model_icons()));
     return names;
 }
 

@@ -1,9 +1,7 @@
 #include "world/biomes/decor_catalogues.h"
 
-#include <fmt/format.h>
-
+#include "base/documents.h"
 #include "base/json.h"
-#include "base/panic.h"
 #include "embedded/cave_props.h"
 #include "embedded/flora_props.h"
 #include "embedded/sea_life.h"
@@ -44,22 +42,6 @@ constexpr auto json_record(base::json::Tag<SeaPropSpec>) {
                         j::field<&S::habitats>("habitats"));
 }
 
-namespace {
-
-std::string_view text_of(std::span<const std::byte> bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-template <class T>
-std::vector<T> load_or_stop(std::string_view document, std::span<const std::byte> bytes,
-                            Result<std::vector<T>> (*read)(std::string_view)) {
-    auto records = read(text_of(bytes));
-    if (!records) mf::panic(fmt::format("{}: {}", document, records.error().message()));
-    return std::move(*records);
-}
-
-}  // namespace
-
 Result<std::vector<CavePropSpec>> read_cave_props(std::string_view text) {
     return read_catalogue_records<CavePropSpec>(text);
 }
@@ -74,19 +56,23 @@ Result<std::vector<SeaPropSpec>> read_sea_props(std::string_view text) {
 }
 
 const std::vector<CavePropSpec>& cave_prop_specs() {
-    static const auto list = load_or_stop("cave-props.json", embedded::cave_props(), &read_cave_props);
+    static const auto list =
+        base::read_or_stop(read_cave_props(base::document_text(embedded::cave_props())), "cave-props.json");
     return list;
 }
 const std::vector<FloraPropSpec>& flora_prop_specs() {
-    static const auto list = load_or_stop("flora-props.json", embedded::flora_props(), &read_flora_props);
+    static const auto list = base::read_or_stop(
+        read_flora_props(base::document_text(embedded::flora_props())), "flora-props.json");
     return list;
 }
 const std::vector<SeaLifeSpec>& sea_life_specs() {
-    static const auto list = load_or_stop("sea-life.json", embedded::sea_life(), &read_sea_life);
+    static const auto list =
+        base::read_or_stop(read_sea_life(base::document_text(embedded::sea_life())), "sea-life.json");
     return list;
 }
 const std::vector<SeaPropSpec>& sea_prop_specs() {
-    static const auto list = load_or_stop("sea-props.json", embedded::sea_props(), &read_sea_props);
+    static const auto list =
+        base::read_or_stop(read_sea_props(base::document_text(embedded::sea_props())), "sea-props.json");
     return list;
 }
 

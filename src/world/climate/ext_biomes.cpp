@@ -6,8 +6,8 @@
 #include <tuple>
 #include <utility>
 
+#include "base/documents.h"
 #include "base/json.h"
-#include "base/panic.h"
 #include "embedded/ext_biomes.h"
 #include "world/climate/catalogue_reader.h"
 
@@ -261,12 +261,8 @@ constexpr ConstProfile kConstProfiles[] = {
 };
 
 const std::vector<ExtendedBiome>& catalogue() {
-    static const std::vector<ExtendedBiome> records = [] {
-        const auto bytes = embedded::ext_biomes();
-        auto read = read_extended_biomes({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-        if (!read) mf::panic(fmt::format("ext-biomes.json: {}", read.error().message()));
-        return std::move(*read);
-    }();
+    static const std::vector<ExtendedBiome> records = base::read_or_stop(
+        read_extended_biomes(base::document_text(embedded::ext_biomes())), "ext-biomes.json");
     return records;
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/documents.h"
 #include "base/panic.h"
 #include "embedded/hell_relief_atlas.h"
 #include "embedded/hell_relief_manifest.h"
@@ -22,10 +23,6 @@
 namespace mf::world {
 
 namespace {
-
-std::string_view text_of(std::span<const std::byte> bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
 
 using TileTexels = std::shared_ptr<const std::vector<uint8_t>>;
 
@@ -182,15 +179,15 @@ std::string relief_tile_label(uint16_t index) {
 }
 
 EmbeddedRelief embedded_overworld_relief() {
-    return {text_of(embedded::relief_manifest()), embedded::relief_atlas()};
+    return {base::document_text(embedded::relief_manifest()), embedded::relief_atlas()};
 }
 
 EmbeddedRelief embedded_moon_relief() {
-    return {text_of(embedded::moon_relief_manifest()), embedded::moon_relief_atlas()};
+    return {base::document_text(embedded::moon_relief_manifest()), embedded::moon_relief_atlas()};
 }
 
 EmbeddedRelief embedded_hell_relief() {
-    return {text_of(embedded::hell_relief_manifest()), embedded::hell_relief_atlas()};
+    return {base::document_text(embedded::hell_relief_manifest()), embedded::hell_relief_atlas()};
 }
 
 }  // namespace mf::world

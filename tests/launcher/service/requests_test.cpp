@@ -474,6 +474,33 @@ TEST_F(BackgroundRequests, WhatThePlayerPutsOnWhileSignedInIsSentAndARefusalUndo
     EXPECT_EQ(calls.all().size(), 2u);
 }
 
+// A refused equip puts back what the account's profile wears; a refused profile read leaves what
+// the player wears alone. Either way the service did answer.
+TEST(ServiceReplies, OnlyARefusedEquipPutsBackWhatTheProfileWears) {
+    struct Case {
+        const char* name;
+        bool equip;
+        std::optional<std::string> worn_after;
+    };
+    const Case cases[] = {{"profile", false, std::nullopt}, {"equip", true, "hat_red_cap"}};
+    for (const Case& c : cases) {
+        AccountLink a;
+        a.account.token = "tok";
+        a.account.profile = Profile{.id = "u1"};
+        a.account.profile->cosmetiques.equipes["chapeau"] = "hat_red_cap";
+        a.account.busy = true;
+        const ServiceResult<Profile> refused = std::unexpected(ServiceError{Refused{"no", 403}});
+        if (c.equip)
+            apply_service_message(a, EquipReply{refused});
+        else
+            apply_service_message(a, ProfileReply{refused});
+        EXPECT_EQ(a.worn.chapeau, c.worn_after) << c.name;
+        EXPECT_EQ(a.account.busy, !c.equip) << c.name;
+        EXPECT_FALSE(a.account.offline) << c.name;
+        EXPECT_EQ(a.account.token, "tok") << c.name;
+    }
+}
+
 TEST_F(BackgroundRequests, QuittingWithRequestsRunningLosesTheirAnswers) {
     server.http.Get("/api/jeu/actualites", [&](const httplib::Request& req, httplib::Response& res) {
         calls.add(req);

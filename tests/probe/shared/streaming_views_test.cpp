@@ -247,6 +247,80 @@ TEST(SettleStreaming, AFailedFrameEndsTheShot) {
     EXPECT_EQ(r.error().chain(), "device lost");
 }
 
+// Streaming a fixture world to rest: each frame takes a streaming pass, the first also the update
+// handed in (ahead of the pass's); it ends at the first frame after which the world rests with a
+// chunk loaded (any, when none is needed) and nothing waits to upload; rest is asked before the time.
+TEST(StreamToRest, EndsAtTheFirstFrameThatFindsTheWorldAtRest) {
+    struct Frame {
+        uint64_t loaded = 0;
+        uint64_t in_flight = 0;
+        uint64_t uploads = 0;
+        bool late = false;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Frame> frames;
+        bool need_loaded;
+        uint64_t rendered;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"a chunk loaded at rest", {{0, 0, 0}, {3, 0, 0}}, true, 2, true},
+        {"one chunk is enough", {{1, 0, 0}}, true, 1, true},
+        {"no chunk needed", {{0, 0, 0}, {3, 0, 0}}, false, 1, true},
+        {"uploads still waiting", {{3, 0, 2}, {3, 0, 0}}, true, 2, true},
+        {"chunks still building", {{3, 1, 0}, {3, 0, 0}}, true, 2, true},
+        {"the time runs out", {{3, 1, 0}, {3, 1, 0, true}, {3, 0, 0}}, true, 2, false},
+        {"at rest on the last moment", {{3, 1, 0}, {3, 0, 0, true}}, true, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint64_t rendered = 0;
+        int32_t pumps = 0;
+        std::vector<std::vector<world::ChunkKey>> seen;
+        StreamedFrameSteps steps;
+        steps.pump = [&] {
+            gpu::StreamingUpdate u;
+            u.evicted.push_back({++pumps, 0});
+            return u;
+        };
+        steps.render = [&](gpu::StreamingUpdate& update) -> Result<gpu::RenderStats> {
+            seen.push_back(update.evicted);
+            gpu::RenderStats s;
+            s.upload.queued = c.frames.at(rendered++).uploads;
+            return s;
+        };
+        steps.counts = [&] {
+            const Frame& f = c.frames.at(rendered - 1);
+            world::StreamCounts counts;
+            counts.loaded = f.loaded;
+            counts.in_flight = f.in_flight;
+            return counts;
+        };
+        steps.out_of_time = [&] { return c.frames.at(rendered - 1).late; };
+        gpu::StreamingUpdate first;
+        first.evicted.push_back({99, 0});
+        const auto r = render_until_streamed(steps, std::move(first), "fixture timed out", c.need_loaded);
+        EXPECT_EQ(bool(r), c.ok);
+        if (!r) EXPECT_EQ(r.error().chain(), "fixture timed out");
+        EXPECT_EQ(rendered, c.rendered);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen[0], (std::vector<world::ChunkKey>{{99, 0}, {1, 0}}));
+        if (seen.size() > 1) EXPECT_EQ(seen[1], (std::vector<world::ChunkKey>{{2, 0}}));
+    }
+}
+
+TEST(StreamToRest, AFailedFrameEndsTheLoop) {
+    StreamedFrameSteps steps;
+    steps.pump = [] { return gpu::StreamingUpdate{}; };
+    steps.render = [](gpu::StreamingUpdate&) -> Result<gpu::RenderStats> { return fail("device lost"); };
+    steps.counts = [] { return world::StreamCounts{}; };
+    steps.out_of_time = [] { return false; };
+    const auto r = render_until_streamed(steps, {}, "fixture timed out", true);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().chain(), "device lost");
+}
+
 TEST(InstancesExcept, DropsOneFigureAndKeepsTheOrder) {
     std::vector<models::PosedPart> parts(5);
     const uint32_t ids[] = {7, 3, 7, 9, 3};

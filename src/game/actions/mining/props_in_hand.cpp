@@ -5,14 +5,15 @@
 #include <bit>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "game/actions/actions_state.h"
 #include "game/actions/blows/swings.h"
 #include "game/actions/mining/loose_blocks.h"
 #include "game/actions/pack_access.h"
-#include "game/core/sight/aim.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/sight/aim.h"
 #include "game/core/sight/world_probes.h"
 #include "game/records/effects_state.h"
 #include "game/records/items/pocket_moves.h"
@@ -215,24 +216,30 @@ uint8_t flora_layer_index(std::string_view layer) {
     return 14;
 }
 
+namespace {
+
+// A text field of the catalogue's row `entry`, empty past the end of the rows.
+template <auto Field, class Row>
+std::string_view row_text(const std::vector<Row>& rows, uint32_t entry) {
+    return entry < rows.size() ? std::string_view(rows[entry].*Field) : std::string_view();
+}
+
+}  // namespace
+
 std::string_view cave_prop_id(uint32_t entry) {
-    const auto& specs = world::cave_prop_specs();
-    return entry < specs.size() ? std::string_view(specs[entry].id) : std::string_view();
+    return row_text<&world::CavePropSpec::id>(world::cave_prop_specs(), entry);
 }
 
 std::string_view cave_prop_name(uint32_t entry) {
-    const auto& specs = world::cave_prop_specs();
-    return entry < specs.size() ? std::string_view(specs[entry].name) : std::string_view();
+    return row_text<&world::CavePropSpec::name>(world::cave_prop_specs(), entry);
 }
 
 std::string_view flora_prop_id(uint32_t entry) {
-    const auto& specs = world::flora_prop_specs();
-    return entry < specs.size() ? std::string_view(specs[entry].id) : std::string_view();
+    return row_text<&world::FloraPropSpec::id>(world::flora_prop_specs(), entry);
 }
 
 std::string_view flora_prop_name(uint32_t entry) {
-    const auto& specs = world::flora_prop_specs();
-    return entry < specs.size() ? std::string_view(specs[entry].name) : std::string_view();
+    return row_text<&world::FloraPropSpec::name>(world::flora_prop_specs(), entry);
 }
 
 uint8_t flora_prop_layer(uint32_t entry) {

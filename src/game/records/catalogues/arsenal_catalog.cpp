@@ -2,8 +2,8 @@
 // weapon map.
 #include <fmt/format.h>
 
+#include "base/documents.h"
 #include "base/json.h"
-#include "base/panic.h"
 #include "embedded/arsenal.h"
 #include "game/records/catalogues/weapon_catalogue.h"
 
@@ -89,12 +89,8 @@ Result<Slot> item_named(std::string_view name) {
 }
 
 const ArsenalCatalog& arsenal_catalog() {
-    static const ArsenalCatalog catalog = [] {
-        const auto bytes = embedded::arsenal();
-        auto read = read_arsenal_catalog({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-        if (!read) panic(fmt::format("arsenal catalog: {}", read.error().message()));
-        return std::move(*read);
-    }();
+    static const ArsenalCatalog catalog =
+        base::read_or_stop(read_arsenal_catalog(base::document_text(embedded::arsenal())), "arsenal catalog");
     return catalog;
 }
 

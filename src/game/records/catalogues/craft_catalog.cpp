@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "base/documents.h"
 #include "base/json.h"
 #include "base/panic.h"
 #include "base/text.h"
@@ -63,10 +64,6 @@ std::string lower(std::string_view text) {
     return base::ascii_lower(std::string(text));
 }
 
-std::string_view bytes_text(std::span<const std::byte> bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
 // The key's text, or none when the language tables lack it (the translator answers the key).
 std::optional<std::string> looked_up(const std::string& key) {
     std::string text = translate_key(key);
@@ -107,7 +104,7 @@ std::vector<CraftEntry> parse_spacecraft_catalog(std::string_view text) {
 
 const std::vector<CraftEntry>& load_spacecraft_catalog() {
     static const std::vector<CraftEntry> catalog =
-        parse_spacecraft_catalog(bytes_text(embedded::spacecraft()));
+        parse_spacecraft_catalog(base::document_text(embedded::spacecraft()));
     return catalog;
 }
 
@@ -138,7 +135,7 @@ std::vector<const CraftModel*> match_craft_colliders(const std::vector<CraftEntr
 
 const std::vector<const CraftModel*>& load_craft_colliders() {
     static const std::vector<CraftModel> models =
-        parse_craft_colliders(bytes_text(embedded::craft_colliders()));
+        parse_craft_colliders(base::document_text(embedded::craft_colliders()));
     static const std::vector<const CraftModel*> matched =
         match_craft_colliders(load_spacecraft_catalog(), models, [](std::string_view name) {
             for (const models::Model& m : models::animated_models())

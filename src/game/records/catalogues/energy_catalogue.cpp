@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "base/documents.h"
 #include "base/json.h"
 #include "base/panic.h"
 #include "embedded/energy.h"
@@ -50,12 +51,8 @@ Result<EnergyCatalog> read_energy_catalog(std::string_view text) {
 }
 
 const EnergyCatalog& energy_catalog() {
-    static const EnergyCatalog cat = [] {
-        const auto bytes = embedded::energy();
-        auto read = read_energy_catalog({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-        if (!read) panic(fmt::format("energy catalog: {}", read.error().message()));
-        return std::move(*read);
-    }();
+    static const EnergyCatalog cat =
+        base::read_or_stop(read_energy_catalog(base::document_text(embedded::energy())), "energy catalog");
     return cat;
 }
 

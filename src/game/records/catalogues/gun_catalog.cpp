@@ -4,6 +4,7 @@
 
 #include <charconv>
 
+#include "base/documents.h"
 #include "base/json.h"
 #include "base/panic.h"
 #include "embedded/guns.h"
@@ -77,12 +78,8 @@ Result<GunCatalog> read_gun_catalog(std::string_view text) {
 }
 
 const GunCatalog& gun_catalog() {
-    static const GunCatalog cat = [] {
-        const auto bytes = embedded::guns();
-        auto read = read_gun_catalog({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-        if (!read) mf::panic(fmt::format("gun catalog: {}", read.error().message()));
-        return std::move(*read);
-    }();
+    static const GunCatalog cat =
+        base::read_or_stop(read_gun_catalog(base::document_text(embedded::guns())), "gun catalog");
     return cat;
 }
 

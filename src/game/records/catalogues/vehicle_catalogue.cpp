@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "base/documents.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "base/panic.h"
@@ -193,10 +194,8 @@ std::vector<VehicleEntry> load_vehicle_catalogue(std::string_view text) {
 }
 
 std::span<const VehicleEntry> vehicle_catalogue() {
-    static const std::vector<VehicleEntry> catalogue = [] {
-        const auto bytes = embedded::vehicles();
-        return load_vehicle_catalogue({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-    }();
+    static const std::vector<VehicleEntry> catalogue =
+        load_vehicle_catalogue(base::document_text(embedded::vehicles()));
     return catalogue;
 }
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <utility>
 
+#include "base/documents.h"
 #include "base/panic.h"
 #include "embedded/ships.h"
 #include "game/core/collection_steps.h"
@@ -117,12 +118,8 @@ std::vector<HullSpec> checked_hull_table(std::vector<HullFile> entries) {
 }
 
 const std::vector<HullSpec>& load_ship_hulls() {
-    static const std::vector<HullSpec> table = [] {
-        const auto bytes = embedded::ships();
-        auto files = read_hull_files({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-        if (!files) mf::panic(fmt::format("ship hulls: {}", files.error().message()));
-        return checked_hull_table(std::move(*files));
-    }();
+    static const std::vector<HullSpec> table = checked_hull_table(
+        base::read_or_stop(read_hull_files(base::document_text(embedded::ships())), "ship hulls"));
     return table;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/documents.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "embedded/rowboat_layout.h"
@@ -49,10 +50,6 @@ struct LayoutFile {
 constexpr auto json_record(base::json::Tag<LayoutFile>) {
     namespace j = base::json;
     return j::record<LayoutFile>("LayoutFile", j::field<&LayoutFile::parts>("parts"));
-}
-
-std::string_view text_of(std::span<const std::byte> bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 std::optional<size_t> model_index(std::span<const models::Model> models, std::string_view id) {
@@ -171,7 +168,7 @@ bool is_staved_family(std::string_view family) {
 }
 
 const PartSizes& load_ship_part_sizes() {
-    static const PartSizes table = read_part_sizes(text_of(embedded::ship_part_sizes()));
+    static const PartSizes table = read_part_sizes(base::document_text(embedded::ship_part_sizes()));
     return table;
 }
 
@@ -181,9 +178,9 @@ ShipLayout load_ship_layout(std::string_view text, std::optional<std::string_vie
 
 const std::array<ShipLayout, 3>& load_ship_part_layouts() {
     static const std::array<ShipLayout, 3> table = {
-        load_ship_layout(text_of(embedded::ship_layout_sloop()), "ship-sloop"),
-        load_ship_layout(text_of(embedded::ship_layout_cog()), "ship-cog"),
-        load_ship_layout(text_of(embedded::ship_layout_galleon()), "ship-galleon"),
+        load_ship_layout(base::document_text(embedded::ship_layout_sloop()), "ship-sloop"),
+        load_ship_layout(base::document_text(embedded::ship_layout_cog()), "ship-cog"),
+        load_ship_layout(base::document_text(embedded::ship_layout_galleon()), "ship-galleon"),
     };
     return table;
 }
@@ -193,7 +190,8 @@ const ShipLayout& ship_layout(saved::ShipKind kind) {
 }
 
 const ShipLayout& load_rowboat_layout() {
-    static const ShipLayout layout = load_ship_layout(text_of(embedded::rowboat_layout()), std::nullopt);
+    static const ShipLayout layout =
+        load_ship_layout(base::document_text(embedded::rowboat_layout()), std::nullopt);
     return layout;
 }
 
