@@ -1,5 +1,6 @@
 // The frame's land depth over rolling ground: the cover disc of radius 6 around the eye's chunk,
-// each chunk's nine opaque squares at heights that step from square to square, seen from two blocks
+// each chunk's 2 × 2-column cells at heights that step from cell to cell (its nine squares at the
+// lowest of theirs), seen from two blocks
 // over the ground at the game's window size; the cached case is a view that has not moved. The
 // counters (tiles given a depth, pixels covered) show a faster drawing draws the same depth.
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -29,11 +31,16 @@ const std::map<world::ChunkKey, gpu::ChunkGpu>& rolling_chunks() {
             for (int32_t cx = -kCover - 1; cx <= kCover + 1; ++cx) {
                 gpu::ChunkGpu& c = out[{cx, cz}];
                 c.buffer = rendu::Tampon{};
-                for (size_t k = 0; k < 9; ++k) {
-                    const double x = cx * 24 + int32_t(k % 3) * 8 + 4.0,
-                                 z = cz * 24 + int32_t(k / 3) * 8 + 4.0;
-                    c.opaque_tops[k] =
+                // Each square at the lowest of its cells, as the chunks' light maps give them.
+                c.opaque_tops.fill(std::numeric_limits<float>::infinity());
+                for (int32_t i = 0; i < gpu::kGroundCells * gpu::kGroundCells; ++i) {
+                    const int32_t gx = i % gpu::kGroundCells, gz = i / gpu::kGroundCells;
+                    const double x = cx * 24 + gx * 2 + 1.0, z = cz * 24 + gz * 2 + 1.0;
+                    const float top =
                         float(64.0 + std::floor(6.0 * std::sin(x / 23.0) + 5.0 * std::cos(z / 17.0)));
+                    c.ground_tops[size_t(i)] = top;
+                    float& square = c.opaque_tops[size_t(gz / 4 * 3 + gx / 4)];
+                    square = std::min(square, top);
                 }
             }
         return out;

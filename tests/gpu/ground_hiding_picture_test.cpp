@@ -114,11 +114,14 @@ TEST_F(GroundHidingPicture, PartsTheGroundLeavesOutChangeNoPixel) {
         if (HasFatalFailure()) return;
         ChunkGpu& chunk = r_->meshes.chunks.at({0, 0});
         const std::array<float, 9> ground = chunk.opaque_tops;
+        const GroundTops cells = chunk.ground_tops;
         const SceneInput s = scene(tops);
         const Drawn hidden = draw(s);
         chunk.opaque_tops = no_opaque_tops();
+        chunk.ground_tops = no_ground_tops();
         const Drawn whole = draw(s);
         chunk.opaque_tops = ground;
+        chunk.ground_tops = cells;
         ASSERT_EQ(hidden.colour.size(), kRidgeBytes) << row.what;
         ASSERT_EQ(whole.colour.size(), kRidgeBytes) << row.what;
         EXPECT_EQ(testing::samples_off(hidden.colour, whole.colour), 0u) << row.what;

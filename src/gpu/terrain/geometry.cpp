@@ -1744,6 +1744,7 @@ rendu::Result<UploadStep> upload_chunk_meshes(const rendu::Contexte& ctx, ChunkM
         entry.face_starts = mesh.mesh.face_starts;
         entry.light = std::move(mesh.mesh.light);
         entry.opaque_tops = chunk_opaque_tops(entry.light);
+        entry.ground_tops = chunk_ground_tops(entry.light);
         std::span<const uint8_t> image;
         const uint64_t staging_offset = meshes.staged;
         if (const auto pre = prepacked_chunk(mesh.mesh)) {
@@ -1902,6 +1903,22 @@ std::array<float, 9> chunk_opaque_tops(const world::ChunkLight& light) {
         }
     for (size_t c = 0; c < 9; ++c)
         if (lowest[c] > 0) out[c] = float(int64_t{light.y0} + int64_t(lowest[c]));
+    return out;
+}
+
+GroundTops chunk_ground_tops(const world::ChunkLight& light) {
+    GroundTops out = no_ground_tops();
+    for (int32_t cz = 0; cz < kGroundCells; ++cz)
+        for (int32_t cx = 0; cx < kGroundCells; ++cx) {
+            int32_t lowest = std::numeric_limits<int32_t>::max();
+            for (int32_t dz = 0; dz < kGroundCellSide; ++dz)
+                for (int32_t dx = 0; dx < kGroundCellSide; ++dx) {
+                    const int32_t x = cx * kGroundCellSide + dx, z = cz * kGroundCellSide + dz;
+                    lowest = std::min<int32_t>(lowest,
+                                               light.whole_runs[size_t((z + 1) * world::kChunkSide + x + 1)]);
+                }
+            if (lowest > 0) out[size_t(cz * kGroundCells + cx)] = float(int64_t{light.y0} + int64_t(lowest));
+        }
     return out;
 }
 

@@ -305,6 +305,17 @@ constexpr std::array<float, 9> no_opaque_tops() {
     return a;
 }
 
+// The chunk's 2 × 2-column cells, row by row along z, for the near ground's finer depth.
+inline constexpr int32_t kGroundCellSide = 2;
+inline constexpr int32_t kGroundCells = world::kChunkSize / kGroundCellSide;
+using GroundTops = std::array<float, size_t(kGroundCells) * kGroundCells>;
+constexpr GroundTops no_ground_tops() {
+    GroundTops a{};
+    for (float& v : a)
+        v = kNoOpaqueTop;
+    return a;
+}
+
 // A run of a plant cell's triangles (indices of the plant range) with the box that holds them
 // as they sway.
 struct PlantPiece {
@@ -361,6 +372,8 @@ struct ChunkGpu {
     world::ChunkLight light;  // the lamps and light-blocking cells the frame's lanterns read
     // chunk_opaque_tops of that light map: what the chunk hides of the far terrain behind it.
     std::array<float, 9> opaque_tops = no_opaque_tops();
+    // chunk_ground_tops of that light map: what the chunk hides of the near terrain behind it.
+    GroundTops ground_tops = no_ground_tops();
     // The meadow patches as the grass instances hold them, for the view test of each patch.
     std::vector<world::MeadowPatch> patches;
     // The plant cells in pieces, for the view test of each piece.
@@ -372,6 +385,8 @@ struct ChunkGpu {
 // that crosses the cell's square below it meets drawn ground, caves, overhangs and the gaps of
 // slabs and stairs included. kNoOpaqueTop where some column is open at that level.
 std::array<float, 9> chunk_opaque_tops(const world::ChunkLight& light);
+// The same heights for each 2 × 2-column cell.
+GroundTops chunk_ground_tops(const world::ChunkLight& light);
 
 // The chunk part of the renderer's geometry state.
 struct ChunkMeshes {

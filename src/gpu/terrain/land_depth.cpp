@@ -12,6 +12,7 @@
 #include <tuple>
 #include <utility>
 
+#include "base/num.h"
 #include "gpu/frame/frame.h"
 
 namespace mf::gpu {
@@ -329,6 +330,61 @@ PixelRows rows_past_land(const LandDepth& depth, uint32_t height) {
     return {first, end - first};
 }
 
+namespace {
+
+// Chunks this near the eye's (in chunks, squared) draw their ground cell by cell; the farther ones
+// by 8 × 8-column squares, whose sides cover the tiles they would.
+constexpr int64_t kFineGroundReach = 9;
+constexpr int32_t kCoarseGroundCells = kOpaqueCellSide / kGroundCellSide;
+
+// A rectangle of a chunk's ground cells, [x0, x1) × [z0, z1), solid from the light map's lowest
+// level up to `top`.
+struct GroundRect {
+    int32_t x0, z0, x1, z1;
+    float top;
+};
+
+// The chunk's ground cells in squares of `side` cells, each up to the lowest of its cells' tops,
+// squares of one top joined into rectangles (along x first, then rows of the same run along z).
+void ground_rects(const GroundTops& tops, int32_t side, std::vector<GroundRect>& out) {
+    const int32_t n = kGroundCells / side;
+    std::array<float, size_t(kGroundCells * kGroundCells)> top{};
+    for (int32_t cz = 0; cz < n; ++cz)
+        for (int32_t cx = 0; cx < n; ++cx) {
+            float lowest = std::numeric_limits<float>::infinity();
+            for (int32_t z = cz * side; z < (cz + 1) * side; ++z)
+                for (int32_t x = cx * side; x < (cx + 1) * side; ++x)
+                    lowest = std::min(lowest, tops[size_t(z * kGroundCells + x)]);
+            top[size_t(cz * n + cx)] = lowest;
+        }
+    std::array<uint8_t, size_t(kGroundCells * kGroundCells)> taken{};
+    const auto free_at = [&](int32_t x, int32_t z, float t) {
+        return !taken[size_t(z * n + x)] && top[size_t(z * n + x)] == t;
+    };
+    for (int32_t cz = 0; cz < n; ++cz)
+        for (int32_t cx = 0; cx < n; ++cx) {
+            const float t = top[size_t(cz * n + cx)];
+            if (taken[size_t(cz * n + cx)] || !(t > kNoOpaqueTop)) continue;
+            int32_t ex = cx + 1;
+            while (ex < n && free_at(ex, cz, t))
+                ++ex;
+            const auto row_free = [&](int32_t z) {
+                for (int32_t x = cx; x < ex; ++x)
+                    if (!free_at(x, z, t)) return false;
+                return true;
+            };
+            int32_t ez = cz + 1;
+            while (ez < n && row_free(ez))
+                ++ez;
+            for (int32_t z = cz; z < ez; ++z)
+                for (int32_t x = cx; x < ex; ++x)
+                    taken[size_t(z * n + x)] = 1;
+            out.push_back({cx * side, cz * side, ex * side, ez * side, t});
+        }
+}
+
+}  // namespace
+
 LandDepth land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uint32_t width, uint32_t height,
                      const std::map<world::ChunkKey, ChunkGpu>& chunks, int32_t cx, int32_t cz,
                      int32_t cover) {
@@ -339,46 +395,87 @@ LandDepth land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uin
     const int64_t reach = int64_t(cover) * (cover + 1);
     const Frustum frustum = frustum_planes(view_projection);
     const glm::dmat4 m(view_projection);
-    // The opaque squares' tops by their corner, for the sides they share.
-    absl::flat_hash_map<std::pair<int64_t, int64_t>, float> tops;
+    // Each chunk's ground cells as drawn, for the sides neighbouring cells share.
+    absl::flat_hash_map<std::pair<int32_t, int32_t>, size_t> grid_of;
+    std::vector<GroundTops> grids;
     std::vector<Box3> solids;
+    std::vector<GroundRect> rects;
     for (const auto& [key, chunk] : chunks) {
         const int64_t dx = int64_t(key.cx) - cx, dz = int64_t(key.cz) - cz;
         if (dx * dx + dz * dz > reach || !chunk.buffer) continue;
-        for (size_t c = 0; c < chunk.opaque_tops.size(); ++c) {
-            if (!(chunk.opaque_tops[c] > kNoOpaqueTop)) continue;
-            const int64_t x0 = int64_t(key.cx) * world::kChunkSize + int64_t(c % 3) * kOpaqueCellSide;
-            const int64_t z0 = int64_t(key.cz) * world::kChunkSize + int64_t(c / 3) * kOpaqueCellSide;
-            tops[{x0, z0}] = chunk.opaque_tops[c];
+        // A cell is solid up to the higher of its own top and its square's.
+        GroundTops& grid = grids.emplace_back();
+        for (int32_t z = 0; z < kGroundCells; ++z)
+            for (int32_t x = 0; x < kGroundCells; ++x) {
+                const size_t i = size_t(z * kGroundCells + x);
+                grid[i] =
+                    std::max(chunk.ground_tops[i],
+                             chunk.opaque_tops[size_t(z / kCoarseGroundCells * 3 + x / kCoarseGroundCells)]);
+            }
+        rects.clear();
+        const int32_t side = dx * dx + dz * dz <= kFineGroundReach ? 1 : kCoarseGroundCells;
+        ground_rects(grid, side, rects);
+        // The cells as their rectangles draw them.
+        grid = no_ground_tops();
+        for (const GroundRect& r : rects)
+            for (int32_t z = r.z0; z < r.z1; ++z)
+                for (int32_t x = r.x0; x < r.x1; ++x)
+                    grid[size_t(z * kGroundCells + x)] = r.top;
+        grid_of[{key.cx, key.cz}] = grids.size() - 1;
+        const float x_at = float(int64_t(key.cx) * world::kChunkSize),
+                    z_at = float(int64_t(key.cz) * world::kChunkSize);
+        for (const GroundRect& r : rects)
             solids.push_back(
-                {{float(x0), float(chunk.light.y0), float(z0)},
-                 {float(x0 + kOpaqueCellSide), chunk.opaque_tops[c], float(z0 + kOpaqueCellSide)}});
-        }
+                {{x_at + float(r.x0 * kGroundCellSide), float(chunk.light.y0),
+                  z_at + float(r.z0 * kGroundCellSide)},
+                 {x_at + float(r.x1 * kGroundCellSide), r.top, z_at + float(r.z1 * kGroundCellSide)}});
     }
+    // The lowest top of the ground cells from cell (x, z) (world cells) on along x or z up to
+    // `end`: how high every neighbour of a side is solid; none where one is not drawn.
+    const auto lowest_along = [&](int64_t x, int64_t z, int64_t end, bool along_x) {
+        float lowest = std::numeric_limits<float>::infinity();
+        int64_t at_cx = std::numeric_limits<int64_t>::min(), at_cz = 0;
+        const GroundTops* grid = nullptr;
+        for (; (along_x ? x : z) < end; ++(along_x ? x : z)) {
+            const int64_t kx = base::floor_div(x, int64_t{kGroundCells});
+            const int64_t kz = base::floor_div(z, int64_t{kGroundCells});
+            if (kx != at_cx || kz != at_cz) {
+                const auto it = grid_of.find({int32_t(kx), int32_t(kz)});
+                grid = it == grid_of.end() ? nullptr : &grids[it->second];
+                at_cx = kx, at_cz = kz;
+            }
+            if (!grid) return kNoOpaqueTop;
+            lowest = std::min(
+                lowest, (*grid)[size_t((z - kz * kGroundCells) * kGroundCells + (x - kx * kGroundCells))]);
+        }
+        return lowest;
+    };
     for (const Box3& solid : solids) {
         if (!frustum_has_box(frustum, solid)) continue;
         draw_land_face(depth, m, solid, 1, 1);
-        // A side shows only above the neighbouring square's top.
-        const int64_t x0 = int64_t(solid.min[0]), z0 = int64_t(solid.min[2]);
-        const std::array<std::tuple<int, int, int64_t, int64_t>, 4> sides{{{0, 0, x0 - kOpaqueCellSide, z0},
-                                                                           {0, 1, x0 + kOpaqueCellSide, z0},
-                                                                           {2, 0, x0, z0 - kOpaqueCellSide},
-                                                                           {2, 1, x0, z0 + kOpaqueCellSide}}};
-        for (const auto& [axis, side, nx, nz] : sides) {
-            const auto it = tops.find({nx, nz});
-            if (it == tops.end() || !(it->second > solid.min[1])) {
+        // A side shows only above the neighbouring cells' tops.
+        const int64_t x0 = int64_t(solid.min[0]) / kGroundCellSide,
+                      z0 = int64_t(solid.min[2]) / kGroundCellSide;
+        const int64_t x1 = int64_t(solid.max[0]) / kGroundCellSide,
+                      z1 = int64_t(solid.max[2]) / kGroundCellSide;
+        const std::array<std::tuple<int, int, float>, 4> sides{{{0, 0, lowest_along(x0 - 1, z0, z1, false)},
+                                                                {0, 1, lowest_along(x1, z0, z1, false)},
+                                                                {2, 0, lowest_along(x0, z0 - 1, x1, true)},
+                                                                {2, 1, lowest_along(x0, z1, x1, true)}}};
+        for (const auto& [axis, side, below] : sides) {
+            if (!(below > solid.min[1])) {
                 draw_land_face(depth, m, solid, axis, side);
                 continue;
             }
-            // A side wholly under a taller neighbour's top shows nothing.
-            if (!(it->second < solid.max[1])) continue;
+            // A side wholly under taller neighbours shows nothing.
+            if (!(below < solid.max[1])) continue;
             Box3 part = solid;
-            part.min[1] = it->second;
+            part.min[1] = below;
             draw_land_face(depth, m, part, axis, side, kPixels);
-            // The tiles across the edge with the neighbour's top lie wholly on the side when it
-            // reaches a little below that top (still solid ground, so still a depth no sight line
+            // The tiles across the edge with the neighbours' tops lie wholly on the side when it
+            // reaches a little below those tops (still solid ground, so still a depth no sight line
             // through them passes).
-            part.min[1] = std::max(solid.min[1], it->second - kSideBelowNeighbour);
+            part.min[1] = std::max(solid.min[1], below - kSideBelowNeighbour);
             draw_land_face(depth, m, part, axis, side, kTiles);
         }
     }
@@ -410,6 +507,7 @@ void land_depth_inputs(std::vector<uint32_t>& out, const glm::mat4& view_project
         if (dx * dx + dz * dz > reach || !chunk.buffer) continue;
         put(std::array<int32_t, 3>{key.cx, key.cz, chunk.light.y0});
         put(chunk.opaque_tops);
+        put(chunk.ground_tops);
     }
 }
 

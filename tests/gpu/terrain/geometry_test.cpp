@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -1278,6 +1279,43 @@ TEST(OpaqueCells, EachCellTakesItsLowestRunOfWholeCubesFromTheFloor) {
     EXPECT_EQ(chunk_opaque_tops(light), want);
     EXPECT_EQ(chunk_opaque_tops(world::ChunkLight{}), no_opaque_tops());
     EXPECT_EQ(ChunkGpu{}.opaque_tops, no_opaque_tops());
+}
+
+// The same run for each 2 × 2-column cell: a cell takes the lowest of its four columns (the edits
+// lie in different ones of them), a run of one cube still counts, the cells around keep the
+// ground's top, edge cells do not read the bordered ring (open here), and each 8 × 8 square's top
+// is the lowest of its sixteen cells'.
+TEST(OpaqueCells, EachGroundCellTakesTheLowestRunOfItsFourColumns) {
+    const world::ChunkLight light = stone_light([](world::Chunk& c) {
+        c.set_block({3, 9, 3}, world::Block::Stone);
+        c.aux.set(*c.cell_index({3, 9, 3}), 1);  // a bottom slab: cell (1, 1) up to 9
+        for (int32_t y = -40; y <= 9; ++y)
+            c.set_block({10, y, 2}, world::Block::Air);  // cell (5, 1) up to -40
+        c.set_block({23, -60, 17}, world::Block::Air);   // cell (11, 8) open at the floor
+        for (int32_t y = -59; y <= 9; ++y)
+            c.set_block({14, y, 20}, world::Block::Air);  // cell (7, 10): the floor cube alone
+    });
+    const GroundTops tops = chunk_ground_tops(light);
+    const auto at = [&](int32_t x, int32_t z) { return tops[size_t(z * kGroundCells + x)]; };
+    for (int32_t z = 0; z < kGroundCells; ++z)
+        for (int32_t x = 0; x < kGroundCells; ++x) {
+            float want = 10.0f;
+            if (x == 1 && z == 1) want = 9.0f;
+            if (x == 5 && z == 1) want = -40.0f;
+            if (x == 11 && z == 8) want = kNoOpaqueTop;
+            if (x == 7 && z == 10) want = -59.0f;
+            EXPECT_EQ(at(x, z), want) << x << ", " << z;
+        }
+    const std::array<float, 9> squares = chunk_opaque_tops(light);
+    for (size_t k = 0; k < 9; ++k) {
+        float lowest = std::numeric_limits<float>::infinity();
+        for (int32_t z = 0; z < 4; ++z)
+            for (int32_t x = 0; x < 4; ++x)
+                lowest = std::min(lowest, at(int32_t(k % 3) * 4 + x, int32_t(k / 3) * 4 + z));
+        EXPECT_EQ(squares[k], lowest) << k;
+    }
+    EXPECT_EQ(chunk_ground_tops(world::ChunkLight{}), no_ground_tops());
+    EXPECT_EQ(ChunkGpu{}.ground_tops, no_ground_tops());
 }
 
 TEST(FaceCull, CutIndexCountsPlanesBelowTheCamera) {

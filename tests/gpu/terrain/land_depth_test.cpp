@@ -448,6 +448,59 @@ TEST(LandDepth, AStepsSideReachesBelowTheNearerGroundsTopForTheTilesAcrossItsFoo
     EXPECT_FALSE(mf::gpu::land_hides(d, {{10.0f, -8.0f, 24.5f}, {14.0f, 6.0f, 26.0f}}));
 }
 
+// Flat ground at 0 in chunks (0, 0) and (0, 1), with one 2 × 2-column pillar 30 high in chunk
+// (0, 0) (columns x 12..14, z 12..14; its 8 × 8 square's top stays 0), seen from chunk (0, 1). The
+// chunks within 3 chunks of the depth's disc chunk draw their cells, so the pillar hides a box
+// just behind it; farther ones draw their squares, which know no pillar.
+TEST(LandDepth, TheNearChunksDrawTheirGroundCellByCell) {
+    using mf::gpu::ChunkGpu;
+    std::map<mf::world::ChunkKey, ChunkGpu> chunks;
+    for (const int32_t cz : {0, 1}) {
+        ChunkGpu& c = chunks[{0, cz}];
+        c.buffer = rendu::Tampon{};
+        c.opaque_tops.fill(0.0f);
+        c.ground_tops.fill(0.0f);
+    }
+    chunks[{0, 0}].ground_tops[size_t(6 * mf::gpu::kGroundCells + 6)] = 30.0f;
+    const glm::vec3 eye(13.0f, 5.0f, 46.0f), target(13.0f, 5.0f, 0.0f);
+    const glm::mat4 m = view_projection(eye, target);
+    const Box3 behind_pillar{{12.5f, 2.0f, 9.0f}, {13.5f, 6.0f, 11.0f}};
+    const Box3 beside_pillar{{9.5f, 2.0f, 9.0f}, {10.5f, 6.0f, 11.0f}};
+    struct Case {
+        int32_t cx, cz;  // the disc's chunk
+        bool hides;
+    };
+    // (0, 3): 3² from the pillar's chunk; (1, 3): 1 + 3², past the near chunks.
+    for (const Case& c : {Case{0, 3, true}, Case{0, 1, true}, Case{1, 3, false}, Case{3, 1, false}}) {
+        const LandDepth d = mf::gpu::land_depth(m, eye, 640, 360, chunks, c.cx, c.cz, 3);
+        EXPECT_EQ(mf::gpu::land_hides(d, behind_pillar), c.hides) << c.cx << ", " << c.cz;
+        EXPECT_FALSE(mf::gpu::land_hides(d, beside_pillar)) << c.cx << ", " << c.cz;
+    }
+    // A cell takes the higher of its own top and its square's.
+    chunks[{0, 0}].ground_tops.fill(mf::gpu::kNoOpaqueTop);
+    chunks[{0, 0}].opaque_tops[4] = 30.0f;
+    EXPECT_TRUE(mf::gpu::land_hides(mf::gpu::land_depth(m, eye, 640, 360, chunks, 0, 3, 3), behind_pillar));
+}
+
+// Flat ground of 2 × 2-column cells at one top, seen from 5 up: the cells draw as one face, so the
+// tiles over the seams between cells hide what lies under the ground there.
+TEST(LandDepth, GroundCellsOfOneTopDrawAsOneFace) {
+    using mf::gpu::ChunkGpu;
+    std::map<mf::world::ChunkKey, ChunkGpu> chunks;
+    for (const int32_t cz : {0, 1}) {
+        ChunkGpu& c = chunks[{0, cz}];
+        c.buffer = rendu::Tampon{};
+        c.ground_tops.fill(0.0f);
+    }
+    const glm::vec3 eye(12.0f, 5.0f, 46.0f), target(12.0f, 0.0f, 0.0f);
+    const LandDepth d = mf::gpu::land_depth(view_projection(eye, target), eye, 640, 360, chunks, 0, 1, 1);
+    // Thin boxes under the seams at x 12 and z 8 (their sight lines meet chunk (0, 0)'s ground),
+    // and one reaching over the ground.
+    EXPECT_TRUE(mf::gpu::land_hides(d, {{11.95f, -3.0f, 2.0f}, {12.05f, -1.0f, 7.0f}}));
+    EXPECT_TRUE(mf::gpu::land_hides(d, {{6.0f, -3.0f, 7.95f}, {18.0f, -1.0f, 8.05f}}));
+    EXPECT_FALSE(mf::gpu::land_hides(d, {{11.95f, -3.0f, 2.0f}, {12.05f, 0.5f, 7.0f}}));
+}
+
 // A depth kept from the last frame is handed back only while everything it was drawn from is the
 // same: each input changed on its own draws it afresh, and what comes back is always the depth
 // drawn from this call's inputs; going back to the first inputs takes the first depth again.
@@ -484,6 +537,11 @@ TEST(LandDepth, TheKeptDepthIsDrawnAfreshWhenAnythingItIsDrawnFromChanges) {
         {"a top in the disc",
          [](Inputs& i) {
              i.chunks[{0, 0}].opaque_tops[7] = 20.0f;
+         },
+         true},
+        {"a ground cell in the disc",
+         [](Inputs& i) {
+             i.chunks[{0, 0}].ground_tops[30] = 25.0f;
          },
          true},
         {"a square on the disc's rim opened",
