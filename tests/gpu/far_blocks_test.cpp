@@ -508,6 +508,12 @@ TEST(FarTileBlocks, BlocksBehindTheGroundOfNearerBlocksAreHidden) {
     for (size_t k = 25; k <= far_block_count; ++k)
         bb.starts[0][k] = 6;
     bb.boxes[0][24] = Box3{{128.0f, 0.0f, 24.0f}, {128.0f, 10.0f, 32.0f}};
+    // Its skirts: one on −X behind the ridge, one on +Z beside the ridge's span.
+    FarTileGpu& tb = swap.resident[b];
+    tb.skirt_ranges[0] = {6, 6};
+    tb.skirt_boxes[0] = Box3{{128.0f, 2.0f, 26.0f}, {128.0f, 10.0f, 30.0f}};
+    tb.skirt_ranges[3] = {12, 6};
+    tb.skirt_boxes[3] = Box3{{128.0f, 2.0f, 64.0f}, {192.0f, 10.0f, 64.0f}};
     const std::array<float, 3> eye{0.0f, 20.0f, 32.0f};
     std::array<glm::vec4, 6> everywhere;
     everywhere.fill(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
@@ -558,6 +564,10 @@ TEST(FarTileBlocks, BlocksBehindTheGroundOfNearerBlocksAreHidden) {
             EXPECT_FALSE(hidden(plan, a, 39));            // above the ridge's horizon
             EXPECT_FALSE(hidden(plan, a, 24));            // the ridge itself
             EXPECT_FALSE(hidden(plan, b, 0));             // beside the ridge's span (z 0..8)
+            // the skirt behind the ridge, not the one beside it
+            const auto skirts = plan.hidden_skirts.find(b);
+            EXPECT_EQ(skirts == plan.hidden_skirts.end() ? 0 : skirts->second, c.hidden ? 0b0001 : 0);
+            EXPECT_FALSE(plan.hidden_skirts.contains(a));
         }
     // The near ground's squares still hide without any block ground.
     for (size_t k : {24, 32})
