@@ -124,6 +124,30 @@ TEST(FarTileBlocks, RegroupingKeepsEveryQuadInsideItsBlock) {
     EXPECT_EQ(untouched, odd.indices);
 }
 
+// A laid-out tile keeps the box of each side's skirt quads, which the walk judges as a whole.
+TEST(FarTileBlocks, EachSidesSkirtBoxHoldsExactlyItsSkirtQuads) {
+    FarVoxelMesh mesh = coast_mesh();
+    const FarVoxelMesh before = mesh;
+    const FarTileBytes laid = lay_out_far_tile(mesh);
+    for (size_t side = 0; side < 4; ++side) {
+        SCOPED_TRACE(side);
+        const world::IndexRange& r = before.skirt_ranges[side];
+        ASSERT_GT(r.count, 0u);
+        Box3 want = empty_box();
+        for (uint32_t i = r.start; i < r.start + r.count; ++i) {
+            const auto& p = before.vertices[before.indices[i]].position;
+            widen(want, p[0], p[1], p[2]);
+        }
+        EXPECT_EQ(laid.tile.skirt_boxes[side].min, want.min);
+        EXPECT_EQ(laid.tile.skirt_boxes[side].max, want.max);
+    }
+    // The sides face −X, +X, −Z, +Z: each box is a wall on the tile square's edge.
+    EXPECT_EQ(laid.tile.skirt_boxes[0].max[0], -128.0f);
+    EXPECT_EQ(laid.tile.skirt_boxes[1].min[0], -64.0f);
+    EXPECT_EQ(laid.tile.skirt_boxes[2].max[2], 128.0f);
+    EXPECT_EQ(laid.tile.skirt_boxes[3].min[2], 192.0f);
+}
+
 // The rule the fragments follow, chunk by chunk: every chunk the box (widened by the quarter
 // block walls are judged behind their face) reaches is covered.
 bool wholly_covered(const Box3& b, int32_t fx, int32_t fz, int32_t r) {
