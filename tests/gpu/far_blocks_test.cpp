@@ -600,6 +600,7 @@ TEST(FarTileBlocks, BlocksBehindTheGroundOfNearerBlocksAreHidden) {
     FarPassPlan plan;
     plan.plain = {a, b};
     hide_blocks_behind_blocks(plan, swap, eye, 0.0f, everywhere, std::span(&near, 1), {});
+    EXPECT_TRUE(hidden(plan, a, 0));  // the first block judged
     EXPECT_TRUE(hidden(plan, b, 24));
     EXPECT_TRUE(hidden(plan, a, 31));
     EXPECT_FALSE(hidden(plan, a, 39));
