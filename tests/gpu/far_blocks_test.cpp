@@ -124,6 +124,30 @@ TEST(FarTileBlocks, RegroupingKeepsEveryQuadInsideItsBlock) {
     EXPECT_EQ(untouched, odd.indices);
 }
 
+// A laid-out tile keeps the box of each side's skirt quads, which the walk judges as a whole.
+TEST(FarTileBlocks, EachSidesSkirtBoxHoldsExactlyItsSkirtQuads) {
+    FarVoxelMesh mesh = coast_mesh();
+    const FarVoxelMesh before = mesh;
+    const FarTileBytes laid = lay_out_far_tile(mesh);
+    for (size_t side = 0; side < 4; ++side) {
+        SCOPED_TRACE(side);
+        const world::IndexRange& r = before.skirt_ranges[side];
+        ASSERT_GT(r.count, 0u);
+        Box3 want = empty_box();
+        for (uint32_t i = r.start; i < r.start + r.count; ++i) {
+            const auto& p = before.vertices[before.indices[i]].position;
+            widen(want, p[0], p[1], p[2]);
+        }
+        EXPECT_EQ(laid.tile.skirt_boxes[side].min, want.min);
+        EXPECT_EQ(laid.tile.skirt_boxes[side].max, want.max);
+    }
+    // The sides face −X, +X, −Z, +Z: each box is a wall on the tile square's edge.
+    EXPECT_EQ(laid.tile.skirt_boxes[0].max[0], -128.0f);
+    EXPECT_EQ(laid.tile.skirt_boxes[1].min[0], -64.0f);
+    EXPECT_EQ(laid.tile.skirt_boxes[2].max[2], 128.0f);
+    EXPECT_EQ(laid.tile.skirt_boxes[3].min[2], 192.0f);
+}
+
 // The rule the fragments follow, chunk by chunk: every chunk the box (widened by the quarter
 // block walls are judged behind their face) reaches is covered.
 bool wholly_covered(const Box3& b, int32_t fx, int32_t fz, int32_t r) {
@@ -508,6 +532,12 @@ TEST(FarTileBlocks, BlocksBehindTheGroundOfNearerBlocksAreHidden) {
     for (size_t k = 25; k <= far_block_count; ++k)
         bb.starts[0][k] = 6;
     bb.boxes[0][24] = Box3{{128.0f, 0.0f, 24.0f}, {128.0f, 10.0f, 32.0f}};
+    // Its skirts: one on −X behind the ridge, one on +Z beside the ridge's span.
+    FarTileGpu& tb = swap.resident[b];
+    tb.skirt_ranges[0] = {6, 6};
+    tb.skirt_boxes[0] = Box3{{128.0f, 2.0f, 26.0f}, {128.0f, 10.0f, 30.0f}};
+    tb.skirt_ranges[3] = {12, 6};
+    tb.skirt_boxes[3] = Box3{{128.0f, 2.0f, 64.0f}, {192.0f, 10.0f, 64.0f}};
     const std::array<float, 3> eye{0.0f, 20.0f, 32.0f};
     std::array<glm::vec4, 6> everywhere;
     everywhere.fill(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
@@ -558,6 +588,10 @@ TEST(FarTileBlocks, BlocksBehindTheGroundOfNearerBlocksAreHidden) {
             EXPECT_FALSE(hidden(plan, a, 39));            // above the ridge's horizon
             EXPECT_FALSE(hidden(plan, a, 24));            // the ridge itself
             EXPECT_FALSE(hidden(plan, b, 0));             // beside the ridge's span (z 0..8)
+            // the skirt behind the ridge, not the one beside it
+            const auto skirts = plan.hidden_skirts.find(b);
+            EXPECT_EQ(skirts == plan.hidden_skirts.end() ? 0 : skirts->second, c.hidden ? 0b0001 : 0);
+            EXPECT_FALSE(plan.hidden_skirts.contains(a));
         }
     // The near ground's squares still hide without any block ground.
     for (size_t k : {24, 32})
@@ -566,6 +600,7 @@ TEST(FarTileBlocks, BlocksBehindTheGroundOfNearerBlocksAreHidden) {
     FarPassPlan plan;
     plan.plain = {a, b};
     hide_blocks_behind_blocks(plan, swap, eye, 0.0f, everywhere, std::span(&near, 1), {});
+    EXPECT_TRUE(hidden(plan, a, 0));  // the first block judged
     EXPECT_TRUE(hidden(plan, b, 24));
     EXPECT_TRUE(hidden(plan, a, 31));
     EXPECT_FALSE(hidden(plan, a, 39));

@@ -135,6 +135,16 @@ FarTileBytes lay_out_far_tile(world::FarVoxelMesh& mesh) {
     if (b.empty()) b.resize(4, 0);
     t.water_range = mesh.water_range;
     t.skirt_ranges = mesh.skirt_ranges;
+    for (size_t side = 0; side < 4; ++side) {
+        const world::IndexRange& r = mesh.skirt_ranges[side];
+        Box3 box = empty_box();
+        for (uint32_t i = r.start; i < r.start + r.count && i < mesh.indices.size(); ++i)
+            if (mesh.indices[i] < mesh.vertices.size()) {
+                const auto& p = mesh.vertices[mesh.indices[i]].position;
+                widen(box, p[0], p[1], p[2]);
+            }
+        t.skirt_boxes[side] = box;
+    }
     t.seam_runs = std::move(mesh.seam_runs);
     t.face_starts = mesh.face_starts;
     t.lowest_top = mesh.lowest_top;
@@ -571,6 +581,7 @@ FarTileDrawn draw_far_voxel_tile(VkCommandBuffer cmd, const FarSwap& swap, const
     for (size_t side = 0; side < 4; ++side) {
         const world::IndexRange& r = t.skirt_ranges[side];
         if (r.count == 0 || !visible[face_of_side[side]]) continue;
+        if (view && ((view->hidden_skirts >> side) & 1u) != 0) continue;
         const world::FarVoxelKey next{key.lod, key.x + offsets[side][0], key.z + offsets[side][1]};
         if (!swap.front.empty() && swap.front.contains(next)) continue;
         draws.emplace_back(r.start, r.count);
@@ -747,16 +758,27 @@ void hide_blocks_behind_blocks(
     shown.focus_cx = cover.focus_cx;
     shown.focus_cz = cover.focus_cz;
     shown.cover_radius = cover.radius;
+    // A block of a group, or with group 7 the skirt of side `block`.
     struct Part {
         world::FarVoxelKey key;
         uint8_t group;
         uint8_t block;
     };
+    constexpr uint8_t skirt_part = 7;
     std::vector<Part> parts;
     std::vector<FarTileCandidate> candidates;
     auto judge = [&](const world::FarVoxelKey& key) {
         const auto it = swap.resident.find(key);
-        if (it == swap.resident.end() || !it->second.blocks.present) return;
+        if (it == swap.resident.end()) return;
+        for (size_t side = 0; side < 4; ++side) {
+            const Box3& box = it->second.skirt_boxes[side];
+            if (it->second.skirt_ranges[side].count == 0 || !(box.min[0] <= box.max[0]) ||
+                far_box_under_cover(box, cover.focus_cx, cover.focus_cz, cover.radius))
+                continue;
+            candidates.push_back({{0, int32_t(parts.size()), 0}, box.min, box.max, far_no_top});
+            parts.push_back({key, skirt_part, uint8_t(side)});
+        }
+        if (!it->second.blocks.present) return;
         const FarTileBlocks& blocks = it->second.blocks;
         const auto known = plan.hidden_blocks.find(key);
         shown.hidden = known == plan.hidden_blocks.end() ? nullptr : &known->second;
@@ -789,8 +811,14 @@ void hide_blocks_behind_blocks(
         judge(fading.first);
     const std::vector<uint8_t> behind =
         hidden_behind_ground(std::move(candidates), parts.size(), eye, curvature, squares);
-    for (size_t i = 0; i < parts.size(); ++i)
-        if (behind[i]) plan.hidden_blocks[parts[i].key][parts[i].group] |= FarBlockMask{1} << parts[i].block;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (!behind[i]) continue;
+        const Part& p = parts[i];
+        if (p.group == skirt_part)
+            plan.hidden_skirts[p.key] |= uint8_t(1u << p.block);
+        else
+            plan.hidden_blocks[p.key][p.group] |= FarBlockMask{1} << p.block;
+    }
 }
 
 FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, float curvature,

@@ -93,6 +93,8 @@ struct FarBlockView {
     // The tile's blocks the horizon hides, one bit per block of each group (far_hidden_blocks);
     // none known when null.
     const std::array<FarBlockMask, 7>* hidden = nullptr;
+    // The tile's skirts hidden behind nearer land, bit s for side s (−X, +X, −Z, +Z).
+    uint8_t hidden_skirts = 0;
 };
 
 struct FarTileGpu {
@@ -104,6 +106,7 @@ struct FarTileGpu {
     uint64_t index_offset = 0;
     world::IndexRange water_range;
     std::array<world::IndexRange, 4> skirt_ranges{};
+    std::array<Box3, 4> skirt_boxes{};  // of each side's skirt quads (empty without)
     std::vector<world::FarSeamRun> seam_runs;
     uint64_t waterfall_vertex_offset = 0;
     uint64_t waterfall_index_offset = 0;
@@ -264,6 +267,8 @@ struct FarPassPlan {
     std::vector<std::pair<world::FarVoxelKey, uint32_t>> fading;  // with their fade bits
     // Of the tiles drawn by blocks, the blocks the horizon hides at the tile's turn.
     absl::flat_hash_map<world::FarVoxelKey, std::array<FarBlockMask, 7>> hidden_blocks;
+    // The skirts the nearer blocks hide, bit s for side s (−X, +X, −Z, +Z).
+    absl::flat_hash_map<world::FarVoxelKey, uint8_t> hidden_skirts;
 };
 
 // The blocks of a tile that `horizon` hides: bit k of entry g for block k of group g. With
@@ -276,7 +281,8 @@ std::array<FarBlockMask, 7> far_hidden_blocks(const FarTileBlocks& blocks, const
 
 // Of the drawn tiles' blocks that can show, those hidden behind the `ground` squares and the
 // ground of the nearer blocks of the tiles drawn whole (block_ground_squares), added to the
-// plan's hidden blocks: a block's ground hides what lies wholly beyond its farthest corner.
+// plan's hidden blocks: a block's ground hides what lies wholly beyond its farthest corner. The
+// tiles' skirts are judged the same way, into the plan's hidden skirts.
 // `judged` may give, by tile, the blocks far_hidden_blocks judged in the same view: of those only
 // the ones not hidden and not under the cover show, without testing the view again.
 void hide_blocks_behind_blocks(

@@ -131,6 +131,7 @@ TEST(FarTileDraw, SkirtsShowOnTheSidesTheEyeSees) {
         std::array<float, 3> eye;
         std::optional<FarVoxelKey> shown;  // a neighbour in front
         uint64_t skirts;
+        uint8_t hidden = 0;  // the sides the plan hides behind nearer land
     };
     const Case cases[] = {
         {"off to -x", {-10, 20, 32}, std::nullopt, 4 + 6 + 8},
@@ -139,15 +140,21 @@ TEST(FarTileDraw, SkirtsShowOnTheSidesTheEyeSees) {
         {"over the middle", {32, 80, 32}, std::nullopt, 4 + 2 + 6 + 8},
         {"the -x neighbour shown", {-10, 20, 32}, FarVoxelKey{0, -1, 0}, 6 + 8},
         {"the +z neighbour shown", {-10, 20, 32}, FarVoxelKey{0, 0, 1}, 4 + 6},
+        {"the -x skirt hidden", {-10, 20, 32}, std::nullopt, 6 + 8, 0b0001},
+        {"the +x and -z skirts hidden", {32, 80, 32}, std::nullopt, 4 + 8, 0b0110},
+        {"the +z skirt hidden", {-10, 20, 32}, std::nullopt, 4 + 6, 0b1000},
     };
+    mf::gpu::FarBlockView view;
+    view.frustum.fill(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         mf::gpu::FarSwap swap;
         swap.resident.emplace(key, tile());
         swap.front.insert(key);
         if (c.shown) swap.front.insert(*c.shown);
+        view.hidden_skirts = c.hidden;
         const mf::gpu::FarTileDrawn drawn =
-            mf::gpu::draw_far_voxel_tile(cmd, swap, key, c.eye, nullptr, nullptr);
+            mf::gpu::draw_far_voxel_tile(cmd, swap, key, c.eye, c.hidden ? &view : nullptr, nullptr);
         EXPECT_EQ(drawn.skirts, c.skirts);
     }
     vkEndCommandBuffer(cmd);
