@@ -1888,38 +1888,38 @@ FaceRanges visible_face_ranges(uint32_t index_count, const world::FaceStarts& st
     return out;
 }
 
-std::array<float, 9> chunk_opaque_tops(const world::ChunkLight& light) {
-    std::array<float, 9> out;
-    out.fill(kNoOpaqueTop);
-    // The run of whole cubes up from the lowest level, column by column; the chunk's own columns
-    // are 1..24 of the bordered 26.
-    std::array<int32_t, 9> lowest;
+namespace {
+
+// For each `Side` × `Side`-column cell of the chunk, row by row along z: the top of the whole cubes
+// every column of the cell holds up from the lowest level, or `kNoOpaqueTop` where one column holds
+// none. The chunk's own columns are 1..24 of the bordered 26.
+template <int32_t Side>
+std::array<float, size_t(world::kChunkSize / Side) * (world::kChunkSize / Side)> whole_cube_tops(
+    const world::ChunkLight& light) {
+    constexpr int32_t n = world::kChunkSize / Side;
+    std::array<int32_t, size_t(n) * n> lowest;
     lowest.fill(std::numeric_limits<int32_t>::max());
     for (int32_t dz = 0; dz < world::kChunkSize; ++dz)
         for (int32_t dx = 0; dx < world::kChunkSize; ++dx) {
             const int32_t run = light.whole_runs[size_t((dz + 1) * world::kChunkSide + dx + 1)];
-            int32_t& cell = lowest[size_t(dz / kOpaqueCellSide * 3 + dx / kOpaqueCellSide)];
+            int32_t& cell = lowest[size_t(dz / Side * n + dx / Side)];
             cell = std::min(cell, run);
         }
-    for (size_t c = 0; c < 9; ++c)
+    std::array<float, size_t(n) * n> out;
+    out.fill(kNoOpaqueTop);
+    for (size_t c = 0; c < out.size(); ++c)
         if (lowest[c] > 0) out[c] = float(int64_t{light.y0} + int64_t(lowest[c]));
     return out;
 }
 
+}  // namespace
+
+std::array<float, 9> chunk_opaque_tops(const world::ChunkLight& light) {
+    return whole_cube_tops<kOpaqueCellSide>(light);
+}
+
 GroundTops chunk_ground_tops(const world::ChunkLight& light) {
-    GroundTops out = no_ground_tops();
-    for (int32_t cz = 0; cz < kGroundCells; ++cz)
-        for (int32_t cx = 0; cx < kGroundCells; ++cx) {
-            int32_t lowest = std::numeric_limits<int32_t>::max();
-            for (int32_t dz = 0; dz < kGroundCellSide; ++dz)
-                for (int32_t dx = 0; dx < kGroundCellSide; ++dx) {
-                    const int32_t x = cx * kGroundCellSide + dx, z = cz * kGroundCellSide + dz;
-                    lowest = std::min<int32_t>(lowest,
-                                               light.whole_runs[size_t((z + 1) * world::kChunkSide + x + 1)]);
-                }
-            if (lowest > 0) out[size_t(cz * kGroundCells + cx)] = float(int64_t{light.y0} + int64_t(lowest));
-        }
-    return out;
+    return whole_cube_tops<kGroundCellSide>(light);
 }
 
 uint32_t record_face_ranges(VkCommandBuffer cmd, VkBuffer buffer, const DrawRange& terrain,
