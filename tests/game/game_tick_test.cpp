@@ -56,6 +56,11 @@ struct Recorder final : MarkListener {
     void on_mark(std::string_view label) override { labels.emplace_back(label); }
 };
 
+// A streamed world none of whose chunks has loaded yet, its spawn among them.
+world::World world_with_no_chunks_loaded() {
+    return world::World::create(4242, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+}
+
 // The stage table, in its order.
 const std::vector<std::string> kTable{"move_effects",
                                       "advance_space",
@@ -384,8 +389,7 @@ TEST(GameTick, SystemStagesReadTheOwnersViews) {
     EXPECT_NE(drips[0], drips[1]);  // the sway is the walk's: a half cycle apart, opposite sides
 
     // The beasts round a player who just arrived wait while the game waits for the chunks there.
-    world::World home =
-        world::World::create(4242, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    world::World home = world_with_no_chunks_loaded();
     const glm::vec3 spawn{home.spawn_point()[0], home.spawn_point()[1], home.spawn_point()[2]};
     ASSERT_FALSE(home.is_chunk_loaded(int32_t(std::floor(spawn.x)), int32_t(std::floor(spawn.z))));
     for (const uint8_t waiting : {1, 0}) {
@@ -405,8 +409,7 @@ TEST(GameTick, SystemStagesReadTheOwnersViews) {
 // placed, as the populate stage would leave them; with nothing to wait for they stand at once. The
 // beasts of before go either way.
 TEST(GameTick, ARespawnWhileTheChunksLoadLeavesTheBeastsToTheChunks) {
-    world::World home =
-        world::World::create(4242, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    world::World home = world_with_no_chunks_loaded();
     const glm::vec3 spawn{home.spawn_point()[0], home.spawn_point()[1], home.spawn_point()[2]};
     ASSERT_FALSE(home.is_chunk_loaded(int32_t(std::floor(spawn.x)), int32_t(std::floor(spawn.z))));
     for (const uint8_t waiting : {1, 0}) {
