@@ -73,8 +73,9 @@ glm::vec3 find_free_spot(const world::World& world) {
     const glm::vec3 spawn{world.spawn_point()[0], world.spawn_point()[1], world.spawn_point()[2]};
     if (!box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, spawn)) return spawn;
     // Buried: a cell to stand on around the spawn's column, else straight up out of the blocks.
-    if (const auto cell = find_free_cell_near(world, kPlayerHalfWidth, kPlayerHeight,
-                                              base::floor_to<int32_t>(spawn.x), base::floor_to<int32_t>(spawn.z)))
+    if (const auto cell =
+            find_free_cell_near(world, kPlayerHalfWidth, kPlayerHeight, base::floor_to<int32_t>(spawn.x),
+                                base::floor_to<int32_t>(spawn.z)))
         return *cell;
     for (int i = 1; i <= 60; ++i) {
         const glm::vec3 p = spawn + glm::vec3(0.0f, static_cast<float>(i), 0.0f);
@@ -489,7 +490,9 @@ glm::vec3 interpolate_player_position(Player& player, bool ride_view, float alph
     const glm::vec3 d = p - s;
     if (ride_view || !(glm::dot(d, d) < 64.0f)) return p;
     const float f = alpha > 0.0f ? std::min(alpha, 1.0f) : 0.0f;
-    player.position = f * p + (1.0f - f) * s;
+    // A blend exact at both ends and at two equal ends: f * p + (1 - f) * s may round a still body a
+    // float step off its own position, and the view keyed on the eye would be worked out again.
+    player.position = {std::lerp(s.x, p.x, f), std::lerp(s.y, p.y, f), std::lerp(s.z, p.z, f)};
     return p;
 }
 

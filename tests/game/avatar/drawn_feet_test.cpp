@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
+#include <utility>
 
 #include "game/avatar/avatar.h"
 #include "game/core/player.h"
@@ -44,6 +45,30 @@ TEST(DrawnFeet, TheFeetAreDrawnBetweenTheLastTwoTicksUnlessARideOrAJumpHoldsThem
         EXPECT_EQ(interpolate_player_position(player, c.ride_view, c.alpha), c.to);
         EXPECT_LT(glm::distance(player.position, c.drawn), 1e-5f);
         EXPECT_EQ(player.prev_position, s);
+    }
+}
+
+// Drawn between two equal ticks the feet are where they stand, bit for bit, at every share, and
+// at either end of a move exactly where that tick left them: the view keyed on the eye keeps its
+// work only while the eye stays the same bytes.
+TEST(DrawnFeet, AStillBodyIsDrawnWhereItStandsAndAMoveEndsExactlyAtItsTicks) {
+    const glm::vec3 spots[] = {{85.5f, 9.998f, -138.5f}, {12.5f, 64.0f, -200.5f}, {100.001f, -0.3f, 0.7f}};
+    const float shares[] = {0.003f, 0.007f, 0.01f, 0.012f, 0.022f, 0.25f, 0.5f, 0.999f};
+    for (const glm::vec3& at : spots)
+        for (const float share : shares) {
+            SCOPED_TRACE(testing::Message() << "at " << at.x << " share " << share);
+            Player player;
+            player.prev_position = player.position = at;
+            interpolate_player_position(player, false, share);
+            EXPECT_EQ(player.position, at);
+        }
+    const glm::vec3 from{85.5f, 9.998f, -138.5f}, to = from + glm::vec3(0.13f, -0.07f, 0.31f);
+    for (const auto& [share, drawn] : {std::pair{0.0f, from}, std::pair{1.0f, to}}) {
+        Player player;
+        player.prev_position = from;
+        player.position = to;
+        interpolate_player_position(player, false, share);
+        EXPECT_EQ(player.position, drawn) << share;
     }
 }
 
