@@ -35,6 +35,7 @@
 #include "probe/terrain/geography.h"
 #include "world/core/switches.h"
 #include "world/gen/structures/settlements.h"
+#include "world/stream/feeds/tree_feed.h"
 #include "world/stream/streaming/readiness.h"
 #include "world/stream/world.h"
 
@@ -44,6 +45,9 @@ namespace {
 
 constexpr uint32_t kW = 640, kH = 360;
 constexpr uint64_t kSeed = 20261216;
+// The instant of every picture: past the longest settle (4,000 frames at 60 Hz), so the clock
+// never runs back.
+constexpr double kPictureClock = 100.0;
 
 class SpawnCullingPicture : public gpu::testing::OffscreenPicture {
 protected:
@@ -83,14 +87,31 @@ protected:
         return input;
     }
 
-    // Frames until the spawn's chunks and far land stand whole: 60 quiet frames in a row.
-    bool settle() {
+    // One frame of the shell, drawn with what the streaming handed over.
+    rendu::Result<gpu::RenderStats> step() {
         gpu::StreamingUpdate none;
+        const gpu::SceneInput input = stage();
+        gpu::StreamingUpdate& update = a_.world->pending ? *a_.world->pending : none;
+        auto stats = gpu::render_offscreen(*r_, ctx(), target_, nullptr, update, input);
+        a_.world->pending.reset();
+        return stats;
+    }
+
+    // The picture's instant, whatever came before it: how many frames the streaming takes to
+    // settle varies run to run, and with it the clock the near crowns sway by, the levels the
+    // trees and parts keep while they stay within their thresholds and the shadows kept while
+    // their casters move less than a texel.
+    void hold_picture_instant() {
+        a_.world->clock = kPictureClock;
+        gpu::reset_render_scratch(*r_);
+        world::reset_tree_lod_state(a_.world->world);
+    }
+
+    // Frames until the spawn's chunks and far land stand whole, 60 quiet frames in a row; then
+    // the picture's instant.
+    bool settle() {
         for (int f = 0, quiet = 0; f < 4000; ++f) {
-            const gpu::SceneInput input = stage();
-            gpu::StreamingUpdate& update = a_.world->pending ? *a_.world->pending : none;
-            auto stats = gpu::render_offscreen(*r_, ctx(), target_, nullptr, update, input);
-            a_.world->pending.reset();
+            auto stats = step();
             if (!stats) return false;
             const glm::vec3 p = focus_point(*a_.world);
             const auto [ready, total] = world::chunks_ready_around(a_.world->world, p.x, p.y, p.z, 5);
@@ -99,7 +120,10 @@ protected:
                                stats->upload.meshes == 0 && stats->far_voxels.complete &&
                                stats->far_voxels.queued == 0 && stats->far_voxels.fading == 0;
             quiet = whole ? quiet + 1 : 0;
-            if (quiet >= 60) return true;
+            if (quiet >= 60) {
+                hold_picture_instant();
+                return true;
+            }
         }
         return false;
     }
@@ -229,6 +253,32 @@ TEST_F(SpawnCullingPicture, LeavingOutHiddenWorkChangesAtMostOnePercentOfThePixe
     RecordProperty("pixels_changed", std::to_string(c.changed));
     RecordProperty("pixels_off_by_more_than_16", std::to_string(c.off));
     RecordProperty("full_detail_pixels_off_by_more_than_16", std::to_string(c.full_off));
+}
+
+// The spawn's picture at its instant is the same bytes after other frames have run on from it,
+// and one at a later instant is not: the crowns sway by the clock the picture is given.
+TEST_F(SpawnCullingPicture, ThePictureOfAnInstantIsTheSameBytesWhateverFramesCameBefore) {
+    if (!ready_) GTEST_SKIP();
+    ASSERT_TRUE(a_.world);
+    ASSERT_TRUE(settle());
+    const uint64_t bytes = uint64_t(kW) * kH * 4;
+    const std::vector<uint8_t> first = picture_of(stage(), bytes);
+    for (int f = 0; f < 45; ++f)
+        ASSERT_TRUE(step().has_value());
+    const std::vector<uint8_t> later = picture_of(stage(), bytes);
+    hold_picture_instant();
+    const std::vector<uint8_t> again = picture_of(stage(), bytes);
+    ASSERT_EQ(first.size(), bytes);
+    ASSERT_EQ(later.size(), bytes);
+    ASSERT_EQ(again.size(), bytes);
+    const auto differing = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        uint64_t n = 0;
+        for (size_t p = 0; p < size_t(kW) * kH; ++p)
+            n += a[4 * p] != b[4 * p] || a[4 * p + 1] != b[4 * p + 1] || a[4 * p + 2] != b[4 * p + 2];
+        return n;
+    };
+    EXPECT_GT(differing(first, later), 0u);
+    EXPECT_EQ(differing(first, again), 0u);
 }
 
 // The same in a wood, in the town and on the coast of the seed, from the places and cameras the

@@ -17,6 +17,7 @@
 #include "gpu/frame/passes.h"
 #include "gpu/frame/surface_codes.h"
 #include "gpu/frame/timings.h"
+#include "gpu/models/model_instances.h"
 #include "gpu/terrain/far_cull.h"
 #include "models/animated.h"
 #include "models/trees/tree_bake.h"
@@ -770,6 +771,9 @@ void reset_render_scratch(Renderer& r) {
     r.far_casters = 0;
     r.close_uploads = 0;
     r.plant_levels = {};
+    // The parts' levels are kept across frames like the plants': a view drawn after others would
+    // otherwise start from their levels and thresholds.
+    world::clear_tree_lod_state(part_level_state());
     // The counters start again from 0, so a shadow kept from before could match a later key.
     r.near_cache.valid = false;
     r.far_cache.valid = false;

@@ -382,8 +382,8 @@ void set_sky_override(Renderer& renderer, float clock, const std::array<float, 4
 // Turns it off: frames use their own clock and the default weather.
 void clear_sky_override(Renderer& renderer);
 // Forgets what earlier frames left for the next one: the camera and footprint history, the upload
-// counters and the plants' levels, and asks for every shadow map to be drawn afresh. The chunks,
-// the lanterns noted from them, the sky override and every GPU object stay.
+// counters and the plants' and the parts' levels, and asks for every shadow map to be drawn afresh. The
+// chunks, the lanterns noted from them, the sky override and every GPU object stay.
 void reset_render_scratch(Renderer& renderer);
 // Replaces the sky-effects block (empty clears it). Frames upload it when it is exactly 65,648
 // bytes long and the all-zero block otherwise.

@@ -5,8 +5,10 @@
 #include <optional>
 #include <vector>
 
+#include "gpu/models/model_instances.h"
 #include "probe/shared/shots.h"
 #include "world/stream/world.h"
+#include "world/trees/tree_lod.h"
 
 namespace mf::probe {
 namespace {
@@ -46,8 +48,9 @@ TEST(ChunksSetAside, TheRunWorldsChunksComeBackAfterTheFixtures) {
     EXPECT_TRUE(r.meshes.chunks.at({0, 0}).buffer.has_value());
 }
 
-// The scratch reset forgets the history a frame leaves for the next and asks for fresh shadows;
-// the chunks, their lanterns and the sky override stay (a scene's sky holds over all its views).
+// The scratch reset forgets the history a frame leaves for the next (the parts' levels too: a view
+// would start from another's) and asks for fresh shadows; the chunks, their lanterns and the sky
+// override stay (a scene's sky holds over all its views).
 TEST(GameScratch, ResetForgetsTheFramesHistoryAndKeepsTheChunks) {
     gpu::Renderer r;
     r.meshes.chunks[{2, 3}];
@@ -60,7 +63,9 @@ TEST(GameScratch, ResetForgetsTheFramesHistoryAndKeepsTheChunks) {
         slot.near_live.valid = true;
     r.known_lanterns.all.push_back({1, 2, 3, 1, 0});
     gpu::set_sky_override(r, 106.0f, {0.19f, 0.0f, 0.0f, 0.0f});
+    gpu::part_level_state().entries[{7, 11}] = world::TreeLodEntry{2, 1, 0.0f, false, 0};
     gpu::reset_render_scratch(r);
+    EXPECT_TRUE(gpu::part_level_state().entries.empty());
     EXPECT_FALSE(r.camera_sample.valid);
     EXPECT_EQ(r.footprints.count, 0u);
     EXPECT_EQ(r.near_uploads, 0u);
