@@ -362,7 +362,7 @@ TEST(ChunkPacking, EachWaterCellEndsWithTheTrianglesThatCannotRideTheWaves) {
         Kind kind;
         uint32_t cell;  // 9: in the tail
     };
-    const Tri tris[] = {{12.5f, 12.5f, Side, 4}, {12.5f, 13.5f, Top, 4},   {9.5f, 10.5f, Mixed, 4},
+    const Tri tris[] = {{9.5f, 10.5f, Mixed, 4}, {12.5f, 13.5f, Top, 4},   {12.5f, 12.5f, Side, 4},
                         {2.5f, 2.5f, Side, 0},   {10.5f, 9.5f, Stream, 4}, {3.5f, 4.5f, Sheet, 9},
                         {14.5f, 14.5f, Top, 4},  {1.5f, 1.5f, Top, 0},     {11.5f, 2.5f, Side, 1},
                         {13.5f, 11.5f, Side, 4}, {20.5f, 20.5f, Mixed, 8}};
@@ -375,8 +375,9 @@ TEST(ChunkPacking, EachWaterCellEndsWithTheTrianglesThatCannotRideTheWaves) {
             v.x = t.x + at[k][0];
             v.y = 3.0f + 0.1f * float(k);
             v.z = t.z + at[k][1];
+            // A mixed triangle rises at its first corner alone.
             const bool up =
-                t.kind == Top || (t.kind == Mixed && k == 1) || t.kind == Stream || t.kind == Sheet;
+                t.kind == Top || (t.kind == Mixed && k == 0) || t.kind == Stream || t.kind == Sheet;
             v.nx = up ? 0.0f : 1.0f;
             v.ny = up ? 1.0f : 0.0f;
             v.tile = t.kind == Stream  ? world::kStreamTile
