@@ -20,6 +20,9 @@ layout(constant_id = 4) const bool horizon_cards = true;
 // Set on the plant pipelines: only the plant sub-meshes hold stalk codes (no block face takes one),
 // so the other pipelines' vertices skip the sway.
 layout(constant_id = 5) const bool stalk_sway = true;
+// Set on the water pipeline for the faces that cannot ride the waves: a branch runs masked for a
+// whole vector of vertices, so without it they would all run the wave model.
+layout(constant_id = 7) const bool still_water = false;
 
 // The 24-byte world vertex as two attributes of four and two words, unpacked here: its place's
 // bits and the normal bytes (the fourth the raw surface code), then the two texture words and the
@@ -151,7 +154,7 @@ void main() {
     // 2 holds them flat); streams, falls and the sides keep their place.
     float wave = 0.0;
     vec2 wave_slope = vec2(0.0);
-    if (water && code == WATER_CODE && normal.y > 0.5 && camera_light.y < 1.5)
+    if (!still_water && water && code == WATER_CODE && normal.y > 0.5 && camera_light.y < 1.5)
         wave = sea_wave_height(round(position.xz), mod(uv.x, 1024.0) / 512.0, ao, wave_slope);
     if (water) {
         p.y += wave;

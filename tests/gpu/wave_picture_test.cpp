@@ -39,13 +39,24 @@ world::Block wave_sea_block(int32_t x, int32_t y, int32_t z) {
     return y == floor ? world::Block::Sand : world::Block::Water;
 }
 
-world::Chunk wave_sea_chunk() {
+// The sea with, in view, a stone pillar carrying a block of water up to y 5 and a block of water
+// hanging in the air at y 7: water whose sides and underside never ride the waves beside tops that do.
+world::Block sea_with_blocks(int32_t x, int32_t y, int32_t z) {
+    if (x == 8003 && z == 8004)
+        return y <= 4   ? (y > 2 ? world::Block::Stone : wave_sea_block(x, y, z))
+               : y == 5 ? world::Block::Water
+                        : world::Block::Air;
+    if (x == 8005 && z == 8002 && y == 7) return world::Block::Water;
+    return wave_sea_block(x, y, z);
+}
+
+world::Chunk wave_sea_chunk(world::Block (*block)(int32_t, int32_t, int32_t) = wave_sea_block) {
     world::Chunk chunk{world::ChunkKey{kWaveChunk, kWaveChunk}};
     const int32_t x0 = kWaveChunk * 24;
     for (int32_t z = x0 - 1; z <= x0 + 24; ++z)
         for (int32_t x = x0 - 1; x <= x0 + 24; ++x)
-            for (int32_t y = -12; y <= 2; ++y)
-                chunk.set_block({x, y, z}, wave_sea_block(x, y, z));
+            for (int32_t y = -12; y <= 8; ++y)
+                chunk.set_block({x, y, z}, block(x, y, z));
     return chunk;
 }
 
@@ -63,10 +74,13 @@ protected:
     }
 
     // The colour picture of the sea at wave mode `mode` in the world's wind and clock.
-    std::vector<uint8_t> draw(float mode, float wind, float clock, float readout = 0.0f) {
-        world::BuiltChunk built = world::build_chunk(kWaveSeed, kWaveChunk, kWaveChunk, wave_sea_chunk());
+    std::vector<uint8_t> draw(float mode, float wind, float clock, float readout = 0.0f,
+                              world::Block (*block)(int32_t, int32_t, int32_t) = wave_sea_block) {
+        world::BuiltChunk built =
+            world::build_chunk(kWaveSeed, kWaveChunk, kWaveChunk, wave_sea_chunk(block));
         built.decoration = {};
         pack_built_chunk(built);
+        if (const auto pre = prepacked_chunk(built)) packed_ = pre->packed;
         StreamingUpdate first;
         first.meshes.push_back({{kWaveChunk, kWaveChunk}, std::move(built)});
         StreamingUpdate none;
@@ -90,6 +104,8 @@ protected:
         EXPECT_TRUE(read.has_value());
         return read ? std::vector<uint8_t>(read->begin(), read->end()) : std::vector<uint8_t>{};
     }
+
+    PackedChunkMesh packed_{};  // the last drawn chunk's record
 };
 
 // A readout pixel's surface height: red (h − 1) / 4.
@@ -198,6 +214,33 @@ TEST_F(WavePicture, TheReadoutMarksEachSeaPixelWithItsHeight) {
     for (size_t i = 0; i < shown.size(); i += 4)
         coded += shown[i + 2] == 255 && shown[i + 3] == 0;
     EXPECT_EQ(coded, 0u);
+}
+
+// The water that cannot ride the waves draws through the pipeline without the wave model: in a
+// storm and in calm air the picture is the very one the wave pipeline draws of all the water.
+TEST_F(WavePicture, WaterWithoutWavesDrawsAsTheWavePipelineDrawsIt) {
+    if (!ready_) GTEST_SKIP();
+    for (const float wind : {18.5f, 0.0f}) {
+        SCOPED_TRACE(wind);
+        // The renderer's first picture of a scene is not yet its settled one.
+        draw(0.0f, wind, 611.5f, 0.0f, sea_with_blocks);
+        const std::vector<uint8_t> split = draw(0.0f, wind, 611.5f, 0.0f, sea_with_blocks);
+        ASSERT_EQ(split.size(), size_t(kWaveW) * kWaveH * 4);
+        uint32_t still = 0, cells = 0;
+        for (size_t c = 0; c < packed_.water_cells.size(); ++c) {
+            still += packed_.water_still_counts[c];
+            cells += packed_.water_cells[c].count;
+        }
+        EXPECT_GT(still, 0u);
+        EXPECT_GT(cells, still);
+        const VkPipeline without = r_->pipelines.water_still;
+        r_->pipelines.water_still = r_->pipelines.water;
+        const std::vector<uint8_t> whole = draw(0.0f, wind, 611.5f, 0.0f, sea_with_blocks);
+        r_->pipelines.water_still = without;
+        EXPECT_EQ(testing::samples_off(split, whole), 0u);
+        // Not the sea alone: the blocks are in the picture.
+        EXPECT_GT(testing::samples_off(split, draw(0.0f, wind, 611.5f)), 100u);
+    }
 }
 
 }  // namespace

@@ -120,16 +120,10 @@ uint64_t draw_index_runs(PassFrame& f, const ChunkGpu& chunk, const DrawRange& m
     return drawn;
 }
 
-// The water head's cells the camera can see (of its calm water when `calm`), as one draw where the
-// device takes a list.
-uint64_t draw_water_head(PassFrame& f, const ChunkGpu& chunk, const Frustum& planes, const glm::vec3& eye,
-                         bool calm) {
-    if (!chunk.buffer) return 0;
-    const WaterHeadDraw draw =
-        water_head_spans(chunk.packed, planes, eye, f.data.k, calm, &f.data.draws.land);
-    const std::vector<IndexSpan>& spans = draw.spans;
-    if (spans.empty()) return 0;
-    const DrawRange& mesh = *draw.range;
+// Spans of a chunk's water head (water_head_spans), as one draw where the device takes a list.
+uint64_t draw_water_head(PassFrame& f, const ChunkGpu& chunk, const DrawRange& mesh,
+                         std::span<const IndexSpan> spans) {
+    if (!chunk.buffer || spans.empty()) return 0;
     const VkBuffer buffer = chunk.buffer->buffer;
     const VkDeviceSize vo = mesh.vertex_offset;
     vkCmdBindVertexBuffers(f.cmd, 0, 1, &buffer, &vo);
@@ -1076,8 +1070,12 @@ void record_depth_copy_and_exposure(PassFrame& f, VkImage target) {
     write_timestamp(f, 11);
 }
 
+bool water_waves_stand(const glm::vec4& waves, const glm::vec4& camera_light) {
+    return waves.x > 0.0f && camera_light.y < 1.5f;
+}
+
 bool water_lies_flat(const glm::vec4& waves, const glm::vec4& camera_light, float k) {
-    return (!(waves.x > 0.0f) || camera_light.y >= 1.5f) && !(k > 0.0f);
+    return !water_waves_stand(waves, camera_light) && !(k > 0.0f);
 }
 
 WaterHeadDraw water_head_spans(const PackedChunkMesh& packed, const std::array<glm::vec4, 6>& planes,
@@ -1089,7 +1087,13 @@ WaterHeadDraw water_head_spans(const PackedChunkMesh& packed, const std::array<g
     if (!cells) return {&packed.ranges[1], {*head}};
     const bool flat = calm && packed.calm_water.index_count > 0;
     WaterHeadDraw draw{flat ? &packed.calm_water : &packed.ranges[1], {}};
-    std::vector<IndexSpan>& out = draw.spans;
+    const auto add = [](std::vector<IndexSpan>& out, IndexSpan span) {
+        if (span.count == 0) return;
+        if (!out.empty() && out.back().first + out.back().count == span.first)
+            out.back().count += span.count;
+        else
+            out.push_back(span);
+    };
     for (size_t c = 0; c < packed.water_cells.size(); ++c) {
         const GrassCell& cell = packed.water_cells[c];
         if (cell.count == 0) continue;
@@ -1099,11 +1103,13 @@ WaterHeadDraw water_head_spans(const PackedChunkMesh& packed, const std::array<g
         box.max[1] += 1.0f;
         if (!frustum_has_box(planes, far_dropped_box(box, {eye.x, eye.y, eye.z}, k))) continue;
         if (land && land_hides(*land, box)) continue;
-        const IndexSpan span = flat ? packed.calm_spans[c] : IndexSpan{head->first + cell.first, cell.count};
-        if (!out.empty() && out.back().first + out.back().count == span.first)
-            out.back().count += span.count;
-        else
-            out.push_back(span);
+        if (flat) {
+            add(draw.spans, packed.calm_spans[c]);
+            continue;
+        }
+        const uint32_t still = std::min(packed.water_still_counts[c], cell.count);
+        add(draw.spans, {head->first + cell.first, cell.count - still});
+        add(draw.still, {head->first + cell.first + cell.count - still, still});
     }
     return draw;
 }
@@ -1180,14 +1186,25 @@ void record_display_pass(PassFrame& f, VkImageView target_view) {
 
     const std::vector<VisibleChunk>& visible = f.data.draws.visible;
     set_camera_viewport(f);
-    bind(f, r.pipelines.water);
+    // The water that can ride the waves draws through the wave model, the rest through the
+    // pipeline without it: a device that runs a branch masked runs the model for every vertex of
+    // a vector holding one top. With no waves standing both draw alike, so all of it goes without.
+    const bool waves = water_waves_stand(f.data.block->waves, f.data.block->camera_light);
+    bind(f, waves ? r.pipelines.water : r.pipelines.water_still);
+    std::vector<std::pair<const ChunkGpu*, WaterHeadDraw>> water;
     {
         const Frustum planes = frustum_planes(f.data.camera.view_projection);
         const glm::vec3 eye(f.data.block->eye_time);
         const bool calm =
             water_lies_flat(f.data.block->waves, f.data.block->camera_light, f.data.block->globe.x);
-        for (const VisibleChunk& v : visible)
-            f.stats.triangles += draw_water_head(f, *v.chunk, planes, eye, calm);
+        water.reserve(visible.size());
+        for (const VisibleChunk& v : visible) {
+            if (!v.chunk->buffer) continue;
+            water.emplace_back(
+                v.chunk, water_head_spans(v.chunk->packed, planes, eye, f.data.k, calm, &f.data.draws.land));
+            const auto& [chunk, draw] = water.back();
+            f.stats.triangles += draw_water_head(f, *chunk, *draw.range, draw.spans);
+        }
     }
     // Waterfalls of far-voxel tiles beyond the loaded chunks.
     if (!f.data.in_space && !r.far_swap.resident.empty()) {
@@ -1196,6 +1213,11 @@ void record_display_pass(PassFrame& f, VkImageView target_view) {
         f.stats.triangles += draw_far_voxel_waterfalls(cmd, r.far_swap, {e.x, e.y, e.z}, f.data.k,
                                                        near_cover_distance(r.near_cover),
                                                        frustum_planes(f.data.camera.view_projection));
+    }
+    if (std::any_of(water.begin(), water.end(), [](const auto& w) { return !w.second.still.empty(); })) {
+        bind(f, r.pipelines.water_still);
+        for (const auto& [chunk, draw] : water)
+            f.stats.triangles += draw_water_head(f, *chunk, *draw.range, draw.still);
     }
     bind(f, r.pipelines.water_blended);
     for (const VisibleChunk& v : visible)

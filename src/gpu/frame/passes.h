@@ -106,10 +106,13 @@ void record_display_pass(PassFrame& f, VkImageView target_view);
 // from `eye`, meets the frustum, neighbouring cells' spans joined. The whole head when the chunk
 // has no water cells; none without a head. With `calm` (the sea lies flat: no waves and k 0) the
 // spans are of the chunk's calm water where it has some. With `land`, a cell whose box (the waves'
-// block either way included) lies wholly behind the land is left out too.
+// block either way included) lies wholly behind the land is left out too. A cell's triangles that
+// cannot ride the waves (PackedChunkMesh::water_still_counts) go in `still`, for the pipeline
+// without the wave model, but in the calm list.
 struct WaterHeadDraw {
     const DrawRange* range = nullptr;  // the index list the spans count in
     std::vector<IndexSpan> spans;
+    std::vector<IndexSpan> still;
 };
 WaterHeadDraw water_head_spans(const PackedChunkMesh& packed, const std::array<glm::vec4, 6>& planes,
                                const glm::vec3& eye, float k, bool calm = false,
@@ -128,5 +131,8 @@ std::vector<VkRect2D> sky_scissors(const LandDepth& land, uint32_t width, uint32
 // (`waves` x not above 0, or the wave mode in `camera_light` y at 1.5 or more) and no bend (the
 // frame's globe curvature k not above 0).
 bool water_lies_flat(const glm::vec4& waves, const glm::vec4& camera_light, float k);
+// Whether the world vertices lift the frame's still water on the waves (water_lies_flat but for
+// the bend): else the water pipeline without the wave model draws it all the same.
+bool water_waves_stand(const glm::vec4& waves, const glm::vec4& camera_light);
 
 }  // namespace mf::gpu

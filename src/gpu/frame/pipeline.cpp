@@ -195,7 +195,7 @@ using enum DepthMode;
 using enum VertexKind;
 
 // name, slot, vertex, fragment, display target, colour count, two-sided, blend, depth, vertex kind
-const std::array<GraphicsPipelineRow, 18> graphics_rows{{
+const std::array<GraphicsPipelineRow, 19> graphics_rows{{
     {"horizon", &PipelineSet::horizon, SM::WorldVertex, SM::HorizonFragment, false, 1, true, false, TestWrite,
      Terrain},
     {"terrain", &PipelineSet::terrain, SM::WorldVertex, SM::WorldFragment, false, 1, false, false, TestWrite,
@@ -223,6 +223,8 @@ const std::array<GraphicsPipelineRow, 18> graphics_rows{{
     {"sky", &PipelineSet::sky, SM::FullScreenVertex, SM::SkyFragment, false, 1, true, false, Test, None},
     {"water", &PipelineSet::water, SM::WorldVertex, SM::WaterFragment, true, 1, true, false, TestWrite,
      Terrain},
+    {"water_still", &PipelineSet::water_still, SM::WorldVertex, SM::WaterFragment, true, 1, true, false,
+     TestWrite, Terrain},
     {"water_blended", &PipelineSet::water_blended, SM::WorldVertex, SM::WaterFragment, true, 1, true, true,
      Test, Terrain},
     {"display", &PipelineSet::display, SM::FullScreenVertex, SM::DisplayFragment, true, 1, true, false, Off,
@@ -370,6 +372,7 @@ PipelineDesc pipeline_desc(const GraphicsPipelineRow& row, VkFormat display_form
     desc.vertex_kind = row.vertex_kind;
     // The water fragment module draws exactly the water sub-meshes.
     desc.water_mesh = row.fragment == ShaderModule::WaterFragment;
+    desc.still_water = row.slot == &PipelineSet::water_still;
     // No draw through these rows is far geometry: far-voxel tiles have a vertex module of their
     // own, and the horizon mesh's draws never carry the far bit, so its vertices skip the far
     // map's height read too.
@@ -451,12 +454,14 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
     // Constant 1 of the world vertices: the water sub-mesh. Constant 2: far geometry. Constant 3
     // of the model vertices: the steps kept. Constants 4 and 5 of the world vertices: horizon tree
     // cards, swaying stalks. Constant 6: the shadow views (a depth-only pipeline draws nothing else).
-    const std::array<uint32_t, 6> vertex_constants{desc.water_mesh ? VK_TRUE : VK_FALSE,
+    // Constant 7: water without the wave model.
+    const std::array<uint32_t, 7> vertex_constants{desc.water_mesh ? VK_TRUE : VK_FALSE,
                                                    desc.far_geometry ? VK_TRUE : VK_FALSE,
                                                    desc.model_steps_kept,
                                                    desc.horizon_cards ? VK_TRUE : VK_FALSE,
                                                    desc.stalk_sway ? VK_TRUE : VK_FALSE,
-                                                   desc.color_count == 0 ? VK_TRUE : VK_FALSE};
+                                                   desc.color_count == 0 ? VK_TRUE : VK_FALSE,
+                                                   desc.still_water ? VK_TRUE : VK_FALSE};
     // Constant i + 1 is the i-th word.
     std::array<VkSpecializationMapEntry, vertex_constants.size()> vertex_entries{};
     for (uint32_t k = 0; k < vertex_entries.size(); ++k)
@@ -733,7 +738,7 @@ bool same_draw(const PipelineDesc& a, const PipelineDesc& b) {
     return a.color_count == b.color_count && a.color_format == b.color_format &&
            a.vertex_code.data() == b.vertex_code.data() && code(a.fragment_code) == code(b.fragment_code) &&
            a.two_sided == b.two_sided && a.blend == b.blend && a.depth == b.depth &&
-           a.vertex_kind == b.vertex_kind && a.water_mesh == b.water_mesh &&
+           a.vertex_kind == b.vertex_kind && a.water_mesh == b.water_mesh && a.still_water == b.still_water &&
            a.far_geometry == b.far_geometry && a.horizon_cards == b.horizon_cards &&
            a.stalk_sway == b.stalk_sway && a.model_pages == b.model_pages &&
            a.model_steps_kept == b.model_steps_kept && a.plant_surfaces == b.plant_surfaces &&

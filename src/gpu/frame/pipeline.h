@@ -98,6 +98,9 @@ struct PipelineDesc {
     VertexKind vertex_kind = VertexKind::None;
     // Vertex constant 1: the geometry is the water sub-mesh, whose tile codes carry water data.
     bool water_mesh = false;
+    // Vertex constant 7: no vertex of the water rides the waves (water_rides_waves), so the wave
+    // model is left out.
+    bool still_water = false;
     // Vertex constant 2: the geometry may be far geometry (`draw_far_voxels` in the draw word),
     // which blends toward the far map's height. No pipeline of the table draws such geometry.
     bool far_geometry = false;
@@ -200,6 +203,8 @@ struct PipelineSet {
     VkPipeline shadow_models = VK_NULL_HANDLE;
     VkPipeline sky = VK_NULL_HANDLE;
     VkPipeline water = VK_NULL_HANDLE;
+    // The water pipeline without the wave model, for the water that cannot ride the waves.
+    VkPipeline water_still = VK_NULL_HANDLE;
     VkPipeline water_blended = VK_NULL_HANDLE;
     VkPipeline display = VK_NULL_HANDLE;
     VkPipeline far_voxels = VK_NULL_HANDLE;

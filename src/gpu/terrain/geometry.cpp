@@ -207,6 +207,11 @@ void widen(Box3& box, float x, float y, float z) {
     box.max = {std::max(box.max[0], x), std::max(box.max[1], y), std::max(box.max[2], z)};
 }
 
+bool water_rides_waves(const world::MeshVertex& v) {
+    // The shader reads the normal as its byte over 127: 64 is the least above a half.
+    return material_of(v) == world::kWaterTile && snorm_byte(v.ny) >= 64;
+}
+
 TerrainVertex pack_terrain_vertex(const world::MeshVertex& v) {
     TerrainVertex t;
     t.position = {v.x, v.y, v.z};
@@ -924,6 +929,37 @@ PackedWater pack_water(const world::BuiltChunk& m, const world::MeshBuffers& ter
     return w;
 }
 
+// Each cell's triangles of `grouped` with a corner that can ride the waves first, the others
+// after, both in their order; answers how many indices each cell's others take.
+std::array<uint32_t, 9> order_water_cells_by_waves(const world::MeshBuffers& water,
+                                                   std::vector<uint32_t>& grouped,
+                                                   const std::array<GrassCell, 9>& cells) {
+    std::vector<uint8_t> rides(water.vertices.size());
+    for (std::size_t i = 0; i < rides.size(); ++i)
+        rides[i] = water_rides_waves(water.vertices[i]) ? 1 : 0;
+    std::array<uint32_t, 9> still{};
+    std::vector<uint32_t> others;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        others.clear();
+        uint32_t* const begin = grouped.data() + cells[c].first;
+        uint32_t* out = begin;
+        for (uint32_t t = 0; t + 3 <= cells[c].count; t += 3) {
+            const uint32_t* tri = begin + t;
+            const bool waves =
+                std::any_of(tri, tri + 3, [&](uint32_t i) { return i < rides.size() && rides[i]; });
+            if (waves) {
+                std::copy(tri, tri + 3, out);
+                out += 3;
+            } else {
+                others.insert(others.end(), tri, tri + 3);
+            }
+        }
+        std::copy(others.begin(), others.end(), out);
+        still[c] = static_cast<uint32_t>(others.size());
+    }
+    return still;
+}
+
 uint64_t image_size_without_caster(const world::BuiltChunk& m, const world::MeshBuffers& terrain) {
     return sub_mesh_image_size(terrain.vertices.size(), terrain.indices.size()) +
            sub_mesh_image_size(m.water.vertices.size(), packed_water_indices(m.water)) +
@@ -1600,8 +1636,9 @@ PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t
     packed.ranges[0] =
         relative_to(pack_vertex_range(terrain.vertices, terrain.indices, 0, bytes, packed.box), base);
     {
-        const PackedWater water = pack_water(m, terrain);
+        PackedWater water = pack_water(m, terrain);
         packed.water_cells = water.cells;
+        packed.water_still_counts = order_water_cells_by_waves(m.water, water.grouped, water.cells);
         packed.ranges[1] = relative_to(
             pack_vertex_range(m.water.vertices, water.grouped, water.moved, bytes, packed.box), base);
         if (!water.calm.empty()) {

@@ -145,7 +145,10 @@ struct PackedChunkMesh {
     // as few rectangles as cover them, whatever their tile or shade, then the solid mesh as it is.
     DrawRange caster{};
     world::FaceStarts caster_starts{};
-    uint32_t unused = 0;  // no padding: packed records are compared byte for byte
+    // How many indices at the end of each water cell's span are of triangles with no corner that
+    // can ride the waves (water_rides_waves): those draw through the water pipeline without the
+    // wave model, the cell's others before them through the one with it.
+    std::array<uint32_t, 9> water_still_counts{};
     // The water head again for a flat sea on a flat world (no waves, no curvature): each water
     // cell's triangles with its still-water tops of one level and even depth joined into rectangles
     // (calm_water_indices), over the water range's vertices. The same picture with
@@ -161,7 +164,7 @@ struct PackedChunkMesh {
 };
 
 static_assert(std::is_trivially_copyable_v<PackedChunkMesh>);
-static_assert(sizeof(PackedChunkMesh) == 1296);
+static_assert(sizeof(PackedChunkMesh) == 1328);
 
 // Where each direction and each face slice of a chunk's terrain begins in its index list.
 struct TerrainFaces {
@@ -199,6 +202,9 @@ inline float grass_patch_size(const world::MeadowPatch& p) {
 
 // Water triangles whose first vertex has this material go after the others.
 inline constexpr uint8_t kSplitMaterial = 28;
+// Whether the water pipeline's vertices may lift this water vertex on the waves: a still-water
+// face (tile 20) whose packed normal rises more than half a unit, as world.vert judges it.
+bool water_rides_waves(const world::MeshVertex& v);
 // Sub-meshes of up to this many vertices get 16-bit indices.
 inline constexpr std::size_t kMaxShortIndexVertices = 65'536;
 

@@ -209,7 +209,7 @@ TEST(PipelineTable, DepthOnlyRowsAreTheShadowPipelines) {
             EXPECT_EQ(desc.color_format, row.display_target ? VK_FORMAT_B8G8R8A8_SRGB : mf::gpu::hdr_format);
         }
     }
-    EXPECT_EQ(mf::gpu::graphics_pipeline_table().size(), 18u);
+    EXPECT_EQ(mf::gpu::graphics_pipeline_table().size(), 19u);
 }
 
 class PipelineLavapipe : public rendu_test::LavapipeTest {};
@@ -257,7 +257,7 @@ TEST_F(PipelineLavapipe, EveryPipelineIsCreatedAndDestroyed) {
         }
         EXPECT_NE(set.exposure, VK_NULL_HANDLE);
         distinct.insert(set.exposure);
-        EXPECT_EQ(distinct.size(), 19u);
+        EXPECT_EQ(distinct.size(), 20u);
         EXPECT_NE(set.set_layout, VK_NULL_HANDLE);
         EXPECT_NE(set.layout, VK_NULL_HANDLE);
         mf::gpu::destroy_pipelines(ctx(), set);

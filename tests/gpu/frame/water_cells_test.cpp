@@ -162,6 +162,45 @@ TEST(WaterCells, AFlatSeaDrawsTheCalmSpans) {
     EXPECT_EQ(fine.spans.size(), 2u);
 }
 
+// The triangles at the end of a cell that cannot ride the waves are drawn apart, neighbours'
+// joined alike; a flat sea draws its calm spans alone.
+TEST(WaterCells, EachCellsStillTrianglesAreDrawnApart) {
+    PackedChunkMesh p = water_chunk();
+    for (uint32_t c : {0, 1, 2, 3, 6})
+        place(p, c, 2.0f, 3.0f);
+    // Cells 0 and 1 ride the waves whole, 2 and 3 not at all, 6 half.
+    p.water_still_counts = {0, 0, 6, 6, 0, 0, 3, 0, 0};
+    const WaterHeadDraw draw = water_head_spans(p, view(), kEye, 0.0f);
+    EXPECT_EQ(draw.range, &p.ranges[1]);
+    EXPECT_EQ(draw.spans, (std::vector<IndexSpan>{{6, 12}, {42, 3}}));
+    EXPECT_EQ(draw.still, (std::vector<IndexSpan>{{18, 12}, {45, 3}}));
+    // A cell out of view draws neither part.
+    p.water_cells[6].min[2] = p.water_cells[6].max[2] = 30.0f;
+    const WaterHeadDraw fewer = water_head_spans(p, view(), kEye, 0.0f);
+    EXPECT_EQ(fewer.spans, (std::vector<IndexSpan>{{6, 12}}));
+    EXPECT_EQ(fewer.still, (std::vector<IndexSpan>{{18, 12}}));
+    p.calm_water.index_count = 40;
+    for (uint32_t c = 0; c < 4; ++c)
+        p.calm_spans[c] = {6 * c, 6};
+    const WaterHeadDraw calm = water_head_spans(p, view(), kEye, 0.0f, true);
+    EXPECT_EQ(calm.spans, (std::vector<IndexSpan>{{0, 24}}));
+    EXPECT_TRUE(calm.still.empty());
+}
+
+// The waves stand with a wind and the wave mode under 1.5, whatever the bend.
+TEST(WaterCells, TheWavesStandInAWindBelowTheFlatMode) {
+    struct Case {
+        float wind, mode;
+        bool stand;
+    };
+    const Case cases[] = {{0.5f, 0.0f, true},  {0.05f, 0.0f, true}, {0.5f, 1.4f, true},
+                          {0.5f, 1.5f, false}, {0.0f, 0.0f, false}, {std::nanf(""), 0.0f, false},
+                          {-1.0f, 0.0f, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(water_waves_stand({c.wind, 0.0f, 0.0f, 0.0f}, {0.0f, c.mode, 0.0f, 0.0f}), c.stand)
+            << c.wind << " " << c.mode;
+}
+
 TEST(WaterCells, TheSeaLiesFlatWithoutWavesOrCurvature) {
     struct Case {
         float wind, mode, k;

@@ -323,6 +323,118 @@ TEST(ChunkPacking, StillWaterLiesTogetherByItsCellBeforeTheSheets) {
               (std::vector<uint32_t>{3, 4, 5, 15, 16, 17}));
 }
 
+// A water vertex rides the waves as the water pipeline's vertices judge it: code 20 (the tile's low
+// byte) and a packed normal byte above 63, which a rise of a half rounds to.
+TEST(ChunkPacking, OnlyStillWaterRisingMoreThanHalfRidesTheWaves) {
+    struct Case {
+        const char* what;
+        uint32_t tile;
+        float nx, ny;
+        bool rides;
+    };
+    const Case cases[] = {
+        {"a top", world::kWaterTile, 0.0f, 1.0f, true},
+        {"a rise of a half: byte 64", world::kWaterTile, 0.866f, 0.5f, true},
+        {"a rise just under: byte 63", world::kWaterTile, 0.868f, 0.496f, false},
+        {"a side", world::kWaterTile, 1.0f, 0.0f, false},
+        {"an underside", world::kWaterTile, 0.0f, -1.0f, false},
+        {"a stream's cap", world::kStreamTile, 0.0f, 1.0f, false},
+        {"a fall's sheet", world::kWaterfallSheetTile, 0.0f, 1.0f, false},
+        {"a tile of low byte 20", 256 + world::kWaterTile, 0.0f, 1.0f, true},
+        {"a block tile", 1, 0.0f, 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        MeshVertex v;
+        v.nx = c.nx;
+        v.ny = c.ny;
+        v.tile = c.tile;
+        EXPECT_EQ(water_rides_waves(v), c.rides) << c.what;
+    }
+}
+
+// Within each water cell the triangles with a corner that can ride the waves come first and the
+// others last, each in their order; the cell keeps its span and box, its still count is the
+// others' indices, and the sheets stay in the tail.
+TEST(ChunkPacking, EachWaterCellEndsWithTheTrianglesThatCannotRideTheWaves) {
+    enum Kind { Top, Side, Mixed, Stream, Sheet };
+    struct Tri {
+        float x, z;  // the middle, in chunk (0, 0)
+        Kind kind;
+        uint32_t cell;  // 9: in the tail
+    };
+    const Tri tris[] = {{9.5f, 10.5f, Mixed, 4}, {12.5f, 13.5f, Top, 4},   {12.5f, 12.5f, Side, 4},
+                        {2.5f, 2.5f, Side, 0},   {10.5f, 9.5f, Stream, 4}, {3.5f, 4.5f, Sheet, 9},
+                        {14.5f, 14.5f, Top, 4},  {1.5f, 1.5f, Top, 0},     {11.5f, 2.5f, Side, 1},
+                        {13.5f, 11.5f, Side, 4}, {20.5f, 20.5f, Mixed, 8}};
+    QueuedChunkMesh q;
+    world::MeshBuffers& water = q.mesh.water;
+    for (const Tri& t : tris) {
+        const std::array<std::array<float, 2>, 3> at{{{-0.4f, -0.3f}, {0.4f, -0.3f}, {0.0f, 0.6f}}};
+        for (size_t k = 0; k < 3; ++k) {
+            MeshVertex v;
+            v.x = t.x + at[k][0];
+            v.y = 3.0f + 0.1f * float(k);
+            v.z = t.z + at[k][1];
+            // A mixed triangle rises at its first corner alone.
+            const bool up =
+                t.kind == Top || (t.kind == Mixed && k == 0) || t.kind == Stream || t.kind == Sheet;
+            v.nx = up ? 0.0f : 1.0f;
+            v.ny = up ? 1.0f : 0.0f;
+            v.tile = t.kind == Stream  ? world::kStreamTile
+                     : t.kind == Sheet ? world::kWaterfallSheetTile
+                                       : world::kWaterTile;
+            water.indices.push_back(uint32_t(water.vertices.size()));
+            water.vertices.push_back(v);
+        }
+    }
+    std::vector<uint8_t> bytes;
+    const PackedChunkMesh p = pack_chunk_mesh(q, bytes);
+    ASSERT_EQ(p.ranges[1].index_count, 3u * std::size(tris));
+    EXPECT_EQ(p.ranges[1].split_count, 3u);
+    std::vector<uint32_t> packed(p.ranges[1].index_count);
+    for (size_t i = 0; i < packed.size(); ++i)
+        packed[i] = read_at<uint16_t>(bytes, p.ranges[1].index_offset + 2 * i);
+    uint32_t first = 0;
+    for (uint32_t c = 0; c < 9; ++c) {
+        SCOPED_TRACE(c);
+        std::vector<uint32_t> riding, still;
+        Box3 box = empty_box();
+        for (size_t t = 0; t < std::size(tris); ++t) {
+            if (tris[t].cell != c) continue;
+            auto& to = tris[t].kind == Top || tris[t].kind == Mixed ? riding : still;
+            for (uint32_t k = 0; k < 3; ++k) {
+                to.push_back(uint32_t(3 * t + k));
+                widen(box, water.vertices[3 * t + k].x, water.vertices[3 * t + k].y,
+                      water.vertices[3 * t + k].z);
+            }
+        }
+        const GrassCell& cell = p.water_cells[c];
+        EXPECT_EQ(cell.first, first);
+        ASSERT_EQ(cell.count, riding.size() + still.size());
+        EXPECT_EQ(p.water_still_counts[c], still.size());
+        std::vector<uint32_t> want = riding;
+        want.insert(want.end(), still.begin(), still.end());
+        EXPECT_EQ(
+            std::vector<uint32_t>(packed.begin() + cell.first, packed.begin() + cell.first + cell.count),
+            want);
+        EXPECT_EQ(cell.min, box.min);
+        EXPECT_EQ(cell.max, box.max);
+        first += cell.count;
+    }
+    EXPECT_EQ(std::vector<uint32_t>(packed.begin() + first, packed.end()),
+              (std::vector<uint32_t>{15, 16, 17}));
+    // Every triangle of a cell's riding part has a corner that rides the waves, none of its still
+    // part has one.
+    for (uint32_t c = 0; c < 9; ++c) {
+        const GrassCell& cell = p.water_cells[c];
+        for (uint32_t i = cell.first; i < cell.first + cell.count; i += 3) {
+            const bool rides = std::any_of(packed.begin() + i, packed.begin() + i + 3,
+                                           [&](uint32_t v) { return water_rides_waves(water.vertices[v]); });
+            EXPECT_EQ(rides, i < cell.first + cell.count - p.water_still_counts[c]) << c << " " << i;
+        }
+    }
+}
+
 // A head's incomplete triple, and a triangle naming a vertex past the list, keep out of the cells'
 // boxes; the incomplete triple stays after the cells.
 TEST(ChunkPacking, WaterCellsKeepOddIndicesOutOfTheirBoxes) {
