@@ -534,10 +534,16 @@ TEST(ScreenFramebuffer, TheChoiceFallsBackToTheSwapchain) {
     ScreenWindow unset = real;
     unset.framebuffer = {};
     // A framebuffer in window units on a scaled display.
-    ScreenWindow halved = real;
-    halved.framebuffer.pixels = [pixels = real.framebuffer.pixels] {
+    ScreenWindow narrower = real;
+    narrower.framebuffer.pixels = [pixels = real.framebuffer.pixels] {
         auto p = pixels();
         if (p) p->width /= 2;
+        return p;
+    };
+    ScreenWindow lower = real;
+    lower.framebuffer.pixels = [pixels = real.framebuffer.pixels] {
+        auto p = pixels();
+        if (p) p->height /= 2;
         return p;
     };
     struct Case {
@@ -557,8 +563,10 @@ TEST(ScreenFramebuffer, TheChoiceFallsBackToTheSwapchain) {
          "through the Vulkan swapchain (the window gives no framebuffer)"},
         {"unset", VK_PHYSICAL_DEVICE_TYPE_CPU, unset, ScreenPath::Swapchain,
          "through the Vulkan swapchain (the window gives no framebuffer)"},
-        {"other size", VK_PHYSICAL_DEVICE_TYPE_CPU, halved, ScreenPath::Swapchain,
+        {"narrower", VK_PHYSICAL_DEVICE_TYPE_CPU, narrower, ScreenPath::Swapchain,
          "through the Vulkan swapchain (the window's framebuffer is 160x200, the window 320x200)"},
+        {"lower", VK_PHYSICAL_DEVICE_TYPE_CPU, lower, ScreenPath::Swapchain,
+         "through the Vulkan swapchain (the window's framebuffer is 320x100, the window 320x200)"},
     };
     base::set_log_sink([](std::string_view, std::string_view message) {
         if (message.starts_with("[screen] frames reach the window ")) screen_lines().emplace_back(message);

@@ -279,7 +279,7 @@ Result<void> make_framebuffer_screen(Screen& screen, const rendu::Contexte& ctx,
     const auto [width, height] = window.size();
     const std::optional<WindowPixels> pixels = window.framebuffer.pixels();
     if (!pixels) return fail("the window gives no framebuffer");
-    if (pixels->width != width || pixels->height != height || width == 0 || height == 0)
+    if (pixels->width != width || pixels->height != height)
         return fail(fmt::format("the window's framebuffer is {}x{}, the window {}x{}", pixels->width,
                                 pixels->height, width, height));
     screen.format = framebuffer_target_format(pixels->order);

@@ -81,7 +81,7 @@ struct WindowPixels {
 };
 
 struct WindowFramebuffer {
-    // The framebuffer at the window's current size; none when the window cannot give one.
+    // The framebuffer at the window's current size (no side 0); none when the window cannot give one.
     std::function<std::optional<WindowPixels>()> pixels;
     // Sends the framebuffer's pixels to the window; false when that failed.
     std::function<bool()> show;
