@@ -263,7 +263,7 @@ constexpr VkClearColorValue kGreen{{0.0f, 1.0f, 0.0f, 1.0f}};
 constexpr VkClearColorValue kBlue{{0.0f, 0.0f, 1.0f, 1.0f}};
 constexpr VkRect2D kBox{{10, 20}, {50, 30}};
 
-void record_marks(const Screen& screen, const AcquiredFrame& frame) {
+void record_marks(const Screen& screen, const AcquiredFrame& frame, VkClearColorValue background = kGrey) {
     VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     vkBeginCommandBuffer(frame.command_buffer, &begin);
@@ -288,7 +288,7 @@ void record_marks(const Screen& screen, const AcquiredFrame& frame) {
     colour.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
     colour.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
     colour.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    colour.clearValue.color = kGrey;
+    colour.clearValue.color = background;
     VkRenderingInfo rendering{VK_STRUCTURE_TYPE_RENDERING_INFO};
     rendering.renderArea = {{0, 0}, {w, h}};
     rendering.layerCount = 1;
@@ -494,6 +494,18 @@ TEST(ScreenFramebuffer, FramesGoOutOnceDrawnAndAResizeMakesNewTargets) {
         }
         slot = 1 - slot;
     }
+    // A frame drawn into the held frame's own target sends the held one out first, as it was.
+    {
+        const uint32_t held_background = window_pixels(d.sdl, 1, 1).at(0);
+        slot = 1 - slot;
+        auto start = wait_frame_fence(screen, ctx, slot);
+        ASSERT_TRUE(start && std::holds_alternative<AcquiredFrame>(*start));
+        record_marks(screen, std::get<AcquiredFrame>(*start), kBlue);
+        ASSERT_TRUE(submit_and_present(screen, ctx, std::get<AcquiredFrame>(*start)));
+        EXPECT_EQ(shown, 4);
+        EXPECT_EQ(window_pixels(d.sdl, 1, 1).at(0), held_background);  // not this frame's blue
+        slot = 1 - slot;
+    }
 
     const VkImage old_target = screen.targets[0].image;
     ASSERT_NO_FATAL_FAILURE(resize_window(d.sdl, window, 400, 240));
@@ -501,7 +513,7 @@ TEST(ScreenFramebuffer, FramesGoOutOnceDrawnAndAResizeMakesNewTargets) {
     auto sent = present_pending(screen, ctx);
     ASSERT_TRUE(sent) << sent.error().chain();
     EXPECT_TRUE(*sent);
-    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(shown, 4);
     // A window with no size (minimised) keeps the targets as they are.
     ScreenWindow minimised = window;
     minimised.size = [] { return std::pair<uint32_t, uint32_t>(0, 0); };
@@ -514,7 +526,7 @@ TEST(ScreenFramebuffer, FramesGoOutOnceDrawnAndAResizeMakesNewTargets) {
     for (const WindowTarget& t : screen.targets)
         EXPECT_GE(t.row_pitch, 400u * 4);
     EXPECT_FALSE(draw_marks(screen, ctx, slot, 2));
-    EXPECT_EQ(shown, 5);
+    EXPECT_EQ(shown, 6);
     ASSERT_NO_FATAL_FAILURE(expect_marks(window_pixels(d.sdl, 400, 240), 400, 240));
     destroy_screen(screen, ctx);
     d.ctx.reset();
