@@ -168,23 +168,22 @@ constexpr VkFormatFeatureFlags kTargetFeatures = VK_FORMAT_FEATURE_COLOR_ATTACHM
 constexpr VkImageUsageFlags kTargetUsage =
     VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
 
+void release_target(const rendu::Contexte& ctx, WindowTarget& t) {
+    if (t.view) vkDestroyImageView(ctx.device, t.view, nullptr);
+    if (t.image) vkDestroyImage(ctx.device, t.image, nullptr);
+    rendu::free_device_memory(ctx, t.memory);  // unmapped with it
+    t = {};
+}
+
 void release_targets(Screen& screen, const rendu::Contexte& ctx) {
-    for (WindowTarget& t : screen.targets) {
-        if (t.view) vkDestroyImageView(ctx.device, t.view, nullptr);
-        if (t.image) vkDestroyImage(ctx.device, t.image, nullptr);
-        rendu::free_device_memory(ctx, t.memory);  // unmapped with it
-        t = {};
-    }
+    for (WindowTarget& t : screen.targets)
+        release_target(ctx, t);
 }
 
 Result<WindowTarget> make_target(const rendu::Contexte& ctx, VkFormat format, uint32_t width,
                                  uint32_t height) {
     WindowTarget t;
-    const auto drop = [&] {
-        if (t.view) vkDestroyImageView(ctx.device, t.view, nullptr);
-        if (t.image) vkDestroyImage(ctx.device, t.image, nullptr);
-        rendu::free_device_memory(ctx, t.memory);
-    };
+    const auto drop = [&] { release_target(ctx, t); };
     VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
     info.imageType = VK_IMAGE_TYPE_2D;
     info.format = format;
