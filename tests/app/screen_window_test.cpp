@@ -25,6 +25,7 @@
 // Xlib's macros (None, Bool, Status …) clash with our names: this header comes last.
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 namespace mf::gpu {
 namespace {
@@ -325,13 +326,29 @@ bool draw_marks(Screen& screen, const rendu::Contexte& ctx, uint64_t& slot, int 
     return rebuild || (sent && *sent);
 }
 
+// Keeps the window's contents in a pixmap of its own rather than on the screen, where the windows
+// of tests running beside this one on the same display may cover it.
+void keep_window_contents(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11);
+    int event_base = 0;
+    int error_base = 0;
+    ASSERT_TRUE(XCompositeQueryExtension(info.info.x11.display, &event_base, &error_base))
+        << "the X server has no Composite extension";
+    XCompositeRedirectWindow(info.info.x11.display, info.info.x11.window, CompositeRedirectAutomatic);
+    XSync(info.info.x11.display, False);
+}
+
 // The window's pixels as the X server holds them, 0xRRGGBB, row after row.
 std::vector<uint32_t> window_pixels(SDL_Window* window, uint32_t width, uint32_t height) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
-    XImage* image =
-        XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, width, height, AllPlanes, ZPixmap);
+    Display* display = info.info.x11.display;
+    const Pixmap contents = XCompositeNameWindowPixmap(display, info.info.x11.window);
+    XImage* image = XGetImage(display, contents, 0, 0, width, height, AllPlanes, ZPixmap);
+    XFreePixmap(display, contents);
     if (!image) return {};
     std::vector<uint32_t> pixels;
     pixels.reserve(size_t{width} * height);
@@ -398,6 +415,7 @@ TEST(ScreenFramebuffer, AFrameReachesTheWindowAsTheSwapchainWouldShowIt) {
     test::ScopedEnv validation("SELVANE_VALIDATION", "1");
     WindowedDevice d;
     ASSERT_NO_FATAL_FAILURE(open_windowed_device(d));
+    ASSERT_NO_FATAL_FAILURE(keep_window_contents(d.sdl));
     ASSERT_TRUE(d.ctx->validation()) << "VK_LAYER_KHRONOS_validation is not loaded";
     const rendu::Contexte& ctx = *d.ctx;
     const ScreenWindow window = app::screen_window(d.sdl);
@@ -461,6 +479,7 @@ TEST(ScreenFramebuffer, FramesGoOutOnceDrawnAndAResizeMakesNewTargets) {
     test::ScopedEnv validation("SELVANE_VALIDATION", "1");
     WindowedDevice d;
     ASSERT_NO_FATAL_FAILURE(open_windowed_device(d));
+    ASSERT_NO_FATAL_FAILURE(keep_window_contents(d.sdl));
     const rendu::Contexte& ctx = *d.ctx;
     ScreenWindow window = app::screen_window(d.sdl);
     int shown = 0;
