@@ -1,20 +1,31 @@
 // The screen on a real window under an X server: frames acquired and presented, a resize and a
-// lost surface rebuilt, and every device allocation returned at teardown.
+// lost surface rebuilt, and every device allocation returned at teardown; a software device's
+// frames through the window's framebuffer, read back from the X server.
 #include <SDL.h>
 #include <SDL_vulkan.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
 #include "../rendu/lavapipe.h"
+#include "app/window/graphics.h"
+#include "base/log.h"
 #include "gpu/screen/screen.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "support/scoped_env.h"
+
+// Xlib's macros (None, Bool, Status …) clash with our names: this header comes last.
+#include <SDL_syswm.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 namespace mf::gpu {
 namespace {
@@ -241,6 +252,389 @@ TEST(ScreenWindow, ASoftwareScreenPresentsEachFrameBeforeSubmittingTheNext) {
     d.ctx.reset();
     for (const auto& line : watch.validation_errors())
         ADD_FAILURE() << "validation: " << line;
+}
+
+// ---- The framebuffer path --------------------------------------------------------------------
+
+// A background with three marks in other colours: a box away from the edges, the last column and
+// the last row. Rows copied with the wrong pitch shear the box; a channel swap turns red to blue.
+constexpr VkClearColorValue kGrey{{0.5f, 0.5f, 0.5f, 1.0f}};
+constexpr VkClearColorValue kRed{{1.0f, 0.0f, 0.0f, 1.0f}};
+constexpr VkClearColorValue kGreen{{0.0f, 1.0f, 0.0f, 1.0f}};
+constexpr VkClearColorValue kBlue{{0.0f, 0.0f, 1.0f, 1.0f}};
+constexpr VkRect2D kBox{{10, 20}, {50, 30}};
+
+void record_marks(const Screen& screen, const AcquiredFrame& frame, VkClearColorValue background = kGrey) {
+    VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    vkBeginCommandBuffer(frame.command_buffer, &begin);
+    VkImageMemoryBarrier2 to_colour{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
+    to_colour.srcStageMask = VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT;
+    to_colour.dstStageMask = VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT;
+    to_colour.dstAccessMask = VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT;
+    to_colour.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    to_colour.newLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    to_colour.srcQueueFamilyIndex = to_colour.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    to_colour.image = frame.image;
+    to_colour.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+    dep.imageMemoryBarrierCount = 1;
+    dep.pImageMemoryBarriers = &to_colour;
+    vkCmdPipelineBarrier2(frame.command_buffer, &dep);
+
+    const uint32_t w = screen.width;
+    const uint32_t h = screen.height;
+    VkRenderingAttachmentInfo colour{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    colour.imageView = frame.view;
+    colour.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    colour.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    colour.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    colour.clearValue.color = background;
+    VkRenderingInfo rendering{VK_STRUCTURE_TYPE_RENDERING_INFO};
+    rendering.renderArea = {{0, 0}, {w, h}};
+    rendering.layerCount = 1;
+    rendering.colorAttachmentCount = 1;
+    rendering.pColorAttachments = &colour;
+    vkCmdBeginRendering(frame.command_buffer, &rendering);
+    const std::pair<VkClearColorValue, VkRect2D> marks[] = {
+        {kRed, kBox}, {kGreen, {{int32_t(w - 1), 0}, {1, h}}}, {kBlue, {{0, int32_t(h - 1)}, {w - 1, 1}}}};
+    for (const auto& [value, rect] : marks) {
+        VkClearAttachment clear{VK_IMAGE_ASPECT_COLOR_BIT, 0, {}};
+        clear.clearValue.color = value;
+        const VkClearRect area{rect, 0, 1};
+        vkCmdClearAttachments(frame.command_buffer, 1, &clear, 1, &area);
+    }
+    vkCmdEndRendering(frame.command_buffer);
+    record_frame_hand_off(screen, frame.command_buffer, frame.image);
+}
+
+// Draws `n` frames of marks and sends the last one held; answers whether a rebuild was asked.
+bool draw_marks(Screen& screen, const rendu::Contexte& ctx, uint64_t& slot, int n) {
+    bool rebuild = false;
+    for (int i = 0; i < n; ++i) {
+        auto start = wait_frame_fence(screen, ctx, slot);
+        EXPECT_TRUE(start && std::holds_alternative<AcquiredFrame>(*start));
+        if (!start || !std::holds_alternative<AcquiredFrame>(*start)) return false;
+        record_marks(screen, std::get<AcquiredFrame>(*start));
+        auto sent = submit_and_present(screen, ctx, std::get<AcquiredFrame>(*start));
+        EXPECT_TRUE(sent) << sent.error().chain();
+        rebuild = rebuild || (sent && *sent);
+        slot = 1 - slot;
+    }
+    auto sent = present_pending(screen, ctx);
+    EXPECT_TRUE(sent) << sent.error().chain();
+    return rebuild || (sent && *sent);
+}
+
+// Keeps the window's contents in a pixmap of its own rather than on the screen, where the windows
+// of tests running beside this one on the same display may cover it.
+void keep_window_contents(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11);
+    int event_base = 0;
+    int error_base = 0;
+    ASSERT_TRUE(XCompositeQueryExtension(info.info.x11.display, &event_base, &error_base))
+        << "the X server has no Composite extension";
+    XCompositeRedirectWindow(info.info.x11.display, info.info.x11.window, CompositeRedirectAutomatic);
+    XSync(info.info.x11.display, False);
+}
+
+// The window's pixels as the X server holds them, 0xRRGGBB, row after row.
+std::vector<uint32_t> window_pixels(SDL_Window* window, uint32_t width, uint32_t height) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+    Display* display = info.info.x11.display;
+    const Pixmap contents = XCompositeNameWindowPixmap(display, info.info.x11.window);
+    XImage* image = XGetImage(display, contents, 0, 0, width, height, AllPlanes, ZPixmap);
+    XFreePixmap(display, contents);
+    if (!image) return {};
+    std::vector<uint32_t> pixels;
+    pixels.reserve(size_t{width} * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            pixels.push_back(static_cast<uint32_t>(XGetPixel(image, int(x), int(y))) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixels;
+}
+
+// A target's pixels as the device wrote them (B, G, R, A bytes), 0xRRGGBB.
+std::vector<uint32_t> target_pixels(const Screen& screen, uint32_t slot) {
+    const WindowTarget& t = screen.targets[slot];
+    std::vector<uint32_t> pixels;
+    for (uint32_t y = 0; y < screen.height; ++y)
+        for (uint32_t x = 0; x < screen.width; ++x) {
+            const auto* p = reinterpret_cast<const uint8_t*>(t.pixels + y * t.row_pitch + x * 4);
+            pixels.push_back(uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]);
+        }
+    return pixels;
+}
+
+// The marks where they must be on a `w` x `h` picture.
+void expect_marks(const std::vector<uint32_t>& pixels, uint32_t w, uint32_t h) {
+    ASSERT_EQ(pixels.size(), size_t{w} * h);
+    const auto at = [&](uint32_t x, uint32_t y) { return pixels[size_t{y} * w + x]; };
+    const uint32_t grey = at(0, 0);
+    EXPECT_EQ(grey & 0xFF, grey >> 16) << std::hex << grey;
+    EXPECT_NE(grey, 0u);
+    for (uint32_t x = kBox.offset.x; x < kBox.offset.x + kBox.extent.width; ++x)
+        for (uint32_t y = kBox.offset.y; y < kBox.offset.y + kBox.extent.height; ++y)
+            ASSERT_EQ(at(x, y), 0xFF0000u) << x << "," << y;
+    EXPECT_EQ(at(kBox.offset.x - 1, kBox.offset.y), grey);
+    EXPECT_EQ(at(kBox.offset.x + kBox.extent.width, kBox.offset.y + kBox.extent.height - 1), grey);
+    EXPECT_EQ(at(kBox.offset.x, kBox.offset.y + kBox.extent.height), grey);
+    for (uint32_t y = 0; y < h; ++y)
+        EXPECT_EQ(at(w - 1, y), 0x00FF00u) << y;
+    for (uint32_t x = 0; x + 1 < w; ++x)
+        EXPECT_EQ(at(x, h - 1), 0x0000FFu) << x;
+    EXPECT_EQ(at(w - 2, h - 2), grey);
+}
+
+// Waits for the X server to give the window its new size.
+void resize_window(SDL_Window* sdl, const ScreenWindow& window, uint32_t w, uint32_t h) {
+    SDL_SetWindowSize(sdl, int(w), int(h));
+    for (int tries = 0; tries < 500 && window.size() != std::pair(w, h); ++tries) {
+        SDL_PumpEvents();
+        SDL_Delay(10);
+    }
+    ASSERT_EQ(window.size(), std::pair(w, h));
+}
+
+std::vector<std::string>& screen_lines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+// One software frame, drawn once through the swapchain and once through the framebuffer: the
+// window shows the same pixels both ways, and they are the ones the device wrote. The width makes
+// a framebuffer row shorter than a target row where the driver pads rows.
+TEST(ScreenFramebuffer, AFrameReachesTheWindowAsTheSwapchainWouldShowIt) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run -a)";
+    rendu_test::DiagnosticWatch watch;
+    test::ScopedEnv validation("SELVANE_VALIDATION", "1");
+    WindowedDevice d;
+    ASSERT_NO_FATAL_FAILURE(open_windowed_device(d));
+    ASSERT_NO_FATAL_FAILURE(keep_window_contents(d.sdl));
+    ASSERT_TRUE(d.ctx->validation()) << "VK_LAYER_KHRONOS_validation is not loaded";
+    const rendu::Contexte& ctx = *d.ctx;
+    const ScreenWindow window = app::screen_window(d.sdl);
+    ASSERT_NO_FATAL_FAILURE(resize_window(d.sdl, window, 333, 200));
+    const uint64_t live_before = rendu::memory_counters().live;
+
+    std::vector<uint32_t> through_swapchain;
+    {
+        ScreenWindow no_framebuffer = window;
+        no_framebuffer.framebuffer = {};
+        auto made = create_screen(ctx, no_framebuffer);
+        ASSERT_TRUE(made) << made.error().chain();
+        Screen screen = std::move(*made);
+        ASSERT_EQ(screen.path, ScreenPath::Swapchain);
+        ASSERT_EQ(screen.format, VK_FORMAT_B8G8R8A8_SRGB);
+        uint64_t slot = 0;
+        draw_marks(screen, ctx, slot, 3);
+        through_swapchain = window_pixels(d.sdl, 333, 200);
+        destroy_screen(screen, ctx);
+    }
+    ASSERT_NO_FATAL_FAILURE(expect_marks(through_swapchain, 333, 200));
+
+    auto made = create_screen(ctx, window);
+    ASSERT_TRUE(made) << made.error().chain();
+    Screen screen = std::move(*made);
+    ASSERT_EQ(screen.path, ScreenPath::Framebuffer);
+    EXPECT_TRUE(screen.swapchain == VK_NULL_HANDLE);
+    EXPECT_TRUE(screen.surface == VK_NULL_HANDLE);
+    EXPECT_EQ(screen.format, VK_FORMAT_B8G8R8A8_SRGB);
+    EXPECT_EQ(screen.width, 333u);
+    EXPECT_EQ(screen.height, 200u);
+    EXPECT_TRUE(screen.defer_present);
+    EXPECT_TRUE(screen.copyable);
+    for (const WindowTarget& t : screen.targets)
+        EXPECT_GE(t.row_pitch, 333u * 4);
+    uint64_t slot = 0;
+    // Clearing the window first: what is read back below was sent by this screen.
+    SDL_Surface* surface = SDL_GetWindowSurface(d.sdl);
+    ASSERT_NE(surface, nullptr);
+    SDL_FillRect(surface, nullptr, 0);
+    SDL_UpdateWindowSurface(d.sdl);
+    EXPECT_FALSE(draw_marks(screen, ctx, slot, 3));
+    EXPECT_EQ(screen.presents, 3u);
+    const std::vector<uint32_t> through_framebuffer = window_pixels(d.sdl, 333, 200);
+    EXPECT_TRUE(through_framebuffer == through_swapchain);
+    EXPECT_TRUE(through_framebuffer == target_pixels(screen, static_cast<uint32_t>(1 - slot)));
+    ASSERT_NO_FATAL_FAILURE(expect_marks(through_framebuffer, 333, 200));
+    destroy_screen(screen, ctx);
+    EXPECT_EQ(rendu::memory_counters().live, live_before);
+    d.ctx.reset();
+    for (const auto& line : watch.validation_errors())
+        ADD_FAILURE() << "validation: " << line;
+}
+
+// Each frame goes to the window once its fence says it is drawn, after the next one is
+// submitted; a resize leaves the frame drawn at the old size unsent and asks for the rebuild,
+// which makes targets of the new size.
+TEST(ScreenFramebuffer, FramesGoOutOnceDrawnAndAResizeMakesNewTargets) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run -a)";
+    rendu_test::DiagnosticWatch watch;
+    test::ScopedEnv validation("SELVANE_VALIDATION", "1");
+    WindowedDevice d;
+    ASSERT_NO_FATAL_FAILURE(open_windowed_device(d));
+    ASSERT_NO_FATAL_FAILURE(keep_window_contents(d.sdl));
+    const rendu::Contexte& ctx = *d.ctx;
+    ScreenWindow window = app::screen_window(d.sdl);
+    int shown = 0;
+    window.framebuffer.show = [&shown, show = window.framebuffer.show] {
+        ++shown;
+        return show();
+    };
+    auto made = create_screen(ctx, window);
+    ASSERT_TRUE(made) << made.error().chain();
+    Screen screen = std::move(*made);
+    ASSERT_EQ(screen.path, ScreenPath::Framebuffer);
+
+    uint64_t slot = 0;
+    for (uint64_t i = 0; i < 4; ++i) {
+        auto start = wait_frame_fence(screen, ctx, slot);
+        ASSERT_TRUE(start && std::holds_alternative<AcquiredFrame>(*start));
+        const auto& frame = std::get<AcquiredFrame>(*start);
+        EXPECT_EQ(frame.image, screen.targets[slot].image);
+        EXPECT_EQ(frame.image_index, slot);
+        record_marks(screen, frame);
+        auto sent = submit_and_present(screen, ctx, frame);
+        ASSERT_TRUE(sent) << sent.error().chain();
+        EXPECT_FALSE(*sent);
+        // This frame is held; the one before has been copied out, drawn to the end.
+        ASSERT_TRUE(screen.pending_present);
+        EXPECT_EQ(screen.pending_present->first, slot);
+        EXPECT_EQ(screen.presents, i);
+        EXPECT_EQ(shown, int(i));
+        if (i > 0) {
+            EXPECT_EQ(vkGetFenceStatus(ctx.device, screen.frames[1 - slot].in_flight), VK_SUCCESS);
+        }
+        slot = 1 - slot;
+    }
+    // A frame drawn into the held frame's own target sends the held one out first, as it was.
+    {
+        const uint32_t held_background = window_pixels(d.sdl, 1, 1).at(0);
+        slot = 1 - slot;
+        auto start = wait_frame_fence(screen, ctx, slot);
+        ASSERT_TRUE(start && std::holds_alternative<AcquiredFrame>(*start));
+        record_marks(screen, std::get<AcquiredFrame>(*start), kBlue);
+        ASSERT_TRUE(submit_and_present(screen, ctx, std::get<AcquiredFrame>(*start)));
+        EXPECT_EQ(shown, 4);
+        EXPECT_EQ(window_pixels(d.sdl, 1, 1).at(0), held_background);  // not this frame's blue
+        slot = 1 - slot;
+    }
+
+    const VkImage old_target = screen.targets[0].image;
+    ASSERT_NO_FATAL_FAILURE(resize_window(d.sdl, window, 400, 240));
+    // Held at 320 x 200: not sent to a window of another size.
+    auto sent = present_pending(screen, ctx);
+    ASSERT_TRUE(sent) << sent.error().chain();
+    EXPECT_TRUE(*sent);
+    EXPECT_EQ(shown, 4);
+    // A window with no size (minimised) keeps the targets as they are.
+    ScreenWindow minimised = window;
+    minimised.size = [] { return std::pair<uint32_t, uint32_t>(0, 0); };
+    ASSERT_TRUE(rebuild_swapchain(screen, ctx, minimised));
+    EXPECT_EQ(screen.width, 320u);
+    ASSERT_TRUE(rebuild_swapchain(screen, ctx, window));
+    EXPECT_EQ(screen.width, 400u);
+    EXPECT_EQ(screen.height, 240u);
+    EXPECT_NE(screen.targets[0].image, old_target);
+    for (const WindowTarget& t : screen.targets)
+        EXPECT_GE(t.row_pitch, 400u * 4);
+    EXPECT_FALSE(draw_marks(screen, ctx, slot, 2));
+    EXPECT_EQ(shown, 6);
+    ASSERT_NO_FATAL_FAILURE(expect_marks(window_pixels(d.sdl, 400, 240), 400, 240));
+    destroy_screen(screen, ctx);
+    d.ctx.reset();
+    for (const auto& line : watch.validation_errors())
+        ADD_FAILURE() << "validation: " << line;
+}
+
+// The framebuffer path only on a CPU device whose window gives a framebuffer of its own size; the
+// swapchain otherwise, and one log line saying which.
+TEST(ScreenFramebuffer, TheChoiceFallsBackToTheSwapchain) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run -a)";
+    WindowedDevice d;
+    ASSERT_NO_FATAL_FAILURE(open_windowed_device(d));
+    const ScreenWindow real = app::screen_window(d.sdl);
+    ScreenWindow none = real;
+    none.framebuffer.pixels = [] { return std::optional<WindowPixels>(); };
+    ScreenWindow unset = real;
+    unset.framebuffer = {};
+    // A framebuffer in window units on a scaled display.
+    ScreenWindow narrower = real;
+    narrower.framebuffer.pixels = [pixels = real.framebuffer.pixels] {
+        auto p = pixels();
+        if (p) p->width /= 2;
+        return p;
+    };
+    ScreenWindow lower = real;
+    lower.framebuffer.pixels = [pixels = real.framebuffer.pixels] {
+        auto p = pixels();
+        if (p) p->height /= 2;
+        return p;
+    };
+    struct Case {
+        const char* name;
+        VkPhysicalDeviceType type;
+        const ScreenWindow& window;
+        ScreenPath path;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"cpu", VK_PHYSICAL_DEVICE_TYPE_CPU, real, ScreenPath::Framebuffer, "through its framebuffer"},
+        {"discrete", VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU, real, ScreenPath::Swapchain,
+         "through the Vulkan swapchain (not a CPU device)"},
+        {"integrated", VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU, real, ScreenPath::Swapchain,
+         "through the Vulkan swapchain (not a CPU device)"},
+        {"no framebuffer", VK_PHYSICAL_DEVICE_TYPE_CPU, none, ScreenPath::Swapchain,
+         "through the Vulkan swapchain (the window gives no framebuffer)"},
+        {"unset", VK_PHYSICAL_DEVICE_TYPE_CPU, unset, ScreenPath::Swapchain,
+         "through the Vulkan swapchain (the window gives no framebuffer)"},
+        {"narrower", VK_PHYSICAL_DEVICE_TYPE_CPU, narrower, ScreenPath::Swapchain,
+         "through the Vulkan swapchain (the window's framebuffer is 160x200, the window 320x200)"},
+        {"lower", VK_PHYSICAL_DEVICE_TYPE_CPU, lower, ScreenPath::Swapchain,
+         "through the Vulkan swapchain (the window's framebuffer is 320x100, the window 320x200)"},
+    };
+    base::set_log_sink([](std::string_view, std::string_view message) {
+        if (message.starts_with("[screen] frames reach the window ")) screen_lines().emplace_back(message);
+    });
+    const uint64_t live_before = rendu::memory_counters().live;
+    for (const Case& c : cases) {
+        screen_lines().clear();
+        auto made = create_screen(*d.ctx, c.window, c.type);
+        ASSERT_TRUE(made) << c.name << ": " << made.error().chain();
+        Screen screen = std::move(*made);
+        EXPECT_EQ(screen.path, c.path) << c.name;
+        EXPECT_EQ(screen.swapchain != VK_NULL_HANDLE, c.path == ScreenPath::Swapchain) << c.name;
+        EXPECT_EQ(screen.targets[0].image != VK_NULL_HANDLE, c.path == ScreenPath::Framebuffer) << c.name;
+        ASSERT_EQ(screen_lines().size(), 1u) << c.name;
+        EXPECT_NE(screen_lines()[0].find(c.line), std::string::npos) << c.name << ": " << screen_lines()[0];
+        uint64_t slot = 0;
+        draw_marks(screen, *d.ctx, slot, 2);
+        destroy_screen(screen, *d.ctx);
+    }
+    base::set_log_sink(nullptr);
+    EXPECT_EQ(rendu::memory_counters().live, live_before);
+}
+
+TEST(ScreenFramebuffer, PixelOrderOfSdlFormats) {
+    struct Case {
+        uint32_t format;
+        std::optional<PixelOrder> order;
+    };
+    for (const Case c :
+         {Case{SDL_PIXELFORMAT_XRGB8888, PixelOrder::Bgra}, Case{SDL_PIXELFORMAT_ARGB8888, PixelOrder::Bgra},
+          Case{SDL_PIXELFORMAT_XBGR8888, PixelOrder::Rgba}, Case{SDL_PIXELFORMAT_ABGR8888, PixelOrder::Rgba},
+          // Bytes A, R, G, B / X, B, G, R / three bytes / two bytes: not drawn in.
+          Case{SDL_PIXELFORMAT_BGRA8888, std::nullopt}, Case{SDL_PIXELFORMAT_RGBX8888, std::nullopt},
+          Case{SDL_PIXELFORMAT_RGB24, std::nullopt}, Case{SDL_PIXELFORMAT_RGB565, std::nullopt}})
+        EXPECT_EQ(app::framebuffer_pixel_order(c.format), c.order) << SDL_GetPixelFormatName(c.format);
+    EXPECT_EQ(framebuffer_target_format(PixelOrder::Bgra), VK_FORMAT_B8G8R8A8_SRGB);
+    EXPECT_EQ(framebuffer_target_format(PixelOrder::Rgba), VK_FORMAT_R8G8B8A8_SRGB);
 }
 
 }  // namespace

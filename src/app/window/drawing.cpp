@@ -25,7 +25,6 @@
 namespace mf::app {
 namespace {
 
-// The swapchain image leaves the frame in the layout the present engine reads.
 // Records a copy of the drawn image into `into` (4 bytes a pixel), leaving the image as it was.
 void copy_drawn_image(VkCommandBuffer cmd, VkImage image, uint32_t width, uint32_t height, VkBuffer into) {
     gpu::image_barrier(cmd, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
@@ -44,12 +43,6 @@ void copy_drawn_image(VkCommandBuffer cmd, VkImage image, uint32_t width, uint32
 
 bool is_bgr(VkFormat format) {
     return format == VK_FORMAT_B8G8R8A8_UNORM || format == VK_FORMAT_B8G8R8A8_SRGB;
-}
-
-void to_present_layout(VkCommandBuffer cmd, VkImage image) {
-    gpu::image_barrier(cmd, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                       VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
-                       VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_2_NONE, VK_ACCESS_2_NONE);
 }
 
 // The home world's map picture for its globe in the sky, once its bake is done. Every home world
@@ -171,7 +164,7 @@ Result<void> draw_world_frame(App& app) {
             }
         }
     }
-    to_present_layout(frame.command_buffer, frame.image);
+    gpu::record_frame_hand_off(g.screen, frame.command_buffer, frame.image);
     // This frame's place among the presents: after the one still pending, if any.
     const uint64_t shown_at = g.screen.presents + (g.screen.pending_present ? 2 : 1);
     if (scene_drawn && !g.world_frame_at) g.world_frame_at = shown_at;

@@ -38,7 +38,21 @@ Error from_rendu(const rendu::Error& error) {
     return e;
 }
 
-namespace {
+std::optional<gpu::PixelOrder> framebuffer_pixel_order(std::uint32_t sdl_format) {
+    // SDL names packed pixels by the bits of a 32-bit word: on a little-endian machine the bytes
+    // of ARGB run B, G, R, A.
+    static_assert(SDL_BYTEORDER == SDL_LIL_ENDIAN);
+    switch (sdl_format) {
+        case SDL_PIXELFORMAT_XRGB8888:
+        case SDL_PIXELFORMAT_ARGB8888:
+            return gpu::PixelOrder::Bgra;
+        case SDL_PIXELFORMAT_XBGR8888:
+        case SDL_PIXELFORMAT_ABGR8888:
+            return gpu::PixelOrder::Rgba;
+        default:
+            return std::nullopt;
+    }
+}
 
 gpu::ScreenWindow screen_window(SDL_Window* window) {
     gpu::ScreenWindow w;
@@ -56,8 +70,25 @@ gpu::ScreenWindow screen_window(SDL_Window* window) {
         return {static_cast<std::uint32_t>(std::max(width, 0)),
                 static_cast<std::uint32_t>(std::max(height, 0))};
     };
+    // SDL's default draws a window's framebuffer through one of its GPU renderers, which remakes a
+    // Vulkan window as an OpenGL one; its own X11 framebuffer is what the frames go to.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    w.framebuffer.pixels = [window]() -> std::optional<gpu::WindowPixels> {
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        if (!surface || surface->w <= 0 || surface->h <= 0) return std::nullopt;
+        const auto order = framebuffer_pixel_order(surface->format->format);
+        if (!order) return std::nullopt;
+        return gpu::WindowPixels{.pixels = static_cast<std::byte*>(surface->pixels),
+                                 .width = static_cast<std::uint32_t>(surface->w),
+                                 .height = static_cast<std::uint32_t>(surface->h),
+                                 .pitch = static_cast<std::uint32_t>(surface->pitch),
+                                 .order = *order};
+    };
+    w.framebuffer.show = [window] { return SDL_UpdateWindowSurface(window) == 0; };
     return w;
 }
+
+namespace {
 
 Result<std::vector<const char*>> surface_instance_extensions(SDL_Window* window) {
     unsigned count = 0;
@@ -71,7 +102,8 @@ Result<std::vector<const char*>> surface_instance_extensions(SDL_Window* window)
 }
 
 // A software device's present copies the frame to the X server and holds the queue until the
-// server has taken it, unless the display connection can take the whole frame at once.
+// server has taken it, unless the display connection can take the whole frame at once. The
+// framebuffer path sends frames down it too when the server has no MIT-SHM.
 void fit_display_link(Graphics& g) {
     if (!g.context->logiciel || g.screen.width == 0 || g.screen.height == 0) return;
     auto room = make_room_for_frames(g.sdl_window, std::uint64_t{g.screen.width} * g.screen.height * 4);
@@ -128,12 +160,14 @@ Result<void> open_window_renderer(App& app) {
     auto painter = gpu::create_ui_painter(*g->context, g->screen.format);
     if (!painter) return fail(from_rendu(painter.error()).context("creating the interface painter"));
     g->ui_painter = std::move(*painter);
-    base::log("[screen] {}x{} {} · {} swapchain images", g->screen.width, g->screen.height,
-              rendu::format_name(g->screen.format), g->screen.images.size());
+    base::log(
+        "[screen] {}x{} {} · {} images", g->screen.width, g->screen.height,
+        rendu::format_name(g->screen.format),
+        g->screen.path == gpu::ScreenPath::Swapchain ? g->screen.images.size() : g->screen.targets.size());
     app.graphics = std::move(g);
     // The memory rows of the debug overlay read the device memory through the rendering library.
-    diag::set_gpu_memory_source({[] { return rendu::memory_counters().live; },
-                                 [] { return rendu::memory_stats_json().dump(); }});
+    diag::set_gpu_memory_source(
+        {[] { return rendu::memory_counters().live; }, [] { return rendu::memory_stats_json().dump(); }});
     return {};
 }
 

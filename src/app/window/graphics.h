@@ -1,5 +1,5 @@
 #pragma once
-// The window's GPU side: the render context, the screen (surface, swapchain, frame slots), the
+// The window's GPU side: the render context, the screen (swapchain or framebuffer, frame slots), the
 // interface painter and the world renderer, made together when the window opens and torn down
 // together before it closes.
 #include <cstddef>
@@ -41,6 +41,13 @@ struct Graphics {
 
     ~Graphics();
 };
+
+// The byte order of an SDL window framebuffer's pixels (an SDL_PIXELFORMAT_* value); none for a
+// layout the frames are not drawn in.
+std::optional<gpu::PixelOrder> framebuffer_pixel_order(std::uint32_t sdl_format);
+// What the screen needs of the window: its Vulkan surface, its size in physical pixels and its
+// framebuffer. The window must outlive what this gives.
+gpu::ScreenWindow screen_window(SDL_Window* window);
 
 // A renderer error as the shell's error, keeping its Vulkan result.
 Error from_rendu(const rendu::Error& error);

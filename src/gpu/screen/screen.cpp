@@ -1,12 +1,15 @@
 #include "gpu/screen/screen.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "base/log.h"
 #include "base/panic.h"
 #include "rendu/contexte.h"
 #include "rendu/erreur.h"
+#include "rendu/memoire.h"
+#include "rendu/ressources.h"
 
 namespace mf::gpu {
 namespace {
@@ -156,6 +159,170 @@ Result<void> make_frame_slots(Screen& screen, const rendu::Contexte& ctx) {
     return {};
 }
 
+// ---- The framebuffer path ----------------------------------------------------------------
+
+// The display pass and the interface blend into the target; a trip's still picture copies it.
+constexpr VkFormatFeatureFlags kTargetFeatures = VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT |
+                                                 VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BLEND_BIT |
+                                                 VK_FORMAT_FEATURE_TRANSFER_SRC_BIT;
+constexpr VkImageUsageFlags kTargetUsage =
+    VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+
+void release_target(const rendu::Contexte& ctx, WindowTarget& t) {
+    if (t.view) vkDestroyImageView(ctx.device, t.view, nullptr);
+    if (t.image) vkDestroyImage(ctx.device, t.image, nullptr);
+    rendu::free_device_memory(ctx, t.memory);  // unmapped with it
+    t = {};
+}
+
+void release_targets(Screen& screen, const rendu::Contexte& ctx) {
+    for (WindowTarget& t : screen.targets)
+        release_target(ctx, t);
+}
+
+Result<WindowTarget> make_target(const rendu::Contexte& ctx, VkFormat format, uint32_t width,
+                                 uint32_t height) {
+    WindowTarget t;
+    const auto drop = [&] { release_target(ctx, t); };
+    VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+    info.imageType = VK_IMAGE_TYPE_2D;
+    info.format = format;
+    info.extent = {width, height, 1};
+    info.mipLevels = 1;
+    info.arrayLayers = 1;
+    info.samples = VK_SAMPLE_COUNT_1_BIT;
+    info.tiling = VK_IMAGE_TILING_LINEAR;
+    info.usage = kTargetUsage;
+    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    VkResult r = vkCreateImage(ctx.device, &info, nullptr, &t.image);
+    if (r != VK_SUCCESS) return fail(vk_error("window target image", r));
+    VkMemoryRequirements needs{};
+    vkGetImageMemoryRequirements(ctx.device, t.image, &needs);
+    // Read back by the CPU every frame: cached memory where there is some.
+    auto type =
+        rendu::find_memory_type(ctx, needs.memoryTypeBits,
+                                VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT |
+                                    VK_MEMORY_PROPERTY_HOST_CACHED_BIT);
+    if (!type)
+        type = rendu::find_memory_type(
+            ctx, needs.memoryTypeBits,
+            VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    if (!type) {
+        drop();
+        return fail("no host-visible memory for a window target");
+    }
+    VkMemoryAllocateInfo alloc{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+    alloc.allocationSize = needs.size;
+    alloc.memoryTypeIndex = *type;
+    auto memory = rendu::allocate_device_memory(ctx, alloc, "window target");
+    if (!memory) {
+        drop();
+        return fail(Error(memory.error().chain()));
+    }
+    t.memory = *memory;
+    void* mapped = nullptr;
+    if (r = vkBindImageMemory(ctx.device, t.image, t.memory, 0); r == VK_SUCCESS)
+        r = vkMapMemory(ctx.device, t.memory, 0, VK_WHOLE_SIZE, 0, &mapped);
+    if (r != VK_SUCCESS) {
+        drop();
+        return fail(vk_error("window target memory", r));
+    }
+    const VkImageSubresource colour{VK_IMAGE_ASPECT_COLOR_BIT, 0, 0};
+    VkSubresourceLayout layout{};
+    vkGetImageSubresourceLayout(ctx.device, t.image, &colour, &layout);
+    t.pixels = static_cast<const std::byte*>(mapped) + layout.offset;
+    t.row_pitch = layout.rowPitch;
+    VkImageViewCreateInfo view_info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+    view_info.image = t.image;
+    view_info.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    view_info.format = format;
+    view_info.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    r = vkCreateImageView(ctx.device, &view_info, nullptr, &t.view);
+    if (r != VK_SUCCESS) {
+        drop();
+        return fail(vk_error("window target view", r));
+    }
+    return t;
+}
+
+// Replaces the targets by two of the framebuffer's size.
+Result<void> make_targets(Screen& screen, const rendu::Contexte& ctx, const WindowPixels& pixels) {
+    release_targets(screen, ctx);
+    screen.width = 0;
+    screen.height = 0;
+    VkImageFormatProperties limits{};
+    const VkResult r =
+        vkGetPhysicalDeviceImageFormatProperties(ctx.physical_device, screen.format, VK_IMAGE_TYPE_2D,
+                                                 VK_IMAGE_TILING_LINEAR, kTargetUsage, 0, &limits);
+    if (r != VK_SUCCESS) return fail(vk_error("linear window targets", r));
+    if (pixels.width > limits.maxExtent.width || pixels.height > limits.maxExtent.height)
+        return fail(fmt::format("a linear window target takes at most {}x{} pixels", limits.maxExtent.width,
+                                limits.maxExtent.height));
+    for (WindowTarget& target : screen.targets) {
+        auto made = make_target(ctx, screen.format, pixels.width, pixels.height);
+        if (!made) {
+            release_targets(screen, ctx);
+            return fail(std::move(made.error()));
+        }
+        target = *made;
+    }
+    screen.width = pixels.width;
+    screen.height = pixels.height;
+    return {};
+}
+
+// The command pool, the frame slots and the first targets, for a window whose framebuffer is its
+// size in a byte order the device can draw linearly.
+Result<void> make_framebuffer_screen(Screen& screen, const rendu::Contexte& ctx, const ScreenWindow& window) {
+    const auto [width, height] = window.size();
+    const std::optional<WindowPixels> pixels = window.framebuffer.pixels();
+    if (!pixels) return fail("the window gives no framebuffer");
+    if (pixels->width != width || pixels->height != height)
+        return fail(fmt::format("the window's framebuffer is {}x{}, the window {}x{}", pixels->width,
+                                pixels->height, width, height));
+    screen.format = framebuffer_target_format(pixels->order);
+    VkFormatProperties features{};
+    vkGetPhysicalDeviceFormatProperties(ctx.physical_device, screen.format, &features);
+    if ((features.linearTilingFeatures & kTargetFeatures) != kTargetFeatures)
+        return fail(rendu::format_name(screen.format) + " cannot be drawn into linearly");
+    if (auto ok = make_frame_slots(screen, ctx); !ok) return ok;
+    if (auto ok = make_targets(screen, ctx, *pixels); !ok) return ok;
+    screen.framebuffer = window.framebuffer;
+    screen.copyable = true;
+    screen.defer_present = true;
+    screen.path = ScreenPath::Framebuffer;
+    return {};
+}
+
+// The target's rows into the framebuffer's (row pitches differ in general).
+void copy_rows(const WindowTarget& target, const WindowPixels& into) {
+    const size_t row_bytes = size_t{into.width} * 4;
+    if (target.row_pitch == into.pitch && into.pitch == row_bytes) {
+        std::memcpy(into.pixels, target.pixels, row_bytes * into.height);
+        return;
+    }
+    for (uint32_t y = 0; y < into.height; ++y)
+        std::memcpy(into.pixels + size_t{y} * into.pitch, target.pixels + y * target.row_pitch, row_bytes);
+}
+
+// Copies slot `index`'s frame into the framebuffer once drawn and sends it; answers whether to
+// rebuild.
+Result<bool> show_target(Screen& screen, const rendu::Contexte& ctx, uint32_t index) {
+    ++screen.presents;
+    FrameSlot& slot = screen.frames[index];
+    auto drawn = wait_fence_steps(
+        [&] { return vkWaitForFences(ctx.device, 1, &slot.in_flight, VK_TRUE, kFenceWaitNanos); });
+    if (!drawn) return fail(std::move(drawn.error()));
+    const std::optional<WindowPixels> pixels = screen.framebuffer.pixels();
+    // Resized since the targets were made: this frame no longer fits the window.
+    if (!pixels || pixels->width != screen.width || pixels->height != screen.height ||
+        framebuffer_target_format(pixels->order) != screen.format)
+        return true;
+    copy_rows(screen.targets[index], *pixels);
+    return !screen.framebuffer.show();
+}
+
 }  // namespace
 
 Result<std::vector<FrameSlot>> create_frame_slot_sync(VkDevice device,
@@ -226,7 +393,34 @@ uint32_t choose_image_count(const VkSurfaceCapabilitiesKHR& caps) {
     return count;
 }
 
+VkFormat framebuffer_target_format(PixelOrder order) {
+    return order == PixelOrder::Bgra ? VK_FORMAT_B8G8R8A8_SRGB : VK_FORMAT_R8G8B8A8_SRGB;
+}
+
 Result<Screen> create_screen(const rendu::Contexte& ctx, const ScreenWindow& window) {
+    return create_screen(ctx, window, ctx.properties.deviceType);
+}
+
+Result<Screen> create_screen(const rendu::Contexte& ctx, const ScreenWindow& window,
+                             VkPhysicalDeviceType device_type) {
+    std::string why_not = "not a CPU device";
+    if (device_type == VK_PHYSICAL_DEVICE_TYPE_CPU) {
+        why_not = "the window gives no framebuffer";
+        if (window.framebuffer.pixels && window.framebuffer.show) {
+            Screen screen;
+            auto made = make_framebuffer_screen(screen, ctx, window);
+            if (made) {
+                base::log(
+                    "[screen] frames reach the window through its framebuffer, copied from two {} "
+                    "targets of ours",
+                    rendu::format_name(screen.format));
+                return screen;
+            }
+            destroy_screen(screen, ctx);
+            why_not = made.error().chain();
+        }
+    }
+    base::log("[screen] frames reach the window through the Vulkan swapchain ({})", why_not);
     Screen screen;
     auto surface = window.create_surface(ctx.instance);
     if (!surface) return fail(std::move(surface.error()));
@@ -253,6 +447,15 @@ Result<void> rebuild_swapchain(Screen& screen, const rendu::Contexte& ctx, const
     if (auto shown = present_pending(screen, ctx); !shown) return fail(std::move(shown.error()));
     const auto [window_width, window_height] = window.size();
     if (window_width == 0 || window_height == 0) return {};
+    if (screen.path == ScreenPath::Framebuffer) {
+        const std::optional<WindowPixels> pixels = screen.framebuffer.pixels();
+        if (!pixels) return fail("the window's framebuffer is gone");
+        if (framebuffer_target_format(pixels->order) != screen.format)
+            return fail("the window's framebuffer changed its pixel format");
+        if (pixels->width == screen.width && pixels->height == screen.height) return {};
+        vkDeviceWaitIdle(ctx.device);
+        return make_targets(screen, ctx, *pixels);
+    }
     vkDeviceWaitIdle(ctx.device);
     if (screen.surface_lost) {
         screen.surface_lost = false;
@@ -309,6 +512,7 @@ void destroy_screen(Screen& screen, const rendu::Contexte& ctx) {
     // A frame still pending is dropped: its window is closing.
     screen.pending_present.reset();
     release_images(screen, ctx.device);
+    release_targets(screen, ctx);
     for (FrameSlot& slot : screen.frames) {
         if (slot.in_flight) vkDestroyFence(ctx.device, slot.in_flight, nullptr);
         if (slot.acquired) vkDestroySemaphore(ctx.device, slot.acquired, nullptr);
@@ -360,6 +564,17 @@ Result<FrameStart> wait_frame_fence(Screen& screen, const rendu::Contexte& ctx, 
         [&] { return vkWaitForFences(ctx.device, 1, &frame_slot.in_flight, VK_TRUE, kFenceWaitNanos); });
     if (!waited) return fail(std::move(waited.error()));
     // The fence is reset only right before the submission, so a skipped frame leaves it signalled.
+    if (screen.path == ScreenPath::Framebuffer) {
+        const WindowTarget& target = screen.targets[slot];
+        if (!target.image) return SkipFrame{};
+        const VkResult reset = vkResetCommandBuffer(frame_slot.command_buffer, 0);
+        if (reset != VK_SUCCESS) return fail(vk_error("resetting the frame commands", reset));
+        return AcquiredFrame{.slot = slot,
+                             .command_buffer = frame_slot.command_buffer,
+                             .image = target.image,
+                             .view = target.view,
+                             .image_index = static_cast<uint32_t>(slot)};
+    }
     uint32_t index = 0;
     const VkResult r = screen.swapchain_fns.acquire_next_image(
         ctx.device, screen.swapchain, kAcquireTimeoutNanos, frame_slot.acquired, VK_NULL_HANDLE, &index);
@@ -426,41 +641,81 @@ Result<bool> present_pending(Screen& screen, const rendu::Contexte& ctx) {
     if (!screen.pending_present) return false;
     const auto [index, suboptimal] = *screen.pending_present;
     screen.pending_present.reset();
+    if (screen.path == ScreenPath::Framebuffer) return show_target(screen, ctx, index);
     return present_image(screen, ctx, index, suboptimal);
 }
 
+void record_frame_hand_off(const Screen& screen, VkCommandBuffer cmd, VkImage image) {
+    VkImageMemoryBarrier2 barrier{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
+    barrier.srcStageMask = VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT;
+    barrier.srcAccessMask = VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT;
+    barrier.oldLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    if (screen.path == ScreenPath::Framebuffer) {
+        // The host reads a linear image only in the general layout.
+        barrier.dstStageMask = VK_PIPELINE_STAGE_2_HOST_BIT;
+        barrier.dstAccessMask = VK_ACCESS_2_HOST_READ_BIT;
+        barrier.newLayout = VK_IMAGE_LAYOUT_GENERAL;
+    } else {
+        barrier.dstStageMask = VK_PIPELINE_STAGE_2_NONE;
+        barrier.dstAccessMask = VK_ACCESS_2_NONE;
+        barrier.newLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+    }
+    barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.image = image;
+    barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    VkDependencyInfo dependency{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+    dependency.imageMemoryBarrierCount = 1;
+    dependency.pImageMemoryBarriers = &barrier;
+    vkCmdPipelineBarrier2(cmd, &dependency);
+}
+
 Result<bool> submit_and_present(Screen& screen, const rendu::Contexte& ctx, const AcquiredFrame& frame) {
-    if (frame.slot >= screen.frames.size() || frame.image_index >= screen.images.size())
+    const bool own = screen.path == ScreenPath::Framebuffer;
+    const size_t images = own ? screen.targets.size() : screen.images.size();
+    if (frame.slot >= screen.frames.size() || frame.image_index >= images ||
+        (own && frame.image_index != frame.slot))
         panic(fmt::format("frame slot {} / image {} out of range", frame.slot, frame.image_index));
     FrameSlot& slot = screen.frames[frame.slot];
-    const SwapImage& image = screen.images[frame.image_index];
     VkResult r = vkEndCommandBuffer(frame.command_buffer);
     if (r != VK_SUCCESS) return fail(vk_error("ending the frame commands", r));
     // The frame before goes to the window first: a software present waits for everything
-    // submitted before it, so this frame's submission must follow it.
-    auto earlier = present_pending(screen, ctx);
-    if (!earlier) return earlier;
+    // submitted before it, so this frame's submission must follow it. A frame of ours waits only
+    // for its own fence, and is copied after this submission unless this frame draws over it.
+    const bool earlier_first =
+        !own || (screen.pending_present && screen.pending_present->first == frame.image_index);
+    Result<bool> earlier = false;
+    if (earlier_first) {
+        earlier = present_pending(screen, ctx);
+        if (!earlier) return earlier;
+    }
     r = vkResetFences(ctx.device, 1, &slot.in_flight);
     if (r != VK_SUCCESS) return fail(vk_error("resetting the frame fence", r));
 
     const VkPipelineStageFlags wait_stage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
     VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
-    submit.waitSemaphoreCount = 1;
-    submit.pWaitSemaphores = &slot.acquired;
-    submit.pWaitDstStageMask = &wait_stage;
     submit.commandBufferCount = 1;
     submit.pCommandBuffers = &frame.command_buffer;
-    submit.signalSemaphoreCount = 1;
-    submit.pSignalSemaphores = &image.render_done;
+    if (!own) {
+        submit.waitSemaphoreCount = 1;
+        submit.pWaitSemaphores = &slot.acquired;
+        submit.pWaitDstStageMask = &wait_stage;
+        submit.signalSemaphoreCount = 1;
+        submit.pSignalSemaphores = &screen.images[frame.image_index].render_done;
+    }
     r = vkQueueSubmit(ctx.queue, 1, &submit, slot.in_flight);
     if (r != VK_SUCCESS) return fail(vk_error("submitting the frame", r));
+    if (!earlier_first) {
+        earlier = present_pending(screen, ctx);
+        if (!earlier) return earlier;
+    }
 
     if (screen.defer_present) {
         screen.pending_present = std::pair(frame.image_index, frame.suboptimal);
         return *earlier;
     }
     // A frame still held from before the screen stopped deferring keeps its rebuild request.
-    auto shown = present_image(screen, ctx, frame.image_index, frame.suboptimal);
+    auto shown = own ? show_target(screen, ctx, frame.image_index)
+                     : present_image(screen, ctx, frame.image_index, frame.suboptimal);
     if (!shown) return shown;
     return *earlier || *shown;
 }

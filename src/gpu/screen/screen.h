@@ -1,10 +1,13 @@
 #pragma once
-// The window's GPU output: its Vulkan surface, the swapchain kept matched to the window, and the
-// two frame slots that pace frames (at most two in flight). Main thread only. The window itself
-// stays with the shell: surfaces are made through a callback so this module needs no window API.
+// The window's GPU output: its Vulkan surface and the swapchain kept matched to the window, or, on
+// a software device, two images of ours copied into the window's own framebuffer; and the two
+// frame slots that pace frames (at most two in flight). Main thread only. The window itself stays
+// with the shell: surfaces and framebuffers come through callbacks so this module needs no window
+// API.
 #include <vulkan/vulkan.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -65,16 +68,60 @@ struct SwapchainFunctions {
     PFN_vkAcquireNextImage2KHR acquire_next_image2 = nullptr;
 };
 
-// What the window shell lends the screen: a new surface for the window, and its current inner
-// size in physical pixels.
+// The byte order of a window framebuffer's four-byte pixels in memory (the fourth byte unused).
+enum class PixelOrder : uint8_t { Bgra, Rgba };
+
+// The window's framebuffer as it stands: pixels the window shows once sent.
+struct WindowPixels {
+    std::byte* pixels = nullptr;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t pitch = 0;  // bytes from one row to the next
+    PixelOrder order = PixelOrder::Bgra;
+};
+
+struct WindowFramebuffer {
+    // The framebuffer at the window's current size (no side 0); none when the window cannot give one.
+    std::function<std::optional<WindowPixels>()> pixels;
+    // Sends the framebuffer's pixels to the window; false when that failed.
+    std::function<bool()> show;
+};
+
+// What the window shell lends the screen: a new surface for the window, its current inner size in
+// physical pixels, and its framebuffer (unset when it has none).
 struct ScreenWindow {
     std::function<Result<VkSurfaceKHR>(VkInstance)> create_surface;
     std::function<std::pair<uint32_t, uint32_t>()> size;
+    WindowFramebuffer framebuffer;
+};
+
+// How frames reach the window, chosen once when the screen is made.
+enum class ScreenPath : uint8_t {
+    Swapchain,
+    // A CPU device's own present sends each frame down the display connection from the submitting
+    // thread; the window's framebuffer (shared memory with an X server that has MIT-SHM) takes it
+    // without that copy. The display pass draws into a linear, host-visible image of ours, which
+    // the main thread copies into the framebuffer once its fence says it is drawn.
+    Framebuffer,
+};
+
+// One slot's image on the framebuffer path, mapped for the whole of its life.
+struct WindowTarget {
+    VkImage image = VK_NULL_HANDLE;
+    VkImageView view = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    const std::byte* pixels = nullptr;  // the first row
+    VkDeviceSize row_pitch = 0;
 };
 
 struct Screen {
+    ScreenPath path = ScreenPath::Swapchain;
     std::array<FrameSlot, 2> frames{};
     std::vector<SwapImage> images;
+    // The framebuffer path's targets, one per frame slot (a frame's image index is its slot), and
+    // the window's framebuffer they are copied into.
+    std::array<WindowTarget, 2> targets{};
+    WindowFramebuffer framebuffer;
     SurfaceFunctions surface_fns;
     SwapchainFunctions swapchain_fns;
     VkSurfaceKHR surface = VK_NULL_HANDLE;
@@ -91,7 +138,8 @@ struct Screen {
     // A software device's present waits in the calling thread until the frame is drawn, and then
     // copies it to the window. Such a screen presents each frame only once the next one is
     // recorded, right before the next is submitted, so that recording overlaps the drawing (set by
-    // each rebuild, when the swapchain lets two images be held at once).
+    // each rebuild, when the swapchain lets two images be held at once). The framebuffer path
+    // always defers.
     bool defer_present = false;
     // The frame submitted and not yet presented (its image index and its acquire's suboptimal).
     std::optional<std::pair<uint32_t, bool>> pending_present;
@@ -109,12 +157,22 @@ std::optional<VkCompositeAlphaFlagBitsKHR> choose_composite_alpha(VkCompositeAlp
 // minImageCount + 1 (saturating), lowered to maxImageCount when that is not 0.
 uint32_t choose_image_count(const VkSurfaceCapabilitiesKHR& caps);
 
+// The target format for a framebuffer's pixels: the sRGB format of the same byte order, as the
+// swapchain's first choice, so that both paths put the same bytes on the window.
+VkFormat framebuffer_target_format(PixelOrder order);
+
 // ---- Life of the screen -------------------------------------------------------------------
-// Surface, present support, extension functions, command pool and the two frame slots, then the
-// first swapchain. On failure everything made here is released.
+// On a CPU device (`device_type`, the context's own unless a test says otherwise) whose window
+// gives a framebuffer of its size: the command pool, the two frame slots and two targets. Else, or
+// when any of that fails: surface, present support, extension functions, command pool and the two
+// frame slots, then the first swapchain. Logs the path taken. On failure everything made here is
+// released.
 Result<Screen> create_screen(const rendu::Contexte& ctx, const ScreenWindow& window);
-// (Re)creates the swapchain for the window's current size, replacing a lost surface first.
-// A window or extent with a zero side leaves everything as it is.
+Result<Screen> create_screen(const rendu::Contexte& ctx, const ScreenWindow& window,
+                             VkPhysicalDeviceType device_type);
+// (Re)creates the swapchain for the window's current size, replacing a lost surface first; on the
+// framebuffer path, the two targets for the framebuffer's size when that changed. A window or
+// extent with a zero side leaves everything as it is.
 Result<void> rebuild_swapchain(Screen& screen, const rendu::Contexte& ctx, const ScreenWindow& window);
 // Waits for the device, then releases images, slots, pool, swapchain and surface.
 void destroy_screen(Screen& screen, const rendu::Contexte& ctx);
@@ -138,15 +196,23 @@ struct SkipFrame {};
 
 using FrameStart = std::variant<AcquiredFrame, SkipFrame>;
 
-// Fence wait in 5 s steps (a log line per step, failure after 20 s), then the acquire.
+// Fence wait in 5 s steps (a log line per step, failure after 20 s), then the acquire (on the
+// framebuffer path, the slot's target).
 Result<FrameStart> wait_frame_fence(Screen& screen, const rendu::Contexte& ctx, uint64_t slot);
 // Ends the command buffer, submits and presents; answers whether the swapchain must be rebuilt.
 // With `defer_present` the frame pending before is presented first, then this frame is submitted
-// and left pending: the answer is that earlier present's.
+// and left pending: the answer is that earlier present's. On the framebuffer path this frame is
+// submitted first, so that the device draws it while the one before is copied out of the other
+// slot's target.
 Result<bool> submit_and_present(Screen& screen, const rendu::Contexte& ctx, const AcquiredFrame& frame);
 // Presents the pending frame, if any; answers whether the swapchain must be rebuilt. Rebuilds and
-// skipped frames call it, and the shell while it draws nothing.
+// skipped frames call it, and the shell while it draws nothing. On the framebuffer path the frame
+// is copied into the framebuffer once its fence is signalled, and sent; a framebuffer of another
+// size (the window was resized) takes nothing and asks for the rebuild.
 Result<bool> present_pending(Screen& screen, const rendu::Contexte& ctx);
+// Records the last use of the frame's image, from colour attachment: the layout the present engine
+// reads, or on the framebuffer path the host's read.
+void record_frame_hand_off(const Screen& screen, VkCommandBuffer cmd, VkImage image);
 
 // The fence loop alone, over any wait function, for the pacing rules: `wait` answers the result of
 // one wait of kFenceWaitNanos.
