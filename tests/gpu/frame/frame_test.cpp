@@ -991,6 +991,7 @@ TEST(FrameValues, OnlyAnEyeAtMost1200MUpOrOffTheHomeWorldIsGrounded) {
         {"high in Hell", -1.0f, 0.0f, 9000.0f, true},
         {"high on a planet's world", 0.0f, 2.0f, 9000.0f, true},
         {"planet byte under a half", 0.0f, 0.5f, 9000.0f, false},
+        {"planet byte just over a half", 0.0f, 0.51f, 9000.0f, true},
         {"between the Moon's and Hell's codes", -1.5f, 0.0f, 9000.0f, false},
         {"just under the Moon's edge", -1.51f, 0.0f, 9000.0f, true},
         {"just inside Hell's upper edge", -0.51f, 0.0f, 9000.0f, true},
