@@ -19,6 +19,11 @@ layout(location = 0) out vec4 out_color;
 // drop out: a software rasteriser runs every step of a shader for every pixel, taken or not.
 layout(constant_id = 7) const bool plain_sky = false;
 
+// Set on the sky pipelines the renderer takes for an eye too low to see the planet below it
+// (`sky_view_is_grounded`): the share of space is 0 for every pixel, and the planet and the solar
+// bodies drop out.
+layout(constant_id = 12) const bool grounded_sky = false;
+
 bool sky_on_moon() { return !plain_sky && on_moon(); }
 
 float hash3(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453); }
@@ -301,7 +306,7 @@ void main() {
     }
     // The airless Moon's sky is black: its table carries only the light bounced off the ground.
     vec3 color = sky_on_moon() ? frame.sky_view[0].rgb : sky_radiance(dir);
-    float space = space_share();
+    float space = grounded_sky ? 0.0 : space_share();
     // From high up the cloud decks lie on the planet: rays that miss it see none.
     float cloud_cover = 1.0;
     if (space > 0.0) {

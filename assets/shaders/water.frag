@@ -123,14 +123,15 @@ float hull_half_width(vec4 a, vec4 b, float t) {
 
 // Points inside one of the four nearest ships' hulls carry no water. Each slot: (position,
 // waterline), the world-to-hull rows with z_start, z_end and deck_top, the low then the high
-// half-widths; an empty slot is all zeros.
+// half-widths; an empty slot is all zeros. The slots are filled from the first, nearest ship
+// first, so the first empty one ends the list: as a loop condition, a software rasteriser (which
+// runs a loop for a group of pixels until every pixel in it leaves) then tests no further slot.
 bool in_hull(vec3 p) {
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 4 && dot(frame.hulls[8 * k + 1].xyz, frame.hulls[8 * k + 1].xyz) != 0.0; ++k) {
         vec4 origin = frame.hulls[8 * k];
         vec4 r0 = frame.hulls[8 * k + 1];
         vec4 r1 = frame.hulls[8 * k + 2];
         vec4 r2 = frame.hulls[8 * k + 3];
-        if (dot(r0.xyz, r0.xyz) == 0.0) continue;
         vec3 d = p - origin.xyz;
         vec3 l = vec3(dot(r0.xyz, d), dot(r1.xyz, d), dot(r2.xyz, d));
         if (l.y < 0.0 || l.y > r2.w || l.z < r0.w || l.z > r1.w || r1.w <= r0.w) continue;

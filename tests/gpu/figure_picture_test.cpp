@@ -43,25 +43,26 @@ protected:
         make_offscreen(kFigW, kFigH, RendererOptions{});
     }
 
-    // A daylight picture looking along `look` (level toward -z unless given) from (0.5, 80, 0.5),
-    // with `parts` (and the avatar's foot at `foot`, when given).
+    // A daylight picture looking along `look` (level toward -z unless given) from `eye` ((0.5, 80,
+    // 0.5) unless given), with `parts` (and the avatar's foot at `foot`, when given).
     // At `day_clock` 700 it is midnight; `instances` are shapes that may carry a light.
     std::vector<uint8_t> draw(std::vector<models::PosedPart> parts, std::optional<glm::vec3> foot = {},
                               std::vector<world::ShapeInstance> instances = {}, float day_clock = 300.0f,
-                              glm::vec3 look = {0.0f, 0.0f, -1.0f}) {
+                              glm::vec3 look = {0.0f, 0.0f, -1.0f}, glm::vec3 eye = kEye) {
         SceneInput scene;
         scene.foot = foot;
-        scene.eye = kEye;
-        scene.target = kEye + look;
+        scene.eye = eye;
+        scene.target = eye + look;
         scene.day_clock = day_clock;
         scene.parts = std::move(parts);
         scene.instances = std::move(instances);
         return picture(std::move(scene), kBytes);
     }
 
-    // The same picture looking along `look` at `day_clock`.
-    std::vector<uint8_t> draw_looking(std::vector<models::PosedPart> parts, glm::vec3 look, float day_clock) {
-        return draw(std::move(parts), {}, {}, day_clock, look);
+    // The same picture looking along `look` at `day_clock`, from `eye`.
+    std::vector<uint8_t> draw_looking(std::vector<models::PosedPart> parts, glm::vec3 look, float day_clock,
+                                      glm::vec3 eye = kEye) {
+        return draw(std::move(parts), {}, {}, day_clock, look, eye);
     }
 
     // The first tree-page shape of the atlas whose vertices weigh every optional step (brush bend,
@@ -437,19 +438,20 @@ TEST_F(FigurePicture, FarLightHalosGlowWhereTheirPoolsStand) {
     EXPECT_LT(glow[0] + glow[1], size_t(kFigW) * kFigH / 20);
 }
 
-// A plain view's sky (home world, daylight, the Moon off the screen) under a fair sky comes out the
-// same through every sky variant as through the whole sky. A night view and a view of the Moon draw
-// through the whole sky, where the plain one would lose the stars and the Moon's disc; an overcast
-// view keeps its mantle, which the fair-sky variant would lose.
+// A plain view's sky (home world, daylight, the Moon off the screen) under a fair sky from the
+// ground comes out the same through every sky variant as through the whole sky. A night view and a
+// view of the Moon draw through the whole sky, where the plain one would lose the stars and the
+// Moon's disc; an overcast view keeps its mantle, which the fair-sky variant would lose; a view from
+// high up keeps the planet below, which the grounded variant would lose.
 TEST_F(FigurePicture, TheSkyVariantsDrawWhatTheWholeSkyDrawsWhereTheViewAllowsThem) {
     PipelineSet& set = r_->pipelines;
     const VkPipeline whole = set.sky;
     const auto variants = set.sky_variants;
     // Every sky draw of the frame through `only` (the handles go back after it).
-    auto through = [&](VkPipeline only, const glm::vec3& look, float clock) {
+    auto through = [&](VkPipeline only, const glm::vec3& look, float clock, const glm::vec3& eye) {
         set.sky = only;
         set.sky_variants.fill(only);
-        std::vector<uint8_t> px = draw_looking({}, look, clock);
+        std::vector<uint8_t> px = draw_looking({}, look, clock, eye);
         set.sky = whole;
         set.sky_variants = variants;
         return px;
@@ -464,28 +466,31 @@ TEST_F(FigurePicture, TheSkyVariantsDrawWhatTheWholeSkyDrawsWhereTheViewAllowsTh
         const char* what;
         glm::vec3 look;
         float clock, cover;
-        bool plain, fair;
+        bool plain, fair, grounded;
+        glm::vec3 eye = kEye;
     };
     const float noon = 300.0f, midnight = 700.0f;
     const View views[] = {
-        {"daylight", {0.0f, 0.0f, -1.0f}, noon, 0.25f, true, true},
-        {"daylight up", {0.3f, 0.8f, -0.5f}, noon, 0.25f, true, true},
-        {"the Moon by day", moon_direction(raw_sun_direction(noon)), noon, 0.25f, false, true},
-        {"night", {0.0f, 0.5f, -1.0f}, midnight, 0.25f, false, true},
-        {"overcast", {0.3f, 0.8f, -0.5f}, noon, 0.9f, true, false},
+        {"daylight", {0.0f, 0.0f, -1.0f}, noon, 0.25f, true, true, true},
+        {"daylight up", {0.3f, 0.8f, -0.5f}, noon, 0.25f, true, true, true},
+        {"the Moon by day", moon_direction(raw_sun_direction(noon)), noon, 0.25f, false, true, true},
+        {"night", {0.0f, 0.5f, -1.0f}, midnight, 0.25f, false, true, true},
+        {"overcast", {0.3f, 0.8f, -0.5f}, noon, 0.9f, true, false, true},
+        {"high up", {0.3f, -0.6f, -0.7f}, noon, 0.25f, true, true, false, {0.5f, 3000.0f, 0.5f}},
     };
     for (const View& v : views) {
         set_sky_override(*r_, v.clock, {v.cover, 0.0f, 0.0f, 0.0f});
-        const std::vector<uint8_t> drawn = draw_looking({}, v.look, v.clock);
-        const std::vector<uint8_t> all = through(whole, v.look, v.clock);
+        const std::vector<uint8_t> drawn = draw_looking({}, v.look, v.clock, v.eye);
+        const std::vector<uint8_t> all = through(whole, v.look, v.clock, v.eye);
         ASSERT_EQ(drawn.size(), kBytes);
         ASSERT_EQ(all.size(), kBytes);
         EXPECT_EQ(changed(drawn, all, 0), 0u) << v.what;
         for (uint32_t k = 1; k < kSkyVariants; ++k) {
             ASSERT_NE(variants[k], VK_NULL_HANDLE);
-            const bool allowed =
-                (!(k & sky_variant(true, false)) || v.plain) && (!(k & sky_variant(false, true)) || v.fair);
-            const std::vector<uint8_t> part = through(variants[k], v.look, v.clock);
+            const bool allowed = (!(k & sky_variant(true, false)) || v.plain) &&
+                                 (!(k & sky_variant(false, true)) || v.fair) &&
+                                 (!(k & sky_variant(false, false, true)) || v.grounded);
+            const std::vector<uint8_t> part = through(variants[k], v.look, v.clock, v.eye);
             ASSERT_EQ(part.size(), kBytes);
             if (allowed)
                 EXPECT_EQ(changed(part, all, 0), 0u) << v.what << ", variant " << k;

@@ -289,6 +289,14 @@ bool sky_view_is_fair(const Frame& block) {
     return block.weather.x < 0.37f;
 }
 
+bool sky_view_is_grounded(const Frame& block) {
+    const float world = block.sky_origin.w;
+    const bool moon = world < -1.5f;
+    const bool hell = world > -1.5f && world < -0.5f;
+    // The share's smoothstep from 1200 m is exactly 0 at and below its lower edge.
+    return moon || hell || block.space.w > 0.5f || block.eye_time.y <= 1200.0f;
+}
+
 namespace {
 
 // Whether no fragment nearer than `farthest` blocks across takes the far map's colour.

@@ -271,6 +271,12 @@ bool sky_view_is_plain(const Frame& block, std::span<const std::byte> weather);
 // the 0.375 from which the altocumulus joins (the mantle joins from 0.5).
 bool sky_view_is_fair(const Frame& block);
 
+// Whether the sky may skip the planet below the eye and the solar bodies above the air, which then
+// add nothing to any pixel: the frame `block`'s eye is on the Moon, in Hell or on a planet's own
+// world (`sky_origin` w below -1.5, between -1.5 and -0.5; `space` w above 0.5), or at most
+// 1200 m up (`eye_time` y), where the sky's share of space is still 0.
+bool sky_view_is_grounded(const Frame& block);
+
 // Whether the terrain and plants may skip the lantern, mining-crack and far-map steps of the world
 // surface, which then add nothing: the frame `block` has no lantern (tone w below 1), no far pool lighting
 // the ground and no block being mined (mining w at most 0), and either no far map or every near fragment lies

@@ -728,7 +728,8 @@ void record_scene_pass(PassFrame& f) {
     auto draw_sky = [&] {
         // The sky leaves out the steps that would add nothing to the view.
         const uint32_t sky =
-            sky_variant(sky_view_is_plain(*f.data.block, weather), sky_view_is_fair(*f.data.block));
+            sky_variant(sky_view_is_plain(*f.data.block, weather), sky_view_is_fair(*f.data.block),
+                        sky_view_is_grounded(*f.data.block));
         // The sky's one triangle covers the target through its own viewport, drawn only through
         // the scissors of the bands where the near ground leaves some pixel open: the sky shows in
         // no pixel the ground covers.

@@ -430,8 +430,9 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
     // dry frame. Constant 6 of the display conversion: a view without halos. Constant 7 of the
     // sky: a plain view. Constant 8 of the display conversion: a view without lanterns. Constant 9
     // of the sky: a fair sky. Constant 10 of the world surface: plants alone. Constant 11 of the
-    // model surface: parts dissolving between two tree detail levels.
-    const std::array<uint32_t, 12> fragment_constants{
+    // model surface: parts dissolving between two tree detail levels. Constant 12 of the sky: an
+    // eye too low to see the planet below it.
+    const std::array<uint32_t, 13> fragment_constants{
         format_encodes_srgb(desc.color_format) ? VK_TRUE : VK_FALSE,
         desc.vertex_kind == VertexKind::Model ? VK_TRUE : VK_FALSE,
         desc.model_pages,
@@ -443,7 +444,8 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
         desc.flameless_view ? VK_TRUE : VK_FALSE,
         desc.fair_sky ? VK_TRUE : VK_FALSE,
         desc.plant_surfaces ? VK_TRUE : VK_FALSE,
-        desc.dissolving_parts ? VK_TRUE : VK_FALSE};
+        desc.dissolving_parts ? VK_TRUE : VK_FALSE,
+        desc.grounded_sky ? VK_TRUE : VK_FALSE};
     // Constant i is the i-th word.
     std::array<VkSpecializationMapEntry, fragment_constants.size()> fragment_entries{};
     for (uint32_t k = 0; k < fragment_entries.size(); ++k)
@@ -983,6 +985,7 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
         jobs.push_back({desc_of(&PipelineSet::sky), &set.sky_variants[v]});
         jobs.back().desc.plain_sky = (v & sky_variant(true, false)) != 0;
         jobs.back().desc.fair_sky = (v & sky_variant(false, true)) != 0;
+        jobs.back().desc.grounded_sky = (v & sky_variant(false, false, true)) != 0;
     }
     for (auto [slot, variants] : {std::pair{&PipelineSet::terrain, &PipelineSet::terrain_variants},
                                   std::pair{&PipelineSet::plants, &PipelineSet::plants_variants},

@@ -73,10 +73,11 @@ constexpr uint32_t surface_variant(bool quiet, bool dry) {
 }
 
 // The sky pipeline comes in variants the same way: bit 0 a plain view (`sky_view_is_plain`), bit 1
-// a fair sky (`sky_view_is_fair`).
-inline constexpr size_t kSkyVariants = 4;
-constexpr uint32_t sky_variant(bool plain, bool fair) {
-    return (plain ? 1u : 0u) | (fair ? 2u : 0u);
+// a fair sky (`sky_view_is_fair`), bit 2 an eye too low to see the planet below it
+// (`sky_view_is_grounded`).
+inline constexpr size_t kSkyVariants = 8;
+constexpr uint32_t sky_variant(bool plain, bool fair, bool grounded = false) {
+    return (plain ? 1u : 0u) | (fair ? 2u : 0u) | (grounded ? 4u : 0u);
 }
 
 // The display pipeline comes in variants the same way: bit 0 a calm view (`display_view_is_calm`),
@@ -135,6 +136,9 @@ struct PipelineDesc {
     // Fragment constant 9: the sky under a fair sky (`sky_view_is_fair`), without the altocumulus
     // and mantle decks.
     bool fair_sky = false;
+    // Fragment constant 12: the sky of an eye too low to see the planet below it
+    // (`sky_view_is_grounded`), without the planet and solar-body steps.
+    bool grounded_sky = false;
     // Vertex constant 3 of the model vertices: the optional vertex steps kept (draw_model_* bits;
     // `model_page_steps` of the pipeline's page path).
     uint32_t model_steps_kept = 0xFFFFFFFFu;
@@ -294,7 +298,7 @@ bool row_on_demand(VkPipeline PipelineSet::*slot);
 // are built with the set even when the other variants are left for later, and stand in for their
 // whole pipelines until those are built.
 inline constexpr uint32_t kSurfaceStandIn = surface_variant(true, true);
-inline constexpr uint32_t kSkyStandIn = sky_variant(true, true);
+inline constexpr uint32_t kSkyStandIn = sky_variant(true, true, true);
 inline constexpr uint32_t kDisplayStandIn = display_variant(true, true, true);
 // The description built for a row and a display format.
 PipelineDesc pipeline_desc(const GraphicsPipelineRow& row, VkFormat display_format);

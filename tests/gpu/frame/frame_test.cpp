@@ -970,6 +970,43 @@ TEST(FrameValues, OnlyACoverShortOfTheAltocumulusIsFair) {
     }
 }
 
+// The grounded sky skips the planet below and the solar bodies: only where the sky's share of space
+// is 0 for every pixel, up to and at 1200 m over the home world, at any height off it.
+TEST(FrameValues, OnlyAnEyeAtMost1200MUpOrOffTheHomeWorldIsGrounded) {
+    const float nan = std::nanf("");
+    const float above = std::nextafter(1200.0f, 2000.0f);
+    struct Case {
+        const char* what;
+        float world, planet_world, eye_y;
+        bool grounded;
+    };
+    const Case cases[] = {
+        {"the ground", 0.0f, 0.0f, 80.0f, true},
+        {"at 1200 m", 0.0f, 0.0f, 1200.0f, true},
+        {"just over 1200 m", 0.0f, 0.0f, above, false},
+        {"high up", 0.0f, 0.0f, 9000.0f, false},
+        {"high over a round home world", 16384.0f, 0.0f, above, false},
+        {"low over a round home world", 16384.0f, 0.0f, 1200.0f, true},
+        {"high on the Moon", -2.0f, 0.0f, 9000.0f, true},
+        {"high in Hell", -1.0f, 0.0f, 9000.0f, true},
+        {"high on a planet's world", 0.0f, 2.0f, 9000.0f, true},
+        {"planet byte under a half", 0.0f, 0.5f, 9000.0f, false},
+        {"planet byte just over a half", 0.0f, 0.51f, 9000.0f, true},
+        {"between the Moon's and Hell's codes", -1.5f, 0.0f, 9000.0f, false},
+        {"just under the Moon's edge", -1.51f, 0.0f, 9000.0f, true},
+        {"just inside Hell's upper edge", -0.51f, 0.0f, 9000.0f, true},
+        {"at Hell's upper edge", -0.5f, 0.0f, 9000.0f, false},
+        {"height not a number", 0.0f, 0.0f, nan, false},
+    };
+    for (const Case& c : cases) {
+        auto block = std::make_unique<Frame>();
+        block->sky_origin.w = c.world;
+        block->space.w = c.planet_world;
+        block->eye_time = glm::vec4(0.5f, c.eye_y, 0.5f, 12.0f);
+        EXPECT_EQ(sky_view_is_grounded(*block), c.grounded) << c.what;
+    }
+}
+
 // The quiet ground skips the lantern, crack and far-map steps: only a frame where each adds nothing
 // to any near fragment is quiet.
 TEST(FrameValues, OnlyAFrameWithoutLanternsMiningOrFarColourNearbyIsQuiet) {
