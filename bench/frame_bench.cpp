@@ -717,7 +717,9 @@ void time_frames(benchmark::State& state, Scene& s, const FrameCase& c) {
 // time ("frame") and the triangles and draws, from frames drawn as the window draws them in
 // alternate slots (frame_periods); "shadow_updated" is the share of them that redrew a shadow map.
 // "busiest_thread_ms" (median) and "busiest_thread_min_ms" are the CPU time of the busiest thread
-// of the single frames: on lavapipe the queue thread, which bounds the frame.
+// of the single frames: on lavapipe the queue thread, which bounds the frame; "raster_cpu_ms" and
+// "raster_cpu_min_ms" the process's CPU time less that thread's (the rasterisers' pixel work), and
+// "median_ms" their wall time, as in `BM_frame`.
 // The paced frames paint the interface (the HUD) over the scene through the window's painter, as
 // the window does ("ui" its CPU time); the single frames do not. The case's size is the one
 // asked of the game's window, which draws at no less than its smallest (640 × 360 gives 640 × 384).
@@ -857,8 +859,7 @@ void player_frame(benchmark::State& state, Machine machine) {
     gpu::StreamingUpdate none;
     // Frames until the spawn's chunks are loaded and uploaded and the far terrain stands whole,
     // as a player waits for it: 120 quiet frames in a row, at most 4000.
-    auto draw = [&](PlayerStages& t) -> std::optional<gpu::RenderStats> {
-        t = player_stage(a, *renderer, input);
+    auto render = [&]() -> std::optional<gpu::RenderStats> {
         gpu::StreamingUpdate& update = a.world->pending ? *a.world->pending : none;
         auto stats = gpu::render_offscreen(*renderer, ctx, *target, nullptr, update, input);
         a.world->pending.reset();
@@ -867,6 +868,10 @@ void player_frame(benchmark::State& state, Machine machine) {
             return std::nullopt;
         }
         return *stats;
+    };
+    auto draw = [&](PlayerStages& t) {
+        t = player_stage(a, *renderer, input);
+        return render();
     };
     // The machine scenes: a sloop in full view a hull's length ahead of the player, a spacecraft or
     // a rocket; the machine an earlier case put in is taken away.
@@ -886,14 +891,24 @@ void player_frame(benchmark::State& state, Machine machine) {
                            stats->far_voxels.queued == 0 && stats->far_voxels.fading == 0;
         quiet = whole ? quiet + 1 : 0;
     }
-    // The benchmark's own time: single frames in slot 0, each submitted and waited for. The
-    // busiest thread of each is lavapipe's queue thread, which shades and bins the whole frame.
-    std::vector<double> busiest;
+    // The benchmark's own time: single frames in slot 0, each submitted and waited for, the shell's
+    // stage before each left out of the readings. The busiest thread of each is lavapipe's queue
+    // thread, which shades and bins the whole frame; the process's other CPU is the rasterisers'.
+    std::vector<double> busiest, raster, wall;
     for (auto _ : state) {
+        t = player_stage(a, *renderer, input);
+        const double c0 = process_cpu_ms();
         const auto threads0 = thread_times();
-        if (!draw(t)) return;
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!render()) return;
+        wall.push_back(ms_between(t0, std::chrono::steady_clock::now()));
         busiest.push_back(busiest_thread_ms(threads0, thread_times()));
+        raster.push_back(std::max(0.0, process_cpu_ms() - c0 - busiest.back()));
     }
+    state.counters["median_ms"] = median(wall);
+    state.counters["raster_cpu_ms"] = median(raster);
+    state.counters["raster_cpu_min_ms"] =
+        raster.empty() ? 0.0 : *std::min_element(raster.begin(), raster.end());
     state.counters["busiest_thread_ms"] = median(busiest);
     state.counters["busiest_thread_min_ms"] =
         busiest.empty() ? 0.0 : *std::min_element(busiest.begin(), busiest.end());
