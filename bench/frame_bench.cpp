@@ -174,6 +174,36 @@ double busiest_thread_ms(const std::vector<std::pair<long, uint64_t>>& before,
     return double(most) / 1e6;
 }
 
+// The ids of lavapipe's rasteriser threads (named "llvmpipe-N"); its queue thread and ours are the
+// others.
+absl::flat_hash_set<long> rasteriser_threads() {
+    absl::flat_hash_set<long> out;
+    for (const auto& [tid, ns] : thread_times()) {
+        char name[32] = {};
+        if (FILE* f = std::fopen(("/proc/self/task/" + std::to_string(tid) + "/comm").c_str(), "r")) {
+            if (std::fscanf(f, "%31s", name) != 1) name[0] = 0;
+            std::fclose(f);
+        }
+        if (std::string_view(name).starts_with("llvmpipe-")) out.insert(tid);
+    }
+    return out;
+}
+
+// The most CPU one thread spent between two readings, among the rasteriser threads (`first`) and
+// among the others (`second`: on lavapipe its queue thread).
+std::pair<double, double> busiest_by_kind(const std::vector<std::pair<long, uint64_t>>& before,
+                                          const std::vector<std::pair<long, uint64_t>>& after,
+                                          const absl::flat_hash_set<long>& rasterisers) {
+    uint64_t raster = 0, other = 0;
+    for (const auto& [tid, ns] : after) {
+        auto it = std::lower_bound(before.begin(), before.end(), std::make_pair(tid, uint64_t(0)));
+        const uint64_t start = it != before.end() && it->first == tid ? it->second : 0;
+        uint64_t& most = rasterisers.contains(tid) ? raster : other;
+        most = std::max(most, ns - std::min(ns, start));
+    }
+    return {double(raster) / 1e6, double(other) / 1e6};
+}
+
 double median(std::vector<double> v) {
     if (v.empty()) return 0.0;
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
@@ -717,7 +747,11 @@ void time_frames(benchmark::State& state, Scene& s, const FrameCase& c) {
 // time ("frame") and the triangles and draws, from frames drawn as the window draws them in
 // alternate slots (frame_periods); "shadow_updated" is the share of them that redrew a shadow map.
 // "busiest_thread_ms" (median) and "busiest_thread_min_ms" are the CPU time of the busiest thread
-// of the single frames: on lavapipe the queue thread, which bounds the frame.
+// of the single frames; "raster_cpu_ms" and "raster_cpu_min_ms" the process's CPU time less that
+// thread's, and "median_ms" their wall time, as in `BM_frame`. The busiest thread is lavapipe's
+// queue thread at 640 × 360 but one of its rasteriser threads at 1280 × 720, whose pixel work
+// then outweighs the queue thread's vertices and binning: "queue_thread_ms" (the busiest thread
+// not named as a rasteriser) and "busiest_rasteriser_ms" (medians) tell the two apart.
 // The paced frames paint the interface (the HUD) over the scene through the window's painter, as
 // the window does ("ui" its CPU time); the single frames do not. The case's size is the one
 // asked of the game's window, which draws at no less than its smallest (640 × 360 gives 640 × 384).
@@ -857,8 +891,7 @@ void player_frame(benchmark::State& state, Machine machine) {
     gpu::StreamingUpdate none;
     // Frames until the spawn's chunks are loaded and uploaded and the far terrain stands whole,
     // as a player waits for it: 120 quiet frames in a row, at most 4000.
-    auto draw = [&](PlayerStages& t) -> std::optional<gpu::RenderStats> {
-        t = player_stage(a, *renderer, input);
+    auto render = [&]() -> std::optional<gpu::RenderStats> {
         gpu::StreamingUpdate& update = a.world->pending ? *a.world->pending : none;
         auto stats = gpu::render_offscreen(*renderer, ctx, *target, nullptr, update, input);
         a.world->pending.reset();
@@ -867,6 +900,10 @@ void player_frame(benchmark::State& state, Machine machine) {
             return std::nullopt;
         }
         return *stats;
+    };
+    auto draw = [&](PlayerStages& t) {
+        t = player_stage(a, *renderer, input);
+        return render();
     };
     // The machine scenes: a sloop in full view a hull's length ahead of the player, a spacecraft or
     // a rocket; the machine an earlier case put in is taken away.
@@ -886,14 +923,31 @@ void player_frame(benchmark::State& state, Machine machine) {
                            stats->far_voxels.queued == 0 && stats->far_voxels.fading == 0;
         quiet = whole ? quiet + 1 : 0;
     }
-    // The benchmark's own time: single frames in slot 0, each submitted and waited for. The
-    // busiest thread of each is lavapipe's queue thread, which shades and bins the whole frame.
-    std::vector<double> busiest;
+    // The benchmark's own time: single frames in slot 0, each submitted and waited for, the shell's
+    // stage before each left out of the readings. lavapipe's queue thread shades and bins the whole
+    // frame; its rasteriser threads share the pixels.
+    std::vector<double> busiest, raster, wall, queue_thread, busiest_rasteriser;
+    const absl::flat_hash_set<long> rasterisers = rasteriser_threads();
     for (auto _ : state) {
+        t = player_stage(a, *renderer, input);
+        const double c0 = process_cpu_ms();
         const auto threads0 = thread_times();
-        if (!draw(t)) return;
-        busiest.push_back(busiest_thread_ms(threads0, thread_times()));
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!render()) return;
+        wall.push_back(ms_between(t0, std::chrono::steady_clock::now()));
+        const auto threads1 = thread_times();
+        busiest.push_back(busiest_thread_ms(threads0, threads1));
+        const auto [most_raster, most_other] = busiest_by_kind(threads0, threads1, rasterisers);
+        busiest_rasteriser.push_back(most_raster);
+        queue_thread.push_back(most_other);
+        raster.push_back(std::max(0.0, process_cpu_ms() - c0 - busiest.back()));
     }
+    state.counters["median_ms"] = median(wall);
+    state.counters["queue_thread_ms"] = median(queue_thread);
+    state.counters["busiest_rasteriser_ms"] = median(busiest_rasteriser);
+    state.counters["raster_cpu_ms"] = median(raster);
+    state.counters["raster_cpu_min_ms"] =
+        raster.empty() ? 0.0 : *std::min_element(raster.begin(), raster.end());
     state.counters["busiest_thread_ms"] = median(busiest);
     state.counters["busiest_thread_min_ms"] =
         busiest.empty() ? 0.0 : *std::min_element(busiest.begin(), busiest.end());
