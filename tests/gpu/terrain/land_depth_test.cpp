@@ -866,3 +866,35 @@ TEST(LandDepth, TheDepthDrawsTheChunksInsideTheDiscsRimOnly) {
             << c.dx << ", " << c.dz << " in a disc of " << c.cover;
     }
 }
+
+// A chunk of ground 16 high beside one at 0, on each of its four sides (two of them at negative
+// chunk coordinates): from 3 out on the low chunk at 4 up, the step's face hides a box just behind
+// it and not one before it. The face is the tall chunk's side, cut at the low chunk's top, so it
+// shows only where the side reads the low chunk's own cells.
+TEST(LandDepth, AStepBetweenTwoChunksHidesWhatLiesBehindIt) {
+    struct Step {
+        int32_t low_cx, low_cz;
+        glm::vec3 ahead;  // from the low chunk toward the tall one
+    };
+    const std::vector<Step> steps{
+        {1, 0, {-1, 0, 0}}, {-1, 0, {1, 0, 0}}, {0, 1, {0, 0, -1}}, {0, -1, {0, 0, 1}}};
+    for (const Step& s : steps) {
+        Chunks chunks;
+        chunks[{0, 0}] = ground_chunk([](int32_t, int32_t) { return 16.0f; });
+        chunks[{s.low_cx, s.low_cz}] = ground_chunk([](int32_t, int32_t) { return 0.0f; });
+        // The step's face: the middle of the tall chunk's side toward the low one, at 4 up.
+        const glm::vec3 face = glm::vec3(12.0f, 4.0f, 12.0f) - s.ahead * 12.0f;
+        const glm::vec3 eye = face - s.ahead * 3.0f;
+        const LandDepth d =
+            mf::gpu::land_depth(view_projection(eye, face), eye, 640, 360, chunks, s.low_cx, s.low_cz, 1);
+        const glm::vec3 across = glm::vec3(1.0f) - glm::abs(s.ahead);
+        const auto box = [&](float from, float to) {
+            const glm::vec3 a = face + s.ahead * from - across * 0.5f - glm::vec3(0.0f, 0.5f, 0.0f);
+            const glm::vec3 b = face + s.ahead * to + across * 0.5f + glm::vec3(0.0f, 0.5f, 0.0f);
+            return Box3{{std::min(a.x, b.x), a.y, std::min(a.z, b.z)},
+                        {std::max(a.x, b.x), b.y, std::max(a.z, b.z)}};
+        };
+        EXPECT_TRUE(mf::gpu::land_hides(d, box(0.5f, 1.5f))) << s.low_cx << ", " << s.low_cz;
+        EXPECT_FALSE(mf::gpu::land_hides(d, box(-1.5f, -0.5f))) << s.low_cx << ", " << s.low_cz;
+    }
+}
