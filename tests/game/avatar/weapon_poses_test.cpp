@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 #include <glm/geometric.hpp>
+#include <string>
 
 #include "game/avatar/figure/arms_pose.h"
 #include "game/avatar/figure/figure.h"
@@ -331,7 +331,8 @@ TEST(WeaponPoses, EachLayerBendsTheElbowsTowardTheirPoles) {
         models::Pose hung = rest();
         hang_pose({0.5f, 0.0f, 0.0f, 0.0f}, 0.0f, hung);
         const float sign = side == 0 ? s : sL;
-        expect_elbow_toward_pole(hung, side, {0.9f * sign, -0.3f, 0.6f}, "hanging, side " + std::to_string(side));
+        expect_elbow_toward_pole(hung, side, {0.9f * sign, -0.3f, 0.6f},
+                                 "hanging, side " + std::to_string(side));
     }
 }
 
@@ -346,7 +347,8 @@ TEST(WeaponPoses, TheCarriedBowHangsLowInItsFrame) {
     models::Pose pose = rest();
     const glm::vec3 before = bone_at(pose, rig.right_item);
     weapon_layers(in, true, pose);
-    EXPECT_LT(glm::distance(fist(pose, 0), 0.3f * before + 0.7f * glm::vec3(0.31f * s, 0.86f, -0.12f)), 0.02f);
+    EXPECT_LT(glm::distance(fist(pose, 0), 0.3f * before + 0.7f * glm::vec3(0.31f * s, 0.86f, -0.12f)),
+              0.02f);
 
     const glm::vec3 nc = glm::normalize(glm::vec3(0.0f, 0.12f, 1.0f));
     const glm::vec3 raw = glm::normalize(glm::vec3(0.1f * s, 1.0f, -0.35f));
@@ -471,16 +473,31 @@ TEST(WeaponPoses, HangingSetsTheLegsBodyAndHeadAngles) {
     };
     const float l0 = 0.1f + 0.05f * std::sin(1.3f);
     const Case cases[] = {
-        {"the grab", {0.0f, 0.0f, 0.0f, 0.0f},
-         {0.1f, 0.0f, 0.0f}, {l0, 0.0f, 0.0f}, {-0.18f, 0.0f, 0.0f}, {-0.04f, 0.0f, 0.0f},
-         {-0.05f, 0.0f, 0.0f}, {0.38f, 0.0f, 0.0f}},
+        {"the grab",
+         {0.0f, 0.0f, 0.0f, 0.0f},
+         {0.1f, 0.0f, 0.0f},
+         {l0, 0.0f, 0.0f},
+         {-0.18f, 0.0f, 0.0f},
+         {-0.04f, 0.0f, 0.0f},
+         {-0.05f, 0.0f, 0.0f},
+         {0.38f, 0.0f, 0.0f}},
         // Long after the grab the swing has died away; strain 1 curls the legs by 0.55.
-        {"tired, shimmying one way", {20.0f, 0.95f, 0.25f, 1.0f},
-         {0.65f, 0.0f, 0.072f}, {l0 + 0.55f, 0.0f, 0.072f}, {-0.4f, 0.0f, 0.0f}, {-0.04f, 0.0f, 0.12f},
-         {-0.05f, 0.0f, -0.06f}, {-0.24f, 0.0f, 0.0f}},
-        {"tired, shimmying the other way", {20.0f, -1.9f, 0.25f, 1.0f},
-         {0.65f, 0.0f, -0.072f}, {l0 + 0.55f, 0.0f, -0.072f}, {-0.4f, 0.0f, 0.0f}, {-0.04f, 0.0f, -0.12f},
-         {-0.05f, 0.0f, 0.06f}, {-0.24f, 0.0f, 0.0f}},
+        {"tired, shimmying one way",
+         {20.0f, 0.95f, 0.25f, 1.0f},
+         {0.65f, 0.0f, 0.072f},
+         {l0 + 0.55f, 0.0f, 0.072f},
+         {-0.4f, 0.0f, 0.0f},
+         {-0.04f, 0.0f, 0.12f},
+         {-0.05f, 0.0f, -0.06f},
+         {-0.24f, 0.0f, 0.0f}},
+        {"tired, shimmying the other way",
+         {20.0f, -1.9f, 0.25f, 1.0f},
+         {0.65f, 0.0f, -0.072f},
+         {l0 + 0.55f, 0.0f, -0.072f},
+         {-0.4f, 0.0f, 0.0f},
+         {-0.04f, 0.0f, -0.12f},
+         {-0.05f, 0.0f, 0.06f},
+         {-0.24f, 0.0f, 0.0f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -509,6 +526,40 @@ TEST(WeaponPoses, EachPairedFinishReleasesTheBodyAtItsOwnTime) {
         EXPECT_LT(finish_blend_weight(q, release[q] + 0.05f), 1.0f);
         EXPECT_NEAR(finish_blend_weight(q, (release[q] + end) / 2.0f), 0.5f, 1e-4f);
         EXPECT_NEAR(finish_blend_weight(q, end), 0.0f, 1e-6f);
+    }
+}
+
+// After a full draw's release, aiming along −z, the string hand follows through from the draw
+// (0.58 behind the grip) by (1 − q²) of (0.1 across the aim toward the left side, 0.03 up, 0.12
+// back), q going from 1 to 0 over the first 0.08 s. (Lighter draws put the hand nearer the grip
+// than the arm folds, so it stops short of its target there.)
+TEST(WeaponPoses, AfterAFullDrawsReleaseTheStringHandFollowsThroughAcrossTheAim) {
+    PoseMemory memory;
+    const models::PlayerRig& rig = models::player_rig();
+    const float left = -side_x();
+    struct Case {
+        const char* what;
+        float release_time;
+        glm::vec3 from_grip;
+    };
+    const Case cases[] = {
+        {"the whole way, past 0.08 s", 0.1f, {0.1f * left, 0.03f, 0.70f}},
+        {"three quarters of the way, at q = 0.5", 0.04f, {0.075f * left, 0.0225f, 0.67f}},
+        {"at the release itself", 0.0f, {0.0f, 0.0f, 0.58f}},
+    };
+    for (const Case& c : cases) {
+        ArmsPoseInput in = holding(item::Bow);
+        in.weapons.bow_held = true;
+        in.weapons.aim = {0.0f, 0.0f, -1.0f};
+        in.weapons.motion.bow_up = 1.0f;
+        in.weapons.motion.bow_released = true;
+        in.weapons.motion.bow_release_time = c.release_time;
+        in.weapons.motion.bow_release_draw = 1.0f;
+        models::Pose pose = rest();
+        pose_arms(in, pose, 1.0f, memory);
+        const glm::vec3 off = fist(pose, 1) - bone_at(pose, rig.right_item);
+        EXPECT_LT(glm::distance(off, c.from_grip), 0.004f)
+            << c.what << ": " << off.x << ", " << off.y << ", " << off.z;
     }
 }
 
