@@ -532,7 +532,7 @@ TEST(WeaponPoses, EachPairedFinishReleasesTheBodyAtItsOwnTime) {
 // After a full draw's release, aiming along −z, the string hand follows through from the draw
 // (0.58 behind the grip) by (1 − q²) of (0.1 across the aim toward the left side, 0.03 up, 0.12
 // back), q going from 1 to 0 over the first 0.08 s. (Lighter draws put the hand nearer the grip
-// than the arm folds, so it stops short of its target there.)
+// than the arm folds, so it stops short of its target there.) The fist reaches its target exactly.
 TEST(WeaponPoses, AfterAFullDrawsReleaseTheStringHandFollowsThroughAcrossTheAim) {
     PoseMemory memory;
     const models::PlayerRig& rig = models::player_rig();
@@ -558,7 +558,7 @@ TEST(WeaponPoses, AfterAFullDrawsReleaseTheStringHandFollowsThroughAcrossTheAim)
         models::Pose pose = rest();
         pose_arms(in, pose, 1.0f, memory);
         const glm::vec3 off = fist(pose, 1) - bone_at(pose, rig.right_item);
-        EXPECT_LT(glm::distance(off, c.from_grip), 0.004f)
+        EXPECT_LT(glm::distance(off, c.from_grip), 1e-4f)
             << c.what << ": " << off.x << ", " << off.y << ", " << off.z;
     }
 }
