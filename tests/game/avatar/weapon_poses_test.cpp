@@ -563,5 +563,39 @@ TEST(WeaponPoses, AfterAFullDrawsReleaseTheStringHandFollowsThroughAcrossTheAim)
     }
 }
 
+// A draw held past 1 s trembles: the bow hand moves by A (sin 31t, sin(23t + 1), sin(17t + 2)) plus
+// 0.006 sin 1.9t up, at clock t, from where a draw held 1 s puts it; A grows from 0.0025 by 0.007 ×
+// smoothstep((held − 2.4) / 2.5).
+TEST(WeaponPoses, ADrawHeldPastASecondTremblesByItsOwnAmplitude) {
+    PoseMemory memory;
+    struct Case {
+        float held, clock;
+        float amplitude;
+    };
+    const float ramp = 0.64f * 0.64f * (3.0f - 2.0f * 0.64f);  // smoothstep at (4 − 2.4) / 2.5
+    const Case cases[] = {
+        {1.5f, 0.3f, 0.0025f}, {1.5f, 1.1f, 0.0025f}, {4.0f, 0.7f, 0.0025f + 0.007f * ramp}};
+    for (const Case& c : cases) {
+        ArmsPoseInput in = holding(item::Bow);
+        in.weapons.bow_held = true;
+        in.weapons.aim = {0.0f, 0.0f, -1.0f};
+        in.weapons.motion.bow_up = 1.0f;
+        in.weapons.motion.bow_drawing = true;
+        in.weapons.clock = c.clock;
+        const auto bow_hand = [&](float held) {
+            in.weapons.motion.bow_hold_time = held;
+            models::Pose pose = rest();
+            pose_arms(in, pose, 1.0f, memory);
+            return fist(pose, 0);
+        };
+        const float t = c.clock, a = c.amplitude;
+        const glm::vec3 tremor(a * std::sin(31.0f * t),
+                               a * std::sin(23.0f * t + 1.0f) + 0.006f * std::sin(1.9f * t),
+                               a * std::sin(17.0f * t + 2.0f));
+        EXPECT_LT(glm::distance(bow_hand(c.held) - bow_hand(1.0f), tremor), 1e-5f)
+            << c.held << " at " << c.clock;
+    }
+}
+
 }  // namespace
 }  // namespace mf::game
