@@ -563,9 +563,9 @@ TEST(WeaponPoses, AfterAFullDrawsReleaseTheStringHandFollowsThroughAcrossTheAim)
     }
 }
 
-// A draw held past 1 s trembles: the bow hand moves by A (sin 31t, sin(23t + 1), sin(17t + 2)) plus
-// 0.006 sin 1.9t up, at clock t, from where a draw held 1 s puts it; A grows from 0.0025 by 0.007 ×
-// smoothstep((held − 2.4) / 2.5).
+// A draw held past 1 s trembles from the first instant: the bow hand moves by A (sin 31t, sin(23t + 1),
+// sin(17t + 2)) plus 0.006 sin 1.9t up, at clock t, from where a draw held 1 s puts it; A grows from 0.0025
+// by 0.007 × smoothstep((held − 2.4) / 2.5).
 TEST(WeaponPoses, ADrawHeldPastASecondTremblesByItsOwnAmplitude) {
     PoseMemory memory;
     struct Case {
@@ -573,8 +573,10 @@ TEST(WeaponPoses, ADrawHeldPastASecondTremblesByItsOwnAmplitude) {
         float amplitude;
     };
     const float ramp = 0.64f * 0.64f * (3.0f - 2.0f * 0.64f);  // smoothstep at (4 − 2.4) / 2.5
-    const Case cases[] = {
-        {1.5f, 0.3f, 0.0025f}, {1.5f, 1.1f, 0.0025f}, {4.0f, 0.7f, 0.0025f + 0.007f * ramp}};
+    const Case cases[] = {{1.05f, 0.5f, 0.0025f},
+                          {1.5f, 0.3f, 0.0025f},
+                          {1.5f, 1.1f, 0.0025f},
+                          {4.0f, 0.7f, 0.0025f + 0.007f * ramp}};
     for (const Case& c : cases) {
         ArmsPoseInput in = holding(item::Bow);
         in.weapons.bow_held = true;
