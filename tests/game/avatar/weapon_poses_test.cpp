@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <glm/geometric.hpp>
 #include <string>
+#include <glm/geometric.hpp>
 
 #include "game/avatar/figure/arms_pose.h"
 #include "game/avatar/figure/figure.h"
@@ -331,8 +331,7 @@ TEST(WeaponPoses, EachLayerBendsTheElbowsTowardTheirPoles) {
         models::Pose hung = rest();
         hang_pose({0.5f, 0.0f, 0.0f, 0.0f}, 0.0f, hung);
         const float sign = side == 0 ? s : sL;
-        expect_elbow_toward_pole(hung, side, {0.9f * sign, -0.3f, 0.6f},
-                                 "hanging, side " + std::to_string(side));
+        expect_elbow_toward_pole(hung, side, {0.9f * sign, -0.3f, 0.6f}, "hanging, side " + std::to_string(side));
     }
 }
 
@@ -347,8 +346,7 @@ TEST(WeaponPoses, TheCarriedBowHangsLowInItsFrame) {
     models::Pose pose = rest();
     const glm::vec3 before = bone_at(pose, rig.right_item);
     weapon_layers(in, true, pose);
-    EXPECT_LT(glm::distance(fist(pose, 0), 0.3f * before + 0.7f * glm::vec3(0.31f * s, 0.86f, -0.12f)),
-              0.02f);
+    EXPECT_LT(glm::distance(fist(pose, 0), 0.3f * before + 0.7f * glm::vec3(0.31f * s, 0.86f, -0.12f)), 0.02f);
 
     const glm::vec3 nc = glm::normalize(glm::vec3(0.0f, 0.12f, 1.0f));
     const glm::vec3 raw = glm::normalize(glm::vec3(0.1f * s, 1.0f, -0.35f));
@@ -473,31 +471,16 @@ TEST(WeaponPoses, HangingSetsTheLegsBodyAndHeadAngles) {
     };
     const float l0 = 0.1f + 0.05f * std::sin(1.3f);
     const Case cases[] = {
-        {"the grab",
-         {0.0f, 0.0f, 0.0f, 0.0f},
-         {0.1f, 0.0f, 0.0f},
-         {l0, 0.0f, 0.0f},
-         {-0.18f, 0.0f, 0.0f},
-         {-0.04f, 0.0f, 0.0f},
-         {-0.05f, 0.0f, 0.0f},
-         {0.38f, 0.0f, 0.0f}},
+        {"the grab", {0.0f, 0.0f, 0.0f, 0.0f},
+         {0.1f, 0.0f, 0.0f}, {l0, 0.0f, 0.0f}, {-0.18f, 0.0f, 0.0f}, {-0.04f, 0.0f, 0.0f},
+         {-0.05f, 0.0f, 0.0f}, {0.38f, 0.0f, 0.0f}},
         // Long after the grab the swing has died away; strain 1 curls the legs by 0.55.
-        {"tired, shimmying one way",
-         {20.0f, 0.95f, 0.25f, 1.0f},
-         {0.65f, 0.0f, 0.072f},
-         {l0 + 0.55f, 0.0f, 0.072f},
-         {-0.4f, 0.0f, 0.0f},
-         {-0.04f, 0.0f, 0.12f},
-         {-0.05f, 0.0f, -0.06f},
-         {-0.24f, 0.0f, 0.0f}},
-        {"tired, shimmying the other way",
-         {20.0f, -1.9f, 0.25f, 1.0f},
-         {0.65f, 0.0f, -0.072f},
-         {l0 + 0.55f, 0.0f, -0.072f},
-         {-0.4f, 0.0f, 0.0f},
-         {-0.04f, 0.0f, -0.12f},
-         {-0.05f, 0.0f, 0.06f},
-         {-0.24f, 0.0f, 0.0f}},
+        {"tired, shimmying one way", {20.0f, 0.95f, 0.25f, 1.0f},
+         {0.65f, 0.0f, 0.072f}, {l0 + 0.55f, 0.0f, 0.072f}, {-0.4f, 0.0f, 0.0f}, {-0.04f, 0.0f, 0.12f},
+         {-0.05f, 0.0f, -0.06f}, {-0.24f, 0.0f, 0.0f}},
+        {"tired, shimmying the other way", {20.0f, -1.9f, 0.25f, 1.0f},
+         {0.65f, 0.0f, -0.072f}, {l0 + 0.55f, 0.0f, -0.072f}, {-0.4f, 0.0f, 0.0f}, {-0.04f, 0.0f, -0.12f},
+         {-0.05f, 0.0f, 0.06f}, {-0.24f, 0.0f, 0.0f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
