@@ -606,6 +606,38 @@ TEST(FarTileBlocks, BlocksBehindTheGroundOfNearerBlocksAreHidden) {
     EXPECT_FALSE(hidden(plan, a, 39));
 }
 
+// Behind a tall square of near ground every low block of a tile is hidden, the first block too,
+// whether the blocks are judged afresh or taken from a first walk in the same view that judged
+// them all without knowing a horizon mask for the tile.
+TEST(FarTileBlocks, BehindNearGroundEveryBlockIsHiddenJudgedAfreshOrTakenAsJudged) {
+    const FarVoxelKey a{0, 1, 0};
+    FarSwap swap;
+    FarTileBlocks& blocks = swap.resident[a].blocks;
+    blocks.present = true;
+    FarBlockMask all = 0;
+    for (size_t k = 0; k <= far_block_count; ++k)
+        blocks.starts[3][k] = uint32_t(6 * k);
+    for (size_t k = 0; k < far_block_count; ++k) {
+        const float bx = 64.0f + 8.0f * float(k % 8), bz = 8.0f * float(k / 8);
+        blocks.boxes[3][k] = Box3{{bx, 0.0f, bz}, {bx + 8.0f, 0.0f, bz + 8.0f}};
+        all |= FarBlockMask{1} << k;
+    }
+    const std::array<float, 3> eye{0.0f, 20.0f, 32.0f};
+    std::array<glm::vec4, 6> everywhere;
+    everywhere.fill(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    const FarGroundSquare near{40.0f, 0.0f, 48.0f, 64.0f, 80.0f};
+    absl::flat_hash_map<FarVoxelKey, std::array<FarBlockMask, 7>> judged;
+    judged[a][3] = ~FarBlockMask{0};
+    for (const auto* given : {static_cast<decltype(&judged)>(nullptr), &judged}) {
+        FarPassPlan plan;
+        plan.plain = {a};
+        hide_blocks_behind_blocks(plan, swap, eye, 0.0f, everywhere, std::span(&near, 1), {}, given);
+        const auto it = plan.hidden_blocks.find(a);
+        ASSERT_NE(it, plan.hidden_blocks.end()) << (given ? "judged" : "afresh");
+        EXPECT_EQ(it->second[3], all) << (given ? "judged" : "afresh");
+    }
+}
+
 constexpr uint32_t kBlocksW = 192, kBlocksH = 108;
 constexpr uint64_t kBlocksBytes = uint64_t(kBlocksW) * kBlocksH * 4;
 

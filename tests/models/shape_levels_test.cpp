@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -377,6 +378,38 @@ TEST(ShapeLevels, NoGroundPropsLeaveTheBonesAlone) {
     const std::vector<uint16_t> bones = leveled_shape_ids(animated_models(), empty);
     ASSERT_FALSE(bones.empty());
     EXPECT_EQ(leveled_shape_ids(animated_models(), none), bones);
+}
+
+// A flat 10 × 6 sheet (120 triangles, which the simplifier folds away) beside a flat 8 × 6 grid
+// of 96 triangles that share no vertex (every corner is a seam of several wedges, which it cannot
+// fold): the half level keeps 108 triangles; the quarter stops at the 96, 8/9 of that, and is kept;
+// the eighth stops there too and, no lighter than the level before it, is dropped.
+TEST(ShapeLevels, ALevelIsKeptOnlyWhenItHasAtMostNineTenthsOfTheLastOnesTriangles) {
+    OrganicShape s;
+    for (int j = 0; j <= 6; ++j)
+        for (int i = 0; i <= 10; ++i)
+            s.vertices.push_back(vertex(float(i), 0.0f, float(j)));
+    for (uint32_t j = 0; j < 6; ++j)
+        for (uint32_t i = 0; i < 10; ++i) {
+            const uint32_t a = j * 11 + i, b = a + 1, c = a + 12, d = a + 11;
+            s.indices.insert(s.indices.end(), {a, c, b, a, d, c});
+        }
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 8; ++i) {
+            const float x = float(i), z = 10.0f + float(j);
+            for (const std::array<float, 6>& t :
+                 {std::array<float, 6>{0, 0, 1, 1, 1, 0}, std::array<float, 6>{0, 0, 0, 1, 1, 1}}) {
+                const auto base = uint32_t(s.vertices.size());
+                for (int k = 0; k < 3; ++k)
+                    s.vertices.push_back(vertex(x + t[size_t(2 * k)], 0.0f, z + t[size_t(2 * k + 1)]));
+                s.indices.insert(s.indices.end(), {base, base + 1, base + 2});
+            }
+        }
+    const std::vector<SimplifiedLevel> levels = simplify_shape_levels(s);
+    std::vector<size_t> triangles;
+    for (const SimplifiedLevel& level : levels)
+        triangles.push_back(level.shape.indices.size() / 3);
+    EXPECT_EQ(triangles, (std::vector<size_t>{108, 96}));
 }
 
 }  // namespace

@@ -512,5 +512,75 @@ TEST(WeaponPoses, EachPairedFinishReleasesTheBodyAtItsOwnTime) {
     }
 }
 
+// After a full draw's release, aiming along −z, the string hand follows through from the draw
+// (0.58 behind the grip) by (1 − q²) of (0.1 across the aim toward the left side, 0.03 up, 0.12
+// back), q going from 1 to 0 over the first 0.08 s. (Lighter draws put the hand nearer the grip
+// than the arm folds, so it stops short of its target there.) The fist reaches its target exactly.
+TEST(WeaponPoses, AfterAFullDrawsReleaseTheStringHandFollowsThroughAcrossTheAim) {
+    PoseMemory memory;
+    const models::PlayerRig& rig = models::player_rig();
+    const float left = -side_x();
+    struct Case {
+        const char* what;
+        float release_time;
+        glm::vec3 from_grip;
+    };
+    const Case cases[] = {
+        {"the whole way, past 0.08 s", 0.1f, {0.1f * left, 0.03f, 0.70f}},
+        {"three quarters of the way, at q = 0.5", 0.04f, {0.075f * left, 0.0225f, 0.67f}},
+        {"at the release itself", 0.0f, {0.0f, 0.0f, 0.58f}},
+    };
+    for (const Case& c : cases) {
+        ArmsPoseInput in = holding(item::Bow);
+        in.weapons.bow_held = true;
+        in.weapons.aim = {0.0f, 0.0f, -1.0f};
+        in.weapons.motion.bow_up = 1.0f;
+        in.weapons.motion.bow_released = true;
+        in.weapons.motion.bow_release_time = c.release_time;
+        in.weapons.motion.bow_release_draw = 1.0f;
+        models::Pose pose = rest();
+        pose_arms(in, pose, 1.0f, memory);
+        const glm::vec3 off = fist(pose, 1) - bone_at(pose, rig.right_item);
+        EXPECT_LT(glm::distance(off, c.from_grip), 1e-4f)
+            << c.what << ": " << off.x << ", " << off.y << ", " << off.z;
+    }
+}
+
+// A draw held past 1 s trembles from the first instant: the bow hand moves by A (sin 31t, sin(23t + 1),
+// sin(17t + 2)) plus 0.006 sin 1.9t up, at clock t, from where a draw held 1 s puts it; A grows from 0.0025
+// by 0.007 × smoothstep((held − 2.4) / 2.5).
+TEST(WeaponPoses, ADrawHeldPastASecondTremblesByItsOwnAmplitude) {
+    PoseMemory memory;
+    struct Case {
+        float held, clock;
+        float amplitude;
+    };
+    const float ramp = 0.64f * 0.64f * (3.0f - 2.0f * 0.64f);  // smoothstep at (4 − 2.4) / 2.5
+    const Case cases[] = {{1.05f, 0.5f, 0.0025f},
+                          {1.5f, 0.3f, 0.0025f},
+                          {1.5f, 1.1f, 0.0025f},
+                          {4.0f, 0.7f, 0.0025f + 0.007f * ramp}};
+    for (const Case& c : cases) {
+        ArmsPoseInput in = holding(item::Bow);
+        in.weapons.bow_held = true;
+        in.weapons.aim = {0.0f, 0.0f, -1.0f};
+        in.weapons.motion.bow_up = 1.0f;
+        in.weapons.motion.bow_drawing = true;
+        in.weapons.clock = c.clock;
+        const auto bow_hand = [&](float held) {
+            in.weapons.motion.bow_hold_time = held;
+            models::Pose pose = rest();
+            pose_arms(in, pose, 1.0f, memory);
+            return fist(pose, 0);
+        };
+        const float t = c.clock, a = c.amplitude;
+        const glm::vec3 tremor(a * std::sin(31.0f * t),
+                               a * std::sin(23.0f * t + 1.0f) + 0.006f * std::sin(1.9f * t),
+                               a * std::sin(17.0f * t + 2.0f));
+        EXPECT_LT(glm::distance(bow_hand(c.held) - bow_hand(1.0f), tremor), 1e-5f)
+            << c.held << " at " << c.clock;
+    }
+}
+
 }  // namespace
 }  // namespace mf::game

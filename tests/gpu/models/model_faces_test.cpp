@@ -902,5 +902,36 @@ TEST(ModelFaces, ATrianglesRatiosComeFromItsWidestCorner) {
     }
 }
 
+// One +x range, a unit cube, seen from 10 behind its faces' plane: its faces may turn by the angle
+// of their own tilt plus what the motion's slope turns them. Below the cap it is turned away; past
+// it, and above all past a right angle, where the lean's tangent turns negative, it never is.
+TEST(ModelFaces, ARangeWhoseFacesMayTurnPastTheCapIsNeverTurnedAway) {
+    ShapeFaces faces;
+    faces.sorted = true;
+    FaceRange& f = faces.ranges.emplace_back();
+    f.index_count = 3;
+    f.direction = 0;
+    f.min = {0.0f, 0.0f, 0.0f};
+    f.max = {1.0f, 1.0f, 1.0f};
+    f.corner_ratio = 1.0f;
+    struct Case {
+        float tilt_angle, turn_angle;  // asin of the tilt, asin of the motion's turn
+        bool turned;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, true},  {1.0f, 0.4f, true},   {1.0f, 0.52f, false},
+        {1.0f, 0.6f, false}, {1.2f, 0.45f, false}, {1.5f, 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        f.tilt = std::sin(c.tilt_angle);
+        // The slope s turns the faces by (2 s + s²) × the corner ratio.
+        FaceMotion motion;
+        motion.slope = std::sqrt(1.0f + std::sin(c.turn_angle)) - 1.0f;
+        EXPECT_EQ(ranges_turned_away(faces, glm::mat4(1.0f), motion, {-10.0f, 0.5f, 0.5f}, 0.0f),
+                  c.turned ? 1u : 0u)
+            << c.tilt_angle << " + " << c.turn_angle;
+    }
+}
+
 }  // namespace
 }  // namespace mf::gpu

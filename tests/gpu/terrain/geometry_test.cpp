@@ -1430,6 +1430,27 @@ TEST(OpaqueCells, EachGroundCellTakesTheLowestRunOfItsFourColumns) {
     EXPECT_EQ(ChunkGpu{}.ground_tops, no_ground_tops());
 }
 
+// A column dug out from -20 up at the chunk's edges and corners: the chunk's first and last rows
+// and columns count, each in its own cell and square, and no other cell takes its top.
+TEST(OpaqueCells, TheColumnsAtTheChunksEdgesCountInTheirOwnCells) {
+    for (const auto& [x, z] : {std::pair{0, 7}, std::pair{7, 0}, std::pair{0, 0}, std::pair{23, 23},
+                               std::pair{23, 0}, std::pair{0, 23}}) {
+        const world::ChunkLight light = stone_light([&](world::Chunk& c) {
+            for (int32_t y = -20; y <= 9; ++y)
+                c.set_block({x, y, z}, world::Block::Air);
+        });
+        const GroundTops cells = chunk_ground_tops(light);
+        for (int32_t cz = 0; cz < kGroundCells; ++cz)
+            for (int32_t cx = 0; cx < kGroundCells; ++cx)
+                EXPECT_EQ(cells[size_t(cz * kGroundCells + cx)], cx == x / 2 && cz == z / 2 ? -20.0f : 10.0f)
+                    << "column " << x << ", " << z << ": cell " << cx << ", " << cz;
+        const std::array<float, 9> squares = chunk_opaque_tops(light);
+        for (size_t k = 0; k < 9; ++k)
+            EXPECT_EQ(squares[k], int32_t(k % 3) == x / 8 && int32_t(k / 3) == z / 8 ? -20.0f : 10.0f)
+                << "column " << x << ", " << z << ": square " << k;
+    }
+}
+
 TEST(FaceCull, CutIndexCountsPlanesBelowTheCamera) {
     const std::vector<world::FaceSlice> cuts = {{-3, 0}, {5, 6}, {5, 9}, {8, 12}};
     EXPECT_EQ(face_cut_index(cuts, {-10, 0, 0}, 0), 0u);

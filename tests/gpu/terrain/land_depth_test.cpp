@@ -745,3 +745,156 @@ TEST(LandDepth, TheRowsPastTheLandLeaveOutTheRunsTheGroundCoversWhole) {
     EXPECT_EQ(unknown.first, 0u);
     EXPECT_EQ(unknown.count, kH);
 }
+
+namespace {
+
+using Chunks = std::map<mf::world::ChunkKey, mf::gpu::ChunkGpu>;
+
+// A resident chunk solid from 16 down whose 2 × 2-column cells stand at `top(x, z)` (in cells).
+template <typename Top>
+mf::gpu::ChunkGpu ground_chunk(Top top) {
+    mf::gpu::ChunkGpu c;
+    c.buffer = rendu::Tampon{};
+    c.light.y0 = -16;
+    for (int32_t z = 0; z < mf::gpu::kGroundCells; ++z)
+        for (int32_t x = 0; x < mf::gpu::kGroundCells; ++x)
+            c.ground_tops[size_t(z * mf::gpu::kGroundCells + x)] = top(x, z);
+    return c;
+}
+
+// The depth of `chunks` seen straight down from `eye` (a horizontal face has one depth there).
+LandDepth depth_from_above(const Chunks& chunks, const glm::vec3& eye, int32_t cx, int32_t cz,
+                           int32_t cover) {
+    const glm::mat4 m = view_projection(eye, eye + glm::vec3(0.0f, -1.0f, -0.01f));
+    return mf::gpu::land_depth(m, eye, 640, 360, chunks, cx, cz, cover);
+}
+
+}  // namespace
+
+// Two chunks whose cells all stand at different tops (no two neighbours alike, none at 0), seen
+// from straight above each cell: a thin box just under the cell's top is hidden and one just over
+// it is not. Near the disc's chunk every cell counts; farther, each 8 × 8 square stands at its
+// lowest cell's top. Catches a cell of the first row or column left undrawn or drawn at 0, and a
+// square taking another top than its lowest cell's.
+TEST(LandDepth, EveryGroundCellAndSquareHidesWhatLiesJustUnderItsTop) {
+    constexpr int32_t n = mf::gpu::kGroundCells;
+    const auto top = [](int32_t chunk_x, int32_t x, int32_t z) {
+        return float(6 + (x * 5 + z * 3 + chunk_x * 2) % 7);
+    };
+    Chunks chunks;
+    for (const int32_t cx : {0, 1})
+        chunks[{cx, 0}] = ground_chunk([&](int32_t x, int32_t z) { return top(cx, x, z); });
+    struct Case {
+        std::string what;
+        int32_t disc_cz, cover;
+        int32_t side;  // in cells: 1 for the cells, 4 for the squares
+    };
+    for (const Case& c : {Case{"near, cell by cell", 0, 1, 1}, Case{"far, by squares", 4, 4, 4}}) {
+        for (const int32_t cx : {0, 1})
+            for (int32_t z = 0; z < n; z += c.side)
+                for (int32_t x = 0; x < n; x += c.side) {
+                    float lowest = std::numeric_limits<float>::infinity();
+                    for (int32_t dz = 0; dz < c.side; ++dz)
+                        for (int32_t dx = 0; dx < c.side; ++dx)
+                            lowest = std::min(lowest, top(cx, x + dx, z + dz));
+                    const float x0 = float(cx * 24 + x * 2), z0 = float(z * 2), size = float(c.side * 2);
+                    const float inset = size * 0.3f;
+                    const glm::vec3 eye(x0 + size / 2.0f, lowest + 10.0f, z0 + size / 2.0f);
+                    const LandDepth d = depth_from_above(chunks, eye, 0, c.disc_cz, c.cover);
+                    const auto box = [&](float y0, float y1) {
+                        return Box3{{x0 + inset, y0, z0 + inset}, {x0 + size - inset, y1, z0 + size - inset}};
+                    };
+                    EXPECT_TRUE(mf::gpu::land_hides(d, box(lowest - 0.3f, lowest - 0.1f)))
+                        << c.what << ": chunk " << cx << ", cell " << x << ", " << z;
+                    EXPECT_FALSE(mf::gpu::land_hides(d, box(lowest + 0.1f, lowest + 0.3f)))
+                        << c.what << ": chunk " << cx << ", cell " << x << ", " << z;
+                }
+    }
+}
+
+// Ground 16 high with a pit one cell wide (columns x 10..12, z 10..12) whose floor is at 0 or
+// open to the chunk's floor; the eye stands in the pit at 4 and looks at each of its four walls.
+// A box just behind a wall is hidden by that wall and one between the eye and the wall is not.
+// The walls are the sides of the cells round the pit, cut at the pit's top: a side that reads
+// another neighbour than the cell across it (two cells away, the top's face in its place, or a
+// rectangle's spill into the open pit) leaves the wall out.
+TEST(LandDepth, EachWallOfAPitOneCellWideHidesWhatLiesBehindIt) {
+    struct Wall {
+        std::string what;
+        glm::vec3 ahead;  // from the eye to the wall
+    };
+    const glm::vec3 eye(11.0f, 4.0f, 11.0f);
+    for (const float floor : {0.0f, mf::gpu::kNoOpaqueTop})
+        for (const Wall& w :
+             {Wall{"+x", {1, 0, 0}}, Wall{"-x", {-1, 0, 0}}, Wall{"+z", {0, 0, 1}}, Wall{"-z", {0, 0, -1}}}) {
+            Chunks chunks;
+            chunks[{0, 0}] =
+                ground_chunk([&](int32_t x, int32_t z) { return x == 5 && z == 5 ? floor : 16.0f; });
+            const glm::mat4 m = view_projection(eye, eye + w.ahead);
+            const LandDepth d = mf::gpu::land_depth(m, eye, 640, 360, chunks, 0, 0, 1);
+            // Half a block across, the wall 1 away: behind it at 1.5..2.5, before it at 0.6..0.9.
+            const glm::vec3 across = glm::vec3(1.0f) - glm::abs(w.ahead);
+            const auto box = [&](float from, float to) {
+                const glm::vec3 a = eye + w.ahead * from - across * 0.5f - glm::vec3(0.0f, 0.5f, 0.0f);
+                const glm::vec3 b = eye + w.ahead * to + across * 0.5f + glm::vec3(0.0f, 0.5f, 0.0f);
+                return Box3{{std::min(a.x, b.x), a.y, std::min(a.z, b.z)},
+                            {std::max(a.x, b.x), b.y, std::max(a.z, b.z)}};
+            };
+            const std::string what = w.what + (floor == 0.0f ? ", floor at 0" : ", open");
+            EXPECT_TRUE(mf::gpu::land_hides(d, box(1.5f, 2.5f))) << what;
+            EXPECT_FALSE(mf::gpu::land_hides(d, box(0.6f, 0.9f))) << what;
+        }
+}
+
+// The depth draws the chunks of the disc dx² + dz² ≤ r(r + 1) and no others: one chunk of ground at
+// 10, seen from above, hides a box just under its top only from where the disc takes it in.
+TEST(LandDepth, TheDepthDrawsTheChunksInsideTheDiscsRimOnly) {
+    struct Case {
+        int32_t dx, dz, cover;
+        bool drawn;
+    };
+    const std::vector<Case> cases{
+        {2, 1, 2, true}, {2, 2, 2, false},  // 5 and 8 against 6
+        {2, 2, 3, true}, {2, 3, 3, false},  // 8 and 13 against 12
+        {0, 3, 3, true}, {1, 1, 1, true},  {0, 2, 1, false}, {0, 0, 0, true}, {1, 0, 0, false},
+    };
+    Chunks chunks;
+    chunks[{0, 0}] = ground_chunk([](int32_t, int32_t) { return 10.0f; });
+    for (const Case& c : cases) {
+        const LandDepth d = depth_from_above(chunks, {12.0f, 20.0f, 12.0f}, c.dx, c.dz, c.cover);
+        EXPECT_EQ(mf::gpu::land_hides(d, {{9.0f, 9.0f, 9.0f}, {15.0f, 9.8f, 15.0f}}), c.drawn)
+            << c.dx << ", " << c.dz << " in a disc of " << c.cover;
+    }
+}
+
+// A chunk of ground 16 high beside one at 0, on each of its four sides (two of them at negative
+// chunk coordinates): from 3 out on the low chunk at 4 up, the step's face hides a box just behind
+// it and not one before it. The face is the tall chunk's side, cut at the low chunk's top, so it
+// shows only where the side reads the low chunk's own cells.
+TEST(LandDepth, AStepBetweenTwoChunksHidesWhatLiesBehindIt) {
+    struct Step {
+        int32_t low_cx, low_cz;
+        glm::vec3 ahead;  // from the low chunk toward the tall one
+    };
+    const std::vector<Step> steps{
+        {1, 0, {-1, 0, 0}}, {-1, 0, {1, 0, 0}}, {0, 1, {0, 0, -1}}, {0, -1, {0, 0, 1}}};
+    for (const Step& s : steps) {
+        Chunks chunks;
+        chunks[{0, 0}] = ground_chunk([](int32_t, int32_t) { return 16.0f; });
+        chunks[{s.low_cx, s.low_cz}] = ground_chunk([](int32_t, int32_t) { return 0.0f; });
+        // The step's face: the middle of the tall chunk's side toward the low one, at 4 up.
+        const glm::vec3 face = glm::vec3(12.0f, 4.0f, 12.0f) - s.ahead * 12.0f;
+        const glm::vec3 eye = face - s.ahead * 3.0f;
+        const LandDepth d =
+            mf::gpu::land_depth(view_projection(eye, face), eye, 640, 360, chunks, s.low_cx, s.low_cz, 1);
+        const glm::vec3 across = glm::vec3(1.0f) - glm::abs(s.ahead);
+        const auto box = [&](float from, float to) {
+            const glm::vec3 a = face + s.ahead * from - across * 0.5f - glm::vec3(0.0f, 0.5f, 0.0f);
+            const glm::vec3 b = face + s.ahead * to + across * 0.5f + glm::vec3(0.0f, 0.5f, 0.0f);
+            return Box3{{std::min(a.x, b.x), a.y, std::min(a.z, b.z)},
+                        {std::max(a.x, b.x), b.y, std::max(a.z, b.z)}};
+        };
+        EXPECT_TRUE(mf::gpu::land_hides(d, box(0.5f, 1.5f))) << s.low_cx << ", " << s.low_cz;
+        EXPECT_FALSE(mf::gpu::land_hides(d, box(-1.5f, -0.5f))) << s.low_cx << ", " << s.low_cz;
+    }
+}

@@ -166,6 +166,59 @@ TEST(HellLakes, LevelIsOneBelowTheLowestOfNineFloorsAndHighGroundStaysDry) {
     EXPECT_GT(shores, 100);
 }
 
+// A lake the cell's arrival platform crowds (its centre within r + 14 of the platform) is no lake:
+// where no pool can reach, its columns keep their ground and hold no lava, though some stand low
+// enough that the lake would have flooded them or raised its shore over them.
+TEST(HellLakes, ALakeThePlatformCrowdsLeavesTheGroundAsItIs) {
+    const uint64_t seed = kColumnsWorld;
+    // Whether the pool of the column's 26 m cell, held or not, may reach it (wobble ±0.45).
+    const auto pool_may_reach = [&](int32_t x, int32_t z) {
+        const int32_t pi = base::floor_div(x, 26), pj = base::floor_div(z, 26);
+        const uint64_t h = hash2(seed, pi, pj, 0x11BA59DFC2E42182ull);
+        if (unit_float(h) >= 0.55f) return false;
+        const float px = (static_cast<float>(pi) + 0.2f + 0.6f * unit(h, 31)) * 26.0f;
+        const float pz = (static_cast<float>(pj) + 0.2f + 0.6f * unit(h, 3)) * 26.0f;
+        const float r = 2.2f + 5.3f * rotated_unit_float(h, 51);
+        return columns_distance(static_cast<float>(x), static_cast<float>(z), px, pz) < r + 0.46f;
+    };
+    int crowded = 0, low = 0, kept = 0;
+    for (int32_t j = -12; j <= 12; ++j) {
+        for (int32_t i = -12; i <= 12; ++i) {
+            const LakeDraw lake = lake_draw(seed, i, j);
+            if (!lake.drawn) continue;
+            const int32_t ic = static_cast<int32_t>(lake.x);
+            const int32_t jc = static_cast<int32_t>(lake.z);
+            const HellCell cell = hell_cell(seed, base::floor_div(ic, 352), base::floor_div(jc, 352));
+            if (cell.found != 1 || !(columns_distance(static_cast<float>(cell.x), static_cast<float>(cell.z),
+                                                      lake.x, lake.z) < lake.radius + 14.0f))
+                continue;
+            ++crowded;
+            const auto r = static_cast<int32_t>(lake.radius);
+            for (int32_t z = jc - r; z <= jc + r; ++z) {
+                for (int32_t x = ic - r; x <= ic + r; ++x) {
+                    const float d =
+                        columns_distance(static_cast<float>(x), static_cast<float>(z), lake.x, lake.z);
+                    if (d >= lake.radius - 2.6f || base::floor_div(x, 150) != i ||
+                        base::floor_div(z, 150) != j)
+                        continue;
+                    const HellColumnBase b = hell_column_base(seed, x, z);
+                    const HellColumn c = hell_column(seed, x, z);
+                    if (b.solid || c.platform || b.floor < -10 || near_lavafall(seed, x, z) ||
+                        pool_may_reach(x, z))
+                        continue;
+                    ++kept;
+                    low += b.floor <= 3 ? 1 : 0;
+                    EXPECT_EQ(c.floor, b.floor) << x << " " << z;
+                    EXPECT_EQ(c.lava_level, -12) << x << " " << z;
+                }
+            }
+        }
+    }
+    EXPECT_GT(crowded, 5);
+    EXPECT_GT(kept, 10000);
+    EXPECT_GT(low, 1000);
+}
+
 // ---- Small lava pools ----
 
 TEST(HellPools, RegionSetsTheShareAndTheFloorWindowHoldsAtItsEdges) {
