@@ -30,8 +30,9 @@
 namespace mf::gpu {
 namespace {
 
-// Clears the acquired image and hands it to the present engine.
-void record_clear(const AcquiredFrame& frame) {
+// Begins the frame's commands and a rendering into its image, cleared to `background` over
+// `extent`; the caller ends the rendering and hands the image on.
+void begin_cleared_rendering(const AcquiredFrame& frame, VkExtent2D extent, VkClearColorValue background) {
     VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     vkBeginCommandBuffer(frame.command_buffer, &begin);
@@ -54,22 +55,32 @@ void record_clear(const AcquiredFrame& frame) {
     colour.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
     colour.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
     colour.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    colour.clearValue.color = {{0.2f, 0.4f, 0.8f, 1.0f}};
+    colour.clearValue.color = background;
     VkRenderingInfo rendering{VK_STRUCTURE_TYPE_RENDERING_INFO};
-    rendering.renderArea = {{0, 0}, {1, 1}};
+    rendering.renderArea = {{0, 0}, extent};
     rendering.layerCount = 1;
     rendering.colorAttachmentCount = 1;
     rendering.pColorAttachments = &colour;
     vkCmdBeginRendering(frame.command_buffer, &rendering);
+}
+
+// Clears the acquired image and hands it to the present engine.
+void record_clear(const AcquiredFrame& frame) {
+    begin_cleared_rendering(frame, {1, 1}, {{0.2f, 0.4f, 0.8f, 1.0f}});
     vkCmdEndRendering(frame.command_buffer);
 
-    VkImageMemoryBarrier2 to_present = to_colour;
+    VkImageMemoryBarrier2 to_present{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
     to_present.srcStageMask = VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT;
     to_present.srcAccessMask = VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT;
     to_present.dstStageMask = VK_PIPELINE_STAGE_2_NONE;
     to_present.dstAccessMask = VK_ACCESS_2_NONE;
     to_present.oldLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
     to_present.newLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+    to_present.srcQueueFamilyIndex = to_present.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    to_present.image = frame.image;
+    to_present.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+    dep.imageMemoryBarrierCount = 1;
     dep.pImageMemoryBarriers = &to_present;
     vkCmdPipelineBarrier2(frame.command_buffer, &dep);
 }
@@ -265,37 +276,9 @@ constexpr VkClearColorValue kBlue{{0.0f, 0.0f, 1.0f, 1.0f}};
 constexpr VkRect2D kBox{{10, 20}, {50, 30}};
 
 void record_marks(const Screen& screen, const AcquiredFrame& frame, VkClearColorValue background = kGrey) {
-    VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
-    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    vkBeginCommandBuffer(frame.command_buffer, &begin);
-    VkImageMemoryBarrier2 to_colour{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
-    to_colour.srcStageMask = VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT;
-    to_colour.dstStageMask = VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT;
-    to_colour.dstAccessMask = VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT;
-    to_colour.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    to_colour.newLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    to_colour.srcQueueFamilyIndex = to_colour.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    to_colour.image = frame.image;
-    to_colour.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
-    dep.imageMemoryBarrierCount = 1;
-    dep.pImageMemoryBarriers = &to_colour;
-    vkCmdPipelineBarrier2(frame.command_buffer, &dep);
-
     const uint32_t w = screen.width;
     const uint32_t h = screen.height;
-    VkRenderingAttachmentInfo colour{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-    colour.imageView = frame.view;
-    colour.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    colour.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-    colour.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    colour.clearValue.color = background;
-    VkRenderingInfo rendering{VK_STRUCTURE_TYPE_RENDERING_INFO};
-    rendering.renderArea = {{0, 0}, {w, h}};
-    rendering.layerCount = 1;
-    rendering.colorAttachmentCount = 1;
-    rendering.pColorAttachments = &colour;
-    vkCmdBeginRendering(frame.command_buffer, &rendering);
+    begin_cleared_rendering(frame, {w, h}, background);
     const std::pair<VkClearColorValue, VkRect2D> marks[] = {
         {kRed, kBox}, {kGreen, {{int32_t(w - 1), 0}, {1, h}}}, {kBlue, {{0, int32_t(h - 1)}, {w - 1, 1}}}};
     for (const auto& [value, rect] : marks) {
