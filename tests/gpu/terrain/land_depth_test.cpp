@@ -750,6 +750,15 @@ namespace {
 
 using Chunks = std::map<mf::world::ChunkKey, mf::gpu::ChunkGpu>;
 
+// A block-high box half a block to each side of the line from `origin` along the axis `ahead`,
+// from `from` to `to` along it.
+Box3 box_along(const glm::vec3& origin, const glm::vec3& ahead, float from, float to) {
+    const glm::vec3 across = glm::vec3(1.0f) - glm::abs(ahead);
+    const glm::vec3 a = origin + ahead * from - across * 0.5f - glm::vec3(0.0f, 0.5f, 0.0f);
+    const glm::vec3 b = origin + ahead * to + across * 0.5f + glm::vec3(0.0f, 0.5f, 0.0f);
+    return Box3{{std::min(a.x, b.x), a.y, std::min(a.z, b.z)}, {std::max(a.x, b.x), b.y, std::max(a.z, b.z)}};
+}
+
 // A resident chunk solid from 16 down whose 2 × 2-column cells stand at `top(x, z)` (in cells).
 template <typename Top>
 mf::gpu::ChunkGpu ground_chunk(Top top) {
@@ -833,13 +842,7 @@ TEST(LandDepth, EachWallOfAPitOneCellWideHidesWhatLiesBehindIt) {
             const glm::mat4 m = view_projection(eye, eye + w.ahead);
             const LandDepth d = mf::gpu::land_depth(m, eye, 640, 360, chunks, 0, 0, 1);
             // Half a block across, the wall 1 away: behind it at 1.5..2.5, before it at 0.6..0.9.
-            const glm::vec3 across = glm::vec3(1.0f) - glm::abs(w.ahead);
-            const auto box = [&](float from, float to) {
-                const glm::vec3 a = eye + w.ahead * from - across * 0.5f - glm::vec3(0.0f, 0.5f, 0.0f);
-                const glm::vec3 b = eye + w.ahead * to + across * 0.5f + glm::vec3(0.0f, 0.5f, 0.0f);
-                return Box3{{std::min(a.x, b.x), a.y, std::min(a.z, b.z)},
-                            {std::max(a.x, b.x), b.y, std::max(a.z, b.z)}};
-            };
+            const auto box = [&](float from, float to) { return box_along(eye, w.ahead, from, to); };
             const std::string what = w.what + (floor == 0.0f ? ", floor at 0" : ", open");
             EXPECT_TRUE(mf::gpu::land_hides(d, box(1.5f, 2.5f))) << what;
             EXPECT_FALSE(mf::gpu::land_hides(d, box(0.6f, 0.9f))) << what;
@@ -887,13 +890,7 @@ TEST(LandDepth, AStepBetweenTwoChunksHidesWhatLiesBehindIt) {
         const glm::vec3 eye = face - s.ahead * 3.0f;
         const LandDepth d =
             mf::gpu::land_depth(view_projection(eye, face), eye, 640, 360, chunks, s.low_cx, s.low_cz, 1);
-        const glm::vec3 across = glm::vec3(1.0f) - glm::abs(s.ahead);
-        const auto box = [&](float from, float to) {
-            const glm::vec3 a = face + s.ahead * from - across * 0.5f - glm::vec3(0.0f, 0.5f, 0.0f);
-            const glm::vec3 b = face + s.ahead * to + across * 0.5f + glm::vec3(0.0f, 0.5f, 0.0f);
-            return Box3{{std::min(a.x, b.x), a.y, std::min(a.z, b.z)},
-                        {std::max(a.x, b.x), b.y, std::max(a.z, b.z)}};
-        };
+        const auto box = [&](float from, float to) { return box_along(face, s.ahead, from, to); };
         EXPECT_TRUE(mf::gpu::land_hides(d, box(0.5f, 1.5f))) << s.low_cx << ", " << s.low_cz;
         EXPECT_FALSE(mf::gpu::land_hides(d, box(-1.5f, -0.5f))) << s.low_cx << ", " << s.low_cz;
     }
