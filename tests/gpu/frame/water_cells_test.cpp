@@ -59,8 +59,10 @@ TEST(WaterCells, TheWavesReachABlockAboveAndBelowTheCellBox) {
         float y0, y1;
         bool shown;
     };
-    const Case cases[] = {
-        {-11.5f, -10.9f, true}, {-13.5f, -11.8f, false}, {40.5f, 41.0f, false}, {-12.5f, -10.0f, true}};
+    // A crest and a trough reach one block and no more: a top 1.3 under the floor and a floor 1.3
+    // over the ceiling stay out (the frustum test keeps a quarter block at its edges).
+    const Case cases[] = {{-11.5f, -10.9f, true}, {-13.5f, -11.8f, false}, {40.5f, 41.0f, false},
+                          {-12.5f, -10.0f, true}, {-12.0f, -11.3f, false}, {31.3f, 31.5f, false}};
     for (const Case& c : cases) {
         PackedChunkMesh p = water_chunk();
         place(p, 4, c.y0, c.y1);
