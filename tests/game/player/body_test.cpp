@@ -11,6 +11,7 @@
 
 #include "base/num.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/condition/on_foot.h"
 #include "game/avatar/motion/decks.h"
 #include "game/avatar/motion/locomotion_parts.h"
 #include "game/avatar/travel/placement.h"
@@ -644,6 +645,28 @@ TEST(BodyEffects, SparksFollowTheTickOfTheClock) {
 
 // ---- Damage, fall and respawn ----
 
+// A hit the body takes starts the flinch the pose reads (0.24 s), the red flash (1.3 s) and the
+// cooldown before the next hit counts (0.55 s); each runs out with the ticks, not sooner or later.
+TEST(BodyDamage, AHitsFlinchFlashAndCooldownLastTheirTicks) {
+    world::World w = make_test_world(7101);
+    Game g = game_at(w, {kX, kY, kZ});
+    hurt_player(g, 0.1f, {1.0f, 0.0f, 0.0f});
+    ASSERT_FALSE(g.avatar.fallen.has_value());
+    struct Timer {
+        const char* what;
+        const float* value;
+        int ticks;  // the first tick after which it reads 0 (1.3 s less 78 float steps of 1/60 is not yet 0)
+    };
+    const Timer timers[] = {{"flinch", &g.avatar.hurt_timer, 15},
+                            {"flash", &g.avatar.hurt_flash, 79},
+                            {"cooldown", &g.avatar.hurt_cooldown, 33}};
+    for (int tick = 1; tick <= 80; ++tick) {
+        on_foot_timers(g.player, g.avatar, false, w);
+        for (const Timer& t : timers)
+            EXPECT_EQ(*t.value == 0.0f, tick >= t.ticks) << t.what << " at tick " << tick;
+    }
+}
+
 TEST(BodyDamage, HurtFollowsDifficultyShieldAndCooldown) {
     world::World w = make_test_world(7101);
     struct Case {
@@ -793,9 +816,9 @@ TEST(BodyPlacement, TheFreeSpawnSpotIsTheSpawnACellNearOrTheSpawnRaised) {
     const glm::vec3 spawn{kAreaX + 0.3f, static_cast<float>(h), kAreaZ + 0.7f};
     struct Case {
         const char* what;
-        int32_t stone_top;  // stone fills the 13 × 13 columns around the spawn's up to h + this
-        bool water_over;    // a layer of water lies over that stone
-        int32_t pillar;     // blocks of stone stacked on the spawn's own cell
+        int32_t stone_top;              // stone fills the 13 × 13 columns around the spawn's up to h + this
+        bool water_over;                // a layer of water lies over that stone
+        int32_t pillar;                 // blocks of stone stacked on the spawn's own cell
         std::optional<glm::vec3> spot;  // none: the cell the ring search finds
     };
     const Case cases[] = {
@@ -2051,7 +2074,8 @@ TEST(BodyEffects, SplashDropletsRingThePointAsTheirDrawsSay) {
             const SplashDroplet& d = still.droplets[i];
             const float lift = i % 3 == 0 ? 0.9f : 0.0f;
             EXPECT_NEAR(std::hypot(d.position.x - at.x, d.position.z - at.z),
-                        (field(10) + 1.0f) * 0.045f + 0.22f + 0.1f * m, 1e-5f) << i;
+                        (field(10) + 1.0f) * 0.045f + 0.22f + 0.1f * m, 1e-5f)
+                << i;
             EXPECT_NEAR(d.velocity.y, 0.66f * field(20) + 1.15f + 1.65f * m + lift, 1e-4f) << i;
             EXPECT_NEAR(d.size, (i % 3 == 0 ? 0.035f : 0.06f) * (1.0f + 0.28f * field(0)), 1e-6f) << i;
         }
@@ -2187,12 +2211,30 @@ TEST(BodyCollision, ABoxTouchingACavePropsFaceIsFree) {
     const auto against = [&](int face, float into) -> Box {
         std::array<float, 3> lo{px - 0.1f, y + 0.5f, pz - 0.1f}, hi{px + 0.1f, y + 0.7f, pz + 0.1f};
         switch (face) {
-            case 0: hi[0] = px - ex + into; lo[0] = hi[0] - 0.2f; break;
-            case 1: lo[0] = px + ex - into; hi[0] = lo[0] + 0.2f; break;
-            case 2: hi[2] = pz - ex + into; lo[2] = hi[2] - 0.2f; break;
-            case 3: lo[2] = pz + ex - into; hi[2] = lo[2] + 0.2f; break;
-            case 4: hi[1] = base + into; lo[1] = hi[1] - 0.2f; break;
-            default: lo[1] = top - into; hi[1] = lo[1] + 0.2f; break;
+            case 0:
+                hi[0] = px - ex + into;
+                lo[0] = hi[0] - 0.2f;
+                break;
+            case 1:
+                lo[0] = px + ex - into;
+                hi[0] = lo[0] + 0.2f;
+                break;
+            case 2:
+                hi[2] = pz - ex + into;
+                lo[2] = hi[2] - 0.2f;
+                break;
+            case 3:
+                lo[2] = pz + ex - into;
+                hi[2] = lo[2] + 0.2f;
+                break;
+            case 4:
+                hi[1] = base + into;
+                lo[1] = hi[1] - 0.2f;
+                break;
+            default:
+                lo[1] = top - into;
+                hi[1] = lo[1] + 0.2f;
+                break;
         }
         return {lo, hi};
     };
