@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "base/num.h"
 #include "world/core/terrain_hash.h"
@@ -104,6 +105,34 @@ void add_saplings(TreeFeed& trees, const World& world, std::array<float, 3> focu
         if (!(d < trees.radius + kSaplingReach)) continue;
         if (sapling_ground_ok(world, s.cell)) trees.standing.push_back(t);
     }
+}
+
+// One order for a list of trees, whatever order their tiles arrived in or the tile map iterates
+// in: by tree key, then by the rest of the tree. Erasing keeps it; what was appended since the
+// last call is sorted and merged in.
+bool tree_before(const PlacedTree& a, const PlacedTree& b) {
+    auto key = [](const PlacedTree& t) {
+        return std::tuple{t.cell_x,
+                          t.cell_z,
+                          std::bit_cast<uint32_t>(t.y),
+                          std::bit_cast<uint32_t>(t.x),
+                          std::bit_cast<uint32_t>(t.z),
+                          std::bit_cast<uint32_t>(t.scale),
+                          t.species};
+    };
+    return key(a) < key(b);
+}
+
+void keep_tree_order(std::vector<PlacedTree>& list) {
+    const auto tail = std::is_sorted_until(list.begin(), list.end(), tree_before);
+    if (tail == list.end()) return;
+    std::sort(tail, list.end(), tree_before);
+    std::inplace_merge(list.begin(), tail, list.end(), tree_before);
+}
+
+void keep_tree_orders(TreeFeed& trees) {
+    keep_tree_order(trees.standing);
+    keep_tree_order(trees.felled);
 }
 
 }  // namespace
@@ -236,6 +265,7 @@ void update_tree_feed_in(const CellPassEnv& env, TreeFeed& trees, const World& w
             add_saplings(trees, world, focus, true);
         }
         settle_trees(trees, world);
+        keep_tree_orders(trees);
         return;
     }
 
@@ -249,6 +279,7 @@ void update_tree_feed_in(const CellPassEnv& env, TreeFeed& trees, const World& w
         for (const PlacedTree& t : cell.instances)
             sort_tree(trees, world, t, std::nullopt);
     add_saplings(trees, world, focus, false);
+    keep_tree_orders(trees);
 }
 
 void update_tree_feed(TreeFeed& trees, const World& world, std::array<float, 3> focus, float radius) {
@@ -273,8 +304,7 @@ std::optional<PlacedTree> take_tree(World& world, int32_t x, int32_t z) {
                                  [&](const PlacedTree& t) { return t.cell_x == x && t.cell_z == z; });
     if (it == standing.end()) return std::nullopt;
     const PlacedTree tree = *it;
-    *it = standing.back();
-    standing.pop_back();
+    standing.erase(it);
     auto& saplings = ws.saplings;
     const auto grown = std::find_if(saplings.begin(), saplings.end(),
                                     [&](const Sapling& s) { return s.cell.x == x && s.cell.z == z; });

@@ -34,7 +34,7 @@ using TreeKey = std::pair<int32_t, int32_t>;
 struct TreeFeed {
     CellFeed<TreeCell> feed;
     // Trees of present tiles on valid ground and not felled, plus grown saplings: the world's
-    // live trees.
+    // live trees. Both lists keep one order (by tree key) whatever order the tiles arrived in.
     std::vector<PlacedTree> standing;
     // Trees of present tiles on valid ground whose key is among the felled trees.
     std::vector<PlacedTree> felled;

@@ -425,6 +425,49 @@ TEST(TreeFeed, ATileThatLeavesAndComesBackListsItsTreesOnce) {
     EXPECT_EQ(trees.standing.size(), first);
 }
 
+TEST(TreeFeed, TheListsComeInOneOrderWhateverOrderTheTilesArrivedIn) {
+    // Trees taken in tile by tile as the focus walks east, against the same tiles sorted anew
+    // at once (the tile map's own order), with a tree felled on the way: the same lists, item
+    // for item. Anything that takes the first trees of the list (the nearest 96, a drawn cap)
+    // would otherwise see other trees on another run.
+    World w = test_world();
+    TreeFeed walked, rebuilt;
+    for (int step = 0; step < 4; ++step) {
+        const std::array<float, 3> focus{kFocus[0] + 11.0f * float(step), kFocus[1], kFocus[2]};
+        calls(walked, w, 2, focus, 40.0f);
+        calls(rebuilt, w, 2, focus, 40.0f);
+    }
+    ASSERT_GT(walked.standing.size(), 10u);
+    const PlacedTree gone = walked.standing[walked.standing.size() / 2];
+    std::vector<PlacedTree> left = walked.standing;
+    std::erase(left, gone);
+    state_of(w).trees = std::move(walked);
+    ASSERT_TRUE(take_tree(w, gone.cell_x, gone.cell_z));
+    EXPECT_EQ(state_of(w).trees.standing, left) << "taking a tree keeps the others' order";
+
+    rebuilt.rebuild = true;
+    const std::array<float, 3> last{kFocus[0] + 33.0f, kFocus[1], kFocus[2]};
+    calls(state_of(w).trees, w, 1, last, 40.0f);
+    calls(rebuilt, w, 1, last, 40.0f);
+    // A walked feed keeps the trees of a tile beyond the square, the rebuilt one not: the trees
+    // both list must come in the same order.
+    auto shared = [](const std::vector<PlacedTree>& list, const std::vector<PlacedTree>& other) {
+        std::set<TreeKey> keys;
+        for (const PlacedTree& t : other)
+            keys.insert({t.cell_x, t.cell_z});
+        std::vector<PlacedTree> out;
+        for (const PlacedTree& t : list)
+            if (keys.contains({t.cell_x, t.cell_z})) out.push_back(t);
+        return out;
+    };
+    const TreeFeed& kept = state_of(w).trees;
+    const std::vector<PlacedTree> both = shared(kept.standing, rebuilt.standing);
+    ASSERT_GT(both.size(), 10u);
+    EXPECT_EQ(both, shared(rebuilt.standing, kept.standing));
+    EXPECT_EQ(shared(kept.felled, rebuilt.felled), shared(rebuilt.felled, kept.felled));
+    EXPECT_TRUE(lists(rebuilt.felled, {gone.cell_x, gone.cell_z}));
+}
+
 TEST(TreeFeed, WithoutSmoothModeGroundComesFromTheWorld) {
     World w = test_world();
     TreeFeed trees;
