@@ -3,11 +3,16 @@
 // frames through the window's framebuffer, read back from the X server.
 #include <SDL.h>
 #include <SDL_vulkan.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/shm.h>
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -389,9 +394,10 @@ std::vector<std::string>& screen_lines() {
     return lines;
 }
 
-// One software frame, drawn once through the swapchain and once through the framebuffer: the
-// window shows the same pixels both ways, and they are the ones the device wrote. The width makes
-// a framebuffer row shorter than a target row where the driver pads rows.
+// One software frame, drawn through the swapchain, through the framebuffer and through memory
+// shared with the X server: the window shows the same pixels every way, and they are the ones the
+// device wrote. The width makes a framebuffer row shorter than a target row where the driver pads
+// rows.
 TEST(ScreenFramebuffer, AFrameReachesTheWindowAsTheSwapchainWouldShowIt) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run -a)";
     rendu_test::DiagnosticWatch watch;
@@ -409,6 +415,7 @@ TEST(ScreenFramebuffer, AFrameReachesTheWindowAsTheSwapchainWouldShowIt) {
     {
         ScreenWindow no_framebuffer = window;
         no_framebuffer.framebuffer = {};
+        no_framebuffer.shared = {};
         auto made = create_screen(ctx, no_framebuffer);
         ASSERT_TRUE(made) << made.error().chain();
         Screen screen = std::move(*made);
@@ -421,33 +428,43 @@ TEST(ScreenFramebuffer, AFrameReachesTheWindowAsTheSwapchainWouldShowIt) {
     }
     ASSERT_NO_FATAL_FAILURE(expect_marks(through_swapchain, 333, 200));
 
-    auto made = create_screen(ctx, window);
-    ASSERT_TRUE(made) << made.error().chain();
-    Screen screen = std::move(*made);
-    ASSERT_EQ(screen.path, ScreenPath::Framebuffer);
-    EXPECT_TRUE(screen.swapchain == VK_NULL_HANDLE);
-    EXPECT_TRUE(screen.surface == VK_NULL_HANDLE);
-    EXPECT_EQ(screen.format, VK_FORMAT_B8G8R8A8_SRGB);
-    EXPECT_EQ(screen.width, 333u);
-    EXPECT_EQ(screen.height, 200u);
-    EXPECT_TRUE(screen.defer_present);
-    EXPECT_TRUE(screen.copyable);
-    for (const WindowTarget& t : screen.targets)
-        EXPECT_GE(t.row_pitch, 333u * 4);
-    uint64_t slot = 0;
-    // Clearing the window first: what is read back below was sent by this screen.
-    SDL_Surface* surface = SDL_GetWindowSurface(d.sdl);
-    ASSERT_NE(surface, nullptr);
-    SDL_FillRect(surface, nullptr, 0);
-    SDL_UpdateWindowSurface(d.sdl);
-    EXPECT_FALSE(draw_marks(screen, ctx, slot, 3));
-    EXPECT_EQ(screen.presents, 3u);
-    const std::vector<uint32_t> through_framebuffer = window_pixels(d.sdl, 333, 200);
-    EXPECT_TRUE(through_framebuffer == through_swapchain);
-    EXPECT_TRUE(through_framebuffer == target_pixels(screen, static_cast<uint32_t>(1 - slot)));
-    ASSERT_NO_FATAL_FAILURE(expect_marks(through_framebuffer, 333, 200));
-    destroy_screen(screen, ctx);
-    EXPECT_EQ(rendu::memory_counters().live, live_before);
+    ScreenWindow no_shared = window;
+    no_shared.shared = {};
+    const std::pair<const ScreenWindow&, ScreenPath> ways[] = {{no_shared, ScreenPath::Framebuffer},
+                                                               {window, ScreenPath::SharedMemory}};
+    for (const auto& [way, path] : ways) {
+        SCOPED_TRACE(path == ScreenPath::Framebuffer ? "framebuffer" : "shared memory");
+        auto made = create_screen(ctx, way);
+        ASSERT_TRUE(made) << made.error().chain();
+        Screen screen = std::move(*made);
+        ASSERT_EQ(screen.path, path);
+        EXPECT_TRUE(screen.swapchain == VK_NULL_HANDLE);
+        EXPECT_TRUE(screen.surface == VK_NULL_HANDLE);
+        EXPECT_EQ(screen.format, VK_FORMAT_B8G8R8A8_SRGB);
+        EXPECT_EQ(screen.width, 333u);
+        EXPECT_EQ(screen.height, 200u);
+        EXPECT_TRUE(screen.defer_present);
+        EXPECT_TRUE(screen.copyable);
+        for (const WindowTarget& t : screen.targets)
+            EXPECT_GE(t.row_pitch, 333u * 4);
+        uint64_t slot = 0;
+        // Clearing the window first: what is read back below was sent by this screen.
+        SDL_Surface* surface = SDL_GetWindowSurface(d.sdl);
+        ASSERT_NE(surface, nullptr);
+        SDL_FillRect(surface, nullptr, 0);
+        SDL_UpdateWindowSurface(d.sdl);
+        EXPECT_FALSE(draw_marks(screen, ctx, slot, 3));
+        EXPECT_EQ(screen.presents, 3u);
+        if (path == ScreenPath::SharedMemory)
+            for (uint32_t i = 0; i < 2; ++i)
+                ASSERT_TRUE(screen.shared.wait(i));
+        const std::vector<uint32_t> through_screen = window_pixels(d.sdl, 333, 200);
+        EXPECT_TRUE(through_screen == through_swapchain);
+        EXPECT_TRUE(through_screen == target_pixels(screen, static_cast<uint32_t>(1 - slot)));
+        ASSERT_NO_FATAL_FAILURE(expect_marks(through_screen, 333, 200));
+        destroy_screen(screen, ctx);
+        EXPECT_EQ(rendu::memory_counters().live, live_before);
+    }
     d.ctx.reset();
     for (const auto& line : watch.validation_errors())
         ADD_FAILURE() << "validation: " << line;
@@ -465,6 +482,7 @@ TEST(ScreenFramebuffer, FramesGoOutOnceDrawnAndAResizeMakesNewTargets) {
     ASSERT_NO_FATAL_FAILURE(keep_window_contents(d.sdl));
     const rendu::Contexte& ctx = *d.ctx;
     ScreenWindow window = app::screen_window(d.sdl);
+    window.shared = {};
     int shown = 0;
     window.framebuffer.show = [&shown, show = window.framebuffer.show] {
         ++shown;
@@ -536,25 +554,201 @@ TEST(ScreenFramebuffer, FramesGoOutOnceDrawnAndAResizeMakesNewTargets) {
         ADD_FAILURE() << "validation: " << line;
 }
 
-// The framebuffer path only on a CPU device whose window gives a framebuffer of its own size; the
-// swapchain otherwise, and one log line saying which.
-TEST(ScreenFramebuffer, TheChoiceFallsBackToTheSwapchain) {
+// The segment under `first`, as the kernel holds it: a shared mapping's inode is its segment id.
+std::optional<shmid_ds> segment_of(const std::byte* first) {
+    std::ifstream maps("/proc/self/maps");
+    const auto at = reinterpret_cast<uintptr_t>(first);
+    for (std::string line; std::getline(maps, line);) {
+        uintptr_t low = 0;
+        uintptr_t high = 0;
+        unsigned long inode = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx %*s %*x %*s %lu", &low, &high, &inode) != 3) continue;
+        if (at < low || at >= high || line.find("/SYSV") == std::string::npos) continue;
+        shmid_ds segment{};
+        if (shmctl(static_cast<int>(inode), IPC_STAT, &segment) != 0) return std::nullopt;
+        return segment;
+    }
+    return std::nullopt;
+}
+
+// Through memory shared with the X server: a frame is shown once drawn, and its target is drawn
+// into again only once the server has read it, also across a resize and at the end; the segments
+// are this user's alone, held by the server and us, and gone once we both let go.
+TEST(ScreenSharedMemory, ATargetIsDrawnAgainOnlyOnceTheServerHasReadIt) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run -a)";
+    rendu_test::DiagnosticWatch watch;
+    test::ScopedEnv validation("SELVANE_VALIDATION", "1");
+    WindowedDevice d;
+    ASSERT_NO_FATAL_FAILURE(open_windowed_device(d));
+    ASSERT_NO_FATAL_FAILURE(keep_window_contents(d.sdl));
+    const rendu::Contexte& ctx = *d.ctx;
+    const uint64_t live_before = rendu::memory_counters().live;
+    ScreenWindow window = app::screen_window(d.sdl);
+    const Screen* seen = nullptr;
+    std::vector<std::string> calls;
+    std::array<std::byte*, 2> segments{};
+    std::array<bool, 2> unread{};            // shown, and not waited for since
+    std::array<uint32_t, 2> shown_corner{};  // the corner pixel each target showed last
+    window.shared.make = [&, make = window.shared.make](const SharedLayout& layout) {
+        calls.push_back(fmt::format("make {}x{}", layout.width, layout.height));
+        EXPECT_FALSE(unread[0] || unread[1]) << "segments replaced while the server may read them";
+        auto made = make(layout);
+        if (made) segments = *made;
+        return made;
+    };
+    window.shared.show = [&, show = window.shared.show](uint32_t i) {
+        calls.push_back(fmt::format("show {}", i));
+        EXPECT_FALSE(unread[i]) << "target " << i << " drawn again before the server read it";
+        EXPECT_EQ(vkGetFenceStatus(ctx.device, seen->frames[i].in_flight), VK_SUCCESS) << "not drawn yet";
+        unread[i] = true;
+        shown_corner[i] = target_pixels(*seen, i).at(0);
+        return show(i);
+    };
+    window.shared.wait = [&, wait = window.shared.wait](uint32_t i) {
+        calls.push_back(fmt::format("wait {}", i));
+        if (unread[i]) {
+            // Nothing submitted into the target since it was shown.
+            EXPECT_EQ(vkGetFenceStatus(ctx.device, seen->frames[i].in_flight), VK_SUCCESS) << i;
+            EXPECT_EQ(target_pixels(*seen, i).at(0), shown_corner[i]) << i;
+        }
+        unread[i] = false;
+        return wait(i);
+    };
+    window.shared.release = [&, release = window.shared.release] {
+        calls.push_back("release");
+        EXPECT_FALSE(unread[0] || unread[1]) << "segments released while the server may read them";
+        release();
+    };
+    const auto tail = [&](size_t n) {
+        return std::vector(calls.end() - std::min(n, calls.size()), calls.end());
+    };
+
+    auto made = create_screen(ctx, window);
+    ASSERT_TRUE(made) << made.error().chain();
+    Screen screen = std::move(*made);
+    seen = &screen;
+    ASSERT_EQ(screen.path, ScreenPath::SharedMemory);
+    for (uint32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(screen.targets[i].pixels, segments[i]);
+        const std::optional<shmid_ds> segment = segment_of(segments[i]);
+        ASSERT_TRUE(segment) << i;
+        EXPECT_EQ(segment->shm_perm.__key, IPC_PRIVATE);
+        EXPECT_EQ(segment->shm_perm.mode & 0777, 0600u);
+        EXPECT_TRUE(segment->shm_perm.mode & SHM_DEST) << "not marked for removal";
+        EXPECT_EQ(segment->shm_nattch, 2u) << "held by us and the server";
+        EXPECT_GE(segment->shm_segsz, screen.targets[i].row_pitch * 200);
+    }
+
+    // Each frame in a corner colour of its own, so that a target drawn over shows.
+    const auto background = [](int k) { return VkClearColorValue{{0.1f * float(k + 1), 0.5f, 0.5f, 1.0f}}; };
+    uint64_t slot = 0;
+    int k = 0;
+    const auto draw = [&](uint64_t into) {
+        auto start = wait_frame_fence(screen, ctx, into);
+        ASSERT_TRUE(start && std::holds_alternative<AcquiredFrame>(*start));
+        record_marks(screen, std::get<AcquiredFrame>(*start), background(k++));
+        auto sent = submit_and_present(screen, ctx, std::get<AcquiredFrame>(*start));
+        ASSERT_TRUE(sent) << sent.error().chain();
+        EXPECT_FALSE(*sent);
+    };
+    for (uint64_t i = 0; i < 4; ++i) {
+        ASSERT_NO_FATAL_FAILURE(draw(slot));
+        ASSERT_TRUE(screen.pending_present);
+        EXPECT_EQ(screen.pending_present->first, slot);
+        EXPECT_EQ(screen.presents, i);
+        // This target was waited for before the frame went in; the one before was shown after.
+        if (i > 0)
+            EXPECT_EQ(tail(2), (std::vector<std::string>{fmt::format("wait {}", slot),
+                                                         fmt::format("show {}", 1 - slot)}));
+        slot = 1 - slot;
+    }
+    // A frame drawn into the held frame's own target: the held one is shown and read first.
+    slot = 1 - slot;
+    const uint32_t held_corner = target_pixels(screen, uint32_t(slot)).at(0);
+    ASSERT_NO_FATAL_FAILURE(draw(slot));
+    EXPECT_EQ(tail(2),
+              (std::vector<std::string>{fmt::format("show {}", slot), fmt::format("wait {}", slot)}));
+    EXPECT_EQ(window_pixels(d.sdl, 1, 1).at(0), held_corner);
+    slot = 1 - slot;
+
+    ASSERT_NO_FATAL_FAILURE(resize_window(d.sdl, window, 400, 240));
+    // Held at 320 x 200: still shown (the server clips it) until the rebuild.
+    auto sent = present_pending(screen, ctx);
+    ASSERT_TRUE(sent) << sent.error().chain();
+    EXPECT_FALSE(*sent);
+    EXPECT_EQ(tail(1), std::vector<std::string>{fmt::format("show {}", 1 - slot)});
+    ScreenWindow minimised = window;
+    minimised.size = [] { return std::pair<uint32_t, uint32_t>(0, 0); };
+    const size_t before = calls.size();
+    ASSERT_TRUE(rebuild_swapchain(screen, ctx, minimised));
+    EXPECT_EQ(screen.width, 320u);
+    EXPECT_EQ(calls.size(), before);
+    ASSERT_TRUE(rebuild_swapchain(screen, ctx, window));
+    EXPECT_EQ(tail(4), (std::vector<std::string>{"wait 0", "wait 1", "release", "make 400x240"}));
+    EXPECT_EQ(screen.width, 400u);
+    EXPECT_EQ(screen.height, 240u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(screen.targets[i].pixels, segments[i]);
+        EXPECT_GE(screen.targets[i].row_pitch, 400u * 4);
+    }
+    EXPECT_FALSE(draw_marks(screen, ctx, slot, 2));
+    for (uint32_t i = 0; i < 2; ++i)
+        ASSERT_TRUE(screen.shared.wait(i));
+    ASSERT_NO_FATAL_FAILURE(expect_marks(window_pixels(d.sdl, 400, 240), 400, 240));
+
+    const std::byte* last = segments[0];
+    ASSERT_NO_FATAL_FAILURE(draw(slot));
+    destroy_screen(screen, ctx);
+    EXPECT_EQ(tail(3), (std::vector<std::string>{"wait 0", "wait 1", "release"}));
+    EXPECT_FALSE(segment_of(last)) << "a segment left mapped";
+    EXPECT_EQ(rendu::memory_counters().live, live_before);
+    d.ctx.reset();
+    for (const auto& line : watch.validation_errors())
+        ADD_FAILURE() << "validation: " << line;
+}
+
+// Memory shared with the X server only on a CPU device whose X window is the window's size and
+// takes the segments; else the framebuffer on such a device when it is of the window's size; the
+// swapchain otherwise, and one log line saying which and why not the others.
+TEST(ScreenFramebuffer, TheChoiceFallsBackToTheFramebufferThenTheSwapchain) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run -a)";
     WindowedDevice d;
     ASSERT_NO_FATAL_FAILURE(open_windowed_device(d));
     const ScreenWindow real = app::screen_window(d.sdl);
-    ScreenWindow none = real;
+    ScreenWindow not_x11 = real;
+    not_x11.shared.describe = [] { return fail("the window is not on X11"); };
+    // The X window at another size than SDL's drawable (a scaled display).
+    ScreenWindow other_size = real;
+    other_size.shared.describe = [describe = real.shared.describe] {
+        auto described = describe();
+        if (described) described->first.first /= 2;
+        return described;
+    };
+    int releases = 0;
+    ScreenWindow refused = real;
+    refused.shared.make = [](const SharedLayout&) -> Result<std::array<std::byte*, 2>> {
+        return fail("the X server cannot attach shared memory (error 10)");
+    };
+    refused.shared.release = [&releases, release = real.shared.release] {
+        ++releases;
+        release();
+    };
+    ScreenWindow unshared = real;
+    unshared.shared = {};
+    ScreenWindow none = unshared;
     none.framebuffer.pixels = [] { return std::optional<WindowPixels>(); };
-    ScreenWindow unset = real;
+    ScreenWindow unset = unshared;
     unset.framebuffer = {};
+    ScreenWindow neither = not_x11;
+    neither.framebuffer = {};
     // A framebuffer in window units on a scaled display.
-    ScreenWindow narrower = real;
+    ScreenWindow narrower = unshared;
     narrower.framebuffer.pixels = [pixels = real.framebuffer.pixels] {
         auto p = pixels();
         if (p) p->width /= 2;
         return p;
     };
-    ScreenWindow lower = real;
+    ScreenWindow lower = unshared;
     lower.framebuffer.pixels = [pixels = real.framebuffer.pixels] {
         auto p = pixels();
         if (p) p->height /= 2;
@@ -567,20 +761,41 @@ TEST(ScreenFramebuffer, TheChoiceFallsBackToTheSwapchain) {
         ScreenPath path;
         const char* line;
     };
+    constexpr auto kCpu = VK_PHYSICAL_DEVICE_TYPE_CPU;
     const Case cases[] = {
-        {"cpu", VK_PHYSICAL_DEVICE_TYPE_CPU, real, ScreenPath::Framebuffer, "through its framebuffer"},
+        {"cpu", kCpu, real, ScreenPath::SharedMemory,
+         "through memory shared with its display server, which reads two B8G8R8A8_SRGB targets of ours as "
+         "drawn"},
+        {"not on X11", kCpu, not_x11, ScreenPath::Framebuffer,
+         "through its framebuffer, copied from two B8G8R8A8_SRGB targets of ours (no shared memory: the "
+         "window "
+         "is not on X11)"},
+        {"other size", kCpu, other_size, ScreenPath::Framebuffer,
+         "(no shared memory: the X window is 160x200, the window 320x200)"},
+        {"segments refused", kCpu, refused, ScreenPath::Framebuffer,
+         "(no shared memory: the X server cannot attach shared memory (error 10))"},
+        {"unshared", kCpu, unshared, ScreenPath::Framebuffer,
+         "(no shared memory: the window shares no memory with its display)"},
         {"discrete", VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU, real, ScreenPath::Swapchain,
          "through the Vulkan swapchain (not a CPU device)"},
         {"integrated", VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU, real, ScreenPath::Swapchain,
          "through the Vulkan swapchain (not a CPU device)"},
-        {"no framebuffer", VK_PHYSICAL_DEVICE_TYPE_CPU, none, ScreenPath::Swapchain,
-         "through the Vulkan swapchain (the window gives no framebuffer)"},
-        {"unset", VK_PHYSICAL_DEVICE_TYPE_CPU, unset, ScreenPath::Swapchain,
-         "through the Vulkan swapchain (the window gives no framebuffer)"},
-        {"narrower", VK_PHYSICAL_DEVICE_TYPE_CPU, narrower, ScreenPath::Swapchain,
-         "through the Vulkan swapchain (the window's framebuffer is 160x200, the window 320x200)"},
-        {"lower", VK_PHYSICAL_DEVICE_TYPE_CPU, lower, ScreenPath::Swapchain,
-         "through the Vulkan swapchain (the window's framebuffer is 320x100, the window 320x200)"},
+        {"no framebuffer", kCpu, none, ScreenPath::Swapchain,
+         "through the Vulkan swapchain (the window gives no framebuffer; no shared memory: the window shares "
+         "no "
+         "memory with its display)"},
+        {"unset", kCpu, unset, ScreenPath::Swapchain,
+         "through the Vulkan swapchain (the window gives no framebuffer; no shared memory: the window shares "
+         "no "
+         "memory with its display)"},
+        {"neither", kCpu, neither, ScreenPath::Swapchain,
+         "through the Vulkan swapchain (the window gives no framebuffer; no shared memory: the window is not "
+         "on "
+         "X11)"},
+        {"narrower", kCpu, narrower, ScreenPath::Swapchain,
+         "through the Vulkan swapchain (the window's framebuffer is 160x200, the window 320x200; no shared"},
+        {"lower", kCpu, lower, ScreenPath::Swapchain,
+         "through the Vulkan swapchain (the window's framebuffer is 320x100, the window 320x200; no shared"},
     };
     base::set_log_sink([](std::string_view, std::string_view message) {
         if (message.starts_with("[screen] frames reach the window ")) screen_lines().emplace_back(message);
@@ -593,7 +808,7 @@ TEST(ScreenFramebuffer, TheChoiceFallsBackToTheSwapchain) {
         Screen screen = std::move(*made);
         EXPECT_EQ(screen.path, c.path) << c.name;
         EXPECT_EQ(screen.swapchain != VK_NULL_HANDLE, c.path == ScreenPath::Swapchain) << c.name;
-        EXPECT_EQ(screen.targets[0].image != VK_NULL_HANDLE, c.path == ScreenPath::Framebuffer) << c.name;
+        EXPECT_EQ(screen.targets[0].image != VK_NULL_HANDLE, c.path != ScreenPath::Swapchain) << c.name;
         ASSERT_EQ(screen_lines().size(), 1u) << c.name;
         EXPECT_NE(screen_lines()[0].find(c.line), std::string::npos) << c.name << ": " << screen_lines()[0];
         uint64_t slot = 0;
@@ -601,6 +816,8 @@ TEST(ScreenFramebuffer, TheChoiceFallsBackToTheSwapchain) {
         destroy_screen(screen, *d.ctx);
     }
     base::set_log_sink(nullptr);
+    // The refused segments' screen let go of what it had made before.
+    EXPECT_GE(releases, 1);
     EXPECT_EQ(rendu::memory_counters().live, live_before);
 }
 
