@@ -664,6 +664,8 @@ TEST(ScreenSharedMemory, ATargetIsDrawnAgainOnlyOnceTheServerHasReadIt) {
     }
     // A frame drawn into the held frame's own target: the held one is shown and read first.
     slot = 1 - slot;
+    ASSERT_EQ(vkWaitForFences(ctx.device, 1, &screen.frames[slot].in_flight, VK_TRUE, kFenceWaitNanos),
+              VK_SUCCESS);
     const uint32_t held_corner = target_pixels(screen, uint32_t(slot)).at(0);
     ASSERT_NO_FATAL_FAILURE(draw(slot));
     EXPECT_EQ(tail(2),

@@ -106,9 +106,7 @@ Result<std::vector<const char*>> surface_instance_extensions(SDL_Window* window)
 // server has taken it, unless the display connection can take the whole frame at once. The
 // framebuffer path sends frames down it too when the server has no MIT-SHM.
 void fit_display_link(Graphics& g) {
-    if (!g.context->logiciel || g.screen.path == gpu::ScreenPath::SharedMemory || g.screen.width == 0 ||
-        g.screen.height == 0)
-        return;
+    if (!g.context->logiciel || g.screen.width == 0 || g.screen.height == 0) return;
     auto room = make_room_for_frames(g.sdl_window, std::uint64_t{g.screen.width} * g.screen.height * 4);
     if (!room) {
         base::log("[screen] {}", room.error().chain());
