@@ -584,6 +584,12 @@ TEST(ScreenSharedMemory, ATargetIsDrawnAgainOnlyOnceTheServerHasReadIt) {
     const rendu::Contexte& ctx = *d.ctx;
     const uint64_t live_before = rendu::memory_counters().live;
     ScreenWindow window = app::screen_window(d.sdl);
+    VkPhysicalDeviceExternalMemoryHostPropertiesEXT host{
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_EXTERNAL_MEMORY_HOST_PROPERTIES_EXT};
+    VkPhysicalDeviceProperties2 properties{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2, &host};
+    vkGetPhysicalDeviceProperties2(ctx.physical_device, &properties);
+    const VkDeviceSize host_alignment = host.minImportedHostPointerAlignment;
+    ASSERT_GT(host_alignment, 0u);
     const Screen* seen = nullptr;
     std::vector<std::string> calls;
     std::array<std::byte*, 2> segments{};
@@ -592,6 +598,9 @@ TEST(ScreenSharedMemory, ATargetIsDrawnAgainOnlyOnceTheServerHasReadIt) {
     window.shared.make = [&, make = window.shared.make](const SharedLayout& layout) {
         calls.push_back(fmt::format("make {}x{}", layout.width, layout.height));
         EXPECT_FALSE(unread[0] || unread[1]) << "segments replaced while the server may read them";
+        // What the device may take as host memory: whole steps of its alignment.
+        EXPECT_EQ(layout.bytes % host_alignment, 0u);
+        EXPECT_GE(layout.bytes, size_t{layout.pitch} * layout.height);
         auto made = make(layout);
         if (made) segments = *made;
         return made;
@@ -617,6 +626,8 @@ TEST(ScreenSharedMemory, ATargetIsDrawnAgainOnlyOnceTheServerHasReadIt) {
     window.shared.release = [&, release = window.shared.release] {
         calls.push_back("release");
         EXPECT_FALSE(unread[0] || unread[1]) << "segments released while the server may read them";
+        for (const WindowTarget& t : seen ? seen->targets : std::array<WindowTarget, 2>{})
+            EXPECT_TRUE(t.memory == VK_NULL_HANDLE) << "segments released under device memory";
         release();
     };
     const auto tail = [&](size_t n) {
@@ -687,6 +698,10 @@ TEST(ScreenSharedMemory, ATargetIsDrawnAgainOnlyOnceTheServerHasReadIt) {
     EXPECT_EQ(calls.size(), before);
     ASSERT_TRUE(rebuild_swapchain(screen, ctx, window));
     EXPECT_EQ(tail(4), (std::vector<std::string>{"wait 0", "wait 1", "release", "make 400x240"}));
+    // Once more at that size: the targets stay.
+    const size_t remade = calls.size();
+    ASSERT_TRUE(rebuild_swapchain(screen, ctx, window));
+    EXPECT_EQ(calls.size(), remade);
     EXPECT_EQ(screen.width, 400u);
     EXPECT_EQ(screen.height, 240u);
     for (uint32_t i = 0; i < 2; ++i) {
