@@ -23,6 +23,7 @@
 #include "app/window/graphics.h"
 #include "base/log.h"
 #include "gpu/screen/screen.h"
+#include "platform/x11_shared_memory.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "support/scoped_env.h"
@@ -554,8 +555,9 @@ TEST(ScreenFramebuffer, FramesGoOutOnceDrawnAndAResizeMakesNewTargets) {
         ADD_FAILURE() << "validation: " << line;
 }
 
-// The segment under `first`, as the kernel holds it: a shared mapping's inode is its segment id.
-std::optional<shmid_ds> segment_of(const std::byte* first) {
+// The id of the segment under `first` and the segment as the kernel holds it: a shared mapping's
+// inode is its segment id.
+std::optional<std::pair<int, shmid_ds>> segment_of(const std::byte* first) {
     std::ifstream maps("/proc/self/maps");
     const auto at = reinterpret_cast<uintptr_t>(first);
     for (std::string line; std::getline(maps, line);) {
@@ -566,9 +568,26 @@ std::optional<shmid_ds> segment_of(const std::byte* first) {
         if (at < low || at >= high || line.find("/SYSV") == std::string::npos) continue;
         shmid_ds segment{};
         if (shmctl(static_cast<int>(inode), IPC_STAT, &segment) != 0) return std::nullopt;
-        return segment;
+        return std::pair(static_cast<int>(inode), segment);
     }
     return std::nullopt;
+}
+
+bool segment_exists(int id) {
+    shmid_ds segment{};
+    return shmctl(id, IPC_STAT, &segment) == 0;
+}
+
+// The access process `pid` maps segment `id` with ("r--s"), empty when it does not map it.
+std::string mapping_access(pid_t pid, int id) {
+    std::ifstream maps(fmt::format("/proc/{}/maps", pid));
+    for (std::string line; std::getline(maps, line);) {
+        char access[8] = {};
+        unsigned long inode = 0;
+        if (std::sscanf(line.c_str(), "%*x-%*x %7s %*x %*s %lu", access, &inode) != 2) continue;
+        if (inode == static_cast<unsigned long>(id) && line.find("/SYSV") != std::string::npos) return access;
+    }
+    return {};
 }
 
 // Through memory shared with the X server: a frame is shown once drawn, and its target is drawn
@@ -639,15 +658,20 @@ TEST(ScreenSharedMemory, ATargetIsDrawnAgainOnlyOnceTheServerHasReadIt) {
     Screen screen = std::move(*made);
     seen = &screen;
     ASSERT_EQ(screen.path, ScreenPath::SharedMemory);
+    std::array<int, 2> ids{};
     for (uint32_t i = 0; i < 2; ++i) {
         EXPECT_EQ(screen.targets[i].pixels, segments[i]);
-        const std::optional<shmid_ds> segment = segment_of(segments[i]);
-        ASSERT_TRUE(segment) << i;
-        EXPECT_EQ(segment->shm_perm.__key, IPC_PRIVATE);
-        EXPECT_EQ(segment->shm_perm.mode & 0777, 0600u);
-        EXPECT_TRUE(segment->shm_perm.mode & SHM_DEST) << "not marked for removal";
-        EXPECT_EQ(segment->shm_nattch, 2u) << "held by us and the server";
-        EXPECT_GE(segment->shm_segsz, screen.targets[i].row_pitch * 200);
+        const auto found = segment_of(segments[i]);
+        ASSERT_TRUE(found) << i;
+        const shmid_ds& segment = found->second;
+        ids[i] = found->first;
+        EXPECT_EQ(segment.shm_perm.__key, IPC_PRIVATE);
+        EXPECT_EQ(segment.shm_perm.mode & 0777, 0600u);
+        EXPECT_TRUE(segment.shm_perm.mode & SHM_DEST) << "not marked for removal";
+        EXPECT_EQ(segment.shm_nattch, 2u) << "held by us and the server";
+        EXPECT_GE(segment.shm_segsz, screen.targets[i].row_pitch * 200);
+        // The server attached it last, and only to read.
+        EXPECT_EQ(mapping_access(segment.shm_lpid, ids[i]), "r--s");
     }
 
     // Each frame in a corner colour of its own, so that a target drawn over shows.
@@ -698,6 +722,14 @@ TEST(ScreenSharedMemory, ATargetIsDrawnAgainOnlyOnceTheServerHasReadIt) {
     EXPECT_EQ(calls.size(), before);
     ASSERT_TRUE(rebuild_swapchain(screen, ctx, window));
     EXPECT_EQ(tail(4), (std::vector<std::string>{"wait 0", "wait 1", "release", "make 400x240"}));
+    // Both sides let go of the old segments.
+    for (int id : ids)
+        EXPECT_FALSE(segment_exists(id)) << id;
+    for (uint32_t i = 0; i < 2; ++i) {
+        const auto found = segment_of(segments[i]);
+        ASSERT_TRUE(found);
+        ids[i] = found->first;
+    }
     // Once more at that size: the targets stay.
     const size_t remade = calls.size();
     ASSERT_TRUE(rebuild_swapchain(screen, ctx, window));
@@ -713,15 +745,50 @@ TEST(ScreenSharedMemory, ATargetIsDrawnAgainOnlyOnceTheServerHasReadIt) {
         ASSERT_TRUE(screen.shared.wait(i));
     ASSERT_NO_FATAL_FAILURE(expect_marks(window_pixels(d.sdl, 400, 240), 400, 240));
 
-    const std::byte* last = segments[0];
     ASSERT_NO_FATAL_FAILURE(draw(slot));
     destroy_screen(screen, ctx);
     EXPECT_EQ(tail(3), (std::vector<std::string>{"wait 0", "wait 1", "release"}));
-    EXPECT_FALSE(segment_of(last)) << "a segment left mapped";
+    for (int id : ids)
+        EXPECT_FALSE(segment_exists(id)) << id;
     EXPECT_EQ(rendu::memory_counters().live, live_before);
     d.ctx.reset();
     for (const auto& line : watch.validation_errors())
         ADD_FAILURE() << "validation: " << line;
+}
+
+// A wait for a shown picture ends only once the server has read it: while another client holds
+// the server, nothing is read and the wait runs out; once let go, the picture is read.
+TEST(ScreenSharedMemory, AWaitEndsOnlyOnceTheServerHasReadThePicture) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run -a)";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* sdl = SDL_CreateWindow("shared pictures", 0, 0, 64, 32, 0);
+    ASSERT_NE(sdl, nullptr) << SDL_GetError();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11);
+    Display* display = info.info.x11.display;
+    {
+        auto opened = platform::open_shared_window(DisplayString(display), info.info.x11.window);
+        ASSERT_TRUE(opened) << opened.error().chain();
+        platform::SharedWindow& shared = **opened;
+        auto made = platform::make_shared_pictures(shared, 1,
+                                                   {.width = 64, .height = 32, .pitch = 256, .bytes = 8192});
+        ASSERT_TRUE(made) << made.error().chain();
+        EXPECT_TRUE(platform::wait_shared_picture(shared, 0, 0)) << "nothing shown: nothing to wait for";
+        XGrabServer(display);
+        XSync(display, False);
+        ASSERT_TRUE(platform::show_shared_picture(shared, 0));
+        auto waited = platform::wait_shared_picture(shared, 0, 100);
+        XUngrabServer(display);
+        XSync(display, False);
+        ASSERT_FALSE(waited) << "the wait ended while the server could not read";
+        EXPECT_NE(waited.error().chain().find("has not read a shared picture in 100 ms"), std::string::npos)
+            << waited.error().chain();
+        auto read = platform::wait_shared_picture(shared, 0, 5000);
+        EXPECT_TRUE(read) << read.error().chain();
+        EXPECT_FALSE(platform::wait_shared_picture(shared, 1, 0)) << "there is no picture 1";
+    }
+    SDL_DestroyWindow(sdl);
 }
 
 // Memory shared with the X server only on a CPU device whose X window is the window's size and
