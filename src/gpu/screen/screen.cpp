@@ -333,7 +333,7 @@ Result<VkImage> make_shared_image(const rendu::Contexte& ctx, VkFormat format, u
 
 // The device memory over a segment of the server's, bound to the target's image, and its view.
 Result<void> import_segment(const rendu::Contexte& ctx, WindowTarget& t, VkFormat format, std::byte* segment,
-                            const SharedLayout& layout, VkDeviceSize offset, uint32_t type_bits) {
+                            const SharedLayout& layout, uint32_t type_bits) {
     const auto host_pointer_properties =
         device_fn<PFN_vkGetMemoryHostPointerPropertiesEXT>(ctx.device, "vkGetMemoryHostPointerPropertiesEXT");
     VkMemoryHostPointerPropertiesEXT host{VK_STRUCTURE_TYPE_MEMORY_HOST_POINTER_PROPERTIES_EXT};
@@ -354,7 +354,7 @@ Result<void> import_segment(const rendu::Contexte& ctx, WindowTarget& t, VkForma
     t.memory = *memory;
     r = vkBindImageMemory(ctx.device, t.image, t.memory, 0);
     if (r != VK_SUCCESS) return fail(vk_error("shared window target memory", r));
-    t.pixels = segment + offset;
+    t.pixels = segment;
     t.row_pitch = layout.pitch;
     VkImageViewCreateInfo view_info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
     view_info.image = t.image;
@@ -416,11 +416,12 @@ Result<void> make_shared_targets(Screen& screen, const rendu::Contexte& ctx, uin
             VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_EXTERNAL_MEMORY_HOST_PROPERTIES_EXT};
         VkPhysicalDeviceProperties2 properties{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2, &host};
         vkGetPhysicalDeviceProperties2(ctx.physical_device, &properties);
-        const VkDeviceSize align = std::max<VkDeviceSize>(host.minImportedHostPointerAlignment, 1);
-        const VkDeviceSize used = std::max(needs.size, rows.offset + rows.rowPitch * height);
+        // The server reads rows from the segment's first byte.
         if (rows.offset != 0 || rows.rowPitch > std::numeric_limits<uint32_t>::max())
             return fail(fmt::format("the device lays a linear target out from byte {}, {} bytes a row",
                                     rows.offset, rows.rowPitch));
+        const VkDeviceSize align = std::max<VkDeviceSize>(host.minImportedHostPointerAlignment, 1);
+        const VkDeviceSize used = std::max(needs.size, rows.rowPitch * height);
         const SharedLayout layout{.width = width,
                                   .height = height,
                                   .pitch = static_cast<uint32_t>(rows.rowPitch),
@@ -431,7 +432,7 @@ Result<void> make_shared_targets(Screen& screen, const rendu::Contexte& ctx, uin
             std::byte* segment = (*segments)[i];
             if (reinterpret_cast<uintptr_t>(segment) % align != 0)
                 return fail(fmt::format("a shared segment is not aligned to {} bytes", align));
-            if (auto ok = import_segment(ctx, screen.targets[i], screen.format, segment, layout, rows.offset,
+            if (auto ok = import_segment(ctx, screen.targets[i], screen.format, segment, layout,
                                          needs.memoryTypeBits);
                 !ok)
                 return ok;
@@ -715,7 +716,7 @@ void destroy_screen(Screen& screen, const rendu::Contexte& ctx) {
     screen.pending_present.reset();
     release_images(screen, ctx.device);
     if (has_shared_memory(screen.shared)) {
-        // The server may still be reading a target; it cannot any more once the connection is gone.
+        // The segments go only once the server has read them.
         if (auto read = wait_shared_reads(screen); !read) base::log("[screen] {}", read.error().chain());
         release_shared_targets(screen, ctx);
         screen.shared = {};

@@ -1,9 +1,9 @@
 #pragma once
 // The window's GPU output: its Vulkan surface and the swapchain kept matched to the window, or, on
-// a software device, two images of ours copied into the window's own framebuffer; and the two
-// frame slots that pace frames (at most two in flight). Main thread only. The window itself stays
-// with the shell: surfaces and framebuffers come through callbacks so this module needs no window
-// API.
+// a software device, two images of ours in memory the display server reads or copied into the
+// window's own framebuffer; and the two frame slots that pace frames (at most two in flight). Main
+// thread only. The window itself stays with the shell: surfaces, framebuffers and shared memory
+// come through callbacks so this module needs no window API.
 #include <vulkan/vulkan.h>
 
 #include <array>
@@ -170,8 +170,8 @@ struct Screen {
     // A software device's present waits in the calling thread until the frame is drawn, and then
     // copies it to the window. Such a screen presents each frame only once the next one is
     // recorded, right before the next is submitted, so that recording overlaps the drawing (set by
-    // each rebuild, when the swapchain lets two images be held at once). The framebuffer path
-    // always defers.
+    // each rebuild, when the swapchain lets two images be held at once). The framebuffer and
+    // shared-memory paths always defer.
     bool defer_present = false;
     // The frame submitted and not yet presented (its image index and its acquire's suboptimal).
     std::optional<std::pair<uint32_t, bool>> pending_present;
