@@ -8,6 +8,7 @@
 #include <sys/shm.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -37,11 +39,22 @@ namespace mf::gpu {
 namespace {
 
 // Begins the frame's commands and a rendering into its image, cleared to `background` over
-// `extent`; the caller ends the rendering and hands the image on.
-void begin_cleared_rendering(const AcquiredFrame& frame, VkExtent2D extent, VkClearColorValue background) {
+// `extent`; the caller ends the rendering and hands the image on. With a `gate`, the device draws
+// nothing until the host sets it.
+void begin_cleared_rendering(const AcquiredFrame& frame, VkExtent2D extent, VkClearColorValue background,
+                             VkEvent gate = VK_NULL_HANDLE) {
     VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     vkBeginCommandBuffer(frame.command_buffer, &begin);
+    if (gate) {
+        VkMemoryBarrier2 from_host{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
+        from_host.srcStageMask = VK_PIPELINE_STAGE_2_HOST_BIT;
+        from_host.dstStageMask = VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT;
+        VkDependencyInfo opened{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+        opened.memoryBarrierCount = 1;
+        opened.pMemoryBarriers = &from_host;
+        vkCmdWaitEvents2(frame.command_buffer, 1, &gate, &opened);
+    }
     VkImageMemoryBarrier2 to_colour{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
     to_colour.srcStageMask = VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT;
     to_colour.dstStageMask = VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT;
@@ -281,10 +294,11 @@ constexpr VkClearColorValue kGreen{{0.0f, 1.0f, 0.0f, 1.0f}};
 constexpr VkClearColorValue kBlue{{0.0f, 0.0f, 1.0f, 1.0f}};
 constexpr VkRect2D kBox{{10, 20}, {50, 30}};
 
-void record_marks(const Screen& screen, const AcquiredFrame& frame, VkClearColorValue background = kGrey) {
+void record_marks(const Screen& screen, const AcquiredFrame& frame, VkClearColorValue background = kGrey,
+                  VkEvent gate = VK_NULL_HANDLE) {
     const uint32_t w = screen.width;
     const uint32_t h = screen.height;
-    begin_cleared_rendering(frame, {w, h}, background);
+    begin_cleared_rendering(frame, {w, h}, background, gate);
     const std::pair<VkClearColorValue, VkRect2D> marks[] = {
         {kRed, kBox}, {kGreen, {{int32_t(w - 1), 0}, {1, h}}}, {kBlue, {{0, int32_t(h - 1)}, {w - 1, 1}}}};
     for (const auto& [value, rect] : marks) {
@@ -678,10 +692,10 @@ TEST(ScreenSharedMemory, ATargetIsDrawnAgainOnlyOnceTheServerHasReadIt) {
     const auto background = [](int k) { return VkClearColorValue{{0.1f * float(k + 1), 0.5f, 0.5f, 1.0f}}; };
     uint64_t slot = 0;
     int k = 0;
-    const auto draw = [&](uint64_t into) {
+    const auto draw = [&](uint64_t into, VkEvent gate = VK_NULL_HANDLE) {
         auto start = wait_frame_fence(screen, ctx, into);
         ASSERT_TRUE(start && std::holds_alternative<AcquiredFrame>(*start));
-        record_marks(screen, std::get<AcquiredFrame>(*start), background(k++));
+        record_marks(screen, std::get<AcquiredFrame>(*start), background(k++), gate);
         auto sent = submit_and_present(screen, ctx, std::get<AcquiredFrame>(*start));
         ASSERT_TRUE(sent) << sent.error().chain();
         EXPECT_FALSE(*sent);
@@ -707,6 +721,24 @@ TEST(ScreenSharedMemory, ATargetIsDrawnAgainOnlyOnceTheServerHasReadIt) {
               (std::vector<std::string>{fmt::format("show {}", slot), fmt::format("wait {}", slot)}));
     EXPECT_EQ(window_pixels(d.sdl, 1, 1).at(0), held_corner);
     slot = 1 - slot;
+    // A frame the device cannot finish until the host lets it: it is shown only once drawn (the
+    // show above checks its fence). The pause only gives a show that did not wait the time to go.
+    {
+        VkEventCreateInfo event_info{VK_STRUCTURE_TYPE_EVENT_CREATE_INFO};
+        VkEvent gate = VK_NULL_HANDLE;
+        ASSERT_EQ(vkCreateEvent(ctx.device, &event_info, nullptr, &gate), VK_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(draw(slot, gate));
+        std::thread opener([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            vkSetEvent(ctx.device, gate);
+        });
+        auto shown = present_pending(screen, ctx);
+        opener.join();
+        EXPECT_TRUE(shown) << shown.error().chain();
+        EXPECT_EQ(tail(1), std::vector<std::string>{fmt::format("show {}", slot)});
+        vkDestroyEvent(ctx.device, gate, nullptr);
+        slot = 1 - slot;
+    }
 
     ASSERT_NO_FATAL_FAILURE(resize_window(d.sdl, window, 400, 240));
     // Held at 320 x 200: still shown (the server clips it) until the rebuild.
