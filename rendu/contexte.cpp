@@ -163,6 +163,7 @@ struct DeviceChoice {
     bool ray_queries = false;
     bool mesh = false;
     bool multi_draw = false;
+    bool host_memory = false;
     VkQueueFamilyProperties family{};
 };
 
@@ -177,6 +178,7 @@ Result<void> create_device(Contexte& ctx, std::span<const char* const> device_ex
                          has_extension(*available, VK_KHR_ACCELERATION_STRUCTURE_EXTENSION_NAME);
     choice.mesh = has_extension(*available, VK_EXT_MESH_SHADER_EXTENSION_NAME);
     choice.multi_draw = has_extension(*available, VK_EXT_MULTI_DRAW_EXTENSION_NAME);
+    choice.host_memory = has_extension(*available, VK_EXT_EXTERNAL_MEMORY_HOST_EXTENSION_NAME);
 
     uint32_t family_count = 0;
     vkGetPhysicalDeviceQueueFamilyProperties(ctx.physical_device, &family_count, nullptr);
@@ -203,6 +205,7 @@ Result<void> create_device(Contexte& ctx, std::span<const char* const> device_ex
     }
     if (choice.mesh) extensions.push_back(VK_EXT_MESH_SHADER_EXTENSION_NAME);
     if (choice.multi_draw) extensions.push_back(VK_EXT_MULTI_DRAW_EXTENSION_NAME);
+    if (choice.host_memory) extensions.push_back(VK_EXT_EXTERNAL_MEMORY_HOST_EXTENSION_NAME);
 
     VkPhysicalDeviceFeatures have;
     vkGetPhysicalDeviceFeatures(ctx.physical_device, &have);

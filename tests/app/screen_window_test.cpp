@@ -3,14 +3,21 @@
 // frames through the window's framebuffer, read back from the X server.
 #include <SDL.h>
 #include <SDL_vulkan.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/shm.h>
 
+#include <array>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -18,6 +25,7 @@
 #include "app/window/graphics.h"
 #include "base/log.h"
 #include "gpu/screen/screen.h"
+#include "platform/x11_shared_memory.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "support/scoped_env.h"
@@ -31,11 +39,22 @@ namespace mf::gpu {
 namespace {
 
 // Begins the frame's commands and a rendering into its image, cleared to `background` over
-// `extent`; the caller ends the rendering and hands the image on.
-void begin_cleared_rendering(const AcquiredFrame& frame, VkExtent2D extent, VkClearColorValue background) {
+// `extent`; the caller ends the rendering and hands the image on. With a `gate`, the device draws
+// nothing until the host sets it.
+void begin_cleared_rendering(const AcquiredFrame& frame, VkExtent2D extent, VkClearColorValue background,
+                             VkEvent gate = VK_NULL_HANDLE) {
     VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     vkBeginCommandBuffer(frame.command_buffer, &begin);
+    if (gate) {
+        VkMemoryBarrier2 from_host{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
+        from_host.srcStageMask = VK_PIPELINE_STAGE_2_HOST_BIT;
+        from_host.dstStageMask = VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT;
+        VkDependencyInfo opened{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+        opened.memoryBarrierCount = 1;
+        opened.pMemoryBarriers = &from_host;
+        vkCmdWaitEvents2(frame.command_buffer, 1, &gate, &opened);
+    }
     VkImageMemoryBarrier2 to_colour{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
     to_colour.srcStageMask = VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT;
     to_colour.dstStageMask = VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT;
@@ -275,10 +294,11 @@ constexpr VkClearColorValue kGreen{{0.0f, 1.0f, 0.0f, 1.0f}};
 constexpr VkClearColorValue kBlue{{0.0f, 0.0f, 1.0f, 1.0f}};
 constexpr VkRect2D kBox{{10, 20}, {50, 30}};
 
-void record_marks(const Screen& screen, const AcquiredFrame& frame, VkClearColorValue background = kGrey) {
+void record_marks(const Screen& screen, const AcquiredFrame& frame, VkClearColorValue background = kGrey,
+                  VkEvent gate = VK_NULL_HANDLE) {
     const uint32_t w = screen.width;
     const uint32_t h = screen.height;
-    begin_cleared_rendering(frame, {w, h}, background);
+    begin_cleared_rendering(frame, {w, h}, background, gate);
     const std::pair<VkClearColorValue, VkRect2D> marks[] = {
         {kRed, kBox}, {kGreen, {{int32_t(w - 1), 0}, {1, h}}}, {kBlue, {{0, int32_t(h - 1)}, {w - 1, 1}}}};
     for (const auto& [value, rect] : marks) {
@@ -389,9 +409,10 @@ std::vector<std::string>& screen_lines() {
     return lines;
 }
 
-// One software frame, drawn once through the swapchain and once through the framebuffer: the
-// window shows the same pixels both ways, and they are the ones the device wrote. The width makes
-// a framebuffer row shorter than a target row where the driver pads rows.
+// One software frame, drawn through the swapchain, through the framebuffer and through memory
+// shared with the X server: the window shows the same pixels every way, and they are the ones the
+// device wrote. The width makes a framebuffer row shorter than a target row where the driver pads
+// rows.
 TEST(ScreenFramebuffer, AFrameReachesTheWindowAsTheSwapchainWouldShowIt) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run -a)";
     rendu_test::DiagnosticWatch watch;
@@ -409,6 +430,7 @@ TEST(ScreenFramebuffer, AFrameReachesTheWindowAsTheSwapchainWouldShowIt) {
     {
         ScreenWindow no_framebuffer = window;
         no_framebuffer.framebuffer = {};
+        no_framebuffer.shared = {};
         auto made = create_screen(ctx, no_framebuffer);
         ASSERT_TRUE(made) << made.error().chain();
         Screen screen = std::move(*made);
@@ -421,33 +443,43 @@ TEST(ScreenFramebuffer, AFrameReachesTheWindowAsTheSwapchainWouldShowIt) {
     }
     ASSERT_NO_FATAL_FAILURE(expect_marks(through_swapchain, 333, 200));
 
-    auto made = create_screen(ctx, window);
-    ASSERT_TRUE(made) << made.error().chain();
-    Screen screen = std::move(*made);
-    ASSERT_EQ(screen.path, ScreenPath::Framebuffer);
-    EXPECT_TRUE(screen.swapchain == VK_NULL_HANDLE);
-    EXPECT_TRUE(screen.surface == VK_NULL_HANDLE);
-    EXPECT_EQ(screen.format, VK_FORMAT_B8G8R8A8_SRGB);
-    EXPECT_EQ(screen.width, 333u);
-    EXPECT_EQ(screen.height, 200u);
-    EXPECT_TRUE(screen.defer_present);
-    EXPECT_TRUE(screen.copyable);
-    for (const WindowTarget& t : screen.targets)
-        EXPECT_GE(t.row_pitch, 333u * 4);
-    uint64_t slot = 0;
-    // Clearing the window first: what is read back below was sent by this screen.
-    SDL_Surface* surface = SDL_GetWindowSurface(d.sdl);
-    ASSERT_NE(surface, nullptr);
-    SDL_FillRect(surface, nullptr, 0);
-    SDL_UpdateWindowSurface(d.sdl);
-    EXPECT_FALSE(draw_marks(screen, ctx, slot, 3));
-    EXPECT_EQ(screen.presents, 3u);
-    const std::vector<uint32_t> through_framebuffer = window_pixels(d.sdl, 333, 200);
-    EXPECT_TRUE(through_framebuffer == through_swapchain);
-    EXPECT_TRUE(through_framebuffer == target_pixels(screen, static_cast<uint32_t>(1 - slot)));
-    ASSERT_NO_FATAL_FAILURE(expect_marks(through_framebuffer, 333, 200));
-    destroy_screen(screen, ctx);
-    EXPECT_EQ(rendu::memory_counters().live, live_before);
+    ScreenWindow no_shared = window;
+    no_shared.shared = {};
+    const std::pair<const ScreenWindow&, ScreenPath> ways[] = {{no_shared, ScreenPath::Framebuffer},
+                                                               {window, ScreenPath::SharedMemory}};
+    for (const auto& [way, path] : ways) {
+        SCOPED_TRACE(path == ScreenPath::Framebuffer ? "framebuffer" : "shared memory");
+        auto made = create_screen(ctx, way);
+        ASSERT_TRUE(made) << made.error().chain();
+        Screen screen = std::move(*made);
+        ASSERT_EQ(screen.path, path);
+        EXPECT_TRUE(screen.swapchain == VK_NULL_HANDLE);
+        EXPECT_TRUE(screen.surface == VK_NULL_HANDLE);
+        EXPECT_EQ(screen.format, VK_FORMAT_B8G8R8A8_SRGB);
+        EXPECT_EQ(screen.width, 333u);
+        EXPECT_EQ(screen.height, 200u);
+        EXPECT_TRUE(screen.defer_present);
+        EXPECT_TRUE(screen.copyable);
+        for (const WindowTarget& t : screen.targets)
+            EXPECT_GE(t.row_pitch, 333u * 4);
+        uint64_t slot = 0;
+        // Clearing the window first: what is read back below was sent by this screen.
+        SDL_Surface* surface = SDL_GetWindowSurface(d.sdl);
+        ASSERT_NE(surface, nullptr);
+        SDL_FillRect(surface, nullptr, 0);
+        SDL_UpdateWindowSurface(d.sdl);
+        EXPECT_FALSE(draw_marks(screen, ctx, slot, 3));
+        EXPECT_EQ(screen.presents, 3u);
+        if (path == ScreenPath::SharedMemory)
+            for (uint32_t i = 0; i < 2; ++i)
+                ASSERT_TRUE(screen.shared.wait(i));
+        const std::vector<uint32_t> through_screen = window_pixels(d.sdl, 333, 200);
+        EXPECT_TRUE(through_screen == through_swapchain);
+        EXPECT_TRUE(through_screen == target_pixels(screen, static_cast<uint32_t>(1 - slot)));
+        ASSERT_NO_FATAL_FAILURE(expect_marks(through_screen, 333, 200));
+        destroy_screen(screen, ctx);
+        EXPECT_EQ(rendu::memory_counters().live, live_before);
+    }
     d.ctx.reset();
     for (const auto& line : watch.validation_errors())
         ADD_FAILURE() << "validation: " << line;
@@ -465,6 +497,7 @@ TEST(ScreenFramebuffer, FramesGoOutOnceDrawnAndAResizeMakesNewTargets) {
     ASSERT_NO_FATAL_FAILURE(keep_window_contents(d.sdl));
     const rendu::Contexte& ctx = *d.ctx;
     ScreenWindow window = app::screen_window(d.sdl);
+    window.shared = {};
     int shown = 0;
     window.framebuffer.show = [&shown, show = window.framebuffer.show] {
         ++shown;
@@ -536,25 +569,302 @@ TEST(ScreenFramebuffer, FramesGoOutOnceDrawnAndAResizeMakesNewTargets) {
         ADD_FAILURE() << "validation: " << line;
 }
 
-// The framebuffer path only on a CPU device whose window gives a framebuffer of its own size; the
-// swapchain otherwise, and one log line saying which.
-TEST(ScreenFramebuffer, TheChoiceFallsBackToTheSwapchain) {
+// The id of the segment under `first` and the segment as the kernel holds it: a shared mapping's
+// inode is its segment id.
+std::optional<std::pair<int, shmid_ds>> segment_of(const std::byte* first) {
+    std::ifstream maps("/proc/self/maps");
+    const auto at = reinterpret_cast<uintptr_t>(first);
+    for (std::string line; std::getline(maps, line);) {
+        uintptr_t low = 0;
+        uintptr_t high = 0;
+        unsigned long inode = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx %*s %*x %*s %lu", &low, &high, &inode) != 3) continue;
+        if (at < low || at >= high || line.find("/SYSV") == std::string::npos) continue;
+        shmid_ds segment{};
+        if (shmctl(static_cast<int>(inode), IPC_STAT, &segment) != 0) return std::nullopt;
+        return std::pair(static_cast<int>(inode), segment);
+    }
+    return std::nullopt;
+}
+
+bool segment_exists(int id) {
+    shmid_ds segment{};
+    return shmctl(id, IPC_STAT, &segment) == 0;
+}
+
+// The access process `pid` maps segment `id` with ("r--s"), empty when it does not map it.
+std::string mapping_access(pid_t pid, int id) {
+    std::ifstream maps(fmt::format("/proc/{}/maps", pid));
+    for (std::string line; std::getline(maps, line);) {
+        char access[8] = {};
+        unsigned long inode = 0;
+        if (std::sscanf(line.c_str(), "%*x-%*x %7s %*x %*s %lu", access, &inode) != 2) continue;
+        if (inode == static_cast<unsigned long>(id) && line.find("/SYSV") != std::string::npos) return access;
+    }
+    return {};
+}
+
+// Through memory shared with the X server: a frame is shown once drawn, and its target is drawn
+// into again only once the server has read it, also across a resize and at the end; the segments
+// are this user's alone, held by the server and us, and gone once we both let go.
+TEST(ScreenSharedMemory, ATargetIsDrawnAgainOnlyOnceTheServerHasReadIt) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run -a)";
+    rendu_test::DiagnosticWatch watch;
+    test::ScopedEnv validation("SELVANE_VALIDATION", "1");
+    WindowedDevice d;
+    ASSERT_NO_FATAL_FAILURE(open_windowed_device(d));
+    ASSERT_NO_FATAL_FAILURE(keep_window_contents(d.sdl));
+    const rendu::Contexte& ctx = *d.ctx;
+    const uint64_t live_before = rendu::memory_counters().live;
+    ScreenWindow window = app::screen_window(d.sdl);
+    VkPhysicalDeviceExternalMemoryHostPropertiesEXT host{
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_EXTERNAL_MEMORY_HOST_PROPERTIES_EXT};
+    VkPhysicalDeviceProperties2 properties{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2, &host};
+    vkGetPhysicalDeviceProperties2(ctx.physical_device, &properties);
+    const VkDeviceSize host_alignment = host.minImportedHostPointerAlignment;
+    ASSERT_GT(host_alignment, 0u);
+    const Screen* seen = nullptr;
+    std::vector<std::string> calls;
+    std::array<std::byte*, 2> segments{};
+    std::array<bool, 2> unread{};            // shown, and not waited for since
+    std::array<uint32_t, 2> shown_corner{};  // the corner pixel each target showed last
+    window.shared.make = [&, make = window.shared.make](const SharedLayout& layout) {
+        calls.push_back(fmt::format("make {}x{}", layout.width, layout.height));
+        EXPECT_FALSE(unread[0] || unread[1]) << "segments replaced while the server may read them";
+        // What the device may take as host memory: whole steps of its alignment.
+        EXPECT_EQ(layout.bytes % host_alignment, 0u);
+        EXPECT_GE(layout.bytes, size_t{layout.pitch} * layout.height);
+        auto made = make(layout);
+        if (made) segments = *made;
+        return made;
+    };
+    window.shared.show = [&, show = window.shared.show](uint32_t i) {
+        calls.push_back(fmt::format("show {}", i));
+        EXPECT_FALSE(unread[i]) << "target " << i << " drawn again before the server read it";
+        EXPECT_EQ(vkGetFenceStatus(ctx.device, seen->frames[i].in_flight), VK_SUCCESS) << "not drawn yet";
+        unread[i] = true;
+        shown_corner[i] = target_pixels(*seen, i).at(0);
+        return show(i);
+    };
+    window.shared.wait = [&, wait = window.shared.wait](uint32_t i) {
+        calls.push_back(fmt::format("wait {}", i));
+        if (unread[i]) {
+            // Nothing submitted into the target since it was shown.
+            EXPECT_EQ(vkGetFenceStatus(ctx.device, seen->frames[i].in_flight), VK_SUCCESS) << i;
+            EXPECT_EQ(target_pixels(*seen, i).at(0), shown_corner[i]) << i;
+        }
+        unread[i] = false;
+        return wait(i);
+    };
+    window.shared.release = [&, release = window.shared.release] {
+        calls.push_back("release");
+        EXPECT_FALSE(unread[0] || unread[1]) << "segments released while the server may read them";
+        for (const WindowTarget& t : seen ? seen->targets : std::array<WindowTarget, 2>{})
+            EXPECT_TRUE(t.memory == VK_NULL_HANDLE) << "segments released under device memory";
+        release();
+    };
+    const auto tail = [&](size_t n) {
+        return std::vector(calls.end() - std::min(n, calls.size()), calls.end());
+    };
+
+    auto made = create_screen(ctx, window);
+    ASSERT_TRUE(made) << made.error().chain();
+    Screen screen = std::move(*made);
+    seen = &screen;
+    ASSERT_EQ(screen.path, ScreenPath::SharedMemory);
+    std::array<int, 2> ids{};
+    for (uint32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(screen.targets[i].pixels, segments[i]);
+        const auto found = segment_of(segments[i]);
+        ASSERT_TRUE(found) << i;
+        const shmid_ds& segment = found->second;
+        ids[i] = found->first;
+        EXPECT_EQ(segment.shm_perm.__key, IPC_PRIVATE);
+        EXPECT_EQ(segment.shm_perm.mode & 0777, 0600u);
+        EXPECT_TRUE(segment.shm_perm.mode & SHM_DEST) << "not marked for removal";
+        EXPECT_EQ(segment.shm_nattch, 2u) << "held by us and the server";
+        EXPECT_GE(segment.shm_segsz, screen.targets[i].row_pitch * 200);
+        // The server attached it last, and only to read.
+        EXPECT_EQ(mapping_access(segment.shm_lpid, ids[i]), "r--s");
+    }
+
+    // Each frame in a corner colour of its own, so that a target drawn over shows.
+    const auto background = [](int k) { return VkClearColorValue{{0.1f * float(k + 1), 0.5f, 0.5f, 1.0f}}; };
+    uint64_t slot = 0;
+    int k = 0;
+    const auto draw = [&](uint64_t into, VkEvent gate = VK_NULL_HANDLE) {
+        auto start = wait_frame_fence(screen, ctx, into);
+        ASSERT_TRUE(start && std::holds_alternative<AcquiredFrame>(*start));
+        record_marks(screen, std::get<AcquiredFrame>(*start), background(k++), gate);
+        auto sent = submit_and_present(screen, ctx, std::get<AcquiredFrame>(*start));
+        ASSERT_TRUE(sent) << sent.error().chain();
+        EXPECT_FALSE(*sent);
+    };
+    for (uint64_t i = 0; i < 4; ++i) {
+        ASSERT_NO_FATAL_FAILURE(draw(slot));
+        ASSERT_TRUE(screen.pending_present);
+        EXPECT_EQ(screen.pending_present->first, slot);
+        EXPECT_EQ(screen.presents, i);
+        // This target was waited for before the frame went in; the one before was shown after.
+        if (i > 0)
+            EXPECT_EQ(tail(2), (std::vector<std::string>{fmt::format("wait {}", slot),
+                                                         fmt::format("show {}", 1 - slot)}));
+        slot = 1 - slot;
+    }
+    // A frame drawn into the held frame's own target: the held one is shown and read first.
+    slot = 1 - slot;
+    ASSERT_EQ(vkWaitForFences(ctx.device, 1, &screen.frames[slot].in_flight, VK_TRUE, kFenceWaitNanos),
+              VK_SUCCESS);
+    const uint32_t held_corner = target_pixels(screen, uint32_t(slot)).at(0);
+    ASSERT_NO_FATAL_FAILURE(draw(slot));
+    EXPECT_EQ(tail(2),
+              (std::vector<std::string>{fmt::format("show {}", slot), fmt::format("wait {}", slot)}));
+    EXPECT_EQ(window_pixels(d.sdl, 1, 1).at(0), held_corner);
+    slot = 1 - slot;
+    // A frame the device cannot finish until the host lets it: it is shown only once drawn (the
+    // show above checks its fence). The pause only gives a show that did not wait the time to go.
+    {
+        VkEventCreateInfo event_info{VK_STRUCTURE_TYPE_EVENT_CREATE_INFO};
+        VkEvent gate = VK_NULL_HANDLE;
+        ASSERT_EQ(vkCreateEvent(ctx.device, &event_info, nullptr, &gate), VK_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(draw(slot, gate));
+        std::thread opener([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            vkSetEvent(ctx.device, gate);
+        });
+        auto shown = present_pending(screen, ctx);
+        opener.join();
+        EXPECT_TRUE(shown) << shown.error().chain();
+        EXPECT_EQ(tail(1), std::vector<std::string>{fmt::format("show {}", slot)});
+        vkDestroyEvent(ctx.device, gate, nullptr);
+        slot = 1 - slot;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(resize_window(d.sdl, window, 400, 240));
+    // Held at 320 x 200: still shown (the server clips it) until the rebuild.
+    auto sent = present_pending(screen, ctx);
+    ASSERT_TRUE(sent) << sent.error().chain();
+    EXPECT_FALSE(*sent);
+    EXPECT_EQ(tail(1), std::vector<std::string>{fmt::format("show {}", 1 - slot)});
+    ScreenWindow minimised = window;
+    minimised.size = [] { return std::pair<uint32_t, uint32_t>(0, 0); };
+    const size_t before = calls.size();
+    ASSERT_TRUE(rebuild_swapchain(screen, ctx, minimised));
+    EXPECT_EQ(screen.width, 320u);
+    EXPECT_EQ(calls.size(), before);
+    ASSERT_TRUE(rebuild_swapchain(screen, ctx, window));
+    EXPECT_EQ(tail(4), (std::vector<std::string>{"wait 0", "wait 1", "release", "make 400x240"}));
+    // Both sides let go of the old segments.
+    for (int id : ids)
+        EXPECT_FALSE(segment_exists(id)) << id;
+    for (uint32_t i = 0; i < 2; ++i) {
+        const auto found = segment_of(segments[i]);
+        ASSERT_TRUE(found);
+        ids[i] = found->first;
+    }
+    // Once more at that size: the targets stay.
+    const size_t remade = calls.size();
+    ASSERT_TRUE(rebuild_swapchain(screen, ctx, window));
+    EXPECT_EQ(calls.size(), remade);
+    EXPECT_EQ(screen.width, 400u);
+    EXPECT_EQ(screen.height, 240u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(screen.targets[i].pixels, segments[i]);
+        EXPECT_GE(screen.targets[i].row_pitch, 400u * 4);
+    }
+    EXPECT_FALSE(draw_marks(screen, ctx, slot, 2));
+    for (uint32_t i = 0; i < 2; ++i)
+        ASSERT_TRUE(screen.shared.wait(i));
+    ASSERT_NO_FATAL_FAILURE(expect_marks(window_pixels(d.sdl, 400, 240), 400, 240));
+
+    ASSERT_NO_FATAL_FAILURE(draw(slot));
+    destroy_screen(screen, ctx);
+    EXPECT_EQ(tail(3), (std::vector<std::string>{"wait 0", "wait 1", "release"}));
+    for (int id : ids)
+        EXPECT_FALSE(segment_exists(id)) << id;
+    EXPECT_EQ(rendu::memory_counters().live, live_before);
+    d.ctx.reset();
+    for (const auto& line : watch.validation_errors())
+        ADD_FAILURE() << "validation: " << line;
+}
+
+// A wait for a shown picture ends only once the server has read it: while another client holds
+// the server, nothing is read and the wait runs out; once let go, the picture is read.
+TEST(ScreenSharedMemory, AWaitEndsOnlyOnceTheServerHasReadThePicture) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run -a)";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* sdl = SDL_CreateWindow("shared pictures", 0, 0, 64, 32, 0);
+    ASSERT_NE(sdl, nullptr) << SDL_GetError();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11);
+    Display* display = info.info.x11.display;
+    {
+        auto opened = platform::open_shared_window(DisplayString(display), info.info.x11.window);
+        ASSERT_TRUE(opened) << opened.error().chain();
+        platform::SharedWindow& shared = **opened;
+        auto made = platform::make_shared_pictures(shared, 1,
+                                                   {.width = 64, .height = 32, .pitch = 256, .bytes = 8192});
+        ASSERT_TRUE(made) << made.error().chain();
+        EXPECT_TRUE(platform::wait_shared_picture(shared, 0, 0)) << "nothing shown: nothing to wait for";
+        XGrabServer(display);
+        XSync(display, False);
+        ASSERT_TRUE(platform::show_shared_picture(shared, 0));
+        auto waited = platform::wait_shared_picture(shared, 0, 100);
+        XUngrabServer(display);
+        XSync(display, False);
+        ASSERT_FALSE(waited) << "the wait ended while the server could not read";
+        EXPECT_NE(waited.error().chain().find("has not read a shared picture in 100 ms"), std::string::npos)
+            << waited.error().chain();
+        auto read = platform::wait_shared_picture(shared, 0, 5000);
+        EXPECT_TRUE(read) << read.error().chain();
+        EXPECT_FALSE(platform::wait_shared_picture(shared, 1, 0)) << "there is no picture 1";
+    }
+    SDL_DestroyWindow(sdl);
+}
+
+// Memory shared with the X server only on a CPU device whose X window is the window's size and
+// takes the segments; else the framebuffer on such a device when it is of the window's size; the
+// swapchain otherwise, and one log line saying which and why not the others.
+TEST(ScreenFramebuffer, TheChoiceFallsBackToTheFramebufferThenTheSwapchain) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run -a)";
     WindowedDevice d;
     ASSERT_NO_FATAL_FAILURE(open_windowed_device(d));
     const ScreenWindow real = app::screen_window(d.sdl);
-    ScreenWindow none = real;
+    ScreenWindow not_x11 = real;
+    not_x11.shared.describe = [] { return fail("the window is not on X11"); };
+    // The X window at another size than SDL's drawable (a scaled display).
+    ScreenWindow other_size = real;
+    other_size.shared.describe = [describe = real.shared.describe] {
+        auto described = describe();
+        if (described) described->first.first /= 2;
+        return described;
+    };
+    int releases = 0;
+    ScreenWindow refused = real;
+    refused.shared.make = [](const SharedLayout&) -> Result<std::array<std::byte*, 2>> {
+        return fail("the X server cannot attach shared memory (error 10)");
+    };
+    refused.shared.release = [&releases, release = real.shared.release] {
+        ++releases;
+        release();
+    };
+    ScreenWindow unshared = real;
+    unshared.shared = {};
+    ScreenWindow none = unshared;
     none.framebuffer.pixels = [] { return std::optional<WindowPixels>(); };
-    ScreenWindow unset = real;
+    ScreenWindow unset = unshared;
     unset.framebuffer = {};
+    ScreenWindow neither = not_x11;
+    neither.framebuffer = {};
     // A framebuffer in window units on a scaled display.
-    ScreenWindow narrower = real;
+    ScreenWindow narrower = unshared;
     narrower.framebuffer.pixels = [pixels = real.framebuffer.pixels] {
         auto p = pixels();
         if (p) p->width /= 2;
         return p;
     };
-    ScreenWindow lower = real;
+    ScreenWindow lower = unshared;
     lower.framebuffer.pixels = [pixels = real.framebuffer.pixels] {
         auto p = pixels();
         if (p) p->height /= 2;
@@ -567,20 +877,41 @@ TEST(ScreenFramebuffer, TheChoiceFallsBackToTheSwapchain) {
         ScreenPath path;
         const char* line;
     };
+    constexpr auto kCpu = VK_PHYSICAL_DEVICE_TYPE_CPU;
     const Case cases[] = {
-        {"cpu", VK_PHYSICAL_DEVICE_TYPE_CPU, real, ScreenPath::Framebuffer, "through its framebuffer"},
+        {"cpu", kCpu, real, ScreenPath::SharedMemory,
+         "through memory shared with its display server, which reads two B8G8R8A8_SRGB targets of ours as "
+         "drawn"},
+        {"not on X11", kCpu, not_x11, ScreenPath::Framebuffer,
+         "through its framebuffer, copied from two B8G8R8A8_SRGB targets of ours (no shared memory: the "
+         "window "
+         "is not on X11)"},
+        {"other size", kCpu, other_size, ScreenPath::Framebuffer,
+         "(no shared memory: the X window is 160x200, the window 320x200)"},
+        {"segments refused", kCpu, refused, ScreenPath::Framebuffer,
+         "(no shared memory: the X server cannot attach shared memory (error 10))"},
+        {"unshared", kCpu, unshared, ScreenPath::Framebuffer,
+         "(no shared memory: the window shares no memory with its display)"},
         {"discrete", VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU, real, ScreenPath::Swapchain,
          "through the Vulkan swapchain (not a CPU device)"},
         {"integrated", VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU, real, ScreenPath::Swapchain,
          "through the Vulkan swapchain (not a CPU device)"},
-        {"no framebuffer", VK_PHYSICAL_DEVICE_TYPE_CPU, none, ScreenPath::Swapchain,
-         "through the Vulkan swapchain (the window gives no framebuffer)"},
-        {"unset", VK_PHYSICAL_DEVICE_TYPE_CPU, unset, ScreenPath::Swapchain,
-         "through the Vulkan swapchain (the window gives no framebuffer)"},
-        {"narrower", VK_PHYSICAL_DEVICE_TYPE_CPU, narrower, ScreenPath::Swapchain,
-         "through the Vulkan swapchain (the window's framebuffer is 160x200, the window 320x200)"},
-        {"lower", VK_PHYSICAL_DEVICE_TYPE_CPU, lower, ScreenPath::Swapchain,
-         "through the Vulkan swapchain (the window's framebuffer is 320x100, the window 320x200)"},
+        {"no framebuffer", kCpu, none, ScreenPath::Swapchain,
+         "through the Vulkan swapchain (the window gives no framebuffer; no shared memory: the window shares "
+         "no "
+         "memory with its display)"},
+        {"unset", kCpu, unset, ScreenPath::Swapchain,
+         "through the Vulkan swapchain (the window gives no framebuffer; no shared memory: the window shares "
+         "no "
+         "memory with its display)"},
+        {"neither", kCpu, neither, ScreenPath::Swapchain,
+         "through the Vulkan swapchain (the window gives no framebuffer; no shared memory: the window is not "
+         "on "
+         "X11)"},
+        {"narrower", kCpu, narrower, ScreenPath::Swapchain,
+         "through the Vulkan swapchain (the window's framebuffer is 160x200, the window 320x200; no shared"},
+        {"lower", kCpu, lower, ScreenPath::Swapchain,
+         "through the Vulkan swapchain (the window's framebuffer is 320x100, the window 320x200; no shared"},
     };
     base::set_log_sink([](std::string_view, std::string_view message) {
         if (message.starts_with("[screen] frames reach the window ")) screen_lines().emplace_back(message);
@@ -593,7 +924,7 @@ TEST(ScreenFramebuffer, TheChoiceFallsBackToTheSwapchain) {
         Screen screen = std::move(*made);
         EXPECT_EQ(screen.path, c.path) << c.name;
         EXPECT_EQ(screen.swapchain != VK_NULL_HANDLE, c.path == ScreenPath::Swapchain) << c.name;
-        EXPECT_EQ(screen.targets[0].image != VK_NULL_HANDLE, c.path == ScreenPath::Framebuffer) << c.name;
+        EXPECT_EQ(screen.targets[0].image != VK_NULL_HANDLE, c.path != ScreenPath::Swapchain) << c.name;
         ASSERT_EQ(screen_lines().size(), 1u) << c.name;
         EXPECT_NE(screen_lines()[0].find(c.line), std::string::npos) << c.name << ": " << screen_lines()[0];
         uint64_t slot = 0;
@@ -601,6 +932,8 @@ TEST(ScreenFramebuffer, TheChoiceFallsBackToTheSwapchain) {
         destroy_screen(screen, *d.ctx);
     }
     base::set_log_sink(nullptr);
+    // The refused segments' screen let go of what it had made before.
+    EXPECT_GE(releases, 1);
     EXPECT_EQ(rendu::memory_counters().live, live_before);
 }
 

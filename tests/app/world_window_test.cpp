@@ -74,6 +74,10 @@ TEST(WorldWindow, SkipMenuShowsTheWorldForSomeFramesAndClosesCleanly) {
     EXPECT_NE(log.find(" new game at ("), std::string::npos) << log;
     EXPECT_NE(log.find("[screen] torn down"), std::string::npos) << log;
     EXPECT_FALSE(fs::exists(home / "Morrowfen" / "last-error.txt"));
+    // Xvfb has MIT-SHM: the frames are drawn where the server reads them.
+    EXPECT_NE(log.find("[screen] frames reach the window through memory shared with its display server"),
+              std::string::npos)
+        << log;
     // The software present sends each 640 x 384 frame to the X server: its display connection takes
     // one whole (or as much as the kernel allows) so that the present does not wait for the server.
     const std::string room = "[screen] the display connection takes ";

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/error.h"
+#include "gpu/screen/screen.h"
 
 struct SDL_Window;
 
@@ -16,5 +17,11 @@ namespace mf::app {
 // frame of `frame_bytes` at once (as far as the kernel allows) and answers its size; nothing for a
 // window that is not on X11.
 Result<std::optional<std::size_t>> make_room_for_frames(SDL_Window* window, std::uint64_t frame_bytes);
+
+// Memory the window's X server reads frames from (MIT-SHM), over a display connection of our own
+// opened at the first `describe`, so that its completion events are ours and SDL never sees them;
+// `describe` fails for a window that is not on X11 or a server without it. The window must outlive
+// what this gives.
+gpu::WindowSharedMemory window_shared_memory(SDL_Window* window);
 
 }  // namespace mf::app

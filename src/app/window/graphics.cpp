@@ -85,6 +85,7 @@ gpu::ScreenWindow screen_window(SDL_Window* window) {
                                  .order = *order};
     };
     w.framebuffer.show = [window] { return SDL_UpdateWindowSurface(window) == 0; };
+    w.shared = window_shared_memory(window);
     return w;
 }
 

@@ -295,6 +295,183 @@ Result<void> make_framebuffer_screen(Screen& screen, const rendu::Contexte& ctx,
     return {};
 }
 
+// ---- The shared-memory path --------------------------------------------------------------
+
+constexpr auto kHostAllocation = VK_EXTERNAL_MEMORY_HANDLE_TYPE_HOST_ALLOCATION_BIT_EXT;
+
+bool has_shared_memory(const WindowSharedMemory& shared) {
+    return shared.describe && shared.make && shared.show && shared.wait && shared.release;
+}
+
+// Waits until the server has read both targets.
+Result<void> wait_shared_reads(const Screen& screen) {
+    for (uint32_t i = 0; i < screen.targets.size(); ++i)
+        if (auto read = screen.shared.wait(i); !read) return read;
+    return {};
+}
+
+Result<VkImage> make_shared_image(const rendu::Contexte& ctx, VkFormat format, uint32_t width,
+                                  uint32_t height) {
+    VkExternalMemoryImageCreateInfo external{VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_IMAGE_CREATE_INFO};
+    external.handleTypes = kHostAllocation;
+    VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO, &external};
+    info.imageType = VK_IMAGE_TYPE_2D;
+    info.format = format;
+    info.extent = {width, height, 1};
+    info.mipLevels = 1;
+    info.arrayLayers = 1;
+    info.samples = VK_SAMPLE_COUNT_1_BIT;
+    info.tiling = VK_IMAGE_TILING_LINEAR;
+    info.usage = kTargetUsage;
+    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    VkImage image = VK_NULL_HANDLE;
+    const VkResult r = vkCreateImage(ctx.device, &info, nullptr, &image);
+    if (r != VK_SUCCESS) return fail(vk_error("shared window target image", r));
+    return image;
+}
+
+// The device memory over a segment of the server's, bound to the target's image, and its view.
+Result<void> import_segment(const rendu::Contexte& ctx, WindowTarget& t, VkFormat format, std::byte* segment,
+                            const SharedLayout& layout, uint32_t type_bits) {
+    const auto host_pointer_properties =
+        device_fn<PFN_vkGetMemoryHostPointerPropertiesEXT>(ctx.device, "vkGetMemoryHostPointerPropertiesEXT");
+    VkMemoryHostPointerPropertiesEXT host{VK_STRUCTURE_TYPE_MEMORY_HOST_POINTER_PROPERTIES_EXT};
+    VkResult r = host_pointer_properties(ctx.device, kHostAllocation, segment, &host);
+    if (r != VK_SUCCESS) return fail(vk_error("shared memory as device memory", r));
+    const auto type =
+        rendu::find_memory_type(ctx, type_bits & host.memoryTypeBits,
+                                VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    if (!type) return fail("no coherent memory type takes the shared memory");
+    VkImportMemoryHostPointerInfoEXT import{VK_STRUCTURE_TYPE_IMPORT_MEMORY_HOST_POINTER_INFO_EXT};
+    import.handleType = kHostAllocation;
+    import.pHostPointer = segment;
+    VkMemoryAllocateInfo alloc{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO, &import};
+    alloc.allocationSize = layout.bytes;
+    alloc.memoryTypeIndex = *type;
+    auto memory = rendu::allocate_device_memory(ctx, alloc, "shared window target");
+    if (!memory) return fail(Error(memory.error().chain()));
+    t.memory = *memory;
+    r = vkBindImageMemory(ctx.device, t.image, t.memory, 0);
+    if (r != VK_SUCCESS) return fail(vk_error("shared window target memory", r));
+    t.pixels = segment;
+    t.row_pitch = layout.pitch;
+    VkImageViewCreateInfo view_info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+    view_info.image = t.image;
+    view_info.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    view_info.format = format;
+    view_info.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    r = vkCreateImageView(ctx.device, &view_info, nullptr, &t.view);
+    if (r != VK_SUCCESS) return fail(vk_error("shared window target view", r));
+    return {};
+}
+
+void release_shared_targets(Screen& screen, const rendu::Contexte& ctx) {
+    release_targets(screen, ctx);
+    screen.shared.release();
+}
+
+// Replaces the targets by two of `width` x `height` in new segments the server reads (the old ones
+// read already). The segments are laid out as the device lays out the images.
+Result<void> make_shared_targets(Screen& screen, const rendu::Contexte& ctx, uint32_t width,
+                                 uint32_t height) {
+    release_shared_targets(screen, ctx);
+    screen.width = 0;
+    screen.height = 0;
+    auto made = [&]() -> Result<void> {
+        if (!device_fn<PFN_vkGetMemoryHostPointerPropertiesEXT>(ctx.device,
+                                                                "vkGetMemoryHostPointerPropertiesEXT"))
+            return fail("the device takes no host memory (VK_EXT_external_memory_host)");
+        VkPhysicalDeviceExternalImageFormatInfo external{
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_EXTERNAL_IMAGE_FORMAT_INFO};
+        external.handleType = kHostAllocation;
+        VkPhysicalDeviceImageFormatInfo2 asked{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_IMAGE_FORMAT_INFO_2,
+                                               &external};
+        asked.format = screen.format;
+        asked.type = VK_IMAGE_TYPE_2D;
+        asked.tiling = VK_IMAGE_TILING_LINEAR;
+        asked.usage = kTargetUsage;
+        VkExternalImageFormatProperties importable{VK_STRUCTURE_TYPE_EXTERNAL_IMAGE_FORMAT_PROPERTIES};
+        VkImageFormatProperties2 limits{VK_STRUCTURE_TYPE_IMAGE_FORMAT_PROPERTIES_2, &importable};
+        const VkResult r = vkGetPhysicalDeviceImageFormatProperties2(ctx.physical_device, &asked, &limits);
+        if (r != VK_SUCCESS) return fail(vk_error("linear window targets in host memory", r));
+        if (!(importable.externalMemoryProperties.externalMemoryFeatures &
+              VK_EXTERNAL_MEMORY_FEATURE_IMPORTABLE_BIT))
+            return fail("a linear window target cannot live in host memory");
+        const VkExtent3D most = limits.imageFormatProperties.maxExtent;
+        if (width > most.width || height > most.height)
+            return fail(
+                fmt::format("a linear window target takes at most {}x{} pixels", most.width, most.height));
+        for (WindowTarget& t : screen.targets) {
+            auto image = make_shared_image(ctx, screen.format, width, height);
+            if (!image) return fail(std::move(image.error()));
+            t.image = *image;
+        }
+        VkMemoryRequirements needs{};
+        vkGetImageMemoryRequirements(ctx.device, screen.targets[0].image, &needs);
+        const VkImageSubresource colour{VK_IMAGE_ASPECT_COLOR_BIT, 0, 0};
+        VkSubresourceLayout rows{};
+        vkGetImageSubresourceLayout(ctx.device, screen.targets[0].image, &colour, &rows);
+        VkPhysicalDeviceExternalMemoryHostPropertiesEXT host{
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_EXTERNAL_MEMORY_HOST_PROPERTIES_EXT};
+        VkPhysicalDeviceProperties2 properties{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2, &host};
+        vkGetPhysicalDeviceProperties2(ctx.physical_device, &properties);
+        // The server reads rows from the segment's first byte.
+        if (rows.offset != 0 || rows.rowPitch > std::numeric_limits<uint32_t>::max())
+            return fail(fmt::format("the device lays a linear target out from byte {}, {} bytes a row",
+                                    rows.offset, rows.rowPitch));
+        const VkDeviceSize align = std::max<VkDeviceSize>(host.minImportedHostPointerAlignment, 1);
+        const VkDeviceSize used = std::max(needs.size, rows.rowPitch * height);
+        const SharedLayout layout{.width = width,
+                                  .height = height,
+                                  .pitch = static_cast<uint32_t>(rows.rowPitch),
+                                  .bytes = static_cast<size_t>((used + align - 1) / align * align)};
+        auto segments = screen.shared.make(layout);
+        if (!segments) return fail(std::move(segments.error()));
+        for (size_t i = 0; i < screen.targets.size(); ++i) {
+            std::byte* segment = (*segments)[i];
+            if (reinterpret_cast<uintptr_t>(segment) % align != 0)
+                return fail(fmt::format("a shared segment is not aligned to {} bytes", align));
+            if (auto ok = import_segment(ctx, screen.targets[i], screen.format, segment, layout,
+                                         needs.memoryTypeBits);
+                !ok)
+                return ok;
+        }
+        return {};
+    }();
+    if (!made) {
+        release_shared_targets(screen, ctx);
+        return made;
+    }
+    screen.width = width;
+    screen.height = height;
+    return {};
+}
+
+// The command pool, the frame slots and the first targets in memory shared with the window's
+// server, for a window the server holds at its size in a byte order the device can draw linearly.
+Result<void> make_shared_screen(Screen& screen, const rendu::Contexte& ctx, const ScreenWindow& window) {
+    auto described = window.shared.describe();
+    if (!described) return fail(std::move(described.error()));
+    const auto [server_size, order] = *described;
+    const auto size = window.size();
+    if (server_size != size)
+        return fail(fmt::format("the X window is {}x{}, the window {}x{}", server_size.first,
+                                server_size.second, size.first, size.second));
+    screen.format = framebuffer_target_format(order);
+    VkFormatProperties features{};
+    vkGetPhysicalDeviceFormatProperties(ctx.physical_device, screen.format, &features);
+    if ((features.linearTilingFeatures & kTargetFeatures) != kTargetFeatures)
+        return fail(rendu::format_name(screen.format) + " cannot be drawn into linearly");
+    screen.shared = window.shared;
+    if (auto ok = make_frame_slots(screen, ctx); !ok) return ok;
+    if (auto ok = make_shared_targets(screen, ctx, size.first, size.second); !ok) return ok;
+    screen.copyable = true;
+    screen.defer_present = true;
+    screen.path = ScreenPath::SharedMemory;
+    return {};
+}
+
 // The target's rows into the framebuffer's (row pitches differ in general).
 void copy_rows(const WindowTarget& target, const WindowPixels& into) {
     const size_t row_bytes = size_t{into.width} * 4;
@@ -314,6 +491,11 @@ Result<bool> show_target(Screen& screen, const rendu::Contexte& ctx, uint32_t in
     auto drawn = wait_fence_steps(
         [&] { return vkWaitForFences(ctx.device, 1, &slot.in_flight, VK_TRUE, kFenceWaitNanos); });
     if (!drawn) return fail(std::move(drawn.error()));
+    // A frame drawn at the old size still goes out (the server clips it) until the rebuild.
+    if (screen.path == ScreenPath::SharedMemory) {
+        if (auto shown = screen.shared.show(index); !shown) return fail(std::move(shown.error()));
+        return false;
+    }
     const std::optional<WindowPixels> pixels = screen.framebuffer.pixels();
     // Resized since the targets were made: this frame no longer fits the window.
     if (!pixels || pixels->width != screen.width || pixels->height != screen.height ||
@@ -405,6 +587,20 @@ Result<Screen> create_screen(const rendu::Contexte& ctx, const ScreenWindow& win
                              VkPhysicalDeviceType device_type) {
     std::string why_not = "not a CPU device";
     if (device_type == VK_PHYSICAL_DEVICE_TYPE_CPU) {
+        std::string why_not_shared = "the window shares no memory with its display";
+        if (has_shared_memory(window.shared)) {
+            Screen screen;
+            auto made = make_shared_screen(screen, ctx, window);
+            if (made) {
+                base::log(
+                    "[screen] frames reach the window through memory shared with its display server, "
+                    "which reads two {} targets of ours as drawn",
+                    rendu::format_name(screen.format));
+                return screen;
+            }
+            destroy_screen(screen, ctx);
+            why_not_shared = made.error().chain();
+        }
         why_not = "the window gives no framebuffer";
         if (window.framebuffer.pixels && window.framebuffer.show) {
             Screen screen;
@@ -412,13 +608,14 @@ Result<Screen> create_screen(const rendu::Contexte& ctx, const ScreenWindow& win
             if (made) {
                 base::log(
                     "[screen] frames reach the window through its framebuffer, copied from two {} "
-                    "targets of ours",
-                    rendu::format_name(screen.format));
+                    "targets of ours (no shared memory: {})",
+                    rendu::format_name(screen.format), why_not_shared);
                 return screen;
             }
             destroy_screen(screen, ctx);
             why_not = made.error().chain();
         }
+        why_not += "; no shared memory: " + why_not_shared;
     }
     base::log("[screen] frames reach the window through the Vulkan swapchain ({})", why_not);
     Screen screen;
@@ -447,6 +644,12 @@ Result<void> rebuild_swapchain(Screen& screen, const rendu::Contexte& ctx, const
     if (auto shown = present_pending(screen, ctx); !shown) return fail(std::move(shown.error()));
     const auto [window_width, window_height] = window.size();
     if (window_width == 0 || window_height == 0) return {};
+    if (screen.path == ScreenPath::SharedMemory) {
+        if (window_width == screen.width && window_height == screen.height) return {};
+        vkDeviceWaitIdle(ctx.device);
+        if (auto read = wait_shared_reads(screen); !read) return read;
+        return make_shared_targets(screen, ctx, window_width, window_height);
+    }
     if (screen.path == ScreenPath::Framebuffer) {
         const std::optional<WindowPixels> pixels = screen.framebuffer.pixels();
         if (!pixels) return fail("the window's framebuffer is gone");
@@ -512,6 +715,12 @@ void destroy_screen(Screen& screen, const rendu::Contexte& ctx) {
     // A frame still pending is dropped: its window is closing.
     screen.pending_present.reset();
     release_images(screen, ctx.device);
+    if (has_shared_memory(screen.shared)) {
+        // The segments go only once the server has read them.
+        if (auto read = wait_shared_reads(screen); !read) base::log("[screen] {}", read.error().chain());
+        release_shared_targets(screen, ctx);
+        screen.shared = {};
+    }
     release_targets(screen, ctx);
     for (FrameSlot& slot : screen.frames) {
         if (slot.in_flight) vkDestroyFence(ctx.device, slot.in_flight, nullptr);
@@ -564,7 +773,7 @@ Result<FrameStart> wait_frame_fence(Screen& screen, const rendu::Contexte& ctx, 
         [&] { return vkWaitForFences(ctx.device, 1, &frame_slot.in_flight, VK_TRUE, kFenceWaitNanos); });
     if (!waited) return fail(std::move(waited.error()));
     // The fence is reset only right before the submission, so a skipped frame leaves it signalled.
-    if (screen.path == ScreenPath::Framebuffer) {
+    if (screen.path != ScreenPath::Swapchain) {
         const WindowTarget& target = screen.targets[slot];
         if (!target.image) return SkipFrame{};
         const VkResult reset = vkResetCommandBuffer(frame_slot.command_buffer, 0);
@@ -641,7 +850,7 @@ Result<bool> present_pending(Screen& screen, const rendu::Contexte& ctx) {
     if (!screen.pending_present) return false;
     const auto [index, suboptimal] = *screen.pending_present;
     screen.pending_present.reset();
-    if (screen.path == ScreenPath::Framebuffer) return show_target(screen, ctx, index);
+    if (screen.path != ScreenPath::Swapchain) return show_target(screen, ctx, index);
     return present_image(screen, ctx, index, suboptimal);
 }
 
@@ -650,7 +859,7 @@ void record_frame_hand_off(const Screen& screen, VkCommandBuffer cmd, VkImage im
     barrier.srcStageMask = VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT;
     barrier.srcAccessMask = VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT;
     barrier.oldLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    if (screen.path == ScreenPath::Framebuffer) {
+    if (screen.path != ScreenPath::Swapchain) {
         // The host reads a linear image only in the general layout.
         barrier.dstStageMask = VK_PIPELINE_STAGE_2_HOST_BIT;
         barrier.dstAccessMask = VK_ACCESS_2_HOST_READ_BIT;
@@ -670,7 +879,7 @@ void record_frame_hand_off(const Screen& screen, VkCommandBuffer cmd, VkImage im
 }
 
 Result<bool> submit_and_present(Screen& screen, const rendu::Contexte& ctx, const AcquiredFrame& frame) {
-    const bool own = screen.path == ScreenPath::Framebuffer;
+    const bool own = screen.path != ScreenPath::Swapchain;
     const size_t images = own ? screen.targets.size() : screen.images.size();
     if (frame.slot >= screen.frames.size() || frame.image_index >= images ||
         (own && frame.image_index != frame.slot))
@@ -688,6 +897,9 @@ Result<bool> submit_and_present(Screen& screen, const rendu::Contexte& ctx, cons
         earlier = present_pending(screen, ctx);
         if (!earlier) return earlier;
     }
+    // The server still reading what this target showed last would see this frame's drawing.
+    if (screen.path == ScreenPath::SharedMemory)
+        if (auto read = screen.shared.wait(frame.image_index); !read) return fail(std::move(read.error()));
     r = vkResetFences(ctx.device, 1, &slot.in_flight);
     if (r != VK_SUCCESS) return fail(vk_error("resetting the frame fence", r));
 

@@ -1,9 +1,9 @@
 #pragma once
 // The window's GPU output: its Vulkan surface and the swapchain kept matched to the window, or, on
-// a software device, two images of ours copied into the window's own framebuffer; and the two
-// frame slots that pace frames (at most two in flight). Main thread only. The window itself stays
-// with the shell: surfaces and framebuffers come through callbacks so this module needs no window
-// API.
+// a software device, two images of ours in memory the display server reads or copied into the
+// window's own framebuffer; and the two frame slots that pace frames (at most two in flight). Main
+// thread only. The window itself stays with the shell: surfaces, framebuffers and shared memory
+// come through callbacks so this module needs no window API.
 #include <vulkan/vulkan.h>
 
 #include <array>
@@ -87,12 +87,38 @@ struct WindowFramebuffer {
     std::function<bool()> show;
 };
 
+// Pictures of `width` x `height` pixels whose rows are `pitch` bytes apart, in segments of `bytes`.
+struct SharedLayout {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t pitch = 0;
+    size_t bytes = 0;
+};
+
+// Memory the window's display server reads pictures from, one segment per frame slot.
+struct WindowSharedMemory {
+    // The window's size and byte order as the server holds them; an error when the window cannot
+    // take pictures from shared memory.
+    std::function<Result<std::pair<std::pair<uint32_t, uint32_t>, PixelOrder>>()> describe;
+    // Two segments of `layout` in place of the earlier ones (which the server has read); answers
+    // their first bytes.
+    std::function<Result<std::array<std::byte*, 2>>(const SharedLayout& layout)> make;
+    // Asks the server to show segment `index`; it reads the segment after this returns.
+    std::function<Result<void>(uint32_t index)> show;
+    // Returns once the server has read segment `index` (at once when nothing is left to read).
+    std::function<Result<void>(uint32_t index)> wait;
+    // Lets go of the segments (all read, and no device memory on them any more).
+    std::function<void()> release;
+};
+
 // What the window shell lends the screen: a new surface for the window, its current inner size in
-// physical pixels, and its framebuffer (unset when it has none).
+// physical pixels, its framebuffer (unset when it has none) and memory shared with its display
+// server (unset when there is none).
 struct ScreenWindow {
     std::function<Result<VkSurfaceKHR>(VkInstance)> create_surface;
     std::function<std::pair<uint32_t, uint32_t>()> size;
     WindowFramebuffer framebuffer;
+    WindowSharedMemory shared;
 };
 
 // How frames reach the window, chosen once when the screen is made.
@@ -103,9 +129,13 @@ enum class ScreenPath : uint8_t {
     // without that copy. The display pass draws into a linear, host-visible image of ours, which
     // the main thread copies into the framebuffer once its fence says it is drawn.
     Framebuffer,
+    // The same, but the targets' memory is shared with the X server, which reads a frame where the
+    // device drew it: nothing is copied. A target is drawn into again only once the server has
+    // read it.
+    SharedMemory,
 };
 
-// One slot's image on the framebuffer path, mapped for the whole of its life.
+// One slot's image on the framebuffer and shared-memory paths, mapped for the whole of its life.
 struct WindowTarget {
     VkImage image = VK_NULL_HANDLE;
     VkImageView view = VK_NULL_HANDLE;
@@ -118,10 +148,12 @@ struct Screen {
     ScreenPath path = ScreenPath::Swapchain;
     std::array<FrameSlot, 2> frames{};
     std::vector<SwapImage> images;
-    // The framebuffer path's targets, one per frame slot (a frame's image index is its slot), and
-    // the window's framebuffer they are copied into.
+    // The framebuffer and shared-memory paths' targets, one per frame slot (a frame's image index
+    // is its slot), the window's framebuffer they are copied into, and the memory shared with the
+    // display server they live in.
     std::array<WindowTarget, 2> targets{};
     WindowFramebuffer framebuffer;
+    WindowSharedMemory shared;
     SurfaceFunctions surface_fns;
     SwapchainFunctions swapchain_fns;
     VkSurfaceKHR surface = VK_NULL_HANDLE;
@@ -138,8 +170,8 @@ struct Screen {
     // A software device's present waits in the calling thread until the frame is drawn, and then
     // copies it to the window. Such a screen presents each frame only once the next one is
     // recorded, right before the next is submitted, so that recording overlaps the drawing (set by
-    // each rebuild, when the swapchain lets two images be held at once). The framebuffer path
-    // always defers.
+    // each rebuild, when the swapchain lets two images be held at once). The framebuffer and
+    // shared-memory paths always defer.
     bool defer_present = false;
     // The frame submitted and not yet presented (its image index and its acquire's suboptimal).
     std::optional<std::pair<uint32_t, bool>> pending_present;
@@ -163,18 +195,21 @@ VkFormat framebuffer_target_format(PixelOrder order);
 
 // ---- Life of the screen -------------------------------------------------------------------
 // On a CPU device (`device_type`, the context's own unless a test says otherwise) whose window
-// gives a framebuffer of its size: the command pool, the two frame slots and two targets. Else, or
-// when any of that fails: surface, present support, extension functions, command pool and the two
-// frame slots, then the first swapchain. Logs the path taken. On failure everything made here is
-// released.
+// shares memory with its display server at the window's size: the command pool, the two frame
+// slots and two targets in that memory. Else, when the window gives a framebuffer of its size:
+// the same with targets of ours. Else, or when any of that fails: surface, present support, extension
+// functions, command pool and the two frame slots, then the first swapchain. Logs the path taken. On failure
+// everything made here is released.
 Result<Screen> create_screen(const rendu::Contexte& ctx, const ScreenWindow& window);
 Result<Screen> create_screen(const rendu::Contexte& ctx, const ScreenWindow& window,
                              VkPhysicalDeviceType device_type);
 // (Re)creates the swapchain for the window's current size, replacing a lost surface first; on the
-// framebuffer path, the two targets for the framebuffer's size when that changed. A window or
-// extent with a zero side leaves everything as it is.
+// framebuffer path, the two targets for the framebuffer's size when that changed; on the
+// shared-memory path, once the server has read both, two targets and segments for the window's
+// size when that changed. A window or extent with a zero side leaves everything as it is.
 Result<void> rebuild_swapchain(Screen& screen, const rendu::Contexte& ctx, const ScreenWindow& window);
-// Waits for the device, then releases images, slots, pool, swapchain and surface.
+// Waits for the device (and the display server's reads), then releases images, slots, pool,
+// swapchain, surface and shared segments.
 void destroy_screen(Screen& screen, const rendu::Contexte& ctx);
 
 // ---- One frame --------------------------------------------------------------------------------
@@ -201,17 +236,19 @@ using FrameStart = std::variant<AcquiredFrame, SkipFrame>;
 Result<FrameStart> wait_frame_fence(Screen& screen, const rendu::Contexte& ctx, uint64_t slot);
 // Ends the command buffer, submits and presents; answers whether the swapchain must be rebuilt.
 // With `defer_present` the frame pending before is presented first, then this frame is submitted
-// and left pending: the answer is that earlier present's. On the framebuffer path this frame is
-// submitted first, so that the device draws it while the one before is copied out of the other
-// slot's target.
+// and left pending: the answer is that earlier present's. On the framebuffer and shared-memory
+// paths this frame is submitted first, so that the device draws it while the one before is copied
+// out of (or shown from) the other slot's target; on the shared-memory path only once the server
+// has read what this slot's target showed last.
 Result<bool> submit_and_present(Screen& screen, const rendu::Contexte& ctx, const AcquiredFrame& frame);
 // Presents the pending frame, if any; answers whether the swapchain must be rebuilt. Rebuilds and
 // skipped frames call it, and the shell while it draws nothing. On the framebuffer path the frame
 // is copied into the framebuffer once its fence is signalled, and sent; a framebuffer of another
-// size (the window was resized) takes nothing and asks for the rebuild.
+// size (the window was resized) takes nothing and asks for the rebuild. On the shared-memory path
+// the server is asked to show the frame once its fence is signalled, and reads it later.
 Result<bool> present_pending(Screen& screen, const rendu::Contexte& ctx);
 // Records the last use of the frame's image, from colour attachment: the layout the present engine
-// reads, or on the framebuffer path the host's read.
+// reads, or on the framebuffer and shared-memory paths the host's read.
 void record_frame_hand_off(const Screen& screen, VkCommandBuffer cmd, VkImage image);
 
 // The fence loop alone, over any wait function, for the pacing rules: `wait` answers the result of
