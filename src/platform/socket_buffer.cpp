@@ -11,15 +11,11 @@
 namespace mf::platform {
 namespace {
 
-Error os_error(std::string_view step) {
-    return Error(std::string(step) + ": " + std::strerror(errno));
-}
-
 Result<std::size_t> send_buffer(int fd) {
     int size = 0;
     socklen_t length = sizeof size;
     if (getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, &length) != 0)
-        return fail(os_error("reading the socket's send buffer"));
+        return fail(Error::from_errno(errno, "reading the socket's send buffer"));
     return static_cast<std::size_t>(std::max(size, 0));
 }
 
@@ -32,7 +28,7 @@ Result<std::size_t> widen_send_buffer(int fd, std::size_t bytes) {
     // the payload leaves room for it and for the bookkeeping of the pieces it is cut into.
     const int asked = static_cast<int>(std::min<std::size_t>(bytes, INT_MAX));
     if (setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &asked, sizeof asked) != 0)
-        return fail(os_error("widening the socket's send buffer"));
+        return fail(Error::from_errno(errno, "widening the socket's send buffer"));
     return send_buffer(fd);
 }
 

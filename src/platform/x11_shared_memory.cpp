@@ -69,10 +69,6 @@ void drop_segments(SharedWindow& w) {
     XSync(w.display, False);
 }
 
-Error os_error(std::string_view step) {
-    return Error(fmt::format("{}: {}", step, std::strerror(errno)));
-}
-
 // Marks `index` read for each completion the server has sent.
 void take_completions(SharedWindow& w) {
     while (XPending(w.display) > 0) {
@@ -161,10 +157,11 @@ Result<std::vector<std::byte*>> make_shared_pictures(SharedWindow& w, std::size_
     for (std::size_t i = 0; i < count; ++i) {
         SharedWindow::Segment& s = w.segments.emplace_back();
         s.info.shmid = shmget(IPC_PRIVATE, layout.bytes, IPC_CREAT | 0600);
-        if (s.info.shmid < 0) return give_up(os_error("making a shared memory segment"));
+        if (s.info.shmid < 0) return give_up(Error::from_errno(errno, "making a shared memory segment"));
         s.made = true;
         void* at = shmat(s.info.shmid, nullptr, 0);
-        if (at == reinterpret_cast<void*>(-1)) return give_up(os_error("attaching a shared memory segment"));
+        if (at == reinterpret_cast<void*>(-1))
+            return give_up(Error::from_errno(errno, "attaching a shared memory segment"));
         s.info.shmaddr = static_cast<char*>(at);
         s.info.readOnly = True;
         // The image is as wide as a row is long: the server steps through rows by the image width.
@@ -218,7 +215,7 @@ Result<void> wait_shared_picture(SharedWindow& w, std::size_t index, int timeout
         if (left.count() <= 0) break;
         pollfd connection{ConnectionNumber(w.display), POLLIN, 0};
         if (poll(&connection, 1, static_cast<int>(left.count()) + 1) < 0 && errno != EINTR)
-            return fail(os_error("waiting for the X server"));
+            return fail(Error::from_errno(errno, "waiting for the X server"));
     }
     return fail(fmt::format("the X server has not read a shared picture in {} ms", timeout_ms));
 }
