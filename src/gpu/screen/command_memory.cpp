@@ -50,7 +50,9 @@ CommandMemoryPtr make_command_memory() {
 namespace {
 
 void* take(CommandMemory& m, size_t size, size_t alignment) {
-    if (size == 0) return nullptr;
+    // A driver may ask for nothing (an empty list of barriers) and takes a null answer for a
+    // failure: it gets the smallest block.
+    if (size == 0) size = 1;
     if (alignment <= kStep && size <= kListed * kStep) {
         const size_t list = (size - 1) / kStep;
         const size_t room = (list + 1) * kStep;

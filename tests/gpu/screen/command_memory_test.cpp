@@ -23,7 +23,8 @@ bool holds(const Block& b) {
     return true;
 }
 
-// Blocks of every size a list holds, at its edges and past the last list, and of strict
+// Blocks of every size a list holds (none at all among them: a driver asks for that and takes
+// a null answer for a failure), at its edges and past the last list, and of strict
 // alignments, all live at once: each aligned as asked and none overlapping another (each keeps
 // its own bytes while all are written). Given back and taken again frame after frame, the lists'
 // memory does not grow, and the blocks taken on their own are all given back.
@@ -34,7 +35,7 @@ TEST(CommandMemory, BlocksKeepTheirBytesAndComeBackFrameAfterFrame) {
         size_t size, alignment;
     };
     std::vector<Ask> asks;
-    for (size_t size : {1, 8, 15, 16, 17, 31, 32, 33, 100, 1023, 1024, 1025, 5000, 70000})
+    for (size_t size : {0, 1, 8, 15, 16, 17, 31, 32, 33, 100, 1023, 1024, 1025, 5000, 70000})
         for (size_t alignment : {1, 8, 16, 32, 64, 256})
             asks.push_back({size, alignment});
     size_t pooled = 0;
@@ -52,8 +53,8 @@ TEST(CommandMemory, BlocksKeepTheirBytesAndComeBackFrameAfterFrame) {
             }
         for (const Block& b : live)
             EXPECT_TRUE(holds(b)) << b.size;
-        // On their own: the 3 sizes past the lists at every alignment, the 11 others aligned past 16.
-        EXPECT_EQ(command_memory_use(*memory).large_blocks, 40u * (3 * 6 + 11 * 3));
+        // On their own: the 3 sizes past the lists at every alignment, the 12 others aligned past 16.
+        EXPECT_EQ(command_memory_use(*memory).large_blocks, 40u * (3 * 6 + 12 * 3));
         for (const Block& b : live)
             c.pfnFree(c.pUserData, b.at);
         EXPECT_EQ(command_memory_use(*memory).large_blocks, 0u);
