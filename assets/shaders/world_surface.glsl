@@ -230,9 +230,14 @@ vec3 pool_direct(vec3 p, vec3 n) {
     return sum;
 }
 
+// Set on the terrain, plant and grass pipelines the renderer takes for a chunk without lava in a
+// frame whose light field holds no lamp light (`chunk_surface_is_glowless`): the lava glow and the
+// lamp bounce then add exactly 0, and the exposure and lamp-byte reads drop out.
+layout(constant_id = 13) const bool glowless_surface = false;
+
 // Lava surfaces glow by themselves, steady against the exposure (`meter`).
 vec3 lava_layer(vec3 color, float meter) {
-    if (!may_glow() || surface != LAVA_CODE) return vec3(0.0);
+    if (!may_glow() || glowless_surface || surface != LAVA_CODE) return vec3(0.0);
     return color * 4.0 / max(meter, 0.05);
 }
 
@@ -349,7 +354,7 @@ bool may_glow_page() {
 vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
     // The exposure, read once for the steps below that glow against it (each read of it in a
     // branch of its own would be a read of its own).
-    float meter = may_glow() || may_be_flame() ? exposure() : 1.0;
+    float meter = (may_glow() && !glowless_surface) || may_be_flame() ? exposure() : 1.0;
     // Flames, embers and smoke shine by themselves, steady against the exposure.
     if (may_be_flame() && surface == FLAME_CODE) return vec4(color.rgb / max(meter, 0.05), 1.0);
     if (is_model_part() && may_glow() && (surface == SHINE_CODE || surface == LIGHT_CODE))
@@ -371,7 +376,7 @@ vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
     // field takes over as it fills.
     float sky = mix(is_model_part() ? shade : tree_detail.x, cell.a, field);
     // Controls 2 and 3 leave the lamps' bounce out with their light.
-    float lamp = (control & 6) == 2 ? 0.0 : lamp_cell_at(field_cell) * field;
+    float lamp = (control & 6) == 2 || glowless_surface ? 0.0 : lamp_cell_at(field_cell) * field;
     float shade = vertex_shade();
     vec3 light = frame.solar_transmittance.rgb * (sun_light + 0.35 * field * cell.rgb) +
                  sky_diffuse() * sky * shade + (quiet_surface ? vec3(0.0) : lamp_direct(wpos, n) + pool_direct(wpos, n)) + vec3(1.0, 0.62, 0.3) * (0.6 * lamp * lamp) +

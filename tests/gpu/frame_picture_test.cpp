@@ -619,10 +619,11 @@ std::vector<uint8_t> FramePicture::render_whole_surface(std::span<const std::byt
     return px;
 }
 
-// The ground of a quiet, dry frame (no lantern, nothing mined, no far map, no rain or puddle)
-// comes out the same through every terrain and plant variant as through the whole world surface.
+// The ground of a quiet, dry, glowless frame (no lantern, nothing mined, no far map, no rain or
+// puddle, no lava or lamp light) comes out the same through every terrain and plant variant as
+// through the whole world surface.
 TEST_F(FramePicture, QuietGroundDrawsWhatTheWholeSurfaceDraws) {
-    const uint32_t taken = surface_variant(true, true);
+    const uint32_t taken = surface_variant(true, true, true);
     auto through = [&](uint32_t v) {
         return render({}, nullptr, nullptr, [&](Renderer& r) { draw_ground_through(r, taken, v); });
     };
@@ -632,6 +633,61 @@ TEST_F(FramePicture, QuietGroundDrawsWhatTheWholeSurfaceDraws) {
         const std::vector<uint8_t> part = through(v);
         EXPECT_EQ(bytes_off(part, whole), 0u) << "variant " << v;
         EXPECT_EQ(part, whole) << "variant " << v;
+    }
+}
+
+// Puts the glowless terrain and plant variants in the places of their twins that keep the lava glow
+// and the lamp bounce (the whole surface's too), so the frame draws all its ground glowless.
+void draw_ground_glowless(Renderer& r) {
+    const uint32_t glowless = surface_variant(false, false, true);
+    for (auto [whole, variants] : {std::pair{&r.pipelines.terrain, &r.pipelines.terrain_variants},
+                                   std::pair{&r.pipelines.plants, &r.pipelines.plants_variants}})
+        for (uint32_t v = 0; v < kSurfaceVariants; ++v)
+            if ((v & glowless) == 0) std::swap(v == 0 ? *whole : (*variants)[v], (*variants)[v | glowless]);
+}
+
+// Lava glows by itself and a torch's light fills the field's cells around it: the renderer keeps
+// those steps for a chunk holding lava and in a frame whose field holds lamp light, so its picture
+// is the whole surface's, and the glowless variants' is not.
+TEST_F(FramePicture, LavaAndLampLightKeepTheirGlow) {
+    struct Case {
+        const char* what;
+        world::Block block;
+        int32_t above;  // placed this far above the ground's top, 0 in its place
+    };
+    for (const Case& c : {Case{"lava", world::Block::Lava, 0}, Case{"a torch", world::Block::Torch, 1}}) {
+        auto edit = [&](world::BuiltChunk& built) {
+            world::Chunk chunk = picture_chunk();
+            for (int32_t z = 12; z <= 15; ++z)
+                for (int32_t x = 10; x <= 13; ++x) {
+                    if (c.above > 0 && (x != 12 || z != 14)) continue;
+                    chunk.set_block({x, 2 + (x / 6 + z / 8) % 3 + c.above, z}, c.block);
+                }
+            built = world::build_chunk(5, 0, 0, chunk);
+        };
+        // Each frame waits for the light field it asked for.
+        auto settled = [](Renderer& r) { r.light_field.settle = true; };
+        const std::vector<uint8_t> seen = render({}, nullptr, nullptr, settled, true, edit);
+        ASSERT_EQ(seen.size(), size_t(kFrameW) * kFrameH * 4) << c.what;
+        std::vector<VkPipeline> taken_out;
+        const std::vector<uint8_t> whole = render(
+            {}, nullptr, nullptr,
+            [&](Renderer& r) {
+                settled(r);
+                take_out_surface_variants(r, taken_out);
+            },
+            true, edit);
+        for (VkPipeline p : taken_out)
+            vkDestroyPipeline(ctx().device, p, nullptr);
+        EXPECT_EQ(bytes_off(seen, whole), 0u) << c.what;
+        const std::vector<uint8_t> glowless = render(
+            {}, nullptr, nullptr,
+            [&](Renderer& r) {
+                settled(r);
+                draw_ground_glowless(r);
+            },
+            true, edit);
+        EXPECT_GT(bytes_off(seen, glowless), seen.size() / 1000) << c.what;
     }
 }
 
@@ -648,7 +704,7 @@ TEST_F(FramePicture, RainyGroundKeepsItsWetness) {
     EXPECT_EQ(bytes_off(rainy, whole), 0u);
     const std::vector<uint8_t> dry = render({}, nullptr, nullptr, [&](Renderer& r) {
         set_renderer_block(r, bytes);
-        draw_ground_through(r, surface_variant(true, false), surface_variant(true, true));
+        draw_ground_through(r, surface_variant(true, false, true), surface_variant(true, true, true));
     });
     EXPECT_GT(bytes_off(rainy, dry), rainy.size() / 20);
 }
@@ -679,7 +735,7 @@ TEST_F(FramePicture, CloudyGroundKeepsTheShadowOfEveryOpenDeck) {
         if (!c.upper_decks_shade) continue;
         const std::vector<uint8_t> dry = render({}, nullptr, nullptr, [&](Renderer& r) {
             sky(r);
-            draw_ground_through(r, surface_variant(true, false), surface_variant(true, true));
+            draw_ground_through(r, surface_variant(true, false, true), surface_variant(true, true, true));
         });
         EXPECT_GT(bytes_off(seen, dry), seen.size() / 100) << "cover " << c.cover;
     }
@@ -764,7 +820,7 @@ TEST_F(FramePicture, AChunkNoPuddleLiesUnderDrawsWhatTheWholeSurfaceDraws) {
 TEST_F(FramePicture, ChunkVerticesDrawTheSameWithoutTheStepsTheirMeshesNeverTake) {
     const std::vector<uint8_t> lean = render({});
     ASSERT_EQ(lean.size(), size_t(kFrameW) * kFrameH * 4);
-    const uint32_t taken = surface_variant(true, true);
+    const uint32_t taken = surface_variant(true, true, true);
     std::vector<VkPipeline> replaced;
     const std::vector<uint8_t> morphing = render({}, nullptr, nullptr, [&](Renderer& r) {
         for (auto [slot, variants] : {std::pair{&PipelineSet::terrain, &r.pipelines.terrain_variants},
@@ -782,6 +838,7 @@ TEST_F(FramePicture, ChunkVerticesDrawTheSameWithoutTheStepsTheirMeshesNeverTake
             desc.stalk_sway = true;
             desc.quiet_surface = true;
             desc.dry_surface = true;
+            desc.glowless_surface = true;
             auto built = build_pipeline(ctx(), r.pipelines.layout, desc);
             ASSERT_TRUE(built.has_value()) << built.error().chain();
             // The renderer destroys what its set holds; the pipelines taken out are destroyed here.
@@ -1014,7 +1071,7 @@ TEST_F(FramePicture, PipelinesBuiltWhenFirstWantedDrawTheSamePicture) {
     };
     const std::vector<uint8_t> eager = draw(false, [](const PipelineSet&) {});
     const std::vector<uint8_t> later = draw(true, [](const PipelineSet& set) {
-        EXPECT_NE(set.terrain_variants[surface_variant(true, true)], VK_NULL_HANDLE);
+        EXPECT_NE(set.terrain_variants[surface_variant(true, true, true)], VK_NULL_HANDLE);
         EXPECT_GT(std::count_if(set.model_pages_still.begin(), set.model_pages_still.end(),
                                 [](VkPipeline p) { return p != VK_NULL_HANDLE; }),
                   0)
@@ -1123,8 +1180,8 @@ TEST_F(FramePicture, VariantsAWeatherLeftBehindGoAndComeBackWithTheSamePictures)
         EXPECT_EQ(built(set.model_pages_quiet) == 0, !cloudy) << "the quiet, wet model pipelines";
         // The dry surface stand-in goes while the quiet, wet variant draws for it, and is built again
         // after the turn back; the quiet, wet one stays, as nothing built draws its frames.
-        EXPECT_EQ(set.terrain_variants[surface_variant(true, true)] == VK_NULL_HANDLE, cloudy);
-        if (turn > 0) EXPECT_NE(set.terrain_variants[surface_variant(true, false)], VK_NULL_HANDLE);
+        EXPECT_EQ(set.terrain_variants[surface_variant(true, true, true)] == VK_NULL_HANDLE, cloudy);
+        if (turn > 0) EXPECT_NE(set.terrain_variants[surface_variant(true, false, true)], VK_NULL_HANDLE);
     });
     ASSERT_EQ(eager.size(), covers.size() * kTurnFrames);
     ASSERT_EQ(later.size(), eager.size());

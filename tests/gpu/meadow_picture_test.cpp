@@ -194,11 +194,12 @@ TEST_F(MeadowPicture, TheLastStepsMarksPushTheGrassTillTheyFade) {
     EXPECT_EQ(samples_off(fresh, after({{first, 1.1}})), 0u) << "a faded mark";
 }
 
-// The close-up is quiet and dry (no lantern, nothing mined, no rain or puddle): the grass comes
-// out the same through every grass variant as through the whole world surface.
+// The close-up is quiet, dry and glowless (no lantern, nothing mined, no rain or puddle, no lamp
+// light): the grass comes out the same through every grass variant as through the whole world
+// surface.
 TEST_F(MeadowPicture, QuietGrassDrawsWhatTheWholeSurfaceDraws) {
     upload(patch_field());
-    const uint32_t taken = surface_variant(true, true);
+    const uint32_t taken = surface_variant(true, true, true);
     auto& variants = r_->pipelines.grass_variants;
     ASSERT_NE(variants[taken], VK_NULL_HANDLE);
     // Each variant in turn takes the place the renderer draws the frame's grass from; swapped
@@ -343,7 +344,7 @@ TEST_F(MeadowPicture, CloudyGrassKeepsTheShadowOfEveryOpenDeck) {
     EXPECT_EQ(samples_off(seen.colour, draw_whole_surface(close_up()).colour), 0u);
     auto& p = r_->pipelines;
     // The dry grass variant in the place of the quiet one the frame takes; swapped back after.
-    const uint32_t taken = surface_variant(true, false), dry = surface_variant(true, true);
+    const uint32_t taken = surface_variant(true, false, true), dry = surface_variant(true, true, true);
     std::swap(p.grass_variants[taken], p.grass_variants[dry]);
     const MeadowFrame dried = draw(close_up());
     std::swap(p.grass_variants[taken], p.grass_variants[dry]);
@@ -367,8 +368,8 @@ TEST_F(MeadowPicture, PlantsDrawWhatTheWholeTerrainSurfaceDraws) {
     EXPECT_GT(flat.stats.meadow_blades, 0u);
     EXPECT_GT(samples_off(bare.colour, flat.colour), kMeadowW * kMeadowH / 4) << "plants in view";
 
-    // The close-up is quiet and dry: the frame draws through that variant of each pipeline.
-    const uint32_t taken = surface_variant(true, true);
+    // The close-up is quiet, dry and glowless: the frame draws through that variant of each pipeline.
+    const uint32_t taken = surface_variant(true, true, true);
     std::vector<std::pair<VkPipeline*, VkPipeline>> swapped;
     for (auto [slot, variants] : {std::pair{&PipelineSet::plants, &r_->pipelines.plants_variants},
                                   std::pair{&PipelineSet::grass, &r_->pipelines.grass_variants}}) {
@@ -381,6 +382,7 @@ TEST_F(MeadowPicture, PlantsDrawWhatTheWholeTerrainSurfaceDraws) {
         desc.plant_surfaces = false;
         desc.quiet_surface = true;
         desc.dry_surface = true;
+        desc.glowless_surface = true;
         auto built = build_pipeline(ctx(), r_->pipelines.layout, desc);
         ASSERT_TRUE(built.has_value()) << built.error().chain();
         swapped.emplace_back(&(*variants)[taken], std::exchange((*variants)[taken], *built));

@@ -373,6 +373,17 @@ std::vector<uint8_t> quiet_model_parts(const Frame& block, const ModelInstances&
     return quiet;
 }
 
+bool field_is_lampless(const Frame& block, const FieldAnswer* uploaded) {
+    if (!(block.globe.w > 0.0f)) return true;
+    return uploaded && uploaded->stats.lamp_cells == 0;
+}
+
+bool chunk_surface_is_glowless(const Frame& block, const world::ChunkLight& light, bool lampless) {
+    const float world = block.sky_origin.w;
+    const bool hell = world > -1.5f && world < -0.5f;
+    return lampless && !hell && light.lava_glow.empty();
+}
+
 namespace {
 
 constexpr int32_t kWeatherMapSide = 128;

@@ -30,6 +30,8 @@
 
 namespace mf::gpu {
 
+struct FieldAnswer;
+
 // Descriptor bindings of the blocks in the single descriptor set.
 inline constexpr uint32_t frame_binding = 0;
 inline constexpr uint32_t sky_cells_binding = 8;
@@ -303,6 +305,19 @@ bool box_surface_is_quiet(const Frame& block, const Box3& box);
 // [0, a) and [c, d)) whose reach box `box_surface_is_quiet` finds quiet, else 0. Empty when the
 // list holds no reach boxes.
 std::vector<uint8_t> quiet_model_parts(const Frame& block, const ModelInstances& models);
+
+// Whether no fragment of the frame takes lamp light from the light field, so the world surface's
+// lamp bounce adds exactly 0: the surface reads no field (globe w not above 0), or the field
+// uploaded for the frame (`uploaded`; none while no field has come) lit no cell with a lamp (every
+// non-zero lamp byte is a cell the lamps' spread reached, each counted in `lamp_cells`).
+bool field_is_lampless(const Frame& block, const FieldAnswer* uploaded);
+
+// Whether a chunk's terrain, whose light record is `light`, may skip the lava-glow and lamp-bounce
+// steps of the world surface, which then add nothing: the frame's field is lampless (`lampless`,
+// from field_is_lampless) and the chunk holds no lava: its lava list is empty and the world is not
+// Hell (`sky_origin` w between -1.5 and -0.5), whose chunks keep no lava list. Plants and grass hold
+// no lava code, so for them the field alone decides.
+bool chunk_surface_is_glowless(const Frame& block, const world::ChunkLight& light, bool lampless);
 
 // Whether the terrain and plants may skip the wetness and rain-ripple steps of the world surface,
 // which then add nothing: the uploaded weather block (`weather_block_bytes`) has no rain (rain x

@@ -757,17 +757,23 @@ void record_scene_pass(PassFrame& f) {
     // The dry variants also leave out the cloud decks that only a cover beyond fair opens.
     const bool fair = sky_view_is_fair(*f.data.block);
     const bool dry = fair && near_surface_is_dry(weather);
-    const uint32_t variant = surface_variant(quiet, dry);
     auto surface_pipeline = [&](const VkPipeline& whole,
                                 const std::array<VkPipeline, kSurfaceVariants>& variants, uint32_t v) {
         return family_pipeline(r.pipelines, whole, variants, v, kSurfaceStandIn);
     };
+    // The field record_frame uploaded into the slot for this frame.
+    const bool lampless =
+        field_is_lampless(*f.data.block, r.light_field.current ? &*r.light_field.current : nullptr);
     // In a frame with lanterns (or a block being mined) the chunks they do not reach still draw as
     // quiet ground: the lantern, crack and far-map steps would add nothing to their fragments. So
-    // after rain the chunks no puddle lies under draw as dry ground.
-    auto chunk_variant = [&](const ChunkGpu& chunk) {
-        return surface_variant(quiet || box_surface_is_quiet(*f.data.block, chunk.packed.box),
-                               dry || (fair && box_surface_is_dry(weather, chunk.packed.box)));
+    // after rain the chunks no puddle lies under draw as dry ground, and the chunks without lava as
+    // glowless ground (plants hold no lava code).
+    auto chunk_variant = [&](const ChunkGpu& chunk, bool plants) {
+        const Box3& box = chunk.packed.box;
+        return surface_variant(
+            quiet || box_surface_is_quiet(*f.data.block, box),
+            dry || (fair && box_surface_is_dry(weather, box)),
+            plants ? lampless : chunk_surface_is_glowless(*f.data.block, chunk.light, lampless));
     };
     VkPipeline bound = VK_NULL_HANDLE;
     auto bind_surface = [&](VkPipeline pipeline) {
@@ -782,9 +788,8 @@ void record_scene_pass(PassFrame& f) {
             // The blades lie on the terrain's chunks: the terrain's quiet, dry rule holds for them, and
             // a chunk's blades none of whose columns holds a puddle are dry.
             auto grass_variant = [&](const ChunkGpu& chunk) {
-                return dry ? variant
-                           : surface_variant(
-                                 quiet, fair && box_surface_is_dry(weather, chunk_grass_reach(chunk.packed)));
+                const Box3 reach = chunk_grass_reach(chunk.packed);
+                return surface_variant(quiet, dry || (fair && box_surface_is_dry(weather, reach)), lampless);
             };
             bound = VK_NULL_HANDLE;
             vkCmdBindIndexBuffer(cmd, r.grass_indices.buffer, 0, VK_INDEX_TYPE_UINT16);
@@ -823,8 +828,8 @@ void record_scene_pass(PassFrame& f) {
     // first, go to them once recorded rather than after the whole terrain.
     bool handed_over = r.hand_over_triangles == 0;
     for (const FaceDraw& d : draws.terrain) {
-        bind_surface(
-            surface_pipeline(r.pipelines.terrain, r.pipelines.terrain_variants, chunk_variant(*d.chunk)));
+        bind_surface(surface_pipeline(r.pipelines.terrain, r.pipelines.terrain_variants,
+                                      chunk_variant(*d.chunk, false)));
         if (&d == &draws.terrain.front()) count_first_pass(f, 4);
         terrain_drawn += record_face_ranges(cmd, d.chunk->buffer->buffer, d.chunk->packed.ranges[0], d.ranges,
                                             r.draw_multi_indexed);
@@ -879,8 +884,8 @@ void record_scene_pass(PassFrame& f) {
         std::array<std::vector<std::pair<uint32_t, uint32_t>>, 2> runs;
         for (size_t i = 0; i < plants.size();) {
             const ChunkGpu& chunk = *plants[i].chunk;
-            bind_surface(
-                surface_pipeline(r.pipelines.plants, r.pipelines.plants_variants, chunk_variant(chunk)));
+            bind_surface(surface_pipeline(r.pipelines.plants, r.pipelines.plants_variants,
+                                          chunk_variant(chunk, true)));
             runs[0].clear();
             runs[1].clear();
             for (; i < plants.size() && plants[i].chunk == &chunk; ++i)

@@ -431,8 +431,9 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
     // sky: a plain view. Constant 8 of the display conversion: a view without lanterns. Constant 9
     // of the sky: a fair sky. Constant 10 of the world surface: plants alone. Constant 11 of the
     // model surface: parts dissolving between two tree detail levels. Constant 12 of the sky: an
-    // eye too low to see the planet below it.
-    const std::array<uint32_t, 13> fragment_constants{
+    // eye too low to see the planet below it. Constant 13 of the world surface: a chunk without lava
+    // in a frame without lamp light.
+    const std::array<uint32_t, 14> fragment_constants{
         format_encodes_srgb(desc.color_format) ? VK_TRUE : VK_FALSE,
         desc.vertex_kind == VertexKind::Model ? VK_TRUE : VK_FALSE,
         desc.model_pages,
@@ -445,7 +446,8 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
         desc.fair_sky ? VK_TRUE : VK_FALSE,
         desc.plant_surfaces ? VK_TRUE : VK_FALSE,
         desc.dissolving_parts ? VK_TRUE : VK_FALSE,
-        desc.grounded_sky ? VK_TRUE : VK_FALSE};
+        desc.grounded_sky ? VK_TRUE : VK_FALSE,
+        desc.glowless_surface ? VK_TRUE : VK_FALSE};
     // Constant i is the i-th word.
     std::array<VkSpecializationMapEntry, fragment_constants.size()> fragment_entries{};
     for (uint32_t k = 0; k < fragment_entries.size(); ++k)
@@ -994,6 +996,7 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
             jobs.push_back({desc_of(slot), &(set.*variants)[v]});
             jobs.back().desc.quiet_surface = (v & surface_variant(true, false)) != 0;
             jobs.back().desc.dry_surface = (v & surface_variant(false, true)) != 0;
+            jobs.back().desc.glowless_surface = (v & surface_variant(false, false, true)) != 0;
         }
     if (variants_on_demand) {
         auto builds = std::make_shared<PipelineVariantBuilds>();

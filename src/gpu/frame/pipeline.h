@@ -64,12 +64,13 @@ enum class DepthMode : uint8_t { Off = 0, Test = 1, TestWrite = 2 };
 // values).
 bool format_encodes_srgb(VkFormat format);
 
-// The terrain and plant pipelines come in variants that leave out the steps a frame does not need:
-// bit 0 a quiet frame (`near_surface_is_quiet`), bit 1 a dry one under a fair sky
-// (`near_surface_is_dry` and `sky_view_is_fair`).
-inline constexpr size_t kSurfaceVariants = 4;
-constexpr uint32_t surface_variant(bool quiet, bool dry) {
-    return (quiet ? 1u : 0u) | (dry ? 2u : 0u);
+// The terrain and plant pipelines come in variants that leave out the steps a frame or a chunk does
+// not need: bit 0 a quiet frame (`near_surface_is_quiet`), bit 1 a dry one under a fair sky
+// (`near_surface_is_dry` and `sky_view_is_fair`), bit 2 a chunk without lava in a frame without
+// lamp light (`chunk_surface_is_glowless`).
+inline constexpr size_t kSurfaceVariants = 8;
+constexpr uint32_t surface_variant(bool quiet, bool dry, bool glowless = false) {
+    return (quiet ? 1u : 0u) | (dry ? 2u : 0u) | (glowless ? 4u : 0u);
 }
 
 // The sky pipeline comes in variants the same way: bit 0 a plain view (`sky_view_is_plain`), bit 1
@@ -148,6 +149,9 @@ struct PipelineDesc {
     // Fragment constant 11 of the model surface: the parts drawn are dissolving between two tree
     // detail levels, each showing on its share of the pixels.
     bool dissolving_parts = false;
+    // Fragment constant 13: the world surface of chunks without lava in a frame without lamp light
+    // (`chunk_surface_is_glowless`), without the lava-glow and lamp-bounce steps.
+    bool glowless_surface = false;
 };
 
 // The vertex input state of a kind: bindings and attributes, pointing into static tables.
@@ -297,7 +301,7 @@ bool row_on_demand(VkPipeline PipelineSet::*slot);
 // overworld frame in fair weather draws through (with `far_voxels_dry` for the far voxels). They
 // are built with the set even when the other variants are left for later, and stand in for their
 // whole pipelines until those are built.
-inline constexpr uint32_t kSurfaceStandIn = surface_variant(true, true);
+inline constexpr uint32_t kSurfaceStandIn = surface_variant(true, true, true);
 inline constexpr uint32_t kSkyStandIn = sky_variant(true, true, true);
 inline constexpr uint32_t kDisplayStandIn = display_variant(true, true, true);
 // The description built for a row and a display format.

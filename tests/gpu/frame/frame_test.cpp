@@ -11,11 +11,13 @@
 #include <glm/matrix.hpp>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "base/num.h"
 #include "gpu/frame/passes.h"
+#include "gpu/lights/light_field.h"
 #include "gpu/sky/curvature.h"
 #include "gpu/terrain/far_cull.h"
 
@@ -1146,6 +1148,48 @@ TEST(FrameValues, FarPoolsLightTheGroundBeyondTheNearLanterns) {
     }
     auto block = std::make_unique<Frame>();
     EXPECT_FALSE(pool_lights_ground(*block, 32)) << "past the last slot";
+}
+
+// The terrain skips the lava glow and the lamp bounce only where both add nothing: the chunk holds
+// no lava (an empty lava list outside Hell, whose chunks keep none) and no fragment takes lamp light
+// from the field (the field is not read, or the uploaded one lit no cell). Plants hold no lava code:
+// for them the field alone decides.
+TEST(FrameValues, AChunkWithoutLavaInAFrameWithoutLampLightIsGlowless) {
+    struct Case {
+        const char* what;
+        float world;                         // sky_origin w: a planet's extent, -1 Hell, -2 the Moon
+        float share;                         // globe w: the share with which the field is read
+        std::optional<uint64_t> lamp_cells;  // the uploaded field's; none before the first
+        bool lava;
+        bool lampless, glowless;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"no lava, no lamp light", 40000.0f, 1.0f, 0, false, true, true},
+        {"a flat world", 0.0f, 1.0f, 0, false, true, true},
+        {"the Moon", -2.0f, 1.0f, 0, false, true, true},
+        {"lava in the chunk", 40000.0f, 1.0f, 0, true, true, false},
+        {"Hell keeps no lava list", -1.0f, 1.0f, 0, false, true, false},
+        {"one lamp cell in the field", 40000.0f, 1.0f, 1, false, false, false},
+        {"lamp light, the field fading in", 40000.0f, 0.25f, 12, false, false, false},
+        {"lamp light in a field not read", 40000.0f, 0.0f, 12, false, true, true},
+        {"a share that is no number", 40000.0f, nan, 12, false, true, true},
+        {"no field yet, read", 40000.0f, 1.0f, std::nullopt, false, false, false},
+        {"no field yet, not read", 40000.0f, 0.0f, std::nullopt, false, true, true},
+        {"lava and lamp light", 40000.0f, 1.0f, 3, true, false, false},
+    };
+    for (const Case& c : cases) {
+        auto block = std::make_unique<Frame>();
+        block->sky_origin = glm::vec4(-20.0f, -15.0f, -20.0f, c.world);
+        block->globe.w = c.share;
+        FieldAnswer field;
+        if (c.lamp_cells) field.stats.lamp_cells = *c.lamp_cells;
+        world::ChunkLight light;
+        if (c.lava) light.lava_glow = {{3, 10, 3}};
+        const bool lampless = field_is_lampless(*block, c.lamp_cells ? &field : nullptr);
+        EXPECT_EQ(lampless, c.lampless) << c.what;
+        EXPECT_EQ(chunk_surface_is_glowless(*block, light, lampless), c.glowless) << c.what;
+    }
 }
 
 // The dry ground skips the wetness and ripple steps: only a frame without rain, and without a

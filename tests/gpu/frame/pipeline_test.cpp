@@ -384,15 +384,15 @@ TEST_F(PipelineLavapipe, VariantsLeftBehindGoOnceNoRunningFrameHoldsThem) {
     const Slot quiet = [](PipelineSet& s) -> VkPipeline& { return s.model_pages_quiet[1]; };
     struct Case {
         const char* what;
-        Slot left;         // built at 0 s (frame 1), drawn with by frame 2
-        Slot taken;        // asked for by frame 3 in its place (none: nothing is)
-        double drawn_at;   // frame 2
-        double asked_at;   // frame 3
-        bool drawn_too;    // frame 3 draws with `left` as well
-        double check_at;   // frame 4
-        uint64_t done;     // every frame up to it has finished at frame 4
-        bool goes;         // at frame 4
-        bool taken_built;  // after frame 4 and the builds it let through
+        Slot left;          // built at 0 s (frame 1), drawn with by frame 2
+        Slot taken;         // asked for by frame 3 in its place (none: nothing is)
+        double drawn_at;    // frame 2
+        double asked_at;    // frame 3
+        bool drawn_too;     // frame 3 draws with `left` as well
+        double check_at;    // frame 4
+        uint64_t done;      // every frame up to it has finished at frame 4
+        bool goes;          // at frame 4
+        bool taken_built;   // after frame 4 and the builds it let through
         size_t others = 0;  // variants that go at frame 2 (the stand-in `left` draws for)
     };
     const Case cases[] = {
@@ -457,7 +457,8 @@ TEST_F(PipelineLavapipe, VariantsLeftBehindGoOnceNoRunningFrameHoldsThem) {
 // A family's pipeline for a frame's variant, when that variant is not built: a built one that
 // leaves out only steps the frame's variant leaves out (the one leaving out the most, the whole
 // pipeline last), so the frame's pixels are drawn; only when none is, the stand-in, or once it has
-// gone, the built variant that leaves out the most.
+// gone, the built variant that leaves out the most. A chunk holding lava (quiet and dry, not
+// glowless) is never drawn through a glowless one.
 TEST_F(PipelineLavapipe, AFamilyDrawsThroughAVariantLeavingOutFewerSteps) {
     using mf::gpu::kSurfaceStandIn;
     using mf::gpu::PipelineSet;
@@ -465,48 +466,55 @@ TEST_F(PipelineLavapipe, AFamilyDrawsThroughAVariantLeavingOutFewerSteps) {
     auto made = mf::gpu::create_pipelines(ctx(), mf::gpu::offscreen_display_format, true);
     ASSERT_TRUE(made.has_value()) << made.error().chain();
     PipelineSet set = *made;
+    // The whole pipeline; the quiet, wet one, the dry one and both (the stand-in), each glowless.
+    const std::array<uint32_t, 4> numbers{0, surface_variant(true, false, true),
+                                          surface_variant(false, true, true),
+                                          surface_variant(true, true, true)};
+    ASSERT_EQ(numbers[3], kSurfaceStandIn);
     mf::gpu::variant_or(set, set.terrain, VK_NULL_HANDLE);
-    for (uint32_t v = 1; v < mf::gpu::kSurfaceVariants; ++v)
-        mf::gpu::variant_or(set, set.terrain_variants[v], VK_NULL_HANDLE);
+    for (uint32_t k = 1; k < 3; ++k)
+        mf::gpu::variant_or(set, set.terrain_variants[numbers[k]], VK_NULL_HANDLE);
     mf::gpu::take_built_variants(set, true);
-    // Entry 0 is the whole pipeline; 1 quiet, 2 dry, 3 both (the stand-in).
-    std::array<VkPipeline, 4> all{set.terrain, set.terrain_variants[1], set.terrain_variants[2],
-                                  set.terrain_variants[3]};
-    ASSERT_EQ(surface_variant(true, true), 3u);
+    std::array<VkPipeline, 4> all{set.terrain, set.terrain_variants[numbers[1]],
+                                  set.terrain_variants[numbers[2]], set.terrain_variants[numbers[3]]};
     for (const VkPipeline p : all)
         ASSERT_NE(p, VK_NULL_HANDLE);
     constexpr int kNone = -1;
+    // Frames of every step, of the four above and of a chunk holding lava.
+    const std::array<uint32_t, 5> frames{0, numbers[1], numbers[2], numbers[3], surface_variant(true, true)};
     struct Case {
         const char* what;
         std::array<bool, 4> built;
-        std::array<int, 4> drawn_by;  // for frames of variant 0 (every step) to 3
+        std::array<int, 5> drawn_by;  // for each of `frames`
     };
     const Case cases[] = {
-        {"only the stand-in", {false, false, false, true}, {3, 3, 3, 3}},
-        {"the quiet, wet one beside the stand-in", {false, true, false, true}, {3, 1, 3, 3}},
-        {"the stand-in gone, the quiet, wet one draws dry frames", {false, true, false, false}, {1, 1, 1, 1}},
-        {"two that leave out one step each", {false, true, true, false}, {1, 1, 2, 1}},
-        {"the whole one and the quiet, wet one", {true, true, false, false}, {0, 1, 0, 1}},
-        {"the whole one alone", {true, false, false, false}, {0, 0, 0, 0}},
-        {"the whole one beside the stand-in", {true, false, false, true}, {0, 0, 0, 3}},
-        {"every one", {true, true, true, true}, {0, 1, 2, 3}},
+        {"only the stand-in", {false, false, false, true}, {3, 3, 3, 3, 3}},
+        {"the quiet, wet one beside the stand-in", {false, true, false, true}, {3, 1, 3, 3, 3}},
+        {"the stand-in gone, the quiet, wet one draws dry frames",
+         {false, true, false, false},
+         {1, 1, 1, 1, 1}},
+        {"two that leave out one step each", {false, true, true, false}, {1, 1, 2, 1, 1}},
+        {"the whole one and the quiet, wet one", {true, true, false, false}, {0, 1, 0, 1, 0}},
+        {"the whole one alone", {true, false, false, false}, {0, 0, 0, 0, 0}},
+        {"the whole one beside the stand-in", {true, false, false, true}, {0, 0, 0, 3, 0}},
+        {"every one", {true, true, true, true}, {0, 1, 2, 3, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         set.terrain = c.built[0] ? all[0] : VK_NULL_HANDLE;
-        for (uint32_t v = 1; v < 4; ++v)
-            set.terrain_variants[v] = c.built[v] ? all[v] : VK_NULL_HANDLE;
-        for (uint32_t v = 0; v < 4; ++v) {
+        for (uint32_t k = 1; k < 4; ++k)
+            set.terrain_variants[numbers[k]] = c.built[k] ? all[k] : VK_NULL_HANDLE;
+        for (size_t i = 0; i < frames.size(); ++i) {
             const VkPipeline p =
-                mf::gpu::family_pipeline(set, set.terrain, set.terrain_variants, v, kSurfaceStandIn);
+                mf::gpu::family_pipeline(set, set.terrain, set.terrain_variants, frames[i], kSurfaceStandIn);
             const auto at = std::find(all.begin(), all.end(), p);
-            EXPECT_EQ(at == all.end() ? kNone : int(at - all.begin()), c.drawn_by[v])
-                << "frames of variant " << v;
+            EXPECT_EQ(at == all.end() ? kNone : int(at - all.begin()), c.drawn_by[i])
+                << "frames of variant " << frames[i];
         }
     }
     set.terrain = all[0];
-    for (uint32_t v = 1; v < 4; ++v)
-        set.terrain_variants[v] = all[v];
+    for (uint32_t k = 1; k < 4; ++k)
+        set.terrain_variants[numbers[k]] = all[k];
     mf::gpu::destroy_pipelines(ctx(), set);
     EXPECT_TRUE(watch_->validation_errors().empty());
 }
@@ -522,6 +530,7 @@ TEST_F(PipelineLavapipe, FamilyVariantsGoOnlyWhileOneDrawsTheirFrames) {
     ASSERT_TRUE(made.has_value()) << made.error().chain();
     PipelineSet set = *made;
     const VkPipeline dry_stand_in = set.terrain_variants[kSurfaceStandIn];
+    const uint32_t dry_ground = kSurfaceStandIn, wet_ground = mf::gpu::surface_variant(true, false, true);
     // One frame: terrain of variant `v`, the far voxels dry or wet, as the passes pick them.
     auto frame = [&](uint64_t n, uint64_t done, double now, uint32_t v, bool dry) {
         const size_t gone = mf::gpu::begin_variant_frame(set, n, done, now, rule);
@@ -536,25 +545,25 @@ TEST_F(PipelineLavapipe, FamilyVariantsGoOnlyWhileOneDrawsTheirFrames) {
         mf::gpu::take_built_variants(set, true);
         return std::pair{gone, terrain};
     };
-    EXPECT_EQ(frame(1, 0, 0.0, 3, true).second, dry_stand_in);
+    EXPECT_EQ(frame(1, 0, 0.0, dry_ground, true).second, dry_stand_in);
     // Rain: the quiet, wet variant and the whole far-voxel pipeline are built.
-    EXPECT_EQ(frame(2, 1, 10.0, 1, false).second, dry_stand_in);
-    EXPECT_EQ(frame(3, 2, 11.0, 1, false).second, set.terrain_variants[1]);
+    EXPECT_EQ(frame(2, 1, 10.0, wet_ground, false).second, dry_stand_in);
+    EXPECT_EQ(frame(3, 2, 11.0, wet_ground, false).second, set.terrain_variants[wet_ground]);
     ASSERT_NE(set.far_voxels, VK_NULL_HANDLE);
     // The dry stand-ins, left for the idle time and built the keeping time ago, go.
-    EXPECT_EQ(frame(4, 3, 29.9, 1, false).first, 0u);
-    EXPECT_EQ(frame(5, 4, 30.0, 1, false).first, 2u);
+    EXPECT_EQ(frame(4, 3, 29.9, wet_ground, false).first, 0u);
+    EXPECT_EQ(frame(5, 4, 30.0, wet_ground, false).first, 2u);
     EXPECT_EQ(set.terrain_variants[kSurfaceStandIn], VK_NULL_HANDLE);
     EXPECT_EQ(set.far_voxels_dry, VK_NULL_HANDLE);
     // Fair again: the wet ones draw the dry frames while the dry ones are built again.
-    EXPECT_EQ(frame(6, 5, 40.0, 3, true).second, set.terrain_variants[1]);
+    EXPECT_EQ(frame(6, 5, 40.0, dry_ground, true).second, set.terrain_variants[wet_ground]);
     EXPECT_NE(set.terrain_variants[kSurfaceStandIn], VK_NULL_HANDLE);
     EXPECT_NE(set.far_voxels_dry, VK_NULL_HANDLE);
-    EXPECT_EQ(frame(7, 6, 41.0, 3, true).second, set.terrain_variants[kSurfaceStandIn]);
+    EXPECT_EQ(frame(7, 6, 41.0, dry_ground, true).second, set.terrain_variants[kSurfaceStandIn]);
     // Left behind, the quiet, wet variant stays: nothing built draws its frames. The whole far-voxel
     // pipeline stays too.
-    EXPECT_EQ(frame(8, 7, 100.0, 3, true).first, 0u);
-    EXPECT_NE(set.terrain_variants[1], VK_NULL_HANDLE);
+    EXPECT_EQ(frame(8, 7, 100.0, dry_ground, true).first, 0u);
+    EXPECT_NE(set.terrain_variants[wet_ground], VK_NULL_HANDLE);
     EXPECT_NE(set.far_voxels, VK_NULL_HANDLE);
     // Night: the whole terrain pipeline is built, and the variants it leaves behind go.
     EXPECT_EQ(frame(9, 8, 101.0, 0, true).second, set.terrain_variants[kSurfaceStandIn]);
@@ -562,13 +571,13 @@ TEST_F(PipelineLavapipe, FamilyVariantsGoOnlyWhileOneDrawsTheirFrames) {
     const auto [gone, drawn] = frame(10, 9, 102.0, 0, true);
     EXPECT_EQ(drawn, set.terrain);
     EXPECT_EQ(gone, 1u) << "the quiet, wet variant, left behind long before";
-    EXPECT_EQ(set.terrain_variants[1], VK_NULL_HANDLE);
+    EXPECT_EQ(set.terrain_variants[wet_ground], VK_NULL_HANDLE);
     EXPECT_EQ(frame(11, 10, 103.0, 0, false).first, 1u) << "the dry stand-in, left for the idle time";
     EXPECT_EQ(set.terrain_variants[kSurfaceStandIn], VK_NULL_HANDLE);
     EXPECT_NE(set.far_voxels_dry, VK_NULL_HANDLE) << "drawn with until this frame";
     EXPECT_EQ(frame(12, 11, 200.0, 0, false).first, 1u);
     EXPECT_EQ(set.far_voxels_dry, VK_NULL_HANDLE);
-    EXPECT_EQ(frame(13, 12, 201.0, 1, true).second, set.terrain);
+    EXPECT_EQ(frame(13, 12, 201.0, wet_ground, true).second, set.terrain);
     mf::gpu::destroy_pipelines(ctx(), set);
     EXPECT_TRUE(watch_->validation_errors().empty());
 }
