@@ -306,6 +306,9 @@ TEST_F(PipelineLavapipe, VariantsOnDemandAreBuiltOnlyWhenAskedFor) {
             n += set.*row.slot == VK_NULL_HANDLE;
         n += set.far_voxels_dry == VK_NULL_HANDLE;
         n += set.far_voxels_open_dry == VK_NULL_HANDLE;
+        for (const VkPipeline p : {set.far_voxels_quiet, set.far_voxels_still, set.far_voxels_open_quiet,
+                                   set.far_voxels_open_still})
+            n += p == VK_NULL_HANDLE;
         n += set.horizon_open == VK_NULL_HANDLE;
         n += size_t(std::count(set.sky_variants.begin() + 1, set.sky_variants.end(), VK_NULL_HANDLE));
         for (const auto* variants : {&set.terrain_variants, &set.plants_variants, &set.grass_variants})
@@ -318,7 +321,7 @@ TEST_F(PipelineLavapipe, VariantsOnDemandAreBuiltOnlyWhenAskedFor) {
     };
     const size_t all = unbuilt();
     EXPECT_EQ(all, 3 * (mf::gpu::kSurfaceVariants - 1) + (mf::gpu::kDisplayVariants - 1) +
-                       (mf::gpu::kModelPageKinds - 1) + 2 * mf::gpu::kModelPageKinds + 4 +
+                       (mf::gpu::kModelPageKinds - 1) + 2 * mf::gpu::kModelPageKinds + 8 +
                        (mf::gpu::kSkyVariants - 1) + rows_later - 6);
 
     // Asked for: the whole pipeline until the variant is built, then the variant.
@@ -413,6 +416,10 @@ TEST_F(PipelineLavapipe, VariantsLeftBehindGoOnceNoRunningFrameHoldsThem) {
         {"the open far-voxel pipeline of dry frames",
          [](PipelineSet& s) -> VkPipeline& { return s.far_voxels_open_dry; },
          [](PipelineSet& s) -> VkPipeline& { return s.far_voxels_open; }, 40, 40.5, false, 42.0, 3, true,
+         true},
+        {"the quiet far-voxel pipeline of dry frames, replaced by the wet one",
+         [](PipelineSet& s) -> VkPipeline& { return s.far_voxels_still; },
+         [](PipelineSet& s) -> VkPipeline& { return s.far_voxels_quiet; }, 40, 40.5, false, 42.0, 3, true,
          true},
         {"a surface variant stays", [](PipelineSet& s) -> VkPipeline& { return s.terrain_variants[1]; },
          [](PipelineSet& s) -> VkPipeline& { return s.terrain_variants[2]; }, 40, 40.5, false, 100, 3, false,
