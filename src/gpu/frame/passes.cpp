@@ -913,11 +913,11 @@ void record_scene_pass(PassFrame& f) {
             r.pipelines, dry ? r.pipelines.far_voxels_open_dry : r.pipelines.far_voxels_open, VK_NULL_HANDLE);
         // A quiet tile draws through the quiet twin of its pipeline, asked for only once such a
         // tile is drawn; until it is built, the pipeline it twins draws the same pixels.
-        std::array<std::optional<VkPipeline>, 2> quiet_pipelines;
+        std::optional<VkPipeline> quiet_cut, quiet_open;
         auto pipeline_of = [&](const world::FarVoxelKey& key, bool open) {
             const VkPipeline whole = open ? open_pipeline : far_pipeline;
             if (!far_tile_is_quiet(*f.data.block, swap.resident.at(key))) return whole;
-            std::optional<VkPipeline>& quiet = quiet_pipelines[open ? 1 : 0];
+            std::optional<VkPipeline>& quiet = open ? quiet_open : quiet_cut;
             if (!quiet) quiet = variant_or(r.pipelines, far_quiet_slot(r.pipelines, open, dry), whole);
             return *quiet;
         };

@@ -1019,11 +1019,17 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
         auto builds = std::make_shared<PipelineVariantBuilds>();
         builds->contexte = &contexte;
         builds->layout = set.layout;
-        // The stand-ins of the whole pipelines left for later are built now.
-        const std::array<const VkPipeline*, 6> stand_ins{
-            &set.terrain_variants[kSurfaceStandIn], &set.plants_variants[kSurfaceStandIn],
-            &set.grass_variants[kSurfaceStandIn],   &set.sky_variants[kSkyStandIn],
-            &set.display_variants[kDisplayStandIn], &set.far_voxels_dry};
+        // The stand-ins of the whole pipelines left for later are built now, and so are the quiet
+        // dry far-voxel pipelines a daytime frame draws its nearer far tiles with: built while
+        // the world loads, the driver's compiling would raise the peak of the memory in use.
+        const std::array<const VkPipeline*, 8> stand_ins{&set.terrain_variants[kSurfaceStandIn],
+                                                         &set.plants_variants[kSurfaceStandIn],
+                                                         &set.grass_variants[kSurfaceStandIn],
+                                                         &set.sky_variants[kSkyStandIn],
+                                                         &set.display_variants[kDisplayStandIn],
+                                                         &set.far_voxels_dry,
+                                                         &set.far_voxels_still,
+                                                         &set.far_voxels_open_still};
         std::vector<Job> now;
         for (size_t i = 0; i < jobs.size(); ++i) {
             const bool stand_in =

@@ -303,7 +303,8 @@ bool row_on_demand(VkPipeline PipelineSet::*slot);
 // The variants of the terrain, plant and grass, sky and display pipelines that a daytime
 // overworld frame in fair weather draws through (with `far_voxels_dry` for the far voxels). They
 // are built with the set even when the other variants are left for later, and stand in for their
-// whole pipelines until those are built.
+// whole pipelines until those are built. So are `far_voxels_still` and `far_voxels_open_still`,
+// which such a frame draws its quiet far tiles with.
 inline constexpr uint32_t kSurfaceStandIn = surface_variant(true, true);
 inline constexpr uint32_t kSkyStandIn = sky_variant(true, true, true);
 inline constexpr uint32_t kDisplayStandIn = display_variant(true, true, true);
