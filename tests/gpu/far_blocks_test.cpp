@@ -838,11 +838,13 @@ TEST_F(FarBlockPicture, ATilesSeaDrawsWithItsLand) {
     tile.water_range = sea;
 }
 
-// A dry frame draws the far land through the far-voxel pipelines without the wetness, the open one
-// and (with the open ones set aside) the cut one: the picture is the whole surface's, and it is
-// theirs, as glass in their place shows. In the rain they stand aside and the land keeps its
-// wetness.
-TEST_F(FarBlockPicture, DryFramesDrawTheFarLandWithoutTheWetnessAsTheWholeSurfaceDoes) {
+// A dry frame draws the far land through the far-voxel pipelines without the wetness, and a tile
+// no lantern, mined block or pool reaches, short of the far map's colour, through their quiet twins
+// without those steps: the open ones and (with the open ones set aside) the cut ones. The picture
+// is the whole surface's, and it is theirs, as glass in their place shows. In the rain the dry ones
+// stand aside and the land keeps its wetness, through the wet quiet ones; with those set aside
+// too, through the whole pipelines.
+TEST_F(FarBlockPicture, DryAndQuietTilesDrawTheFarLandAsTheWholeSurfaceDoes) {
     ASSERT_TRUE(ready_);
     give(coast_mesh());
     const glm::vec3 eye{-96.0f, 60.0f, 120.0f}, target{-96.0f, 0.0f, 175.0f};
@@ -850,38 +852,66 @@ TEST_F(FarBlockPicture, DryFramesDrawTheFarLandWithoutTheWetnessAsTheWholeSurfac
     ASSERT_TRUE(r_->far_swap.resident.contains(kCoast));
     PipelineSet& set = r_->pipelines;
     const PipelineSet kept = set;
-    ASSERT_NE(set.far_voxels_dry, VK_NULL_HANDLE);
-    ASSERT_NE(set.far_voxels_open_dry, VK_NULL_HANDLE);
+    for (const VkPipeline p : {set.far_voxels_dry, set.far_voxels_open_dry, set.far_voxels_quiet,
+                               set.far_voxels_still, set.far_voxels_open_quiet, set.far_voxels_open_still})
+        ASSERT_NE(p, VK_NULL_HANDLE);
     const uint64_t some = uint64_t(kBlocksW) * kBlocksH / 20;
     auto wet = std::make_unique<WeatherBlock>();
     wet->rain.x = 1.0f;
-    for (const bool open : {true, false}) {
-        SCOPED_TRACE(open ? "open" : "cut");
-        VkPipeline PipelineSet::*dry =
-            open ? &PipelineSet::far_voxels_open_dry : &PipelineSet::far_voxels_dry;
-        // Through the dry pipeline; without it; glass in its place.
-        auto pictures = [&] {
+    struct Case {
+        bool open, quiet;
+    };
+    for (const Case c : {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
+        SCOPED_TRACE(std::string(c.open ? "open" : "cut") + (c.quiet ? ", quiet" : ""));
+        // The pipeline under test: the tile's quiet one for the weather, else the dry one (which
+        // a rainy frame leaves aside).
+        auto tested = [&](bool rain) -> VkPipeline PipelineSet::* {
+            if (!c.quiet) return c.open ? &PipelineSet::far_voxels_open_dry : &PipelineSet::far_voxels_dry;
+            VkPipeline PipelineSet::*slot =
+                c.open ? (rain ? &PipelineSet::far_voxels_open_quiet : &PipelineSet::far_voxels_open_still)
+                       : (rain ? &PipelineSet::far_voxels_quiet : &PipelineSet::far_voxels_still);
+            EXPECT_EQ(&far_quiet_slot(set, c.open, !rain), &(set.*slot));
+            return slot;
+        };
+        // Through that pipeline; without it; glass in its place.
+        auto pictures = [&](bool rain) {
             std::array<std::vector<uint8_t>, 3> px;
-            if (!open) set.far_voxels_open = set.far_voxels_open_dry = VK_NULL_HANDLE;
+            auto set_aside = [&] {
+                if (!c.open)
+                    set.far_voxels_open = set.far_voxels_open_dry = set.far_voxels_open_quiet =
+                        set.far_voxels_open_still = VK_NULL_HANDLE;
+                if (!c.quiet)
+                    set.far_voxels_quiet = set.far_voxels_still = set.far_voxels_open_quiet =
+                        set.far_voxels_open_still = VK_NULL_HANDLE;
+            };
+            set_aside();
             px[0] = draw(eye, target);
-            set.*dry = VK_NULL_HANDLE;
+            VkPipeline PipelineSet::*slot = tested(rain);
+            set.*slot = VK_NULL_HANDLE;
             px[1] = draw(eye, target);
-            set.*dry = set.glass;
+            set.*slot = set.glass;
             px[2] = draw(eye, target);
-            set.far_voxels_open = kept.far_voxels_open;
-            set.far_voxels_open_dry = kept.far_voxels_open_dry;
-            set.far_voxels_dry = kept.far_voxels_dry;
+            for (VkPipeline PipelineSet::*far :
+                 {&PipelineSet::far_voxels_dry, &PipelineSet::far_voxels_open,
+                  &PipelineSet::far_voxels_open_dry, &PipelineSet::far_voxels_quiet,
+                  &PipelineSet::far_voxels_still, &PipelineSet::far_voxels_open_quiet,
+                  &PipelineSet::far_voxels_open_still})
+                set.*far = kept.*far;
             for (const auto& p : px)
                 EXPECT_EQ(p.size(), kBlocksBytes);
             return px;
         };
-        const auto fair = pictures();
+        const auto fair = pictures(false);
         set_renderer_block(*r_, std::as_bytes(std::span(wet.get(), 1)));
-        const auto rainy = pictures();
+        const auto rainy = pictures(true);
         set_renderer_block(*r_, {});
         EXPECT_EQ(pixels_off(fair[0], fair[1], 0), 0u);
         EXPECT_GT(pixels_off(fair[2], fair[0], 8), some);
-        EXPECT_EQ(pixels_off(rainy[2], rainy[0], 0), 0u);
+        EXPECT_EQ(pixels_off(rainy[0], rainy[1], 0), 0u);
+        if (c.quiet)
+            EXPECT_GT(pixels_off(rainy[2], rainy[0], 8), some);
+        else
+            EXPECT_EQ(pixels_off(rainy[2], rainy[0], 0), 0u);
         EXPECT_GT(pixels_off(rainy[0], fair[0], 4), some);
     }
 }

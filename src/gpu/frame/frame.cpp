@@ -363,6 +363,10 @@ bool box_surface_is_quiet(const Frame& block, const Box3& box) {
     return true;
 }
 
+bool far_tile_is_quiet(const Frame& block, const FarTileGpu& tile) {
+    return box_surface_is_quiet(block, Box3{tile.bounds_min, tile.bounds_max});
+}
+
 std::vector<uint8_t> quiet_model_parts(const Frame& block, const ModelInstances& models) {
     std::vector<uint8_t> quiet;
     if (models.reach.empty()) return quiet;

@@ -301,6 +301,12 @@ bool pool_lights_ground(const Frame& block, size_t i);
 // box.
 bool box_surface_is_quiet(const Frame& block, const Box3& box);
 
+struct FarTileGpu;
+// The same for a far-voxel tile, by the box of its vertices: the far fragments are lit at their
+// unbent place, which lies in it. A quiet tile draws through the far-voxel pipelines without the
+// lantern, crack and far-map steps.
+bool far_tile_is_quiet(const Frame& block, const FarTileGpu& tile);
+
 // Beside the frame's model list: 1 for each opaque part drawn from the camera (the ranges
 // [0, a) and [c, d)) whose reach box `box_surface_is_quiet` finds quiet, else 0. Empty when the
 // list holds no reach boxes.

@@ -903,7 +903,6 @@ void record_scene_pass(PassFrame& f) {
         const VkPipeline far_pipeline =
             dry ? variant_or(r.pipelines, r.pipelines.far_voxels_dry, r.pipelines.far_voxels)
                 : whole_or(r.pipelines, r.pipelines.far_voxels, r.pipelines.far_voxels_dry);
-        bind(f, far_pipeline);
         const glm::vec4 e = f.data.block->eye_time;
         const std::array<float, 3> eye{e.x, e.y, e.z};
         FarSwap& swap = r.far_swap;
@@ -913,7 +912,24 @@ void record_scene_pass(PassFrame& f) {
         uint64_t water = 0;
         const FarBlockView blocks = far_block_view(f, f.data.camera.view_projection);
         const int32_t focus_cx = blocks.focus_cx, focus_cz = blocks.focus_cz;
-        auto draw_tile = [&](const world::FarVoxelKey& key) {
+        // Tiles wholly beyond the near chunks' cover cut no fragment: they go through the pipeline
+        // that tests depth before shading, after the tiles nearer in.
+        const VkPipeline open_pipeline = variant_or(
+            r.pipelines, dry ? r.pipelines.far_voxels_open_dry : r.pipelines.far_voxels_open, VK_NULL_HANDLE);
+        // A quiet tile draws through the quiet twin of its pipeline, asked for only once such a
+        // tile is drawn; until it is built, the pipeline it twins draws the same pixels.
+        std::optional<VkPipeline> quiet_cut, quiet_open;
+        auto pipeline_of = [&](const world::FarVoxelKey& key, bool open) {
+            const VkPipeline whole = open ? open_pipeline : far_pipeline;
+            if (!far_tile_is_quiet(*f.data.block, swap.resident.at(key))) return whole;
+            std::optional<VkPipeline>& quiet = open ? quiet_open : quiet_cut;
+            if (!quiet) quiet = variant_or(r.pipelines, far_quiet_slot(r.pipelines, open, dry), whole);
+            return *quiet;
+        };
+        VkPipeline far_bound = VK_NULL_HANDLE;
+        auto draw_tile = [&](const world::FarVoxelKey& key, bool open) {
+            const VkPipeline pipeline = pipeline_of(key, open);
+            if (pipeline != far_bound) bind(f, far_bound = pipeline);
             FarBlockView tile_blocks = blocks;
             const auto hidden = plan.hidden_blocks.find(key);
             if (hidden != plan.hidden_blocks.end()) tile_blocks.hidden = &hidden->second;
@@ -927,29 +943,21 @@ void record_scene_pass(PassFrame& f) {
             count_draw();
         };
         push_draw(f, camera | draw_far_voxels);
-        // Tiles wholly beyond the near chunks' cover cut no fragment: they go through the pipeline
-        // that tests depth before shading, after the tiles nearer in.
         std::vector<world::FarVoxelKey> open;
-        const VkPipeline open_pipeline = variant_or(
-            r.pipelines, dry ? r.pipelines.far_voxels_open_dry : r.pipelines.far_voxels_open, VK_NULL_HANDLE);
         for (const world::FarVoxelKey& key : plan.plain) {
             if (open_pipeline != VK_NULL_HANDLE &&
                 far_tile_beyond_cover(swap.resident.at(key), key, focus_cx, focus_cz, r.near_cover))
                 open.push_back(key);
             else
-                draw_tile(key);
+                draw_tile(key, false);
         }
-        if (!open.empty()) {
-            bind(f, open_pipeline);
-            for (const world::FarVoxelKey& key : open)
-                draw_tile(key);
-            if (!plan.fading.empty()) bind(f, far_pipeline);
-        }
+        for (const world::FarVoxelKey& key : open)
+            draw_tile(key, true);
         // Fading tiles dissolve: a tile fading in and the tiles it replaces keep complementary
         // shares of the pixels.
         for (const auto& [key, fade] : plan.fading) {
             push_draw(f, camera | draw_far_voxels | fade);
-            draw_tile(key);
+            draw_tile(key, false);
         }
         swap.stats.triangles = main + skirts;
         swap.stats.skirt_triangles = skirts;

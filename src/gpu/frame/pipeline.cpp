@@ -674,8 +674,10 @@ std::vector<const VkPipeline*> retiring_slots(const PipelineSet& set) {
     for (const auto* pages : {&set.model_pages, &set.model_pages_still, &set.model_pages_quiet})
         for (const VkPipeline& p : *pages)
             out.push_back(&p);
-    for (const VkPipeline* p : {&set.model_tree_open, &set.model_tree_open_still, &set.model_tree_open_quiet,
-                                &set.far_voxels_open, &set.far_voxels_open_dry})
+    for (const VkPipeline* p :
+         {&set.model_tree_open, &set.model_tree_open_still, &set.model_tree_open_quiet, &set.far_voxels_open,
+          &set.far_voxels_open_dry, &set.far_voxels_quiet, &set.far_voxels_still, &set.far_voxels_open_quiet,
+          &set.far_voxels_open_still})
         out.push_back(p);
     for (const VkPipeline& p : set.model_tree_culled)
         out.push_back(&p);
@@ -756,6 +758,11 @@ const VkPipeline* culled_tree_twin(const PipelineSet& set, const VkPipeline& slo
     for (size_t k = 0; k < sources.size(); ++k)
         if (sources[k] == &slot) return &set.model_tree_culled[k];
     return nullptr;
+}
+
+const VkPipeline& far_quiet_slot(const PipelineSet& set, bool open, bool dry) {
+    if (open) return dry ? set.far_voxels_open_still : set.far_voxels_open_quiet;
+    return dry ? set.far_voxels_still : set.far_voxels_quiet;
 }
 
 VkPipeline variant_or(PipelineSet& set, const VkPipeline& slot, VkPipeline whole) {
@@ -973,6 +980,19 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
     }
     jobs.push_back({desc_of(&PipelineSet::far_voxels), &set.far_voxels_dry});
     jobs.back().desc.dry_surface = true;
+    struct QuietFar {
+        VkPipeline* slot;
+        bool open, dry;
+    };
+    for (const QuietFar& quiet :
+         {QuietFar{&set.far_voxels_quiet, false, false}, QuietFar{&set.far_voxels_still, false, true},
+          QuietFar{&set.far_voxels_open_quiet, true, false},
+          QuietFar{&set.far_voxels_open_still, true, true}}) {
+        jobs.push_back({desc_of(&PipelineSet::far_voxels), quiet.slot});
+        if (quiet.open) jobs.back().desc.fragment_code = shader_code(ShaderModule::FarVoxelOpenFragment);
+        jobs.back().desc.quiet_surface = true;
+        jobs.back().desc.dry_surface = quiet.dry;
+    }
     jobs.push_back({desc_of(&PipelineSet::horizon), &set.horizon_open});
     jobs.back().desc.fragment_code = shader_code(ShaderModule::HorizonOpenFragment);
     // The open runs are ring blocks: no card among them.
@@ -1002,11 +1022,17 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
         auto builds = std::make_shared<PipelineVariantBuilds>();
         builds->contexte = &contexte;
         builds->layout = set.layout;
-        // The stand-ins of the whole pipelines left for later are built now.
-        const std::array<const VkPipeline*, 6> stand_ins{
-            &set.terrain_variants[kSurfaceStandIn], &set.plants_variants[kSurfaceStandIn],
-            &set.grass_variants[kSurfaceStandIn],   &set.sky_variants[kSkyStandIn],
-            &set.display_variants[kDisplayStandIn], &set.far_voxels_dry};
+        // The stand-ins of the whole pipelines left for later are built now, and so are the quiet
+        // dry far-voxel pipelines a daytime frame draws its nearer far tiles with: built while
+        // the world loads, the driver's compiling would raise the peak of the memory in use.
+        const std::array<const VkPipeline*, 8> stand_ins{&set.terrain_variants[kSurfaceStandIn],
+                                                         &set.plants_variants[kSurfaceStandIn],
+                                                         &set.grass_variants[kSurfaceStandIn],
+                                                         &set.sky_variants[kSkyStandIn],
+                                                         &set.display_variants[kDisplayStandIn],
+                                                         &set.far_voxels_dry,
+                                                         &set.far_voxels_still,
+                                                         &set.far_voxels_open_still};
         std::vector<Job> now;
         for (size_t i = 0; i < jobs.size(); ++i) {
             const bool stand_in =
@@ -1094,6 +1120,10 @@ void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set) {
     destroy(set.far_voxels_open);
     destroy(set.far_voxels_dry);
     destroy(set.far_voxels_open_dry);
+    destroy(set.far_voxels_quiet);
+    destroy(set.far_voxels_still);
+    destroy(set.far_voxels_open_quiet);
+    destroy(set.far_voxels_open_still);
     destroy(set.model_tree_open);
     destroy(set.model_tree_open_still);
     destroy(set.model_tree_open_quiet);

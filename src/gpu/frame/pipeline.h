@@ -250,6 +250,13 @@ struct PipelineSet {
     // (`near_surface_is_dry`).
     VkPipeline far_voxels_dry = VK_NULL_HANDLE;
     VkPipeline far_voxels_open_dry = VK_NULL_HANDLE;
+    // The four far-voxel pipelines above once more without the lantern, crack and far-map steps,
+    // for the tiles no lantern, mined block or light pool reaches and nearer than where the far
+    // map's colour begins (`far_tile_is_quiet`): `_quiet` wet, `_still` dry, as the model pages'.
+    VkPipeline far_voxels_quiet = VK_NULL_HANDLE;
+    VkPipeline far_voxels_still = VK_NULL_HANDLE;
+    VkPipeline far_voxels_open_quiet = VK_NULL_HANDLE;
+    VkPipeline far_voxels_open_still = VK_NULL_HANDLE;
     // The horizon pipeline with the open horizon module (early depth tests, no discard, no cards),
     // for the ring blocks wholly beyond the loaded chunks.
     VkPipeline horizon_open = VK_NULL_HANDLE;
@@ -300,7 +307,8 @@ bool row_on_demand(VkPipeline PipelineSet::*slot);
 // The variants of the terrain, plant and grass, sky and display pipelines that a daytime
 // overworld frame in fair weather draws through (with `far_voxels_dry` for the far voxels). They
 // are built with the set even when the other variants are left for later, and stand in for their
-// whole pipelines until those are built.
+// whole pipelines until those are built. So are `far_voxels_still` and `far_voxels_open_still`,
+// which such a frame draws its quiet far tiles with.
 inline constexpr uint32_t kSurfaceStandIn = surface_variant(true, true, true);
 inline constexpr uint32_t kSkyStandIn = sky_variant(true, true, true);
 inline constexpr uint32_t kDisplayStandIn = display_variant(true, true, true);
@@ -319,10 +327,13 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
 // for as long as the device lives, and a world in one weather uses about half).
 rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkFormat display_format,
                                             bool variants_on_demand = false);
-// Destroys the forty-five objects (null ones are skipped), with the variants built on demand,
-// and clears the set.
+// Destroys every pipeline and layout of the set (null ones are skipped), with the variants built
+// on demand, and clears the set.
 void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set);
 
+// The quiet far-voxel pipeline's slot (`PipelineSet::far_voxels_quiet` and its three twins) for a
+// tile drawn through the open module or the cutting one, in a dry frame or a wet one.
+const VkPipeline& far_quiet_slot(const PipelineSet& set, bool open, bool dry);
 // The variant (or on-demand row) in `slot`, a member of `set`, when it is built; otherwise
 // `whole`, and a pipeline built on demand is asked for on its own thread.
 VkPipeline variant_or(PipelineSet& set, const VkPipeline& slot, VkPipeline whole);

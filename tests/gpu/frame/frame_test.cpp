@@ -20,6 +20,7 @@
 #include "gpu/lights/light_field.h"
 #include "gpu/sky/curvature.h"
 #include "gpu/terrain/far_cull.h"
+#include "gpu/terrain/far_tiles.h"
 
 namespace mf::gpu {
 namespace {
@@ -1092,6 +1093,51 @@ TEST(FrameValues, AChunkNoLanternOrMinedBlockReachesIsQuiet) {
     }
     auto block = std::make_unique<Frame>();
     EXPECT_FALSE(box_surface_is_quiet(*block, empty_box())) << "a chunk without vertices";
+}
+
+// A far-voxel tile is quiet by the box of its vertices, from its skirts' foot to its tree tops: a
+// lantern or a pool just over the tops or under the foot reaches it or not by the box's margins,
+// and the far map's colour counts from its farthest corner.
+TEST(FrameValues, AFarTileIsQuietByTheBoxOfItsVertices) {
+    struct Case {
+        const char* what;
+        float far_x;                   // the tile spans x from far_x - 64 to far_x, z from 0 to 64
+        float lantern_lo, lantern_hi;  // heights of a lantern's box over the tile (none when equal)
+        float pool_y;                  // a pool of radius 12 over the tile's middle (none at 0)
+        bool quiet;
+    };
+    const Case cases[] = {
+        {"short of the far colour", 622.8f, 0.0f, 0.0f, 0.0f, true},
+        {"its farthest corner in the far colour", 623.0f, 0.0f, 0.0f, 0.0f, false},
+        {"a lantern among the tree tops", 400.0f, 89.0f, 95.0f, 0.0f, false},
+        {"a lantern over them", 400.0f, 90.2f, 95.0f, 0.0f, true},
+        {"a lantern at the skirts' foot", 400.0f, -30.0f, -19.95f, 0.0f, false},
+        {"a lantern under it", 400.0f, -30.0f, -20.2f, 0.0f, true},
+        {"a pool reaching the tree tops", 400.0f, 0.0f, 0.0f, 101.9f, false},
+        {"a pool over them", 400.0f, 0.0f, 0.0f, 102.2f, true},
+    };
+    FarTileGpu tile;
+    for (const Case& c : cases) {
+        auto block = std::make_unique<Frame>();
+        block->eye_time = glm::vec4(0.0f, 50.0f, 0.0f, 0.0f);
+        // The far map's colour begins at 0.8 × 784 = 627.2 blocks.
+        block->far_map.z = 1.0f;
+        block->camera_light.x = 784.0f;
+        const float mid = c.far_x - 32.0f;
+        if (c.lantern_lo != c.lantern_hi) {
+            block->tone.w = 1.0f;
+            block->lanterns[0] = glm::vec4(mid, c.lantern_hi, 32.0f, 1.0f);
+            block->lanterns[1] = glm::vec4(mid - 4.0f, c.lantern_lo, 28.0f, 8.0f);
+            block->lanterns[2] = glm::vec4(mid + 4.0f, c.lantern_hi, 36.0f, 1.0f);
+        }
+        if (c.pool_y != 0.0f) {
+            block->far_lights[0] = glm::vec4(mid, c.pool_y, 32.0f, 12.0f);
+            block->far_lights[1] = glm::vec4(12.0f, 4.0f, 1.0f, 1.0f);
+        }
+        tile.bounds_min = {c.far_x - 64.0f, -20.0f, 0.0f};
+        tile.bounds_max = {c.far_x, 90.0f, 64.0f};
+        EXPECT_EQ(far_tile_is_quiet(*block, tile), c.quiet) << c.what;
+    }
 }
 
 // A far light pool lights the ground, and so keeps the ground from being quiet, only while it is

@@ -298,7 +298,8 @@ TEST_F(PipelineLavapipe, VariantsOnDemandAreBuiltOnlyWhenAskedFor) {
                  mf::gpu::row_on_demand(&PipelineSet::water));
     for (const VkPipeline p : {set.terrain_variants[kSurfaceStandIn], set.plants_variants[kSurfaceStandIn],
                                set.grass_variants[kSurfaceStandIn], set.sky_variants[mf::gpu::kSkyStandIn],
-                               set.display_variants[mf::gpu::kDisplayStandIn], set.far_voxels_dry})
+                               set.display_variants[mf::gpu::kDisplayStandIn], set.far_voxels_dry,
+                               set.far_voxels_still, set.far_voxels_open_still})
         EXPECT_NE(p, VK_NULL_HANDLE) << "the stand-ins are built with the set";
     auto unbuilt = [&] {
         size_t n = set.far_voxels_open == VK_NULL_HANDLE;
@@ -306,6 +307,9 @@ TEST_F(PipelineLavapipe, VariantsOnDemandAreBuiltOnlyWhenAskedFor) {
             n += set.*row.slot == VK_NULL_HANDLE;
         n += set.far_voxels_dry == VK_NULL_HANDLE;
         n += set.far_voxels_open_dry == VK_NULL_HANDLE;
+        for (const VkPipeline p : {set.far_voxels_quiet, set.far_voxels_still, set.far_voxels_open_quiet,
+                                   set.far_voxels_open_still})
+            n += p == VK_NULL_HANDLE;
         n += set.horizon_open == VK_NULL_HANDLE;
         n += size_t(std::count(set.sky_variants.begin() + 1, set.sky_variants.end(), VK_NULL_HANDLE));
         for (const auto* variants : {&set.terrain_variants, &set.plants_variants, &set.grass_variants})
@@ -318,8 +322,8 @@ TEST_F(PipelineLavapipe, VariantsOnDemandAreBuiltOnlyWhenAskedFor) {
     };
     const size_t all = unbuilt();
     EXPECT_EQ(all, 3 * (mf::gpu::kSurfaceVariants - 1) + (mf::gpu::kDisplayVariants - 1) +
-                       (mf::gpu::kModelPageKinds - 1) + 2 * mf::gpu::kModelPageKinds + 4 +
-                       (mf::gpu::kSkyVariants - 1) + rows_later - 6);
+                       (mf::gpu::kModelPageKinds - 1) + 2 * mf::gpu::kModelPageKinds + 8 +
+                       (mf::gpu::kSkyVariants - 1) + rows_later - 8);
 
     // Asked for: the whole pipeline until the variant is built, then the variant.
     EXPECT_EQ(mf::gpu::variant_or(set, set.far_voxels_open, VK_NULL_HANDLE), VK_NULL_HANDLE);
@@ -410,10 +414,16 @@ TEST_F(PipelineLavapipe, VariantsLeftBehindGoOnceNoRunningFrameHoldsThem) {
         {"a culling twin", [](PipelineSet& s) -> VkPipeline& { return s.model_tree_culled[1]; },
          [](PipelineSet& s) -> VkPipeline& { return s.model_tree_culled[2]; }, 40, 40.5, false, 42.0, 3, true,
          true},
+        // With an open far-voxel pipeline asked for, the quiet dry one built with the set and
+        // never drawn with goes at frame 2.
         {"the open far-voxel pipeline of dry frames",
          [](PipelineSet& s) -> VkPipeline& { return s.far_voxels_open_dry; },
          [](PipelineSet& s) -> VkPipeline& { return s.far_voxels_open; }, 40, 40.5, false, 42.0, 3, true,
-         true},
+         true, 1},
+        {"the quiet open far-voxel pipeline of wet frames, replaced by the open one",
+         [](PipelineSet& s) -> VkPipeline& { return s.far_voxels_open_quiet; },
+         [](PipelineSet& s) -> VkPipeline& { return s.far_voxels_open; }, 40, 40.5, false, 42.0, 3, true,
+         true, 1},
         {"a surface variant stays", [](PipelineSet& s) -> VkPipeline& { return s.terrain_variants[1]; },
          [](PipelineSet& s) -> VkPipeline& { return s.terrain_variants[2]; }, 40, 40.5, false, 100, 3, false,
          true, 1},
@@ -550,11 +560,13 @@ TEST_F(PipelineLavapipe, FamilyVariantsGoOnlyWhileOneDrawsTheirFrames) {
     EXPECT_EQ(frame(2, 1, 10.0, wet_ground, false).second, dry_stand_in);
     EXPECT_EQ(frame(3, 2, 11.0, wet_ground, false).second, set.terrain_variants[wet_ground]);
     ASSERT_NE(set.far_voxels, VK_NULL_HANDLE);
-    // The dry stand-ins, left for the idle time and built the keeping time ago, go.
+    // The dry stand-ins, left for the idle time and built the keeping time ago, go, and with them
+    // the quiet dry far-voxel pipeline, which no far tile of these frames takes.
     EXPECT_EQ(frame(4, 3, 29.9, wet_ground, false).first, 0u);
-    EXPECT_EQ(frame(5, 4, 30.0, wet_ground, false).first, 2u);
+    EXPECT_EQ(frame(5, 4, 30.0, wet_ground, false).first, 3u);
     EXPECT_EQ(set.terrain_variants[kSurfaceStandIn], VK_NULL_HANDLE);
     EXPECT_EQ(set.far_voxels_dry, VK_NULL_HANDLE);
+    EXPECT_EQ(set.far_voxels_still, VK_NULL_HANDLE);
     // Fair again: the wet ones draw the dry frames while the dry ones are built again.
     EXPECT_EQ(frame(6, 5, 40.0, dry_ground, true).second, set.terrain_variants[wet_ground]);
     EXPECT_NE(set.terrain_variants[kSurfaceStandIn], VK_NULL_HANDLE);
