@@ -180,10 +180,8 @@ void release_targets(Screen& screen, const rendu::Contexte& ctx) {
         release_target(ctx, t);
 }
 
-Result<WindowTarget> make_target(const rendu::Contexte& ctx, VkFormat format, uint32_t width,
-                                 uint32_t height) {
-    WindowTarget t;
-    const auto drop = [&] { release_target(ctx, t); };
+// A window target's image: linear, so the host reads its rows where the display pass wrote them.
+VkImageCreateInfo linear_target_info(VkFormat format, uint32_t width, uint32_t height) {
     VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
     info.imageType = VK_IMAGE_TYPE_2D;
     info.format = format;
@@ -195,6 +193,14 @@ Result<WindowTarget> make_target(const rendu::Contexte& ctx, VkFormat format, ui
     info.usage = kTargetUsage;
     info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
     info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    return info;
+}
+
+Result<WindowTarget> make_target(const rendu::Contexte& ctx, VkFormat format, uint32_t width,
+                                 uint32_t height) {
+    WindowTarget t;
+    const auto drop = [&] { release_target(ctx, t); };
+    const VkImageCreateInfo info = linear_target_info(format, width, height);
     VkResult r = vkCreateImage(ctx.device, &info, nullptr, &t.image);
     if (r != VK_SUCCESS) return fail(vk_error("window target image", r));
     VkMemoryRequirements needs{};
@@ -314,17 +320,8 @@ Result<VkImage> make_shared_image(const rendu::Contexte& ctx, VkFormat format, u
                                   uint32_t height) {
     VkExternalMemoryImageCreateInfo external{VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_IMAGE_CREATE_INFO};
     external.handleTypes = kHostAllocation;
-    VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO, &external};
-    info.imageType = VK_IMAGE_TYPE_2D;
-    info.format = format;
-    info.extent = {width, height, 1};
-    info.mipLevels = 1;
-    info.arrayLayers = 1;
-    info.samples = VK_SAMPLE_COUNT_1_BIT;
-    info.tiling = VK_IMAGE_TILING_LINEAR;
-    info.usage = kTargetUsage;
-    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    VkImageCreateInfo info = linear_target_info(format, width, height);
+    info.pNext = &external;
     VkImage image = VK_NULL_HANDLE;
     const VkResult r = vkCreateImage(ctx.device, &info, nullptr, &image);
     if (r != VK_SUCCESS) return fail(vk_error("shared window target image", r));
