@@ -440,8 +440,12 @@ std::atomic<uint64_t>& pipeline_bind_counter() {
     return counter;
 }
 
+bool frame_writes_timestamps(const Renderer& r) {
+    return r.query_pool != VK_NULL_HANDLE && (r.pass_timings || r.stamps_hand_over);
+}
+
 void write_timestamp(const Renderer& r, VkCommandBuffer cmd, uint32_t slot, uint32_t k) {
-    if (r.query_pool == VK_NULL_HANDLE || !r.pass_timings) return;
+    if (!frame_writes_timestamps(r)) return;
     vkCmdWriteTimestamp2(cmd,
                          k == 0 ? VK_PIPELINE_STAGE_2_TOP_OF_PIPE_BIT : VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
                          r.query_pool, slot_first_query(slot) + k);
@@ -452,7 +456,7 @@ void write_timestamp(const PassFrame& f, uint32_t k) {
 }
 
 void write_timestamp_at_top(const PassFrame& f, uint32_t k) {
-    if (f.renderer.query_pool == VK_NULL_HANDLE || !f.renderer.pass_timings) return;
+    if (!frame_writes_timestamps(f.renderer)) return;
     vkCmdWriteTimestamp2(f.cmd, VK_PIPELINE_STAGE_2_TOP_OF_PIPE_BIT, f.renderer.query_pool,
                          slot_first_query(f.slot_index) + k);
 }
@@ -489,7 +493,7 @@ uint32_t camera_view_for(const VkPhysicalDeviceLimits& limits, uint32_t width, u
 }
 
 void count_pass(PassFrame& f, uint32_t k) {
-    const VkQueryPool pool = f.renderer.statistics_pool;
+    const VkQueryPool pool = f.counts_pool;
     if (pool == VK_NULL_HANDLE) return;
     const uint32_t first = slot_first_count(f.slot_index);
     if (f.counted_pass > 0) vkCmdEndQuery(f.cmd, pool, first + f.counted_pass - 1);
@@ -499,7 +503,7 @@ void count_pass(PassFrame& f, uint32_t k) {
 
 void count_first_pass(PassFrame& f, uint32_t k) {
     const VkBuffer any = f.renderer.model_geometry.buffer.buffer;
-    if (f.renderer.statistics_pool == VK_NULL_HANDLE || any == VK_NULL_HANDLE) return;
+    if (f.counts_pool == VK_NULL_HANDLE || any == VK_NULL_HANDLE) return;
     const VkDeviceSize offset = 0;
     vkCmdBindVertexBuffers(f.cmd, 0, 1, &any, &offset);
     vkCmdDraw(f.cmd, 0, 1, 0, 0);
@@ -642,8 +646,8 @@ void record_shadow_passes(PassFrame& f) {
                                : std::nullopt);
         leave_out_tiles_behind_land(*f.far_plan, r.far_swap, d.draws.land);
     }
-    if (r.statistics_pool)
-        vkCmdResetQueryPool(f.cmd, r.statistics_pool, slot_first_count(f.slot_index), kCountedPassesPerSlot);
+    if (f.counts_pool)
+        vkCmdResetQueryPool(f.cmd, f.counts_pool, slot_first_count(f.slot_index), kCountedPassesPerSlot);
     // The maps drawn this frame become attachments together, so the far map's tiles are
     // rasterised while the near map is binned. The far map was sampled by earlier frames, the
     // still near map copied by them.

@@ -289,13 +289,20 @@ struct Renderer {
     VkSampler nearest_sampler = VK_NULL_HANDLE;
     VkSampler shadow_sampler = VK_NULL_HANDLE;
     VkQueryPool query_pool = VK_NULL_HANDLE;
-    // Whether the frames write their pass timestamps. On lavapipe each one after the top of the
-    // pipe hands the binned work to the rasterisers, at a cost to the queue thread: a frame whose
-    // timings nobody reads leaves them out (its hand-overs stay).
+    // Whether anyone reads the frames' pass timings: only then are they copied and read back.
     bool pass_timings = true;
+    // On a CPU device the frames write their pass timestamps whether or not anyone reads them:
+    // each one after the top of the pipe hands the binned work to the rasterisers, which then
+    // shade it while the rest is recorded, and a frame without them is slower. A GPU runs the
+    // draws as they come and writes them only for a reader.
+    bool stamps_hand_over = false;
     // Pipeline statistics of each pass in each slot (slot_first_count), while the renderer counts
     // passes: the frame bench's counted frames and the game's trace (start_pass_statistics).
     VkQueryPool statistics_pool = VK_NULL_HANDLE;
+    // While counting, the frames counted: the first one begun after counting started, then one in
+    // `statistics_every` (start_pass_statistics); the others run no query.
+    uint32_t statistics_every = 1;
+    uint64_t statistics_first = 0;
     // The counts of the last offscreen frame drawn while counting. Lavapipe answers a statistics
     // query once (a second read adds its fragments again), so the frame reads them for everyone.
     std::optional<PassStatistics> offscreen_counts;
