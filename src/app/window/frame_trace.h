@@ -38,7 +38,8 @@ std::string device_holder_label(std::string_view origin);
 inline constexpr uint32_t kTracedFramesPerCount = 16;
 
 // Whether anyone reads the pass timings of the frames drawn now: the trace and the shown debug
-// overlay do. The renderer writes them only then.
+// overlay do. The renderer copies and reads them back only then (a CPU device writes its stamps
+// regardless, for the hand-overs they make).
 bool pass_timings_read(const App& app);
 
 // Called after each drawn frame has been submitted, with its statistics and its scene's stage
