@@ -33,8 +33,10 @@ struct PassFrame {
     // (frame_counted), and the timestamp ending the pass being counted, 0 for none.
     VkQueryPool counts_pool = VK_NULL_HANDLE;
     uint32_t counted_pass = 0;
-    // The slot's hand-over queries written so far.
+    // The slot's hand-over queries written so far, and the triangles recorded since the work was
+    // last handed over (by a query or a pass stamp).
     uint32_t hand_overs = 0;
+    uint64_t since_hand_over = 0;
 };
 
 // Pipeline binds of the current frame; the frame recording resets it.
@@ -45,7 +47,7 @@ std::atomic<uint64_t>& pipeline_bind_counter();
 bool frame_writes_timestamps(const Renderer& renderer);
 // Writes timestamp k of the slot at the end of a stretch (k = 0 at the top of the pipe).
 void write_timestamp(const Renderer& renderer, VkCommandBuffer cmd, uint32_t slot, uint32_t k);
-void write_timestamp(const PassFrame& f, uint32_t k);
+void write_timestamp(PassFrame& f, uint32_t k);
 // Writes timestamp k at the top of the pipe, for a stretch that recorded nothing: it reads about
 // the time of the timestamp before it. On lavapipe a timestamp at the end of a stretch hands
 // the work so far to the rasterisers and starts a new batch of tiles, and a barrier after it waits

@@ -575,7 +575,7 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
 
     r.draw_multi_indexed = ctx.draw_multi_indexed;
     // A GPU runs the draws as they come; lavapipe's rasterisers wait for a hand-over.
-    r.hand_over_triangles = ctx.logiciel ? 5'000 : 0;
+    r.hand_over_triangles = ctx.logiciel ? 20'000 : 0;
     r.stamps_hand_over = ctx.logiciel;
     r.sky_first_pixels = ctx.logiciel ? kSkyFirstPixels : 0;
     r.grass_after_terrain = ctx.logiciel;

@@ -44,7 +44,7 @@ namespace mf::gpu {
 inline constexpr uint32_t kFrameSlots = 2;
 inline constexpr uint32_t kTimestampsPerSlot = 15;
 // Queries of a slot after its pass timestamps that only hand work to the rasterisers.
-inline constexpr uint32_t kHandOversPerSlot = 1;
+inline constexpr uint32_t kHandOversPerSlot = 8;
 inline constexpr uint32_t kQueriesPerSlot = kTimestampsPerSlot + kHandOversPerSlot;
 // The first timestamp query of frame slot `slot`: its pass stamps, then its hand-overs.
 inline constexpr uint32_t slot_first_query(uint32_t slot) {
@@ -349,8 +349,10 @@ struct Renderer {
     // The optional model vertex steps (draw_model_* bits) every model draw takes instead of the
     // ones its instances need; none: each draw takes its own (tests compare the pictures).
     std::optional<uint32_t> model_steps;
-    // On a CPU device, the terrain triangles after which the scene pass first hands its work to
-    // the rasterisers, so they start while the rest is recorded; 0: at the end of the terrain.
+    // On a CPU device, the triangles of the terrain, models, plants and far land recorded after
+    // which the scene pass hands its work to the rasterisers (counted from the last hand-over or
+    // pass stamp, up to kHandOversPerSlot a frame), so they shade it while the queue thread sets
+    // up the next; 0: only at the pass stamps.
     uint64_t hand_over_triangles = 0;
     // On a CPU device, the largest target, in pixels, whose scene pass draws the sky first; 0:
     // the sky always comes after the grass. On a larger target shading the whole sky costs the

@@ -480,25 +480,35 @@ TEST_F(RendererTest, OffscreenFrameOfAStreamedIslandsWorld) {
     EXPECT_GT(diff, 30.0) << "bottom " << bottom.r << " " << bottom.g << " " << bottom.b;
 }
 
-// Handing the first terrain chunks to the rasterisers before the rest is recorded changes no
-// pixel and no depth: after the first chunk, or never. The pass timestamps still come in their
-// write order, the hand-over's own query falls inside the terrain's stretch, and the validation
-// layer sees no query written twice.
-TEST_F(RendererTest, HandingTheFirstTerrainOverEarlyChangesNoPixel) {
+// Handing the work recorded so far to the rasterisers in the middle of the scene's passes changes
+// no pixel and no depth, though each hand-over ends a batch of tiles mid pass and the next one
+// carries on from what it left: never, after every draw until the slot's hand-over queries run
+// out, or every few thousand triangles. The pass timestamps still come in their write order, the hand-overs
+// in theirs, all after the shadow maps and before the scene's end, and the validation layer sees no query
+// written twice.
+TEST_F(RendererTest, HandingTheWorkOverMidPassChangesNoPixel) {
     if (ctx().timestamp_period <= 0.0f) GTEST_SKIP() << "no timestamps, no hand-overs";
-    IslandsShot never, first_chunk;
+    IslandsShot never;
     shoot_streamed_islands(never, 0);
     if (HasFatalFailure()) return;
-    shoot_streamed_islands(first_chunk, 1);
-    if (HasFatalFailure()) return;
     EXPECT_TRUE(never.hand_over_ticks.empty());
-    ASSERT_EQ(first_chunk.hand_over_ticks.size(), 1u);
-    EXPECT_GE(first_chunk.hand_over_ticks[0], first_chunk.ticks[3]);  // after the shadow maps
-    EXPECT_LE(first_chunk.hand_over_ticks[0], first_chunk.ticks[4]);  // before the terrain's end
-    EXPECT_EQ(differing_pixels(never, first_chunk), 0u);
-    EXPECT_EQ(never.depth, first_chunk.depth);
     expect_stamps_in_write_order(never);
-    expect_stamps_in_write_order(first_chunk);
+    for (const uint64_t every : {uint64_t{1}, uint64_t{3'000}}) {
+        IslandsShot shot;
+        shoot_streamed_islands(shot, every);
+        if (HasFatalFailure()) return;
+        if (every == 1) EXPECT_EQ(shot.hand_over_ticks.size(), kHandOversPerSlot) << "a draw each";
+        EXPECT_GE(shot.hand_over_ticks.size(), 1u) << every;
+        for (size_t k = 0; k < shot.hand_over_ticks.size(); ++k) {
+            if (k > 0) EXPECT_LE(shot.hand_over_ticks[k - 1], shot.hand_over_ticks[k]) << every << " " << k;
+            EXPECT_GE(shot.hand_over_ticks[k], shot.ticks[3]) << every << " " << k;  // after the shadow maps
+            EXPECT_LE(shot.hand_over_ticks[k], shot.ticks[10])
+                << every << " " << k;  // before the scene's end
+        }
+        EXPECT_EQ(differing_pixels(never, shot), 0u) << every;
+        EXPECT_EQ(never.depth, shot.depth) << every;
+        expect_stamps_in_write_order(shot);
+    }
 }
 
 // A CPU device's scene pass, the sky drawn before the terrain and the grass right after it, shows
