@@ -47,7 +47,8 @@ COUNT_ROWS = [
     ("actor_triangles", lambda f: f["render"]["actor_triangles"]),
 ]
 # Fragments a pixel of each camera pass and their sum, on the lines of a traced game whose device
-# counts them (pipeline statistics), beside the bench's counted frame.
+# counts them (pipeline statistics): one frame in 16 carries them, so these rows are over those
+# frames alone, beside the bench's counted frame.
 OVERDRAW_ROWS = [("overdraw_" + name, (lambda k: lambda f: f["render"]["overdraw_passes"][k])(k))
                  for k, name in enumerate(GPU_PASSES) if k > 2] + [
     ("overdraw", lambda f: f["render"]["overdraw"])]
@@ -117,8 +118,9 @@ def main():
     head = f"{'row':<26}{'median':>9}{'p90':>9}"
     if bench:
         head += f"{'bench':>9}{'b_p90':>9}{'game/bench':>11}"
+    counted = len(column(frames, lambda f: f["render"]["overdraw"]))
     for title, rows, digits in (("CPU ms", CPU_ROWS, 2), ("GPU ms", GPU_ROWS, 2), ("counts", COUNT_ROWS, 0),
-                                ("fragments a pixel", OVERDRAW_ROWS, 3)):
+                                (f"fragments a pixel ({counted} counted frames)", OVERDRAW_ROWS, 3)):
         print(f"\n{title}\n{head}")
         for name, reader in rows:
             values = column(frames, reader)

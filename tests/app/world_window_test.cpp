@@ -14,8 +14,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "app/window/frame_trace.h"
 #include "base/json.h"
 #include "support/game_binary.h"
 
@@ -92,8 +94,9 @@ TEST(WorldWindow, SkipMenuShowsTheWorldForSomeFramesAndClosesCleanly) {
     fs::remove_all(home, ec);
 }
 
-// A traced game counts each camera pass's fragments and writes them a pixel on its trace lines,
-// with their sum, once a slot's counts have come back; the lines before carry neither.
+// A traced game counts each camera pass's fragments on one frame in kTracedFramesPerCount and
+// writes them a pixel on its trace lines, with their sum, once the counted frame's slot has copied
+// them back; the lines before and between carry neither.
 TEST(WorldWindow, TheTraceCarriesEachCameraPasssFragmentsAPixel) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run -a)";
     char pattern[] = "/tmp/morrowfen-world-trace-XXXXXX";
@@ -102,11 +105,16 @@ TEST(WorldWindow, TheTraceCarriesEachCameraPasssFragmentsAPixel) {
     const fs::path trace = home / "t.jsonl";
     const int code = run_in(
         home, {"--skip-menu", "--width", "640", "--height", "360", "--software", "--trace", trace.string()},
-        "12");
+        "48");
     EXPECT_EQ(code, 0) << whole_file(home / "stderr.txt") << mf::test::game_logs(home);
     std::istringstream lines(whole_file(trace));
     std::string line;
     int counted = 0, uncounted = 0;
+    // The lines since the last counted one and that line's frame; between counted lines, the
+    // lines in between and how many frames apart they are.
+    int since = 0;
+    double last_frame = 0.0;
+    std::vector<std::pair<int, double>> gaps;
     while (std::getline(lines, line)) {
         auto doc = mf::base::json::parse(line);
         ASSERT_TRUE(doc) << line;
@@ -116,10 +124,14 @@ TEST(WorldWindow, TheTraceCarriesEachCameraPasssFragmentsAPixel) {
         const auto* sum = render->find("overdraw");
         ASSERT_EQ(passes == nullptr, sum == nullptr) << line;
         if (!passes) {
-            EXPECT_EQ(counted, 0) << "a line without counts after counted ones: " << line;
             ++uncounted;
+            ++since;
             continue;
         }
+        const double frame = doc->find("frames") ? doc->find("frames")->as_number().value_or(-1.0) : -1.0;
+        if (counted > 0) gaps.push_back({since, frame - last_frame});
+        since = 0;
+        last_frame = frame;
         ++counted;
         const auto* each = passes->as_array();
         ASSERT_TRUE(each && each->size() == 14u) << line;
@@ -136,7 +148,15 @@ TEST(WorldWindow, TheTraceCarriesEachCameraPasssFragmentsAPixel) {
     }
     // Two slots: a slot's counts are copied at its next frame and read at the one after.
     EXPECT_GE(uncounted, 4);
-    EXPECT_GT(counted, 0);
+    EXPECT_GT(counted, 1) << uncounted << " lines without counts";
+    // Counted lines come one in kTracedFramesPerCount: between two of them the lines of the frames
+    // that counted nothing, fewer when a frame in between drew no scene (the loading screen's), and
+    // never fewer frames apart.
+    const int every = int(mf::app::kTracedFramesPerCount);
+    for (const auto& [lines_between, frames_apart] : gaps) {
+        EXPECT_LE(lines_between, every - 1);
+        EXPECT_GE(frames_apart, double(every));
+    }
     std::error_code ec;
     fs::remove_all(home, ec);
 }

@@ -954,7 +954,9 @@ TEST_F(FramePicture, WindowFramesReportTheTimingsTheirSlotCopied) {
 
 // Window frames that count their passes report the counts their slot copied of its frame before
 // (none in a slot's first two frames), the same fragments a pixel as an offscreen frame of the
-// same still view reads from its own queries; once counting stops the frames report none.
+// same still view reads from its own queries; once counting stops the frames report none. Counting
+// one frame in n, the first frame after the start and every n-th one after it count, and only the
+// frames whose slot copied a counted frame's counts report them, whichever slot that was.
 TEST_F(FramePicture, WindowFramesCountTheirPassesFromTheirSlotsCopy) {
     auto made = create_renderer(ctx(), kFrameW, kFrameH, offscreen_display_format, {});
     ASSERT_TRUE(made.has_value()) << made.error().chain();
@@ -967,51 +969,60 @@ TEST_F(FramePicture, WindowFramesCountTheirPassesFromTheirSlotsCopy) {
     // The chunk uploaded and the view settled before counting starts.
     for (int f = 0; f < 3; ++f)
         ASSERT_TRUE(render_offscreen(r, ctx(), *target, nullptr, f == 0 ? update : none, picture_scene()));
-    auto started = start_pass_statistics(r, ctx());
-    ASSERT_TRUE(started.has_value() && *started) << "lavapipe has pipeline statistics";
 
     std::array<VkCommandPool, kFrameSlots> pools{};
     std::array<VkCommandBuffer, kFrameSlots> cmds{};
     std::array<VkFence, kFrameSlots> fences{};
     for (uint32_t k = 0; k < kFrameSlots; ++k)
         ASSERT_EQ(make_slot_commands(ctx(), pools[k], cmds[k], fences[k]), VK_SUCCESS);
-    std::vector<RenderStats> frames;
-    for (uint32_t f = 0; f < 7; ++f) {
-        const uint32_t k = f % kFrameSlots;
-        ASSERT_EQ(vkWaitForFences(ctx().device, 1, &fences[k], VK_TRUE, UINT64_MAX), VK_SUCCESS);
-        ASSERT_EQ(vkResetCommandBuffer(cmds[k], 0), VK_SUCCESS);
-        ASSERT_EQ(begin_frame_commands(ctx(), cmds[k]), VK_SUCCESS);
-        auto stats = render_frame(r, ctx(), k, cmds[k], target->image, target->view, picture_scene(), none);
-        ASSERT_TRUE(stats.has_value()) << stats.error().chain();
-        frames.push_back(*stats);
-        ASSERT_EQ(submit_slot_frame(ctx(), cmds[k], fences[k]), VK_SUCCESS);
-    }
-    ASSERT_EQ(vkDeviceWaitIdle(ctx().device), VK_SUCCESS);
-    auto offscreen = render_offscreen(r, ctx(), *target, nullptr, none, picture_scene());
-    ASSERT_TRUE(offscreen && offscreen->pass_overdraw && r.offscreen_counts);
-    const std::array<float, 14> expected = *offscreen->pass_overdraw;
-    for (uint32_t f = 0; f < 4; ++f)
-        EXPECT_FALSE(frames[f].pass_overdraw.has_value()) << "frame " << f << " has no copy to read yet";
     const auto& names = pass_names();
-    for (uint32_t f = 4; f < frames.size(); ++f) {
-        ASSERT_TRUE(frames[f].pass_overdraw.has_value()) << "frame " << f;
-        for (size_t p = 0; p < expected.size(); ++p) {
-            const float got = (*frames[f].pass_overdraw)[p];
-            if (std::isnan(expected[p]))
-                EXPECT_TRUE(std::isnan(got)) << names[p] << " in frame " << f;
-            else
-                EXPECT_EQ(got, expected[p]) << names[p] << " in frame " << f;
+    // Every frame; one in three, the counted frames taking each slot in turn; one in four, all in
+    // one slot. The 12 frames then the offscreen one: the offscreen frame is counted in each.
+    constexpr uint32_t kWindowFrames = 12;
+    for (const uint32_t every : {1u, 3u, 4u}) {
+        auto started = start_pass_statistics(r, ctx(), every);
+        ASSERT_TRUE(started.has_value() && *started) << "lavapipe has pipeline statistics";
+        std::vector<RenderStats> frames;
+        std::vector<bool> counted;
+        for (uint32_t f = 0; f < kWindowFrames; ++f) {
+            const uint32_t k = f % kFrameSlots;
+            ASSERT_EQ(vkWaitForFences(ctx().device, 1, &fences[k], VK_TRUE, UINT64_MAX), VK_SUCCESS);
+            ASSERT_EQ(vkResetCommandBuffer(cmds[k], 0), VK_SUCCESS);
+            ASSERT_EQ(begin_frame_commands(ctx(), cmds[k]), VK_SUCCESS);
+            auto stats =
+                render_frame(r, ctx(), k, cmds[k], target->image, target->view, picture_scene(), none);
+            ASSERT_TRUE(stats.has_value()) << stats.error().chain();
+            frames.push_back(*stats);
+            counted.push_back(r.frames[k].statistics_recorded);
+            EXPECT_EQ(counted.back(), f % every == 0) << "frame " << f << ", one in " << every;
+            ASSERT_EQ(submit_slot_frame(ctx(), cmds[k], fences[k]), VK_SUCCESS);
         }
+        ASSERT_EQ(vkDeviceWaitIdle(ctx().device), VK_SUCCESS);
+        auto offscreen = render_offscreen(r, ctx(), *target, nullptr, none, picture_scene());
+        ASSERT_TRUE(offscreen && offscreen->pass_overdraw && r.offscreen_counts) << "one in " << every;
+        const std::array<float, 14> expected = *offscreen->pass_overdraw;
+        for (uint32_t f = 0; f < frames.size(); ++f) {
+            const bool reported = f >= 2 * kFrameSlots && counted[f - 2 * kFrameSlots];
+            ASSERT_EQ(frames[f].pass_overdraw.has_value(), reported) << "frame " << f << ", one in " << every;
+            if (!reported) continue;
+            for (size_t p = 0; p < expected.size(); ++p) {
+                const float got = (*frames[f].pass_overdraw)[p];
+                if (std::isnan(expected[p]))
+                    EXPECT_TRUE(std::isnan(got)) << names[p] << " in frame " << f << ", one in " << every;
+                else
+                    EXPECT_EQ(got, expected[p]) << names[p] << " in frame " << f << ", one in " << every;
+            }
+        }
+        // The camera draws the sky and the display over every pixel at least once, the chunk some.
+        const auto at = [&](std::string_view pass) {
+            return expected[size_t(std::find(names.begin(), names.end(), pass) - names.begin())];
+        };
+        EXPECT_GE(at("display"), 1.0f);
+        EXPECT_GT(at("terrain"), 0.0f);
+        ASSERT_EQ(vkDeviceWaitIdle(ctx().device), VK_SUCCESS);
+        stop_pass_statistics(r, ctx());
     }
-    // The camera draws the sky and the display over every pixel at least once, the chunk some.
-    const auto at = [&](std::string_view pass) {
-        return expected[size_t(std::find(names.begin(), names.end(), pass) - names.begin())];
-    };
-    EXPECT_GE(at("display"), 1.0f);
-    EXPECT_GT(at("terrain"), 0.0f);
 
-    ASSERT_EQ(vkDeviceWaitIdle(ctx().device), VK_SUCCESS);
-    stop_pass_statistics(r, ctx());
     ASSERT_EQ(vkResetCommandBuffer(cmds[0], 0), VK_SUCCESS);
     ASSERT_EQ(begin_frame_commands(ctx(), cmds[0]), VK_SUCCESS);
     auto after = render_frame(r, ctx(), 0, cmds[0], target->image, target->view, picture_scene(), none);

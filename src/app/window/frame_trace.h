@@ -33,8 +33,13 @@ diag::Value::Object frame_trace_members(uint64_t frames, double frame_seconds,
 // origin as it is.
 std::string device_holder_label(std::string_view origin);
 
+// A traced game counts its passes' fragments on one frame in this many: counting them costs the
+// device's queue about a millisecond, and the trace's other frames are the ones a player gets.
+inline constexpr uint32_t kTracedFramesPerCount = 16;
+
 // Whether anyone reads the pass timings of the frames drawn now: the trace and the shown debug
-// overlay do. The renderer writes them only then.
+// overlay do. The renderer copies and reads them back only then (a CPU device writes its stamps
+// regardless, for the hand-overs they make).
 bool pass_timings_read(const App& app);
 
 // Called after each drawn frame has been submitted, with its statistics and its scene's stage

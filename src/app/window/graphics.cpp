@@ -7,6 +7,7 @@
 
 #include "app/window/app.h"
 #include "app/window/display_link.h"
+#include "app/window/frame_trace.h"
 #include "base/log.h"
 #include "diag/memory.h"
 #include "gpu/frame/timings.h"
@@ -182,9 +183,11 @@ Result<void> ensure_world_renderer(App& app) {
         gpu::create_renderer(*g.context, g.screen.width, g.screen.height, g.screen.format, options);
     if (!renderer) return fail(from_rendu(renderer.error()));
     g.renderer = std::move(*renderer);
-    // A traced game counts each pass's fragments for its trace lines; an untraced one never does.
+    // A traced game counts each pass's fragments on a sample of its frames for its trace lines;
+    // an untraced one never does.
     if (app.args.trace)
-        if (auto counting = gpu::start_pass_statistics(*g.renderer, *g.context); !counting)
+        if (auto counting = gpu::start_pass_statistics(*g.renderer, *g.context, kTracedFramesPerCount);
+            !counting)
             base::log("[trace] no pass statistics: {}", counting.error().chain());
     // The renderer holds the packed model geometry, made once for the game's life: the CPU copy of
     // the shapes' full vertices has served, and so have the tree and creature shapes' index lists.

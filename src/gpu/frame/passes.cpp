@@ -102,6 +102,26 @@ uint64_t draw_split_mesh_tail(const DrawRange& mesh, VkCommandBuffer cmd, VkBuff
     return draw_split_span(mesh, cmd, buffer, split_mesh_tail(mesh));
 }
 
+// Hands the work recorded so far to the rasterisers in the middle of a pass, with a timestamp in
+// the slot's next hand-over query (none left: nothing). The pass timings never read it.
+void hand_over(PassFrame& f) {
+    f.since_hand_over = 0;
+    const VkQueryPool pool = f.renderer.query_pool;
+    if (pool == VK_NULL_HANDLE || f.hand_overs >= kHandOversPerSlot) return;
+    vkCmdWriteTimestamp2(f.cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, pool,
+                         slot_first_query(f.slot_index) + kTimestampsPerSlot + f.hand_overs);
+    ++f.hand_overs;
+}
+
+// Notes `triangles` just recorded; once Renderer::hand_over_triangles of them have gathered since
+// the work was last handed over, hands it over, so that the rasterisers shade them while the
+// queue thread sets up the next ones.
+void note_recorded(PassFrame& f, uint64_t triangles) {
+    f.since_hand_over += triangles;
+    const uint64_t every = f.renderer.hand_over_triangles;
+    if (every > 0 && f.since_hand_over >= every) hand_over(f);
+}
+
 // Runs of indices of one range of a chunk's buffer, as one draw where the device takes a list;
 // answers the triangles drawn.
 uint64_t draw_index_runs(PassFrame& f, const ChunkGpu& chunk, const DrawRange& mesh,
@@ -307,6 +327,8 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
             const uint64_t triangles = indices / 3 * (to - from);
             f.stats.actor_triangles += triangles;
             f.stats.triangles += triangles;
+            // The shadow maps hand theirs over at their stamps.
+            if (view == draw_view_camera || view == draw_view_guarded) note_recorded(f, triangles);
             from = to;
         }
         start = end;
@@ -440,36 +462,28 @@ std::atomic<uint64_t>& pipeline_bind_counter() {
     return counter;
 }
 
+bool frame_writes_timestamps(const Renderer& r) {
+    return r.query_pool != VK_NULL_HANDLE && (r.pass_timings || r.stamps_hand_over);
+}
+
 void write_timestamp(const Renderer& r, VkCommandBuffer cmd, uint32_t slot, uint32_t k) {
-    if (r.query_pool == VK_NULL_HANDLE || !r.pass_timings) return;
+    if (!frame_writes_timestamps(r)) return;
     vkCmdWriteTimestamp2(cmd,
                          k == 0 ? VK_PIPELINE_STAGE_2_TOP_OF_PIPE_BIT : VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
                          r.query_pool, slot_first_query(slot) + k);
 }
 
-void write_timestamp(const PassFrame& f, uint32_t k) {
+void write_timestamp(PassFrame& f, uint32_t k) {
     write_timestamp(f.renderer, f.cmd, f.slot_index, k);
+    // A stamp after the top of the pipe hands the work over too.
+    if (frame_writes_timestamps(f.renderer)) f.since_hand_over = 0;
 }
 
 void write_timestamp_at_top(const PassFrame& f, uint32_t k) {
-    if (f.renderer.query_pool == VK_NULL_HANDLE || !f.renderer.pass_timings) return;
+    if (!frame_writes_timestamps(f.renderer)) return;
     vkCmdWriteTimestamp2(f.cmd, VK_PIPELINE_STAGE_2_TOP_OF_PIPE_BIT, f.renderer.query_pool,
                          slot_first_query(f.slot_index) + k);
 }
-
-namespace {
-
-// Hands the work recorded so far to the rasterisers in the middle of a pass, with a timestamp in
-// the slot's next hand-over query (none left: nothing). The pass timings never read it.
-void hand_over(PassFrame& f) {
-    const VkQueryPool pool = f.renderer.query_pool;
-    if (pool == VK_NULL_HANDLE || f.hand_overs >= kHandOversPerSlot) return;
-    vkCmdWriteTimestamp2(f.cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, pool,
-                         slot_first_query(f.slot_index) + kTimestampsPerSlot + f.hand_overs);
-    ++f.hand_overs;
-}
-
-}  // namespace
 
 VkViewport camera_viewport(uint32_t view, uint32_t width, uint32_t height) {
     const float w = float(width), h = float(height);
@@ -489,7 +503,7 @@ uint32_t camera_view_for(const VkPhysicalDeviceLimits& limits, uint32_t width, u
 }
 
 void count_pass(PassFrame& f, uint32_t k) {
-    const VkQueryPool pool = f.renderer.statistics_pool;
+    const VkQueryPool pool = f.counts_pool;
     if (pool == VK_NULL_HANDLE) return;
     const uint32_t first = slot_first_count(f.slot_index);
     if (f.counted_pass > 0) vkCmdEndQuery(f.cmd, pool, first + f.counted_pass - 1);
@@ -499,7 +513,7 @@ void count_pass(PassFrame& f, uint32_t k) {
 
 void count_first_pass(PassFrame& f, uint32_t k) {
     const VkBuffer any = f.renderer.model_geometry.buffer.buffer;
-    if (f.renderer.statistics_pool == VK_NULL_HANDLE || any == VK_NULL_HANDLE) return;
+    if (f.counts_pool == VK_NULL_HANDLE || any == VK_NULL_HANDLE) return;
     const VkDeviceSize offset = 0;
     vkCmdBindVertexBuffers(f.cmd, 0, 1, &any, &offset);
     vkCmdDraw(f.cmd, 0, 1, 0, 0);
@@ -642,8 +656,8 @@ void record_shadow_passes(PassFrame& f) {
                                : std::nullopt);
         leave_out_tiles_behind_land(*f.far_plan, r.far_swap, d.draws.land);
     }
-    if (r.statistics_pool)
-        vkCmdResetQueryPool(f.cmd, r.statistics_pool, slot_first_count(f.slot_index), kCountedPassesPerSlot);
+    if (f.counts_pool)
+        vkCmdResetQueryPool(f.cmd, f.counts_pool, slot_first_count(f.slot_index), kCountedPassesPerSlot);
     // The maps drawn this frame become attachments together, so the far map's tiles are
     // rasterised while the near map is binned. The far map was sampled by earlier frames, the
     // still near map copied by them.
@@ -826,17 +840,14 @@ void record_scene_pass(PassFrame& f) {
     uint64_t terrain_drawn = 0;
     // The rasterisers start on nothing before it is handed to them: the nearest chunks, drawn
     // first, go to them once recorded rather than after the whole terrain.
-    bool handed_over = r.hand_over_triangles == 0;
     for (const FaceDraw& d : draws.terrain) {
         bind_surface(surface_pipeline(r.pipelines.terrain, r.pipelines.terrain_variants,
                                       chunk_variant(*d.chunk, false)));
         if (&d == &draws.terrain.front()) count_first_pass(f, 4);
-        terrain_drawn += record_face_ranges(cmd, d.chunk->buffer->buffer, d.chunk->packed.ranges[0], d.ranges,
-                                            r.draw_multi_indexed);
-        if (!handed_over && terrain_drawn >= r.hand_over_triangles) {
-            hand_over(f);
-            handed_over = true;
-        }
+        const uint64_t drawn = record_face_ranges(cmd, d.chunk->buffer->buffer, d.chunk->packed.ranges[0],
+                                                  d.ranges, r.draw_multi_indexed);
+        terrain_drawn += drawn;
+        note_recorded(f, drawn);
     }
     f.stats.triangles += terrain_drawn;
     f.stats.chunk_triangles_skipped = draws.terrain_triangles - terrain_drawn;
@@ -890,9 +901,12 @@ void record_scene_pass(PassFrame& f) {
             runs[1].clear();
             for (; i < plants.size() && plants[i].chunk == &chunk; ++i)
                 runs[plants[i].level == 0 ? 0 : 1].emplace_back(plants[i].span.first, plants[i].span.count);
-            for (size_t k = 0; k < 2; ++k)
-                f.stats.triangles += draw_index_runs(
+            for (size_t k = 0; k < 2; ++k) {
+                const uint64_t drawn = draw_index_runs(
                     f, chunk, k == 0 ? chunk.packed.ranges[3] : chunk.packed.plant_levels, runs[k]);
+                f.stats.triangles += drawn;
+                note_recorded(f, drawn);
+            }
         }
     }
     write_timestamp(f, 7);
@@ -941,6 +955,7 @@ void record_scene_pass(PassFrame& f) {
             skirts += drawn.skirts;
             water += drawn.water;
             count_draw();
+            note_recorded(f, drawn.main + drawn.seams + drawn.skirts + drawn.water);
         };
         push_draw(f, camera | draw_far_voxels);
         std::vector<world::FarVoxelKey> open;

@@ -29,25 +29,32 @@ struct PassFrame {
     // The far-voxel tiles of this frame, planned before the shadow passes: the far shadow map and
     // the camera pass skip the same tiles.
     std::optional<FarPassPlan> far_plan;
-    // The timestamp ending the pass whose pipeline statistics are being counted, 0 for none.
+    // The pool this frame counts its passes' pipeline statistics in, none when it counts none
+    // (frame_counted), and the timestamp ending the pass being counted, 0 for none.
+    VkQueryPool counts_pool = VK_NULL_HANDLE;
     uint32_t counted_pass = 0;
-    // The slot's hand-over queries written so far.
+    // The slot's hand-over queries written so far, and the triangles recorded since the work was
+    // last handed over (by a query or a pass stamp).
     uint32_t hand_overs = 0;
+    uint64_t since_hand_over = 0;
 };
 
 // Pipeline binds of the current frame; the frame recording resets it.
 std::atomic<uint64_t>& pipeline_bind_counter();
 
+// Whether the frames write their pass timestamps: when someone reads them, and on a CPU device
+// always, for their hand-overs (Renderer::stamps_hand_over); never without a timestamp pool.
+bool frame_writes_timestamps(const Renderer& renderer);
 // Writes timestamp k of the slot at the end of a stretch (k = 0 at the top of the pipe).
 void write_timestamp(const Renderer& renderer, VkCommandBuffer cmd, uint32_t slot, uint32_t k);
-void write_timestamp(const PassFrame& f, uint32_t k);
+void write_timestamp(PassFrame& f, uint32_t k);
 // Writes timestamp k at the top of the pipe, for a stretch that recorded nothing: it reads about
 // the time of the timestamp before it. On lavapipe a timestamp at the end of a stretch hands
 // the work so far to the rasterisers and starts a new batch of tiles, and a barrier after it waits
 // for that batch; at the top of the pipe it joins the batch already open.
 void write_timestamp_at_top(const PassFrame& f, uint32_t k);
 
-// With a statistics pool: ends the open pass's query and begins the query of the pass that
+// In a counted frame: ends the open pass's query and begins the query of the pass that
 // timestamp k ends (k - 1 in pass_names(); 0 counts nothing). A query never crosses a
 // rendering's begin or end.
 void count_pass(PassFrame& f, uint32_t k);

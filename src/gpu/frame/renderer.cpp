@@ -575,7 +575,8 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
 
     r.draw_multi_indexed = ctx.draw_multi_indexed;
     // A GPU runs the draws as they come; lavapipe's rasterisers wait for a hand-over.
-    r.hand_over_triangles = ctx.logiciel ? 5'000 : 0;
+    r.hand_over_triangles = ctx.logiciel ? 20'000 : 0;
+    r.stamps_hand_over = ctx.logiciel;
     r.sky_first_pixels = ctx.logiciel ? kSkyFirstPixels : 0;
     r.grass_after_terrain = ctx.logiciel;
     if (ctx.timestamp_period > 0.0f) {
@@ -1002,6 +1003,7 @@ rendu::Result<void> record_frame(Renderer& r, const rendu::Contexte& ctx, uint32
             stats.fixture_triangles += r.model_geometry.ranges[shape].index_count / 3;
 
     PassFrame pf{r, slot, slot_index, cmd, data, stats};
+    if (frame_counted(r, r.frames_begun)) pf.counts_pool = r.statistics_pool;
     vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, r.pipelines.layout, 0, 1,
                             &slot.descriptor_set, 0, nullptr);
     record_shadow_passes(pf);
@@ -1009,8 +1011,8 @@ rendu::Result<void> record_frame(Renderer& r, const rendu::Contexte& ctx, uint32
     record_depth_copy_and_exposure(pf, target);
     record_display_pass(pf, target_view);
     slot.recorded = true;
-    slot.timestamps_recorded = r.query_pool != VK_NULL_HANDLE && r.pass_timings;
-    if (r.statistics_pool) slot.statistics_recorded = true;
+    slot.timestamps_recorded = frame_writes_timestamps(r);
+    slot.statistics_recorded = pf.counts_pool != VK_NULL_HANDLE;
     return {};
 }
 

@@ -44,7 +44,7 @@ namespace mf::gpu {
 inline constexpr uint32_t kFrameSlots = 2;
 inline constexpr uint32_t kTimestampsPerSlot = 15;
 // Queries of a slot after its pass timestamps that only hand work to the rasterisers.
-inline constexpr uint32_t kHandOversPerSlot = 1;
+inline constexpr uint32_t kHandOversPerSlot = 8;
 inline constexpr uint32_t kQueriesPerSlot = kTimestampsPerSlot + kHandOversPerSlot;
 // The first timestamp query of frame slot `slot`: its pass stamps, then its hand-overs.
 inline constexpr uint32_t slot_first_query(uint32_t slot) {
@@ -289,13 +289,20 @@ struct Renderer {
     VkSampler nearest_sampler = VK_NULL_HANDLE;
     VkSampler shadow_sampler = VK_NULL_HANDLE;
     VkQueryPool query_pool = VK_NULL_HANDLE;
-    // Whether the frames write their pass timestamps. On lavapipe each one after the top of the
-    // pipe hands the binned work to the rasterisers, at a cost to the queue thread: a frame whose
-    // timings nobody reads leaves them out (its hand-overs stay).
+    // Whether anyone reads the frames' pass timings: only then are they copied and read back.
     bool pass_timings = true;
+    // On a CPU device the frames write their pass timestamps whether or not anyone reads them:
+    // each one after the top of the pipe hands the binned work to the rasterisers, which then
+    // shade it while the rest is recorded, and a frame without them is slower. A GPU runs the
+    // draws as they come and writes them only for a reader.
+    bool stamps_hand_over = false;
     // Pipeline statistics of each pass in each slot (slot_first_count), while the renderer counts
     // passes: the frame bench's counted frames and the game's trace (start_pass_statistics).
     VkQueryPool statistics_pool = VK_NULL_HANDLE;
+    // While counting, the frames counted: the first one begun after counting started, then one in
+    // `statistics_every` (start_pass_statistics); the others run no query.
+    uint32_t statistics_every = 1;
+    uint64_t statistics_first = 0;
     // The counts of the last offscreen frame drawn while counting. Lavapipe answers a statistics
     // query once (a second read adds its fragments again), so the frame reads them for everyone.
     std::optional<PassStatistics> offscreen_counts;
@@ -342,8 +349,10 @@ struct Renderer {
     // The optional model vertex steps (draw_model_* bits) every model draw takes instead of the
     // ones its instances need; none: each draw takes its own (tests compare the pictures).
     std::optional<uint32_t> model_steps;
-    // On a CPU device, the terrain triangles after which the scene pass first hands its work to
-    // the rasterisers, so they start while the rest is recorded; 0: at the end of the terrain.
+    // On a CPU device, the triangles of the terrain, models, plants and far land recorded after
+    // which the scene pass hands its work to the rasterisers (counted from the last hand-over or
+    // pass stamp, up to kHandOversPerSlot a frame), so they shade it while the queue thread sets
+    // up the next; 0: only at the pass stamps.
     uint64_t hand_over_triangles = 0;
     // On a CPU device, the largest target, in pixels, whose scene pass draws the sky first; 0:
     // the sky always comes after the grass. On a larger target shading the whole sky costs the

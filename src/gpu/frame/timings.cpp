@@ -99,7 +99,9 @@ void fill_gpu_timings(const std::array<uint64_t, kTimestampsPerSlot>& t, float p
 }
 
 void read_gpu_timings(Renderer& r, const rendu::Contexte& ctx, uint32_t slot, RenderStats& stats) {
-    if (r.query_pool == VK_NULL_HANDLE || slot >= kFrameSlots || !r.frames[slot].timestamps_recorded) return;
+    if (r.query_pool == VK_NULL_HANDLE || slot >= kFrameSlots || !r.frames[slot].timestamps_recorded ||
+        !r.pass_timings)
+        return;
     std::array<uint64_t, kTimestampsPerSlot> ticks{};
     const VkResult e =
         vkGetQueryPoolResults(ctx.device, r.query_pool, slot_first_query(slot), kTimestampsPerSlot,
@@ -113,7 +115,7 @@ void copy_slot_timestamps(Renderer& r, VkCommandBuffer cmd, uint32_t slot) {
     FrameResources& f = r.frames[slot];
     // A frame without timestamps leaves no copy: an older frame's must not stand for it.
     f.timings_copied = false;
-    if (!f.timestamps_recorded) return;
+    if (!f.timestamps_recorded || !r.pass_timings) return;
     // Without the wait flag: a timestamp not yet written comes with availability 0.
     vkCmdCopyQueryPoolResults(cmd, r.query_pool, slot_first_query(slot), kTimestampsPerSlot, f.timings.buffer,
                               0, kCopiedTimestampBytes,
@@ -124,7 +126,9 @@ void copy_slot_timestamps(Renderer& r, VkCommandBuffer cmd, uint32_t slot) {
 
 void read_copied_gpu_timings(const Renderer& r, const rendu::Contexte& ctx, uint32_t slot,
                              RenderStats& stats) {
-    if (r.query_pool == VK_NULL_HANDLE || slot >= kFrameSlots || !r.frames[slot].timings_copied) return;
+    if (r.query_pool == VK_NULL_HANDLE || slot >= kFrameSlots || !r.frames[slot].timings_copied ||
+        !r.pass_timings)
+        return;
     auto bytes =
         rendu::read_buffer_bytes(r.frames[slot].timings, ctx, kTimestampsPerSlot * kCopiedTimestampBytes);
     if (!bytes) return;
@@ -173,9 +177,11 @@ std::optional<PassStatistics> read_pass_statistics(const Renderer& r, const rend
 
 }  // namespace
 
-rendu::Result<bool> start_pass_statistics(Renderer& r, const rendu::Contexte& ctx) {
+rendu::Result<bool> start_pass_statistics(Renderer& r, const rendu::Contexte& ctx, uint32_t every) {
     if (r.statistics_pool != VK_NULL_HANDLE) return true;
     if (!ctx.optional_features.pipeline_statistics_query) return false;
+    r.statistics_every = std::max(every, 1u);
+    r.statistics_first = r.frames_begun + 1;
     VkQueryPoolCreateInfo q{VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
     q.queryType = VK_QUERY_TYPE_PIPELINE_STATISTICS;
     q.queryCount = kCountedPassesPerSlot * kFrameSlots;
@@ -201,6 +207,11 @@ rendu::Result<bool> start_pass_statistics(Renderer& r, const rendu::Contexte& ct
     return true;
 }
 
+bool frame_counted(const Renderer& r, uint64_t frame) {
+    return r.statistics_pool != VK_NULL_HANDLE && frame >= r.statistics_first &&
+           (frame - r.statistics_first) % r.statistics_every == 0;
+}
+
 void stop_pass_statistics(Renderer& r, const rendu::Contexte& ctx) {
     if (r.statistics_pool) vkDestroyQueryPool(ctx.device, r.statistics_pool, nullptr);
     r.statistics_pool = VK_NULL_HANDLE;
@@ -214,6 +225,8 @@ void stop_pass_statistics(Renderer& r, const rendu::Contexte& ctx) {
 void copy_slot_statistics(Renderer& r, VkCommandBuffer cmd, uint32_t slot) {
     if (r.statistics_pool == VK_NULL_HANDLE || slot >= kFrameSlots) return;
     FrameResources& f = r.frames[slot];
+    // A frame that counted nothing leaves no copy: an older frame's must not stand for it.
+    f.statistics_copied = false;
     if (!f.statistics_recorded || !f.statistics) return;
     // Without the wait flag: a pass the frame did not count comes with availability 0.
     vkCmdCopyQueryPoolResults(cmd, r.statistics_pool, slot_first_count(slot), kCountedPassesPerSlot,

@@ -41,37 +41,42 @@ constexpr std::array<uint8_t, kTimestampsPerSlot> timestamp_write_order_of(Scene
 void fill_gpu_timings(const std::array<uint64_t, kTimestampsPerSlot>& ticks, float period, RenderStats& stats,
                       ScenePassOrder order = {});
 
-// Reads the slot's previous timestamps without waiting; leaves the fields absent when unavailable.
+// Reads the slot's previous timestamps without waiting; leaves the fields absent when unavailable
+// or when nobody reads the pass timings.
 // For a slot whose frame is done while no other frame is in flight (an offscreen frame): lavapipe
 // answers a query read only once the whole device is idle.
 void read_gpu_timings(Renderer& renderer, const rendu::Contexte& ctx, uint32_t slot, RenderStats& stats);
 
 // Records, at the top of a frame in `slot` and before its queries are reset, the copy of the
 // timestamps the slot's previous frame wrote into the slot's `timings` buffer (none before the
-// slot's first frame, nor without timestamps); the frame's depth-copy barrier makes it visible to
-// the host. The previous frame is done by then (its fence was waited before this frame was
-// recorded), so the copy waits for nothing, and the frames in flight keep going while the host
-// reads it at the slot's next use.
+// slot's first frame, nor without timestamps, nor when nobody reads the pass timings); the
+// frame's depth-copy barrier makes it visible to the host. The previous frame is done by then (its
+// fence was waited before this frame was recorded), so the copy waits for nothing, and the frames
+// in flight keep going while the host reads it at the slot's next use.
 void copy_slot_timestamps(Renderer& renderer, VkCommandBuffer cmd, uint32_t slot);
 
 // The GPU fields from the slot's timestamp copy, as its latest frame left it (the timings of the
-// slot's frame before that one); absent when there is no copy or a timestamp in it was not
-// available. Read once the slot's latest frame is done.
+// slot's frame before that one); absent when there is no copy, a timestamp in it was not
+// available or nobody reads the pass timings now. Read once the slot's latest frame is done.
 void read_copied_gpu_timings(const Renderer& renderer, const rendu::Contexte& ctx, uint32_t slot,
                              RenderStats& stats);
 
 // ---- Pass statistics: what each pass drew, from pipeline-statistics queries
 
-// Starts counting every frame's passes when the device has pipeline-statistics queries: a query
-// per pass and slot and, per slot, a buffer the slot's counts are copied into. False when the
-// device has none; counting already started stays as it was.
-rendu::Result<bool> start_pass_statistics(Renderer& renderer, const rendu::Contexte& ctx);
+// Starts counting the passes of the next frame begun and of one frame in `every` after it when
+// the device has pipeline-statistics queries: a query per pass and slot and, per slot, a buffer
+// the slot's counts are copied into. False when the device has none; counting already started
+// stays as it was.
+rendu::Result<bool> start_pass_statistics(Renderer& renderer, const rendu::Contexte& ctx, uint32_t every = 1);
+// Whether the frame numbered `frame` (Renderer::frames_begun once it began) counts its passes.
+bool frame_counted(const Renderer& renderer, uint64_t frame);
 // Stops counting and releases the queries and copies; the frames in flight must be done. An
 // offscreen frame drawn while counting leaves its counts in `offscreen_counts`.
 void stop_pass_statistics(Renderer& renderer, const rendu::Contexte& ctx);
 
 // Records, at the top of a frame in `slot` before its queries are reset, the copy of the counts
-// the slot's previous frame made (as copy_slot_timestamps does the timestamps).
+// the slot's previous frame made (as copy_slot_timestamps does the timestamps); a slot whose
+// previous frame counted nothing is left with no copy.
 void copy_slot_statistics(Renderer& renderer, VkCommandBuffer cmd, uint32_t slot);
 
 // The counts in the slot's copy, as its latest frame left it (those of the slot's frame before

@@ -49,7 +49,7 @@ TEST(FrameTraceMembers, EachTimeGoesUnderItsOwnName) {
               std::string::npos);
 }
 
-// The renderer writes pass timings for the trace and for the shown debug overlay, in either
+// The renderer reads pass timings back for the trace and for the shown debug overlay, in either
 // overlay mode, and for nobody else.
 TEST(PassTimings, OnlyTheTraceAndTheShownOverlayReadThem) {
     for (const bool traced : {false, true})

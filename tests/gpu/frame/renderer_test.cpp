@@ -401,9 +401,10 @@ TEST_F(RendererTest, AnIdleSlotHandsItsStagingPagesBack) {
     destroy_renderer(r, ctx());
 }
 
-// A frame whose pass timings nobody reads writes no timestamps and reports no GPU times, and an
-// older frame's copied stamps never stand for it; turned back on, the times return.
-TEST_F(RendererTest, PassTimingsComeOnlyFromFramesThatWriteThem) {
+// A frame whose pass timings nobody reads reports no GPU times, and an older frame's copied
+// stamps never stand for it; read again, the times return. It writes its stamps all the same
+// where they hand the work over (a CPU device), and none elsewhere.
+TEST_F(RendererTest, PassTimingsComeOnlyFromFramesWhoseTimingsAreRead) {
     ASSERT_TRUE(ctx().logiciel);
     auto made =
         create_renderer(ctx(), 64, 36, offscreen_display_format, RendererOptions{.stand_in_figures = true});
@@ -414,14 +415,21 @@ TEST_F(RendererTest, PassTimingsComeOnlyFromFramesThatWriteThem) {
     SceneInput scene;
     scene.target = scene.eye + glm::vec3(1.0f, 0.0f, 0.0f);
     const bool timed = ctx().timestamp_period > 0.0f;
-    for (const bool on : {true, false, true}) {
-        r.pass_timings = on;
+    struct Case {
+        bool read, hand_over;
+    };
+    for (const Case c : {Case{true, false}, Case{false, false}, Case{true, false}, Case{false, true},
+                         Case{true, true}, Case{false, true}}) {
+        r.pass_timings = c.read;
+        r.stamps_hand_over = c.hand_over;
+        const bool written = c.read || c.hand_over;
         StreamingUpdate update;
         auto stats = render_offscreen(r, ctx(), *target, nullptr, update, scene);
         ASSERT_TRUE(stats.has_value()) << stats.error().chain();
-        EXPECT_EQ(stats->gpu_ms.has_value(), on && timed) << on;
-        EXPECT_EQ(stats->gpu_passes.has_value(), on && timed) << on;
-        EXPECT_EQ(r.frames[0].timestamps_recorded, on && r.query_pool != VK_NULL_HANDLE) << on;
+        EXPECT_EQ(stats->gpu_ms.has_value(), c.read && timed) << c.read << c.hand_over;
+        EXPECT_EQ(stats->gpu_passes.has_value(), c.read && timed) << c.read << c.hand_over;
+        EXPECT_EQ(r.frames[0].timestamps_recorded, written && r.query_pool != VK_NULL_HANDLE)
+            << c.read << c.hand_over;
         if (r.query_pool == VK_NULL_HANDLE) continue;
         // Each pass stamp's availability: all written, or none (the frame reset them).
         std::array<uint64_t, 2 * kTimestampsPerSlot> got{};
@@ -430,13 +438,16 @@ TEST_F(RendererTest, PassTimingsComeOnlyFromFramesThatWriteThem) {
             VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WITH_AVAILABILITY_BIT);
         ASSERT_TRUE(e == VK_SUCCESS || e == VK_NOT_READY) << e;
         for (uint32_t k = 0; k < kTimestampsPerSlot; ++k)
-            EXPECT_EQ(got[2 * k + 1] != 0, on) << "stamp " << k << " with timings " << on;
+            EXPECT_EQ(got[2 * k + 1] != 0, written) << "stamp " << k << " read " << c.read << c.hand_over;
     }
-    // The slot's next frame copies nothing from a frame without stamps.
-    r.frames[0].timings_copied = true;
-    r.frames[0].timestamps_recorded = false;
-    copy_slot_timestamps(r, VK_NULL_HANDLE, 0);
-    EXPECT_FALSE(r.frames[0].timings_copied);
+    // The slot's next frame copies nothing from a frame without stamps, nor stamps nobody reads.
+    for (const Case c : {Case{true, false}, Case{false, true}}) {
+        r.pass_timings = c.read;
+        r.frames[0].timings_copied = true;
+        r.frames[0].timestamps_recorded = c.hand_over;
+        copy_slot_timestamps(r, VK_NULL_HANDLE, 0);
+        EXPECT_FALSE(r.frames[0].timings_copied) << c.read;
+    }
     rendu::destroy_render_target(ctx(), *target);
     destroy_renderer(r, ctx());
 }
@@ -469,25 +480,35 @@ TEST_F(RendererTest, OffscreenFrameOfAStreamedIslandsWorld) {
     EXPECT_GT(diff, 30.0) << "bottom " << bottom.r << " " << bottom.g << " " << bottom.b;
 }
 
-// Handing the first terrain chunks to the rasterisers before the rest is recorded changes no
-// pixel and no depth: after the first chunk, or never. The pass timestamps still come in their
-// write order, the hand-over's own query falls inside the terrain's stretch, and the validation
-// layer sees no query written twice.
-TEST_F(RendererTest, HandingTheFirstTerrainOverEarlyChangesNoPixel) {
+// Handing the work recorded so far to the rasterisers in the middle of the scene's passes changes
+// no pixel and no depth, though each hand-over ends a batch of tiles mid pass and the next one
+// carries on from what it left: never, after every draw until the slot's hand-over queries run
+// out, or every few thousand triangles. The pass timestamps still come in their write order, the hand-overs
+// in theirs, all after the shadow maps and before the scene's end, and the validation layer sees no query
+// written twice.
+TEST_F(RendererTest, HandingTheWorkOverMidPassChangesNoPixel) {
     if (ctx().timestamp_period <= 0.0f) GTEST_SKIP() << "no timestamps, no hand-overs";
-    IslandsShot never, first_chunk;
+    IslandsShot never;
     shoot_streamed_islands(never, 0);
     if (HasFatalFailure()) return;
-    shoot_streamed_islands(first_chunk, 1);
-    if (HasFatalFailure()) return;
     EXPECT_TRUE(never.hand_over_ticks.empty());
-    ASSERT_EQ(first_chunk.hand_over_ticks.size(), 1u);
-    EXPECT_GE(first_chunk.hand_over_ticks[0], first_chunk.ticks[3]);  // after the shadow maps
-    EXPECT_LE(first_chunk.hand_over_ticks[0], first_chunk.ticks[4]);  // before the terrain's end
-    EXPECT_EQ(differing_pixels(never, first_chunk), 0u);
-    EXPECT_EQ(never.depth, first_chunk.depth);
     expect_stamps_in_write_order(never);
-    expect_stamps_in_write_order(first_chunk);
+    for (const uint64_t every : {uint64_t{1}, uint64_t{3'000}}) {
+        IslandsShot shot;
+        shoot_streamed_islands(shot, every);
+        if (HasFatalFailure()) return;
+        if (every == 1) EXPECT_EQ(shot.hand_over_ticks.size(), kHandOversPerSlot) << "a draw each";
+        EXPECT_GE(shot.hand_over_ticks.size(), 1u) << every;
+        for (size_t k = 0; k < shot.hand_over_ticks.size(); ++k) {
+            if (k > 0) EXPECT_LE(shot.hand_over_ticks[k - 1], shot.hand_over_ticks[k]) << every << " " << k;
+            EXPECT_GE(shot.hand_over_ticks[k], shot.ticks[3]) << every << " " << k;  // after the shadow maps
+            EXPECT_LE(shot.hand_over_ticks[k], shot.ticks[10])
+                << every << " " << k;  // before the scene's end
+        }
+        EXPECT_EQ(differing_pixels(never, shot), 0u) << every;
+        EXPECT_EQ(never.depth, shot.depth) << every;
+        expect_stamps_in_write_order(shot);
+    }
 }
 
 // A CPU device's scene pass, the sky drawn before the terrain and the grass right after it, shows
@@ -566,9 +587,11 @@ TEST_F(RendererTest, RebuildForANewSizeKeepsShadowMapsAndRewritesDescriptors) {
     EXPECT_EQ(r.frames[0].near_shadow.width, 640u);
     EXPECT_EQ(r.far_shadow.height, 640u);
     EXPECT_EQ(r.near_still_shadow.width, 640u);
-    // Its rasterisers get the first terrain chunks while the rest of the frame is recorded, a
-    // target this small draws the sky first, and the grass follows the near terrain.
+    // Its rasterisers get the first terrain chunks while the rest of the frame is recorded and the
+    // work before each pass stamp, read or not; a target this small draws the sky first, and the
+    // grass follows the near terrain.
     EXPECT_GT(r.hand_over_triangles, 0u);
+    EXPECT_TRUE(r.stamps_hand_over);
     EXPECT_TRUE(sky_goes_first(r));
     EXPECT_TRUE(r.grass_after_terrain);
     EXPECT_EQ(r.wave_mode, 0.0f);
