@@ -180,6 +180,16 @@ void release_targets(Screen& screen, const rendu::Contexte& ctx) {
         release_target(ctx, t);
 }
 
+// The colour view the display pass draws a window target through.
+VkResult make_target_view(const rendu::Contexte& ctx, WindowTarget& t, VkFormat format) {
+    VkImageViewCreateInfo view_info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+    view_info.image = t.image;
+    view_info.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    view_info.format = format;
+    view_info.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    return vkCreateImageView(ctx.device, &view_info, nullptr, &t.view);
+}
+
 // A window target's image: linear, so the host reads its rows where the display pass wrote them.
 VkImageCreateInfo linear_target_info(VkFormat format, uint32_t width, uint32_t height) {
     VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
@@ -239,12 +249,7 @@ Result<WindowTarget> make_target(const rendu::Contexte& ctx, VkFormat format, ui
     vkGetImageSubresourceLayout(ctx.device, t.image, &colour, &layout);
     t.pixels = static_cast<const std::byte*>(mapped) + layout.offset;
     t.row_pitch = layout.rowPitch;
-    VkImageViewCreateInfo view_info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
-    view_info.image = t.image;
-    view_info.viewType = VK_IMAGE_VIEW_TYPE_2D;
-    view_info.format = format;
-    view_info.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    r = vkCreateImageView(ctx.device, &view_info, nullptr, &t.view);
+    r = make_target_view(ctx, t, format);
     if (r != VK_SUCCESS) {
         drop();
         return fail(vk_error("window target view", r));
@@ -353,12 +358,7 @@ Result<void> import_segment(const rendu::Contexte& ctx, WindowTarget& t, VkForma
     if (r != VK_SUCCESS) return fail(vk_error("shared window target memory", r));
     t.pixels = segment;
     t.row_pitch = layout.pitch;
-    VkImageViewCreateInfo view_info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
-    view_info.image = t.image;
-    view_info.viewType = VK_IMAGE_VIEW_TYPE_2D;
-    view_info.format = format;
-    view_info.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    r = vkCreateImageView(ctx.device, &view_info, nullptr, &t.view);
+    r = make_target_view(ctx, t, format);
     if (r != VK_SUCCESS) return fail(vk_error("shared window target view", r));
     return {};
 }
