@@ -7,16 +7,20 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
 #include <vector>
 
 #include "gpu/frame/frame.h"
+#include "gpu/frame/passes.h"
 #include "gpu/frame/renderer.h"
 #include "gpu/frame/timings.h"
 #include "gpu/lights/shadow_cascades.h"
 #include "gpu/terrain/geometry.h"
 #include "offscreen_picture.h"
+#include "rendu/contexte.h"
+#include "rendu/ressources.h"
 #include "world/mesh/chunk_build.h"
 
 namespace mf::gpu {
@@ -49,6 +53,38 @@ models::PosedPart post_at(glm::vec3 at) {
     p.packed_material = 80;
     p.tint = {1.0f, 0.3f, 0.1f, 1.0f};
     return p;
+}
+
+// The depths of a shadow map between frames, in `layout` (the still map stays in the copy's source
+// layout, the live one in the sampled one), a float a texel.
+std::vector<float> read_depths(const rendu::Contexte& ctx, const rendu::CibleRendu& map,
+                               VkImageLayout layout) {
+    const uint64_t bytes = uint64_t(map.width) * map.height * 4;
+    auto buffer =
+        rendu::create_buffer(ctx, bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                             VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    EXPECT_TRUE(buffer.has_value());
+    if (!buffer) return {};
+    auto ran = rendu::run_one_time_commands(ctx, [&](VkCommandBuffer cmd) {
+        image_barrier(cmd, map.image, VK_IMAGE_ASPECT_DEPTH_BIT, layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                      VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, VK_ACCESS_2_NONE, VK_PIPELINE_STAGE_2_COPY_BIT,
+                      VK_ACCESS_2_TRANSFER_READ_BIT);
+        VkBufferImageCopy region{};
+        region.imageSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
+        region.imageExtent = {map.width, map.height, 1};
+        vkCmdCopyImageToBuffer(cmd, map.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer->buffer, 1,
+                               &region);
+        image_barrier(cmd, map.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, layout,
+                      VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_READ_BIT,
+                      VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, VK_ACCESS_2_NONE);
+    });
+    EXPECT_TRUE(ran.has_value());
+    auto read = rendu::read_buffer_bytes(*buffer, ctx, bytes);
+    rendu::destroy_buffer(*buffer, ctx);
+    EXPECT_TRUE(read.has_value());
+    std::vector<float> depths(bytes / 4);
+    if (read && read->size() == bytes) std::memcpy(depths.data(), read->data(), bytes);
+    return depths;
 }
 
 class ShadowCachePicture : public testing::OffscreenPicture {
@@ -246,6 +282,56 @@ TEST_F(ShadowCachePicture, AMovingCastersShadowFollowsIt) {
     ASSERT_EQ(fresh.size(), kCacheBytes);
     EXPECT_LT(off_pixels(walking, fresh), kCacheBytes / 4 / 100);
     EXPECT_GT(off_pixels(standing, walking), 40u);
+}
+
+}  // namespace
+}  // namespace mf::gpu
+
+namespace mf::gpu {
+namespace {
+
+constexpr VkImageLayout kStillLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+constexpr VkImageLayout kLiveLayout = VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL;
+
+// A slot's live near map starts as the still map, texel for texel, and the moving casters are
+// drawn over it: it differs only where a mover stands nearer the sun.
+TEST_F(ShadowCachePicture, TheLiveMapIsTheStillMapWithTheMoversOver) {
+    ASSERT_TRUE(ready_);
+    scene_.parts[0] = post_at({17.0f, 11.0f, 7.0f});
+    r_->near_cache.valid = r_->far_cache.valid = false;
+    frame();
+    ASSERT_TRUE(r_->shadow_redraws.near && r_->shadow_redraws.live);
+    const std::vector<float> still = read_depths(ctx(), r_->near_still_shadow, kStillLayout);
+    const std::vector<float> live = read_depths(ctx(), r_->frames[0].near_shadow, kLiveLayout);
+    ASSERT_EQ(still.size(), size_t(r_->near_still_shadow.width) * r_->near_still_shadow.height);
+    ASSERT_EQ(live.size(), still.size());
+    // The standing post is one of the still casters: nothing moves.
+    size_t lit = 0, same = 0;
+    for (size_t i = 0; i < still.size(); ++i) {
+        lit += still[i] == 1.0f;
+        same += std::memcmp(&still[i], &live[i], 4) == 0;
+    }
+    EXPECT_EQ(same, still.size());
+    EXPECT_GT(lit, 0u);
+    EXPECT_LT(lit, still.size());
+
+    // It walks: the still map is drawn without it once, and it goes into the live map alone.
+    scene_.parts[0].model[3].z += 1.0f;
+    frame();
+    scene_.parts[0].model[3].z += 1.0f;
+    frame();
+    ASSERT_TRUE(r_->shadow_redraws.live && !r_->shadow_redraws.near);
+    const std::vector<float> still_after = read_depths(ctx(), r_->near_still_shadow, kStillLayout);
+    const std::vector<float> walking = read_depths(ctx(), r_->frames[0].near_shadow, kLiveLayout);
+    ASSERT_EQ(walking.size(), still_after.size());
+    size_t nearer = 0, farther = 0;
+    for (size_t i = 0; i < walking.size(); ++i) {
+        nearer += walking[i] < still_after[i];
+        farther += walking[i] > still_after[i];
+    }
+    EXPECT_EQ(farther, 0u);
+    EXPECT_GT(nearer, 0u);
+    EXPECT_LT(nearer, walking.size() / 100);
 }
 
 }  // namespace
