@@ -90,11 +90,16 @@ float shadow_lookup(sampler2DShadow map, mat4 projection, vec3 p, float bias) {
     return lit;
 }
 
+// Set on the pipelines the renderer takes for surface wholly beyond the near map
+// (`box_is_beyond_near_shadow`): every point of it lies outside the map, so its lookup gives
+// exactly 1 and drops out.
+layout(constant_id = 14) const bool beyond_near_shadow = false;
+
 // The lit share of the point: the darker of the two maps, so where the near map already shades
 // it fully the far map is not read.
 float sun_shadow(vec3 p, vec3 n) {
     float bias = 0.002 * (1.0 - abs(dot(n, frame.sun.xyz))) + 0.0005;
-    float near = shadow_lookup(shadow_map, frame.sun_projection, p, bias);
+    float near = beyond_near_shadow ? 1.0 : shadow_lookup(shadow_map, frame.sun_projection, p, bias);
     float far = 1.0;
     if (near > 0.0) far = shadow_lookup(far_shadow_map, frame.far_sun_projection, p, bias * 2.0);
     return min(near, far);

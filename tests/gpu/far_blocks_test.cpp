@@ -916,6 +916,66 @@ TEST_F(FarBlockPicture, DryAndQuietTilesDrawTheFarLandAsTheWholeSurfaceDoes) {
     }
 }
 
+// A tile wholly beyond the near shadow map draws through the twin of its far-voxel pipeline
+// without the near lookup: the picture is the one its plain pipeline draws (the twins set aside),
+// and it is the twin's, as glass in its place shows, the one twin of the tile's module and weather.
+// A tile the map reaches takes no twin: glass in any of them changes no pixel.
+TEST_F(FarBlockPicture, OnlyTilesBeyondTheNearShadowMapLeaveOutItsLookup) {
+    ASSERT_TRUE(ready_);
+    give(coast_mesh());
+    struct View {
+        const char* name;
+        glm::vec3 eye, target;
+        bool beyond;
+    };
+    const View views[] = {
+        {"over the tile", {-96.0f, 60.0f, 120.0f}, {-96.0f, 0.0f, 175.0f}, false},
+        {"from afar", {-40.0f, 30.0f, 100.0f}, {-96.0f, 0.0f, 160.0f}, true},
+    };
+    draw(views[0].eye, views[0].target);
+    ASSERT_TRUE(r_->far_swap.resident.contains(kCoast));
+    PipelineSet& set = r_->pipelines;
+    const PipelineSet kept = set;
+    for (const VkPipeline p : set.far_voxels_beyond_near)
+        ASSERT_NE(p, VK_NULL_HANDLE);
+    const uint64_t some = uint64_t(kBlocksW) * kBlocksH / 20;
+    auto wet = std::make_unique<WeatherBlock>();
+    wet->rain.x = 1.0f;
+    for (const View& v : views)
+        for (const bool open : {true, false})
+            for (const bool rain : {false, true}) {
+                SCOPED_TRACE(std::string(v.name) + (open ? ", open" : ", cut") + (rain ? ", rain" : ""));
+                if (rain) set_renderer_block(*r_, std::as_bytes(std::span(wet.get(), 1)));
+                if (!open) set.far_voxels_open = set.far_voxels_open_dry = VK_NULL_HANDLE;
+                const std::vector<uint8_t> through = draw(v.eye, v.target);
+                auto block = std::make_unique<Frame>();
+                block->sun_projection = r_->near_cache.matrix;
+                EXPECT_EQ(far_tile_is_beyond_near_shadow(*block, r_->far_swap.resident.at(kCoast)), v.beyond);
+                set.far_voxels_beyond_near.fill(VK_NULL_HANDLE);
+                EXPECT_EQ(pixels_off(through, draw(v.eye, v.target), 0), 0u);
+                std::vector<size_t> shown;
+                for (size_t i = 0; i < set.far_voxels_beyond_near.size(); ++i) {
+                    set.far_voxels_beyond_near = kept.far_voxels_beyond_near;
+                    set.far_voxels_beyond_near[i] = set.glass;
+                    const uint64_t off = pixels_off(draw(v.eye, v.target), through, 8);
+                    if (off > some) shown.push_back(i);
+                    if (off > some || off == 0) continue;
+                    ADD_FAILURE() << "glass in twin " << i << " changes " << off << " pixels";
+                }
+                set.far_voxels_beyond_near = kept.far_voxels_beyond_near;
+                set.far_voxels_open = kept.far_voxels_open;
+                set.far_voxels_open_dry = kept.far_voxels_open_dry;
+                set_renderer_block(*r_, {});
+                if (!v.beyond) {
+                    EXPECT_TRUE(shown.empty());
+                    continue;
+                }
+                ASSERT_EQ(shown.size(), 1u);
+                const bool quiet = (shown[0] & far_beyond_near_index(false, false, true)) != 0;
+                EXPECT_EQ(shown[0], far_beyond_near_index(open, !rain, quiet));
+            }
+}
+
 // Every value a far vertex carries to the pixels reaches them: changing it over the whole tile
 // changes more than a hundredth of the picture. Water quads (tile 20) keep theirs, the sea being drawn apart.
 TEST_F(FarBlockPicture, EachValueOfAFarVertexReachesThePicture) {

@@ -367,6 +367,41 @@ bool far_tile_is_quiet(const Frame& block, const FarTileGpu& tile) {
     return box_surface_is_quiet(block, Box3{tile.bounds_min, tile.bounds_max});
 }
 
+bool box_is_beyond_near_shadow(const Frame& block, const Box3& box) {
+    if (!(box.min[0] <= box.max[0]) || !(box.min[1] <= box.max[1]) || !(box.min[2] <= box.max[2]) ||
+        block.globe.x > 0.0f)
+        return false;
+    // The plants' sway and rounding keep a tenth of a block beyond the vertices; the interpolated
+    // places stray further from large coordinates.
+    double reach = 0.0;
+    for (int a = 0; a < 3; ++a)
+        reach = std::max({reach, std::fabs(double(box.min[a])), std::fabs(double(box.max[a]))});
+    const double margin = 0.1 + reach * 0x1p-16;
+    const glm::dmat4 m(block.sun_projection);
+    // Per output row (x, y, z), the least and most value over the widened box, and the magnitude of
+    // the terms summed, which bounds the float rounding of the shader's product.
+    for (int row = 0; row < 3; ++row) {
+        double lo = m[3][row], hi = m[3][row], size = std::fabs(m[3][row]);
+        for (int a = 0; a < 3; ++a) {
+            const double c = m[a][row];
+            const double p = c * (double(box.min[a]) - margin), q = c * (double(box.max[a]) + margin);
+            lo += std::min(p, q);
+            hi += std::max(p, q);
+            size += std::max(std::fabs(p), std::fabs(q));
+        }
+        if (!std::isfinite(lo) || !std::isfinite(hi)) return false;
+        const double slack = 1e-4 + size * 0x1p-18;
+        // The lookup takes every point of the map's uv square up to its edges and every depth up to 1.
+        if (row < 2 && (hi < -1.0 - slack || lo > 1.0 + slack)) return true;
+        if (row == 2 && lo > 1.0 + slack) return true;
+    }
+    return false;
+}
+
+bool far_tile_is_beyond_near_shadow(const Frame& block, const FarTileGpu& tile) {
+    return box_is_beyond_near_shadow(block, Box3{tile.bounds_min, tile.bounds_max});
+}
+
 std::vector<uint8_t> quiet_model_parts(const Frame& block, const ModelInstances& models) {
     std::vector<uint8_t> quiet;
     if (models.reach.empty()) return quiet;

@@ -307,6 +307,16 @@ struct FarTileGpu;
 // lantern, crack and far-map steps.
 bool far_tile_is_quiet(const Frame& block, const FarTileGpu& tile);
 
+// Whether surface drawn with all its vertices in `box` lies wholly beyond the frame's near shadow
+// map, so its near lookup gives exactly 1: the box, widened for the plants' sway and rounding,
+// lies on the far side of one edge of the map in the near projection (`sun_projection` x or y
+// below -1 or above 1, or z above 1), by a margin for the shader's rounding. False on a round
+// world (its bending moves the fragments off the box) and for an empty box.
+bool box_is_beyond_near_shadow(const Frame& block, const Box3& box);
+// The same for a far-voxel tile, by the box of its vertices (its fragments are lit at their
+// unbent place): such a tile draws through the far-voxel pipelines without the near lookup.
+bool far_tile_is_beyond_near_shadow(const Frame& block, const FarTileGpu& tile);
+
 // Beside the frame's model list: 1 for each opaque part drawn from the camera (the ranges
 // [0, a) and [c, d)) whose reach box `box_surface_is_quiet` finds quiet, else 0. Empty when the
 // list holds no reach boxes.

@@ -930,15 +930,32 @@ void record_scene_pass(PassFrame& f) {
         // that tests depth before shading, after the tiles nearer in.
         const VkPipeline open_pipeline = variant_or(
             r.pipelines, dry ? r.pipelines.far_voxels_open_dry : r.pipelines.far_voxels_open, VK_NULL_HANDLE);
-        // A quiet tile draws through the quiet twin of its pipeline, asked for only once such a
-        // tile is drawn; until it is built, the pipeline it twins draws the same pixels.
+        // A quiet tile draws through the quiet twin of its pipeline, and a tile wholly beyond the
+        // near shadow map through the twin of that without the near lookup, each asked for only
+        // once such a tile is drawn; until it is built, the pipeline it twins draws the same pixels.
         std::optional<VkPipeline> quiet_cut, quiet_open;
-        auto pipeline_of = [&](const world::FarVoxelKey& key, bool open) {
+        std::array<std::optional<VkPipeline>, 4> beyond_near;
+        auto plain_pipeline_of = [&](bool open, bool quiet_tile) {
             const VkPipeline whole = open ? open_pipeline : far_pipeline;
-            if (!far_tile_is_quiet(*f.data.block, swap.resident.at(key))) return whole;
+            if (!quiet_tile) return whole;
             std::optional<VkPipeline>& quiet = open ? quiet_open : quiet_cut;
             if (!quiet) quiet = variant_or(r.pipelines, far_quiet_slot(r.pipelines, open, dry), whole);
             return *quiet;
+        };
+        auto pipeline_of = [&](const world::FarVoxelKey& key, bool open) {
+            const FarTileGpu& tile = swap.resident.at(key);
+            const bool quiet_tile = far_tile_is_quiet(*f.data.block, tile);
+            if (!far_tile_is_beyond_near_shadow(*f.data.block, tile))
+                return plain_pipeline_of(open, quiet_tile);
+            std::optional<VkPipeline>& twin = beyond_near[(open ? 1 : 0) | (quiet_tile ? 2 : 0)];
+            if (!twin) {
+                // The twin's fallback is asked for only while the twin is not built.
+                const VkPipeline& slot =
+                    r.pipelines.far_voxels_beyond_near[far_beyond_near_index(open, dry, quiet_tile)];
+                const VkPipeline built = variant_or(r.pipelines, slot, VK_NULL_HANDLE);
+                twin = built != VK_NULL_HANDLE ? built : plain_pipeline_of(open, quiet_tile);
+            }
+            return *twin;
         };
         VkPipeline far_bound = VK_NULL_HANDLE;
         auto draw_tile = [&](const world::FarVoxelKey& key, bool open) {

@@ -432,8 +432,8 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
     // of the sky: a fair sky. Constant 10 of the world surface: plants alone. Constant 11 of the
     // model surface: parts dissolving between two tree detail levels. Constant 12 of the sky: an
     // eye too low to see the planet below it. Constant 13 of the world surface: a chunk without lava
-    // in a frame without lamp light.
-    const std::array<uint32_t, 14> fragment_constants{
+    // in a frame without lamp light. Constant 14: surface wholly beyond the near shadow map.
+    const std::array<uint32_t, 15> fragment_constants{
         format_encodes_srgb(desc.color_format) ? VK_TRUE : VK_FALSE,
         desc.vertex_kind == VertexKind::Model ? VK_TRUE : VK_FALSE,
         desc.model_pages,
@@ -447,7 +447,8 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
         desc.plant_surfaces ? VK_TRUE : VK_FALSE,
         desc.dissolving_parts ? VK_TRUE : VK_FALSE,
         desc.grounded_sky ? VK_TRUE : VK_FALSE,
-        desc.glowless_surface ? VK_TRUE : VK_FALSE};
+        desc.glowless_surface ? VK_TRUE : VK_FALSE,
+        desc.beyond_near_shadow ? VK_TRUE : VK_FALSE};
     // Constant i is the i-th word.
     std::array<VkSpecializationMapEntry, fragment_constants.size()> fragment_entries{};
     for (uint32_t k = 0; k < fragment_entries.size(); ++k)
@@ -679,6 +680,8 @@ std::vector<const VkPipeline*> retiring_slots(const PipelineSet& set) {
           &set.far_voxels_open_dry, &set.far_voxels_quiet, &set.far_voxels_still, &set.far_voxels_open_quiet,
           &set.far_voxels_open_still})
         out.push_back(p);
+    for (const VkPipeline& p : set.far_voxels_beyond_near)
+        out.push_back(&p);
     for (const VkPipeline& p : set.model_tree_culled)
         out.push_back(&p);
     return out;
@@ -993,6 +996,16 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
         jobs.back().desc.quiet_surface = true;
         jobs.back().desc.dry_surface = quiet.dry;
     }
+    for (const bool open : {false, true})
+        for (const bool dry : {false, true})
+            for (const bool quiet : {false, true}) {
+                jobs.push_back({desc_of(&PipelineSet::far_voxels),
+                                &set.far_voxels_beyond_near[far_beyond_near_index(open, dry, quiet)]});
+                if (open) jobs.back().desc.fragment_code = shader_code(ShaderModule::FarVoxelOpenFragment);
+                jobs.back().desc.dry_surface = dry;
+                jobs.back().desc.quiet_surface = quiet;
+                jobs.back().desc.beyond_near_shadow = true;
+            }
     jobs.push_back({desc_of(&PipelineSet::horizon), &set.horizon_open});
     jobs.back().desc.fragment_code = shader_code(ShaderModule::HorizonOpenFragment);
     // The open runs are ring blocks: no card among them.
@@ -1124,6 +1137,8 @@ void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set) {
     destroy(set.far_voxels_still);
     destroy(set.far_voxels_open_quiet);
     destroy(set.far_voxels_open_still);
+    for (VkPipeline& p : set.far_voxels_beyond_near)
+        destroy(p);
     destroy(set.model_tree_open);
     destroy(set.model_tree_open_still);
     destroy(set.model_tree_open_quiet);

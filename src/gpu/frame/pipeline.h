@@ -152,6 +152,9 @@ struct PipelineDesc {
     // Fragment constant 13: the world surface of chunks without lava in a frame without lamp light
     // (`chunk_surface_is_glowless`), without the lava-glow and lamp-bounce steps.
     bool glowless_surface = false;
+    // Fragment constant 14: surface wholly beyond the near shadow map (`box_is_beyond_near_shadow`),
+    // without the near map's lookup.
+    bool beyond_near_shadow = false;
 };
 
 // The vertex input state of a kind: bindings and attributes, pointing into static tables.
@@ -257,6 +260,9 @@ struct PipelineSet {
     VkPipeline far_voxels_still = VK_NULL_HANDLE;
     VkPipeline far_voxels_open_quiet = VK_NULL_HANDLE;
     VkPipeline far_voxels_open_still = VK_NULL_HANDLE;
+    // The eight far-voxel pipelines above once more without the near shadow map's lookup, for the
+    // tiles wholly beyond that map (`far_tile_is_beyond_near_shadow`), by `far_beyond_near_index`.
+    std::array<VkPipeline, 8> far_voxels_beyond_near{};
     // The horizon pipeline with the open horizon module (early depth tests, no discard, no cards),
     // for the ring blocks wholly beyond the loaded chunks.
     VkPipeline horizon_open = VK_NULL_HANDLE;
@@ -334,6 +340,11 @@ void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set);
 // The quiet far-voxel pipeline's slot (`PipelineSet::far_voxels_quiet` and its three twins) for a
 // tile drawn through the open module or the cutting one, in a dry frame or a wet one.
 const VkPipeline& far_quiet_slot(const PipelineSet& set, bool open, bool dry);
+// The entry of `PipelineSet::far_voxels_beyond_near` twinning the far-voxel pipeline of a tile
+// drawn through the open module or the cutting one, in a dry frame or a wet one, quiet or not.
+constexpr size_t far_beyond_near_index(bool open, bool dry, bool quiet) {
+    return (open ? 1u : 0u) | (dry ? 2u : 0u) | (quiet ? 4u : 0u);
+}
 // The variant (or on-demand row) in `slot`, a member of `set`, when it is built; otherwise
 // `whole`, and a pipeline built on demand is asked for on its own thread.
 VkPipeline variant_or(PipelineSet& set, const VkPipeline& slot, VkPipeline whole);

@@ -1140,6 +1140,80 @@ TEST(FrameValues, AFarTileIsQuietByTheBoxOfItsVertices) {
     }
 }
 
+// The near lookup gives exactly 1 for a point outside the near map's square or past its depth; a
+// box skips it only when every point of it does, as the shader computes it in floats. The sun
+// stands 53° high in the x-y plane (direction 0.6, 0.8, 0) over the eye at the origin, the map 48
+// blocks across and 160 deep: its x is (-0.8 x + 0.6 y) / 24, its y is z / 24 and its depth
+// -0.6 x - 0.8 y + 80, past the map beyond 160. A far tile is judged by the whole box of its
+// vertices: with its ground beyond the map, tree tops reaching back over it keep the lookup.
+TEST(FrameValues, OnlyABoxWhollyBeyondTheNearShadowMapSkipsIt) {
+    struct Case {
+        const char* what;
+        glm::vec3 lo, hi;
+        float offset;  // the eye and the boxes moved this far along x and z
+        float curvature;
+        bool beyond;
+        bool straddles;  // some point of the box takes the lookup
+    };
+    const Case cases[] = {
+        {"over the eye", {-8, -8, -8}, {8, 8, 8}, 0, 0, false, true},
+        // The map's x reaches -1 at -0.8 x + 0.6 y = -24: the corner (x0, 16) is 0.8 x0 - 33.6 beyond.
+        {"half a block past the x edge", {42.5f, 0, -8}, {58.5f, 16, 8}, 0, 0, true, false},
+        {"within the margin of the x edge", {42.1f, 0, -8}, {58.1f, 16, 8}, 0, 0, false, false},
+        {"across the x edge", {40, 0, -8}, {56, 16, 8}, 0, 0, false, true},
+        {"half a block past the y edge", {-8, -8, 24.5f}, {8, 8, 40}, 0, 0, true, false},
+        {"across the y edge", {-8, -8, 20}, {8, 8, 40}, 0, 0, false, true},
+        {"on the y edge's other side", {-8, -8, -40}, {8, 8, -24.5f}, 0, 0, true, false},
+        // Depth 84.8 above 80 at its nearest corner (-56, -64).
+        {"below the map's depth", {-64, -72, -8}, {-56, -64, 8}, 0, 0, true, false},
+        {"across the map's depth", {-64, -72, -8}, {-56, -56, 8}, 0, 0, false, true},
+        // Nearer to the sun than the map's near plane: the lookup is taken there.
+        {"above the map's near plane", {60, 80, -8}, {68, 88, 8}, 0, 0, false, true},
+        // The faces can lie in one plane, or the box shrink to a point.
+        {"a point past the x edge", {50, 8, 0}, {50, 8, 0}, 0, 0, true, false},
+        {"around the map, every corner outside", {-100, -8, -100}, {100, 8, 100}, 0, 0, false, true},
+        // Far from the origin the rounding of the places grows, and the margin with it.
+        {"half a block past, far out", {42.5f, 0, -8}, {58.5f, 16, 8}, 100000, 0, false, false},
+        {"four blocks past, far out", {47, 0, -8}, {63, 16, 8}, 100000, 0, true, false},
+        {"past the x edge on a round world", {42.5f, 0, -8}, {58.5f, 16, 8}, 0, 1e-5f, false, false},
+        // A far tile 64 blocks across beyond the x edge, its skirts down to -20: its tree tops at 100
+        // lean back into the map (-0.8 * 100 + 0.6 * 100 > -24 at its near corner).
+        {"a far tile beyond the x edge", {100, -20, -32}, {164, 40, 32}, 0, 0, true, false},
+        {"its tree tops over the map", {100, -20, -32}, {164, 100, 32}, 0, 0, false, true},
+    };
+    FarTileGpu tile;
+    for (const Case& c : cases) {
+        const glm::vec3 shift(c.offset, 0.0f, c.offset);
+        auto block = std::make_unique<Frame>();
+        const glm::vec3 sun(0.6f, 0.8f, 0.0f);
+        block->sun_projection = glm::ortho(-24.0f, 24.0f, -24.0f, 24.0f, 0.0f, 160.0f) *
+                                glm::lookAt(shift + 80.0f * sun, shift, glm::vec3(0.0f, 0.0f, 1.0f));
+        block->globe.x = c.curvature;
+        const Box3 box{{shift.x + c.lo.x, c.lo.y, shift.z + c.lo.z},
+                       {shift.x + c.hi.x, c.hi.y, shift.z + c.hi.z}};
+        EXPECT_EQ(box_is_beyond_near_shadow(*block, box), c.beyond) << c.what;
+        tile.bounds_min = box.min;
+        tile.bounds_max = box.max;
+        EXPECT_EQ(far_tile_is_beyond_near_shadow(*block, tile), c.beyond) << c.what << ", as a far tile";
+        // The shader's test on points through the box, in floats: how many take the lookup.
+        size_t looked_up = 0;
+        constexpr int kSteps = 8;
+        for (int i = 0; i <= kSteps; ++i)
+            for (int j = 0; j <= kSteps; ++j)
+                for (int k = 0; k <= kSteps; ++k) {
+                    const glm::vec3 t = glm::vec3(float(i), float(j), float(k)) / float(kSteps);
+                    const glm::vec3 p = glm::mix(glm::vec3(box.min[0], box.min[1], box.min[2]),
+                                                 glm::vec3(box.max[0], box.max[1], box.max[2]), t);
+                    const glm::vec4 ndc = block->sun_projection * glm::vec4(p, 1.0f);
+                    const glm::vec2 uv = glm::vec2(ndc) * 0.5f + 0.5f;
+                    looked_up += !(uv.x < 0.0f || uv.y < 0.0f || uv.x > 1.0f || uv.y > 1.0f || ndc.z > 1.0f);
+                }
+        EXPECT_EQ(looked_up > 0, c.straddles) << c.what;
+    }
+    auto block = std::make_unique<Frame>();
+    EXPECT_FALSE(box_is_beyond_near_shadow(*block, empty_box())) << "a box without vertices";
+}
+
 // A far light pool lights the ground, and so keeps the ground from being quiet, only while it is
 // within the list, has a radius and a weight, the lamps are on, and it lies beyond the near
 // lanterns' distance; a box is kept from quiet only by a pool whose sphere meets it.

@@ -310,6 +310,8 @@ TEST_F(PipelineLavapipe, VariantsOnDemandAreBuiltOnlyWhenAskedFor) {
         for (const VkPipeline p : {set.far_voxels_quiet, set.far_voxels_still, set.far_voxels_open_quiet,
                                    set.far_voxels_open_still})
             n += p == VK_NULL_HANDLE;
+        n += size_t(
+            std::count(set.far_voxels_beyond_near.begin(), set.far_voxels_beyond_near.end(), VK_NULL_HANDLE));
         n += set.horizon_open == VK_NULL_HANDLE;
         n += size_t(std::count(set.sky_variants.begin() + 1, set.sky_variants.end(), VK_NULL_HANDLE));
         for (const auto* variants : {&set.terrain_variants, &set.plants_variants, &set.grass_variants})
@@ -322,7 +324,7 @@ TEST_F(PipelineLavapipe, VariantsOnDemandAreBuiltOnlyWhenAskedFor) {
     };
     const size_t all = unbuilt();
     EXPECT_EQ(all, 3 * (mf::gpu::kSurfaceVariants - 1) + (mf::gpu::kDisplayVariants - 1) +
-                       (mf::gpu::kModelPageKinds - 1) + 2 * mf::gpu::kModelPageKinds + 8 +
+                       (mf::gpu::kModelPageKinds - 1) + 2 * mf::gpu::kModelPageKinds + 8 + 8 +
                        (mf::gpu::kSkyVariants - 1) + rows_later - 8);
 
     // Asked for: the whole pipeline until the variant is built, then the variant.
@@ -424,6 +426,12 @@ TEST_F(PipelineLavapipe, VariantsLeftBehindGoOnceNoRunningFrameHoldsThem) {
          [](PipelineSet& s) -> VkPipeline& { return s.far_voxels_open_quiet; },
          [](PipelineSet& s) -> VkPipeline& { return s.far_voxels_open; }, 40, 40.5, false, 42.0, 3, true,
          true, 1},
+        {"a far-voxel twin without the near lookup, replaced by the pipeline it twins",
+         [](PipelineSet& s) -> VkPipeline& {
+             return s.far_voxels_beyond_near[mf::gpu::far_beyond_near_index(true, false, true)];
+         },
+         [](PipelineSet& s) -> VkPipeline& { return s.far_voxels_open_quiet; }, 40, 40.5, false, 42.0, 3,
+         true, true, 1},
         {"a surface variant stays", [](PipelineSet& s) -> VkPipeline& { return s.terrain_variants[1]; },
          [](PipelineSet& s) -> VkPipeline& { return s.terrain_variants[2]; }, 40, 40.5, false, 100, 3, false,
          true, 1},
