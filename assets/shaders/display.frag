@@ -152,6 +152,10 @@ void main() {
     // Each pixel reads its own texel, with less work for a software rasteriser than a filtered lookup
     // (which blends in a sliver of a neighbour where the interpolated place misses the texel's centre
     // by a rounding); only the drops on a wet lens need the filter.
+    // The pixel's scene depth becomes the pass's depth, which the water and glass after it test
+    // against: written by the rasterisers with the picture, where a copy would stall the queue.
+    const float pixel_depth = texelFetch(scene_depth, ivec2(gl_FragCoord.xy), 0).r;
+    gl_FragDepth = pixel_depth;
     vec3 hdr;
     float depth;
     if (lens_wet()) {
@@ -159,7 +163,7 @@ void main() {
         depth = textureLod(scene_depth, p, 0.0).r;
     } else {
         hdr = texelFetch(scene_color, ivec2(gl_FragCoord.xy), 0).rgb;
-        depth = texelFetch(scene_depth, ivec2(gl_FragCoord.xy), 0).r;
+        depth = pixel_depth;
     }
     if (!bare_view) hdr += (flameless_view ? vec3(0.0) : flame_halos(p)) + far_light_halos(p, depth);
     if (underwater()) {

@@ -1043,43 +1043,23 @@ void record_scene_pass(PassFrame& f) {
     vkCmdEndRendering(cmd);
 }
 
-void record_depth_copy_and_exposure(PassFrame& f, VkImage target) {
+void record_exposure(PassFrame& f, VkImage target) {
     const VkCommandBuffer cmd = f.cmd;
     Renderer& r = f.renderer;
     constexpr auto tests =
         VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT;
     constexpr auto depth_rw =
         VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
-    const std::array<VkImageMemoryBarrier2, 2> to_copy{
-        image_transition(r.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT,
-                         VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                         tests, VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_2_COPY_BIT,
-                         VK_ACCESS_2_TRANSFER_READ_BIT),
-        image_transition(r.depth_copy.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                         VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, tests, depth_rw, VK_PIPELINE_STAGE_2_COPY_BIT,
-                         VK_ACCESS_2_TRANSFER_WRITE_BIT)};
-    // The slot's timestamp and statistics copies, recorded at the top of the frame, for the host
-    // once it is done.
-    const VkMemoryBarrier2 to_host =
-        global_barrier(VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
-                       VK_PIPELINE_STAGE_2_HOST_BIT, VK_ACCESS_2_HOST_READ_BIT);
-    barriers(cmd, to_copy, f.slot.timings_copied || f.slot.statistics_copied ? &to_host : nullptr);
-    VkImageCopy region{};
-    region.srcSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
-    region.dstSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
-    region.extent = {r.width, r.height, 1};
-    vkCmdCopyImage(cmd, r.scene_depth.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, r.depth_copy.image,
-                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
-    // The copy's transitions, the scene colour to sampling and the exposure's first barrier as
-    // one barrier command; the exposure's second barrier takes the target image's transition.
+    // The scene targets to sampling and the display pass's depth to an attachment, whose earlier
+    // contents the display's triangle overwrites with the scene's depth (a copy here would run on
+    // a CPU device's queue thread while its rasterisers wait); with the exposure's first barrier
+    // as one barrier command. The exposure's second barrier takes the target image's transition.
     const std::array<VkImageMemoryBarrier2, 3> to_sampling{
-        image_transition(r.depth_copy.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                         VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_COPY_BIT,
-                         VK_ACCESS_2_TRANSFER_WRITE_BIT, tests, depth_rw),
+        image_transition(r.depth_copy.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                         VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, tests, depth_rw, tests, depth_rw),
         image_transition(
-            r.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-            VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_2_COPY_BIT,
-            VK_ACCESS_2_TRANSFER_READ_BIT,
+            r.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+            VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL, tests, VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
             VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT | tests | VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
             VK_ACCESS_2_SHADER_SAMPLED_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT),
         image_transition(r.scene_color.image, VK_IMAGE_ASPECT_COLOR_BIT,
@@ -1088,13 +1068,18 @@ void record_depth_copy_and_exposure(PassFrame& f, VkImage target) {
                          VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT,
                          VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT,
                          VK_ACCESS_2_SHADER_SAMPLED_READ_BIT)};
-    // The full-screen vertex stage reads the measurement too (the sky's and the display's).
-    const VkMemoryBarrier2 before_exposure =
-        global_barrier(VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_2_VERTEX_SHADER_BIT |
-                           VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT,
-                       VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT,
-                       VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
-                       VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
+    // The full-screen vertex stage reads the measurement too (the sky's and the display's); the
+    // slot's timestamp and statistics copies, recorded at the top of the frame, are for the host
+    // once it is done.
+    const bool copied = f.slot.timings_copied || f.slot.statistics_copied;
+    const VkMemoryBarrier2 before_exposure = global_barrier(
+        VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_2_VERTEX_SHADER_BIT |
+            VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT | (copied ? VK_PIPELINE_STAGE_2_COPY_BIT : 0),
+        VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT |
+            (copied ? VK_ACCESS_2_TRANSFER_WRITE_BIT : 0),
+        VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT | (copied ? VK_PIPELINE_STAGE_2_HOST_BIT : 0),
+        VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT |
+            (copied ? VK_ACCESS_2_HOST_READ_BIT : 0));
     barriers(cmd, to_sampling, &before_exposure);
     vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, r.pipelines.layout, 0, 1,
                             &f.slot.descriptor_set, 0, nullptr);

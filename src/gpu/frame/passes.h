@@ -1,6 +1,6 @@
 #pragma once
 // The frame's back end: the passes that record a front end's frame data (frame.h) — the two sun
-// shadow maps, the scene pass into the HDR targets, the depth copy and exposure, and the display
+// shadow maps, the scene pass into the HDR targets, the exposure, and the display
 // pass with water and front glass into the target image.
 #include <vulkan/vulkan.h>
 
@@ -101,9 +101,9 @@ void barriers(VkCommandBuffer cmd, std::span<const VkImageMemoryBarrier2> images
 void record_shadow_passes(PassFrame& f);
 // Terrain, horizon, models, plants, grass, sky, glass into the scene targets (timestamps 4–10).
 void record_scene_pass(PassFrame& f);
-// Depth copy, scene colour to sampling, exposure dispatch, the target image to colour attachment
-// (timestamp 11).
-void record_depth_copy_and_exposure(PassFrame& f, VkImage target);
+// The scene targets to sampling, the display pass's depth to attachment, exposure dispatch, the
+// target image to colour attachment (timestamp 11).
+void record_exposure(PassFrame& f, VkImage target);
 // Display conversion, water, front glass into the target image, already a colour attachment
 // (timestamps 12–14).
 void record_display_pass(PassFrame& f, VkImageView target_view);

@@ -227,7 +227,7 @@ const std::array<GraphicsPipelineRow, 19> graphics_rows{{
      TestWrite, Terrain},
     {"water_blended", &PipelineSet::water_blended, SM::WorldVertex, SM::WaterFragment, true, 1, true, true,
      Test, Terrain},
-    {"display", &PipelineSet::display, SM::FullScreenVertex, SM::DisplayFragment, true, 1, true, false, Off,
+    {"display", &PipelineSet::display, SM::FullScreenVertex, SM::DisplayFragment, true, 1, true, false, Write,
      None},
     {"far_voxels", &PipelineSet::far_voxels, SM::FarVoxelVertex, SM::FarVoxelFragment, false, 1, true, false,
      TestWrite, FarVoxel},
@@ -508,9 +508,10 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
     // The scene passes use reversed depth, the shadow maps (no colour) forward depth.
     VkPipelineDepthStencilStateCreateInfo depth{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
     depth.depthTestEnable = desc.depth != DepthMode::Off;
-    depth.depthWriteEnable = desc.depth == DepthMode::TestWrite;
-    depth.depthCompareOp =
-        desc.color_count == 1 ? VK_COMPARE_OP_GREATER_OR_EQUAL : VK_COMPARE_OP_LESS_OR_EQUAL;
+    depth.depthWriteEnable = desc.depth == DepthMode::TestWrite || desc.depth == DepthMode::Write;
+    depth.depthCompareOp = desc.depth == DepthMode::Write ? VK_COMPARE_OP_ALWAYS
+                           : desc.color_count == 1        ? VK_COMPARE_OP_GREATER_OR_EQUAL
+                                                          : VK_COMPARE_OP_LESS_OR_EQUAL;
 
     // Alpha blending of the colour; the destination alpha is kept.
     VkPipelineColorBlendAttachmentState attachment{};

@@ -57,7 +57,9 @@ struct BindingDesc {
 std::span<const BindingDesc> descriptor_bindings();
 
 enum class VertexKind : uint8_t { None = 0, Patch = 1, Terrain = 2, Model = 3, FarVoxel = 4 };
-enum class DepthMode : uint8_t { Off = 0, Test = 1, TestWrite = 2 };
+// Write: every fragment's depth replaces the target's (the display pass sets the depth its water
+// and glass test against from the scene's).
+enum class DepthMode : uint8_t { Off = 0, Test = 1, TestWrite = 2, Write = 3 };
 
 // What one graphics pipeline is built from.
 // Whether writing to `format` applies the sRGB encoding (the display conversion then outputs linear

@@ -1008,7 +1008,7 @@ rendu::Result<void> record_frame(Renderer& r, const rendu::Contexte& ctx, uint32
                             &slot.descriptor_set, 0, nullptr);
     record_shadow_passes(pf);
     record_scene_pass(pf);
-    record_depth_copy_and_exposure(pf, target);
+    record_exposure(pf, target);
     record_display_pass(pf, target_view);
     slot.recorded = true;
     slot.timestamps_recorded = frame_writes_timestamps(r);

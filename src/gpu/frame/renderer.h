@@ -236,8 +236,9 @@ struct Renderer {
     // too (record_shadow_passes).
     rendu::CibleRendu scene_color;
     rendu::CibleRendu scene_depth;
-    // The scene depth copied for the display pass's depth test, one for both slots: a frame's copy
-    // into it waits for every earlier depth test on the queue, the other slot's display pass too.
+    // The scene depth for the display pass's depth test, one for both slots, which the display's
+    // triangle writes from the scene's: a frame's pass waits for every earlier depth test on it on
+    // the queue, the other slot's display pass too.
     rendu::CibleRendu depth_copy;
     ShadowCache near_cache;
     ShadowCache far_cache;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/packing.hpp>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -1220,6 +1221,73 @@ mf::gpu::Frame exposure_frame(float sun_y, glm::vec4 weather, glm::vec4 camera_l
     frame.camera_light = camera_light;
     frame.tone = glm::vec4(1.0f, 0.0f, tone_z, 0.0f);
     return frame;
+}
+
+// The display's triangle leaves each pixel's scene depth in the pass's depth target bit for bit,
+// whatever the depth the target held (the water and glass after it test against it): the sky's 0,
+// the far plane's 1, neighbours a last bit apart and values over many octaves, on both sides of
+// what the target was cleared to; with a wet lens too, the shader's other way of sampling.
+TEST_F(PipelineDraw, DisplayWritesTheSceneDepthAsItIs) {
+    constexpr uint32_t n = target_size * target_size;
+    std::vector<float> depths(n);
+    uint32_t state = 0x9e3779b9u;
+    for (uint32_t i = 0; i < n; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const float unit = 0.5f + float(state >> 8) / float(1u << 25);  // [0.5, 1), a full mantissa
+        depths[i] = std::ldexp(unit, -int(i % 31));
+    }
+    const float cleared = 0.5f;
+    const float edges[] = {0.0f,
+                           1.0f,
+                           cleared,
+                           std::nextafter(cleared, 0.0f),
+                           std::nextafter(cleared, 1.0f),
+                           std::nextafter(1.0f, 0.0f),
+                           std::numeric_limits<float>::min()};
+    std::copy(std::begin(edges), std::end(edges), depths.begin());
+    auto upload = kept_buffer(n * sizeof(float), VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
+    ASSERT_TRUE(upload.has_value());
+    write(*upload, bytes_of(depths));
+
+    for (const float rain : {0.0f, 1.0f}) {
+        SCOPED_TRACE(rain > 0.0f ? "wet lens" : "dry lens");
+        mf::gpu::WeatherBlock weather{};
+        weather.rain = glm::vec4(rain, 0.0f, 0.0f, 0.0f);
+        write(weather_, std::span(reinterpret_cast<const uint8_t*>(&weather), sizeof weather));
+        auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
+            record_scene(cmd);
+            constexpr auto depth_aspect = VK_IMAGE_ASPECT_DEPTH_BIT;
+            image_barrier(cmd, scene_depth_.image, depth_aspect, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                          VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+            VkBufferImageCopy region{};
+            region.imageSubresource = {depth_aspect, 0, 0, 1};
+            region.imageExtent = {target_size, target_size, 1};
+            vkCmdCopyBufferToImage(cmd, upload->buffer, scene_depth_.image,
+                                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+            image_barrier(cmd, scene_depth_.image, depth_aspect, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                          VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+            begin(cmd, &display_, cleared);
+            vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.display);
+            vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.layout, 0, 1, &ds_, 0,
+                                    nullptr);
+            vkCmdDraw(cmd, 3, 1, 0, 0);
+            vkCmdEndRendering(cmd);
+            image_barrier(cmd, depth_copy_.image, depth_aspect, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+                          VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+            vkCmdCopyImageToBuffer(cmd, depth_copy_.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                                   readback_.buffer, 1, &region);
+            memory_barrier(cmd);
+        });
+        ASSERT_TRUE(ran.has_value()) << ran.error().chain();
+        auto bytes = rendu::read_buffer_bytes(readback_, ctx(), n * sizeof(float));
+        ASSERT_TRUE(bytes.has_value());
+        std::vector<float> written(n);
+        std::memcpy(written.data(), bytes->data(), n * sizeof(float));
+        for (uint32_t i = 0; i < n; ++i)
+            ASSERT_EQ(std::bit_cast<uint32_t>(written[i]), std::bit_cast<uint32_t>(depths[i]))
+                << "pixel " << i % target_size << "," << i / target_size << ": " << written[i] << " for "
+                << depths[i];
+    }
 }
 
 // A uniform grey scene is measured by the exposure pass and turned into an even display image.
