@@ -934,7 +934,9 @@ void record_scene_pass(PassFrame& f) {
         // near shadow map through the twin of that without the near lookup, each asked for only
         // once such a tile is drawn; until it is built, the pipeline it twins draws the same pixels.
         std::optional<VkPipeline> quiet_cut, quiet_open;
-        std::array<std::optional<VkPipeline>, 4> beyond_near;
+        std::array<std::optional<VkPipeline>,
+                   std::tuple_size_v<decltype(PipelineSet::far_voxels_beyond_near)>>
+            beyond_near;
         auto plain_pipeline_of = [&](bool open, bool quiet_tile) {
             const VkPipeline whole = open ? open_pipeline : far_pipeline;
             if (!quiet_tile) return whole;
@@ -947,11 +949,11 @@ void record_scene_pass(PassFrame& f) {
             const bool quiet_tile = far_tile_is_quiet(*f.data.block, tile);
             if (!far_tile_is_beyond_near_shadow(*f.data.block, tile))
                 return plain_pipeline_of(open, quiet_tile);
-            std::optional<VkPipeline>& twin = beyond_near[(open ? 1 : 0) | (quiet_tile ? 2 : 0)];
+            const size_t index = far_beyond_near_index(open, dry, quiet_tile);
+            std::optional<VkPipeline>& twin = beyond_near[index];
             if (!twin) {
                 // The twin's fallback is asked for only while the twin is not built.
-                const VkPipeline& slot =
-                    r.pipelines.far_voxels_beyond_near[far_beyond_near_index(open, dry, quiet_tile)];
+                const VkPipeline& slot = r.pipelines.far_voxels_beyond_near[index];
                 const VkPipeline built = variant_or(r.pipelines, slot, VK_NULL_HANDLE);
                 twin = built != VK_NULL_HANDLE ? built : plain_pipeline_of(open, quiet_tile);
             }
