@@ -148,6 +148,14 @@ struct WindowedDevice {
     }
 };
 
+// Brings the device down, then fails the test on each validation error the layer reported over
+// its life (some come only as the device goes).
+void close_windowed_device(WindowedDevice& d, const rendu_test::DiagnosticWatch& watch) {
+    d.ctx.reset();
+    for (const auto& line : watch.validation_errors())
+        ADD_FAILURE() << "validation: " << line;
+}
+
 void open_windowed_device(WindowedDevice& d) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     d.sdl = SDL_CreateWindow("screen test", 0, 0, 320, 200, SDL_WINDOW_VULKAN | SDL_WINDOW_RESIZABLE);
@@ -279,9 +287,7 @@ TEST(ScreenWindow, ASoftwareScreenPresentsEachFrameBeforeSubmittingTheNext) {
     destroy_screen(screen, *d.ctx);
     EXPECT_FALSE(screen.pending_present);
     EXPECT_EQ(screen.presents, 9u);
-    d.ctx.reset();
-    for (const auto& line : watch.validation_errors())
-        ADD_FAILURE() << "validation: " << line;
+    close_windowed_device(d, watch);
 }
 
 // ---- The framebuffer path --------------------------------------------------------------------
@@ -470,9 +476,10 @@ TEST(ScreenFramebuffer, AFrameReachesTheWindowAsTheSwapchainWouldShowIt) {
         SDL_UpdateWindowSurface(d.sdl);
         EXPECT_FALSE(draw_marks(screen, ctx, slot, 3));
         EXPECT_EQ(screen.presents, 3u);
-        if (path == ScreenPath::SharedMemory)
+        if (path == ScreenPath::SharedMemory) {
             for (uint32_t i = 0; i < 2; ++i)
                 ASSERT_TRUE(screen.shared.wait(i));
+        }
         const std::vector<uint32_t> through_screen = window_pixels(d.sdl, 333, 200);
         EXPECT_TRUE(through_screen == through_swapchain);
         EXPECT_TRUE(through_screen == target_pixels(screen, static_cast<uint32_t>(1 - slot)));
@@ -480,9 +487,7 @@ TEST(ScreenFramebuffer, AFrameReachesTheWindowAsTheSwapchainWouldShowIt) {
         destroy_screen(screen, ctx);
         EXPECT_EQ(rendu::memory_counters().live, live_before);
     }
-    d.ctx.reset();
-    for (const auto& line : watch.validation_errors())
-        ADD_FAILURE() << "validation: " << line;
+    close_windowed_device(d, watch);
 }
 
 // Each frame goes to the window once its fence says it is drawn, after the next one is
@@ -564,9 +569,7 @@ TEST(ScreenFramebuffer, FramesGoOutOnceDrawnAndAResizeMakesNewTargets) {
     EXPECT_EQ(shown, 6);
     ASSERT_NO_FATAL_FAILURE(expect_marks(window_pixels(d.sdl, 400, 240), 400, 240));
     destroy_screen(screen, ctx);
-    d.ctx.reset();
-    for (const auto& line : watch.validation_errors())
-        ADD_FAILURE() << "validation: " << line;
+    close_windowed_device(d, watch);
 }
 
 // The id of the segment under `first` and the segment as the kernel holds it: a shared mapping's
@@ -706,9 +709,10 @@ TEST(ScreenSharedMemory, ATargetIsDrawnAgainOnlyOnceTheServerHasReadIt) {
         EXPECT_EQ(screen.pending_present->first, slot);
         EXPECT_EQ(screen.presents, i);
         // This target was waited for before the frame went in; the one before was shown after.
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(tail(2), (std::vector<std::string>{fmt::format("wait {}", slot),
                                                          fmt::format("show {}", 1 - slot)}));
+        }
         slot = 1 - slot;
     }
     // A frame drawn into the held frame's own target: the held one is shown and read first.
@@ -783,9 +787,7 @@ TEST(ScreenSharedMemory, ATargetIsDrawnAgainOnlyOnceTheServerHasReadIt) {
     for (int id : ids)
         EXPECT_FALSE(segment_exists(id)) << id;
     EXPECT_EQ(rendu::memory_counters().live, live_before);
-    d.ctx.reset();
-    for (const auto& line : watch.validation_errors())
-        ADD_FAILURE() << "validation: " << line;
+    close_windowed_device(d, watch);
 }
 
 // A wait for a shown picture ends only once the server has read it: while another client holds
