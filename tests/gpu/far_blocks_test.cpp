@@ -22,6 +22,7 @@
 #include "gpu/frame/timings.h"
 #include "gpu/terrain/far_cull.h"
 #include "gpu/terrain/far_tiles.h"
+#include "gpu/terrain/land_depth.h"
 #include "offscreen_picture.h"
 #include "world/lod/far_voxel_mesh.h"
 #include "world/lod/far_voxel_tiles.h"
@@ -636,6 +637,193 @@ TEST(FarTileBlocks, BehindNearGroundEveryBlockIsHiddenJudgedAfreshOrTakenAsJudge
         ASSERT_NE(it, plan.hidden_blocks.end()) << (given ? "judged" : "afresh");
         EXPECT_EQ(it->second[3], all) << (given ? "judged" : "afresh");
     }
+}
+
+// The near ground for the land tests: from 10 up at the origin looking along −z at 640 × 360, a
+// wall of land 20 ahead, x −half..half, 12 high.
+LandDepth wall_of_land(float half = 10.0f) {
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
+    LandDepth land =
+        empty_land_depth(camera_projection(1.2f, 640, 360) * camera_view(eye, {0.0f, 10.0f, -1.0f}), eye,
+                         kLandDepthColumns, 144);
+    if (half > 0.0f) draw_land_box(land, Box3{{-half, 0.0f, -30.0f}, {half, 12.0f, -20.0f}});
+    return land;
+}
+constexpr std::array<float, 3> kWallEye{0.0f, 10.0f, 0.0f};
+
+// A block is behind the near ground only when every point its quads can reach is: the box as the
+// bent world lowers it, and for the water a block higher for its waves. The sight line over the
+// wall's near top edge rises to 19.6 at z −96; the coarse depth hides a top up to 19.1 there.
+TEST(FarTileBlocks, ABlockIsBehindTheLandOnlyWhenAllItCanReachIs) {
+    const LandDepth land = wall_of_land();
+    struct Case {
+        const char* what;
+        size_t group;
+        Box3 box;
+        float curvature;
+        bool behind;
+    };
+    const Box3 low{{-4.0f, 2.0f, -104.0f}, {4.0f, 6.0f, -96.0f}};
+    // Tops just under the line, less than a block: hidden as land, shown as water.
+    const Box3 under{{-4.0f, 2.0f, -104.0f}, {4.0f, 18.6f, -96.0f}};
+    const Case cases[] = {
+        {"low, behind the wall", 3, low, 0.0f, true},
+        {"its walls too", 0, low, 0.0f, true},
+        {"peeking over the top edge", 3, {{-4.0f, 2.0f, -104.0f}, {4.0f, 24.0f, -96.0f}}, 0.0f, false},
+        {"beside the wall", 3, {{56.0f, 2.0f, -104.0f}, {64.0f, 6.0f, -96.0f}}, 0.0f, false},
+        {"land just under the line", 3, under, 0.0f, true},
+        {"water just under the line, its waves over it", far_water_group, under, 0.0f, false},
+        {"water a block lower", far_water_group, {{-4.0f, 2.0f, -104.0f}, {4.0f, 17.6f, -96.0f}}, 0.0f, true},
+        // The farthest corner lies 104.08 away: 0.0005 lowers the floor by 5.4, 0.005 by 54,
+        // under the line past the wall's foot (−42 at z −104).
+        {"lowered a little by the round world", 3, low, 0.0005f, true},
+        {"lowered under the wall's foot", 3, low, 0.005f, false},
+        {"in front of the wall", 3, {{-4.0f, 2.0f, -18.0f}, {4.0f, 6.0f, -10.0f}}, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        FarTileBlocks blocks;
+        blocks.present = true;
+        blocks.boxes[c.group][5] = c.box;
+        for (size_t k = 6; k <= far_block_count; ++k)
+            blocks.starts[c.group][k] = 6;
+        EXPECT_EQ(far_block_behind_land(blocks, c.group, 5, kWallEye, c.curvature, land), c.behind) << c.what;
+    }
+}
+
+// Two tiles behind the wall: one wholly, which leaves the plan (drawn whole or fading), and one
+// whose low blocks lie behind it while a tall one peeks over; the blocks the plan hid before stay
+// hidden, and a block that would not be drawn anyway (facing away) is not judged.
+struct LandCutFixture {
+    // Tile A (x 0..64, z −128..−64) with low tops over every block, one tall block (24 at
+    // x 24..32, z −104..−96) and the −Y faces of block 9 below the eye, facing away from it;
+    // tile B (x 0..64, z −192..−128) low everywhere.
+    const FarVoxelKey a{0, 0, -2}, b{0, 0, -3};
+    FarSwap swap;
+
+    LandCutFixture() {
+        for (const FarVoxelKey& key : {a, b}) {
+            FarTileGpu& t = swap.resident[key];
+            t.blocks.present = true;
+            for (size_t k = 0; k <= far_block_count; ++k)
+                t.blocks.starts[3][k] = uint32_t(6 * k);
+            const float z0 = float(key.z) * 64.0f;
+            for (size_t k = 0; k < far_block_count; ++k) {
+                const float bx = 8.0f * float(k % 8), bz = z0 + 8.0f * float(k / 8);
+                t.blocks.boxes[3][k] = Box3{{bx, 0.0f, bz}, {bx + 8.0f, 4.0f, bz + 8.0f}};
+            }
+            t.bounds_min = {0.0f, 0.0f, z0};
+            t.bounds_max = {64.0f, 4.0f, z0 + 64.0f};
+        }
+        FarTileGpu& ta = swap.resident[a];
+        ta.blocks.boxes[3][kTall].max[1] = 24.0f;
+        ta.bounds_max[1] = 24.0f;
+        for (size_t k = kBelow + 1; k <= far_block_count; ++k)
+            ta.blocks.starts[2][k] = 6;
+        ta.blocks.boxes[2][kBelow] = Box3{{8.0f, 0.0f, -120.0f}, {16.0f, 0.0f, -112.0f}};
+    }
+
+    static constexpr size_t kTall = 3 * 8 + 3, kBelow = 9, kHiddenBefore = 40;
+
+    FarBlockView view() const {
+        FarBlockView v;
+        v.frustum.fill(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+        return v;
+    }
+
+    FarPassPlan plan(bool b_fades = false) const {
+        FarPassPlan p;
+        p.plain = {a};
+        if (b_fades)
+            p.fading = {{b, 255u << 8}};
+        else
+            p.plain.push_back(b);
+        p.hidden_blocks[a][3] = FarBlockMask{1} << kHiddenBefore;
+        p.walk = 7;
+        return p;
+    }
+};
+
+TEST(FarTileBlocks, BehindTheLandWholeTilesLeaveThePlanAndBlocksAreHidden) {
+    LandCutFixture fx;
+    // A wall across the whole view.
+    const LandDepth land = wall_of_land(40.0f);
+    // The wall hides tile B's box whole; tile A's only up to its tall block.
+    for (const bool b_fades : {false, true}) {
+        SCOPED_TRACE(b_fades ? "B fading" : "B drawn whole");
+        FarPassPlan plan = fx.plan(b_fades);
+        hide_far_behind_land(plan, fx.swap, kWallEye, fx.view(), land);
+        EXPECT_EQ(plan.plain, std::vector<FarVoxelKey>{fx.a});
+        EXPECT_TRUE(plan.fading.empty());
+        const auto it = plan.hidden_blocks.find(fx.a);
+        ASSERT_NE(it, plan.hidden_blocks.end());
+        // Every top but the tall one; nothing of the faces turned away, never drawn.
+        EXPECT_EQ(it->second[3], ~(FarBlockMask{1} << LandCutFixture::kTall));
+        EXPECT_EQ(it->second[2], 0u);
+    }
+    // Without ground nothing goes, and the plan keeps what it hid.
+    FarPassPlan plan = fx.plan();
+    hide_far_behind_land(plan, fx.swap, kWallEye, fx.view(), wall_of_land(0.0f));
+    EXPECT_EQ(plan.plain, (std::vector<FarVoxelKey>{fx.a, fx.b}));
+    EXPECT_EQ(plan.hidden_blocks.at(fx.a)[3], FarBlockMask{1} << LandCutFixture::kHiddenBefore);
+    EXPECT_FALSE(plan.hidden_blocks.contains(fx.b));
+}
+
+// A cut plan is taken again only for the same plan walk, the same drawing of the land and the
+// same view; anything else is cut anew, and a depth drawn outside a cache always is.
+TEST(FarTileBlocks, ACutPlanIsTakenAgainOnlyForTheSameWalkLandAndView) {
+    LandCutFixture fx;
+    LandDepth wall = wall_of_land(40.0f), open = wall_of_land(0.0f);
+    wall.drawing = 101;
+    open.drawing = 102;
+    FarLandCuts cuts;
+    auto cut = [&](const LandDepth& land, uint64_t walk, const std::array<float, 3>& eye,
+                   const FarBlockView& view) {
+        FarPassPlan plan = fx.plan();
+        plan.walk = walk;
+        hide_far_behind_land_cached(cuts, plan, fx.swap, eye, view, land);
+        return plan;
+    };
+    auto hides_a = [&](const FarPassPlan& plan) {
+        return plan.hidden_blocks.at(fx.a)[3] != FarBlockMask{1} << LandCutFixture::kHiddenBefore;
+    };
+    const FarBlockView view = fx.view();
+    FarBlockView moved = view;
+    moved.cover_radius = 2;
+    struct Step {
+        const char* what;
+        const LandDepth* land;
+        uint64_t walk;
+        std::array<float, 3> eye;
+        const FarBlockView* view;
+        uint64_t cuts;  // after the step
+        bool cut;       // tile B left out
+    };
+    const Step steps[] = {
+        {"first", &wall, 7, kWallEye, &view, 1, true},
+        {"again", &wall, 7, kWallEye, &view, 1, true},
+        {"the land changed", &open, 7, kWallEye, &view, 2, false},
+        {"the first land again", &wall, 7, kWallEye, &view, 2, true},
+        {"another walk", &wall, 8, kWallEye, &view, 3, true},
+        {"the eye moved", &wall, 8, {0.0f, 10.0f, 0.001f}, &view, 4, true},
+        {"the cover moved", &wall, 8, kWallEye, &moved, 5, true},
+        // Four cuts are kept: the first is among them, the one without ground no longer.
+        {"the first land again", &wall, 7, kWallEye, &view, 5, true},
+        {"the land without ground again", &open, 7, kWallEye, &view, 6, false},
+    };
+    for (const Step& s : steps) {
+        const FarPassPlan plan = cut(*s.land, s.walk, s.eye, *s.view);
+        EXPECT_EQ(cuts.cuts, s.cuts) << s.what;
+        EXPECT_EQ(plan.plain.size(), s.cut ? 1u : 2u) << s.what;
+        EXPECT_EQ(hides_a(plan), s.cut) << s.what;
+        EXPECT_EQ(plan.walk, s.walk) << s.what;
+    }
+    // Not kept: a hand-made plan, or a depth drawn outside a cache.
+    const LandDepth loose = wall_of_land(40.0f);
+    cut(loose, 7, kWallEye, view);
+    EXPECT_TRUE(hides_a(cut(loose, 7, kWallEye, view)));
+    EXPECT_EQ(cuts.cuts, 8u);
+    EXPECT_TRUE(hides_a(cut(wall, 0, kWallEye, view)));
+    EXPECT_EQ(cuts.cuts, 9u);
 }
 
 constexpr uint32_t kBlocksW = 192, kBlocksH = 108;

@@ -623,21 +623,6 @@ std::array<VkImageMemoryBarrier2, 2> scene_targets_to_attachments(const Renderer
                          VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT)};
 }
 
-// Of the far-voxel tiles the camera draws, those wholly behind the near ground's depth are left
-// out (their shadows are cast as before); a tile's box is raised a block for its water's waves.
-void leave_out_tiles_behind_land(FarPassPlan& plan, const FarSwap& swap, const LandDepth& land) {
-    if (land.far.empty()) return;
-    const auto hidden = [&](const world::FarVoxelKey& key) {
-        const auto it = swap.resident.find(key);
-        if (it == swap.resident.end()) return false;
-        Box3 box{it->second.bounds_min, it->second.bounds_max};
-        box.max[1] += 1.0f;
-        return land_hides(land, box);
-    };
-    std::erase_if(plan.plain, hidden);
-    std::erase_if(plan.fading, [&](const auto& tile) { return hidden(tile.first); });
-}
-
 }  // namespace
 
 void record_shadow_passes(PassFrame& f) {
@@ -654,7 +639,9 @@ void record_shadow_passes(PassFrame& f) {
             view.frustum, ground,
             r.hide_behind_land ? std::optional<FarCover>(FarCover{view.focus_cx, view.focus_cz, r.near_cover})
                                : std::nullopt);
-        leave_out_tiles_behind_land(*f.far_plan, r.far_swap, d.draws.land);
+        // What lies wholly behind the near ground is not drawn (its shadows are cast as before).
+        hide_far_behind_land_cached(r.far_plan_cache.land_cuts, *f.far_plan, r.far_swap, {e.x, e.y, e.z},
+                                    view, d.draws.land);
     }
     if (f.counts_pool)
         vkCmdResetQueryPool(f.cmd, f.counts_pool, slot_first_count(f.slot_index), kCountedPassesPerSlot);

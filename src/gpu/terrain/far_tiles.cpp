@@ -15,6 +15,7 @@
 #include "gpu/frame/passes.h"
 #include "gpu/terrain/far_cull.h"
 #include "gpu/terrain/geometry.h"
+#include "gpu/terrain/land_depth.h"
 #include "rendu/contexte.h"
 
 namespace mf::gpu {
@@ -891,7 +892,56 @@ FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, 
     // The near ground has judged the blocks at their tile's turn already.
     if (cover) hide_blocks_behind_blocks(plan, swap, eye, curvature, frustum, {}, *cover, &judged);
     swap.stats.occluded = swap.occluded.size();
+    static std::atomic<uint64_t> walks{0};
+    plan.walk = walks.fetch_add(1, std::memory_order_relaxed) + 1;
     return plan;
+}
+
+bool far_block_behind_land(const FarTileBlocks& blocks, size_t group, size_t block,
+                           const std::array<float, 3>& eye, float curvature, const LandDepth& land) {
+    Box3 box = far_dropped_box(blocks.boxes[group][block], eye, curvature);
+    if (group == far_water_group) box.max[1] += 1.0f;
+    return land_hides(land, box);
+}
+
+void hide_far_behind_land(FarPassPlan& plan, const FarSwap& swap, const std::array<float, 3>& eye,
+                          const FarBlockView& view, const LandDepth& land) {
+    if (land.far.empty()) return;
+    const auto tile_hidden = [&](const world::FarVoxelKey& key) {
+        const auto it = swap.resident.find(key);
+        if (it == swap.resident.end()) return false;
+        Box3 box{it->second.bounds_min, it->second.bounds_max};
+        box.max[1] += 1.0f;
+        return land_hides(land, box);
+    };
+    std::erase_if(plan.plain, tile_hidden);
+    std::erase_if(plan.fading, [&](const auto& tile) { return tile_hidden(tile.first); });
+    // Only the blocks that would be drawn are judged: the depth's test is the dear one.
+    const auto cut_blocks = [&](const world::FarVoxelKey& key) {
+        const auto it = swap.resident.find(key);
+        if (it == swap.resident.end() || !it->second.blocks.present) return;
+        const FarTileBlocks& blocks = it->second.blocks;
+        FarBlockView shown = view;
+        const auto known = plan.hidden_blocks.find(key);
+        shown.hidden = known == plan.hidden_blocks.end() ? nullptr : &known->second;
+        std::array<FarBlockMask, 7> behind{};
+        bool any = false;
+        for (size_t g = 0; g < 7; ++g)
+            for (size_t k = 0; k < far_block_count; ++k)
+                if (far_block_shows(blocks, g, k, eye, shown) &&
+                    far_block_behind_land(blocks, g, k, eye, view.curvature, land)) {
+                    behind[g] |= FarBlockMask{1} << k;
+                    any = true;
+                }
+        if (!any) return;
+        auto& hidden = plan.hidden_blocks[key];
+        for (size_t g = 0; g < 7; ++g)
+            hidden[g] |= behind[g];
+    };
+    for (const world::FarVoxelKey& key : plan.plain)
+        cut_blocks(key);
+    for (const auto& tile : plan.fading)
+        cut_blocks(tile.first);
 }
 
 namespace {
@@ -957,6 +1007,48 @@ FarPassPlan plan_far_voxel_pass_cached(FarPlanCache& cache, FarSwap& swap, const
     k.occluded = swap.occluded;
     k.inputs = std::move(in);
     return k.plan;
+}
+
+namespace {
+
+// Whether two block views judge alike, bit for bit, their hidden blocks and skirts aside.
+bool same_block_view(const FarBlockView& a, const FarBlockView& b) {
+    return same_bits(a.frustum, b.frustum) && same_bits(a.curvature, b.curvature) &&
+           a.focus_cx == b.focus_cx && a.focus_cz == b.focus_cz && a.cover_radius == b.cover_radius;
+}
+
+}  // namespace
+
+void hide_far_behind_land_cached(FarLandCuts& cuts, FarPassPlan& plan, const FarSwap& swap,
+                                 const std::array<float, 3>& eye, const FarBlockView& view,
+                                 const LandDepth& land) {
+    if (land.far.empty()) return;
+    if (plan.walk == 0 || land.drawing == 0) {
+        ++cuts.cuts;
+        hide_far_behind_land(plan, swap, eye, view, land);
+        return;
+    }
+    auto& kept = cuts.kept;
+    const auto found = std::find_if(kept.begin(), kept.end(), [&](const FarLandCuts::Kept& k) {
+        return k.walk == plan.walk && k.drawing == land.drawing && same_bits(k.eye, eye) &&
+               same_block_view(k.view, view);
+    });
+    if (found != kept.end()) {
+        std::rotate(kept.begin(), found, found + 1);
+        plan = kept.front().plan;
+        return;
+    }
+    std::rotate(kept.begin(), kept.end() - 1, kept.end());
+    FarLandCuts::Kept& k = kept.front();
+    ++cuts.cuts;
+    hide_far_behind_land(plan, swap, eye, view, land);
+    k.walk = plan.walk;
+    k.drawing = land.drawing;
+    k.eye = eye;
+    k.view = view;
+    k.view.hidden = nullptr;
+    k.view.hidden_skirts = 0;
+    k.plan = plan;
 }
 
 std::vector<FarWaterfallDraw> far_waterfall_draws(const FarSwap& swap, const std::array<float, 3>& eye,

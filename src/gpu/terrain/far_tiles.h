@@ -29,6 +29,8 @@ struct Contexte;
 
 namespace mf::gpu {
 
+struct LandDepth;
+
 // A waterfall vertex as the far-voxel shaders read it.
 struct PackedWaterfallVertex {
     std::array<float, 3> position{};
@@ -269,6 +271,9 @@ struct FarPassPlan {
     absl::flat_hash_map<world::FarVoxelKey, std::array<FarBlockMask, 7>> hidden_blocks;
     // The skirts the nearer blocks hide, bit s for side s (−X, +X, −Z, +Z).
     absl::flat_hash_map<world::FarVoxelKey, uint8_t> hidden_skirts;
+    // Which walk made the plan, unique in the process (a plan taken from the cache keeps its
+    // walk's); 0 for a plan made by hand.
+    uint64_t walk = 0;
 };
 
 // The blocks of a tile that `horizon` hides: bit k of entry g for block k of group g. With
@@ -329,6 +334,40 @@ FarPlanInputs far_plan_inputs(const FarSwap& swap, const std::array<float, 3>& e
                               std::span<const FarGroundSquare> ground,
                               const std::optional<FarCover>& cover = std::nullopt);
 
+// Whether every point block b of group g (faces −X … +Z, then water) can draw lies behind the near
+// ground `land`: its box lowered by the curvature drop of its farthest corner, and for the water
+// raised a block for its waves.
+bool far_block_behind_land(const FarTileBlocks& blocks, size_t group, size_t block,
+                           const std::array<float, 3>& eye, float curvature, const LandDepth& land);
+
+// Leaves out of the plan what lies wholly behind the near ground `land`: the tiles whose box
+// (raised a block for its water's waves) it hides, and of the others the blocks that would show
+// in `view` (far_block_shows, with the plan's hidden blocks) and lie behind it
+// (far_block_behind_land), added to the plan's hidden blocks. Their shadows are cast as before.
+void hide_far_behind_land(FarPassPlan& plan, const FarSwap& swap, const std::array<float, 3>& eye,
+                          const FarBlockView& view, const LandDepth& land);
+
+// The last plans cut by a land depth, each by the walk that made the plan, the depth's drawing and
+// the view it was cut in: a view that has not moved over land that has not changed takes the cut
+// plan again without judging its blocks anew.
+struct FarLandCuts {
+    struct Kept {
+        uint64_t walk = 0;  // 0 for a slot never filled
+        uint64_t drawing = 0;
+        std::array<float, 3> eye{};
+        FarBlockView view;  // without hidden blocks or skirts
+        FarPassPlan plan;
+    };
+    std::array<Kept, 4> kept;  // the last handed back first
+    uint64_t cuts = 0;         // plans cut anew
+};
+
+// hide_far_behind_land through `cuts`: cut only when the plan's walk, the land's drawing or the view
+// differ from every kept cut's. A hand-made plan or a depth drawn outside a cache is cut every time.
+void hide_far_behind_land_cached(FarLandCuts& cuts, FarPassPlan& plan, const FarSwap& swap,
+                                 const std::array<float, 3>& eye, const FarBlockView& view,
+                                 const LandDepth& land);
+
 // The last plans with their inputs. A still eye over unchanged tiles takes the last again instead
 // of walking the horizon anew every frame, and an eye back where it was a few frames before (one
 // that wavers by a rounding step and back) takes the plan it had there.
@@ -342,6 +381,7 @@ struct FarPlanCache {
     std::array<Kept, kKeptFarPlans> kept;  // the last handed back first
     uint64_t walks = 0;                    // plans made anew
     uint64_t reuses = 0;                   // plans taken from the cache
+    FarLandCuts land_cuts;                 // of the plans handed back
 };
 
 // plan_far_voxel_pass through the cache: the same plan and `occluded` set, made only when the
