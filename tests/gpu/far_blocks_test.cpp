@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <glm/glm.hpp>
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "offscreen_picture.h"
 #include "world/lod/far_voxel_mesh.h"
 #include "world/lod/far_voxel_tiles.h"
+#include "world/mesh/chunk_build.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::gpu {
@@ -1280,6 +1282,73 @@ TEST_F(FarBlockPicture, AQuickTileShowsItsWater) {
     // The tile fills much of the picture.
     EXPECT_GT(pixels_off(bare, full, 8), pixels / 4);
     EXPECT_LT(pixels_off(quick, full, 24), pixels / 10);
+}
+
+}  // namespace
+}  // namespace mf::gpu
+
+namespace mf::gpu {
+namespace {
+
+// Flat stone up to 9 (its top at 10) over chunk (−3, 4) (x −72..−48, z 96..120), with its
+// border: the near ground between an eye on it and the coast tile 10 to 70 ahead.
+world::Chunk near_ground_chunk() {
+    world::Chunk chunk{world::ChunkKey{-3, 4}};
+    for (int32_t z = 95; z <= 120; ++z)
+        for (int32_t x = -73; x <= -48; ++x)
+            for (int32_t y = -60; y <= 9; ++y)
+                chunk.set_block({x, y, z}, world::Block::Stone);
+    return chunk;
+}
+
+// Seen from low over the near ground, only a sliver of the coast tile shows over it, and from
+// higher its sea and cliff: the tile's parts behind the ground are left out, and the picture is
+// the one the tile drawn without the ground's help gives.
+TEST_F(FarBlockPicture, BlocksBehindTheNearGroundLeftOutChangeNoPixel) {
+    ASSERT_TRUE(ready_);
+    world::BuiltChunk built = world::build_chunk(5, -3, 4, near_ground_chunk());
+    pack_built_chunk(built);
+    SceneInput scene;
+    scene.eye = {-60.0f, 10.6f, 100.0f};
+    scene.target = {-96.0f, 5.0f, 160.0f};
+    scene.fov_y = 1.0f;
+    scene.day_clock = 150.0f;
+    StreamingUpdate update;
+    update.meshes.push_back({{-3, 4}, std::move(built)});
+    for (int frame = 0; frame < 4; ++frame) {
+        auto stats = render_offscreen(*r_, ctx(), target_, &readback_, update, scene);
+        ASSERT_TRUE(stats.has_value()) << stats.error().chain();
+        if (stats->upload.queued == 0) break;
+    }
+    give(coast_mesh());
+    StreamingUpdate none;
+    for (int frame = 0; frame < 3; ++frame)
+        ASSERT_TRUE(render_offscreen(*r_, ctx(), target_, &readback_, none, scene).has_value());
+    ASSERT_TRUE(r_->meshes.chunks.contains({-3, 4}));
+    struct View {
+        const char* name;
+        glm::vec3 eye, target;
+    };
+    const View views[] = {
+        {"low", {-60.0f, 10.6f, 100.0f}, {-96.0f, 5.0f, 160.0f}},
+        {"over the ground", {-55.0f, 14.0f, 98.0f}, {-100.0f, 4.0f, 170.0f}},
+    };
+    for (const View& v : views) {
+        SCOPED_TRACE(v.name);
+        r_->hide_behind_land = true;
+        const std::vector<uint8_t> culled = draw(v.eye, v.target);
+        const FarRegionStats on = r_->far_swap.stats;
+        r_->hide_behind_land = false;
+        const std::vector<uint8_t> whole = draw(v.eye, v.target);
+        const FarRegionStats off = r_->far_swap.stats;
+        r_->hide_behind_land = true;
+        ASSERT_EQ(culled.size(), kBlocksBytes);
+        ASSERT_EQ(whole.size(), kBlocksBytes);
+        EXPECT_EQ(pixels_off(culled, whole, 0), 0u);
+        // The tile is drawn, from fewer triangles.
+        EXPECT_GT(on.triangles, 0u);
+        EXPECT_LT(on.triangles + on.water_triangles, off.triangles + off.water_triangles);
+    }
 }
 
 }  // namespace
