@@ -696,8 +696,8 @@ TEST(FarTileBlocks, ABlockIsBehindTheLandOnlyWhenAllItCanReachIs) {
 // whose low blocks lie behind it while a tall one peeks over; the blocks the plan hid before stay
 // hidden, and a block that would not be drawn anyway (facing away) is not judged.
 struct LandCutFixture {
-    // Tile A (x 0..64, z −128..−64) with low tops over every block, one tall block (24 at
-    // x 24..32, z −104..−96) and the −Y faces of block 9 below the eye, facing away from it;
+    // Tile A (x 0..64, z −128..−64) with low tops and low −X walls over every block, one tall
+    // block (24 at x 24..32, z −104..−96) and the −Y faces of block 9 below the eye, facing away;
     // tile B (x 0..64, z −192..−128) low everywhere.
     const FarVoxelKey a{0, 0, -2}, b{0, 0, -3};
     FarSwap swap;
@@ -721,6 +721,13 @@ struct LandCutFixture {
         ta.bounds_max[1] = 24.0f;
         for (size_t k = kBelow + 1; k <= far_block_count; ++k)
             ta.blocks.starts[2][k] = 6;
+        // Low walls on the −X side of every block, turned toward the eye.
+        for (size_t k = 0; k <= far_block_count; ++k)
+            ta.blocks.starts[0][k] = uint32_t(6 * k);
+        for (size_t k = 0; k < far_block_count; ++k) {
+            const float bx = 8.0f * float(k % 8), bz = -128.0f + 8.0f * float(k / 8);
+            ta.blocks.boxes[0][k] = Box3{{bx, 0.0f, bz}, {bx, 4.0f, bz + 8.0f}};
+        }
         ta.blocks.boxes[2][kBelow] = Box3{{8.0f, 0.0f, -120.0f}, {16.0f, 0.0f, -112.0f}};
     }
 
@@ -758,8 +765,9 @@ TEST(FarTileBlocks, BehindTheLandWholeTilesLeaveThePlanAndBlocksAreHidden) {
         EXPECT_TRUE(plan.fading.empty());
         const auto it = plan.hidden_blocks.find(fx.a);
         ASSERT_NE(it, plan.hidden_blocks.end());
-        // Every top but the tall one; nothing of the faces turned away, never drawn.
+        // Every top but the tall one and every wall; nothing of the faces turned away, never drawn.
         EXPECT_EQ(it->second[3], ~(FarBlockMask{1} << LandCutFixture::kTall));
+        EXPECT_EQ(it->second[0], ~FarBlockMask{0});
         EXPECT_EQ(it->second[2], 0u);
     }
     // Without ground nothing goes, and the plan keeps what it hid.

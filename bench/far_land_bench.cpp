@@ -1,0 +1,169 @@
+// The far-voxel blocks behind the near ground: over rolling ground (the cover disc of radius 6
+// around the eye's chunk, each chunk's 2 × 2-column cells stepping from cell to cell), a ring of
+// far tiles out to 768 blocks whose blocks follow the same heights, a top and four walls each and
+// water under the sea line. A moving view cuts its plan anew every frame; a still one takes the
+// kept cut. "tiles" counts the tiles in view, "tiles_left" those not wholly behind the ground,
+// "hidden" the blocks left out of those, to tell a faster cut from a different one.
+#include <benchmark/benchmark.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+
+#include "gpu/frame/frame.h"
+#include "gpu/terrain/far_tiles.h"
+#include "gpu/terrain/land_depth.h"
+
+namespace {
+
+using namespace mf;
+
+constexpr int32_t kCover = 6;
+constexpr uint32_t kWidth = 640, kHeight = 384;  // the window at 640 × 360
+constexpr float kSea = 62.0f;
+
+float height_at(double x, double z) {
+    return float(64.0 + std::floor(6.0 * std::sin(x / 23.0) + 5.0 * std::cos(z / 17.0)));
+}
+
+const std::map<world::ChunkKey, gpu::ChunkGpu>& rolling_chunks() {
+    static const std::map<world::ChunkKey, gpu::ChunkGpu> chunks = [] {
+        std::map<world::ChunkKey, gpu::ChunkGpu> out;
+        for (int32_t cz = -kCover - 1; cz <= kCover + 1; ++cz)
+            for (int32_t cx = -kCover - 1; cx <= kCover + 1; ++cx) {
+                gpu::ChunkGpu& c = out[{cx, cz}];
+                c.buffer = rendu::Tampon{};
+                c.opaque_tops.fill(std::numeric_limits<float>::infinity());
+                for (int32_t i = 0; i < gpu::kGroundCells * gpu::kGroundCells; ++i) {
+                    const int32_t gx = i % gpu::kGroundCells, gz = i / gpu::kGroundCells;
+                    const float top = height_at(cx * 24 + gx * 2 + 1.0, cz * 24 + gz * 2 + 1.0);
+                    c.ground_tops[size_t(i)] = top;
+                    float& square = c.opaque_tops[size_t(gz / 4 * 3 + gx / 4)];
+                    square = std::min(square, top);
+                }
+            }
+        return out;
+    }();
+    return chunks;
+}
+
+// The finest tiles whose square lies beyond 160 blocks of the eye's chunk, out to 768.
+const gpu::FarSwap& far_ring() {
+    static const gpu::FarSwap swap = [] {
+        gpu::FarSwap out;
+        for (int32_t tz = -12; tz < 12; ++tz)
+            for (int32_t tx = -12; tx < 12; ++tx) {
+                const float x0 = float(tx) * 64.0f, z0 = float(tz) * 64.0f;
+                const float nx = std::max({x0 - 12.0f, 12.0f - (x0 + 64.0f), 0.0f});
+                const float nz = std::max({z0 - 12.0f, 12.0f - (z0 + 64.0f), 0.0f});
+                if (nx * nx + nz * nz < 160.0f * 160.0f) continue;
+                const world::FarVoxelKey key{0, tx, tz};
+                gpu::FarTileGpu& t = out.resident[key];
+                out.front.insert(key);
+                gpu::FarTileBlocks& b = t.blocks;
+                b.present = true;
+                t.bounds_min = {x0, std::numeric_limits<float>::infinity(), z0};
+                t.bounds_max = {x0 + 64.0f, -std::numeric_limits<float>::infinity(), z0 + 64.0f};
+                for (size_t g = 0; g < 7; ++g)
+                    for (size_t k = 0; k <= gpu::far_block_count; ++k)
+                        b.starts[g][k] = uint32_t(6 * k);
+                for (size_t k = 0; k < gpu::far_block_count; ++k) {
+                    const float bx = x0 + 8.0f * float(k % 8), bz = z0 + 8.0f * float(k / 8);
+                    const float top = height_at(bx + 4.0, bz + 4.0);
+                    for (size_t g = 0; g < 6; ++g)
+                        b.boxes[g][k] = {{bx, top - (g == 3 ? 0.0f : 4.0f), bz}, {bx + 8.0f, top, bz + 8.0f}};
+                    b.boxes[2][k].max[1] = b.boxes[2][k].min[1];
+                    if (top < kSea)
+                        b.boxes[gpu::far_water_group][k] = {{bx, kSea, bz}, {bx + 8.0f, kSea, bz + 8.0f}};
+                    else
+                        b.starts[gpu::far_water_group][k + 1] = b.starts[gpu::far_water_group][k];
+                    b.ground[k] = std::max(top, kSea);
+                    t.bounds_min[1] = std::min(t.bounds_min[1], top - 4.0f);
+                    t.bounds_max[1] = std::max(t.bounds_max[1], std::max(top, kSea));
+                }
+                // Water ranges end where the last block's do.
+                for (size_t k = 1; k <= gpu::far_block_count; ++k)
+                    b.starts[gpu::far_water_group][k] =
+                        std::max(b.starts[gpu::far_water_group][k], b.starts[gpu::far_water_group][k - 1]);
+            }
+        return out;
+    }();
+    return swap;
+}
+
+struct Scene {
+    gpu::LandDepth land;
+    std::array<float, 3> eye;
+    gpu::FarBlockView view;
+    gpu::FarPassPlan plan;
+};
+
+Scene scene_at(float yaw, uint32_t width, uint32_t height) {
+    const glm::vec3 eye(12.0f, 72.0f, 12.0f);
+    const glm::vec3 target = eye + glm::vec3(std::sin(yaw), -0.15f, -std::cos(yaw));
+    const glm::mat4 vp = gpu::camera_projection(1.2f, width, height) * gpu::camera_view(eye, target);
+    Scene s{gpu::land_depth(vp, eye, width, height, rolling_chunks(), 0, 0, kCover),
+            {eye.x, eye.y, eye.z},
+            {},
+            {}};
+    s.view.frustum = gpu::frustum_planes(vp);
+    s.view.cover_radius = kCover;
+    // The tiles in view, as the plan gives them.
+    for (const auto& [key, tile] : far_ring().resident)
+        if (gpu::frustum_has_box(s.view.frustum, gpu::Box3{tile.bounds_min, tile.bounds_max}))
+            s.plan.plain.push_back(key);
+    s.plan.walk = 1;
+    return s;
+}
+
+size_t hidden_bits(const gpu::FarPassPlan& plan) {
+    size_t n = 0;
+    for (const auto& [key, mask] : plan.hidden_blocks)
+        for (const gpu::FarBlockMask m : mask)
+            n += size_t(std::popcount(m));
+    return n;
+}
+
+// A view that moves: the plan cut anew.
+void BM_far_blocks_behind_land(benchmark::State& state) {
+    const Scene s =
+        scene_at(float(state.range(0)) * 0.01f, uint32_t(state.range(1)), uint32_t(state.range(2)));
+    gpu::FarPassPlan plan;
+    for (auto _ : state) {
+        plan = s.plan;
+        gpu::hide_far_behind_land(plan, far_ring(), s.eye, s.view, s.land);
+        benchmark::DoNotOptimize(plan.hidden_blocks.size());
+    }
+    state.counters["tiles"] = double(s.plan.plain.size());
+    state.counters["tiles_left"] = double(plan.plain.size());
+    state.counters["hidden"] = double(hidden_bits(plan));
+}
+BENCHMARK(BM_far_blocks_behind_land)
+    ->ArgNames({"yaw_centiradians", "w", "h"})
+    ->Args({0, kWidth, kHeight})
+    ->Args({80, kWidth, kHeight})
+    ->Args({240, kWidth, kHeight})
+    ->Args({80, 1280, 720})
+    ->Unit(benchmark::kMicrosecond);
+
+// A still view: the kept cut taken again.
+void BM_far_blocks_behind_land_still(benchmark::State& state) {
+    Scene s = scene_at(0.8f, kWidth, kHeight);
+    s.land.drawing = 1;
+    gpu::FarLandCuts cuts;
+    gpu::FarPassPlan plan;
+    for (auto _ : state) {
+        plan = s.plan;
+        gpu::hide_far_behind_land_cached(cuts, plan, far_ring(), s.eye, s.view, s.land);
+        benchmark::DoNotOptimize(plan.hidden_blocks.size());
+    }
+    state.counters["cuts"] = double(cuts.cuts);
+    state.counters["hidden"] = double(hidden_bits(plan));
+}
+BENCHMARK(BM_far_blocks_behind_land_still)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
