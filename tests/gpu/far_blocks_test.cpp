@@ -833,7 +833,8 @@ TEST(FarTileBlocks, ACutPlanIsTakenAgainOnlyForTheSameWalkLandAndView) {
     EXPECT_TRUE(hides_a(cut(loose, 7, kWallEye, view)));
     EXPECT_EQ(cuts.cuts, 8u);
     EXPECT_TRUE(hides_a(cut(wall, 0, kWallEye, view)));
-    EXPECT_EQ(cuts.cuts, 9u);
+    EXPECT_TRUE(hides_a(cut(wall, 0, kWallEye, view)));
+    EXPECT_EQ(cuts.cuts, 10u);
 }
 
 constexpr uint32_t kBlocksW = 192, kBlocksH = 108;
