@@ -1112,7 +1112,8 @@ bool water_lies_flat(const glm::vec4& waves, const glm::vec4& camera_light, floa
 }
 
 WaterHeadDraw water_head_spans(const PackedChunkMesh& packed, const std::array<glm::vec4, 6>& planes,
-                               const glm::vec3& eye, float k, bool calm, const LandDepth* land) {
+                               const glm::vec3& eye, float k, bool calm, const LandDepth* land,
+                               const WaterPieces* pieces) {
     const std::optional<IndexSpan> head = split_mesh_head(packed.ranges[1]);
     if (!head || head->count == 0) return {&packed.ranges[1], {}};
     const bool cells = std::any_of(packed.water_cells.begin(), packed.water_cells.end(),
@@ -1127,22 +1128,42 @@ WaterHeadDraw water_head_spans(const PackedChunkMesh& packed, const std::array<g
         else
             out.push_back(span);
     };
+    // The still surfaces ride the waves up to a block either way; a calm sea lies where it was
+    // built.
+    const float lift = calm ? 0.0f : 1.0f;
+    const auto shown = [&](Box3 box) {
+        box.min[1] -= lift;
+        box.max[1] += lift;
+        return frustum_has_box(planes, far_dropped_box(box, {eye.x, eye.y, eye.z}, k)) &&
+               !(land && land_hides(*land, box));
+    };
+    // Of a span of a cell the view shows, the pieces it shows; the whole span where the list does
+    // not cut it into pieces.
+    const auto add_shown = [&](std::vector<IndexSpan>& out, const std::vector<WaterPiece>* list,
+                               IndexSpan span) {
+        if (span.count == 0) return;
+        auto piece =
+            list ? std::lower_bound(list->begin(), list->end(), span.first,
+                                    [](const WaterPiece& p, uint32_t first) { return p.span.first < first; })
+                 : std::vector<WaterPiece>::const_iterator{};
+        if (!list || piece == list->end() || piece->span.first != span.first) {
+            add(out, span);
+            return;
+        }
+        for (; piece != list->end() && piece->span.first < span.first + span.count; ++piece)
+            if (shown(piece->box)) add(out, piece->span);
+    };
     for (size_t c = 0; c < packed.water_cells.size(); ++c) {
         const GrassCell& cell = packed.water_cells[c];
-        if (cell.count == 0) continue;
-        // The still surfaces ride the waves up to a block either way.
-        Box3 box{cell.min, cell.max};
-        box.min[1] -= 1.0f;
-        box.max[1] += 1.0f;
-        if (!frustum_has_box(planes, far_dropped_box(box, {eye.x, eye.y, eye.z}, k))) continue;
-        if (land && land_hides(*land, box)) continue;
+        if (cell.count == 0 || !shown({cell.min, cell.max})) continue;
         if (flat) {
-            add(draw.spans, packed.calm_spans[c]);
+            add_shown(draw.spans, pieces ? &pieces->calm : nullptr, packed.calm_spans[c]);
             continue;
         }
         const uint32_t still = std::min(packed.water_still_counts[c], cell.count);
-        add(draw.spans, {head->first + cell.first, cell.count - still});
-        add(draw.still, {head->first + cell.first + cell.count - still, still});
+        const std::vector<WaterPiece>* list = pieces ? &pieces->head : nullptr;
+        add_shown(draw.spans, list, {head->first + cell.first, cell.count - still});
+        add_shown(draw.still, list, {head->first + cell.first + cell.count - still, still});
     }
     return draw;
 }
@@ -1233,8 +1254,8 @@ void record_display_pass(PassFrame& f, VkImageView target_view) {
         water.reserve(visible.size());
         for (const VisibleChunk& v : visible) {
             if (!v.chunk->buffer) continue;
-            water.emplace_back(
-                v.chunk, water_head_spans(v.chunk->packed, planes, eye, f.data.k, calm, &f.data.draws.land));
+            water.emplace_back(v.chunk, water_head_spans(v.chunk->packed, planes, eye, f.data.k, calm,
+                                                         &f.data.draws.land, &v.chunk->water_pieces));
             const auto& [chunk, draw] = water.back();
             f.stats.triangles += draw_water_head(f, *chunk, *draw.range, draw.spans);
         }
