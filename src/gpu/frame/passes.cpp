@@ -1176,30 +1176,61 @@ std::vector<VkRect2D> sky_scissors(const LandDepth& land, uint32_t width, uint32
     if (!known) return {{{0, int32_t(rows.first)}, {width, rows.count}}};
     const uint32_t tail = width % 64;
     const uint64_t last_word = tail == 0 ? ~uint64_t{0} : (uint64_t{1} << tail) - 1;
+    static_assert(64 % kSkyBlock == 0 && kSkyBlock == 4);
+    // A word's blocks, each as the bit of its first pixel: set where a pixel of the block is.
+    const auto blocks = [](uint64_t bits) {
+        bits |= bits >> 1;
+        bits |= bits >> 2;
+        return bits & 0x1111111111111111;
+    };
+    std::vector<uint64_t> open(words), wanted(words);
     std::vector<VkRect2D> out;
+    // The scissors reaching the previous band's last row, left to right, and this band's.
+    std::vector<size_t> last, next;
     const uint32_t end = rows.first + rows.count;
-    for (uint32_t y0 = rows.first; y0 < end; y0 += kSkyBandRows) {
-        const uint32_t y1 = std::min(end, y0 + kSkyBandRows);
-        // The band's open columns, over its rows and the row on either side.
-        uint32_t lo = width, hi = 0;
+    for (uint32_t y0 = rows.first; y0 < end;) {
+        const uint32_t y1 = std::min(end, (y0 / kSkyBlock + 1) * kSkyBlock);
+        // The pixels the ground leaves open in the band's rows or the row on either side...
+        std::fill(open.begin(), open.end(), 0);
         for (uint32_t y = y0 > 0 ? y0 - 1 : 0; y < std::min(height, y1 + 1); ++y) {
             const uint64_t* row = land.covered.data() + size_t(y) * words;
-            for (size_t w = 0; w < words; ++w) {
-                const uint64_t open = ~row[w] & (w + 1 == words ? last_word : ~uint64_t{0});
-                if (open == 0) continue;
-                lo = std::min(lo, uint32_t(64 * w + std::countr_zero(open)));
-                hi = std::max(hi, uint32_t(64 * w + 63 - std::countl_zero(open)));
-            }
+            for (size_t w = 0; w < words; ++w)
+                open[w] |= ~row[w] & (w + 1 == words ? last_word : ~uint64_t{0});
         }
-        if (lo > hi) continue;
-        const uint32_t x0 = lo > 0 ? lo - 1 : 0;
-        const uint32_t x1 = std::min(width, hi + 2);
-        VkRect2D* last = out.empty() ? nullptr : &out.back();
-        if (last && uint32_t(last->offset.x) == x0 && last->extent.width == x1 - x0 &&
-            uint32_t(last->offset.y) + last->extent.height == y0)
-            last->extent.height += y1 - y0;
-        else
-            out.push_back({{int32_t(x0), int32_t(y0)}, {x1 - x0, y1 - y0}});
+        // ... and a pixel beside one of them.
+        for (size_t w = 0; w < words; ++w) {
+            const uint64_t before = w > 0 ? open[w - 1] >> 63 : 0;
+            const uint64_t after = w + 1 < words ? open[w + 1] << 63 : 0;
+            wanted[w] = blocks(open[w] | open[w] << 1 | before | open[w] >> 1 | after);
+        }
+        // The runs of blocks holding one, each a scissor, joined to the previous band's scissor
+        // of the same columns.
+        next.clear();
+        size_t above = 0;
+        for (uint32_t x = 0; x < width;) {
+            const auto block_at = [&](uint32_t at) { return (wanted[at / 64] >> (at % 64) & 1) != 0; };
+            if (!block_at(x)) {
+                x += kSkyBlock;
+                continue;
+            }
+            uint32_t x1 = x + kSkyBlock;
+            while (x1 < width && block_at(x1))
+                x1 += kSkyBlock;
+            x1 = std::min(x1, width);
+            while (above < last.size() && uint32_t(out[last[above]].offset.x) < x)
+                ++above;
+            if (above < last.size() && uint32_t(out[last[above]].offset.x) == x &&
+                out[last[above]].extent.width == x1 - x) {
+                out[last[above]].extent.height += y1 - y0;
+                next.push_back(last[above]);
+            } else {
+                next.push_back(out.size());
+                out.push_back({{int32_t(x), int32_t(y0)}, {x1 - x, y1 - y0}});
+            }
+            x = x1;
+        }
+        std::swap(last, next);
+        y0 = y1;
     }
     return out;
 }

@@ -127,13 +127,14 @@ WaterHeadDraw water_head_spans(const PackedChunkMesh& packed, const std::array<g
                                const glm::vec3& eye, float k, bool calm = false,
                                const LandDepth* land = nullptr, const WaterPieces* pieces = nullptr);
 
-// The rows a band of the sky's scissors spans (the last band may be shorter).
-inline constexpr uint32_t kSkyBandRows = 16;
-// The scissors the sky draws through in a picture of width × height pixels: the rows past the land
-// (rows_past_land) in bands of kSkyBandRows, each narrowed to the columns from the first to the
-// last pixel the ground leaves open in the band's rows or the row on either side, with a pixel of
-// margin each way, and bands of equal columns joined. No band is narrowed when the depth knows no
-// pixels of that picture; a band the ground covers wholly is left out.
+// The side of the square blocks of pixels a CPU device's rasterisers shade together: a triangle
+// that touches a pixel of a block costs the whole block.
+inline constexpr uint32_t kSkyBlock = 4;
+// The scissors the sky draws through in a picture of width × height pixels: over the rows past the
+// land (rows_past_land), bands of the rows of one row of blocks, each cut into the runs of blocks
+// that hold a pixel the ground leaves open in the band's rows or the row on either side, or one
+// beside such a pixel; a scissor goes on down through the next bands with the same run. The whole
+// rows past the land when the depth knows no pixels of that picture.
 std::vector<VkRect2D> sky_scissors(const LandDepth& land, uint32_t width, uint32_t height);
 
 // Whether the frame's still water lies flat, as the world vertices draw it: no wave height
