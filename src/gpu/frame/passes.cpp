@@ -1099,7 +1099,8 @@ bool water_lies_flat(const glm::vec4& waves, const glm::vec4& camera_light, floa
 }
 
 WaterHeadDraw water_head_spans(const PackedChunkMesh& packed, const std::array<glm::vec4, 6>& planes,
-                               const glm::vec3& eye, float k, bool calm, const LandDepth* land) {
+                               const glm::vec3& eye, float k, bool calm, const LandDepth* land,
+                               const WaterPieces* pieces) {
     const std::optional<IndexSpan> head = split_mesh_head(packed.ranges[1]);
     if (!head || head->count == 0) return {&packed.ranges[1], {}};
     const bool cells = std::any_of(packed.water_cells.begin(), packed.water_cells.end(),
@@ -1114,22 +1115,42 @@ WaterHeadDraw water_head_spans(const PackedChunkMesh& packed, const std::array<g
         else
             out.push_back(span);
     };
+    // The still surfaces ride the waves up to a block either way; a calm sea lies where it was
+    // built.
+    const float lift = calm ? 0.0f : 1.0f;
+    const auto shown = [&](Box3 box) {
+        box.min[1] -= lift;
+        box.max[1] += lift;
+        return frustum_has_box(planes, far_dropped_box(box, {eye.x, eye.y, eye.z}, k)) &&
+               !(land && land_hides(*land, box));
+    };
+    // Of a span of a cell the view shows, the pieces it shows; the whole span where the list does
+    // not cut it into pieces.
+    const auto add_shown = [&](std::vector<IndexSpan>& out, const std::vector<WaterPiece>* list,
+                               IndexSpan span) {
+        if (span.count == 0) return;
+        auto piece =
+            list ? std::lower_bound(list->begin(), list->end(), span.first,
+                                    [](const WaterPiece& p, uint32_t first) { return p.span.first < first; })
+                 : std::vector<WaterPiece>::const_iterator{};
+        if (!list || piece == list->end() || piece->span.first != span.first) {
+            add(out, span);
+            return;
+        }
+        for (; piece != list->end() && piece->span.first < span.first + span.count; ++piece)
+            if (shown(piece->box)) add(out, piece->span);
+    };
     for (size_t c = 0; c < packed.water_cells.size(); ++c) {
         const GrassCell& cell = packed.water_cells[c];
-        if (cell.count == 0) continue;
-        // The still surfaces ride the waves up to a block either way.
-        Box3 box{cell.min, cell.max};
-        box.min[1] -= 1.0f;
-        box.max[1] += 1.0f;
-        if (!frustum_has_box(planes, far_dropped_box(box, {eye.x, eye.y, eye.z}, k))) continue;
-        if (land && land_hides(*land, box)) continue;
+        if (cell.count == 0 || !shown({cell.min, cell.max})) continue;
         if (flat) {
-            add(draw.spans, packed.calm_spans[c]);
+            add_shown(draw.spans, pieces ? &pieces->calm : nullptr, packed.calm_spans[c]);
             continue;
         }
         const uint32_t still = std::min(packed.water_still_counts[c], cell.count);
-        add(draw.spans, {head->first + cell.first, cell.count - still});
-        add(draw.still, {head->first + cell.first + cell.count - still, still});
+        const std::vector<WaterPiece>* list = pieces ? &pieces->head : nullptr;
+        add_shown(draw.spans, list, {head->first + cell.first, cell.count - still});
+        add_shown(draw.still, list, {head->first + cell.first + cell.count - still, still});
     }
     return draw;
 }
@@ -1142,30 +1163,61 @@ std::vector<VkRect2D> sky_scissors(const LandDepth& land, uint32_t width, uint32
     if (!known) return {{{0, int32_t(rows.first)}, {width, rows.count}}};
     const uint32_t tail = width % 64;
     const uint64_t last_word = tail == 0 ? ~uint64_t{0} : (uint64_t{1} << tail) - 1;
+    static_assert(64 % kSkyBlock == 0 && kSkyBlock == 4);
+    // A word's blocks, each as the bit of its first pixel: set where a pixel of the block is.
+    const auto blocks = [](uint64_t bits) {
+        bits |= bits >> 1;
+        bits |= bits >> 2;
+        return bits & 0x1111111111111111;
+    };
+    std::vector<uint64_t> open(words), wanted(words);
     std::vector<VkRect2D> out;
+    // The scissors reaching the previous band's last row, left to right, and this band's.
+    std::vector<size_t> last, next;
     const uint32_t end = rows.first + rows.count;
-    for (uint32_t y0 = rows.first; y0 < end; y0 += kSkyBandRows) {
-        const uint32_t y1 = std::min(end, y0 + kSkyBandRows);
-        // The band's open columns, over its rows and the row on either side.
-        uint32_t lo = width, hi = 0;
+    for (uint32_t y0 = rows.first; y0 < end;) {
+        const uint32_t y1 = std::min(end, (y0 / kSkyBlock + 1) * kSkyBlock);
+        // The pixels the ground leaves open in the band's rows or the row on either side...
+        std::fill(open.begin(), open.end(), 0);
         for (uint32_t y = y0 > 0 ? y0 - 1 : 0; y < std::min(height, y1 + 1); ++y) {
             const uint64_t* row = land.covered.data() + size_t(y) * words;
-            for (size_t w = 0; w < words; ++w) {
-                const uint64_t open = ~row[w] & (w + 1 == words ? last_word : ~uint64_t{0});
-                if (open == 0) continue;
-                lo = std::min(lo, uint32_t(64 * w + std::countr_zero(open)));
-                hi = std::max(hi, uint32_t(64 * w + 63 - std::countl_zero(open)));
-            }
+            for (size_t w = 0; w < words; ++w)
+                open[w] |= ~row[w] & (w + 1 == words ? last_word : ~uint64_t{0});
         }
-        if (lo > hi) continue;
-        const uint32_t x0 = lo > 0 ? lo - 1 : 0;
-        const uint32_t x1 = std::min(width, hi + 2);
-        VkRect2D* last = out.empty() ? nullptr : &out.back();
-        if (last && uint32_t(last->offset.x) == x0 && last->extent.width == x1 - x0 &&
-            uint32_t(last->offset.y) + last->extent.height == y0)
-            last->extent.height += y1 - y0;
-        else
-            out.push_back({{int32_t(x0), int32_t(y0)}, {x1 - x0, y1 - y0}});
+        // ... and a pixel beside one of them.
+        for (size_t w = 0; w < words; ++w) {
+            const uint64_t before = w > 0 ? open[w - 1] >> 63 : 0;
+            const uint64_t after = w + 1 < words ? open[w + 1] << 63 : 0;
+            wanted[w] = blocks(open[w] | open[w] << 1 | before | open[w] >> 1 | after);
+        }
+        // The runs of blocks holding one, each a scissor, joined to the previous band's scissor
+        // of the same columns.
+        next.clear();
+        size_t above = 0;
+        for (uint32_t x = 0; x < width;) {
+            const auto block_at = [&](uint32_t at) { return (wanted[at / 64] >> (at % 64) & 1) != 0; };
+            if (!block_at(x)) {
+                x += kSkyBlock;
+                continue;
+            }
+            uint32_t x1 = x + kSkyBlock;
+            while (x1 < width && block_at(x1))
+                x1 += kSkyBlock;
+            x1 = std::min(x1, width);
+            while (above < last.size() && uint32_t(out[last[above]].offset.x) < x)
+                ++above;
+            if (above < last.size() && uint32_t(out[last[above]].offset.x) == x &&
+                out[last[above]].extent.width == x1 - x) {
+                out[last[above]].extent.height += y1 - y0;
+                next.push_back(last[above]);
+            } else {
+                next.push_back(out.size());
+                out.push_back({{int32_t(x), int32_t(y0)}, {x1 - x, y1 - y0}});
+            }
+            x = x1;
+        }
+        std::swap(last, next);
+        y0 = y1;
     }
     return out;
 }
@@ -1220,8 +1272,8 @@ void record_display_pass(PassFrame& f, VkImageView target_view) {
         water.reserve(visible.size());
         for (const VisibleChunk& v : visible) {
             if (!v.chunk->buffer) continue;
-            water.emplace_back(
-                v.chunk, water_head_spans(v.chunk->packed, planes, eye, f.data.k, calm, &f.data.draws.land));
+            water.emplace_back(v.chunk, water_head_spans(v.chunk->packed, planes, eye, f.data.k, calm,
+                                                         &f.data.draws.land, &v.chunk->water_pieces));
             const auto& [chunk, draw] = water.back();
             f.stats.triangles += draw_water_head(f, *chunk, *draw.range, draw.spans);
         }

@@ -112,10 +112,12 @@ void record_display_pass(PassFrame& f, VkImageView target_view);
 // cells whose box, a block higher and lower for the waves and lowered by the curvature k as seen
 // from `eye`, meets the frustum, neighbouring cells' spans joined. The whole head when the chunk
 // has no water cells; none without a head. With `calm` (the sea lies flat: no waves and k 0) the
-// spans are of the chunk's calm water where it has some. With `land`, a cell whose box (the waves'
-// block either way included) lies wholly behind the land is left out too. A cell's triangles that
-// cannot ride the waves (PackedChunkMesh::water_still_counts) go in `still`, for the pipeline
-// without the wave model, but in the calm list.
+// boxes keep to where the water was built, and the spans are of the chunk's calm water where it
+// has some. With `land`, a cell whose box lies wholly behind the land is left out too. With
+// `pieces`, each piece of a cell kept (WaterPieces, of the list the spans count in) is tested the
+// same way, its box taken as a cell's; a span its list does not cut where it begins draws whole. A
+// cell's triangles that cannot ride the waves (PackedChunkMesh::water_still_counts) go in
+// `still`, for the pipeline without the wave model, but in the calm list.
 struct WaterHeadDraw {
     const DrawRange* range = nullptr;  // the index list the spans count in
     std::vector<IndexSpan> spans;
@@ -123,15 +125,16 @@ struct WaterHeadDraw {
 };
 WaterHeadDraw water_head_spans(const PackedChunkMesh& packed, const std::array<glm::vec4, 6>& planes,
                                const glm::vec3& eye, float k, bool calm = false,
-                               const LandDepth* land = nullptr);
+                               const LandDepth* land = nullptr, const WaterPieces* pieces = nullptr);
 
-// The rows a band of the sky's scissors spans (the last band may be shorter).
-inline constexpr uint32_t kSkyBandRows = 16;
-// The scissors the sky draws through in a picture of width × height pixels: the rows past the land
-// (rows_past_land) in bands of kSkyBandRows, each narrowed to the columns from the first to the
-// last pixel the ground leaves open in the band's rows or the row on either side, with a pixel of
-// margin each way, and bands of equal columns joined. No band is narrowed when the depth knows no
-// pixels of that picture; a band the ground covers wholly is left out.
+// The side of the square blocks of pixels a CPU device's rasterisers shade together: a triangle
+// that touches a pixel of a block costs the whole block.
+inline constexpr uint32_t kSkyBlock = 4;
+// The scissors the sky draws through in a picture of width × height pixels: over the rows past the
+// land (rows_past_land), bands of the rows of one row of blocks, each cut into the runs of blocks
+// that hold a pixel the ground leaves open in the band's rows or the row on either side, or one
+// beside such a pixel; a scissor goes on down through the next bands with the same run. The whole
+// rows past the land when the depth knows no pixels of that picture.
 std::vector<VkRect2D> sky_scissors(const LandDepth& land, uint32_t width, uint32_t height);
 
 // Whether the frame's still water lies flat, as the world vertices draw it: no wave height

@@ -1049,6 +1049,57 @@ std::vector<PlantPiece> plant_pieces(std::span<const uint8_t> image, const Packe
     return out;
 }
 
+namespace {
+
+// Appends the pieces of `span` (indices of `range`), kWaterPieceTriangles triangles at most each;
+// false when one of its vertices lies past the image.
+bool add_water_pieces(std::span<const uint8_t> image, const DrawRange& range, IndexSpan span,
+                      std::vector<WaterPiece>& out) {
+    const uint32_t end = span.first + span.count;
+    for (uint32_t first = span.first; first < end; first += 3 * kWaterPieceTriangles) {
+        WaterPiece piece;
+        piece.span = {first, std::min(3 * kWaterPieceTriangles, end - first)};
+        for (uint32_t i = first; i < first + piece.span.count; ++i) {
+            const std::optional<TerrainVertex> v = image_vertex(image, range, image_index(image, range, i));
+            if (!v) return false;
+            widen(piece.box, v->position[0], v->position[1], v->position[2]);
+        }
+        out.push_back(piece);
+    }
+    return true;
+}
+
+}  // namespace
+
+WaterPieces water_pieces(std::span<const uint8_t> image, const PackedChunkMesh& packed) {
+    WaterPieces out;
+    const DrawRange& water = packed.ranges[1];
+    const std::optional<IndexSpan> head = split_mesh_head(water);
+    if (head && indices_in_image(image, water)) {
+        for (size_t c = 0; c < packed.water_cells.size(); ++c) {
+            const GrassCell& cell = packed.water_cells[c];
+            if (cell.count == 0) continue;
+            const uint32_t still = std::min(packed.water_still_counts[c], cell.count);
+            const uint32_t first = head->first + cell.first;
+            if (!add_water_pieces(image, water, {first, cell.count - still}, out.head) ||
+                !add_water_pieces(image, water, {first + cell.count - still, still}, out.head)) {
+                out.head.clear();
+                break;
+            }
+        }
+    }
+    const DrawRange& calm = packed.calm_water;
+    if (calm.index_count > 0 && indices_in_image(image, calm)) {
+        for (const IndexSpan& span : packed.calm_spans) {
+            if (!add_water_pieces(image, calm, span, out.calm)) {
+                out.calm.clear();
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 SliceBoxes face_slice_boxes(std::span<const uint8_t> image, const DrawRange& terrain,
                             const world::FaceStarts& starts, const world::FaceSlices& slices) {
     SliceBoxes out;
@@ -1799,6 +1850,7 @@ rendu::Result<UploadStep> upload_chunk_meshes(const rendu::Contexte& ctx, ChunkM
         }
         entry.patches = std::move(mesh.mesh.meadow);
         entry.plant_pieces = plant_pieces(image, entry.packed);
+        entry.water_pieces = water_pieces(image, entry.packed);
         entry.slice_boxes =
             face_slice_boxes(image, entry.packed.ranges[0], entry.face_starts, entry.face_slices);
         entry.slice_groups =

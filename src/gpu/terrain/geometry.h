@@ -335,6 +335,24 @@ inline constexpr uint32_t kPlantPieceTriangles = 25;
 // ranges' offsets count from).
 std::vector<PlantPiece> plant_pieces(std::span<const uint8_t> image, const PackedChunkMesh& packed);
 
+// A run of a water cell's triangles, in one of the chunk's water index lists, with the box that
+// holds their vertices as built (the waves aside).
+struct WaterPiece {
+    Box3 box = empty_box();
+    IndexSpan span;
+};
+// The triangles a water piece takes at most.
+inline constexpr uint32_t kWaterPieceTriangles = 4;
+// A packed chunk's water cells in pieces, from its image (the bytes its ranges' offsets count
+// from): in `head`, each cell's triangles that ride the waves, then its still ones
+// (PackedChunkMesh::water_still_counts), in the water range's head; in `calm`, each cell's calm
+// span. Each list in index order; a list empty when its indices leave the image.
+struct WaterPieces {
+    std::vector<WaterPiece> head;
+    std::vector<WaterPiece> calm;
+};
+WaterPieces water_pieces(std::span<const uint8_t> image, const PackedChunkMesh& packed);
+
 // The box of each face slice's faces (`slices` of the terrain range `terrain` in `image`, the bytes
 // its offsets count from), direction by direction beside the slices; empty for a slice whose
 // indices leave the image.
@@ -384,6 +402,8 @@ struct ChunkGpu {
     std::vector<world::MeadowPatch> patches;
     // The plant cells in pieces, for the view test of each piece.
     std::vector<PlantPiece> plant_pieces;
+    // The water cells in pieces, for the view test of each piece.
+    WaterPieces water_pieces;
 };
 
 // For each 8 × 8-column cell of the chunk (row by row along z), the height up to which every one

@@ -450,12 +450,13 @@ TEST(FrameOccluders, PlantsAndGrassWhollyBehindTheLandAreLeftOut) {
     }
 }
 
-// The sky draws through bands of rows narrowed to the columns the ground leaves open in them (and
-// the row on either side), a pixel wider each way; bands the ground covers wholly are left out.
-// A picture of 70 × 40 pixels: two words a row, the second holding 6 pixels.
-TEST(FrameSky, TheSkysScissorsKeepToThePixelsTheGroundLeavesOpen) {
+// The sky draws through bands of the rows of one row of 4 × 4 blocks, each cut into the runs of
+// blocks holding a pixel the ground leaves open in the band's rows or the row on either side, or a
+// pixel beside one; a band's run goes on down the scissor of the same run in the band before.
+// A picture of 70 × 40 pixels: two words a row, the second holding 6 pixels (its last block 2).
+TEST(FrameSky, TheSkysScissorsKeepToTheBlocksTheGroundLeavesOpen) {
     constexpr uint32_t kW = 70, kH = 40;
-    static_assert(kSkyBandRows == 16);
+    static_assert(kSkyBlock == 4);
     struct Cover {
         uint32_t y0, y1, x0, x1;  // rows [y0, y1), columns [x0, x1) covered
     };
@@ -487,28 +488,53 @@ TEST(FrameSky, TheSkysScissorsKeepToThePixelsTheGroundLeavesOpen) {
         Rects want;
     };
     const Cover all{0, kH, 0, kW};
+    const auto column = [](uint32_t x0, uint32_t x1) { return Cover{0, kH, x0, x1}; };
     const std::vector<Case> cases{
         {"no ground", {}, {}, {{0, 0, kW, kH}}},
         {"ground over the rows from 24 down: a row of margin", {{24, kH, 0, kW}}, {}, {{0, 0, kW, 25}}},
-        {"a hole in the ground from row 16: the band after the open rows keeps to the hole",
+        {"ground over the rows to 10: the first band starts a row above",
+         {{0, 10, 0, kW}},
+         {},
+         {{0, 9, kW, 31}}},
+        {"a hole in the ground from row 16: the first band under the open rows keeps them",
          {{16, kH, 0, kW}},
          {{16, kH, 30, 34}},
-         {{0, 0, kW, 32}, {29, 32, 6, 8}}},
-        {"holes in both words", {all}, {{0, kH, 5, 6}, {0, kH, 67, kW}}, {{4, 0, kW - 4, kH}}},
-        {"only the last word's last pixel open", {all}, {{0, kH, 69, kW}}, {{68, 0, 2, kH}}},
-        {"only the first pixel open", {all}, {{0, kH, 0, 1}}, {{0, 0, 2, kH}}},
-        {"open in the first row only", {all}, {{0, 1, 10, kW}}, {{9, 0, kW - 9, 2}}},
+         {{0, 0, kW, 20}, {28, 20, 8, 20}}},
         {"ground over every pixel (the last word's spare bits never open)", {all}, {}, {}},
-        {"two holes in one band: their span", {all}, {{0, kH, 3, 4}, {0, kH, 50, 51}}, {{2, 0, 50, kH}}},
+        {"two holes in one band: a scissor each",
+         {all},
+         {column(3, 4), column(50, 51)},
+         {{0, 0, 8, kH}, {48, 0, 4, kH}}},
+        {"holes in both words", {all}, {column(5, 6), column(67, kW)}, {{4, 0, 4, kH}, {64, 0, 6, kH}}},
+        // A pixel open at a block's edge takes the block beside it, one inside it does not.
+        {"the first pixel of a block", {all}, {column(8, 9)}, {{4, 0, 8, kH}}},
+        {"the second pixel of a block", {all}, {column(9, 10)}, {{8, 0, 4, kH}}},
+        {"the third pixel of a block", {all}, {column(10, 11)}, {{8, 0, 4, kH}}},
+        {"the last pixel of a block", {all}, {column(11, 12)}, {{8, 0, 8, kH}}},
+        {"the first pixel of the second word", {all}, {column(64, 65)}, {{60, 0, 8, kH}}},
+        {"the last pixel of the first word", {all}, {column(63, 64)}, {{60, 0, 8, kH}}},
+        {"only the last word's last pixel open", {all}, {column(69, kW)}, {{68, 0, 2, kH}}},
+        {"only the first pixel open", {all}, {column(0, 1)}, {{0, 0, 4, kH}}},
+        {"open in the first row only", {all}, {{0, 1, 10, kW}}, {{8, 0, kW - 8, 2}}},
+        // Row 8 opens the bands of rows 4..7 (as the row after them) and 8..11; row 23 those of
+        // rows 20..23 and 24..27 (as the row before them); row 14 only that of rows 12..15, not
+        // 16..19, and row 37 only that of rows 36..39, not 32..35. The hole's scissor stops at a
+        // band a row's scissor takes, and starts anew.
         {"a band takes one row of margin on either side, no more",
          {all},
-         {{0, kH, 30, 34}, {0, 1, 0, 10}, {14, 15, 0, kW}, {33, 34, 0, kW}},
-         {{0, 0, kW, 16}, {29, 16, 6, 16}, {0, 32, kW, 8}}},
+         {column(30, 34), {0, 1, 0, 10}, {8, 9, 0, kW}, {14, 15, 0, kW}, {23, 24, 0, kW}, {37, 38, 0, kW}},
+         {{0, 0, 12, 4},
+          {28, 0, 8, 4},
+          {0, 4, kW, 12},
+          {28, 16, 8, 4},
+          {0, 20, kW, 8},
+          {28, 28, 8, 8},
+          {0, 36, kW, 4}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(scissors(c.covers, c.opens, kW), c.want) << c.what;
-    // A picture of two whole words a row: the last pixel of the second opens it.
-    EXPECT_EQ(scissors({{0, kH, 0, 128}}, {{0, kH, 127, 128}}, 128), (Rects{{126, 0, 2, kH}}));
+    // A picture of two whole words a row: the last pixel of the second opens its last block.
+    EXPECT_EQ(scissors({{0, kH, 0, 128}}, {{0, kH, 127, 128}}, 128), (Rects{{124, 0, 4, kH}}));
     // A depth that knows no pixels of this picture: the whole of it.
     for (const LandDepth& land :
          {LandDepth{}, empty_land_depth(glm::mat4(1.0f), glm::vec3(0.0f), 4, 4, kW, kH - 1)})

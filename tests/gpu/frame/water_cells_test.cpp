@@ -189,6 +189,93 @@ TEST(WaterCells, EachCellsStillTrianglesAreDrawnApart) {
     EXPECT_TRUE(calm.still.empty());
 }
 
+// A wall 10 ahead (x -2..2, up to y 12) seen from the eye.
+LandDepth wall_ahead() {
+    const glm::mat4 vp = glm::perspective(glm::radians(90.0f), 1.0f, 0.1f, 500.0f) *
+                         glm::lookAt(kEye, kEye + glm::vec3(0.0f, 0.0f, -1.0f), {0.0f, 1.0f, 0.0f});
+    LandDepth land = empty_land_depth(vp, kEye, 64, 64);
+    draw_land_box(land, {{-2.0f, -30.0f, -11.0f}, {2.0f, 12.0f, -10.0f}});
+    return land;
+}
+
+// Of a cell the view shows, each piece is tested on its own: one out of view or wholly behind the
+// land is left out, neighbours kept are joined, in the still list too. A list that does not cut
+// the cell's span where it begins draws the span whole.
+TEST(WaterCells, APieceOfAShownCellOutOfViewOrBehindTheLandIsLeftOut) {
+    const LandDepth land = wall_ahead();
+    // Cell 4 ([30, 36) of the head) spans the wall's shadow and the open beside it.
+    PackedChunkMesh p = water_chunk();
+    place(p, 4, 2.0f, 3.0f);
+    p.water_cells[4].min[0] = -1.0f;
+    p.water_cells[4].max[0] = 8.0f;
+    const Box3 behind{{-1.0f, 2.0f, -20.0f}, {1.0f, 3.0f, -19.0f}};
+    const Box3 beside{{6.0f, 2.0f, -20.0f}, {8.0f, 3.0f, -19.0f}};
+    const Box3 behind_eye{{-1.0f, 2.0f, 30.0f}, {1.0f, 3.0f, 31.0f}};
+    struct Case {
+        const char* what;
+        std::vector<WaterPiece> pieces;
+        uint32_t still;  // the cell's still indices
+        std::vector<IndexSpan> spans, still_spans;
+    };
+    const std::vector<Case> cases{
+        {"both shown: joined", {{beside, {30, 3}}, {beside, {33, 3}}}, 0, {{30, 6}}, {}},
+        {"the first behind the wall", {{behind, {30, 3}}, {beside, {33, 3}}}, 0, {{33, 3}}, {}},
+        {"the second behind the eye", {{beside, {30, 3}}, {behind_eye, {33, 3}}}, 0, {{30, 3}}, {}},
+        {"none shown", {{behind, {30, 3}}, {behind_eye, {33, 3}}}, 0, {}, {}},
+        {"the still part behind the wall", {{beside, {30, 3}}, {behind, {33, 3}}}, 3, {{30, 3}}, {}},
+        {"the riding part behind the wall", {{behind, {30, 3}}, {beside, {33, 3}}}, 3, {}, {{33, 3}}},
+        {"pieces of another cell only", {{behind, {24, 3}}, {behind, {27, 3}}}, 0, {{30, 6}}, {}},
+        {"a list cut elsewhere", {{behind, {31, 3}}}, 0, {{30, 6}}, {}},
+        {"no pieces", {}, 0, {{30, 6}}, {}},
+    };
+    for (const Case& c : cases) {
+        p.water_still_counts[4] = c.still;
+        const WaterPieces pieces{c.pieces, {}};
+        const WaterHeadDraw draw = water_head_spans(p, view(), kEye, 0.0f, false, &land, &pieces);
+        EXPECT_EQ(draw.spans, c.spans) << c.what;
+        EXPECT_EQ(draw.still, c.still_spans) << c.what;
+    }
+    // A calm sea tests the calm list's pieces.
+    p.water_still_counts[4] = 0;
+    p.calm_water.index_count = 20;
+    p.calm_spans[4] = {4, 9};
+    const WaterPieces calm{{}, {{behind, {4, 3}}, {beside, {7, 6}}}};
+    const WaterHeadDraw flat = water_head_spans(p, view(), kEye, 0.0f, true, &land, &calm);
+    EXPECT_EQ(flat.range, &p.calm_water);
+    EXPECT_EQ(flat.spans, (std::vector<IndexSpan>{{7, 6}}));
+    // Without the land every piece in view is drawn.
+    EXPECT_EQ(water_head_spans(p, view(), kEye, 0.0f, true, nullptr, &calm).spans,
+              (std::vector<IndexSpan>{{4, 9}}));
+}
+
+// A calm sea lies where it was built: a surface just under the wall's edge is left out, while
+// waves could lift it a block into sight; a surface just under the view's floor likewise.
+TEST(WaterCells, OnlyStandingWavesLiftTheWaterIntoSight) {
+    const LandDepth land = wall_ahead();
+    struct Case {
+        const char* what;
+        float x0, y0, y1, z0;
+        bool land;
+    };
+    const Case cases[] = {
+        {"under the wall's edge", -1.0f, 11.4f, 11.6f, -13.0f, true},
+        {"under the view's floor", -1.0f, -11.0f, -10.6f, -20.0f, false},
+    };
+    for (const Case& c : cases) {
+        PackedChunkMesh p = water_chunk();
+        place(p, 4, c.y0, c.y1, c.z0);
+        p.water_cells[4].min[0] = c.x0;
+        p.water_cells[4].max[0] = c.x0 + 2.0f;
+        p.calm_water.index_count = 20;
+        p.calm_spans[4] = {0, 6};
+        const LandDepth* depth = c.land ? &land : nullptr;
+        EXPECT_TRUE(water_head_spans(p, view(), kEye, 0.0f, true, depth).spans.empty()) << c.what;
+        EXPECT_EQ(water_head_spans(p, view(), kEye, 0.0f, false, depth).spans,
+                  (std::vector<IndexSpan>{{30, 6}}))
+            << c.what;
+    }
+}
+
 // The waves stand with a wind and the wave mode under 1.5, whatever the bend.
 TEST(WaterCells, TheWavesStandInAWindBelowTheFlatMode) {
     struct Case {

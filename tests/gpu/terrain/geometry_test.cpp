@@ -478,6 +478,86 @@ void add_still_top(world::MeshBuffers& water, int32_t x, float y, int32_t z, flo
     water.indices.insert(water.indices.end(), {b, b + 2, b + 1, b, b + 3, b + 2});
 }
 
+// The triangles a list of water pieces takes, as (first, count) spans, and whether each piece's box
+// is exactly the box of its triangles' vertices (`index` reads the list's index i, `at` a vertex).
+template <class Index>
+std::vector<std::pair<uint32_t, uint32_t>> water_piece_spans(const std::vector<WaterPiece>& pieces,
+                                                             const world::MeshBuffers& water, Index index) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (const WaterPiece& piece : pieces) {
+        out.emplace_back(piece.span.first, piece.span.count);
+        Box3 box = empty_box();
+        for (uint32_t i = piece.span.first; i < piece.span.first + piece.span.count; ++i) {
+            const MeshVertex& v = water.vertices[index(i)];
+            widen(box, v.x, v.y, v.z);
+        }
+        EXPECT_EQ(piece.box.min, box.min) << piece.span.first;
+        EXPECT_EQ(piece.box.max, box.max) << piece.span.first;
+    }
+    return out;
+}
+
+// Each water cell comes in pieces of up to four triangles, its triangles that ride the waves apart
+// from its still ones, in the head's order; each piece's box is its vertices' box. The calm spans
+// come in pieces alike. An image cut short of a list gives that list no pieces.
+TEST(ChunkPacking, WaterCellsComeInPiecesThatHoldTheirTriangles) {
+    static_assert(kWaterPieceTriangles == 4);
+    QueuedChunkMesh q;
+    world::MeshBuffers& water = q.mesh.water;
+    // Cell 4: five tops in a row (ten triangles riding the waves) along x from y 3, each a level
+    // above the one before, so that none joins another, then three side triangles, which cannot
+    // ride. Cell 0: two tops side by side, which join.
+    for (int32_t x = 8; x < 13; ++x)
+        add_still_top(water, x, 3.0f + float(x - 8), 9, 5.0f);
+    for (int t = 0; t < 3; ++t) {
+        const auto b = uint32_t(water.vertices.size());
+        for (int c = 0; c < 3; ++c) {
+            MeshVertex v = vertex(13.0f + 0.5f * float(t) + 0.3f * float(c), world::kWaterTile);
+            v.y = 2.0f + float(c);
+            v.z = 13.0f;
+            v.nx = 1.0f;
+            water.vertices.push_back(v);
+        }
+        water.indices.insert(water.indices.end(), {b, b + 1, b + 2});
+    }
+    add_still_top(water, 1, 3.0f, 1, 5.0f);
+    add_still_top(water, 2, 3.0f, 1, 5.0f);
+    std::vector<uint8_t> bytes;
+    const PackedChunkMesh p = pack_chunk_mesh(q, bytes);
+    ASSERT_EQ(p.water_cells[0].count, 12u);
+    ASSERT_EQ(p.water_cells[4].count, 39u);
+    ASSERT_EQ(p.water_still_counts[4], 9u);
+    const WaterPieces pieces = water_pieces(bytes, p);
+    using Spans = std::vector<std::pair<uint32_t, uint32_t>>;
+    const auto head_index = [&](uint32_t i) {
+        return p.ranges[1].index_type == VK_INDEX_TYPE_UINT16
+                   ? uint32_t(read_at<uint16_t>(bytes, p.ranges[1].index_offset + 2 * i))
+                   : read_at<uint32_t>(bytes, p.ranges[1].index_offset + 4 * i);
+    };
+    // Cell 0's four triangles, then cell 4's ten riding ones in pieces of four, four and two, and
+    // its three still ones.
+    EXPECT_EQ(water_piece_spans(pieces.head, water, head_index),
+              (Spans{{0, 12}, {12, 12}, {24, 12}, {36, 6}, {42, 9}}));
+    ASSERT_GT(p.calm_water.index_count, 0u);
+    const auto calm_index = [&](uint32_t i) {
+        return uint32_t(read_at<uint16_t>(bytes, p.calm_water.index_offset + 2 * i));
+    };
+    // Every calm span whole, in pieces of at most four triangles each from its first index.
+    Spans want;
+    for (const IndexSpan& span : p.calm_spans)
+        for (uint32_t first = span.first; first < span.first + span.count; first += 12)
+            want.emplace_back(first, std::min(12u, span.first + span.count - first));
+    EXPECT_EQ(water_piece_spans(pieces.calm, water, calm_index), want);
+    EXPECT_GT(want.size(), 2u);
+    // An image cut before the calm indices keeps the head's pieces; one cut before the head's, none.
+    const WaterPieces short_calm = water_pieces(std::span(bytes).first(p.calm_water.index_offset), p);
+    EXPECT_EQ(short_calm.head.size(), pieces.head.size());
+    EXPECT_TRUE(short_calm.calm.empty());
+    const WaterPieces none = water_pieces(std::span(bytes).first(p.ranges[1].index_offset), p);
+    EXPECT_TRUE(none.head.empty());
+    EXPECT_TRUE(none.calm.empty());
+}
+
 // A flat sea's tops of one level and a depth even over them join into rectangles within their
 // cell, whatever their wave codes. A rectangle's rim keeps its corners and the points where another
 // top, or a face of the terrain at its height, has a corner, and is cut into triangles meeting them
