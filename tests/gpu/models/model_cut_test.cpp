@@ -279,10 +279,11 @@ TEST(ModelCut, AShapeClosesOnlyWhenEveryEdgeRunsBothWaysRoundAnOutwardVolume) {
         return s;
     };
     // The cube's corners each stand in three faces with their own texture coordinates and
-    // normals: one corner's copies on the +x face get other ones, and the faces still meet.
+    // normals: the corners of the +x face get other ones (past 1, packed in the other form), and
+    // the faces still meet.
     models::OrganicShape seams = cube;
     for (size_t k = 0; k < 4; ++k) {
-        seams.vertices[k].uv = {0.9f, 0.1f};
+        seams.vertices[k].uv = {1.5f, -0.25f};
         seams.vertices[k].normal = {0.0f, 1.0f, 0.0f};
     }
     models::OrganicShape open = cube;

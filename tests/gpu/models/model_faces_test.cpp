@@ -904,6 +904,7 @@ TEST(ModelFaces, AFigurePartCullsBackFacesOnlyOnAClosingShapeNoStepFolds) {
         {"past the table", 4, 300, 1.0f, 1.0f, 0.0f, false, false},
         {"a dissolve's share", 2, 300, 0.99f, 1.0f, 0.0f, false, false},
         {"mirrored", 2, 300, 1.0f, -1.0f, 0.0f, false, false},
+        {"flattened", 2, 300, 1.0f, 0.0f, 0.0f, false, false},
         {"swaying", 2, 300, 1.0f, 1.0f, 0.5f, false, true},
         {"brush weights, the foot may come down", 3, 300, 1.0f, 1.0f, 0.0f, false, false},
         {"draped", 3, 300, 1.0f, 1.0f, 0.0f, true, false},
@@ -945,6 +946,15 @@ TEST(ModelFaces, ABoxIsOutsideTheNearPlaneOnlyWhenAllOfItIsBeyondIt) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(outside_near_plane(vp, c.box), c.outside) << c.name;
+    // The same boxes turned round and seen looking the other way: their nearest corners are now
+    // their least ones.
+    const glm::mat4 back =
+        camera_projection(1.2f, 640, 360) * camera_view(glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, 1.0f));
+    for (const Case& c : cases) {
+        const Box3 turned{{c.box.min[0], c.box.min[1], -c.box.max[2]},
+                          {c.box.max[0], c.box.max[1], -c.box.min[2]}};
+        EXPECT_EQ(outside_near_plane(back, turned), c.outside) << c.name << ", looking the other way";
+    }
 }
 
 // A range's edge and corner ratios come from its triangle's widest corner, the one opposite the
