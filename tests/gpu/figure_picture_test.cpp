@@ -251,6 +251,10 @@ TEST_F(FigurePicture, EachPagePathsPipelineDrawsWhatTheWholeSurfaceDraws) {
 // far-map and wetness steps and come out as through the whole surface; in the rain they keep
 // their wetness (the quiet pipelines would not darken them).
 TEST_F(FigurePicture, QuietDryModelPartsDrawWhatTheWholeSurfaceDraws) {
+    // Both draw every face: a closed part drawn culling its back faces loses the pixels on its
+    // outline that only a back face's edge covers, which the whole pipeline (drawing every face)
+    // keeps.
+    r_->hide_turned_away = false;
     std::vector<models::PosedPart> parts;
     for (const auto& [material, x] : {std::pair{80u, -0.7f}, std::pair{200u, 0.0f}, std::pair{176u, 0.7f}}) {
         models::PosedPart part;
@@ -295,12 +299,17 @@ TEST_F(FigurePicture, QuietDryModelPartsDrawWhatTheWholeSurfaceDraws) {
     for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k)
         darker += channel_gap(rainy, rainy_quiet, k) > 4;
     EXPECT_GT(darker, 100u);
+    r_->hide_turned_away = true;
 }
 
 // At night with a flame beside one part, the parts the flame's lantern box cannot reach draw
 // through the quiet, dry pipelines and the lit one through its path's own: the picture is the
 // whole surface's. With glass standing in for the quiet pipelines, only the far part turns glass.
 TEST_F(FigurePicture, PartsNoLanternReachesDrawQuietAndTheLitOneWhole) {
+    // Both draw every face: a closed part drawn culling its back faces loses the pixels on its
+    // outline that only a back face's edge covers, which the whole pipeline (drawing every face)
+    // keeps.
+    r_->hide_turned_away = false;
     auto part_at = [](glm::vec3 at, float scale) {
         models::PosedPart part;
         part.model = glm::scale(glm::translate(glm::mat4(1.0f), kEye + at), glm::vec3(scale));
@@ -341,6 +350,7 @@ TEST_F(FigurePicture, PartsNoLanternReachesDrawQuietAndTheLitOneWhole) {
     r_->pipelines.model_pages_still = still;
     EXPECT_GT(gap_count(glass_far, whole, 8), 50u);
     EXPECT_EQ(gap_count(glass_near, night({lit}), 0), 0u);
+    r_->hide_turned_away = true;
 }
 
 // A calm daylight view without lanterns or far lights comes out the same through every display

@@ -230,10 +230,18 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
                list[k].tint.w >= 1.0f;
     };
     // A part of a closed shape on the tree-page or animated-page path (a tree level: the upper tree
-    // and its root blocks) hides its back faces behind its front ones,
-    // unless its matrix mirrors it (turning its front faces away) or its tint alpha below 1 cuts
-    // it away a share of pixels at a time.
-    auto is_closed = [&](uint32_t k, ModelPages pages) { return culls_back_faces(list[k], pages, g); };
+    // and its root blocks), or of a shape that closes on the figure path, hides its back faces
+    // behind its front ones, unless its matrix mirrors it (turning its front faces away) or its
+    // tint alpha below 1 cuts it away a share of pixels at a time. A figure part is drawn so while
+    // the renderer leaves out hidden work, and only where the near plane cuts no opening into it:
+    // seen from inside, its back faces would show.
+    const std::vector<Box3>& reach = f.data.models.reach;
+    auto is_closed = [&](uint32_t k, ModelPages pages) {
+        if (pages == ModelPages::Figure && !(f.renderer.hide_turned_away && k < reach.size() &&
+                                             outside_near_plane(f.data.block->view_projection, reach[k])))
+            return false;
+        return culls_back_faces(list[k], pages, g);
+    };
     // Beside the list when the face directions turned away from the eye were worked out.
     const std::vector<uint64_t>& turned = f.data.models.turned;
     for (uint32_t start = i; start < j;) {

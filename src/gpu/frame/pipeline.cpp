@@ -652,13 +652,16 @@ struct PipelineVariantBuilds {
 
 namespace {
 
-// The pipelines of the tree-page and animated-page paths, in the order of their culled twins.
+// The pipelines of the tree-page, animated-page and figure paths, in the order of their culled
+// twins.
 std::array<const VkPipeline*, kCulledTreeTwins> tree_page_slots(const PipelineSet& set) {
     const size_t tree = size_t(ModelPages::TreePage);
     const size_t animated = size_t(ModelPages::Animated);
+    const size_t figure = size_t(ModelPages::Figure);
     return {&set.model_pages[tree],     &set.model_pages_still[tree],     &set.model_pages_quiet[tree],
             &set.model_tree_open,       &set.model_tree_open_still,       &set.model_tree_open_quiet,
-            &set.model_pages[animated], &set.model_pages_still[animated], &set.model_pages_quiet[animated]};
+            &set.model_pages[animated], &set.model_pages_still[animated], &set.model_pages_quiet[animated],
+            &set.model_pages[figure],   &set.model_pages_still[figure],   &set.model_pages_quiet[figure]};
 }
 
 size_t slot_offset(const PipelineSet& set, const VkPipeline& slot) {

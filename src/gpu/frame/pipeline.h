@@ -199,7 +199,7 @@ std::string_view shader_module_name(ShaderModule module);
 struct PipelineVariantBuilds;
 
 // The model pipelines with a twin that culls back faces (`PipelineSet::model_tree_culled`).
-inline constexpr size_t kCulledTreeTwins = 9;
+inline constexpr size_t kCulledTreeTwins = 12;
 
 struct PipelineSet {
     VkPipeline horizon = VK_NULL_HANDLE;
@@ -243,10 +243,10 @@ struct PipelineSet {
     VkPipeline model_tree_open_quiet = VK_NULL_HANDLE;
     // The six pipelines of the tree-page path above (`model_pages`, `model_pages_still` and
     // `model_pages_quiet` at the tree page, then the three open ones), then the three of the
-    // animated-page path (the tree levels: the upper tree with its root as blocks), once more, in
-    // that order, culling back faces, for runs of closed shapes (`ModelGeometry::closed`): half the
-    // triangles of a closed shape face away, and a software rasteriser sets up and bins every
-    // triangle it does not cull.
+    // animated-page path (the tree levels: the upper tree with its root as blocks) and the three of
+    // the figure path, once more, in that order, culling back faces, for runs of closed shapes
+    // (`ModelGeometry::closed`, and `closes` on the figure path): half the triangles of a closed
+    // shape face away, and a software rasteriser sets up and bins every triangle it does not cull.
     std::array<VkPipeline, kCulledTreeTwins> model_tree_culled{};
     // The far-voxel pipeline with the open far-voxel module (early depth tests, no discard), for
     // tiles wholly beyond the loaded chunks that are not fading.
@@ -351,7 +351,7 @@ constexpr size_t far_beyond_near_index(bool open, bool dry, bool quiet) {
 // `whole`, and a pipeline built on demand is asked for on its own thread.
 VkPipeline variant_or(PipelineSet& set, const VkPipeline& slot, VkPipeline whole);
 // The slot of `model_tree_culled` twinned with `slot`, when `slot` is one of the tree-page path's
-// six or the animated-page path's three; none for any other.
+// six or the animated-page or figure path's three; none for any other.
 const VkPipeline* culled_tree_twin(const PipelineSet& set, const VkPipeline& slot);
 // The whole pipeline in `whole`, a member of `set`, when built; else `stand_in`, and the whole
 // pipeline is asked for.

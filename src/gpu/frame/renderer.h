@@ -371,7 +371,8 @@ struct Renderer {
     // judged against the frame's coarse depth of the land; off, all of them are drawn.
     bool hide_behind_land = true;
     // Leaves out of the draws of closed model parts the face directions of their shapes that turn
-    // wholly away from the eye (`mark_turned_away`); off, every face is handed to the rasteriser.
+    // wholly away from the eye (`mark_turned_away`), and draws the closed parts on the figure path
+    // culling their back faces; off, every face is handed to the rasteriser.
     bool hide_turned_away = true;
     // Draws the plant cells whose coarser shapes stand less than a pixel from their blades in
     // those shapes (plant_level_draws); off, every blade whole.

@@ -1,8 +1,11 @@
 #include "gpu/models/model_cut.h"
 
 #include <algorithm>
+#include <cstring>
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
+#include <utility>
+#include <vector>
 
 #include "gpu/frame/texture.h"
 
@@ -62,6 +65,63 @@ ShapeSides shape_sides(const models::OrganicShape& shape, std::span<const ModelV
                 sides.lone.add(packed[i[k]]);
     }
     return sides;
+}
+
+bool shape_closes(const models::OrganicShape& shape, std::span<const ModelVertex> packed) {
+    if (shape.indices.empty() || shape.indices.size() % 3 != 0) return false;
+    // The corners numbered by what the vertex module reads to place them (the packed place and
+    // the weights of the brush bend, the leaf push and the drape): equal keys, one number.
+    std::vector<std::pair<std::array<uint8_t, 16>, uint32_t>> keyed;
+    keyed.reserve(packed.size());
+    for (uint32_t k = 0; k < packed.size(); ++k) {
+        std::array<uint8_t, 16> key{};
+        std::memcpy(key.data(), packed[k].place.data(), 7);
+        std::memcpy(key.data() + 8, packed[k].detail_in.data(), 4);
+        key[12] = packed[k].vertex_color[3];
+        keyed.push_back({key, k});
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<uint32_t> corner(packed.size());
+    uint32_t next = 0;
+    for (size_t k = 0; k < keyed.size(); ++k) {
+        if (k > 0 && keyed[k].first != keyed[k - 1].first) ++next;
+        corner[keyed[k].second] = next;
+    }
+    // Each edge once each way: the sorted list of edges equals the sorted list of them reversed.
+    std::vector<std::pair<uint32_t, uint32_t>> edges, reversed;
+    edges.reserve(shape.indices.size());
+    reversed.reserve(shape.indices.size());
+    for (size_t t = 0; t < shape.indices.size(); t += 3)
+        for (size_t e = 0; e < 3; ++e) {
+            const uint32_t a = shape.indices[t + e], b = shape.indices[t + (e + 1) % 3];
+            if (a >= packed.size() || b >= packed.size()) return false;
+            edges.push_back({corner[a], corner[b]});
+            reversed.push_back({corner[b], corner[a]});
+        }
+    std::sort(edges.begin(), edges.end());
+    std::sort(reversed.begin(), reversed.end());
+    if (edges != reversed) return false;
+    // Each piece of surface joined by its edges encloses a volume of its own, which it faces
+    // away from where its triangles turn their fronts outward.
+    std::vector<uint32_t> piece(next + 1);
+    for (uint32_t k = 0; k < piece.size(); ++k)
+        piece[k] = k;
+    auto root = [&](uint32_t k) {
+        while (piece[k] != k)
+            k = piece[k] = piece[piece[k]];
+        return k;
+    };
+    for (const auto& [a, b] : edges)
+        piece[root(a)] = root(b);
+    std::vector<double> volume(piece.size(), 0.0);
+    for (size_t t = 0; t < shape.indices.size(); t += 3) {
+        const glm::dvec3 a(to_vec3(shape.place(shape.indices[t]))),
+            b(to_vec3(shape.place(shape.indices[t + 1]))), c(to_vec3(shape.place(shape.indices[t + 2])));
+        volume[root(corner[shape.indices[t]])] += glm::dot(a, glm::cross(b, c));
+    }
+    for (uint32_t k = 0; k < piece.size(); ++k)
+        if (root(k) == k && !(volume[k] > 0.0)) return false;
+    return true;
 }
 
 std::vector<bool> opaque_layers(const PageArray& pages) {

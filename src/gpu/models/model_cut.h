@@ -36,6 +36,13 @@ struct ShapeSides {
 // without area face nowhere and are left out.
 ShapeSides shape_sides(const models::OrganicShape& shape, std::span<const ModelVertex> packed);
 
+// Whether the triangles of a shape whose vertices pack to `packed` close its volume facing
+// outward: every edge between two corners (the same place and the same weights of the vertex
+// steps, so the steps move both ends alike) runs as often one way as the other, and each piece
+// of surface its edges join encloses a volume above zero on the side its triangles turn their
+// backs to. Seen from outside, a back face of such a shape lies behind one of its front faces.
+bool shape_closes(const models::OrganicShape& shape, std::span<const ModelVertex> packed);
+
 // Entry k: whether every texel of every level of layer k of `pages` (8-bit RGBA) has full alpha.
 std::vector<bool> opaque_layers(const PageArray& pages);
 

@@ -518,9 +518,27 @@ uint64_t ranges_turned_away(const ShapeFaces& faces, const glm::mat4& model, con
 
 bool culls_back_faces(const ActorPose& pose, ModelPages pages, const ModelGeometry& geometry) {
     const uint32_t shape = pose.tags.y;
+    const bool kept_whole = pose.tint.w >= 1.0f && glm::determinant(glm::mat3(pose.model)) > 0.0f;
+    if (pages == ModelPages::Figure) {
+        // The leaf push, the brush bend and the drape move each corner by weights of its own, and
+        // may fold a face over; the sway shears the whole part, which turns no face over.
+        const uint8_t weights = shape < geometry.weights.size() ? geometry.weights[shape] : 0xFF;
+        const uint32_t folding = draw_model_leaves | draw_model_brush | draw_model_drape;
+        return shape < geometry.closes.size() && geometry.closes[shape] != 0 && kept_whole &&
+               (model_vertex_steps(pose, weights, true) & folding) == 0;
+    }
     return (pages == ModelPages::TreePage || pages == ModelPages::Animated) &&
-           shape < geometry.closed.size() && geometry.closed[shape] != 0 && pose.tint.w >= 1.0f &&
-           glm::determinant(glm::mat3(pose.model)) > 0.0f;
+           shape < geometry.closed.size() && geometry.closed[shape] != 0 && kept_whole;
+}
+
+bool outside_near_plane(const glm::mat4& view_projection, const Box3& box) {
+    for (int c = 0; c < 8; ++c) {
+        const glm::vec4 p =
+            view_projection * glm::vec4((c & 1) ? box.max[0] : box.min[0], (c & 2) ? box.max[1] : box.min[1],
+                                        (c & 4) ? box.max[2] : box.min[2], 1.0f);
+        if (!(p.w > p.z)) return false;
+    }
+    return true;
 }
 
 std::optional<FaceMotion> face_motion(const ActorPose& pose, uint8_t shape_weights, bool foot_down) {

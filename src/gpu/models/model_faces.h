@@ -82,9 +82,16 @@ std::vector<uint32_t> order_for_vertex_fetch(std::vector<uint32_t>& indices, con
                                              size_t vertex_count);
 
 // Whether a part drawn on page path `pages` of the camera's model passes is drawn culling its
-// back faces: a closed shape on the tree-page or animated-page path, unless its matrix mirrors it (turning
-// its front faces away) or its tint alpha below 1 cuts it away a share of pixels at a time.
+// back faces: a closed shape on the tree-page or animated-page path, or a shape that closes on the
+// figure path (`ModelGeometry::closes`) that no leaf push, brush bend or drape moves, unless its
+// matrix mirrors it (turning its front faces away) or its tint alpha below 1 cuts it away a share
+// of pixels at a time.
 bool culls_back_faces(const ActorPose& pose, ModelPages pages, const ModelGeometry& geometry);
+
+// Whether every point of `box` lies beyond the near plane of `view_projection` (a depth of 1 at
+// the plane, falling away from it): the plane cuts no opening into a closed part within it, so
+// the eye sees it from outside.
+bool outside_near_plane(const glm::mat4& view_projection, const Box3& box);
 
 // How far the vertex module may move the vertices of one instance from where its matrix puts
 // them (world metres), besides the bend of a round world.

@@ -298,6 +298,7 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
     image.weights.assign(shapes.size() + 1, 0);
     image.cuts.assign(shapes.size() + 1, {});
     image.sides.assign(shapes.size() + 1, ShapeSides{.outward = false});
+    image.closes.assign(shapes.size() + 1, 0);
     // Packing and welding first, since a shape's place depends on how many distinct vertices
     // the shapes before it keep. Each shape writes only its own entries, so batches run side by side.
     // The second pass packs the kept vertices again rather than holding a second copy of the
@@ -327,10 +328,12 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
             }
             image.marks[n] = marks.value_or(ShapeMarks::Figure);
             image.weights[n] = weights;
-            // Only parts on the tree pages alone, or on tree pages and level faces (a tree level),
-            // may be drawn without their back faces.
+            // Parts on the tree pages alone, or on tree pages and level faces (a tree level), may be
+            // drawn without their back faces when their sides face outward.
             if (tree_only && (image.marks[n] == ShapeMarks::TreePage || image.marks[n] == ShapeMarks::Mixed))
                 image.sides[n] = shape_sides(s, packed);
+            // The figure pages are opaque: a closed shape on them alone hides its back faces.
+            if (marks == ShapeMarks::Figure) image.closes[n] = shape_closes(s, packed);
             welded[n] = weld_vertices(packed);
             // A shape that may be drawn culling its back faces (an upper tree, or a tree level with
             // its root blocks) is sorted by face direction, so that a draw can leave out the
@@ -495,7 +498,8 @@ rendu::Result<ModelGeometry> upload_model_geometry(const rendu::Contexte& ctx, M
                              {},
                              {},
                              std::move(packed.faces),
-                             std::move(packed.face_slots)};
+                             std::move(packed.face_slots),
+                             std::move(packed.closes)};
     };
     // A CPU device draws from host memory anyway: the bytes go straight into the drawn buffer,
     // sparing a second copy of tens of megabytes.

@@ -73,6 +73,9 @@ struct ModelGeometryImage {
     // them (kUnsorted for the others).
     std::vector<ShapeFaces> faces;
     std::vector<uint32_t> face_slots;
+    // Entry n: 1 when shape n lies on figure pages alone and its triangles close its volume
+    // facing outward (`shape_closes`).
+    std::vector<uint8_t> closes;
 };
 
 inline constexpr uint32_t kUnsorted = UINT32_MAX;
@@ -102,6 +105,7 @@ struct ModelGeometry {
     std::vector<uint8_t> closed;
     std::vector<ShapeFaces> faces;
     std::vector<uint32_t> face_slots;
+    std::vector<uint8_t> closes;
 };
 
 // Shape n's face-direction ranges, or none for a shape kept in its own order.

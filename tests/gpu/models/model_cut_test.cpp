@@ -248,6 +248,77 @@ TEST(ModelCut, AShapeIsClosedOnlyWhenNoBackFaceCanShow) {
         EXPECT_EQ(closed[i], cases[i].closed) << "case " << i;
 }
 
+// The cube's vertices packed, one for each vertex, as the geometry pack makes them.
+std::vector<ModelVertex> packed_of(const models::OrganicShape& s) {
+    std::vector<ModelVertex> packed;
+    for (const models::ShapeVertex& v : s.vertices)
+        packed.push_back(pack_shape_vertex(v.position, v.normal, v.uv, v.shade));
+    return packed;
+}
+
+// A shape closes when every edge between two corners runs once each way and each piece it is
+// made of encloses its volume facing outward; corners are told apart by their place and by the
+// weights of the steps that move them, never by their texture coordinates or normals.
+TEST(ModelCut, AShapeClosesOnlyWhenEveryEdgeRunsBothWaysRoundAnOutwardVolume) {
+    const models::OrganicShape cube = unit_cube_shape();
+    auto moved = [](models::OrganicShape s, float dx) {
+        for (models::ShapeVertex& v : s.vertices)
+            v.position[0] += dx;
+        return s;
+    };
+    auto joined = [](models::OrganicShape a, const models::OrganicShape& b) {
+        const auto base = uint32_t(a.vertices.size());
+        a.vertices.insert(a.vertices.end(), b.vertices.begin(), b.vertices.end());
+        for (const uint32_t k : b.indices)
+            a.indices.push_back(base + k);
+        return a;
+    };
+    auto inside_out = [](models::OrganicShape s) {
+        for (size_t t = 0; t < s.indices.size(); t += 3)
+            std::swap(s.indices[t + 1], s.indices[t + 2]);
+        return s;
+    };
+    // The cube's corners each stand in three faces with their own texture coordinates and
+    // normals: the corners of the +x face get other ones (past 1, packed in the other form), and
+    // the faces still meet.
+    models::OrganicShape seams = cube;
+    for (size_t k = 0; k < 4; ++k) {
+        seams.vertices[k].uv = {1.5f, -0.25f};
+        seams.vertices[k].normal = {0.0f, 1.0f, 0.0f};
+    }
+    models::OrganicShape open = cube;
+    open.indices.resize(open.indices.size() - 3);
+    // One copy of a corner drapes (a glowing white, whose colour alpha falls below 1) where the
+    // others do not: the drape would pull that face away from its neighbours.
+    models::OrganicShape torn = cube;
+    torn.vertices[0].shade = {1.3f, 1.0f, 1.0f};
+    models::OrganicShape card;
+    card.vertices = {cube.vertices[0], cube.vertices[1], cube.vertices[2], cube.vertices[3]};
+    card.indices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+    struct Case {
+        const char* name;
+        models::OrganicShape shape;
+        bool closes;
+    };
+    const std::vector<Case> cases = {
+        {"the cube", cube, true},
+        {"seams of texture coordinates and normals", seams, true},
+        {"two cubes apart", joined(cube, moved(cube, 3.0f)), true},
+        {"one cube within another", joined(cube, moved(cube, 0.25f)), true},
+        {"a triangle short", open, false},
+        {"inside out", inside_out(cube), false},
+        {"beside a cube inside out", joined(cube, inside_out(moved(cube, 3.0f))), false},
+        {"a corner draped alone", torn, false},
+        {"a two-sided card", card, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shape_closes(c.shape, packed_of(c.shape)), c.closes) << c.name;
+    // A corner named past the packed vertices closes nothing.
+    models::OrganicShape stray = cube;
+    stray.indices[0] = uint32_t(stray.vertices.size());
+    EXPECT_FALSE(shape_closes(stray, packed_of(cube)));
+}
+
 // The nearest hit of the line from `from` along `dir` on each side of the triangles of `shape`: the
 // smallest distance to a triangle turned toward `from` (counter-clockwise seen from there) and to
 // one turned away.
@@ -282,6 +353,44 @@ Hits nearest_hits(const models::OrganicShape& shape, const glm::dvec3& from, con
     return h;
 }
 
+// Lines through a shape from outside along six directions slightly off the axes (so that they
+// run through faces rather than along their edges), a grid of `side` × `side` of them over its
+// extent for each: how many meet it, and how many of those meet a face turned away first.
+struct LineHits {
+    size_t hit = 0, back_first = 0;
+};
+LineHits lines_through(const models::OrganicShape& s, int side_lines) {
+    const std::array<glm::dvec3, 6> directions{glm::dvec3{1, 0.137, 0.071}, {-1, 0.093, -0.121},
+                                               {0.113, 1, 0.067},           {-0.079, -1, 0.131},
+                                               {0.061, -0.127, 1},          {0.141, 0.089, -1}};
+    glm::dvec3 lo(1e30), hi(-1e30);
+    for (const models::ShapeVertex& v : s.vertices)
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], double(v.position[size_t(a)]));
+            hi[a] = std::max(hi[a], double(v.position[size_t(a)]));
+        }
+    const glm::dvec3 centre = 0.5 * (lo + hi);
+    const double reach = glm::length(hi - lo);
+    LineHits out;
+    for (const glm::dvec3& d : directions) {
+        const glm::dvec3 dir = glm::normalize(d);
+        const glm::dvec3 side = glm::normalize(
+            glm::cross(dir, std::abs(dir.y) < 0.9 ? glm::dvec3(0, 1, 0) : glm::dvec3(1, 0, 0)));
+        const glm::dvec3 up = glm::cross(side, dir);
+        for (int i = 0; i < side_lines; ++i)
+            for (int j = 0; j < side_lines; ++j) {
+                const double x = ((i + 0.5) / side_lines - 0.5) * reach,
+                             y = ((j + 0.5) / side_lines - 0.5) * reach;
+                const glm::dvec3 from = centre - dir * reach + side * x + up * y;
+                const Hits h = nearest_hits(s, from, dir);
+                if (h.front >= 1e30 && h.back >= 1e30) continue;
+                ++out.hit;
+                if (h.back < h.front - 1e-6 * reach) ++out.back_first;
+            }
+    }
+    return out;
+}
+
 // The tree levels (the upper tree with its root as blocks) are drawn culling their back faces: on
 // tree pages and level faces alone, facing outward, no level face cut away, and seen from outside
 // along any line the first face met turns its front to the eye. (Where the root blocks run into
@@ -296,11 +405,6 @@ TEST(ModelCut, TreeLevelsShowOnlyTheirFrontFacesFromOutside) {
         models::tree_built_shapes(models::animated_models(), models::first_shape_ids(), image->ranges.size());
     const std::vector<uint8_t> closed =
         closed_shapes(built, image->marks, image->sides, std::vector<bool>(128, true));
-    // Slightly off the axes, so that lines run through faces rather than along their edges.
-    const std::array<glm::dvec3, 6> directions{glm::dvec3{1, 0.137, 0.071}, {-1, 0.093, -0.121},
-                                               {0.113, 1, 0.067},           {-0.079, -1, 0.131},
-                                               {0.061, -0.127, 1},          {0.141, 0.089, -1}};
-    constexpr int kLines = 14;  // a side of the grid of lines over the shape's extent
     size_t levels = 0;
     for (size_t n = 1; n <= shapes.size(); ++n) {
         if (!world::tree_level_root(uint16_t(n))) continue;
@@ -311,35 +415,38 @@ TEST(ModelCut, TreeLevelsShowOnlyTheirFrontFacesFromOutside) {
         EXPECT_TRUE(image->sides[n].outward);
         EXPECT_FALSE(image->sides[n].lone.faint_level);
         EXPECT_EQ(closed[n], 1);
-        glm::dvec3 lo(1e30), hi(-1e30);
-        for (const models::ShapeVertex& v : s.vertices)
-            for (int a = 0; a < 3; ++a) {
-                lo[a] = std::min(lo[a], double(v.position[size_t(a)]));
-                hi[a] = std::max(hi[a], double(v.position[size_t(a)]));
-            }
-        const glm::dvec3 centre = 0.5 * (lo + hi);
-        const double reach = glm::length(hi - lo);
-        size_t hit = 0, back_first = 0;
-        for (const glm::dvec3& d : directions) {
-            const glm::dvec3 dir = glm::normalize(d);
-            const glm::dvec3 side = glm::normalize(
-                glm::cross(dir, std::abs(dir.y) < 0.9 ? glm::dvec3(0, 1, 0) : glm::dvec3(1, 0, 0)));
-            const glm::dvec3 up = glm::cross(side, dir);
-            for (int i = 0; i < kLines; ++i)
-                for (int j = 0; j < kLines; ++j) {
-                    const double x = ((i + 0.5) / kLines - 0.5) * reach,
-                                 y = ((j + 0.5) / kLines - 0.5) * reach;
-                    const glm::dvec3 from = centre - dir * reach + side * x + up * y;
-                    const Hits h = nearest_hits(s, from, dir);
-                    if (h.front >= 1e30 && h.back >= 1e30) continue;
-                    ++hit;
-                    if (h.back < h.front - 1e-6 * reach) ++back_first;
-                }
-        }
-        EXPECT_GT(hit, 0u);
-        EXPECT_EQ(back_first, 0u) << "of " << hit << " lines";
+        const LineHits lines = lines_through(s, 14);
+        EXPECT_GT(lines.hit, 0u);
+        EXPECT_EQ(lines.back_first, 0u) << "of " << lines.hit << " lines";
     }
     EXPECT_GT(levels, 0u);
+}
+
+// The atlas's shapes on the figure pages that close (every one of the first archive's, and one in
+// 40 of the others): seen from outside along any line the first face met turns its front to the
+// eye. No shape off the figure pages closes.
+TEST(ModelCut, FigureShapesThatCloseShowOnlyTheirFrontFacesFromOutside) {
+    const std::vector<models::OrganicShape>& shapes = models::shape_atlas().shapes;
+    auto image = pack_model_geometry(shapes);
+    ASSERT_TRUE(image.has_value()) << image.error().chain();
+    ASSERT_EQ(image->closes.size(), shapes.size() + 1);
+    size_t closing = 0, checked = 0, hits = 0;
+    for (size_t n = 1; n <= shapes.size(); ++n) {
+        if (image->marks[n] != ShapeMarks::Figure) {
+            EXPECT_EQ(image->closes[n], 0) << "shape " << n;
+            continue;
+        }
+        if (!image->closes[n]) continue;
+        if (closing++ % 40 != 0 && n >= models::first_shape_ids().first_ground_prop_shape) continue;
+        ++checked;
+        SCOPED_TRACE("shape " + std::to_string(n));
+        // The grid's lines may all miss a thin shape.
+        const LineHits lines = lines_through(shapes[n - 1], 6);
+        hits += lines.hit;
+        EXPECT_EQ(lines.back_first, 0u) << "of " << lines.hit << " lines";
+    }
+    EXPECT_GT(checked, 100u) << closing << " figure shapes close";
+    EXPECT_GT(hits, 10 * checked);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <vector>
 
+#include "gpu/frame/frame.h"
 #include "gpu/models/model_geometry.h"
 #include "models/shapes.h"
 #include "world/core/switches.h"
@@ -875,6 +877,83 @@ TEST(ModelFaces, APartCullsBackFacesOnlyOnAClosedShapeOfATreePath) {
         pose.tint = {1.0f, 1.0f, 1.0f, c.alpha};
         pose.tags = {0, c.shape, 0, 0};
         EXPECT_EQ(culls_back_faces(pose, c.pages, g), c.culls) << "case " << i;
+    }
+}
+
+// On the figure path a part drops its back faces only on a shape that closes, at full tint alpha,
+// not mirrored, and while no step that moves its corners by weights of their own can fold a face
+// over: the leaf push (a leafy code on a shape with leaf weights), the brush bend, the drape (a
+// neighbour on a shape with drape weights). The sway shears the part whole and keeps it.
+TEST(ModelFaces, AFigurePartCullsBackFacesOnlyOnAClosingShapeNoStepFolds) {
+    ModelGeometry g;
+    g.closed = {0, 1, 0, 0};
+    g.closes = {0, 0, 1, 1};
+    g.weights = {0, 0, 0, shape_weighs_leaves | shape_weighs_brush | shape_weighs_drape};
+    struct Case {
+        const char* name;
+        uint32_t shape;
+        uint32_t code;
+        float alpha, mirror, sway;
+        bool neighbour;
+        bool culls;
+    };
+    const Case cases[] = {
+        {"a closing shape", 2, 300, 1.0f, 1.0f, 0.0f, false, true},
+        {"a closed tree shape", 1, 300, 1.0f, 1.0f, 0.0f, false, false},
+        {"an open shape", 0, 300, 1.0f, 1.0f, 0.0f, false, false},
+        {"past the table", 4, 300, 1.0f, 1.0f, 0.0f, false, false},
+        {"a dissolve's share", 2, 300, 0.99f, 1.0f, 0.0f, false, false},
+        {"mirrored", 2, 300, 1.0f, -1.0f, 0.0f, false, false},
+        {"flattened", 2, 300, 1.0f, 0.0f, 0.0f, false, false},
+        {"swaying", 2, 300, 1.0f, 1.0f, 0.5f, false, true},
+        {"brush weights, the foot may come down", 3, 300, 1.0f, 1.0f, 0.0f, false, false},
+        {"draped", 3, 300, 1.0f, 1.0f, 0.0f, true, false},
+        {"leafy", 3, 170, 1.0f, 1.0f, 0.0f, false, false},
+        {"leafy without leaf weights", 2, 170, 1.0f, 1.0f, 0.0f, false, true},
+        {"a neighbour without drape weights", 2, 300, 1.0f, 1.0f, 0.0f, true, true},
+    };
+    for (const Case& c : cases) {
+        ActorPose pose{};
+        pose.model = glm::scale(glm::mat4(1.0f), glm::vec3(c.mirror, 1.0f, 1.0f));
+        pose.tint = {1.0f, 1.0f, 1.0f, c.alpha};
+        pose.tags = {c.code, c.shape, std::bit_cast<uint32_t>(c.sway), 0};
+        for (glm::mat4& n : pose.neighbours)
+            n = glm::mat4(1.0f);
+        if (c.neighbour) pose.neighbours[0][3] = glm::vec4(0.0f, 0.5f, 0.0f, 1.0f);
+        EXPECT_EQ(culls_back_faces(pose, ModelPages::Figure, g), c.culls) << c.name;
+    }
+}
+
+// A box lies beyond the near plane only when each of its corners does: one reaching the eye, or
+// past the plane toward it, or behind the eye, may show a closed part from inside.
+TEST(ModelFaces, ABoxIsOutsideTheNearPlaneOnlyWhenAllOfItIsBeyondIt) {
+    const glm::mat4 vp =
+        camera_projection(1.2f, 640, 360) * camera_view(glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, -1.0f));
+    auto box = [](float near_z, float far_z) { return Box3{{-0.1f, -0.1f, -far_z}, {0.1f, 0.1f, -near_z}}; };
+    struct Case {
+        const char* name;
+        Box3 box;
+        bool outside;
+    };
+    const Case cases[] = {
+        {"a metre off", box(1.0f, 2.0f), true},
+        {"just beyond the plane", box(near_plane * 1.01f, 1.0f), true},
+        {"just short of the plane", box(near_plane * 0.99f, 1.0f), false},
+        {"round the eye", box(-1.0f, 1.0f), false},
+        {"behind the eye", box(-2.0f, -1.0f), false},
+        {"off to the side, reaching back past the plane", Box3{{3.0f, -0.1f, -2.0f}, {3.2f, 0.1f, 0.0f}},
+         false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(outside_near_plane(vp, c.box), c.outside) << c.name;
+    // The same boxes turned round and seen looking the other way: their nearest corners are now
+    // their least ones.
+    const glm::mat4 back =
+        camera_projection(1.2f, 640, 360) * camera_view(glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, 1.0f));
+    for (const Case& c : cases) {
+        const Box3 turned{{c.box.min[0], c.box.min[1], -c.box.max[2]},
+                          {c.box.max[0], c.box.max[1], -c.box.min[2]}};
+        EXPECT_EQ(outside_near_plane(back, turned), c.outside) << c.name << ", looking the other way";
     }
 }
 
