@@ -15,39 +15,15 @@
 #include "gpu/frame/frame.h"
 #include "gpu/terrain/far_tiles.h"
 #include "gpu/terrain/land_depth.h"
+#include "rolling_ground.h"
 
 namespace {
 
 using namespace mf;
 
-constexpr int32_t kCover = 6;
+constexpr int32_t kCover = bench::kRollingCover;
 constexpr uint32_t kWidth = 640, kHeight = 384;  // the window at 640 × 360
 constexpr float kSea = 62.0f;
-
-float height_at(double x, double z) {
-    return float(64.0 + std::floor(6.0 * std::sin(x / 23.0) + 5.0 * std::cos(z / 17.0)));
-}
-
-const std::map<world::ChunkKey, gpu::ChunkGpu>& rolling_chunks() {
-    static const std::map<world::ChunkKey, gpu::ChunkGpu> chunks = [] {
-        std::map<world::ChunkKey, gpu::ChunkGpu> out;
-        for (int32_t cz = -kCover - 1; cz <= kCover + 1; ++cz)
-            for (int32_t cx = -kCover - 1; cx <= kCover + 1; ++cx) {
-                gpu::ChunkGpu& c = out[{cx, cz}];
-                c.buffer = rendu::Tampon{};
-                c.opaque_tops.fill(std::numeric_limits<float>::infinity());
-                for (int32_t i = 0; i < gpu::kGroundCells * gpu::kGroundCells; ++i) {
-                    const int32_t gx = i % gpu::kGroundCells, gz = i / gpu::kGroundCells;
-                    const float top = height_at(cx * 24 + gx * 2 + 1.0, cz * 24 + gz * 2 + 1.0);
-                    c.ground_tops[size_t(i)] = top;
-                    float& square = c.opaque_tops[size_t(gz / 4 * 3 + gx / 4)];
-                    square = std::min(square, top);
-                }
-            }
-        return out;
-    }();
-    return chunks;
-}
 
 // The finest tiles whose square lies beyond 160 blocks of the eye's chunk, out to 768.
 const gpu::FarSwap& far_ring() {
@@ -71,7 +47,7 @@ const gpu::FarSwap& far_ring() {
                         b.starts[g][k] = uint32_t(6 * k);
                 for (size_t k = 0; k < gpu::far_block_count; ++k) {
                     const float bx = x0 + 8.0f * float(k % 8), bz = z0 + 8.0f * float(k / 8);
-                    const float top = height_at(bx + 4.0, bz + 4.0);
+                    const float top = bench::rolling_height(bx + 4.0, bz + 4.0);
                     for (size_t g = 0; g < 6; ++g)
                         b.boxes[g][k] = {{bx, top - (g == 3 ? 0.0f : 4.0f), bz}, {bx + 8.0f, top, bz + 8.0f}};
                     b.boxes[2][k].max[1] = b.boxes[2][k].min[1];
@@ -104,7 +80,7 @@ Scene scene_at(float yaw, uint32_t width, uint32_t height) {
     const glm::vec3 eye(12.0f, 72.0f, 12.0f);
     const glm::vec3 target = eye + glm::vec3(std::sin(yaw), -0.15f, -std::cos(yaw));
     const glm::mat4 vp = gpu::camera_projection(1.2f, width, height) * gpu::camera_view(eye, target);
-    Scene s{gpu::land_depth(vp, eye, width, height, rolling_chunks(), 0, 0, kCover),
+    Scene s{gpu::land_depth(vp, eye, width, height, bench::rolling_chunks(), 0, 0, kCover),
             {eye.x, eye.y, eye.z},
             {},
             {}};

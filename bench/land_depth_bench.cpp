@@ -15,38 +15,14 @@
 
 #include "gpu/frame/frame.h"
 #include "gpu/terrain/land_depth.h"
+#include "rolling_ground.h"
 
 namespace {
 
 using namespace mf;
 
-constexpr int32_t kCover = 6;
+constexpr int32_t kCover = bench::kRollingCover;
 constexpr uint32_t kWidth = 640, kHeight = 384;  // the window at 640 × 360
-
-// The chunks of the disc and a ring past it, their squares' tops from a smooth height field.
-const std::map<world::ChunkKey, gpu::ChunkGpu>& rolling_chunks() {
-    static const std::map<world::ChunkKey, gpu::ChunkGpu> chunks = [] {
-        std::map<world::ChunkKey, gpu::ChunkGpu> out;
-        for (int32_t cz = -kCover - 1; cz <= kCover + 1; ++cz)
-            for (int32_t cx = -kCover - 1; cx <= kCover + 1; ++cx) {
-                gpu::ChunkGpu& c = out[{cx, cz}];
-                c.buffer = rendu::Tampon{};
-                // Each square at the lowest of its cells, as the chunks' light maps give them.
-                c.opaque_tops.fill(std::numeric_limits<float>::infinity());
-                for (int32_t i = 0; i < gpu::kGroundCells * gpu::kGroundCells; ++i) {
-                    const int32_t gx = i % gpu::kGroundCells, gz = i / gpu::kGroundCells;
-                    const double x = cx * 24 + gx * 2 + 1.0, z = cz * 24 + gz * 2 + 1.0;
-                    const float top =
-                        float(64.0 + std::floor(6.0 * std::sin(x / 23.0) + 5.0 * std::cos(z / 17.0)));
-                    c.ground_tops[size_t(i)] = top;
-                    float& square = c.opaque_tops[size_t(gz / 4 * 3 + gx / 4)];
-                    square = std::min(square, top);
-                }
-            }
-        return out;
-    }();
-    return chunks;
-}
 
 struct View {
     glm::mat4 view_projection;
@@ -61,7 +37,7 @@ View view_at(float yaw, uint32_t width = kWidth, uint32_t height = kHeight) {
 }
 
 void BM_land_depth(benchmark::State& state) {
-    const auto& chunks = rolling_chunks();
+    const auto& chunks = bench::rolling_chunks();
     const uint32_t width = uint32_t(state.range(1)), height = uint32_t(state.range(2));
     const View v = view_at(float(state.range(0)) * 0.01f, width, height);
     for (auto _ : state) {
@@ -87,7 +63,7 @@ BENCHMARK(BM_land_depth)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_land_depth_still(benchmark::State& state) {
-    const auto& chunks = rolling_chunks();
+    const auto& chunks = bench::rolling_chunks();
     const View v = view_at(0.0f);
     gpu::LandDepthCache cache;
     for (auto _ : state) {
@@ -103,7 +79,7 @@ BENCHMARK(BM_land_depth_still)->Unit(benchmark::kMicrosecond);
 // and the ring past it, the solid under its top, its top layer and a box standing on it, seen at
 // three yaws. "hidden" counts the boxes the depth hides, to tell a faster test from a different one.
 void BM_land_hides(benchmark::State& state) {
-    const auto& chunks = rolling_chunks();
+    const auto& chunks = bench::rolling_chunks();
     const View v = view_at(float(state.range(0)) * 0.01f);
     const gpu::LandDepth d = gpu::land_depth(v.view_projection, v.eye, kWidth, kHeight, chunks, 0, 0, kCover);
     std::vector<gpu::Box3> boxes;
