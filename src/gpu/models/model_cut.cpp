@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/disjoint_sets.h"
 #include "gpu/frame/texture.h"
 
 namespace mf::gpu {
@@ -103,24 +104,17 @@ bool shape_closes(const models::OrganicShape& shape, std::span<const ModelVertex
     if (edges != reversed) return false;
     // Each piece of surface joined by its edges encloses a volume of its own, which it faces
     // away from where its triangles turn their fronts outward.
-    std::vector<uint32_t> piece(next + 1);
-    for (uint32_t k = 0; k < piece.size(); ++k)
-        piece[k] = k;
-    auto root = [&](uint32_t k) {
-        while (piece[k] != k)
-            k = piece[k] = piece[piece[k]];
-        return k;
-    };
+    base::DisjointSets pieces(next + 1);
     for (const auto& [a, b] : edges)
-        piece[root(a)] = root(b);
-    std::vector<double> volume(piece.size(), 0.0);
+        pieces.join(a, b);
+    std::vector<double> volume(pieces.size(), 0.0);
     for (size_t t = 0; t < shape.indices.size(); t += 3) {
         const glm::dvec3 a(to_vec3(shape.place(shape.indices[t]))),
             b(to_vec3(shape.place(shape.indices[t + 1]))), c(to_vec3(shape.place(shape.indices[t + 2])));
-        volume[root(corner[shape.indices[t]])] += glm::dot(a, glm::cross(b, c));
+        volume[pieces.root(corner[shape.indices[t]])] += glm::dot(a, glm::cross(b, c));
     }
-    for (uint32_t k = 0; k < piece.size(); ++k)
-        if (root(k) == k && !(volume[k] > 0.0)) return false;
+    for (size_t k = 0; k < pieces.size(); ++k)
+        if (pieces.root(k) == k && !(volume[k] > 0.0)) return false;
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <glm/mat3x3.hpp>
 #include <limits>
 
+#include "base/disjoint_sets.h"
 #include "gpu/frame/frame.h"
 #include "gpu/models/model_geometry.h"
 #include "gpu/models/model_instances.h"
@@ -161,14 +162,8 @@ void keep_ties_together(std::span<const ModelVertex> vertices, std::span<const u
         float u_low = 0.0f, u_high = 0.0f, v_low = 0.0f, v_high = 0.0f;
         std::array<glm::vec2, 3> across{};
     };
-    std::vector<uint32_t> parent(slot.size());
-    for (uint32_t t = 0; t < parent.size(); ++t)
-        parent[t] = t;
-    auto root = [&](uint32_t t) {
-        while (parent[t] != t)
-            t = parent[t] = parent[parent[t]];
-        return t;
-    };
+    base::DisjointSets joined(slot.size());
+    auto root = [&](uint32_t t) { return joined.root(t); };
     std::vector<Face> faces, cluster;
     for (uint8_t d = 0; d < 6; ++d) {
         const int axis = d / 2, u = (axis + 1) % 3, v = (axis + 2) % 3;
@@ -213,7 +208,7 @@ void keep_ties_together(std::span<const ModelVertex> vertices, std::span<const u
                         if (root(a.t) == root(b.t)) continue;
                         if (a.plane_low > b.plane_high + kTie || b.plane_low > a.plane_high + kTie) continue;
                         if (a.v_low >= b.v_high || b.v_low >= a.v_high) continue;
-                        if (overlap_across(a.across, b.across)) parent[root(a.t)] = root(b.t);
+                        if (overlap_across(a.across, b.across)) joined.join(a.t, b.t);
                     }
             }
             from = to;

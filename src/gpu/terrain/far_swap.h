@@ -18,12 +18,12 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
-#include <numeric>
 #include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "base/disjoint_sets.h"
 #include "diag/stats_records.h"
 #include "world/lod/far_key.h"
 #include "world/lod/far_voxel_mesh.h"
@@ -196,15 +196,11 @@ std::vector<R> swap_far_front(FarSwapState<R>& s) {
         if (!s.wanted.contains(k)) outgoing.push_back(k);
     // Union-find: incoming indices first, then outgoing.
     const size_t n_in = incoming.size();
-    std::vector<size_t> parent(n_in + outgoing.size());
-    std::iota(parent.begin(), parent.end(), size_t{0});
-    auto find = [&](size_t i) {
-        while (parent[i] != i) i = parent[i] = parent[parent[i]];
-        return i;
-    };
+    base::DisjointSets groups(n_in + outgoing.size());
+    auto find = [&](size_t i) { return groups.root(i); };
     for (size_t i = 0; i < n_in; ++i)
         for (size_t j = 0; j < outgoing.size(); ++j)
-            if (far_squares_overlap(incoming[i], outgoing[j])) parent[find(i)] = find(n_in + j);
+            if (far_squares_overlap(incoming[i], outgoing[j])) groups.join(i, n_in + j);
     absl::flat_hash_map<size_t, bool> ready;
     for (size_t i = 0; i < n_in; ++i) {
         auto [it, fresh] = ready.try_emplace(find(i), true);
