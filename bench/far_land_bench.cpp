@@ -117,11 +117,7 @@ void BM_far_blocks_behind_land(benchmark::State& state) {
     state.counters["hidden"] = double(hidden_bits(plan));
 }
 BENCHMARK(BM_far_blocks_behind_land)
-    ->ArgNames({"yaw_centiradians", "w", "h"})
-    ->Args({0, kWidth, kHeight})
-    ->Args({80, kWidth, kHeight})
-    ->Args({240, kWidth, kHeight})
-    ->Args({80, 1280, 720})
+    ->Apply(bench::rolling_views)
     ->Unit(benchmark::kMicrosecond);
 
 // A still view: the kept cut taken again.

@@ -55,11 +55,7 @@ void BM_land_depth(benchmark::State& state) {
     state.counters["covered_pixels"] = double(bits);
 }
 BENCHMARK(BM_land_depth)
-    ->ArgNames({"yaw_centiradians", "w", "h"})
-    ->Args({0, kWidth, kHeight})
-    ->Args({80, kWidth, kHeight})
-    ->Args({240, kWidth, kHeight})
-    ->Args({80, 1280, 720})
+    ->Apply(bench::rolling_views)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_land_depth_still(benchmark::State& state) {

@@ -2,6 +2,8 @@
 // Rolling ground for the benchmarks that draw the land depth: the cover disc of radius 6 around
 // chunk (0, 0) and a ring of chunks past it, each chunk's 2 × 2-column cells at heights that step
 // from cell to cell, its nine squares at the lowest of theirs, as the chunks' light maps give them.
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +15,15 @@
 namespace mf::bench {
 
 inline constexpr int32_t kRollingCover = 6;
+
+// The views over it the benchmarks time: yaw in hundredths of a radian, then the picture's width
+// and height (the window at 640 × 360, and 1280 × 720).
+inline void rolling_views(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"yaw_centiradians", "w", "h"});
+    for (const int64_t yaw : {0, 80, 240})
+        b->Args({yaw, 640, 384});
+    b->Args({80, 1280, 720});
+}
 
 // The ground's height at (x, z), a whole block.
 inline float rolling_height(double x, double z) {
