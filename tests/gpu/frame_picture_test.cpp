@@ -115,7 +115,8 @@ protected:
     // `plants` false leaves the chunk's decoration (its grass tufts) out.
     // `edit`, when given, changes the built chunk before it is packed.
     // `view`, when given, is the scene in place of the fixed camera's; `triangles` gets how many
-    // the last frame drew.
+    // the last frame drew. `uploaded`, when given, changes the renderer before each frame after the
+    // first.
     // The picture with the renderer block `block` set, drawn through the whole world surface: the
     // terrain and plant variants are taken out of the set (and destroyed after).
     std::vector<uint8_t> render_whole_surface(std::span<const std::byte> block);
@@ -124,7 +125,8 @@ protected:
                                 const world::HorizonMesh* horizon = nullptr,
                                 const std::function<void(Renderer&)>& adjust = {}, bool plants = true,
                                 const std::function<void(world::BuiltChunk&)>& edit = {},
-                                const SceneInput* view = nullptr, uint64_t* triangles = nullptr) {
+                                const SceneInput* view = nullptr, uint64_t* triangles = nullptr,
+                                const std::function<void(Renderer&)>& uploaded = {}) {
         auto made = create_renderer(ctx(), kFrameW, kFrameH, offscreen_display_format, options);
         EXPECT_TRUE(made.has_value()) << made.error().chain();
         if (!made) return {};
@@ -151,6 +153,7 @@ protected:
         const SceneInput scene = view ? *view : picture_scene();
         std::vector<uint8_t> px;
         for (int frame = 0; frame < 4; ++frame) {
+            if (uploaded && frame > 0) uploaded(r);
             auto stats = render_offscreen(r, ctx(), *target, &*readback, frame == 0 ? update : none, scene);
             EXPECT_TRUE(stats.has_value()) << stats.error().chain();
             if (!stats) break;
@@ -244,11 +247,16 @@ TEST_F(FramePicture, PlantCellsOutOfViewLeaveThePictureAsItIs) {
     // Every blade whole: the one cell's pieces are not those of the chunk's own cells, and so would
     // not take the same levels.
     const auto whole_blades = [](Renderer& r) { r.coarse_plants = false; };
+    // And the one cell drawn whole, not piece by piece.
+    const auto no_pieces = [](Renderer& r) {
+        for (auto& [key, chunk] : r.meshes.chunks)
+            chunk.plant_pieces.clear();
+    };
     uint64_t culled_triangles = 0, whole_triangles = 0;
     const std::vector<uint8_t> culled =
         render({}, nullptr, nullptr, whole_blades, true, {}, &along, &culled_triangles);
     const std::vector<uint8_t> whole =
-        render({}, nullptr, nullptr, whole_blades, true, one_cell, &along, &whole_triangles);
+        render({}, nullptr, nullptr, whole_blades, true, one_cell, &along, &whole_triangles, no_pieces);
     const std::vector<uint8_t> bare = render({}, nullptr, nullptr, {}, false, {}, &along);
     ASSERT_EQ(culled.size(), size_t(kFrameW) * kFrameH * 4);
     ASSERT_EQ(whole.size(), culled.size());

@@ -755,9 +755,24 @@ std::vector<PlantDraw> plant_draws(std::span<const VisibleChunk> visible, uint32
             add(c.chunk, c.span);
             continue;
         }
+        // Of a piece that meets the view, the blades that do, where their boxes are known.
+        const std::vector<Box3>& blades = c.chunk->plant_blades;
+        const bool by_blade =
+            uint64_t{blades.size()} * kBladeIndices == c.chunk->packed.ranges[3].index_count;
+        const auto shown = [&](const Box3& box) {
+            const Box3 dropped = far_dropped_box(box, {eye.x, eye.y, eye.z}, k);
+            return frustum_has_box(frustum, dropped) && !(land && land_hides(*land, dropped));
+        };
         for (; piece != pieces.end() && piece->span.first < c.span.first + c.span.count; ++piece) {
-            const Box3 box = far_dropped_box(piece->box, {eye.x, eye.y, eye.z}, k);
-            if (frustum_has_box(frustum, box) && !(land && land_hides(*land, box))) add(c.chunk, piece->span);
+            if (!shown(piece->box)) continue;
+            if (!by_blade || piece->span.first % kBladeIndices != 0 ||
+                piece->span.count % kBladeIndices != 0) {
+                add(c.chunk, piece->span);
+                continue;
+            }
+            for (uint32_t b = piece->span.first; b < piece->span.first + piece->span.count;
+                 b += kBladeIndices)
+                if (shown(blades[b / kBladeIndices])) add(c.chunk, {b, kBladeIndices});
         }
     }
     return out;

@@ -648,7 +648,8 @@ struct PlantDraw {
 
 // The plant cells of the first `chunks` visible chunks that meet the frustum once lowered by the
 // curvature k and do not lie wholly behind the near `ground` nor the `land` depth (when given; of a
-// cell in pieces, the pieces); cells next to each other in a chunk's plant range share one draw.
+// cell in pieces, the pieces, and of a piece whose blades' boxes are known, the blades); cells next
+// to each other in a chunk's plant range share one draw.
 std::vector<PlantDraw> plant_draws(std::span<const VisibleChunk> visible, uint32_t chunks,
                                    const Frustum& frustum, const glm::vec3& eye, float k,
                                    std::span<const FarGroundSquare> ground = {},

@@ -71,16 +71,19 @@ std::vector<PlantLevelDraw> plant_level_draws(std::span<const PlantDraw> draws, 
         if (fresh) kept->second.assign(pieces.size(), PlantLevels::kNotDrawn);
         const auto before = state.pieces.find(d.chunk);
         const bool known = before != state.pieces.end() && before->second.size() == pieces.size();
-        // The span's pieces (a draw starts on a piece's first index), each at its own level: the
-        // error of its cell at the distance of its own box.
+        // The span's pieces (a draw starts within a piece, on a blade of it where it leaves some
+        // out), each at its own level: the error of its cell at the distance of its own box.
         uint32_t at = d.span.first;
         const uint32_t end = d.span.first + d.span.count;
         auto piece =
-            std::lower_bound(pieces.begin(), pieces.end(), at,
-                             [](const PlantPiece& p, uint32_t first) { return p.span.first < first; });
+            std::upper_bound(pieces.begin(), pieces.end(), at,
+                             [](uint32_t first, const PlantPiece& p) { return first < p.span.first; });
+        if (piece != pieces.begin()) --piece;
         size_t cell = 0;
-        for (; piece != pieces.end() && piece->span.first == at && at < end; ++piece) {
-            const IndexSpan part{at, std::min(piece->span.count, end - at)};
+        for (; piece != pieces.end() && piece->span.first <= at &&
+               at < piece->span.first + piece->span.count && at < end;
+             ++piece) {
+            const IndexSpan part{at, std::min(piece->span.first + piece->span.count, end) - at};
             at += part.count;
             while (cell + 1 < packed.plant_cells.size() &&
                    packed.plant_cells[cell].first + packed.plant_cells[cell].count <= part.first)

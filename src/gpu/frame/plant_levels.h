@@ -40,8 +40,9 @@ struct PlantLevelDraw {
 
 // The frame's plant draws cut into their pieces (ChunkGpu::plant_pieces), each drawn at the level its
 // cell's errors allow at the distance from `eye` to the piece's box; `state` becomes this frame's
-// levels. Neighbouring pieces of one chunk at one level stay one draw. A chunk without levels or
-// pieces, and every chunk without `coarse` (nothing is kept then), draws whole.
+// levels; a draw holding only some of a piece's blades draws those at the piece's level. Neighbouring
+// pieces of one chunk at one level stay one draw. A chunk without levels or pieces, and every chunk
+// without `coarse` (nothing is kept then), draws whole.
 std::vector<PlantLevelDraw> plant_level_draws(std::span<const PlantDraw> draws, const glm::vec3& eye,
                                               float pixel, bool coarse, PlantLevels& state);
 

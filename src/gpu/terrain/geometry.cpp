@@ -1049,6 +1049,20 @@ std::vector<PlantPiece> plant_pieces(std::span<const uint8_t> image, const Packe
     return out;
 }
 
+std::vector<Box3> plant_blade_boxes(std::span<const uint8_t> image, const PackedChunkMesh& packed) {
+    const DrawRange& range = packed.ranges[3];
+    if (packed.plant_levels.index_count == 0 || range.index_count % kBladeIndices != 0 ||
+        !indices_in_image(image, range))
+        return {};
+    std::vector<Box3> out(range.index_count / kBladeIndices, empty_box());
+    for (uint32_t i = 0; i < range.index_count; ++i) {
+        const std::optional<TerrainVertex> v = image_vertex(image, range, image_index(image, range, i));
+        if (!v) return {};
+        widen_swaying(out[i / kBladeIndices], v->position[0], v->position[1], v->position[2]);
+    }
+    return out;
+}
+
 namespace {
 
 // Appends the pieces of `span` (indices of `range`), kWaterPieceTriangles triangles at most each;
@@ -1850,6 +1864,7 @@ rendu::Result<UploadStep> upload_chunk_meshes(const rendu::Contexte& ctx, ChunkM
         }
         entry.patches = std::move(mesh.mesh.meadow);
         entry.plant_pieces = plant_pieces(image, entry.packed);
+        entry.plant_blades = plant_blade_boxes(image, entry.packed);
         entry.water_pieces = water_pieces(image, entry.packed);
         entry.slice_boxes =
             face_slice_boxes(image, entry.packed.ranges[0], entry.face_starts, entry.face_slices);

@@ -334,6 +334,11 @@ inline constexpr uint32_t kPlantPieceTriangles = 25;
 // The pieces of each plant cell of a packed chunk, cell after cell, from its image (the bytes its
 // ranges' offsets count from).
 std::vector<PlantPiece> plant_pieces(std::span<const uint8_t> image, const PackedChunkMesh& packed);
+// The box of each blade of a packed chunk's plants as it sways, blade b holding the plant range's
+// indices 15 b to 15 b + 14, from its image: each blade of a piece in view is left out on its own
+// where the view or the land leaves it out. None where the plants are not blades alone (they have
+// no coarser levels then) or their indices leave the image.
+std::vector<Box3> plant_blade_boxes(std::span<const uint8_t> image, const PackedChunkMesh& packed);
 
 // A run of a water cell's triangles, in one of the chunk's water index lists, with the box that
 // holds their vertices as built (the waves aside).
@@ -400,8 +405,10 @@ struct ChunkGpu {
     GroundTops ground_tops = no_ground_tops();
     // The meadow patches as the grass instances hold them, for the view test of each patch.
     std::vector<world::MeadowPatch> patches;
-    // The plant cells in pieces, for the view test of each piece.
+    // The plant cells in pieces, for the view test of each piece, and their blades' boxes, for the
+    // view test of each blade of a piece that shows.
     std::vector<PlantPiece> plant_pieces;
+    std::vector<Box3> plant_blades;
     // The water cells in pieces, for the view test of each piece.
     WaterPieces water_pieces;
 };

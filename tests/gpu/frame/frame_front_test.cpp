@@ -1164,6 +1164,35 @@ TEST(FrameFront, PlantDrawsTakeThePiecesInView) {
     EXPECT_EQ(spans, (std::vector<std::pair<uint32_t, uint32_t>>{{3, 6}, {12, 9}}));
 }
 
+// Of a piece in view whose blades' boxes are known, the blades in view draw, neighbours in one
+// draw; where the boxes do not match the plant range the piece draws whole.
+TEST(FrameFront, PlantDrawsTakeTheBladesInViewOfAPiece) {
+    Chunks chunks;
+    chunks[{0, 0}] = resident(0, 0, 60, 70);
+    ChunkGpu& own = chunks.at({0, 0});
+    // Eye at (12, 72, 12) looking along +x. Six blades in cell 4: behind the eye, ahead, ahead, far
+    // to the side, ahead (the first piece's five), ahead (the second piece's one).
+    own.packed.ranges[3].index_count = 90;
+    own.packed.plant_cells[4] = {{8.0f, 70.0f, 8.0f}, {16.0f, 71.0f, 41.0f}, 0, 90};
+    auto box = [](float x, float z) {
+        return Box3{{x - 0.2f, 70.0f, z - 0.2f}, {x + 0.2f, 71.0f, z + 0.2f}};
+    };
+    own.plant_blades = {box(9.0f, 12.0f),  box(14.0f, 11.0f), box(15.0f, 13.0f),
+                        box(15.0f, 40.0f), box(14.0f, 12.0f), box(15.0f, 12.0f)};
+    own.plant_pieces = {{{{8.8f, 70.0f, 10.8f}, {15.2f, 71.0f, 40.2f}}, {0, 75}},
+                        {own.plant_blades[5], {75, 15}}};
+    using Spans = std::vector<std::pair<uint32_t, uint32_t>>;
+    auto spans = [&] {
+        Spans out;
+        for (const PlantDraw& p : build_frame(scene(), settings(), chunks, {}).draws.plants)
+            out.emplace_back(p.span.first, p.span.count);
+        return out;
+    };
+    EXPECT_EQ(spans(), (Spans{{15, 30}, {60, 30}}));
+    own.plant_blades.pop_back();
+    EXPECT_EQ(spans(), (Spans{{0, 90}}));
+}
+
 // The plant pass draws, from the chunks within the plant distance, the plant cells that meet the
 // view and are not hidden by the near ground; neighbouring cells of a chunk share one draw.
 TEST(FrameFront, PlantDrawsTakeTheCellsInView) {

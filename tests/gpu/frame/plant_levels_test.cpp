@@ -127,5 +127,23 @@ TEST(PlantLevels, DrawsTakeEachPiecesLevelAndKeepItWithinTheBand) {
                   (Drawn{{0, 0, 150}}));
 }
 
+// A draw of some of a piece's blades (its others left out of view) draws them at the piece's level,
+// which the next frame keeps as it keeps a piece drawn whole.
+TEST(PlantLevels, BladesOfAPieceDrawAtThePiecesLevel) {
+    TwoCells t;
+    const ChunkGpu* c = &t.chunk;
+    using Drawn = std::vector<std::tuple<uint8_t, uint32_t, uint32_t>>;
+    PlantLevels state;
+    // From x 10: blades 1 and 2 of piece 0 (5 m off, whole), then blade 6 and blades 7 to 9 across
+    // pieces 1 and 2 (7 and 12 m off: levels 1 and 2).
+    const std::vector<PlantDraw> some{{c, {15, 30}}, {c, {90, 15}}, {c, {105, 45}}};
+    EXPECT_EQ(drawn(plant_level_draws(some, {10.0f, 0.5f, 0.5f}, 0.01f, true, state)),
+              (Drawn{{0, 15, 30}, {1, 54, 18}, {2, 90 + 24, 6}}));
+    // From x 4.5 piece 0 stays whole (0.1 m is 0.95 px), as drawn whole it would have.
+    const std::vector<PlantDraw> all{{c, {0, 75}}, {c, {75, 75}}};
+    EXPECT_EQ(drawn(plant_level_draws(all, {4.5f, 0.5f, 0.5f}, 0.01f, true, state)),
+              (Drawn{{0, 0, 75}, {2, 90 + 15, 15}}));
+}
+
 }  // namespace
 }  // namespace mf::gpu

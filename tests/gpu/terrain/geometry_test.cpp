@@ -1038,6 +1038,60 @@ TEST(ChunkPacking, PlantCellsComeInPiecesThatHoldTheirTriangles) {
     EXPECT_TRUE(plant_pieces(std::span(bytes).first(p.ranges[3].index_offset), p).empty());
 }
 
+// Each blade of a packed chunk's plants has the box that holds it as it sways and no more, in the
+// plant range's order (blade b on indices 15 b to 15 b + 14), whatever the cells' order; plants that
+// are not blades alone, and an image cut short of the plant range, give none.
+TEST(ChunkPacking, EachBladeHasItsOwnBox) {
+    QueuedChunkMesh q;
+    world::MeshBuffers& plants = q.mesh.decoration;
+    // Three blades in cell 4 along x, two in cell 0 leaning along z: cell 0's come first.
+    for (int i = 0; i < 3; ++i)
+        world::add_plant_blade(plants, {8.5f + float(i), 70.0f, 12.5f}, {1.0f, 0.0f, 0.0f}, 0.6f, 0.1f, 0.0f,
+                               22);
+    for (int i = 0; i < 2; ++i)
+        world::add_plant_blade(plants, {1.5f + float(i), 70.0f, 2.5f}, {0.0f, 0.0f, 1.0f}, 0.6f, 0.1f, 0.3f,
+                               22);
+    std::vector<uint8_t> bytes;
+    const PackedChunkMesh p = pack_chunk_mesh(q, bytes);
+    const std::vector<Box3> boxes = plant_blade_boxes(bytes, p);
+    ASSERT_EQ(boxes.size(), 5u);
+    std::array<GrassCell, 9> cells{};
+    const std::vector<uint32_t> grouped = group_plants_by_cell(plants, cells);
+    for (uint32_t b = 0; b < 5; ++b) {
+        Box3 want = empty_box();
+        for (uint32_t i = 15 * b; i < 15 * b + 15; ++i) {
+            const world::MeshVertex& v = plants.vertices[grouped[i]];
+            widen(want, v.x - 0.07f, v.y, v.z - 0.07f);
+            widen(want, v.x + 0.07f, v.y, v.z + 0.07f);
+        }
+        EXPECT_EQ(boxes[b].min, want.min) << b;
+        EXPECT_EQ(boxes[b].max, want.max) << b;
+    }
+    // In the range's order: cell 0's blades (x 1.5 and 2.5), then cell 4's (x 8.5 to 10.5).
+    for (uint32_t b = 0; b < 5; ++b) {
+        const float foot = b < 2 ? 1.5f + float(b) : 8.5f + float(b - 2);
+        EXPECT_LT(boxes[b].min[0], foot) << b;
+        EXPECT_GT(boxes[b].max[0], foot) << b;
+        EXPECT_GT(boxes[b].min[0], foot - 0.5f) << b;
+        EXPECT_LT(boxes[b].max[0], foot + 0.5f) << b;
+    }
+    EXPECT_TRUE(plant_blade_boxes(std::span(bytes).first(p.ranges[3].index_offset), p).empty());
+    // Five triangles more, a blade's worth of indices but no blade's: no levels, no blade boxes.
+    QueuedChunkMesh odd = q;
+    world::MeshBuffers& more = odd.mesh.decoration;
+    for (int t = 0; t < 5; ++t) {
+        const auto first = uint32_t(more.vertices.size());
+        for (int k = 0; k < 3; ++k)
+            more.vertices.push_back(more.vertices[size_t(k)]);
+        more.indices.insert(more.indices.end(), {first, first + 1, first + 2});
+    }
+    ASSERT_EQ(more.indices.size() % kBladeIndices, 0u);
+    std::vector<uint8_t> odd_bytes;
+    const PackedChunkMesh o = pack_chunk_mesh(odd, odd_bytes);
+    EXPECT_EQ(o.plant_levels.index_count, 0u);
+    EXPECT_TRUE(plant_blade_boxes(odd_bytes, o).empty());
+}
+
 // The plants' coarser levels: each blade, in the plant range's order, as three triangles without
 // its top row and as one triangle from its foot to its tip, over the plant range's vertices; each
 // cell's errors hold every point of its blades, swaying as the plant pipeline sways them, within
