@@ -346,8 +346,9 @@ struct WaterPiece {
     Box3 box = empty_box();
     IndexSpan span;
 };
-// The triangles a water piece takes at most.
-inline constexpr uint32_t kWaterPieceTriangles = 4;
+// The triangles a water piece takes at most: one, as a lone top near the shore is two triangles over
+// a few pixels, either of which the land may hide alone.
+inline constexpr uint32_t kWaterPieceTriangles = 1;
 // A packed chunk's water cells in pieces, from its image (the bytes its ranges' offsets count
 // from): in `head`, each cell's triangles that ride the waves, then its still ones
 // (PackedChunkMesh::water_still_counts), in the water range's head; in `calm`, each cell's calm

@@ -497,11 +497,11 @@ std::vector<std::pair<uint32_t, uint32_t>> water_piece_spans(const std::vector<W
     return out;
 }
 
-// Each water cell comes in pieces of up to four triangles, its triangles that ride the waves apart
-// from its still ones, in the head's order; each piece's box is its vertices' box. The calm spans
-// come in pieces alike. An image cut short of a list gives that list no pieces.
+// Each water cell comes in pieces of one triangle, in the head's order (its triangles that ride the
+// waves before its still ones); each piece's box is its vertices' box. The calm spans come in pieces
+// alike. An image cut short of a list gives that list no pieces.
 TEST(ChunkPacking, WaterCellsComeInPiecesThatHoldTheirTriangles) {
-    static_assert(kWaterPieceTriangles == 4);
+    static_assert(kWaterPieceTriangles == 1);
     QueuedChunkMesh q;
     world::MeshBuffers& water = q.mesh.water;
     // Cell 4: five tops in a row (ten triangles riding the waves) along x from y 3, each a level
@@ -534,19 +534,20 @@ TEST(ChunkPacking, WaterCellsComeInPiecesThatHoldTheirTriangles) {
                    ? uint32_t(read_at<uint16_t>(bytes, p.ranges[1].index_offset + 2 * i))
                    : read_at<uint32_t>(bytes, p.ranges[1].index_offset + 4 * i);
     };
-    // Cell 0's four triangles, then cell 4's ten riding ones in pieces of four, four and two, and
-    // its three still ones.
-    EXPECT_EQ(water_piece_spans(pieces.head, water, head_index),
-              (Spans{{0, 12}, {12, 12}, {24, 12}, {36, 6}, {42, 9}}));
+    // Cell 0's four triangles, then cell 4's ten riding ones and its three still ones.
+    Spans triangles;
+    for (uint32_t t = 0; t < 4 + 10 + 3; ++t)
+        triangles.emplace_back(3 * t, 3);
+    EXPECT_EQ(water_piece_spans(pieces.head, water, head_index), triangles);
     ASSERT_GT(p.calm_water.index_count, 0u);
     const auto calm_index = [&](uint32_t i) {
         return uint32_t(read_at<uint16_t>(bytes, p.calm_water.index_offset + 2 * i));
     };
-    // Every calm span whole, in pieces of at most four triangles each from its first index.
+    // Every calm span whole, a triangle a piece.
     Spans want;
     for (const IndexSpan& span : p.calm_spans)
-        for (uint32_t first = span.first; first < span.first + span.count; first += 12)
-            want.emplace_back(first, std::min(12u, span.first + span.count - first));
+        for (uint32_t first = span.first; first < span.first + span.count; first += 3)
+            want.emplace_back(first, 3);
     EXPECT_EQ(water_piece_spans(pieces.calm, water, calm_index), want);
     EXPECT_GT(want.size(), 2u);
     // An image cut before the calm indices keeps the head's pieces; one cut before the head's, none.
