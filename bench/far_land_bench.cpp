@@ -149,21 +149,30 @@ void BM_far_blocks_behind_land_still(benchmark::State& state) {
 }
 BENCHMARK(BM_far_blocks_behind_land_still)->Unit(benchmark::kMicrosecond);
 
-// The sky's cover of the far land for a view that moves: made anew from the plan's tiles.
+// The sky's cover of the far land for a view that moves: made anew from the plan's tiles, the
+// plan as the land leaves it ("cut" 1: its tiles and blocks behind the ground left out) or whole.
 void BM_far_sky_cover(benchmark::State& state) {
     const Scene s =
         scene_at(float(state.range(0)) * 0.01f, uint32_t(state.range(1)), uint32_t(state.range(2)));
+    gpu::FarPassPlan plan = s.plan;
+    if (state.range(3) != 0) gpu::hide_far_behind_land(plan, far_ring(), s.eye, s.view, s.land);
     const gpu::FarCover cover{0, 0, kCover};
     size_t bins = 0;
     for (auto _ : state) {
-        const gpu::FarSkyCover c = gpu::far_sky_cover(s.plan, far_ring(), s.eye, 0.0f, cover);
+        const gpu::FarSkyCover c = gpu::far_sky_cover(plan, far_ring(), s.eye, 0.0f, cover);
         bins = size_t(
             std::count_if(c.slopes.begin(), c.slopes.end(), [](float v) { return v > gpu::far_no_top; }));
         benchmark::DoNotOptimize(bins);
     }
     state.counters["bins"] = double(bins);
 }
-BENCHMARK(BM_far_sky_cover)->Apply(bench::rolling_views)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_far_sky_cover)
+    ->ArgNames({"yaw_centiradians", "w", "h", "cut"})
+    ->Args({80, 640, 384, 0})
+    ->Args({0, 640, 384, 1})
+    ->Args({80, 640, 384, 1})
+    ->Args({240, 640, 384, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // The sky's scissors over the land depth, with the far land's cover ("far" 1) and without: the
 // blocks left to the sky, to tell a faster cut from a different one.

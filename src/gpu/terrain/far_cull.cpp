@@ -104,6 +104,21 @@ std::optional<PendingOccluder> square_occluder(float x0, float z0, float x1, flo
                            slope};
 }
 
+// atan2 within 1.1e-5 rad (Abramowitz and Stegun's ninth-degree arc tangent on an octant, 1e-5,
+// and the float rounding), a few times cheaper than the library's. Its ±π seam may fall on the
+// other side.
+float quick_atan2(float y, float x) {
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    const float big = std::max(ax, ay);
+    if (!(big > 0.0f)) return 0.0f;
+    const float t = std::min(ax, ay) / big, t2 = t * t;
+    float a =
+        t * (0.9998660f + t2 * (-0.3302995f + t2 * (0.1801410f + t2 * (-0.0851330f + t2 * 0.0208351f))));
+    if (ay > ax) a = base::kHalfPi - a;
+    if (x < 0.0f) a = base::kPi - a;
+    return y < 0.0f ? -a : a;
+}
+
 // The slope from the eye to the box's highest point that the horizon must stand above.
 float box_slope(const std::array<float, 3>& min, const std::array<float, 3>& max,
                 const std::array<float, 3>& eye) {
@@ -199,18 +214,6 @@ const std::vector<PendingOccluder>& ground_occluders(std::span<const FarGroundSq
 }
 
 }  // namespace
-
-float quick_atan2(float y, float x) {
-    const float ax = std::fabs(x), ay = std::fabs(y);
-    const float big = std::max(ax, ay);
-    if (!(big > 0.0f)) return 0.0f;
-    const float t = std::min(ax, ay) / big, t2 = t * t;
-    float a =
-        t * (0.9998660f + t2 * (-0.3302995f + t2 * (0.1801410f + t2 * (-0.0851330f + t2 * 0.0208351f))));
-    if (ay > ax) a = base::kHalfPi - a;
-    if (x < 0.0f) a = base::kPi - a;
-    return y < 0.0f ? -a : a;
-}
 
 bool FarHorizonView::hides(const std::array<float, 3>& min, const std::array<float, 3>& max) const {
     return bins && box_under_horizon(*bins, top, min, max, eye);
@@ -359,6 +362,10 @@ std::vector<uint8_t> hidden_behind_ground(std::vector<FarTileCandidate> candidat
              std::move(candidates), eye, curvature, std::numeric_limits<float>::infinity(), ground))
         behind[size_t(v.tile.key.x)] = v.occluded ? 1 : 0;
     return behind;
+}
+
+float far_quick_atan2(float y, float x) {
+    return quick_atan2(y, x);
 }
 
 }  // namespace mf::gpu

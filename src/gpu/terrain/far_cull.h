@@ -37,11 +37,6 @@ struct FarTileVisibility {
 std::optional<std::pair<float, float>> angular_span(float x0, float z0, float x1, float z1, float px,
                                                     float pz);
 
-// atan2 within 1.1e-5 rad (Abramowitz and Stegun's ninth-degree arc tangent on an octant, 1e-5,
-// and the float rounding), a few times cheaper than the library's. Its ±π seam may fall on the
-// other side.
-float quick_atan2(float y, float x);
-
 // Bounds on the bin numbers, (azimuth / 2π + 0.5) · far_horizon_bins, of the ends of the
 // rectangle's angular_span from (px, pz), from arc tangents cheaper than the library's: for some
 // whole number of turns n, the start's number lies in first_low..first_high and the end's in
@@ -109,5 +104,9 @@ inline float near_cover_uniform(int32_t radius) {
 // The distance in blocks from the focus out to which the cover certainly reaches: (r − 0.17) · 24,
 // none below one chunk of radius.
 float near_cover_distance(int32_t radius);
+
+// atan2 within 1.1e-5 rad, a few times cheaper than the library's (the walk's own arc tangent);
+// its ±π seam may fall on the other side.
+float far_quick_atan2(float y, float x);
 
 }  // namespace mf::gpu

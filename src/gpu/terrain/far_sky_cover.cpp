@@ -88,7 +88,7 @@ FarSkyCorner far_sky_corner(const PixelRays& rays, double x, double y) {
     const glm::vec3 d(rays.origin + x * rays.per_x + y * rays.per_y);
     const float across = std::sqrt(d.x * d.x + d.z * d.z);
     if (!(across > 0.0f)) return {};
-    return {d.y / across, (quick_atan2(d.z, d.x) / base::kTwoPi + 0.5f) * float(far_sky_bins), true};
+    return {d.y / across, (far_quick_atan2(d.z, d.x) / base::kTwoPi + 0.5f) * float(far_sky_bins), true};
 }
 
 bool far_sky_covers(const FarSkyCover& cover, const std::array<FarSkyCorner, 4>& corners) {

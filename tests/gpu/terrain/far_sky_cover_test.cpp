@@ -72,18 +72,27 @@ TEST(FarSkyCover, ASquareRaisesTheBinsItsSpanHoldsWhollyToItsLowestSlope) {
         // 0.1 wide at 100 spans 0.33 of a bin: no whole bin.
         {"a square narrower than a bin", {{100.0f, 0.0f, 100.1f, 0.1f, 0.0f}}, 0.0f, {}},
     };
+    auto check = [](const FarSkyCover& cover, const char* what, const std::vector<BinRun>& want) {
+        const std::vector<BinRun> got = runs_of(cover);
+        ASSERT_EQ(got.size(), want.size()) << what;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].first, want[i].first) << what;
+            EXPECT_EQ(got[i].last, want[i].last) << what;
+            EXPECT_FLOAT_EQ(got[i].slope, want[i].slope) << what;
+        }
+    };
     for (const Case& c : cases) {
         FarSkyCover cover = empty_far_sky_cover(eye);
         for (const FarGroundSquare& s : c.squares)
             cover_far_sky(cover, s, c.curvature);
-        const std::vector<BinRun> got = runs_of(cover);
-        ASSERT_EQ(got.size(), c.want.size()) << c.what;
-        for (size_t i = 0; i < got.size(); ++i) {
-            EXPECT_EQ(got[i].first, c.want[i].first) << c.what;
-            EXPECT_EQ(got[i].last, c.want[i].last) << c.what;
-            EXPECT_FLOAT_EQ(got[i].slope, c.want[i].slope) << c.what;
-        }
+        check(cover, c.what, c.want);
     }
+    // The same square ahead along +z (about bin 1536) from an eye elsewhere: the eye's x inside the
+    // square's, its nearest point straight ahead.
+    FarSkyCover ahead = empty_far_sky_cover({7.0f, 10.0f, -200.0f});
+    cover_far_sky(ahead, {2.0f, -100.0f, 12.0f, -90.0f, 0.0f}, 0.0f);
+    check(ahead, "along +z from (7, 10, −200)", {{1520, 1551, -0.1f}});
+
     // A cover without bins takes no square.
     FarSkyCover none;
     cover_far_sky(none, low, 0.0f);
