@@ -294,6 +294,41 @@ TEST(FarSkyCover, ThePlansTilesDrawnWholeStandAsTheirGround) {
               PlanFixture::of({b}).slopes);
 }
 
+// A block whose tops the plan hides, and its water too where it has some, lies under nearer
+// ground and is passed over; one whose water shows still stands.
+TEST(FarSkyCover, BlocksWhoseTopsAndWaterThePlanHidesArePassedOver) {
+    const FarGroundSquare a0{128.0f, 0.0f, 136.0f, 8.0f, 5.0f}, a15{184.0f, 8.0f, 192.0f, 16.0f, 40.0f};
+    const FarGroundSquare b{0.0f, 192.0f, 64.0f, 256.0f, 2.0f};
+    constexpr FarBlockMask k0 = 1, k15 = FarBlockMask{1} << 15;
+    struct Case {
+        const char* what;
+        FarBlockMask tops, water;  // hidden
+        bool block15_water;        // block 15 holds water quads
+        std::vector<FarGroundSquare> want;
+    };
+    const std::vector<Case> cases{
+        {"nothing hidden", 0, 0, false, {a0, a15, b}},
+        {"block 15's tops hidden, no water", k15, 0, false, {a0, b}},
+        {"block 15's tops hidden, its water shown", k15, 0, true, {a0, a15, b}},
+        {"block 15's tops and water hidden", k15, k15, true, {a0, b}},
+        {"only its water hidden", 0, k15, true, {a0, a15, b}},
+        {"block 0's tops hidden", k0, 0, true, {a15, b}},
+    };
+    for (const Case& c : cases) {
+        PlanFixture fx;
+        FarTileBlocks& blocks = fx.swap.resident.at(fx.a).blocks;
+        if (c.block15_water)
+            for (size_t k = 16; k <= far_block_count; ++k)
+                blocks.starts[far_water_group][k] = 6;
+        auto& hidden = fx.plan.hidden_blocks[fx.a];
+        hidden[3] = c.tops;
+        hidden[far_water_group] = c.water;
+        EXPECT_EQ(far_sky_cover(fx.plan, fx.swap, PlanFixture::kEye, 0.0f, {0, 0, -1}).slopes,
+                  PlanFixture::of(c.want).slopes)
+            << c.what;
+    }
+}
+
 // A tile behind a nearer one whose bins already stand higher adds nothing and is passed over; one
 // with a block rising over them still adds it. D lies behind A along +x (x 256..320), its ground
 // at 5 but for block 8 (x 256..264, z 8..16) at `rise`.
@@ -341,6 +376,7 @@ TEST(FarSkyCover, TheCoverIsMadeAgainOnlyForAnotherWalkLandOrCover) {
         {"a hand-made plan", 0, 4, {0, 0, 5}, 5},
         {"a hand-made plan again", 0, 4, {0, 0, 5}, 6},
         {"a depth drawn outside a cache", 8, 0, {0, 0, 5}, 7},
+        {"a depth drawn outside a cache again", 8, 0, {0, 0, 5}, 8},
     };
     for (const Step& s : steps) {
         fx.plan.walk = s.walk;
