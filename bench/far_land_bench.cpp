@@ -6,6 +6,7 @@
 // "hidden" the blocks left out of those, to tell a faster cut from a different one.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <map>
 
 #include "gpu/frame/frame.h"
+#include "gpu/frame/passes.h"
 #include "gpu/terrain/far_tiles.h"
 #include "gpu/terrain/land_depth.h"
 #include "rolling_ground.h"
@@ -64,6 +66,8 @@ const gpu::FarSwap& far_ring() {
                     b.starts[gpu::far_water_group][k] =
                         std::max(b.starts[gpu::far_water_group][k], b.starts[gpu::far_water_group][k - 1]);
             }
+        // The last batch, every tile shown: the far land stands whole.
+        out.final = true;
         return out;
     }();
     return swap;
@@ -90,6 +94,15 @@ Scene scene_at(float yaw, uint32_t width, uint32_t height) {
     for (const auto& [key, tile] : far_ring().resident)
         if (gpu::frustum_has_box(s.view.frustum, gpu::Box3{tile.bounds_min, tile.bounds_max}))
             s.plan.plain.push_back(key);
+    // Nearest first, as the plan walks them.
+    const auto distance = [&](const world::FarVoxelKey& k) {
+        const gpu::FarTileGpu& t = far_ring().resident.at(k);
+        const float dx = std::max({t.bounds_min[0] - eye.x, 0.0f, eye.x - t.bounds_max[0]});
+        const float dz = std::max({t.bounds_min[2] - eye.z, 0.0f, eye.z - t.bounds_max[2]});
+        return dx * dx + dz * dz;
+    };
+    std::stable_sort(s.plan.plain.begin(), s.plan.plain.end(),
+                     [&](const auto& a, const auto& b) { return distance(a) < distance(b); });
     s.plan.walk = 1;
     return s;
 }
@@ -135,6 +148,56 @@ void BM_far_blocks_behind_land_still(benchmark::State& state) {
     state.counters["hidden"] = double(hidden_bits(plan));
 }
 BENCHMARK(BM_far_blocks_behind_land_still)->Unit(benchmark::kMicrosecond);
+
+// The sky's cover of the far land for a view that moves: made anew from the plan's tiles, the
+// plan as the land leaves it ("cut" 1: its tiles and blocks behind the ground left out) or whole.
+void BM_far_sky_cover(benchmark::State& state) {
+    const Scene s =
+        scene_at(float(state.range(0)) * 0.01f, uint32_t(state.range(1)), uint32_t(state.range(2)));
+    gpu::FarPassPlan plan = s.plan;
+    if (state.range(3) != 0) gpu::hide_far_behind_land(plan, far_ring(), s.eye, s.view, s.land);
+    const gpu::FarCover cover{0, 0, kCover};
+    size_t bins = 0;
+    for (auto _ : state) {
+        const gpu::FarSkyCover c = gpu::far_sky_cover(plan, far_ring(), s.eye, 0.0f, cover);
+        bins = size_t(
+            std::count_if(c.slopes.begin(), c.slopes.end(), [](float v) { return v > gpu::far_no_top; }));
+        benchmark::DoNotOptimize(bins);
+    }
+    state.counters["bins"] = double(bins);
+}
+BENCHMARK(BM_far_sky_cover)
+    ->ArgNames({"yaw_centiradians", "w", "h", "cut"})
+    ->Args({80, 640, 384, 0})
+    ->Args({0, 640, 384, 1})
+    ->Args({80, 640, 384, 1})
+    ->Args({240, 640, 384, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// The sky's scissors over the land depth, with the far land's cover ("far" 1) and without: the
+// blocks left to the sky, to tell a faster cut from a different one.
+void BM_sky_scissors(benchmark::State& state) {
+    const Scene s =
+        scene_at(float(state.range(0)) * 0.01f, uint32_t(state.range(1)), uint32_t(state.range(2)));
+    const gpu::FarSkyCover c = gpu::far_sky_cover(s.plan, far_ring(), s.eye, 0.0f, {0, 0, kCover});
+    const gpu::FarSkyCover* far = state.range(3) != 0 ? &c : nullptr;
+    uint64_t area = 0;
+    for (auto _ : state) {
+        const std::vector<VkRect2D> scissors = gpu::sky_scissors(s.land, s.land.width, s.land.height, far);
+        area = 0;
+        for (const VkRect2D& r : scissors)
+            area += uint64_t(r.extent.width) * r.extent.height;
+        benchmark::DoNotOptimize(area);
+    }
+    state.counters["blocks"] = double(area / (gpu::kSkyBlock * gpu::kSkyBlock));
+}
+BENCHMARK(BM_sky_scissors)
+    ->ArgNames({"yaw_centiradians", "w", "h", "far"})
+    ->Args({80, 640, 384, 0})
+    ->Args({80, 640, 384, 1})
+    ->Args({80, 1280, 720, 0})
+    ->Args({80, 1280, 720, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

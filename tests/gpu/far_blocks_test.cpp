@@ -18,6 +18,7 @@
 
 #include "../rendu/lavapipe.h"
 #include "gpu/frame/frame.h"
+#include "gpu/frame/passes.h"
 #include "gpu/frame/pipeline.h"
 #include "gpu/frame/renderer.h"
 #include "gpu/frame/timings.h"
@@ -1357,6 +1358,77 @@ TEST_F(FarBlockPicture, BlocksBehindTheNearGroundLeftOutChangeNoPixel) {
         // The tile is drawn, from fewer triangles.
         EXPECT_GT(on.triangles, 0u);
         EXPECT_LT(on.triangles + on.water_triangles, off.triangles + off.water_triangles);
+    }
+}
+
+// Stone up to −12 over chunk (−4, 6) (x −96..−72, z 144..168), inside the coast tile's square,
+// with its border: a near cover in the far land, which closes round it.
+world::Chunk inner_ground_chunk() {
+    world::Chunk chunk{world::ChunkKey{-4, 6}};
+    for (int32_t z = 143; z <= 168; ++z)
+        for (int32_t x = -97; x <= -72; ++x)
+            for (int32_t y = -60; y <= -12; ++y)
+                chunk.set_block({x, y, z}, world::Block::Stone);
+    return chunk;
+}
+
+// Over near ground inside the far land the sky leaves out the blocks the far tile covers, drawn
+// through fewer blocks: the picture is the one drawn with nothing left out, but at the cracks of
+// the tile's surface (single pixels between its quads), which there show the haze the far land
+// fades into instead of the sky behind, within 24 levels.
+TEST_F(FarBlockPicture, TheSkyLeftOutUnderTheFarLandChangesNoPixel) {
+    ASSERT_TRUE(ready_);
+    world::BuiltChunk built = world::build_chunk(5, -4, 6, inner_ground_chunk());
+    pack_built_chunk(built);
+    SceneInput scene;
+    scene.eye = {-84.0f, 20.0f, 150.0f};
+    scene.target = {-120.0f, -10.0f, 185.0f};
+    scene.fov_y = 1.0f;
+    scene.day_clock = 150.0f;
+    StreamingUpdate update;
+    update.meshes.push_back({{-4, 6}, std::move(built)});
+    for (int frame = 0; frame < 4; ++frame) {
+        auto stats = render_offscreen(*r_, ctx(), target_, &readback_, update, scene);
+        ASSERT_TRUE(stats.has_value()) << stats.error().chain();
+        if (stats->upload.queued == 0) break;
+    }
+    give(coast_mesh());
+    StreamingUpdate none;
+    for (int frame = 0; frame < 3; ++frame)
+        ASSERT_TRUE(render_offscreen(*r_, ctx(), target_, &readback_, none, scene).has_value());
+    ASSERT_TRUE(r_->meshes.chunks.contains({-4, 6}));
+    struct View {
+        const char* name;
+        glm::vec3 eye, target;
+        uint64_t cracks;  // pixels of cracks in view
+    };
+    const View views[] = {
+        {"over the sea", {-84.0f, 20.0f, 150.0f}, {-120.0f, -10.0f, 185.0f}, 0},
+        {"over the shore", {-78.0f, 14.0f, 146.0f}, {-80.0f, -4.0f, 190.0f}, 1},
+        {"low over the sea", {-90.0f, -4.0f, 160.0f}, {-125.0f, -12.0f, 175.0f}, 1},
+    };
+    // The sky's pixels, through its blocks with the far cover and without.
+    auto sky_area = [&](const FarSkyCover* far) {
+        uint64_t area = 0;
+        for (const VkRect2D& s : sky_scissors(r_->land_cache.kept.front().depth, kBlocksW, kBlocksH, far))
+            area += uint64_t(s.extent.width) * s.extent.height;
+        return area;
+    };
+    for (const View& v : views) {
+        SCOPED_TRACE(v.name);
+        r_->hide_behind_land = true;
+        const std::vector<uint8_t> culled = draw(v.eye, v.target);
+        const uint64_t with_far = sky_area(&r_->far_plan_cache.sky), without = sky_area(nullptr);
+        r_->hide_behind_land = false;
+        const std::vector<uint8_t> whole = draw(v.eye, v.target);
+        r_->hide_behind_land = true;
+        ASSERT_EQ(culled.size(), kBlocksBytes);
+        ASSERT_EQ(whole.size(), kBlocksBytes);
+        EXPECT_EQ(pixels_off(culled, whole, 0), v.cracks);
+        EXPECT_EQ(pixels_off(culled, whole, 24), 0u);
+        EXPECT_LT(with_far, without);
+        std::printf("%s: the sky through %llu pixels' blocks, %llu without the far cover\n", v.name,
+                    (unsigned long long)with_far, (unsigned long long)without);
     }
 }
 

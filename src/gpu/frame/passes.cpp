@@ -23,6 +23,8 @@ namespace mf::gpu {
 namespace {
 
 constexpr VkClearColorValue kClearSky{{0.2f, 0.34f, 0.47f, 1.0f}};
+// The sky table's entry the shaders read as the haze colour (sky_fill).
+constexpr size_t kSkyFillEntry = 277;
 
 // One attachment of a dynamic rendering pass.
 VkRenderingAttachmentInfo attachment(VkImageView view, VkImageLayout layout, VkAttachmentLoadOp load,
@@ -708,10 +710,25 @@ void record_scene_pass(PassFrame& f) {
     const VkCommandBuffer cmd = f.cmd;
     Renderer& r = f.renderer;
     const uint32_t camera = r.camera_view;
+    // The blocks the far land drawn whole covers, which the sky leaves out (sky_scissors).
+    const FarSkyCover* far_cover = nullptr;
+    if (f.far_plan && r.hide_behind_land) {
+        const glm::vec4 e = f.data.block->eye_time;
+        const FarBlockView view = far_block_view(f, f.data.camera.view_projection);
+        far_cover =
+            &far_sky_cover_cached(r.far_plan_cache, *f.far_plan, r.far_swap, {e.x, e.y, e.z}, f.data.k,
+                                  {view.focus_cx, view.focus_cz, r.near_cover}, f.data.draws.land.drawing);
+    }
+    // Where the sky leaves blocks to the far land, a crack in the far surface shows the clear
+    // colour: there the haze the far land fades into, about the sky's colour at the horizon.
+    const glm::vec4 haze = f.data.block->sky_view[kSkyFillEntry];
+    const VkClearColorValue clear_sky = far_cover && !far_cover->slopes.empty()
+                                            ? VkClearColorValue{{haze.r, haze.g, haze.b, 1.0f}}
+                                            : kClearSky;
     // The scene targets became attachments after the shadow maps (record_shadow_passes).
     const VkRenderingAttachmentInfo color =
         attachment(r.scene_color.view, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_ATTACHMENT_LOAD_OP_CLEAR,
-                   VK_ATTACHMENT_STORE_OP_STORE, clear_color(kClearSky));
+                   VK_ATTACHMENT_STORE_OP_STORE, clear_color(clear_sky));
     const VkRenderingAttachmentInfo depth =
         attachment(r.scene_depth.view, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_ATTACHMENT_LOAD_OP_CLEAR,
                    VK_ATTACHMENT_STORE_OP_STORE, clear_depth(0.0f));
@@ -748,7 +765,20 @@ void record_scene_pass(PassFrame& f) {
             push_draw(f, camera);
             count_first_pass(f, 9);
         }
-        for (const VkRect2D& open : sky_scissors(f.data.draws.land, r.width, r.height)) {
+        // Nor in the blocks the far land covers; a view that stays over the same land and far
+        // land takes the scissors again.
+        const LandDepth& land = f.data.draws.land;
+        FarSkyScissors& kept = r.far_plan_cache.sky_scissors;
+        const bool keep = far_cover && !far_cover->slopes.empty() && land.drawing != 0;
+        if (!keep || kept.drawing != land.drawing || kept.serial != far_cover->serial ||
+            kept.width != r.width || kept.height != r.height) {
+            kept.scissors = sky_scissors(land, r.width, r.height, far_cover);
+            kept.drawing = keep ? land.drawing : 0;
+            kept.serial = keep ? far_cover->serial : 0;
+            kept.width = r.width;
+            kept.height = r.height;
+        }
+        for (const VkRect2D& open : kept.scissors) {
             vkCmdSetScissor(cmd, 0, 1, &open);
             vkCmdDraw(cmd, 3, 1, 0, 0);
             count_draw();
@@ -1163,7 +1193,8 @@ WaterHeadDraw water_head_spans(const PackedChunkMesh& packed, const std::array<g
     return draw;
 }
 
-std::vector<VkRect2D> sky_scissors(const LandDepth& land, uint32_t width, uint32_t height) {
+std::vector<VkRect2D> sky_scissors(const LandDepth& land, uint32_t width, uint32_t height,
+                                   const FarSkyCover* far) {
     const PixelRows rows = rows_past_land(land, height);
     if (rows.count == 0 || width == 0) return {};
     const size_t words = (size_t(width) + 63) / 64;
@@ -1178,13 +1209,17 @@ std::vector<VkRect2D> sky_scissors(const LandDepth& land, uint32_t width, uint32
         bits |= bits >> 2;
         return bits & 0x1111111111111111;
     };
-    std::vector<uint64_t> open(words), wanted(words);
-    std::vector<VkRect2D> out;
-    // The scissors reaching the previous band's last row, left to right, and this band's.
-    std::vector<size_t> last, next;
+    // The bands, each the rows of one row of blocks (the first and last may be cut short).
     const uint32_t end = rows.first + rows.count;
+    std::vector<std::pair<uint32_t, uint32_t>> bands;
     for (uint32_t y0 = rows.first; y0 < end;) {
         const uint32_t y1 = std::min(end, (y0 / kSkyBlock + 1) * kSkyBlock);
+        bands.emplace_back(y0, y1);
+        y0 = y1;
+    }
+    std::vector<uint64_t> open(words), wanted(bands.size() * words);
+    for (size_t b = 0; b < bands.size(); ++b) {
+        const auto [y0, y1] = bands[b];
         // The pixels the ground leaves open in the band's rows or the row on either side...
         std::fill(open.begin(), open.end(), 0);
         for (uint32_t y = y0 > 0 ? y0 - 1 : 0; y < std::min(height, y1 + 1); ++y) {
@@ -1196,14 +1231,49 @@ std::vector<VkRect2D> sky_scissors(const LandDepth& land, uint32_t width, uint32
         for (size_t w = 0; w < words; ++w) {
             const uint64_t before = w > 0 ? open[w - 1] >> 63 : 0;
             const uint64_t after = w + 1 < words ? open[w + 1] << 63 : 0;
-            wanted[w] = blocks(open[w] | open[w] << 1 | before | open[w] >> 1 | after);
+            wanted[b * words + w] = blocks(open[w] | open[w] << 1 | before | open[w] >> 1 | after);
         }
+    }
+    // The far land covers the open blocks of a column from the bottom up to a slope (along a column
+    // the sight lines rise): the first open block it leaves uncovered ends the search.
+    const bool same_eye = far && std::fabs(far->eye[0] - land.eye.x) <= 1e-3f &&
+                          std::fabs(far->eye[1] - land.eye.y) <= 1e-3f &&
+                          std::fabs(far->eye[2] - land.eye.z) <= 1e-3f;
+    if (same_eye && !far->slopes.empty()) {
+        const PixelRays rays = pixel_rays(land.view_projection, width, height);
+        for (uint32_t x = 0; x < width; x += kSkyBlock) {
+            // A block's corners on its edges, half a pixel beyond its pixels' centres; the block
+            // above takes this one's upper corners.
+            const double x0 = double(x), x1 = double(std::min(width, x + kSkyBlock));
+            std::optional<std::pair<FarSkyCorner, FarSkyCorner>> below;
+            for (size_t b = bands.size(); b-- > 0;) {
+                uint64_t& word = wanted[b * words + x / 64];
+                const uint64_t bit = uint64_t{1} << (x % 64);
+                if ((word & bit) == 0) {
+                    below.reset();
+                    continue;
+                }
+                const double y0 = double(bands[b].first), y1 = double(bands[b].second);
+                if (!below) below = {far_sky_corner(rays, x0, y1), far_sky_corner(rays, x1, y1)};
+                const std::pair top{far_sky_corner(rays, x0, y0), far_sky_corner(rays, x1, y0)};
+                if (!far_sky_covers(*far, {top.first, top.second, below->first, below->second})) break;
+                below = top;
+                word &= ~bit;
+            }
+        }
+    }
+    std::vector<VkRect2D> out;
+    // The scissors reaching the previous band's last row, left to right, and this band's.
+    std::vector<size_t> last, next;
+    for (size_t b = 0; b < bands.size(); ++b) {
+        const auto [y0, y1] = bands[b];
+        const uint64_t* band = wanted.data() + b * words;
         // The runs of blocks holding one, each a scissor, joined to the previous band's scissor
         // of the same columns.
         next.clear();
         size_t above = 0;
         for (uint32_t x = 0; x < width;) {
-            const auto block_at = [&](uint32_t at) { return (wanted[at / 64] >> (at % 64) & 1) != 0; };
+            const auto block_at = [&](uint32_t at) { return (band[at / 64] >> (at % 64) & 1) != 0; };
             if (!block_at(x)) {
                 x += kSkyBlock;
                 continue;
@@ -1225,7 +1295,6 @@ std::vector<VkRect2D> sky_scissors(const LandDepth& land, uint32_t width, uint32
             x = x1;
         }
         std::swap(last, next);
-        y0 = y1;
     }
     return out;
 }

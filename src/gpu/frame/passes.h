@@ -134,8 +134,12 @@ inline constexpr uint32_t kSkyBlock = 4;
 // land (rows_past_land), bands of the rows of one row of blocks, each cut into the runs of blocks
 // that hold a pixel the ground leaves open in the band's rows or the row on either side, or one
 // beside such a pixel; a scissor goes on down through the next bands with the same run. The whole
-// rows past the land when the depth knows no pixels of that picture.
-std::vector<VkRect2D> sky_scissors(const LandDepth& land, uint32_t width, uint32_t height);
+// rows past the land when the depth knows no pixels of that picture. With `far`, the blocks the far
+// land covers (far_sky_covers over the block's edges, half a pixel beyond its pixels' centres,
+// through the land depth's camera) are left out too: of each column of blocks, from the bottom up
+// to the first block that holds an open pixel and that the far land does not cover.
+std::vector<VkRect2D> sky_scissors(const LandDepth& land, uint32_t width, uint32_t height,
+                                   const FarSkyCover* far = nullptr);
 
 // Whether the frame's still water lies flat, as the world vertices draw it: no wave height
 // (`waves` x not above 0, or the wave mode in `camera_light` y at 1.5 or more) and no bend (the

@@ -364,4 +364,8 @@ std::vector<uint8_t> hidden_behind_ground(std::vector<FarTileCandidate> candidat
     return behind;
 }
 
+float far_quick_atan2(float y, float x) {
+    return quick_atan2(y, x);
+}
+
 }  // namespace mf::gpu

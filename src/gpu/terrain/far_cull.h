@@ -105,4 +105,8 @@ inline float near_cover_uniform(int32_t radius) {
 // none below one chunk of radius.
 float near_cover_distance(int32_t radius);
 
+// atan2 within 1.1e-5 rad, a few times cheaper than the library's (the walk's own arc tangent);
+// its ±π seam may fall on the other side.
+float far_quick_atan2(float y, float x);
+
 }  // namespace mf::gpu

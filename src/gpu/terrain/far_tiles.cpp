@@ -1011,6 +1011,100 @@ FarPassPlan plan_far_voxel_pass_cached(FarPlanCache& cache, FarSwap& swap, const
 
 namespace {
 
+// A sight line passes under a square's top only through the far land's surface, or through a hole
+// where a tile is missing or dissolving: while the far land is incomplete or a tile fades, nothing
+// is known to cover.
+// The blocks of group g that hold quads.
+FarBlockMask blocks_with(const FarTileBlocks& blocks, size_t g) {
+    FarBlockMask out = 0;
+    for (size_t k = 0; k < far_block_count; ++k)
+        if (blocks.starts[g][k + 1] != blocks.starts[g][k]) out |= FarBlockMask{1} << k;
+    return out;
+}
+
+bool far_land_whole(const FarPassPlan& plan, const FarSwap& swap) {
+    return swap.final && swap.fading.empty() && plan.fading.empty() &&
+           std::all_of(swap.wanted.begin(), swap.wanted.end(),
+                       [&](const world::FarVoxelKey& k) { return swap.front.contains(k); });
+}
+
+}  // namespace
+
+FarSkyCover far_sky_cover(const FarPassPlan& plan, const FarSwap& swap, const std::array<float, 3>& eye,
+                          float curvature, const FarCover& cover) {
+    FarSkyCover out = empty_far_sky_cover(eye);
+    out.walk = plan.walk;
+    if (!far_land_whole(plan, swap)) return out;
+    for (const world::FarVoxelKey& key : plan.plain) {
+        const auto found = swap.resident.find(key);
+        if (found == swap.resident.end()) continue;
+        const FarTileGpu& tile = found->second;
+        const float size = float(int64_t{64} << key.lod), side = size / float(far_block_side);
+        const float x0 = float(key.x) * size, z0 = float(key.z) * size, x1 = x0 + size, z1 = z0 + size;
+        const bool beyond = far_tile_beyond_cover(tile, key, cover.focus_cx, cover.focus_cz, cover.radius);
+        if (!tile.blocks.present) {
+            if (tile.lowest_top > far_no_top && beyond)
+                cover_far_sky(out, {x0, z0, x1, z1, tile.lowest_top}, curvature);
+            continue;
+        }
+        // The steepest slope any block of the tile can give, from its highest ground: a tile the
+        // bins its span reaches already stand above adds nothing (the plan walks nearer tiles
+        // first).
+        float highest = far_no_top;
+        for (const float g : tile.blocks.ground)
+            highest = std::max(highest, g);
+        if (!(highest > far_no_top)) continue;
+        const float ndx = std::max({x0 - eye[0], 0.0f, eye[0] - x1}),
+                    ndz = std::max({z0 - eye[2], 0.0f, eye[2] - z1});
+        const float fdx = std::max(std::fabs(eye[0] - x0), std::fabs(eye[0] - x1));
+        const float fdz = std::max(std::fabs(eye[2] - z0), std::fabs(eye[2] - z1));
+        const float rise = highest - eye[1];
+        const float steepest =
+            rise > 0.0f ? rise / std::sqrt(ndx * ndx + ndz * ndz) : rise / std::sqrt(fdx * fdx + fdz * fdz);
+        if (steepest <= far_sky_lowest(out, x0, z0, x1, z1)) continue;
+        // A block whose tops and water the plan hides lies under nearer ground, whose squares
+        // stand higher where it matters: passing over it leaves at most a little less covered.
+        const auto hidden = plan.hidden_blocks.find(key);
+        const FarBlockMask under = hidden == plan.hidden_blocks.end()
+                                       ? FarBlockMask{0}
+                                       : hidden->second[3] & (hidden->second[far_water_group] |
+                                                              ~blocks_with(tile.blocks, far_water_group));
+        for (size_t k = 0; k < far_block_count; ++k) {
+            const float top = tile.blocks.ground[k];
+            if (!(top > far_no_top) || ((under >> k) & 1u) != 0) continue;
+            const float bx = x0 + float(k % far_block_side) * side,
+                        bz = z0 + float(k / far_block_side) * side;
+            // Under the cover the near chunks draw the ground instead, not always as high.
+            if (!beyond && !far_box_beyond_cover({{bx, top, bz}, {bx + side, top, bz + side}}, cover.focus_cx,
+                                                 cover.focus_cz, cover.radius))
+                continue;
+            cover_far_sky(out, {bx, bz, bx + side, bz + side, top}, curvature);
+        }
+    }
+    return out;
+}
+
+const FarSkyCover& far_sky_cover_cached(FarPlanCache& cache, const FarPassPlan& plan, const FarSwap& swap,
+                                        const std::array<float, 3>& eye, float curvature,
+                                        const FarCover& cover, uint64_t drawing) {
+    FarSkyCover& kept = cache.sky;
+    // The far land's wholeness is not among the walk's inputs: judged every time.
+    if (!far_land_whole(plan, swap)) {
+        kept = empty_far_sky_cover(eye);
+        return kept;
+    }
+    if (plan.walk != 0 && drawing != 0 && kept.walk == plan.walk && kept.drawing == drawing &&
+        cache.sky_cut == cover && !kept.slopes.empty())
+        return kept;
+    kept = far_sky_cover(plan, swap, eye, curvature, cover);
+    kept.drawing = drawing;
+    cache.sky_cut = cover;
+    ++cache.sky_covers;
+    return kept;
+}
+
+namespace {
+
 // Whether two block views judge alike, bit for bit, their hidden blocks and skirts aside.
 bool same_block_view(const FarBlockView& a, const FarBlockView& b) {
     return same_bits(a.frustum, b.frustum) && same_bits(a.curvature, b.curvature) &&

@@ -17,6 +17,7 @@
 
 #include "gpu/lights/lights.h"
 #include "gpu/terrain/far_cull.h"
+#include "gpu/terrain/far_sky_cover.h"
 #include "gpu/terrain/far_swap.h"
 #include "gpu/terrain/geometry.h"
 #include "rendu/erreur.h"
@@ -382,6 +383,12 @@ struct FarPlanCache {
     uint64_t walks = 0;                    // plans made anew
     uint64_t reuses = 0;                   // plans taken from the cache
     FarLandCuts land_cuts;                 // of the plans handed back
+    // The sky cover of the last plan asked for (far_sky_cover_cached), how many were made, and the
+    // sky's scissors last cut with it.
+    FarSkyCover sky;
+    FarCover sky_cut;
+    uint64_t sky_covers = 0;
+    FarSkyScissors sky_scissors;
 };
 
 // plan_far_voxel_pass through the cache: the same plan and `occluded` set, made only when the
@@ -391,6 +398,22 @@ FarPassPlan plan_far_voxel_pass_cached(FarPlanCache& cache, FarSwap& swap, const
                                        const std::array<glm::vec4, 6>& frustum,
                                        std::span<const FarGroundSquare> ground,
                                        const std::optional<FarCover>& cover = std::nullopt);
+
+// The sky cover of the plan's tiles drawn whole for a camera at `eye`, while the far land stands
+// whole (the last batch is final, every tile it wants is shown and none fades): each block of
+// theirs that has ground and lies wholly beyond the near chunks' `cover` (where the far fragments
+// are never cut) stands as a ground square at that ground; a tile without blocks stands as its
+// key square at its lowest top, when it lies wholly beyond the cover. A block the plan leaves out
+// lies behind what is drawn before it, so its square still covers.
+FarSkyCover far_sky_cover(const FarPassPlan& plan, const FarSwap& swap, const std::array<float, 3>& eye,
+                          float curvature, const FarCover& cover);
+
+// far_sky_cover through the cache: made anew only when the plan's walk, the land depth's drawing
+// it was cut by or the cover differ from the last; a hand-made plan or a depth drawn outside a
+// cache makes it every time.
+const FarSkyCover& far_sky_cover_cached(FarPlanCache& cache, const FarPassPlan& plan, const FarSwap& swap,
+                                        const std::array<float, 3>& eye, float curvature,
+                                        const FarCover& cover, uint64_t drawing);
 
 // One waterfall piece to draw: the tile and the piece's index range in its waterfall indices.
 struct FarWaterfallDraw {

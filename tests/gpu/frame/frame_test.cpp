@@ -20,6 +20,7 @@
 #include "gpu/lights/light_field.h"
 #include "gpu/sky/curvature.h"
 #include "gpu/terrain/far_cull.h"
+#include "gpu/terrain/far_sky_cover.h"
 #include "gpu/terrain/far_tiles.h"
 
 namespace mf::gpu {
@@ -539,6 +540,53 @@ TEST(FrameSky, TheSkysScissorsKeepToTheBlocksTheGroundLeavesOpen) {
     for (const LandDepth& land :
          {LandDepth{}, empty_land_depth(glm::mat4(1.0f), glm::vec3(0.0f), 4, 4, kW, kH - 1)})
         EXPECT_EQ(rects(sky_scissors(land, kW, kH)), (Rects{{0, 0, kW, kH}}));
+}
+
+// With the far land's cover the sky leaves out, column by column from the bottom up, the blocks
+// under it (a pixel of margin round each), passing over the blocks the near ground covers. A
+// level camera at height 10 over 64 × 40 pixels: the eye's level runs along row 20, so with ground
+// up to it all round the blocks from row 24 down lie under it.
+TEST(FrameSky, TheSkyLeavesOutTheBlocksTheFarLandCovers) {
+    constexpr uint32_t kW = 64, kH = 40;
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
+    const glm::mat4 vp =
+        camera_projection(1.0f, kW, kH) * camera_view(eye, eye + glm::vec3(1.0f, 0.0f, 0.0f));
+    using Rects = std::vector<std::array<uint32_t, 4>>;
+    auto rects = [](const std::vector<VkRect2D>& in) {
+        Rects out;
+        for (const VkRect2D& r : in)
+            out.push_back({uint32_t(r.offset.x), uint32_t(r.offset.y), r.extent.width, r.extent.height});
+        return out;
+    };
+    const LandDepth open = empty_land_depth(vp, eye, 4, 4, kW, kH);
+    // The near ground over rows 30 down, but for column 2 from row 36.
+    LandDepth low = open;
+    for (uint32_t y = 30; y < kH; ++y)
+        low.covered[y] = y >= 36 ? ~uint64_t{0b100} : ~uint64_t{0};
+    FarSkyCover level = empty_far_sky_cover({eye.x, eye.y, eye.z});
+    level.slopes.assign(size_t(far_sky_bins), 0.0f);
+    // Only the bins left of the view's centre (toward −z).
+    FarSkyCover left = level;
+    std::fill(left.slopes.begin() + far_sky_bins / 2, left.slopes.end(), far_no_top);
+    FarSkyCover elsewhere = level;
+    elsewhere.eye[1] = 11.0f;
+    struct Case {
+        const char* what;
+        const LandDepth* land;
+        const FarSkyCover* far;
+        Rects want;
+    };
+    const Case cases[] = {
+        {"no far land", &open, nullptr, {{0, 0, kW, kH}}},
+        {"far ground up to the eye's level", &open, &level, {{0, 0, kW, 24}}},
+        // The block of columns 28..31 reaches past the centre with its margin.
+        {"far ground on the left only", &open, &left, {{0, 0, kW, 24}, {28, 24, 36, 16}}},
+        {"a cover made for another eye", &open, &elsewhere, {{0, 0, kW, kH}}},
+        {"bands the near ground covers go on to the blocks above", &low, &level, {{0, 0, kW, 24}}},
+        {"the near ground alone", &low, nullptr, {{0, 0, kW, 32}, {0, 32, 4, 8}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rects(sky_scissors(*c.land, kW, kH, c.far)), c.want) << c.what;
 }
 
 // A slice that shows (its box pierces the wall) still loses its squares of faces wholly behind
