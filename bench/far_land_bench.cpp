@@ -3,15 +3,18 @@
 // far tiles out to 768 blocks whose blocks follow the same heights, a top and four walls each and
 // water under the sea line. A moving view cuts its plan anew every frame; a still one takes the
 // kept cut. "tiles" counts the tiles in view, "tiles_left" those not wholly behind the ground,
-// "hidden" the blocks left out of those, to tell a faster cut from a different one.
+// "hidden" the blocks left out of those, to tell a faster cut from a different one. The same ring
+// with the ground of its blocks' quarters times the blocks hidden behind nearer blocks.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <vector>
 
 #include "gpu/frame/frame.h"
 #include "gpu/frame/passes.h"
@@ -197,6 +200,65 @@ BENCHMARK(BM_sky_scissors)
     ->Args({80, 640, 384, 1})
     ->Args({80, 1280, 720, 0})
     ->Args({80, 1280, 720, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// The far ring with each block's ground kept by parts too (args: 1) or by blocks alone (0), the
+// parts at the rolling heights of their centres and the block at the lowest of them.
+const gpu::FarSwap& far_ring_by_parts(bool parts) {
+    static const std::array<gpu::FarSwap, 2> swaps = [] {
+        std::array<gpu::FarSwap, 2> out{far_ring(), far_ring()};
+        for (gpu::FarSwap& swap : out)
+            for (auto& [key, tile] : swap.resident) {
+                gpu::FarTileBlocks& b = tile.blocks;
+                constexpr size_t split = gpu::far_ground_split;
+                const float side = 8.0f / float(split);
+                for (size_t k = 0; k < gpu::far_block_count; ++k) {
+                    const float bx = float(key.x) * 64.0f + 8.0f * float(k % 8);
+                    const float bz = float(key.z) * 64.0f + 8.0f * float(k / 8);
+                    float lowest = std::numeric_limits<float>::infinity();
+                    for (size_t p = 0; p < split * split; ++p) {
+                        const float h =
+                            std::max(kSea, bench::rolling_height(bx + side * (float(p % split) + 0.5f),
+                                                                 bz + side * (float(p / split) + 0.5f)));
+                        b.part_ground[k][p] = h;
+                        lowest = std::min(lowest, h);
+                    }
+                    b.ground[k] = lowest;
+                }
+            }
+        out[0] = [&] {
+            gpu::FarSwap blocks = out[1];
+            for (auto& [key, tile] : blocks.resident)
+                tile.blocks.part_ground = gpu::far_no_part_ground();
+            return blocks;
+        }();
+        return out;
+    }();
+    return swaps[parts ? 1 : 0];
+}
+
+// The blocks hidden behind nearer blocks, as a moving view judges them every frame: "squares"
+// counts the ground squares the tiles hide with, "hidden" the blocks left out.
+void BM_far_blocks_behind_blocks(benchmark::State& state) {
+    const Scene s = scene_at(float(state.range(0)) * 0.01f, kWidth, kHeight);
+    const gpu::FarSwap& swap = far_ring_by_parts(state.range(1) != 0);
+    const gpu::FarCover cover{0, 0, kCover};
+    gpu::FarPassPlan plan;
+    for (auto _ : state) {
+        plan = s.plan;
+        gpu::hide_blocks_behind_blocks(plan, swap, s.eye, 0.0f, s.view.frustum, {}, cover);
+        benchmark::DoNotOptimize(plan.hidden_blocks.size());
+    }
+    std::vector<gpu::FarGroundSquare> squares;
+    for (const world::FarVoxelKey& key : s.plan.plain)
+        gpu::block_ground_squares(swap.resident.at(key).blocks, key, s.eye, 0.0f, s.view.frustum, cover,
+                                  squares);
+    state.counters["squares"] = double(squares.size());
+    state.counters["hidden"] = double(hidden_bits(plan));
+}
+BENCHMARK(BM_far_blocks_behind_blocks)
+    ->ArgNames({"yaw_centiradians", "parts"})
+    ->ArgsProduct({{0, 80, 240}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

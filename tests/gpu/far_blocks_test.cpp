@@ -456,6 +456,19 @@ TEST(FarTileBlocks, ABlocksGroundIsItsLowestTopWhereTopsOrWaterCoverItsSquare) {
     want[3] = want[4] = 7;
     want[57] = -2;
     EXPECT_EQ(blocks.ground, want);
+    // The quarters of the blocks' squares (x, then z), each its own lowest: block 2's last
+    // quarter holds the missing cell, the others have ground though the block has none.
+    static_assert(far_ground_split == 2);
+    constexpr float none = far_no_top;
+    const struct {
+        size_t block;
+        std::array<float, 4> parts;
+    } quarters[] = {
+        {0, {10, 10, 12, 12}},  {1, {20, 20, 20, 3}},     {2, {9, 9, 9, none}},          {3, {7, 7, 7, 7}},
+        {57, {-2, -2, -2, -2}}, {63, {4, 4, none, none}}, {5, {none, none, none, none}},
+    };
+    for (const auto& q : quarters)
+        EXPECT_EQ(blocks.part_ground[q.block], q.parts) << "block " << q.block;
     // With the box's top counted as a column top, block 2 would stand at 9.
     const FarVoxelMesh all_tops = m.done(9);
     indices = all_tops.indices;
@@ -499,6 +512,22 @@ TEST(FarTileBlocks, OnlyBlocksWithGroundBeyondTheCoverAndInViewGiveGroundSquares
     EXPECT_EQ(squares({}, east), (Squares{all[1], all[2]}));
     b.present = false;
     EXPECT_EQ(squares({}, everywhere), Squares{});
+    // After a block's square, the parts of it that rise above its ground, each at its own; of a
+    // block without ground, the parts that have one.
+    b.present = true;
+    static_assert(far_ground_split == 2);
+    b.part_ground[9] = {40.0f, 45.0f, 40.0f, 52.0f};
+    b.part_ground[1] = {7.0f, far_no_top, far_no_top, far_no_top};
+    EXPECT_EQ(squares({}, everywhere), (Squares{all[0],
+                                                {16, -128, 24, -120, 7},
+                                                all[1],
+                                                {24, -112, 32, -104, 45},
+                                                {24, -104, 32, -96, 52},
+                                                all[2]}));
+    // Parts are judged by the cover on their own: around chunk (1, −3) block 9 reaches the cover
+    // and its part reaching chunk (1, −4) too, but its part wholly on chunk (1, −5) lies beyond.
+    EXPECT_EQ(squares({1, -3, 1}, everywhere),
+              (Squares{all[0], {16, -128, 24, -120, 7}, {24, -112, 32, -104, 45}, all[2]}));
 }
 
 // A tile's blocks hide the blocks behind them, in the same tile and in others, as the horizon

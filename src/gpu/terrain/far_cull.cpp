@@ -68,6 +68,74 @@ struct PendingOccluder {
     int64_t count = 0;
     float distance = 0.0f;
     float slope = 0.0f;
+    // The shares of the bins either side of the whole ones the span surely covers: the end of bin
+    // first − 1 (the head) and the start of bin first + count (the tail); 0 for none.
+    float head = 0.0f;
+    float tail = 0.0f;
+};
+
+// What an occluder covers of a bin it does not cover whole: a share of the bin from one of its
+// edges, at a slope.
+struct BinPart {
+    float share = 0.0f;
+    float slope = far_no_top;
+};
+
+// The parts of one bin kept from the occluders' heads (covering its end) and tails (its start).
+// Two parts that meet cover the bin whole at the lower of their slopes. Two of each are kept: the
+// highest and, of the others, the widest.
+struct BinEnds {
+    std::array<BinPart, 2> heads{};
+    std::array<BinPart, 2> tails{};
+};
+
+void keep_part(std::array<BinPart, 2>& kept, const BinPart& part) {
+    const std::array<BinPart, 3> all{kept[0], kept[1], part};
+    const auto higher = [](const BinPart& a, const BinPart& b) {
+        return a.slope != b.slope ? a.slope > b.slope : a.share > b.share;
+    };
+    const auto wider = [](const BinPart& a, const BinPart& b) {
+        return a.share != b.share ? a.share > b.share : a.slope > b.slope;
+    };
+    size_t top = 0;
+    for (size_t i = 1; i < 3; ++i)
+        if (higher(all[i], all[top])) top = i;
+    size_t widest = top == 0 ? 1 : 0;
+    for (size_t i = 0; i < 3; ++i)
+        if (i != top && wider(all[i], all[widest])) widest = i;
+    kept = {all[top], all[widest]};
+}
+
+// The horizon of a walk: for each bin the lowest slope of the view the occluders passed so far
+// surely hide below over the whole bin, and the parts of bins they cover.
+struct Horizon {
+    std::array<float, far_horizon_bins> bins;
+    std::vector<BinEnds> ends = std::vector<BinEnds>(far_horizon_bins);
+    float top = far_no_top;
+
+    Horizon() { bins.fill(far_no_top); }
+
+    // Joins `part` of bin k, from its end (a head) or its start, to the parts from the other edge.
+    void add_part(int64_t k, const BinPart& part, bool head) {
+        const size_t i = bin_index(k);
+        float& bin = bins[i];
+        // A part lower than the bin can only meet others at a slope the bin holds already.
+        if (!(part.share > 0.0f) || !(part.slope > bin)) return;
+        BinEnds& e = ends[i];
+        for (const BinPart& other : head ? e.tails : e.heads)
+            if (part.share + other.share >= 1.0f) bin = std::max(bin, std::min(part.slope, other.slope));
+        keep_part(head ? e.heads : e.tails, part);
+    }
+
+    void raise(const PendingOccluder& o) {
+        for (int64_t k = o.first; k < o.first + o.count; ++k) {
+            float& bin = bins[bin_index(k)];
+            bin = std::max(bin, o.slope);
+        }
+        add_part(o.first - 1, {o.head, o.slope}, true);
+        add_part(o.first + o.count, {o.tail, o.slope}, false);
+        top = std::max(top, o.slope);
+    }
 };
 
 // The occluder of the square x0..x1 × z0..z1 whose ground stands at `top`: it covers only the bins
@@ -84,24 +152,33 @@ std::optional<PendingOccluder> square_occluder(float x0, float z0, float x1, flo
     if (diagonal < 0.99f * d * (base::kTwoPi / float(far_horizon_bins))) return std::nullopt;
     const float n = std::max(d, 1.0f);
     int64_t first_whole = 0, last_whole = 0;
+    // The span's ends as bin numbers, the start's no lower and the end's no higher than they are.
+    float start = 0.0f, end = 0.0f;
     // The quick bounds give the bins when no end lies near a bin's edge; else the arc tangents.
     const auto quick = far_span_bounds(x0, z0, x1, z1, px, pz);
     if (quick && std::ceil(quick->first_low) == std::ceil(quick->first_high) &&
         std::floor(quick->last_low) == std::floor(quick->last_high)) {
         first_whole = base::saturating_cast<int64_t>(std::ceil(quick->first_low));
         last_whole = base::saturating_cast<int64_t>(std::floor(quick->last_low));
+        start = quick->first_high;
+        end = quick->last_low;
     } else {
         const auto square = angular_span(x0, z0, x1, z1, px, pz);
         if (!square) return std::nullopt;
         first_whole = azimuth_bin(square->first, true);
         last_whole = azimuth_bin(square->second, false);
+        start = bin_number(square->first);
+        end = bin_number(square->second);
     }
-    if (first_whole >= last_whole) return std::nullopt;
+    // A span within one bin covers no edge of it.
+    if (first_whole > last_whole) return std::nullopt;
     const float big_n = rect_far_distance(x0, z0, x1, z1, px, pz);
     const float height = top - curvature * big_n * big_n - py;
     const float slope = height > 0.0f ? height / big_n : height / n;
-    return PendingOccluder{static_cast<int64_t>(bin_index(first_whole)), last_whole - first_whole, big_n,
-                           slope};
+    const float head = std::clamp(static_cast<float>(first_whole) - start, 0.0f, 1.0f);
+    const float tail = std::clamp(end - static_cast<float>(last_whole), 0.0f, 1.0f);
+    return PendingOccluder{
+        static_cast<int64_t>(bin_index(first_whole)), last_whole - first_whole, big_n, slope, head, tail};
 }
 
 // atan2 within 1.1e-5 rad (Abramowitz and Stegun's ninth-degree arc tangent on an octant, 1e-5,
@@ -290,16 +367,8 @@ std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCand
         return std::tie(a.distance_lod, a.x_z, a.index) < std::tie(b.distance_lod, b.x_z, b.index);
     });
 
-    std::array<float, far_horizon_bins> bins;
-    bins.fill(far_no_top);
-    float top = far_no_top;
-    auto raise = [&](const PendingOccluder& o) {
-        for (int64_t k = o.first; k < o.first + o.count; ++k) {
-            float& bin = bins[bin_index(k)];
-            bin = std::max(bin, o.slope);
-        }
-        top = std::max(top, o.slope);
-    };
+    Horizon horizon;
+    auto raise = [&](const PendingOccluder& o) { horizon.raise(o); };
     // The ground's occluders, nearest first: each joins once the walk reaches its distance.
     const std::vector<PendingOccluder> from_ground = ground_occluders(ground, eye, curvature);
     size_t ground_next = 0;
@@ -316,9 +385,10 @@ std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCand
             raise(o);
             return true;
         });
-        const bool hidden = box_under_horizon(bins, top, tile.bounds_min, tile.bounds_max, eye);
+        const bool hidden =
+            box_under_horizon(horizon.bins, horizon.top, tile.bounds_min, tile.bounds_max, eye);
         out.push_back({tile, hidden});
-        if (!hidden && visit) visit(tile, FarHorizonView{&bins, eye, top});
+        if (!hidden && visit) visit(tile, FarHorizonView{&horizon.bins, eye, horizon.top});
         if (hidden || occluder_radius > d || tile.lowest_top <= far_no_top) continue;
         // The occluder is the tile's key square at its lowest top.
         const int64_t size = int64_t{64} << tile.key.lod;

@@ -1,9 +1,11 @@
 #pragma once
 // Far-voxel tiles hidden behind nearer ones. The tiles are walked from near to far while a horizon
-// of 512 azimuth bins keeps the steepest elevation slope seen so far; a tile whose whole azimuth
-// span lies under that horizon is hidden. A visible tile raises the horizon over the bins it covers
-// completely, once the walk has passed its farthest corner, by the slope of its lowest top dropped
-// by the world's curvature.
+// of 2048 azimuth bins (about 1.5 px each at 640 × 360) keeps the steepest elevation slope seen so
+// far; a tile whose whole azimuth span lies under that horizon is hidden. A visible tile raises the
+// horizon over the bins it covers completely, once the walk has passed its farthest corner, by the
+// slope of its lowest top dropped by the world's curvature; over a bin it covers in part from one
+// edge it raises it where another occluder covers the rest from the other edge, to the lower slope
+// of the two, so a row of occluders leaves no bin open at their joins.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -18,7 +20,7 @@
 namespace mf::gpu {
 
 inline constexpr float far_no_top = -3.4028235e38f;
-inline constexpr int far_horizon_bins = 512;
+inline constexpr int far_horizon_bins = 2048;
 
 struct FarTileCandidate {
     world::FarVoxelKey key;
@@ -46,7 +48,8 @@ struct FarSpanBounds {
     float first_low = 0.0f, first_high = 0.0f;
     float last_low = 0.0f, last_high = 0.0f;
 };
-// Their slack either side, in bins: twice the arc tangents' error with a margin.
+// Their slack either side, in bins: twice the arc tangents' error with a margin (the error
+// 1.1e-5 rad is 0.0036 of a bin).
 inline constexpr float far_span_slack = 0.01f;
 std::optional<FarSpanBounds> far_span_bounds(float x0, float z0, float x1, float z1, float px, float pz);
 

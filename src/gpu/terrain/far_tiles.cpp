@@ -304,16 +304,25 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
     const uint32_t tops = std::min(mesh.quad_counts[world::kFarQuadTops], groups[3].count / 6);
     lay_ground(groups[3].start, tops * 6);
     lay_ground(groups[far_water_group].start, groups[far_water_group].count);
-    for (size_t block = 0; block < far_block_count; ++block) {
-        const size_t bi = block % far_block_side, bj = block / far_block_side;
-        // One cell without ground (still infinite) leaves the block without.
+    // One cell without ground (still infinite) leaves the square holding it without.
+    auto lowest_over = [&](size_t i0, size_t j0, size_t side_cells) {
         float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
-        for (size_t j = bj * cells_a_block; j < (bj + 1) * cells_a_block; ++j)
-            for (size_t i = bi * cells_a_block; i < (bi + 1) * cells_a_block; ++i) {
+        for (size_t j = j0; j < j0 + side_cells; ++j)
+            for (size_t i = i0; i < i0 + side_cells; ++i) {
                 lowest = std::min(lowest, cell_ground[j * cells + i]);
                 highest = std::max(highest, cell_ground[j * cells + i]);
             }
-        out.ground[block] = std::isfinite(highest) ? lowest : far_no_top;
+        return std::isfinite(highest) ? lowest : far_no_top;
+    };
+    constexpr size_t cells_a_part = cells_a_block / far_ground_split;
+    static_assert(cells_a_part * far_ground_split == cells_a_block);
+    for (size_t block = 0; block < far_block_count; ++block) {
+        const size_t bi = block % far_block_side, bj = block / far_block_side;
+        out.ground[block] = lowest_over(bi * cells_a_block, bj * cells_a_block, cells_a_block);
+        for (size_t p = 0; p < far_ground_split * far_ground_split; ++p)
+            out.part_ground[block][p] =
+                lowest_over(bi * cells_a_block + (p % far_ground_split) * cells_a_part,
+                            bj * cells_a_block + (p / far_ground_split) * cells_a_part, cells_a_part);
     }
     std::vector<Quad> quads;
     for (size_t g = 0; g < groups.size(); ++g) {
@@ -729,16 +738,26 @@ void block_ground_squares(const FarTileBlocks& blocks, const world::FarVoxelKey&
     if (!blocks.present) return;
     const float size = float(int64_t{64} << key.lod), side = size / float(far_block_side);
     const float x0 = float(key.x) * size, z0 = float(key.z) * size;
-    for (size_t k = 0; k < far_block_count; ++k) {
-        const float top = blocks.ground[k];
-        if (!(top > far_no_top)) continue;
-        const float bx = x0 + float(k % far_block_side) * side, bz = z0 + float(k / far_block_side) * side;
-        const Box3 square{{bx, top, bz}, {bx + side, top, bz + side}};
+    auto add = [&](float sx, float sz, float s, float top) {
+        const Box3 square{{sx, top, sz}, {sx + s, top, sz + s}};
         // Under the cover the near chunks draw the ground instead, not always as high.
         if (!far_box_beyond_cover(square, cover.focus_cx, cover.focus_cz, cover.radius) ||
             !frustum_has_box(frustum, far_dropped_box(square, eye, curvature)))
-            continue;
-        out.push_back({bx, bz, bx + side, bz + side, top});
+            return;
+        out.push_back({sx, sz, sx + s, sz + s, top});
+    };
+    const float part_side = side / float(far_ground_split);
+    for (size_t k = 0; k < far_block_count; ++k) {
+        const float top = blocks.ground[k];
+        const float bx = x0 + float(k % far_block_side) * side, bz = z0 + float(k / far_block_side) * side;
+        if (top > far_no_top) add(bx, bz, side, top);
+        // Each part that rises above the block's lowest hides up to its own height; the block's
+        // square still hides the whole bins its parts each cover only in part.
+        const auto& parts = blocks.part_ground[k];
+        for (size_t p = 0; p < parts.size(); ++p)
+            if (parts[p] > top)
+                add(bx + float(p % far_ground_split) * part_side,
+                    bz + float(p / far_ground_split) * part_side, part_side, parts[p]);
     }
 }
 

@@ -64,6 +64,16 @@ inline constexpr std::array<float, far_block_count> far_no_ground() {
     return out;
 }
 
+// The parts of a block's side its ground is kept for as well.
+inline constexpr size_t far_ground_split = 2;
+inline constexpr std::array<std::array<float, far_ground_split * far_ground_split>, far_block_count>
+far_no_part_ground() {
+    std::array<std::array<float, far_ground_split * far_ground_split>, far_block_count> out{};
+    for (auto& b : out)
+        b.fill(far_no_top);
+    return out;
+}
+
 struct FarTileBlocks {
     bool present = false;
     // First index of each block of each group (faces −X … +Z, then water); [g][16] ends group g.
@@ -73,6 +83,11 @@ struct FarTileBlocks {
     // stand above the ground, aside), far_no_top where some part of the square has neither: the
     // block hides what lies behind it below that height.
     std::array<float, far_block_count> ground = far_no_ground();
+    // The same over each of the far_ground_split² parts of every block's square (by block, then
+    // z and x within it): nearer the crests on rough land, where the block's lowest lies far
+    // below them.
+    std::array<std::array<float, far_ground_split * far_ground_split>, far_block_count> part_ground =
+        far_no_part_ground();
 };
 
 // The near chunks' cover the far-voxel fragments are cut under: the disc dx² + dz² ≤ r(r + 1) of
@@ -296,8 +311,9 @@ void hide_blocks_behind_blocks(
     const std::array<glm::vec4, 6>& frustum, std::span<const FarGroundSquare> ground, const FarCover& cover,
     const absl::flat_hash_map<world::FarVoxelKey, std::array<FarBlockMask, 7>>* judged = nullptr);
 
-// The squares of a tile's blocks that have ground, at that ground, that lie wholly beyond the
-// cover (where the far land is drawn) and whose box, lowered by the curvature, meets the frustum.
+// The squares of a tile's blocks that have ground, at that ground, and after each block the parts
+// of its square whose ground rises above it, at theirs, each square kept where it lies wholly beyond
+// the cover (where the far land is drawn) and its box, lowered by the curvature, meets the frustum.
 void block_ground_squares(const FarTileBlocks& blocks, const world::FarVoxelKey& key,
                           const std::array<float, 3>& eye, float curvature,
                           const std::array<glm::vec4, 6>& frustum, const FarCover& cover,

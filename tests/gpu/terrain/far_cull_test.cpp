@@ -71,23 +71,85 @@ float far_distance(float x0, float z0, float x1, float z1, float px, float pz) {
     return std::sqrt(dx * dx + dz * dz);
 }
 
+// An occluder raises the bins its span covers whole, and covers the bins at its ends in part: the
+// head's bin first − 1 from its end back by `head` of a bin, the tail's bin first + count from its
+// start on by `tail`.
 struct Occluder {
     int64_t first = 0, count = 0;
     float distance = 0.0f, slope = 0.0f;
+    float head = 0.0f, tail = 0.0f;
 };
+
+float plain_number(float azimuth) {
+    return (azimuth / mf::base::kTwoPi + 0.5f) * static_cast<float>(far_horizon_bins);
+}
 
 std::optional<Occluder> plain_occluder(float x0, float z0, float x1, float z1, float top, const Eye& eye,
                                        float curvature) {
     const auto span = plain_span(x0, z0, x1, z1, eye[0], eye[2]);
     if (!span) return std::nullopt;
-    const float n = std::max(near_distance(x0, z0, x1, z1, eye[0], eye[2]), 1.0f);
+    // A span narrower than a bin is left out (the walk's shortcut: it covers little of one).
+    const float d = near_distance(x0, z0, x1, z1, eye[0], eye[2]);
+    const float diagonal = std::hypot(x1 - x0, z1 - z0);
+    if (diagonal < 0.99f * d * (mf::base::kTwoPi / float(far_horizon_bins))) return std::nullopt;
+    const float n = std::max(d, 1.0f);
     const float big_n = far_distance(x0, z0, x1, z1, eye[0], eye[2]);
     const int64_t first = plain_bin(span->first, true), last = plain_bin(span->second, false);
-    if (first >= last) return std::nullopt;
+    if (first > last) return std::nullopt;
     const float height = top - curvature * big_n * big_n - eye[1];
     const float slope = height > 0.0f ? height / big_n : height / n;
-    return Occluder{static_cast<int64_t>(plain_index(first)), last - first, big_n, slope};
+    // The parts from the ends' bounds where those name the same bins, else from the span.
+    float start = plain_number(span->first), end = plain_number(span->second);
+    if (const auto q = mf::gpu::far_span_bounds(x0, z0, x1, z1, eye[0], eye[2]);
+        q && std::ceil(q->first_low) == std::ceil(q->first_high) &&
+        std::floor(q->last_low) == std::floor(q->last_high)) {
+        start = q->first_high;
+        end = q->last_low;
+    }
+    return Occluder{static_cast<int64_t>(plain_index(first)),
+                    last - first,
+                    big_n,
+                    slope,
+                    std::clamp(float(first) - start, 0.0f, 1.0f),
+                    std::clamp(end - float(last), 0.0f, 1.0f)};
 }
+
+// The horizon with the parts of bins: of the parts from each edge of a bin, the highest and the
+// widest of the others are kept; a part meeting one from the other edge raises the bin to the
+// lower of the two.
+struct Part {
+    float share = 0.0f, slope = far_no_top;
+};
+struct PlainHorizon {
+    Bins bins;
+    std::vector<std::array<std::vector<Part>, 2>> parts =
+        std::vector<std::array<std::vector<Part>, 2>>(far_horizon_bins);  // from the end, from the start
+
+    PlainHorizon() { bins.fill(far_no_top); }
+
+    void part(int64_t k, Part p, size_t edge) {
+        const size_t i = plain_index(k);
+        if (p.share <= 0.0f || p.slope <= bins[i]) return;
+        for (const Part& o : parts[i][1 - edge])
+            if (p.share + o.share >= 1.0f) bins[i] = std::max(bins[i], std::min(p.slope, o.slope));
+        std::vector<Part>& kept = parts[i][edge];
+        kept.push_back(p);
+        std::stable_sort(kept.begin(), kept.end(), [](const Part& a, const Part& b) {
+            return std::tuple(a.slope, a.share) > std::tuple(b.slope, b.share);
+        });
+        if (kept.size() > 1)
+            std::stable_sort(kept.begin() + 1, kept.end(), [](const Part& a, const Part& b) {
+                return std::tuple(a.share, a.slope) > std::tuple(b.share, b.slope);
+            });
+        if (kept.size() > 2) kept.resize(2);
+    }
+    void raise(const Occluder& o) {
+        for (int64_t k = o.first; k < o.first + o.count; ++k)
+            bins[plain_index(k)] = std::max(bins[plain_index(k)], o.slope);
+        part(o.first - 1, {o.head, o.slope}, 0);
+        part(o.first + o.count, {o.tail, o.slope}, 1);
+    }
+};
 
 bool plain_hides(const Bins& bins, const std::array<float, 3>& min, const std::array<float, 3>& max,
                  const Eye& eye) {
@@ -151,19 +213,22 @@ Walked plain_walk(const std::vector<FarTileCandidate>& candidates, const Eye& ey
         return std::tuple(total_order(a.first), a.second.key.lod, a.second.key.x, a.second.key.z) <
                std::tuple(total_order(b.first), b.second.key.lod, b.second.key.x, b.second.key.z);
     });
-    Bins bins;
-    bins.fill(far_no_top);
+    PlainHorizon horizon;
+    const Bins& bins = horizon.bins;
     std::vector<Occluder> pending;
     for (const FarGroundSquare& g : ground)
         if (g.top > far_no_top)
             if (const auto o = plain_occluder(g.x0, g.z0, g.x1, g.z1, g.top, eye, curvature))
                 pending.push_back(*o);
+    // The ground's occluders join in order of distance, those without one first.
+    std::stable_sort(pending.begin(), pending.end(), [](const Occluder& a, const Occluder& b) {
+        return std::isnan(a.distance) ? !std::isnan(b.distance) : a.distance < b.distance;
+    });
     Walked out;
     for (const auto& [d, tile] : order) {
         std::erase_if(pending, [&](const Occluder& o) {
             if (o.distance > d) return false;
-            for (int64_t k = o.first; k < o.first + o.count; ++k)
-                bins[plain_index(k)] = std::max(bins[plain_index(k)], o.slope);
+            horizon.raise(o);
             return true;
         });
         const bool hidden = plain_hides(bins, tile.bounds_min, tile.bounds_max, eye);
@@ -384,4 +449,38 @@ TEST(FarHorizonWalk, QuickSpanBoundsHoldTheSpansBins) {
     }
     // Only boxes almost opposite themselves about the eye lack bounds.
     EXPECT_GT(bounded, 39000);
+}
+
+// Two squares side by side hide what lies behind their join, though each covers the bin the join
+// falls in only in part: the bin holds the lower of their slopes, and nothing where a gap opens
+// between them. Seen from the origin the squares' shared edge lies in bin 1024, which starts at
+// azimuth 0 and is 0.00307 rad wide; the box behind spans the end of bin 1023 and half of 1024.
+TEST(FarHorizonWalk, SquaresSideBySideHideWhatLiesBehindTheirJoin) {
+    const Eye eye{0.0f, 10.0f, 0.0f};
+    // A box reaching 12, slope 2 / 200 from the eye.
+    const FarTileCandidate behind{{0, 0, 0}, {200.0f, 0.0f, -0.05f}, {201.0f, 12.0f, 0.3f}, far_no_top};
+    const struct {
+        const char* what;
+        float b_from;  // where the second square starts in z
+        float b_top;
+        bool hidden;
+    } cases[] = {
+        {"joined at the same height", 0.16f, 30.0f, true},
+        // Slope 1 / 110 under the box's 2 / 200: the bin takes the lower square's.
+        {"the second square lower", 0.16f, 11.0f, false},
+        {"just above the box", 0.16f, 13.0f, true},
+        // atan2(0.2, 110) lies past the first square's end, atan2(0.16, 100).
+        {"a gap between them", 0.2f, 30.0f, false},
+        {"overlapping", -0.5f, 30.0f, true},
+    };
+    for (const auto& c : cases) {
+        const std::vector<FarGroundSquare> ground{{100.0f, -20.0f, 110.0f, 0.16f, 30.0f},
+                                                  {100.0f, c.b_from, 110.0f, 20.0f, c.b_top}};
+        const auto hidden = mf::gpu::hidden_behind_ground({behind}, 1, eye, 0.0f, ground);
+        EXPECT_EQ(hidden[0] != 0, c.hidden) << c.what;
+    }
+    // Either square alone leaves the join's bin open.
+    for (const FarGroundSquare& g : {FarGroundSquare{100.0f, -20.0f, 110.0f, 0.16f, 30.0f},
+                                     FarGroundSquare{100.0f, 0.16f, 110.0f, 20.0f, 30.0f}})
+        EXPECT_EQ(mf::gpu::hidden_behind_ground({behind}, 1, eye, 0.0f, std::span(&g, 1))[0], 0);
 }
