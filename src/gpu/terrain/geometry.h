@@ -372,7 +372,7 @@ SliceBoxes face_slice_boxes(std::span<const uint8_t> image, const DrawRange& ter
 // their slice as a whole shows. Per direction, the groups of its slices in index order and each
 // slice's first group (one entry more at the end); a group runs up to the next one's first, the
 // last of a slice to the slice's end.
-inline constexpr int32_t kFaceGroupSide = 8;
+inline constexpr int32_t kFaceGroupSide = 2;
 struct FaceGroup {
     uint32_t first = 0;
     Box3 box = empty_box();

@@ -2440,8 +2440,9 @@ TEST(ChunkPacking, EachSliceComesInRunsOfOneSquareOfItsPlane) {
                             widen(box, v.x, v.y, v.z);
                             low = {std::min(low[0], v.x), std::min(low[1], v.y), std::min(low[2], v.z)};
                         }
-                        const std::pair<int, int> at{int(std::floor(low[size_t(au)] / 8.0f)),
-                                                     int(std::floor(low[size_t(av)] / 8.0f))};
+                        const std::pair<int, int> at{
+                            int(std::floor(low[size_t(au)] / float(kFaceGroupSide))),
+                            int(std::floor(low[size_t(av)] / float(kFaceGroupSide)))};
                         if (!square) square = at;
                         ASSERT_EQ(at, *square) << "triangle " << t << " of run " << g;
                     }
