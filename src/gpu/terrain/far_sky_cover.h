@@ -18,7 +18,8 @@
 
 namespace mf::gpu {
 
-inline constexpr int32_t far_sky_bins = 4 * far_horizon_bins;
+inline constexpr int32_t far_sky_bins = 2048;
+static_assert(far_sky_bins % far_horizon_bins == 0 || far_horizon_bins % far_sky_bins == 0);
 
 struct FarSkyCover {
     std::array<float, 3> eye{};
