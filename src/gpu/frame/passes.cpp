@@ -234,11 +234,19 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
     // behind its front ones, unless its matrix mirrors it (turning its front faces away) or its
     // tint alpha below 1 cuts it away a share of pixels at a time. A figure part is drawn so while
     // the renderer leaves out hidden work, and only where the near plane cuts no opening into it:
-    // seen from inside, its back faces would show.
+    // seen from inside, its back faces would show. The box of its shape under its matrix tells
+    // where its vertices can go (its reach box, looser, where the geometry keeps no boxes).
     const std::vector<Box3>& reach = f.data.models.reach;
+    auto beyond_near_plane = [&](uint32_t k) {
+        const glm::mat4& view_projection = f.data.block->view_projection;
+        const uint32_t shape = list[k].tags.y;
+        if (shape >= g.boxes.size()) return k < reach.size() && outside_near_plane(view_projection, reach[k]);
+        const uint8_t weights = shape < g.weights.size() ? g.weights[shape] : 0xFF;
+        return part_outside_near_plane(view_projection, list[k], g.boxes[shape], weights,
+                                       glm::vec3(f.data.block->eye_time), f.data.k);
+    };
     auto is_closed = [&](uint32_t k, ModelPages pages) {
-        if (pages == ModelPages::Figure && !(f.renderer.hide_turned_away && k < reach.size() &&
-                                             outside_near_plane(f.data.block->view_projection, reach[k])))
+        if (pages == ModelPages::Figure && !(f.renderer.hide_turned_away && beyond_near_plane(k)))
             return false;
         return culls_back_faces(list[k], pages, g);
     };

@@ -93,6 +93,15 @@ bool culls_back_faces(const ActorPose& pose, ModelPages pages, const ModelGeomet
 // the eye sees it from outside.
 bool outside_near_plane(const glm::mat4& view_projection, const Box3& box);
 
+// Whether every point the vertices of a part can reach lies beyond the near plane of
+// `view_projection`, as outside_near_plane asks of a box: `box`, the box of its shape's places,
+// under the part's matrix, each vertex swayed (up to 0.06 × the sway × its height in the shape
+// along x and along z) and lowered by the bend of curvature `k` about `eye`. None for a part that
+// another vertex step (the leaf push, the brush bend with the foot down, the drape, the footing)
+// may move, its shape weighing `shape_weights`.
+bool part_outside_near_plane(const glm::mat4& view_projection, const ActorPose& pose, const Box3& box,
+                             uint8_t shape_weights, const glm::vec3& eye, float k);
+
 // How far the vertex module may move the vertices of one instance from where its matrix puts
 // them (world metres), besides the bend of a round world.
 struct FaceMotion {

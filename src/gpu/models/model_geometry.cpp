@@ -299,6 +299,7 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
     image.cuts.assign(shapes.size() + 1, {});
     image.sides.assign(shapes.size() + 1, ShapeSides{.outward = false});
     image.closes.assign(shapes.size() + 1, 0);
+    image.boxes.assign(shapes.size() + 1, empty_box());
     // Packing and welding first, since a shape's place depends on how many distinct vertices
     // the shapes before it keep. Each shape writes only its own entries, so batches run side by side.
     // The second pass packs the kept vertices again rather than holding a second copy of the
@@ -324,6 +325,8 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
                 marks = !marks || *marks == m ? m : ShapeMarks::Mixed;
                 tree_only = tree_only && (m == ShapeMarks::TreePage || m == ShapeMarks::LevelMark);
                 weights |= vertex_weights(packed.back());
+                const std::array<float, 3> at = model_vertex_place(packed.back());
+                widen(image.boxes[n], at[0], at[1], at[2]);
                 image.cuts[n].add(packed.back());
             }
             image.marks[n] = marks.value_or(ShapeMarks::Figure);
@@ -499,7 +502,8 @@ rendu::Result<ModelGeometry> upload_model_geometry(const rendu::Contexte& ctx, M
                              {},
                              std::move(packed.faces),
                              std::move(packed.face_slots),
-                             std::move(packed.closes)};
+                             std::move(packed.closes),
+                             std::move(packed.boxes)};
     };
     // A CPU device draws from host memory anyway: the bytes go straight into the drawn buffer,
     // sparing a second copy of tens of megabytes.

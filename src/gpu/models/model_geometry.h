@@ -76,6 +76,8 @@ struct ModelGeometryImage {
     // Entry n: 1 when shape n lies on figure pages alone and its triangles close its volume
     // facing outward (`shape_closes`).
     std::vector<uint8_t> closes;
+    // Entry n: the box of shape n's vertex places as the vertex module reads them.
+    std::vector<Box3> boxes;
 };
 
 inline constexpr uint32_t kUnsorted = UINT32_MAX;
@@ -106,6 +108,7 @@ struct ModelGeometry {
     std::vector<ShapeFaces> faces;
     std::vector<uint32_t> face_slots;
     std::vector<uint8_t> closes;
+    std::vector<Box3> boxes;
 };
 
 // Shape n's face-direction ranges, or none for a shape kept in its own order.
