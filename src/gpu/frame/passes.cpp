@@ -267,6 +267,8 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
             mf::panic("shape " + std::to_string(shape) + " is not in the model geometry");
         uint32_t steps = 0;
         bool culling = false;  // drawn through a pipeline that culls back faces
+        // The run's pipeline before its culling twin, and the one it draws through.
+        VkPipeline two_sided = VK_NULL_HANDLE, drawn = VK_NULL_HANDLE;
         if (f.renderer.model_steps) {
             steps = *f.renderer.model_steps & draw_model_steps;
         } else {
@@ -294,6 +296,7 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
             // path too would build a pipeline that such runs no longer take once the quiet one is in.
             if (chosen == VK_NULL_HANDLE && calm && kept) chosen = take((*still->pages)[page], pipeline);
             if (chosen == VK_NULL_HANDLE) chosen = kept ? take(variants[page], pipeline) : pipeline;
+            two_sided = chosen;
             // A closed run draws through the chosen pipeline's culling twin once that is built.
             if (closed && from)
                 if (const VkPipeline* twin = culled_tree_twin(set, *from)) {
@@ -301,12 +304,39 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
                     culling = chosen != VK_NULL_HANDLE && chosen == *twin;
                 }
             bind_once(chosen);
+            drawn = chosen;
         }
         if ((view | steps) != pushed) {
             pushed = view | steps;
             push_draw(f, pushed);
         }
         const ShapeRange& range = g.ranges[shape];
+        // A shape only some of whose pieces close draws those culling their back faces and the
+        // rest two-sided, in the shape's own order: where faces meet at one depth, the first
+        // drawn shows.
+        if (const std::vector<ClosedRun>* pieces = culling ? closed_runs_of(g, shape) : nullptr) {
+            auto draw = [&](uint32_t first, uint32_t count, VkPipeline p) {
+                if (count == 0) return;
+                bind_once(p);
+                vkCmdDrawIndexed(f.cmd, count, end - start, range.first_index + first, range.vertex_offset,
+                                 start);
+                count_draw();
+            };
+            uint32_t at = 0;
+            for (const ClosedRun& r : *pieces) {
+                draw(at, r.first - at, two_sided);
+                draw(r.first, r.count, drawn);
+                at = r.first + r.count;
+            }
+            draw(at, range.index_count - at, two_sided);
+            ++f.stats.actor_batches;
+            const uint64_t triangles = uint64_t(range.index_count / 3) * (end - start);
+            f.stats.actor_triangles += triangles;
+            f.stats.triangles += triangles;
+            if (view == draw_view_camera || view == draw_view_guarded) note_recorded(f, triangles);
+            start = end;
+            continue;
+        }
         const ShapeFaces* faces = culling && end <= turned.size() ? faces_of(g, shape) : nullptr;
         const bool sorted = faces != nullptr;
         // A run of a sorted shape drawn culling back faces leaves out the face directions turned

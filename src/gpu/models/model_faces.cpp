@@ -519,8 +519,9 @@ bool culls_back_faces(const ActorPose& pose, ModelPages pages, const ModelGeomet
         // may fold a face over; the sway shears the whole part, which turns no face over.
         const uint8_t weights = shape < geometry.weights.size() ? geometry.weights[shape] : 0xFF;
         const uint32_t folding = draw_model_leaves | draw_model_brush | draw_model_drape;
-        return shape < geometry.closes.size() && geometry.closes[shape] != 0 && kept_whole &&
-               (model_vertex_steps(pose, weights, true) & folding) == 0;
+        const bool closing = (shape < geometry.closes.size() && geometry.closes[shape] != 0) ||
+                             closed_runs_of(geometry, shape) != nullptr;
+        return closing && kept_whole && (model_vertex_steps(pose, weights, true) & folding) == 0;
     }
     return (pages == ModelPages::TreePage || pages == ModelPages::Animated) &&
            shape < geometry.closed.size() && geometry.closed[shape] != 0 && kept_whole;

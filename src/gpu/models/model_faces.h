@@ -83,9 +83,10 @@ std::vector<uint32_t> order_for_vertex_fetch(std::vector<uint32_t>& indices, con
 
 // Whether a part drawn on page path `pages` of the camera's model passes is drawn culling its
 // back faces: a closed shape on the tree-page or animated-page path, or a shape that closes on the
-// figure path (`ModelGeometry::closes`) that no leaf push, brush bend or drape moves, unless its
-// matrix mirrors it (turning its front faces away) or its tint alpha below 1 cuts it away a share
-// of pixels at a time.
+// figure path (`ModelGeometry::closes`, or some of its pieces do: `closed_runs`, and only those
+// are drawn so) that no leaf push, brush bend or drape moves, unless its matrix mirrors it
+// (turning its front faces away) or its tint alpha below 1 cuts it away a share of pixels at a
+// time.
 bool culls_back_faces(const ActorPose& pose, ModelPages pages, const ModelGeometry& geometry);
 
 // Whether every point of `box` lies beyond the near plane of `view_projection` (a depth of 1 at

@@ -889,7 +889,9 @@ TEST(ModelFaces, AFigurePartCullsBackFacesOnlyOnAClosingShapeNoStepFolds) {
     ModelGeometry g;
     g.closed = {0, 1, 0, 0};
     g.closes = {0, 0, 1, 1};
-    g.weights = {0, 0, 0, shape_weighs_leaves | shape_weighs_brush | shape_weighs_drape};
+    g.weights = {0, 0, 0, shape_weighs_leaves | shape_weighs_brush | shape_weighs_drape, 0, 0};
+    // Shape 5 closes in some pieces alone.
+    g.closed_runs = {{}, {}, {}, {}, {}, {{0, 36}}};
     struct Case {
         const char* name;
         uint32_t shape;
@@ -903,6 +905,8 @@ TEST(ModelFaces, AFigurePartCullsBackFacesOnlyOnAClosingShapeNoStepFolds) {
         {"a closed tree shape", 1, 300, 1.0f, 1.0f, 0.0f, false, false},
         {"an open shape", 0, 300, 1.0f, 1.0f, 0.0f, false, false},
         {"past the table", 4, 300, 1.0f, 1.0f, 0.0f, false, false},
+        {"some pieces closing", 5, 300, 1.0f, 1.0f, 0.0f, false, true},
+        {"some pieces closing, mirrored", 5, 300, 1.0f, -1.0f, 0.0f, false, false},
         {"a dissolve's share", 2, 300, 0.99f, 1.0f, 0.0f, false, false},
         {"mirrored", 2, 300, 1.0f, -1.0f, 0.0f, false, false},
         {"flattened", 2, 300, 1.0f, 0.0f, 0.0f, false, false},
@@ -967,6 +971,8 @@ TEST(ModelFaces, APartIsOutsideTheNearPlaneWhereverItsVerticesCanGo) {
     // A rod 1 long on its own x, 0.2 across, standing on its origin; and one hanging below it.
     const Box3 rod{{-0.5f, 0.0f, -0.1f}, {0.5f, 0.2f, 0.1f}};
     const Box3 sunk{{-0.5f, -0.2f, -0.1f}, {0.5f, 0.0f, 0.1f}};
+    // The rod off its origin, its middle at (0.3, 0.1, 0.4).
+    const Box3 aside{{-0.2f, 0.0f, 0.3f}, {0.8f, 0.2f, 0.5f}};
     // Looking ahead, the rod's near face lies 0.1 short of its centre (0.5 turned end on); looking
     // up, 0.1 × √2.
     const float plane = near_plane + 0.1f, nan = std::numeric_limits<float>::quiet_NaN();
@@ -985,6 +991,12 @@ TEST(ModelFaces, APartIsOutsideTheNearPlaneWhereverItsVerticesCanGo) {
         {"a metre off", ahead, rod, 1.1f, 0.0f, 0.0f, 0.0f, 0, 300, true},
         {"just beyond the plane", ahead, rod, plane + 0.002f, 0.0f, 0.0f, 0.0f, 0, 300, true},
         {"just short of the plane", ahead, rod, plane - 0.002f, 0.0f, 0.0f, 0.0f, 0, 300, false},
+        {"off its origin, just beyond", ahead, aside, plane + 0.002f, 0.0f, 0.0f, 0.0f, 0, 300, true},
+        {"off its origin, just short", ahead, aside, plane - 0.002f, 0.0f, 0.0f, 0.0f, 0, 300, false},
+        {"off its origin, turned end on", ahead, aside, 0.5f + near_plane + 0.002f, 90.0f, 0.0f, 0.0f, 0, 300,
+         true},
+        {"off its origin, turned end on, nearer", ahead, aside, 0.5f + near_plane - 0.002f, 90.0f, 0.0f, 0.0f,
+         0, 300, false},
         {"round the eye", ahead, rod, 0.0f, 0.0f, 0.0f, 0.0f, 0, 300, false},
         {"across the view", ahead, rod, 0.3f, 0.0f, 0.0f, 0.0f, 0, 300, true},
         {"turned end on", ahead, rod, 0.3f, 90.0f, 0.0f, 0.0f, 0, 300, false},
@@ -1005,9 +1017,13 @@ TEST(ModelFaces, APartIsOutsideTheNearPlaneWhereverItsVerticesCanGo) {
         const glm::mat4 view_projection =
             camera_projection(1.2f, 640, 360) * camera_view(glm::vec3(0.0f), c.view);
         ActorPose pose{};
-        const glm::vec3 middle(0.0f, 0.5f * (c.box.min[1] + c.box.max[1]), 0.0f);
-        pose.model = glm::rotate(glm::translate(glm::mat4(1.0f), c.view * c.centre - middle),
-                                 glm::radians(c.turn), glm::vec3(0.0f, 1.0f, 0.0f));
+        // The box's middle on the view line, `centre` from the eye.
+        const glm::mat4 turn =
+            glm::rotate(glm::mat4(1.0f), glm::radians(c.turn), glm::vec3(0.0f, 1.0f, 0.0f));
+        const glm::vec3 middle(turn * glm::vec4(0.5f * (c.box.min[0] + c.box.max[0]),
+                                                0.5f * (c.box.min[1] + c.box.max[1]),
+                                                0.5f * (c.box.min[2] + c.box.max[2]), 0.0f));
+        pose.model = glm::translate(glm::mat4(1.0f), c.view * c.centre - middle) * turn;
         pose.tags = {c.code, 1, std::bit_cast<uint32_t>(c.sway), 0};
         for (glm::mat4& n : pose.neighbours)
             n = glm::mat4(1.0f);
