@@ -1291,7 +1291,8 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
         near_shadow_size(settings.software), d.camera.view_projection, d.k, ground, &chunks,
         draws.land.far.empty() ? nullptr : &draws.land,
         any_parts && settings.coarse_parts ? PartLevels{&models::shape_levels(), &part_level_state()}
-                                           : PartLevels{});
+                                           : PartLevels{},
+        settings.shape_weights);
     sort_near_shadow_casters(
         d, near_moved, near_was_valid ? &near_before : nullptr, scene.now,
         2.0f * near_shadow_extent(settings.software) / float(shadow_in.texels), bounds,

@@ -484,6 +484,8 @@ struct FrameSettings {
     std::span<const Lantern> known_lanterns;  // every lantern seen, in chunks held or not
     // The far terrain's light clusters.
     std::span<const FarLightCluster> far_light_clusters;
+    // Entry n: the shape_weighs bits of model shape n (the model geometry's `weights`).
+    std::span<const uint8_t> shape_weights;
     SkyOverride sky;
     // The detail scale of the grass distances (1 at the lowest detail), and the thinned grass of
     // the renderer's switch.

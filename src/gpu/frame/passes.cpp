@@ -236,11 +236,19 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
     // behind its front ones, unless its matrix mirrors it (turning its front faces away) or its
     // tint alpha below 1 cuts it away a share of pixels at a time. A figure part is drawn so while
     // the renderer leaves out hidden work, and only where the near plane cuts no opening into it:
-    // seen from inside, its back faces would show.
+    // seen from inside, its back faces would show. The box of its shape under its matrix tells
+    // where its vertices can go (its reach box, looser, where the geometry keeps no boxes).
     const std::vector<Box3>& reach = f.data.models.reach;
+    auto beyond_near_plane = [&](uint32_t k) {
+        const glm::mat4& view_projection = f.data.block->view_projection;
+        const uint32_t shape = list[k].tags.y;
+        if (shape >= g.boxes.size()) return k < reach.size() && outside_near_plane(view_projection, reach[k]);
+        const uint8_t weights = shape < g.weights.size() ? g.weights[shape] : 0xFF;
+        return part_outside_near_plane(view_projection, list[k], g.boxes[shape], weights,
+                                       glm::vec3(f.data.block->eye_time), f.data.k);
+    };
     auto is_closed = [&](uint32_t k, ModelPages pages) {
-        if (pages == ModelPages::Figure && !(f.renderer.hide_turned_away && k < reach.size() &&
-                                             outside_near_plane(f.data.block->view_projection, reach[k])))
+        if (pages == ModelPages::Figure && !(f.renderer.hide_turned_away && beyond_near_plane(k)))
             return false;
         return culls_back_faces(list[k], pages, g);
     };
@@ -261,6 +269,8 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
             mf::panic("shape " + std::to_string(shape) + " is not in the model geometry");
         uint32_t steps = 0;
         bool culling = false;  // drawn through a pipeline that culls back faces
+        // The run's pipeline before its culling twin, and the one it draws through.
+        VkPipeline two_sided = VK_NULL_HANDLE, drawn = VK_NULL_HANDLE;
         if (f.renderer.model_steps) {
             steps = *f.renderer.model_steps & draw_model_steps;
         } else {
@@ -288,6 +298,7 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
             // path too would build a pipeline that such runs no longer take once the quiet one is in.
             if (chosen == VK_NULL_HANDLE && calm && kept) chosen = take((*still->pages)[page], pipeline);
             if (chosen == VK_NULL_HANDLE) chosen = kept ? take(variants[page], pipeline) : pipeline;
+            two_sided = chosen;
             // A closed run draws through the chosen pipeline's culling twin once that is built.
             if (closed && from)
                 if (const VkPipeline* twin = culled_tree_twin(set, *from)) {
@@ -295,12 +306,39 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
                     culling = chosen != VK_NULL_HANDLE && chosen == *twin;
                 }
             bind_once(chosen);
+            drawn = chosen;
         }
         if ((view | steps) != pushed) {
             pushed = view | steps;
             push_draw(f, pushed);
         }
         const ShapeRange& range = g.ranges[shape];
+        // A shape only some of whose pieces close draws those culling their back faces and the
+        // rest two-sided, in the shape's own order: where faces meet at one depth, the first
+        // drawn shows.
+        if (const std::vector<ClosedRun>* pieces = culling ? closed_runs_of(g, shape) : nullptr) {
+            auto draw = [&](uint32_t first, uint32_t count, VkPipeline p) {
+                if (count == 0) return;
+                bind_once(p);
+                vkCmdDrawIndexed(f.cmd, count, end - start, range.first_index + first, range.vertex_offset,
+                                 start);
+                count_draw();
+            };
+            uint32_t at = 0;
+            for (const ClosedRun& r : *pieces) {
+                draw(at, r.first - at, two_sided);
+                draw(r.first, r.count, drawn);
+                at = r.first + r.count;
+            }
+            draw(at, range.index_count - at, two_sided);
+            ++f.stats.actor_batches;
+            const uint64_t triangles = uint64_t(range.index_count / 3) * (end - start);
+            f.stats.actor_triangles += triangles;
+            f.stats.triangles += triangles;
+            if (view == draw_view_camera || view == draw_view_guarded) note_recorded(f, triangles);
+            start = end;
+            continue;
+        }
         const ShapeFaces* faces = culling && end <= turned.size() ? faces_of(g, shape) : nullptr;
         const bool sorted = faces != nullptr;
         // A run of a sorted shape drawn culling back faces leaves out the face directions turned

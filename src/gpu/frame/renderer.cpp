@@ -807,6 +807,7 @@ FrameSettings frame_settings(const Renderer& r, uint32_t slot_index, bool softwa
     s.far_uploads = r.far_uploads;
     s.known_lanterns = r.known_lanterns.all;
     s.far_light_clusters = r.far_light_clusters;
+    s.shape_weights = r.model_geometry.weights;
     s.sky = r.sky_override;
     s.detail = world::detail_factor();
     s.reduced_grass = r.reduced_grass;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -68,10 +69,23 @@ ShapeSides shape_sides(const models::OrganicShape& shape, std::span<const ModelV
     return sides;
 }
 
-bool shape_closes(const models::OrganicShape& shape, std::span<const ModelVertex> packed) {
-    if (shape.indices.empty() || shape.indices.size() % 3 != 0) return false;
-    // The corners numbered by what the vertex module reads to place them (the packed place and
-    // the weights of the brush bend, the leaf push and the drape): equal keys, one number.
+namespace {
+
+// The pieces of a shape's surface that its edges join, between corners numbered by what the
+// vertex module reads to place them (the packed place and the weights of the brush bend, the leaf
+// push and the drape: equal keys, one number), and whether each closes.
+struct Pieces {
+    std::vector<uint32_t> corner;  // entry k: the corner of packed vertex k
+    base::DisjointSets sets{0};
+    // Entry r, for the piece rooted at corner r: every edge of it runs as often one way as the
+    // other, and it encloses a volume above zero on the side its triangles turn their backs to.
+    std::vector<uint8_t> closes;
+};
+
+std::optional<Pieces> shape_pieces(const models::OrganicShape& shape, std::span<const ModelVertex> packed) {
+    if (shape.indices.empty() || shape.indices.size() % 3 != 0) return std::nullopt;
+    for (const uint32_t k : shape.indices)
+        if (k >= packed.size()) return std::nullopt;
     std::vector<std::pair<std::array<uint8_t, 16>, uint32_t>> keyed;
     keyed.reserve(packed.size());
     for (uint32_t k = 0; k < packed.size(); ++k) {
@@ -82,40 +96,70 @@ bool shape_closes(const models::OrganicShape& shape, std::span<const ModelVertex
         keyed.push_back({key, k});
     }
     std::sort(keyed.begin(), keyed.end());
-    std::vector<uint32_t> corner(packed.size());
+    Pieces p;
+    p.corner.resize(packed.size());
     uint32_t next = 0;
     for (size_t k = 0; k < keyed.size(); ++k) {
         if (k > 0 && keyed[k].first != keyed[k - 1].first) ++next;
-        corner[keyed[k].second] = next;
+        p.corner[keyed[k].second] = next;
     }
-    // Each edge once each way: the sorted list of edges equals the sorted list of them reversed.
-    std::vector<std::pair<uint32_t, uint32_t>> edges, reversed;
+    p.sets = base::DisjointSets(next + 1);
+    // Each edge once, from its lower corner, counted +1 the one way and −1 the other: a sum
+    // other than 0 leaves its piece open. (An edge from a corner to itself runs both ways.)
+    std::vector<std::pair<std::pair<uint32_t, uint32_t>, int>> edges;
     edges.reserve(shape.indices.size());
-    reversed.reserve(shape.indices.size());
     for (size_t t = 0; t < shape.indices.size(); t += 3)
         for (size_t e = 0; e < 3; ++e) {
-            const uint32_t a = shape.indices[t + e], b = shape.indices[t + (e + 1) % 3];
-            if (a >= packed.size() || b >= packed.size()) return false;
-            edges.push_back({corner[a], corner[b]});
-            reversed.push_back({corner[b], corner[a]});
+            const uint32_t a = p.corner[shape.indices[t + e]], b = p.corner[shape.indices[t + (e + 1) % 3]];
+            p.sets.join(a, b);
+            if (a != b) edges.push_back({{std::min(a, b), std::max(a, b)}, a < b ? 1 : -1});
         }
+    p.closes.assign(p.sets.size(), 1);
     std::sort(edges.begin(), edges.end());
-    std::sort(reversed.begin(), reversed.end());
-    if (edges != reversed) return false;
-    // Each piece of surface joined by its edges encloses a volume of its own, which it faces
-    // away from where its triangles turn their fronts outward.
-    base::DisjointSets pieces(next + 1);
-    for (const auto& [a, b] : edges)
-        pieces.join(a, b);
-    std::vector<double> volume(pieces.size(), 0.0);
+    for (size_t i = 0; i < edges.size();) {
+        size_t j = i;
+        int sum = 0;
+        for (; j < edges.size() && edges[j].first == edges[i].first; ++j)
+            sum += edges[j].second;
+        if (sum != 0) p.closes[p.sets.root(edges[i].first.first)] = 0;
+        i = j;
+    }
+    std::vector<double> volume(p.sets.size(), 0.0);
     for (size_t t = 0; t < shape.indices.size(); t += 3) {
         const glm::dvec3 a(to_vec3(shape.place(shape.indices[t]))),
             b(to_vec3(shape.place(shape.indices[t + 1]))), c(to_vec3(shape.place(shape.indices[t + 2])));
-        volume[pieces.root(corner[shape.indices[t]])] += glm::dot(a, glm::cross(b, c));
+        volume[p.sets.root(p.corner[shape.indices[t]])] += glm::dot(a, glm::cross(b, c));
     }
-    for (size_t k = 0; k < pieces.size(); ++k)
-        if (pieces.root(k) == k && !(volume[k] > 0.0)) return false;
+    for (size_t k = 0; k < p.sets.size(); ++k)
+        if (p.sets.root(k) == k && !(volume[k] > 0.0)) p.closes[k] = 0;
+    return p;
+}
+
+}  // namespace
+
+bool shape_closes(const models::OrganicShape& shape, std::span<const ModelVertex> packed) {
+    std::optional<Pieces> p = shape_pieces(shape, packed);
+    if (!p) return false;
+    for (size_t k = 0; k < p->sets.size(); ++k)
+        if (p->sets.root(k) == k && !p->closes[k]) return false;
     return true;
+}
+
+std::vector<ClosedRun> closed_piece_runs(const models::OrganicShape& shape,
+                                         std::span<const ModelVertex> packed) {
+    std::optional<Pieces> p = shape_pieces(shape, packed);
+    std::vector<ClosedRun> runs;
+    if (!p) return runs;
+    for (uint32_t t = 0; t < shape.indices.size(); t += 3) {
+        if (!p->closes[p->sets.root(p->corner[shape.indices[t]])]) continue;
+        if (!runs.empty() && runs.back().first + runs.back().count == t)
+            runs.back().count += 3;
+        else if (runs.size() == kMostClosedRuns)
+            return {};
+        else
+            runs.push_back({t, 3});
+    }
+    return runs;
 }
 
 std::vector<bool> opaque_layers(const PageArray& pages) {

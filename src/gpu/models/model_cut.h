@@ -43,6 +43,21 @@ ShapeSides shape_sides(const models::OrganicShape& shape, std::span<const ModelV
 // backs to. Seen from outside, a back face of such a shape lies behind one of its front faces.
 bool shape_closes(const models::OrganicShape& shape, std::span<const ModelVertex> packed);
 
+// A run of a shape's indices: the first, the count.
+struct ClosedRun {
+    uint32_t first = 0, count = 0;
+    bool operator==(const ClosedRun&) const = default;
+};
+// The most runs closed_piece_runs keeps: each is a draw of its own.
+inline constexpr size_t kMostClosedRuns = 4;
+
+// The runs of a shape's indices, in their order, whose triangles belong to pieces of surface that
+// close a volume of their own as shape_closes asks of the whole shape; none when the runs would be
+// more than kMostClosedRuns. Seen from outside such a piece, its back faces lie behind its front
+// ones, whatever the shape's other pieces are.
+std::vector<ClosedRun> closed_piece_runs(const models::OrganicShape& shape,
+                                         std::span<const ModelVertex> packed);
+
 // Entry k: whether every texel of every level of layer k of `pages` (8-bit RGBA) has full alpha.
 std::vector<bool> opaque_layers(const PageArray& pages);
 

@@ -519,8 +519,9 @@ bool culls_back_faces(const ActorPose& pose, ModelPages pages, const ModelGeomet
         // may fold a face over; the sway shears the whole part, which turns no face over.
         const uint8_t weights = shape < geometry.weights.size() ? geometry.weights[shape] : 0xFF;
         const uint32_t folding = draw_model_leaves | draw_model_brush | draw_model_drape;
-        return shape < geometry.closes.size() && geometry.closes[shape] != 0 && kept_whole &&
-               (model_vertex_steps(pose, weights, true) & folding) == 0;
+        const bool closing = (shape < geometry.closes.size() && geometry.closes[shape] != 0) ||
+                             closed_runs_of(geometry, shape) != nullptr;
+        return closing && kept_whole && (model_vertex_steps(pose, weights, true) & folding) == 0;
     }
     return (pages == ModelPages::TreePage || pages == ModelPages::Animated) &&
            shape < geometry.closed.size() && geometry.closed[shape] != 0 && kept_whole;
@@ -534,6 +535,39 @@ bool outside_near_plane(const glm::mat4& view_projection, const Box3& box) {
         if (!(p.w > p.z)) return false;
     }
     return true;
+}
+
+bool part_outside_near_plane(const glm::mat4& view_projection, const ActorPose& pose, const Box3& box,
+                             uint8_t shape_weights, const glm::vec3& eye, float k) {
+    if ((model_vertex_steps(pose, shape_weights, true) & ~draw_model_sway) != 0) return false;
+    // Clip w − z, a linear function of the world point: above 0 beyond the plane.
+    const glm::vec4 r = glm::vec4(
+        view_projection[0][3] - view_projection[0][2], view_projection[1][3] - view_projection[1][2],
+        view_projection[2][3] - view_projection[2][2], view_projection[3][3] - view_projection[3][2]);
+    const glm::vec3 n(r);
+    const glm::vec3 centre(pose.model * glm::vec4(0.5f * (box.min[0] + box.max[0]),
+                                                  0.5f * (box.min[1] + box.max[1]),
+                                                  0.5f * (box.min[2] + box.max[2]), 1.0f));
+    // The least over the box under the matrix, and the box's world extent about its centre.
+    float least = glm::dot(n, centre) + r.w;
+    glm::vec3 extent(0.0f);
+    for (int a = 0; a < 3; ++a) {
+        const glm::vec3 axis = glm::vec3(pose.model[a]) * (0.5f * (box.max[a] - box.min[a]));
+        least -= std::abs(glm::dot(n, axis));
+        extent += glm::abs(axis);
+    }
+    const float sway = std::bit_cast<float>(pose.tags.z);
+    if (sway > 0.0f) {
+        const float s = 0.06f * sway * std::max(box.max[1], 0.0f);
+        least -= (std::abs(n.x) + std::abs(n.z)) * s;
+        extent.x += s;
+        extent.z += s;
+    }
+    if (k > 0.0f && n.y > 0.0f) {
+        const float dx = std::abs(centre.x - eye.x) + extent.x, dz = std::abs(centre.z - eye.z) + extent.z;
+        least -= n.y * k * (dx * dx + dz * dz);
+    }
+    return least > 0.0f;
 }
 
 std::optional<FaceMotion> face_motion(const ActorPose& pose, uint8_t shape_weights, bool foot_down) {

@@ -83,15 +83,25 @@ std::vector<uint32_t> order_for_vertex_fetch(std::vector<uint32_t>& indices, con
 
 // Whether a part drawn on page path `pages` of the camera's model passes is drawn culling its
 // back faces: a closed shape on the tree-page or animated-page path, or a shape that closes on the
-// figure path (`ModelGeometry::closes`) that no leaf push, brush bend or drape moves, unless its
-// matrix mirrors it (turning its front faces away) or its tint alpha below 1 cuts it away a share
-// of pixels at a time.
+// figure path (`ModelGeometry::closes`, or some of its pieces do: `closed_runs`, and only those
+// are drawn so) that no leaf push, brush bend or drape moves, unless its matrix mirrors it
+// (turning its front faces away) or its tint alpha below 1 cuts it away a share of pixels at a
+// time.
 bool culls_back_faces(const ActorPose& pose, ModelPages pages, const ModelGeometry& geometry);
 
 // Whether every point of `box` lies beyond the near plane of `view_projection` (a depth of 1 at
 // the plane, falling away from it): the plane cuts no opening into a closed part within it, so
 // the eye sees it from outside.
 bool outside_near_plane(const glm::mat4& view_projection, const Box3& box);
+
+// Whether every point the vertices of a part can reach lies beyond the near plane of
+// `view_projection`, as outside_near_plane asks of a box: `box`, the box of its shape's places,
+// under the part's matrix, each vertex swayed (up to 0.06 × the sway × its height in the shape
+// along x and along z) and lowered by the bend of curvature `k` about `eye`. None for a part that
+// another vertex step (the leaf push, the brush bend with the foot down, the drape, the footing)
+// may move, its shape weighing `shape_weights`.
+bool part_outside_near_plane(const glm::mat4& view_projection, const ActorPose& pose, const Box3& box,
+                             uint8_t shape_weights, const glm::vec3& eye, float k);
 
 // How far the vertex module may move the vertices of one instance from where its matrix puts
 // them (world metres), besides the bend of a round world.

@@ -299,6 +299,8 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
     image.cuts.assign(shapes.size() + 1, {});
     image.sides.assign(shapes.size() + 1, ShapeSides{.outward = false});
     image.closes.assign(shapes.size() + 1, 0);
+    image.boxes.assign(shapes.size() + 1, empty_box());
+    image.closed_runs.assign(shapes.size() + 1, {});
     // Packing and welding first, since a shape's place depends on how many distinct vertices
     // the shapes before it keep. Each shape writes only its own entries, so batches run side by side.
     // The second pass packs the kept vertices again rather than holding a second copy of the
@@ -324,6 +326,8 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
                 marks = !marks || *marks == m ? m : ShapeMarks::Mixed;
                 tree_only = tree_only && (m == ShapeMarks::TreePage || m == ShapeMarks::LevelMark);
                 weights |= vertex_weights(packed.back());
+                const std::array<float, 3> at = model_vertex_place(packed.back());
+                widen(image.boxes[n], at[0], at[1], at[2]);
                 image.cuts[n].add(packed.back());
             }
             image.marks[n] = marks.value_or(ShapeMarks::Figure);
@@ -334,6 +338,9 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
                 image.sides[n] = shape_sides(s, packed);
             // The figure pages are opaque: a closed shape on them alone hides its back faces.
             if (marks == ShapeMarks::Figure) image.closes[n] = shape_closes(s, packed);
+            // Else its closed pieces may hide their back faces on their own.
+            if (marks == ShapeMarks::Figure && !image.closes[n])
+                image.closed_runs[n] = closed_piece_runs(s, packed);
             welded[n] = weld_vertices(packed);
             // A shape that may be drawn culling its back faces (an upper tree, or a tree level with
             // its root blocks) is sorted by face direction, so that a draw can leave out the
@@ -499,7 +506,9 @@ rendu::Result<ModelGeometry> upload_model_geometry(const rendu::Contexte& ctx, M
                              {},
                              std::move(packed.faces),
                              std::move(packed.face_slots),
-                             std::move(packed.closes)};
+                             std::move(packed.closes),
+                             std::move(packed.boxes),
+                             std::move(packed.closed_runs)};
     };
     // A CPU device draws from host memory anyway: the bytes go straight into the drawn buffer,
     // sparing a second copy of tens of megabytes.

@@ -76,6 +76,11 @@ struct ModelGeometryImage {
     // Entry n: 1 when shape n lies on figure pages alone and its triangles close its volume
     // facing outward (`shape_closes`).
     std::vector<uint8_t> closes;
+    // Entry n: the box of shape n's vertex places as the vertex module reads them.
+    std::vector<Box3> boxes;
+    // Entry n, for a shape on figure pages alone that does not close: the runs of its indices
+    // whose pieces close on their own (`closed_piece_runs`).
+    std::vector<std::vector<ClosedRun>> closed_runs;
 };
 
 inline constexpr uint32_t kUnsorted = UINT32_MAX;
@@ -106,6 +111,8 @@ struct ModelGeometry {
     std::vector<ShapeFaces> faces;
     std::vector<uint32_t> face_slots;
     std::vector<uint8_t> closes;
+    std::vector<Box3> boxes;
+    std::vector<std::vector<ClosedRun>> closed_runs;
 };
 
 // Shape n's face-direction ranges, or none for a shape kept in its own order.
@@ -113,6 +120,13 @@ template <class Geometry>
 const ShapeFaces* faces_of(const Geometry& g, uint32_t shape) {
     if (shape >= g.face_slots.size() || g.face_slots[shape] >= g.faces.size()) return nullptr;
     return &g.faces[g.face_slots[shape]];
+}
+
+// The runs of shape n's pieces that close, when only some of them do; none else.
+template <class Geometry>
+const std::vector<ClosedRun>* closed_runs_of(const Geometry& g, uint32_t shape) {
+    if (shape >= g.closed_runs.size() || g.closed_runs[shape].empty()) return nullptr;
+    return &g.closed_runs[shape];
 }
 
 // Packs the process-wide shape atlas (built on first use) and uploads it once; nothing is left

@@ -248,10 +248,17 @@ float box_distance(const glm::vec3& eye, const models::WorldBox& b) {
     return glm::length(d);
 }
 
-// The box a part record's vertices can reach; none for a shape without a box or a box that is not
-// a number.
+// The shape_weighs bits of shape n in `weights`; none for a shape past the table.
+std::optional<uint8_t> weights_of(std::span<const uint8_t> weights, uint32_t shape) {
+    if (shape >= weights.size()) return std::nullopt;
+    return weights[shape];
+}
+
+// The box a part record's vertices can reach, its shape weighing `weights` (unknown: it may take
+// every step); none for a shape without a box or a box that is not a number.
 std::optional<models::WorldBox> pose_reach_box(const ActorPose& pose, const glm::vec3& camera, float k,
-                                               const std::vector<models::ShapeBox>& bounds) {
+                                               const std::vector<models::ShapeBox>& bounds,
+                                               std::optional<uint8_t> weights = std::nullopt) {
     const models::PoseView view = pose_view_of(pose);
     if (view.shape >= bounds.size()) return std::nullopt;
     const models::ShapeBox& shape = bounds[view.shape];
@@ -260,11 +267,15 @@ std::optional<models::WorldBox> pose_reach_box(const ActorPose& pose, const glm:
     const models::WorldBox hung = is_identity(pose.neighbours[0]) || holds_footing(pose)
                                       ? b
                                       : models::box_under(shape, pose.neighbours[0]);
-    // The leaf push moves a vertex up to 0.04 m, the brush bend 0.3 m, the sway 0.06 × sway × the
-    // vertex's height in the shape.
+    // The leaf push moves a vertex up to 0.04 m, the brush bend 0.3 m (the foot may come down), the
+    // sway 0.06 × sway × the vertex's height in the shape. A part whose shape's weights are unknown,
+    // or a tree part on its footing, is given the first two whatever its steps.
+    const uint32_t steps = weights ? model_vertex_steps(pose, *weights, true) : 0;
+    const bool footing = !weights || (steps & draw_model_footing) != 0;
     const float sway = std::max(std::bit_cast<float>(pose.tags.z), 0.0f);
     const float top = std::max(shape.centre[1] + shape.half[1], 0.0f);
-    const float reach = 0.04f + 0.3f + 0.06f * sway * top + 0.01f;
+    const float reach = ((steps & draw_model_leaves) || footing ? 0.04f : 0.0f) +
+                        ((steps & draw_model_brush) || footing ? 0.3f : 0.0f) + 0.06f * sway * top + 0.01f;
     for (int i = 0; i < 3; ++i) {
         b.min[i] = std::min(b.min[i], hung.min[i]) - reach;
         b.max[i] = std::max(b.max[i], hung.max[i]) + reach;
@@ -309,7 +320,8 @@ float collect_frustum_shapes(std::span<const ActorPose> instances, const Frustum
                              const glm::vec3& camera, float k, const std::vector<models::ShapeBox>& bounds,
                              std::span<const FarGroundSquare> ground,
                              const std::map<world::ChunkKey, ChunkGpu>* chunks, const LandDepth* land,
-                             const PartLevels& levels, std::vector<ActorPose>& out) {
+                             const PartLevels& levels, std::span<const uint8_t> weights,
+                             std::vector<ActorPose>& out) {
     float farthest = 0.0f;
     // The reach boxes of the parts in view, and which of them the ground hides.
     std::vector<std::optional<models::WorldBox>> boxes(instances.size());
@@ -318,7 +330,8 @@ float collect_frustum_shapes(std::span<const ActorPose> instances, const Frustum
     std::vector<FarTileCandidate> candidates;
     const size_t n = instances.size();
     for (size_t i = 0; i < n; ++i) {
-        boxes[i] = pose_reach_box(instances[i], camera, k, bounds);
+        boxes[i] = pose_reach_box(instances[i], camera, k, bounds,
+                                  weights_of(weights, pose_view_of(instances[i]).shape));
         if (!ground.empty() && boxes[i] && frustum_has_box(planes, Box3{boxes[i]->min, boxes[i]->max}))
             candidates.push_back({{0, int32_t(i), 0}, boxes[i]->min, boxes[i]->max, far_no_top});
         roots[i] = level_root_reach_box(instances[i], camera, k);
@@ -343,8 +356,12 @@ float collect_frustum_shapes(std::span<const ActorPose> instances, const Frustum
             kept.tags.y = (kept.tags.y & ~0xFFFFu) | world::tree_level_root(pose_view_of(kept).shape)->upper;
         const uint16_t shape = uint16_t(kept.tags.y & 0xFFFFu);
         if (const models::ShapeLevelSet* set = levels.table ? levels.table->find(shape) : nullptr; set && b) {
-            const uint8_t level = choose_part_level(*levels.state, *set, shape, glm::vec3(kept.model[3]),
-                                                    pose_scale(kept), box_distance(camera, *b));
+            // The level is chosen at the nearest point of the box widened by every step, as the
+            // levels' thresholds were set.
+            const std::optional<models::WorldBox> widest = pose_reach_box(instances[i], camera, k, bounds);
+            const uint8_t level =
+                choose_part_level(*levels.state, *set, shape, glm::vec3(kept.model[3]), pose_scale(kept),
+                                  box_distance(camera, widest ? *widest : *b));
             kept.tags.y = (kept.tags.y & ~0xFFFFu) | models::shape_level_id(*set, shape, level);
         }
         stamp_sky_light(kept, bounds, chunks);
@@ -411,14 +428,12 @@ void collect_visible_shapes(std::span<const ActorPose> instances, const std::arr
     }
 }
 
-ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
-                                       const std::optional<glm::ivec3>& selection, const glm::vec3& camera,
-                                       const std::optional<glm::mat4>& shadow_matrix,
-                                       const std::vector<models::ShapeBox>& bounds, uint32_t shadow_height,
-                                       const std::optional<glm::mat4>& view_matrix, float k,
-                                       std::span<const FarGroundSquare> ground,
-                                       const std::map<world::ChunkKey, ChunkGpu>* chunks,
-                                       const LandDepth* land, const PartLevels& levels) {
+ModelInstances prepare_model_instances(
+    std::span<const PosedPart> parts, const std::optional<glm::ivec3>& selection, const glm::vec3& camera,
+    const std::optional<glm::mat4>& shadow_matrix, const std::vector<models::ShapeBox>& bounds,
+    uint32_t shadow_height, const std::optional<glm::mat4>& view_matrix, float k,
+    std::span<const FarGroundSquare> ground, const std::map<world::ChunkKey, ChunkGpu>* chunks,
+    const LandDepth* land, const PartLevels& levels, std::span<const uint8_t> shape_weights) {
     ModelInstances m;
     std::vector<ActorPose>& list = m.list;
     build_part_instances(parts, selection, list);
@@ -448,7 +463,7 @@ ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
         if (chosen.table) held = world::lock_tree_lod_state(*chosen.state);
         float farthest =
             collect_frustum_shapes(std::span(list).first(part_count), frustum_planes(*view_matrix), camera, k,
-                                   bounds, ground, chunks, land, chosen, shown);
+                                   bounds, ground, chunks, land, chosen, shape_weights, shown);
         shown.insert(shown.end(), list.begin() + std::ptrdiff_t(part_count), list.end());
         list = std::move(shown);
         // The outline's boxes hug the selected block.
@@ -489,7 +504,8 @@ ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
     if (view_matrix) {
         m.reach.reserve(list.size());
         for (const ActorPose& p : list) {
-            const std::optional<models::WorldBox> b = pose_reach_box(p, camera, k, bounds);
+            const std::optional<models::WorldBox> b =
+                pose_reach_box(p, camera, k, bounds, weights_of(shape_weights, pose_view_of(p).shape));
             m.reach.push_back(b ? Box3{b->min, b->max} : empty_box());
         }
     }

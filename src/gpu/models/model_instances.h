@@ -136,12 +136,16 @@ struct ModelInstances {
 // and a shadow caster the coarsest whose error stays below a texel.
 // Every part record drawn carries the sky light at its box's centre in bits 16–23 of its packed
 // material, from the light records of `chunks` (full light where none is held).
+// Entry n of `shape_weights` holds the shape_weighs bits of shape n: a part's box is widened by
+// the leaf push and the brush bend only where its shape's weights let them move it (every shape
+// past the table may take every step).
 ModelInstances prepare_model_instances(
     std::span<const PosedPart> parts, const std::optional<glm::ivec3>& selection, const glm::vec3& camera,
     const std::optional<glm::mat4>& shadow_matrix, const std::vector<models::ShapeBox>& bounds,
     uint32_t shadow_height = 0, const std::optional<glm::mat4>& view_matrix = std::nullopt, float k = 0.0f,
     std::span<const FarGroundSquare> ground = {}, const std::map<world::ChunkKey, ChunkGpu>* chunks = nullptr,
-    const LandDepth* land = nullptr, const PartLevels& levels = {});
+    const LandDepth* land = nullptr, const PartLevels& levels = {},
+    std::span<const uint8_t> shape_weights = {});
 
 // The sky light byte of a point: round(sky exposure × 255) from the light record of the chunk
 // that holds it, 255 where `chunks` holds none.

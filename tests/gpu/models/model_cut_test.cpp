@@ -449,5 +449,94 @@ TEST(ModelCut, FigureShapesThatCloseShowOnlyTheirFrontFacesFromOutside) {
     EXPECT_GT(hits, 10 * checked);
 }
 
+// The pieces of a shape that close on their own, whatever its other pieces, as index runs in the
+// shape's order: at most four runs, else none.
+TEST(ModelCut, ThePiecesThatCloseOnTheirOwnAreRunsOfTheShapesOrder) {
+    const models::OrganicShape cube = unit_cube_shape();
+    auto moved = [](models::OrganicShape s, float dx) {
+        for (models::ShapeVertex& v : s.vertices)
+            v.position[0] += dx;
+        return s;
+    };
+    auto joined = [](std::initializer_list<models::OrganicShape> pieces) {
+        models::OrganicShape a;
+        for (const models::OrganicShape& b : pieces) {
+            const auto base = uint32_t(a.vertices.size());
+            a.vertices.insert(a.vertices.end(), b.vertices.begin(), b.vertices.end());
+            for (const uint32_t k : b.indices)
+                a.indices.push_back(base + k);
+        }
+        return a;
+    };
+    // A card drawn on one side (two triangles) and an open box, the cube short of its last face.
+    models::OrganicShape card;
+    card.vertices = {cube.vertices[0], cube.vertices[1], cube.vertices[2], cube.vertices[3]};
+    card.indices = {0, 1, 2, 0, 2, 3};
+    models::OrganicShape open = cube;
+    open.indices.resize(open.indices.size() - 6);
+    models::OrganicShape inside_out = cube;
+    for (size_t t = 0; t < inside_out.indices.size(); t += 3)
+        std::swap(inside_out.indices[t + 1], inside_out.indices[t + 2]);
+    const float far = 3.0f;
+    struct Case {
+        const char* name;
+        models::OrganicShape shape;
+        std::vector<ClosedRun> runs;
+    };
+    const std::vector<Case> cases = {
+        {"a card alone", card, {}},
+        {"a cube then a card", joined({cube, moved(card, far)}), {{0, 36}}},
+        {"a card then a cube", joined({moved(card, far), cube}), {{6, 36}}},
+        {"a card on the cube's face", joined({cube, card}), {}},
+        {"cube, card, cube", joined({cube, moved(card, far), moved(cube, 2 * far)}), {{0, 36}, {42, 36}}},
+        {"two cubes together", joined({cube, moved(cube, far), moved(card, 2 * far)}), {{0, 72}}},
+        {"an open box and a cube", joined({open, moved(cube, far)}), {{30, 36}}},
+        {"a cube inside out", joined({inside_out, moved(card, far)}), {}},
+        {"four runs",
+         joined({cube, moved(card, far), moved(cube, 2 * far), moved(card, 3 * far), moved(cube, 4 * far),
+                 moved(card, 5 * far), moved(cube, 6 * far)}),
+         {{0, 36}, {42, 36}, {84, 36}, {126, 36}}},
+        {"five runs",
+         joined({cube, moved(card, far), moved(cube, 2 * far), moved(card, 3 * far), moved(cube, 4 * far),
+                 moved(card, 5 * far), moved(cube, 6 * far), moved(card, 7 * far), moved(cube, 8 * far)}),
+         {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(closed_piece_runs(c.shape, packed_of(c.shape)), c.runs) << c.name;
+    // A corner named past the packed vertices closes nothing.
+    models::OrganicShape stray = joined({cube, moved(card, far)});
+    stray.indices.back() = uint32_t(stray.vertices.size());
+    EXPECT_TRUE(closed_piece_runs(stray, packed_of(stray)).empty());
+}
+
+// The figure shapes only some of whose pieces close: seen from outside, those pieces show only
+// their front faces.
+TEST(ModelCut, FigurePiecesThatCloseShowOnlyTheirFrontFacesFromOutside) {
+    const std::vector<models::OrganicShape>& shapes = models::shape_atlas().shapes;
+    auto image = pack_model_geometry(shapes);
+    ASSERT_TRUE(image.has_value()) << image.error().chain();
+    ASSERT_EQ(image->closed_runs.size(), shapes.size() + 1);
+    size_t split = 0, checked = 0, hits = 0;
+    for (size_t n = 1; n <= shapes.size(); ++n) {
+        const std::vector<ClosedRun>& runs = image->closed_runs[n];
+        if (runs.empty()) continue;
+        EXPECT_EQ(image->marks[n], ShapeMarks::Figure) << "shape " << n;
+        EXPECT_EQ(image->closes[n], 0) << "shape " << n;
+        if (split++ % 10 != 0) continue;
+        ++checked;
+        SCOPED_TRACE("shape " + std::to_string(n));
+        models::OrganicShape pieces = shapes[n - 1];
+        pieces.indices.clear();
+        for (const ClosedRun& r : runs)
+            pieces.indices.insert(pieces.indices.end(), shapes[n - 1].indices.begin() + r.first,
+                                  shapes[n - 1].indices.begin() + r.first + r.count);
+        const LineHits lines = lines_through(pieces, 6);
+        hits += lines.hit;
+        EXPECT_EQ(lines.back_first, 0u) << "of " << lines.hit << " lines";
+    }
+    EXPECT_GT(checked, 10u) << split << " figure shapes close in part";
+    EXPECT_GT(hits, 10 * checked);
+}
+
 }  // namespace
 }  // namespace mf::gpu

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
+#include <limits>
 #include <vector>
 
 #include "gpu/frame/frame.h"
@@ -888,7 +889,9 @@ TEST(ModelFaces, AFigurePartCullsBackFacesOnlyOnAClosingShapeNoStepFolds) {
     ModelGeometry g;
     g.closed = {0, 1, 0, 0};
     g.closes = {0, 0, 1, 1};
-    g.weights = {0, 0, 0, shape_weighs_leaves | shape_weighs_brush | shape_weighs_drape};
+    g.weights = {0, 0, 0, shape_weighs_leaves | shape_weighs_brush | shape_weighs_drape, 0, 0};
+    // Shape 5 closes in some pieces alone.
+    g.closed_runs = {{}, {}, {}, {}, {}, {{0, 36}}};
     struct Case {
         const char* name;
         uint32_t shape;
@@ -902,6 +905,8 @@ TEST(ModelFaces, AFigurePartCullsBackFacesOnlyOnAClosingShapeNoStepFolds) {
         {"a closed tree shape", 1, 300, 1.0f, 1.0f, 0.0f, false, false},
         {"an open shape", 0, 300, 1.0f, 1.0f, 0.0f, false, false},
         {"past the table", 4, 300, 1.0f, 1.0f, 0.0f, false, false},
+        {"some pieces closing", 5, 300, 1.0f, 1.0f, 0.0f, false, true},
+        {"some pieces closing, mirrored", 5, 300, 1.0f, -1.0f, 0.0f, false, false},
         {"a dissolve's share", 2, 300, 0.99f, 1.0f, 0.0f, false, false},
         {"mirrored", 2, 300, 1.0f, -1.0f, 0.0f, false, false},
         {"flattened", 2, 300, 1.0f, 0.0f, 0.0f, false, false},
@@ -954,6 +959,77 @@ TEST(ModelFaces, ABoxIsOutsideTheNearPlaneOnlyWhenAllOfItIsBeyondIt) {
         const Box3 turned{{c.box.min[0], c.box.min[1], -c.box.max[2]},
                           {c.box.max[0], c.box.max[1], -c.box.min[2]}};
         EXPECT_EQ(outside_near_plane(back, turned), c.outside) << c.name << ", looking the other way";
+    }
+}
+
+// A part lies beyond the near plane when the box of its shape does under its matrix, widened by
+// the sway and lowered by the bend of a round world; a part another step may move never does.
+TEST(ModelFaces, APartIsOutsideTheNearPlaneWhereverItsVerticesCanGo) {
+    const glm::vec3 ahead(0.0f, 0.0f, -1.0f);
+    // Looking up at 45 degrees, a point lowered comes nearer the eye's plane.
+    const glm::vec3 up = glm::normalize(glm::vec3(0.0f, 1.0f, -1.0f));
+    // A rod 1 long on its own x, 0.2 across, standing on its origin; and one hanging below it.
+    const Box3 rod{{-0.5f, 0.0f, -0.1f}, {0.5f, 0.2f, 0.1f}};
+    const Box3 sunk{{-0.5f, -0.2f, -0.1f}, {0.5f, 0.0f, 0.1f}};
+    // The rod off its origin, its middle at (0.3, 0.1, 0.4).
+    const Box3 aside{{-0.2f, 0.0f, 0.3f}, {0.8f, 0.2f, 0.5f}};
+    // Looking ahead, the rod's near face lies 0.1 short of its centre (0.5 turned end on); looking
+    // up, 0.1 × √2.
+    const float plane = near_plane + 0.1f, nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        glm::vec3 view;
+        Box3 box;
+        float centre;  // the box's centre, along the view from the eye
+        float turn;    // degrees about y
+        float sway, k;
+        uint8_t weights;
+        uint32_t code;
+        bool outside;
+    };
+    const Case cases[] = {
+        {"a metre off", ahead, rod, 1.1f, 0.0f, 0.0f, 0.0f, 0, 300, true},
+        {"just beyond the plane", ahead, rod, plane + 0.002f, 0.0f, 0.0f, 0.0f, 0, 300, true},
+        {"just short of the plane", ahead, rod, plane - 0.002f, 0.0f, 0.0f, 0.0f, 0, 300, false},
+        {"off its origin, just beyond", ahead, aside, plane + 0.002f, 0.0f, 0.0f, 0.0f, 0, 300, true},
+        {"off its origin, just short", ahead, aside, plane - 0.002f, 0.0f, 0.0f, 0.0f, 0, 300, false},
+        {"off its origin, turned end on", ahead, aside, 0.5f + near_plane + 0.002f, 90.0f, 0.0f, 0.0f, 0, 300,
+         true},
+        {"off its origin, turned end on, nearer", ahead, aside, 0.5f + near_plane - 0.002f, 90.0f, 0.0f, 0.0f,
+         0, 300, false},
+        {"round the eye", ahead, rod, 0.0f, 0.0f, 0.0f, 0.0f, 0, 300, false},
+        {"across the view", ahead, rod, 0.3f, 0.0f, 0.0f, 0.0f, 0, 300, true},
+        {"turned end on", ahead, rod, 0.3f, 90.0f, 0.0f, 0.0f, 0, 300, false},
+        {"turned end on, farther", ahead, rod, 0.5f + near_plane + 0.002f, 90.0f, 0.0f, 0.0f, 0, 300, true},
+        // The sway moves the rod's top, 0.2 above its origin, by up to 0.06 × 0.5 × 0.2 = 0.006.
+        {"swaying across the plane", ahead, rod, plane + 0.005f, 0.0f, 0.5f, 0.0f, 0, 300, false},
+        {"swaying, clear of the plane", ahead, rod, plane + 0.007f, 0.0f, 0.5f, 0.0f, 0, 300, true},
+        {"swaying, all below its origin", ahead, sunk, plane + 0.002f, 0.0f, 0.5f, 0.0f, 0, 300, true},
+        {"a round world, looking ahead", ahead, rod, plane + 0.002f, 0.0f, 0.0f, 1.0f, 0, 300, true},
+        {"looking up", up, rod, 0.25f, 0.0f, 0.0f, 0.0f, 0, 300, true},
+        {"a round world, looking up", up, rod, 0.25f, 0.0f, 0.0f, 2.0f, 0, 300, false},
+        {"brush weights", ahead, rod, 1.1f, 0.0f, 0.0f, 0.0f, shape_weighs_brush, 300, false},
+        {"leaf weights on a leafy code", ahead, rod, 1.1f, 0.0f, 0.0f, 0.0f, shape_weighs_leaves, 170, false},
+        {"leaf weights on another code", ahead, rod, 1.1f, 0.0f, 0.0f, 0.0f, shape_weighs_leaves, 300, true},
+        {"not a number", ahead, rod, nan, 0.0f, 0.0f, 0.0f, 0, 300, false},
+    };
+    for (const Case& c : cases) {
+        const glm::mat4 view_projection =
+            camera_projection(1.2f, 640, 360) * camera_view(glm::vec3(0.0f), c.view);
+        ActorPose pose{};
+        // The box's middle on the view line, `centre` from the eye.
+        const glm::mat4 turn =
+            glm::rotate(glm::mat4(1.0f), glm::radians(c.turn), glm::vec3(0.0f, 1.0f, 0.0f));
+        const glm::vec3 middle(turn * glm::vec4(0.5f * (c.box.min[0] + c.box.max[0]),
+                                                0.5f * (c.box.min[1] + c.box.max[1]),
+                                                0.5f * (c.box.min[2] + c.box.max[2]), 0.0f));
+        pose.model = glm::translate(glm::mat4(1.0f), c.view * c.centre - middle) * turn;
+        pose.tags = {c.code, 1, std::bit_cast<uint32_t>(c.sway), 0};
+        for (glm::mat4& n : pose.neighbours)
+            n = glm::mat4(1.0f);
+        EXPECT_EQ(part_outside_near_plane(view_projection, pose, c.box, c.weights, glm::vec3(0.0f), c.k),
+                  c.outside)
+            << c.name;
     }
 }
 

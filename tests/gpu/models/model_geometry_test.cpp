@@ -310,6 +310,38 @@ TEST(ModelGeometry, AtlasShapesFollowTheCubeWithTheirOwnIndices) {
     EXPECT_EQ(v[24].normal, (std::array<int8_t, 4>{0, 127, 0, 0}));
 }
 
+// Each shape keeps the box of its places as the vertex module reads them: a place keeps 15 bits
+// of its largest coordinate, so a far corner's small coordinates round to a step of that size.
+TEST(ModelGeometry, EachShapeKeepsTheBoxOfItsPackedPlaces) {
+    models::OrganicShape far = triangle();
+    far.vertices[0].position = {1000.0f, 0.3f, -0.3f};
+    far.vertices[2].position = {-0.3f, 0.3f, 2.0f};
+    const std::vector<models::OrganicShape> shapes{triangle(), far};
+    auto image = pack_model_geometry(shapes);
+    ASSERT_TRUE(image.has_value());
+    ASSERT_EQ(image->boxes.size(), 3u);
+    auto box_is = [](const Box3& b, std::array<float, 3> low, std::array<float, 3> high) {
+        return b.min == low && b.max == high;
+    };
+    EXPECT_TRUE(box_is(image->boxes[0], {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}));
+    EXPECT_TRUE(box_is(image->boxes[1], {0.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 0.0f}));
+    std::array<float, 3> low{}, high{};
+    for (int a = 0; a < 3; ++a) {
+        low[a] = std::numeric_limits<float>::infinity();
+        high[a] = -low[a];
+    }
+    for (const models::ShapeVertex& v : far.vertices) {
+        const std::array<float, 3> at =
+            model_vertex_place(pack_shape_vertex(v.position, v.normal, v.uv, v.shade));
+        for (int a = 0; a < 3; ++a) {
+            low[a] = std::min(low[a], at[a]);
+            high[a] = std::max(high[a], at[a]);
+        }
+    }
+    EXPECT_NE(low[2], -0.3f);  // rounded by the far corner's step
+    EXPECT_TRUE(box_is(image->boxes[2], low, high));
+}
+
 // Shapes are packed in batches on several threads: every shape's vertices still land at its own
 // offsets, across batch edges, and its indices in the block of the first shape with its index list
 // (here two lists, a triangle's and a quad's), written by whichever batch holds that shape.

@@ -352,6 +352,50 @@ TEST(ModelInstances, CameraDrawsOnlyPartsThatCanShow) {
     EXPECT_EQ(farthest(ahead, std::nullopt), std::numeric_limits<float>::infinity());
 }
 
+// A part's box widens by the leaf push (0.04) and the brush bend (0.3) only where its shape's
+// weights let them move it, the leaf push on a leafy code alone; always by 0.01. Without its
+// shape's weights, by both. Looking down -z from the origin, 90° across, a unit box at (x, 0, -5)
+// meets the view (0.25 of margin) while x ≤ 6.25 + twice that.
+TEST(ModelInstances, APartsBoxWidensOnlyByTheStepsItsShapeTakes) {
+    const glm::mat4 view =
+        glm::perspective(glm::radians(90.0f), 1.0f, 0.1f, 100.0f) *
+        glm::lookAt(glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, -1.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    struct Case {
+        const char* name;
+        float x;
+        uint32_t code;
+        uint8_t weights;
+        bool table;
+        float widened;  // on each side, when drawn
+    };
+    const Case cases[] = {
+        {"no weights, clear of the view", 6.29f, 120, 0, true, 0.0f},
+        {"no weights, at its edge", 6.26f, 120, 0, true, 0.01f},
+        {"leaf weights, a leafy code", 6.34f, 170, shape_weighs_leaves, true, 0.05f},
+        {"leaf weights, a leafy code, clear", 6.36f, 170, shape_weighs_leaves, true, 0.0f},
+        {"leaf weights, another code", 6.34f, 120, shape_weighs_leaves, true, 0.0f},
+        {"brush weights", 6.86f, 120, shape_weighs_brush, true, 0.31f},
+        {"brush weights, clear", 6.88f, 120, shape_weighs_brush, true, 0.0f},
+        {"drape weights, hung where it stands", 6.29f, 120, shape_weighs_drape, true, 0.0f},
+        {"no table", 6.94f, 120, 0, false, 0.35f},
+        {"no table, clear", 6.96f, 120, 0, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        PosedPart p = part_at(1, {c.x, 0.0f, -5.0f}, c.code);
+        p.neighbours[1] = glm::mat4(1.0f);
+        const std::vector<PosedPart> parts{p};
+        const std::vector<uint8_t> weights{0, c.weights};
+        const ModelInstances m = prepare_model_instances(
+            parts, std::nullopt, glm::vec3(0.0f), std::nullopt, unit_bounds(), 0, view, 0.0f, {}, nullptr,
+            nullptr, {}, c.table ? std::span(weights) : std::span<const uint8_t>{});
+        ASSERT_EQ(m.c, c.widened > 0.0f ? 1u : 0u) << c.name;
+        if (m.c == 0) continue;
+        ASSERT_EQ(m.reach.size(), 1u);
+        EXPECT_NEAR(m.reach[0].max[0] - m.reach[0].min[0], 1.0f + 2.0f * c.widened, 1e-4f) << c.name;
+        EXPECT_NEAR(m.reach[0].max[2], -4.5f + c.widened, 1e-4f) << c.name;
+    }
+}
+
 TEST(ModelInstances, TreeCastersTakeLighterShapesForCoarseShadowTexels) {
     const world::TreeModel& oak = world::tree_model(0);
     PosedPart p = part_at(oak.shape_base, {0, 0, 0}, oak.model->material);
