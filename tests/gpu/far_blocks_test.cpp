@@ -890,6 +890,30 @@ protected:
         EXPECT_TRUE(far_swap_release(r_->far_swap, std::move(batch)).empty());
     }
 
+    // Uploads the near chunk at `at` seen from `eye`, then hands over the coast tile and draws a
+    // few frames more, so that both are resident before a test compares its views.
+    void settle_chunk_and_coast(world::BuiltChunk built, world::ChunkKey at, const glm::vec3& eye,
+                                const glm::vec3& target) {
+        pack_built_chunk(built);
+        SceneInput scene;
+        scene.eye = eye;
+        scene.target = target;
+        scene.fov_y = 1.0f;
+        scene.day_clock = 150.0f;
+        StreamingUpdate update;
+        update.meshes.push_back({at, std::move(built)});
+        for (int frame = 0; frame < 4; ++frame) {
+            auto stats = render_offscreen(*r_, ctx(), target_, &readback_, update, scene);
+            ASSERT_TRUE(stats.has_value()) << stats.error().chain();
+            if (stats->upload.queued == 0) break;
+        }
+        give(coast_mesh());
+        StreamingUpdate none;
+        for (int frame = 0; frame < 3; ++frame)
+            ASSERT_TRUE(render_offscreen(*r_, ctx(), target_, &readback_, none, scene).has_value());
+        ASSERT_TRUE(r_->meshes.chunks.contains(at));
+    }
+
     std::vector<uint8_t> draw(const glm::vec3& eye, const glm::vec3& target) {
         SceneInput scene;
         scene.eye = eye;
@@ -1345,25 +1369,9 @@ world::Chunk near_ground_chunk() {
 // the one the tile drawn without the ground's help gives.
 TEST_F(FarBlockPicture, BlocksBehindTheNearGroundLeftOutChangeNoPixel) {
     ASSERT_TRUE(ready_);
-    world::BuiltChunk built = world::build_chunk(5, -3, 4, near_ground_chunk());
-    pack_built_chunk(built);
-    SceneInput scene;
-    scene.eye = {-60.0f, 10.6f, 100.0f};
-    scene.target = {-96.0f, 5.0f, 160.0f};
-    scene.fov_y = 1.0f;
-    scene.day_clock = 150.0f;
-    StreamingUpdate update;
-    update.meshes.push_back({{-3, 4}, std::move(built)});
-    for (int frame = 0; frame < 4; ++frame) {
-        auto stats = render_offscreen(*r_, ctx(), target_, &readback_, update, scene);
-        ASSERT_TRUE(stats.has_value()) << stats.error().chain();
-        if (stats->upload.queued == 0) break;
-    }
-    give(coast_mesh());
-    StreamingUpdate none;
-    for (int frame = 0; frame < 3; ++frame)
-        ASSERT_TRUE(render_offscreen(*r_, ctx(), target_, &readback_, none, scene).has_value());
-    ASSERT_TRUE(r_->meshes.chunks.contains({-3, 4}));
+    settle_chunk_and_coast(world::build_chunk(5, -3, 4, near_ground_chunk()), {-3, 4}, {-60.0f, 10.6f, 100.0f},
+                           {-96.0f, 5.0f, 160.0f});
+    if (HasFatalFailure()) return;
     struct View {
         const char* name;
         glm::vec3 eye, target;
@@ -1407,25 +1415,9 @@ world::Chunk inner_ground_chunk() {
 // fades into instead of the sky behind, within 24 levels.
 TEST_F(FarBlockPicture, TheSkyLeftOutUnderTheFarLandChangesNoPixel) {
     ASSERT_TRUE(ready_);
-    world::BuiltChunk built = world::build_chunk(5, -4, 6, inner_ground_chunk());
-    pack_built_chunk(built);
-    SceneInput scene;
-    scene.eye = {-84.0f, 20.0f, 150.0f};
-    scene.target = {-120.0f, -10.0f, 185.0f};
-    scene.fov_y = 1.0f;
-    scene.day_clock = 150.0f;
-    StreamingUpdate update;
-    update.meshes.push_back({{-4, 6}, std::move(built)});
-    for (int frame = 0; frame < 4; ++frame) {
-        auto stats = render_offscreen(*r_, ctx(), target_, &readback_, update, scene);
-        ASSERT_TRUE(stats.has_value()) << stats.error().chain();
-        if (stats->upload.queued == 0) break;
-    }
-    give(coast_mesh());
-    StreamingUpdate none;
-    for (int frame = 0; frame < 3; ++frame)
-        ASSERT_TRUE(render_offscreen(*r_, ctx(), target_, &readback_, none, scene).has_value());
-    ASSERT_TRUE(r_->meshes.chunks.contains({-4, 6}));
+    settle_chunk_and_coast(world::build_chunk(5, -4, 6, inner_ground_chunk()), {-4, 6}, {-84.0f, 20.0f, 150.0f},
+                           {-120.0f, -10.0f, 185.0f});
+    if (HasFatalFailure()) return;
     struct View {
         const char* name;
         glm::vec3 eye, target;

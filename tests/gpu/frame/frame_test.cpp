@@ -451,6 +451,15 @@ TEST(FrameOccluders, PlantsAndGrassWhollyBehindTheLandAreLeftOut) {
     }
 }
 
+// Scissor rectangles as (x, y, width, height), to compare against a table.
+using Rects = std::vector<std::array<uint32_t, 4>>;
+Rects rects(const std::vector<VkRect2D>& in) {
+    Rects out;
+    for (const VkRect2D& r : in)
+        out.push_back({uint32_t(r.offset.x), uint32_t(r.offset.y), r.extent.width, r.extent.height});
+    return out;
+}
+
 // The sky draws through bands of the rows of one row of 4 × 4 blocks, each cut into the runs of
 // blocks holding a pixel the ground leaves open in the band's rows or the row on either side, or a
 // pixel beside one; a band's run goes on down the scissor of the same run in the band before.
@@ -460,13 +469,6 @@ TEST(FrameSky, TheSkysScissorsKeepToTheBlocksTheGroundLeavesOpen) {
     static_assert(kSkyBlock == 4);
     struct Cover {
         uint32_t y0, y1, x0, x1;  // rows [y0, y1), columns [x0, x1) covered
-    };
-    using Rects = std::vector<std::array<uint32_t, 4>>;
-    auto rects = [](const std::vector<VkRect2D>& in) {
-        Rects out;
-        for (const VkRect2D& r : in)
-            out.push_back({uint32_t(r.offset.x), uint32_t(r.offset.y), r.extent.width, r.extent.height});
-        return out;
     };
     // Covers, then opens, pixels of a picture `w` pixels wide.
     auto scissors = [&](std::vector<Cover> covers, std::vector<Cover> opens, uint32_t w) {
@@ -551,13 +553,6 @@ TEST(FrameSky, TheSkyLeavesOutTheBlocksTheFarLandCovers) {
     const glm::vec3 eye(0.0f, 10.0f, 0.0f);
     const glm::mat4 vp =
         camera_projection(1.0f, kW, kH) * camera_view(eye, eye + glm::vec3(1.0f, 0.0f, 0.0f));
-    using Rects = std::vector<std::array<uint32_t, 4>>;
-    auto rects = [](const std::vector<VkRect2D>& in) {
-        Rects out;
-        for (const VkRect2D& r : in)
-            out.push_back({uint32_t(r.offset.x), uint32_t(r.offset.y), r.extent.width, r.extent.height});
-        return out;
-    };
     const LandDepth open = empty_land_depth(vp, eye, 4, 4, kW, kH);
     // The near ground over rows 30 down, but for column 2 from row 36.
     LandDepth low = open;
