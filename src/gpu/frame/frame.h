@@ -382,6 +382,8 @@ inline constexpr float kSunIrradiance = 3.5f;
 void fill_daylight(Frame& frame, const glm::vec3& sun);
 // The sky view entry the shaders read as the diffuse sky light.
 inline constexpr size_t kSkyDiffuseEntry = 396;
+// The sky view entry the shaders read as the haze colour the far land fades into (sky_fill).
+inline constexpr size_t kSkyFillEntry = 277;
 // The share of the Moon's sunlight its grey ground throws back into the shade.
 inline constexpr float kMoonGroundBounce = 0.06f;
 // The same on the airless Moon: a black sky, unfiltered sunlight, and for the shade the light

@@ -23,8 +23,6 @@ namespace mf::gpu {
 namespace {
 
 constexpr VkClearColorValue kClearSky{{0.2f, 0.34f, 0.47f, 1.0f}};
-// The sky table's entry the shaders read as the haze colour (sky_fill).
-constexpr size_t kSkyFillEntry = 277;
 
 // One attachment of a dynamic rendering pass.
 VkRenderingAttachmentInfo attachment(VkImageView view, VkImageLayout layout, VkAttachmentLoadOp load,
