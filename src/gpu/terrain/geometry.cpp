@@ -1028,7 +1028,8 @@ DrawRange pack_vertex_range(std::span<const world::MeshVertex> vertices, std::sp
     return range;
 }
 
-std::vector<PlantPiece> plant_pieces(std::span<const uint8_t> image, const PackedChunkMesh& packed) {
+std::vector<PlantPiece> plant_pieces(std::span<const uint8_t> image, const PackedChunkMesh& packed,
+                                     std::span<const Box3> blades) {
     const DrawRange& range = packed.ranges[3];
     if (!indices_in_image(image, range)) return {};
     std::vector<PlantPiece> out;
@@ -1037,11 +1038,18 @@ std::vector<PlantPiece> plant_pieces(std::span<const uint8_t> image, const Packe
              first += 3 * kPlantPieceTriangles) {
             PlantPiece piece;
             piece.span = {first, std::min(3 * kPlantPieceTriangles, cell.first + cell.count - first)};
-            for (uint32_t i = first; i < first + piece.span.count; ++i) {
-                const std::optional<TerrainVertex> v =
-                    image_vertex(image, range, image_index(image, range, i));
-                if (!v) return {};
-                widen_swaying(piece.box, v->position[0], v->position[1], v->position[2]);
+            const uint32_t end = first + piece.span.count;
+            if (first % kBladeIndices == 0 && end % kBladeIndices == 0 && end / kBladeIndices <= blades.size()) {
+                // Whole blades: their boxes hold the same swaying corners.
+                for (uint32_t b = first / kBladeIndices; b < end / kBladeIndices; ++b)
+                    widen(piece.box, blades[b]);
+            } else {
+                for (uint32_t i = first; i < end; ++i) {
+                    const std::optional<TerrainVertex> v =
+                        image_vertex(image, range, image_index(image, range, i));
+                    if (!v) return {};
+                    widen_swaying(piece.box, v->position[0], v->position[1], v->position[2]);
+                }
             }
             out.push_back(piece);
         }
@@ -1863,8 +1871,8 @@ rendu::Result<UploadStep> upload_chunk_meshes(const rendu::Contexte& ctx, ChunkM
             image = scratch;
         }
         entry.patches = std::move(mesh.mesh.meadow);
-        entry.plant_pieces = plant_pieces(image, entry.packed);
         entry.plant_blades = plant_blade_boxes(image, entry.packed);
+        entry.plant_pieces = plant_pieces(image, entry.packed, entry.plant_blades);
         entry.water_pieces = water_pieces(image, entry.packed);
         entry.slice_boxes =
             face_slice_boxes(image, entry.packed.ranges[0], entry.face_starts, entry.face_slices);

@@ -332,8 +332,10 @@ struct PlantPiece {
 // levels too.
 inline constexpr uint32_t kPlantPieceTriangles = 25;
 // The pieces of each plant cell of a packed chunk, cell after cell, from its image (the bytes its
-// ranges' offsets count from).
-std::vector<PlantPiece> plant_pieces(std::span<const uint8_t> image, const PackedChunkMesh& packed);
+// ranges' offsets count from). A piece of whole blades takes its box from their `blades`
+// (plant_blade_boxes) instead of reading its vertices again.
+std::vector<PlantPiece> plant_pieces(std::span<const uint8_t> image, const PackedChunkMesh& packed,
+                                     std::span<const Box3> blades = {});
 // The box of each blade of a packed chunk's plants as it sways, blade b holding the plant range's
 // indices 15 b to 15 b + 14, from its image: each blade of a piece in view is left out on its own
 // where the view or the land leaves it out. None where the plants are not blades alone (they have

@@ -1035,6 +1035,17 @@ TEST(ChunkPacking, PlantCellsComeInPiecesThatHoldTheirTriangles) {
     // The first piece of cell 4 holds blades 0 to 4, the second blades 5 and 6.
     EXPECT_LT(pieces[1].box.max[0], 13.0f);
     EXPECT_GT(pieces[2].box.min[0], 13.0f);
+    // Taken from the blades' boxes, the pieces are the same to the bit.
+    const std::vector<Box3> blades = plant_blade_boxes(bytes, p);
+    ASSERT_EQ(blades.size(), 9u);
+    const std::vector<PlantPiece> by_blades = plant_pieces(bytes, p, blades);
+    ASSERT_EQ(by_blades.size(), pieces.size());
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        EXPECT_EQ(by_blades[k].span.first, pieces[k].span.first) << k;
+        EXPECT_EQ(by_blades[k].span.count, pieces[k].span.count) << k;
+        EXPECT_EQ(by_blades[k].box.min, pieces[k].box.min) << k;
+        EXPECT_EQ(by_blades[k].box.max, pieces[k].box.max) << k;
+    }
     // An image cut short of the plant range gives no pieces.
     EXPECT_TRUE(plant_pieces(std::span(bytes).first(p.ranges[3].index_offset), p).empty());
 }
