@@ -17,6 +17,7 @@
 #include "gpu/frame/texture.h"
 #include "gpu/models/model_geometry.h"
 #include "models/animated.h"
+#include "models/held/tool_models.h"
 #include "models/trees/tree_bake.h"
 #include "world/trees/tree_models.h"
 
@@ -422,14 +423,18 @@ TEST(ModelCut, TreeLevelsShowOnlyTheirFrontFacesFromOutside) {
     EXPECT_GT(levels, 0u);
 }
 
-// The atlas's shapes on the figure pages that close (every one of the first archive's, and one in
-// 40 of the others): seen from outside along any line the first face met turns its front to the
-// eye. No shape off the figure pages closes.
+// The atlas's shapes on the figure pages that close (every one of the first archive's, the held
+// sword, whose grip and blade are capped tubes, and one in 40 of the others): seen from outside
+// along any line the first face met turns its front to the eye. No shape off the figure pages
+// closes.
 TEST(ModelCut, FigureShapesThatCloseShowOnlyTheirFrontFacesFromOutside) {
     const std::vector<models::OrganicShape>& shapes = models::shape_atlas().shapes;
     auto image = pack_model_geometry(shapes);
     ASSERT_TRUE(image.has_value()) << image.error().chain();
     ASSERT_EQ(image->closes.size(), shapes.size() + 1);
+    const uint16_t sword = models::model_mesh_shape(models::animated_model("sword"), "the sword has a mesh");
+    ASSERT_LT(sword, image->closes.size());
+    EXPECT_EQ(image->closes[sword], 1);
     size_t closing = 0, checked = 0, hits = 0;
     for (size_t n = 1; n <= shapes.size(); ++n) {
         if (image->marks[n] != ShapeMarks::Figure) {
@@ -437,11 +442,12 @@ TEST(ModelCut, FigureShapesThatCloseShowOnlyTheirFrontFacesFromOutside) {
             continue;
         }
         if (!image->closes[n]) continue;
-        if (closing++ % 40 != 0 && n >= models::first_shape_ids().first_ground_prop_shape) continue;
+        if (closing++ % 40 != 0 && n >= models::first_shape_ids().first_ground_prop_shape && n != sword)
+            continue;
         ++checked;
         SCOPED_TRACE("shape " + std::to_string(n));
-        // The grid's lines may all miss a thin shape.
-        const LineHits lines = lines_through(shapes[n - 1], 6);
+        // The grid's lines may all miss a thin shape; the sword, long and thin, takes a finer one.
+        const LineHits lines = lines_through(shapes[n - 1], n == sword ? 40 : 6);
         hits += lines.hit;
         EXPECT_EQ(lines.back_first, 0u) << "of " << lines.hit << " lines";
     }
