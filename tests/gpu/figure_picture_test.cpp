@@ -609,6 +609,9 @@ TEST_F(FigurePicture, TheSwordDrawnCullingItsBackFacesShowsWhatItShowsTwoSided) 
     const models::PosedPart sword = models::model_mesh_part("sword", glm::mat4(1.0f), "the sword has a mesh");
     ASSERT_LT(sword.shape, r_->model_geometry.closes.size());
     EXPECT_EQ(r_->model_geometry.closes[sword.shape], 1);
+    // The near-plane test reads the atlas's shape boxes (not the looser reach boxes).
+    EXPECT_EQ(r_->model_geometry.bounds.data(), models::shape_bounds().data());
+    EXPECT_EQ(r_->model_geometry.bounds.size(), r_->model_geometry.ranges.size());
     // Lying down: its length along +x, a flat up.
     glm::mat4 lying(1.0f);
     lying[0] = {0, 0, 1, 0};

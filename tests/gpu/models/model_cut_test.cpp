@@ -9,6 +9,7 @@
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -296,6 +297,11 @@ TEST(ModelCut, AShapeClosesOnlyWhenEveryEdgeRunsBothWaysRoundAnOutwardVolume) {
     models::OrganicShape card;
     card.vertices = {cube.vertices[0], cube.vertices[1], cube.vertices[2], cube.vertices[3]};
     card.indices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+    // The top corners' heights not numbers: they pack at 0, a closed box of half the height, but
+    // the shape's box (which skips them) would not hold them.
+    models::OrganicShape not_numbers = cube;
+    for (models::ShapeVertex& v : not_numbers.vertices)
+        if (v.position[1] > 0.0f) v.position[1] = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         const char* name;
         models::OrganicShape shape;
@@ -311,6 +317,7 @@ TEST(ModelCut, AShapeClosesOnlyWhenEveryEdgeRunsBothWaysRoundAnOutwardVolume) {
         {"beside a cube inside out", joined(cube, inside_out(moved(cube, 3.0f))), false},
         {"a corner draped alone", torn, false},
         {"a two-sided card", card, false},
+        {"corners not numbers", not_numbers, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(shape_closes(c.shape, packed_of(c.shape)), c.closes) << c.name;
@@ -483,6 +490,10 @@ TEST(ModelCut, ThePiecesThatCloseOnTheirOwnAreRunsOfTheShapesOrder) {
     models::OrganicShape inside_out = cube;
     for (size_t t = 0; t < inside_out.indices.size(); t += 3)
         std::swap(inside_out.indices[t + 1], inside_out.indices[t + 2]);
+    // A box whose top corners' heights are not numbers: no piece of it closes.
+    models::OrganicShape not_numbers = cube;
+    for (models::ShapeVertex& v : not_numbers.vertices)
+        if (v.position[1] > 0.0f) v.position[1] = std::numeric_limits<float>::quiet_NaN();
     const float far = 3.0f;
     struct Case {
         const char* name;
@@ -498,6 +509,7 @@ TEST(ModelCut, ThePiecesThatCloseOnTheirOwnAreRunsOfTheShapesOrder) {
         {"two cubes together", joined({cube, moved(cube, far), moved(card, 2 * far)}), {{0, 72}}},
         {"an open box and a cube", joined({open, moved(cube, far)}), {{30, 36}}},
         {"a cube inside out", joined({inside_out, moved(card, far)}), {}},
+        {"a box with corners not numbers and a cube", joined({not_numbers, moved(cube, far)}), {{36, 36}}},
         {"four runs",
          joined({cube, moved(card, far), moved(cube, 2 * far), moved(card, 3 * far), moved(cube, 4 * far),
                  moved(card, 5 * far), moved(cube, 6 * far)}),
