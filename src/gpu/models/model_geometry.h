@@ -49,9 +49,9 @@ std::array<float, 2> model_vertex_uv(const ModelVertex& v);
 models::OrganicShape unit_cube_shape();
 
 // The box holding a shape's places as the vertex module reads them, from the box of its raw
-// vertices (`models::shape_bounds`): a packed coordinate lies within 2^-15 of its vertex's largest
-// coordinate (2^-14 where that rounds up to the next power of two) from its raw value, so the raw
-// box is widened on every side by 2^-13 of the largest coordinate within it. (A coordinate that is
+// vertices (`models::shape_bounds`): a packed coordinate lies within about 2^-15 of its vertex's
+// largest coordinate from its raw value, so the raw box is widened on every side by 2^-13 of the
+// largest coordinate within it, with room for the rounding of the box's own sums. (A coordinate that is
 // not a number packs as 0, which the raw box, skipping it, need not hold: no piece with such a
 // corner closes, so the near-plane test never judges one by this box.)
 Box3 packed_place_box(const models::ShapeBox& raw);
