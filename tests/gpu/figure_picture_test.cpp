@@ -23,6 +23,7 @@
 #include "gpu/models/legion_tiles.h"
 #include "gpu/models/model_geometry.h"
 #include "models/animated.h"
+#include "models/held/tool_models.h"
 #include "models/posing.h"
 #include "offscreen_picture.h"
 #include "rendu/contexte.h"
@@ -597,6 +598,85 @@ TEST_F(FigurePicture, EachPagePathsPipelineMovesItsPartsAsTheWholePipelineDoes) 
         EXPECT_GE(moved, least) << "step " << std::hex << step;
     }
     r_->model_steps.reset();
+}
+
+// The sword closes its volume, so its parts draw culling their back faces: lying on the ground seen
+// from above, held aslant a step away, and seen close (a narrow view) from the blade's side over
+// the guard and from below at the blade's base, where an open end would show its inside. Culled,
+// it shows what it shows drawn two-sided (but for a few pixels of its outline that only a back
+// face's edge reaches), at fewer fragments.
+TEST_F(FigurePicture, TheSwordDrawnCullingItsBackFacesShowsWhatItShowsTwoSided) {
+    const models::PosedPart sword = models::model_mesh_part("sword", glm::mat4(1.0f), "the sword has a mesh");
+    ASSERT_LT(sword.shape, r_->model_geometry.closes.size());
+    EXPECT_EQ(r_->model_geometry.closes[sword.shape], 1);
+    // The near-plane test reads the atlas's shape boxes (not the looser reach boxes).
+    EXPECT_EQ(r_->model_geometry.bounds.data(), models::shape_bounds().data());
+    EXPECT_EQ(r_->model_geometry.bounds.size(), r_->model_geometry.ranges.size());
+    // Lying down: its length along +x, a flat up.
+    glm::mat4 lying(1.0f);
+    lying[0] = {0, 0, 1, 0};
+    lying[1] = {1, 0, 0, 0};
+    lying[2] = {0, 1, 0, 0};
+    const glm::mat4 aslant = glm::rotate(glm::rotate(glm::mat4(1.0f), 0.6f, {0, 1, 0}), -0.35f, {0, 0, 1});
+    struct View {
+        const char* name;
+        glm::vec3 at;  // the sword's origin, from the eye
+        glm::mat4 turn;
+        glm::vec3 focus;  // what the eye looks at, in the sword's frame
+        float fov;
+    };
+    const View views[] = {
+        {"lying, from above", {-0.45f, -1.3f, -1.0f}, lying, {0.0f, 0.3f, 0.0f}, 0.5f},
+        {"held aslant", {0.2f, -0.8f, -2.0f}, aslant, {0.0f, 0.4f, 0.0f}, 0.45f},
+        {"over the guard", {0.0f, -1.75f, -0.15f}, glm::mat4(1.0f), {0.0f, 0.01f, 0.0f}, 0.06f},
+        {"under the blade's base", {-0.4f, 0.25f, -0.6f}, glm::mat4(1.0f), {0.0f, 0.03f, 0.0f}, 0.1f},
+    };
+    const size_t models_pass =
+        size_t(std::find(pass_names().begin(), pass_names().end(), "models") - pass_names().begin());
+    for (const View& v : views) {
+        SCOPED_TRACE(v.name);
+        models::PosedPart part = sword;
+        part.model = glm::translate(glm::mat4(1.0f), kEye + v.at) * v.turn;
+        SceneInput scene;
+        scene.eye = kEye;
+        scene.target = glm::vec3(part.model * glm::vec4(v.focus, 1.0f));
+        scene.fov_y = v.fov;
+        scene.day_clock = 300.0f;
+        // The picture and the models' fragments a pixel, culling or not.
+        auto shot = [&](std::vector<models::PosedPart> parts, bool culling) {
+            r_->hide_turned_away = culling;
+            scene.parts = std::move(parts);
+            auto started = start_pass_statistics(*r_, ctx());
+            EXPECT_TRUE(started.has_value() && *started);
+            StreamingUpdate none;
+            std::optional<float> fragments;
+            for (int frame = 0; frame < 2; ++frame) {
+                scene.now = frame * 0.016;
+                auto stats = render_offscreen(*r_, ctx(), target_, &readback_, none, scene);
+                EXPECT_TRUE(stats.has_value()) << stats.error().chain();
+                if (stats && stats->pass_overdraw) fragments = (*stats->pass_overdraw)[models_pass];
+            }
+            stop_pass_statistics(*r_, ctx());
+            r_->hide_turned_away = true;
+            auto read = rendu::read_buffer_bytes(readback_, ctx(), kBytes);
+            EXPECT_TRUE(read.has_value());
+            return std::pair{read ? std::vector<uint8_t>(read->begin(), read->end()) : std::vector<uint8_t>{},
+                             fragments.value_or(0.0f)};
+        };
+        const auto [sky, none] = shot({}, true);
+        const auto [culled, culled_fragments] = shot({part}, true);
+        const auto [two_sided, two_sided_fragments] = shot({part}, false);
+        ASSERT_EQ(culled.size(), kBytes);
+        ASSERT_EQ(two_sided.size(), kBytes);
+        size_t shown = 0, changed = 0;
+        for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k) {
+            shown += channel_gap(two_sided, sky, k) > 16;
+            changed += channel_gap(culled, two_sided, k) > 16;
+        }
+        EXPECT_GT(shown, 200u);
+        EXPECT_LE(changed * 100, shown) << changed << " of " << shown << " pixels";
+        EXPECT_LT(culled_fragments, 0.8f * two_sided_fragments);
+    }
 }
 
 }  // namespace

@@ -129,6 +129,35 @@ void lathe(Mesh& m, const std::vector<glm::vec2>& profile, int seg, const glm::m
     smooth_normals(m, fv, fi);
 }
 
+// A flat disc closing the end of a lathe at profile point `ring` (radius, height), facing +y when
+// `up` and -y else before the transform. Its rim lies on the lathe's ring vertex for vertex, so
+// the two meet edge to edge, with normals of its own so the lathe's shading stays as it was.
+void lathe_cap(Mesh& m, const glm::vec2& ring, int seg, const glm::mat4& xf, bool up, const glm::vec3& shade,
+               float v) {
+    const size_t fv = m.v.size(), fi = m.i.size();
+    Vert centre;
+    centre.p = apply(xf, {0.0f, ring.y, 0.0f});
+    centre.uv = {0.5f, v};
+    centre.s = shade;
+    m.v.push_back(centre);
+    for (int s = 0; s <= seg; ++s) {
+        const float a = base::kTwoPi * float(s) / float(seg);
+        Vert rim;
+        rim.p = apply(xf, {ring.x * std::cos(a), ring.y, ring.x * std::sin(a)});
+        rim.uv = {float(s) / float(seg), v};
+        rim.s = shade;
+        m.v.push_back(rim);
+    }
+    const auto c = uint32_t(fv);
+    for (uint32_t s = 0; s < uint32_t(seg); ++s) {
+        if (up)
+            m.i.insert(m.i.end(), {c, c + 2 + s, c + 1 + s});
+        else
+            m.i.insert(m.i.end(), {c, c + 1 + s, c + 2 + s});
+    }
+    smooth_normals(m, fv, fi);
+}
+
 void ellipsoid(Mesh& m, const glm::vec3& c, const glm::vec3& r, int seg, int rings, const glm::vec3& shade,
                UvRect uv = {}, float wobble = 0.0f, Rng* rng = nullptr) {
     std::vector<glm::vec2> prof;
@@ -3614,6 +3643,10 @@ Rig sword_model() {
     for (int k = 0; k <= 24; ++k)
         grip.push_back({0.017f + (k % 2 ? 0.003f : 0.0f), -0.18f + 0.18f * float(k) / 24.0f});
     lathe(x, grip, 10, glm::mat4(1.0f), wrap);
+    // Capped at both ends (the lower inside the pommel), so the sword is a closed solid and
+    // the tube's inside never shows beside the guard.
+    lathe_cap(x, grip.front(), 10, glm::mat4(1.0f), false, wrap, 1.0f);
+    lathe_cap(x, grip.back(), 10, glm::mat4(1.0f), true, wrap, 0.0f);
     limb(x, {0, 0.01f, 0}, {-0.11f, 0.03f, 0}, 0.014f, 0.009f, 10, brass, {});
     limb(x, {0, 0.01f, 0}, {0.11f, 0.03f, 0}, 0.014f, 0.009f, 10, brass, {});
     std::vector<glm::vec2> blade;
@@ -3622,7 +3655,10 @@ Rig sword_model() {
         const float w = t < 0.88f ? 0.024f - 0.006f * t : 0.0187f * (1.0f - t) / 0.12f;
         blade.push_back({w, 0.03f + 1.05f * t});
     }
-    lathe(x, blade, 8, glm::scale(glm::mat4(1.0f), {1.0f, 1.0f, 0.22f}), steel);
+    const glm::mat4 flat = glm::scale(glm::mat4(1.0f), {1.0f, 1.0f, 0.22f});
+    lathe(x, blade, 8, flat, steel);
+    // The blade's base, a little above the guard, is closed too.
+    lathe_cap(x, blade.front(), 8, flat, false, steel, 1.0f);
     return one_mesh_model("sword", std::move(x));
 }
 

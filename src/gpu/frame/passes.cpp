@@ -240,9 +240,10 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
     auto beyond_near_plane = [&](uint32_t k) {
         const glm::mat4& view_projection = f.data.block->view_projection;
         const uint32_t shape = list[k].tags.y;
-        if (shape >= g.boxes.size()) return k < reach.size() && outside_near_plane(view_projection, reach[k]);
+        if (shape >= g.bounds.size())
+            return k < reach.size() && outside_near_plane(view_projection, reach[k]);
         const uint8_t weights = shape < g.weights.size() ? g.weights[shape] : 0xFF;
-        return part_outside_near_plane(view_projection, list[k], g.boxes[shape], weights,
+        return part_outside_near_plane(view_projection, list[k], packed_place_box(g.bounds[shape]), weights,
                                        glm::vec3(f.data.block->eye_time), f.data.k);
     };
     auto is_closed = [&](uint32_t k, ModelPages pages) {

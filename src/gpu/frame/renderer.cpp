@@ -473,12 +473,15 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
         r.model_geometry = std::move(*geometry);
         r.model_geometry.uncut =
             uncut_shapes(r.model_geometry.marks, r.model_geometry.cuts, opaque_tree_pages);
-        // Shapes handed in by the caller have no known making: their back faces are drawn.
-        if (!options.model_shapes)
+        // Shapes handed in by the caller have no known making: their back faces are drawn, and their
+        // parts' reach boxes stand for their shapes' boxes.
+        if (!options.model_shapes) {
+            r.model_geometry.bounds = models::shape_bounds();
             r.model_geometry.closed =
                 closed_shapes(models::tree_built_shapes(models::animated_models(), models::first_shape_ids(),
                                                         r.model_geometry.ranges.size()),
                               r.model_geometry.marks, r.model_geometry.sides, opaque_tree_pages);
+        }
         const ModelGeometry& g = r.model_geometry;
         uint64_t indices = 0;
         // Equal shapes share one run of vertices: the runs are the gaps between distinct offsets.

@@ -175,6 +175,20 @@ models::OrganicShape unit_cube_shape() {
     return cube;
 }
 
+Box3 packed_place_box(const models::ShapeBox& raw) {
+    float largest = 0.0f;
+    for (size_t a = 0; a < 3; ++a)
+        largest = std::max(largest, std::fabs(raw.centre[a]) + raw.half[a]);
+    // The least normal float stands for the step of places whose exponent is held at its least.
+    const float margin = std::ldexp(largest, -13) + std::numeric_limits<float>::min();
+    Box3 box;
+    for (size_t a = 0; a < 3; ++a) {
+        box.min[a] = raw.centre[a] - raw.half[a] - margin;
+        box.max[a] = raw.centre[a] + raw.half[a] + margin;
+    }
+    return box;
+}
+
 uint8_t vertex_weights(const ModelVertex& v) {
     return uint8_t((v.detail_in[0] != 0 ? shape_weighs_brush : 0) |
                    (v.detail_in[1] != 0 ? shape_weighs_leaves : 0) |
@@ -299,7 +313,6 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
     image.cuts.assign(shapes.size() + 1, {});
     image.sides.assign(shapes.size() + 1, ShapeSides{.outward = false});
     image.closes.assign(shapes.size() + 1, 0);
-    image.boxes.assign(shapes.size() + 1, empty_box());
     image.closed_runs.assign(shapes.size() + 1, {});
     // Packing and welding first, since a shape's place depends on how many distinct vertices
     // the shapes before it keep. Each shape writes only its own entries, so batches run side by side.
@@ -326,8 +339,6 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
                 marks = !marks || *marks == m ? m : ShapeMarks::Mixed;
                 tree_only = tree_only && (m == ShapeMarks::TreePage || m == ShapeMarks::LevelMark);
                 weights |= vertex_weights(packed.back());
-                const std::array<float, 3> at = model_vertex_place(packed.back());
-                widen(image.boxes[n], at[0], at[1], at[2]);
                 image.cuts[n].add(packed.back());
             }
             image.marks[n] = marks.value_or(ShapeMarks::Figure);
@@ -507,8 +518,8 @@ rendu::Result<ModelGeometry> upload_model_geometry(const rendu::Contexte& ctx, M
                              std::move(packed.faces),
                              std::move(packed.face_slots),
                              std::move(packed.closes),
-                             std::move(packed.boxes),
-                             std::move(packed.closed_runs)};
+                             std::move(packed.closed_runs),
+                             {}};
     };
     // A CPU device draws from host memory anyway: the bytes go straight into the drawn buffer,
     // sparing a second copy of tens of megabytes.

@@ -48,6 +48,14 @@ std::array<float, 2> model_vertex_uv(const ModelVertex& v);
 // The unit cube of edge 1 centred on the origin: 24 vertices, 36 indices.
 models::OrganicShape unit_cube_shape();
 
+// The box holding a shape's places as the vertex module reads them, from the box of its raw
+// vertices (`models::shape_bounds`): a packed coordinate lies within about 2^-15 of its vertex's
+// largest coordinate from its raw value, so the raw box is widened on every side by 2^-13 of the
+// largest coordinate within it, with room for the rounding of the box's own sums. (A coordinate that is
+// not a number packs as 0, which the raw box, skipping it, need not hold: no piece with such a
+// corner closes, so the near-plane test never judges one by this box.)
+Box3 packed_place_box(const models::ShapeBox& raw);
+
 // Which per-vertex weights of a shape are anywhere not zero: the brush weight (detail x), the leaf
 // weight (detail y), the drape weight (1 − colour alpha). A step whose weight is zero on every
 // vertex leaves the shape where it is.
@@ -76,8 +84,6 @@ struct ModelGeometryImage {
     // Entry n: 1 when shape n lies on figure pages alone and its triangles close its volume
     // facing outward (`shape_closes`).
     std::vector<uint8_t> closes;
-    // Entry n: the box of shape n's vertex places as the vertex module reads them.
-    std::vector<Box3> boxes;
     // Entry n, for a shape on figure pages alone that does not close: the runs of its indices
     // whose pieces close on their own (`closed_piece_runs`).
     std::vector<std::vector<ClosedRun>> closed_runs;
@@ -111,8 +117,11 @@ struct ModelGeometry {
     std::vector<ShapeFaces> faces;
     std::vector<uint32_t> face_slots;
     std::vector<uint8_t> closes;
-    std::vector<Box3> boxes;
     std::vector<std::vector<ClosedRun>> closed_runs;
+    // Entry n: the box of shape n's raw vertices (`packed_place_box` widens it to its packed
+    // places), the process-wide table for the atlas's shapes; none for shapes handed in, whose
+    // parts are judged by their reach boxes.
+    std::span<const models::ShapeBox> bounds;
 };
 
 // Shape n's face-direction ranges, or none for a shape kept in its own order.

@@ -9,6 +9,7 @@
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "gpu/frame/texture.h"
 #include "gpu/models/model_geometry.h"
 #include "models/animated.h"
+#include "models/held/tool_models.h"
 #include "models/trees/tree_bake.h"
 #include "world/trees/tree_models.h"
 
@@ -295,6 +297,11 @@ TEST(ModelCut, AShapeClosesOnlyWhenEveryEdgeRunsBothWaysRoundAnOutwardVolume) {
     models::OrganicShape card;
     card.vertices = {cube.vertices[0], cube.vertices[1], cube.vertices[2], cube.vertices[3]};
     card.indices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+    // The top corners' heights not numbers: they pack at 0, a closed box of half the height, but
+    // the shape's box (which skips them) would not hold them.
+    models::OrganicShape not_numbers = cube;
+    for (models::ShapeVertex& v : not_numbers.vertices)
+        if (v.position[1] > 0.0f) v.position[1] = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         const char* name;
         models::OrganicShape shape;
@@ -310,6 +317,7 @@ TEST(ModelCut, AShapeClosesOnlyWhenEveryEdgeRunsBothWaysRoundAnOutwardVolume) {
         {"beside a cube inside out", joined(cube, inside_out(moved(cube, 3.0f))), false},
         {"a corner draped alone", torn, false},
         {"a two-sided card", card, false},
+        {"corners not numbers", not_numbers, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(shape_closes(c.shape, packed_of(c.shape)), c.closes) << c.name;
@@ -422,14 +430,18 @@ TEST(ModelCut, TreeLevelsShowOnlyTheirFrontFacesFromOutside) {
     EXPECT_GT(levels, 0u);
 }
 
-// The atlas's shapes on the figure pages that close (every one of the first archive's, and one in
-// 40 of the others): seen from outside along any line the first face met turns its front to the
-// eye. No shape off the figure pages closes.
+// The atlas's shapes on the figure pages that close (every one of the first archive's, the held
+// sword, whose grip and blade are capped tubes, and one in 40 of the others): seen from outside
+// along any line the first face met turns its front to the eye. No shape off the figure pages
+// closes.
 TEST(ModelCut, FigureShapesThatCloseShowOnlyTheirFrontFacesFromOutside) {
     const std::vector<models::OrganicShape>& shapes = models::shape_atlas().shapes;
     auto image = pack_model_geometry(shapes);
     ASSERT_TRUE(image.has_value()) << image.error().chain();
     ASSERT_EQ(image->closes.size(), shapes.size() + 1);
+    const uint16_t sword = models::model_mesh_shape(models::animated_model("sword"), "the sword has a mesh");
+    ASSERT_LT(sword, image->closes.size());
+    EXPECT_EQ(image->closes[sword], 1);
     size_t closing = 0, checked = 0, hits = 0;
     for (size_t n = 1; n <= shapes.size(); ++n) {
         if (image->marks[n] != ShapeMarks::Figure) {
@@ -437,11 +449,12 @@ TEST(ModelCut, FigureShapesThatCloseShowOnlyTheirFrontFacesFromOutside) {
             continue;
         }
         if (!image->closes[n]) continue;
-        if (closing++ % 40 != 0 && n >= models::first_shape_ids().first_ground_prop_shape) continue;
+        if (closing++ % 40 != 0 && n >= models::first_shape_ids().first_ground_prop_shape && n != sword)
+            continue;
         ++checked;
         SCOPED_TRACE("shape " + std::to_string(n));
-        // The grid's lines may all miss a thin shape.
-        const LineHits lines = lines_through(shapes[n - 1], 6);
+        // The grid's lines may all miss a thin shape; the sword, long and thin, takes a finer one.
+        const LineHits lines = lines_through(shapes[n - 1], n == sword ? 40 : 6);
         hits += lines.hit;
         EXPECT_EQ(lines.back_first, 0u) << "of " << lines.hit << " lines";
     }
@@ -477,6 +490,10 @@ TEST(ModelCut, ThePiecesThatCloseOnTheirOwnAreRunsOfTheShapesOrder) {
     models::OrganicShape inside_out = cube;
     for (size_t t = 0; t < inside_out.indices.size(); t += 3)
         std::swap(inside_out.indices[t + 1], inside_out.indices[t + 2]);
+    // A box whose top corners' heights are not numbers: no piece of it closes.
+    models::OrganicShape not_numbers = cube;
+    for (models::ShapeVertex& v : not_numbers.vertices)
+        if (v.position[1] > 0.0f) v.position[1] = std::numeric_limits<float>::quiet_NaN();
     const float far = 3.0f;
     struct Case {
         const char* name;
@@ -492,6 +509,7 @@ TEST(ModelCut, ThePiecesThatCloseOnTheirOwnAreRunsOfTheShapesOrder) {
         {"two cubes together", joined({cube, moved(cube, far), moved(card, 2 * far)}), {{0, 72}}},
         {"an open box and a cube", joined({open, moved(cube, far)}), {{30, 36}}},
         {"a cube inside out", joined({inside_out, moved(card, far)}), {}},
+        {"a box with corners not numbers and a cube", joined({not_numbers, moved(cube, far)}), {{36, 36}}},
         {"four runs",
          joined({cube, moved(card, far), moved(cube, 2 * far), moved(card, 3 * far), moved(cube, 4 * far),
                  moved(card, 5 * far), moved(cube, 6 * far)}),

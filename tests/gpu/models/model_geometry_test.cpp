@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
@@ -310,36 +311,88 @@ TEST(ModelGeometry, AtlasShapesFollowTheCubeWithTheirOwnIndices) {
     EXPECT_EQ(v[24].normal, (std::array<int8_t, 4>{0, 127, 0, 0}));
 }
 
-// Each shape keeps the box of its places as the vertex module reads them: a place keeps 15 bits
-// of its largest coordinate, so a far corner's small coordinates round to a step of that size.
-TEST(ModelGeometry, EachShapeKeepsTheBoxOfItsPackedPlaces) {
+// The box of a shape's places as the vertex module reads them, from the box of its raw vertices:
+// a place keeps 15 bits of its largest coordinate, so a far corner's small coordinates round to a
+// step of that size, and a coordinate just short of a power of two rounds up a step twice as
+// long. The widened box holds every packed place, and is wider than the raw box by about 2^-13 of
+// its largest coordinate (and the least float) on a side.
+TEST(ModelGeometry, TheRawBoxWidenedHoldsEveryPackedPlace) {
     models::OrganicShape far = triangle();
     far.vertices[0].position = {1000.0f, 0.3f, -0.3f};
     far.vertices[2].position = {-0.3f, 0.3f, 2.0f};
-    const std::vector<models::OrganicShape> shapes{triangle(), far};
-    auto image = pack_model_geometry(shapes);
-    ASSERT_TRUE(image.has_value());
-    ASSERT_EQ(image->boxes.size(), 3u);
-    auto box_is = [](const Box3& b, std::array<float, 3> low, std::array<float, 3> high) {
-        return b.min == low && b.max == high;
-    };
-    EXPECT_TRUE(box_is(image->boxes[0], {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}));
-    EXPECT_TRUE(box_is(image->boxes[1], {0.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 0.0f}));
-    std::array<float, 3> low{}, high{};
-    for (int a = 0; a < 3; ++a) {
-        low[a] = std::numeric_limits<float>::infinity();
-        high[a] = -low[a];
-    }
-    for (const models::ShapeVertex& v : far.vertices) {
-        const std::array<float, 3> at =
-            model_vertex_place(pack_shape_vertex(v.position, v.normal, v.uv, v.shade));
-        for (int a = 0; a < 3; ++a) {
-            low[a] = std::min(low[a], at[a]);
-            high[a] = std::max(high[a], at[a]);
+    models::OrganicShape short_of_two = triangle();
+    short_of_two.vertices[0].position = {1.9999999f, -0.49999997f, 0.0f};
+    short_of_two.vertices[1].position = {-0.12345f, 0.0f, -1.9999999f};
+    models::OrganicShape negative = triangle();
+    for (models::ShapeVertex& v : negative.vertices)
+        for (float& c : v.position)
+            c = -37.0f - 3.1f * c;
+    models::OrganicShape tiny = triangle();
+    for (models::ShapeVertex& v : tiny.vertices)
+        for (float& c : v.position)
+            c *= 1e-37f;
+    const struct {
+        const char* name;
+        models::OrganicShape shape;
+    } cases[] = {
+        {"the unit cube", unit_cube_shape()},      {"a triangle", triangle()},     {"a far corner", far},
+        {"short of a power of two", short_of_two}, {"below the origin", negative}, {"tiny", tiny}};
+    size_t rounded_out = 0;
+    for (const auto& c : cases) {
+        std::vector<models::ShapeBox> raw;
+        models::bbox_of_shape_vertices(std::span(&c.shape, 1), raw);
+        ASSERT_EQ(raw.size(), 1u);
+        const Box3 box = packed_place_box(raw[0]);
+        float largest = 0.0f;
+        for (const models::ShapeVertex& v : c.shape.vertices) {
+            const std::array<float, 3> at =
+                model_vertex_place(pack_shape_vertex(v.position, v.normal, v.uv, v.shade));
+            for (size_t a = 0; a < 3; ++a) {
+                EXPECT_GE(at[a], box.min[a]) << c.name << " axis " << a;
+                EXPECT_LE(at[a], box.max[a]) << c.name << " axis " << a;
+                rounded_out +=
+                    at[a] < raw[0].centre[a] - raw[0].half[a] || at[a] > raw[0].centre[a] + raw[0].half[a];
+                largest = std::max(largest, std::fabs(v.position[a]));
+            }
+        }
+        // Twice the widening, for the rounding of the box's own sums.
+        const float most = std::ldexp(largest, -12) + 2.0f * std::numeric_limits<float>::min();
+        for (size_t a = 0; a < 3; ++a) {
+            EXPECT_LE(raw[0].centre[a] - raw[0].half[a] - box.min[a], most) << c.name << " axis " << a;
+            EXPECT_LE(box.max[a] - (raw[0].centre[a] + raw[0].half[a]), most) << c.name << " axis " << a;
         }
     }
-    EXPECT_NE(low[2], -0.3f);  // rounded by the far corner's step
-    EXPECT_TRUE(box_is(image->boxes[2], low, high));
+    // Some packed places lie outside their raw box: the widening is needed.
+    EXPECT_GT(rounded_out, 0u);
+}
+
+// Every packed place of every shape of the atlas lies in its widened box of the process-wide
+// table, the one the renderer keeps for the atlas's shapes, but for the corners with a coordinate
+// that is not a number (of a few energy shapes): they pack at 0, which the box, skipping them,
+// need not hold, and no piece with such a corner closes (so none is drawn culling its back faces
+// by the box's word).
+TEST(ModelGeometry, EveryAtlasShapesPackedPlacesLieInItsWidenedBox) {
+    const std::vector<models::OrganicShape>& shapes = models::shape_atlas().shapes;
+    const std::vector<models::ShapeBox>& bounds = models::shape_bounds();
+    ASSERT_EQ(bounds.size(), shapes.size() + 1);
+    size_t outside = 0, places = 0, not_numbers = 0;
+    for (size_t n = 1; n <= shapes.size(); ++n) {
+        const Box3 box = packed_place_box(bounds[n]);
+        for (const models::ShapeVertex& v : shapes[n - 1].vertices) {
+            if (std::any_of(v.position.begin(), v.position.end(), [](float c) { return std::isnan(c); })) {
+                ++not_numbers;
+                continue;
+            }
+            const std::array<float, 3> at =
+                model_vertex_place(pack_shape_vertex(v.position, v.normal, v.uv, v.shade));
+            ++places;
+            for (size_t a = 0; a < 3; ++a)
+                outside += !(at[a] >= box.min[a] && at[a] <= box.max[a]);
+        }
+    }
+    EXPECT_GT(places, 1'000'000u);
+    EXPECT_LT(not_numbers, 1000u);
+    EXPECT_EQ(outside, 0u);
 }
 
 // Shapes are packed in batches on several threads: every shape's vertices still land at its own
