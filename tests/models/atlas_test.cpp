@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <limits>
 
 #include "helpers.h"
@@ -88,6 +89,9 @@ TEST(ShapeAtlas, EmbeddedGroupsHaveTheirSizesAndFirstIds) {
         ASSERT_TRUE(!s.indices.empty() && s.indices.size() % 3 == 0) << "shape id " << k + 1;
         for (uint32_t i : s.indices)
             ASSERT_LT(i, s.vertices.size()) << "shape id " << k + 1;
+        for (size_t v = 0; v < s.vertices.size(); ++v)
+            for (float c : s.vertices[v].position)
+                ASSERT_TRUE(std::isfinite(c)) << "shape id " << k + 1 << ", vertex " << v;
     }
     // Flora entries come three to a record: the full plant of 6 to 520 quads, then every second
     // and every fourth of its quads.

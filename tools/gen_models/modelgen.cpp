@@ -68,6 +68,9 @@ glm::vec3 apply(const glm::mat4& m, const glm::vec3& p) {
 // Rotation taking +y to `d`.
 glm::mat4 align_y(const glm::vec3& d) {
     const glm::vec3 y{0.0f, 1.0f, 0.0f};
+    // A part of no length (the grapple's barrel, whose hook starts at the body's front) stands
+    // upright: its ends' rounding alone.
+    if (glm::dot(d, d) == 0.0f) return glm::mat4(1.0f);
     const glm::vec3 n = glm::normalize(d);
     const float c = glm::dot(y, n);
     if (c > 0.9999f) return glm::mat4(1.0f);
