@@ -476,7 +476,7 @@ struct IndexRange {
 };
 // The most index ranges of a chunk's terrain draw: the seven runs of its directions, split where
 // slices hidden behind the land are left out.
-inline constexpr uint32_t kMostTerrainRanges = 48;
+inline constexpr uint32_t kMostTerrainRanges = 64;
 struct FaceRanges {
     std::array<IndexRange, kMostTerrainRanges> ranges{};
     uint32_t count = 0;
