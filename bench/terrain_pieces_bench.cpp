@@ -6,7 +6,7 @@
 // that face the eye, then the slices and squares behind the land depth); "indices" counts the
 // terrain indices kept and "ranges" the draws' index ranges, to tell a faster cull from one that
 // keeps more. `BM_face_slice_groups` times the upload's grouping of one chunk's slices, chunk
-// after chunk; "groups" and "group_bytes" count what the 81 chunks hold of them.
+// after chunk; "groups", "blocks" and "group_bytes" count what the 81 chunks hold of them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -112,12 +112,20 @@ void BM_face_slice_groups(benchmark::State& state) {
             gpu::face_slice_groups(*image, c->packed.ranges[0], c->face_starts, c->face_slices);
         benchmark::DoNotOptimize(groups.groups[0].data());
     }
-    size_t groups = 0;
-    for (const auto& [image, c] : list)
-        for (const auto& d : c->slice_groups.groups)
-            groups += d.size();
+    size_t groups = 0, blocks = 0, bytes = 0;
+    for (const auto& [image, c] : list) {
+        const gpu::SliceGroups& s = c->slice_groups;
+        for (size_t j = 0; j < s.groups.size(); ++j) {
+            groups += s.groups[j].size();
+            blocks += s.blocks[j].size();
+            bytes += s.groups[j].size() * sizeof(gpu::FaceGroup) +
+                     s.blocks[j].size() * sizeof(gpu::FaceBlock) +
+                     (s.slice_first[j].size() + s.slice_blocks[j].size()) * sizeof(uint32_t);
+        }
+    }
     state.counters["groups"] = double(groups);
-    state.counters["group_bytes"] = double(groups * sizeof(gpu::FaceGroup));
+    state.counters["blocks"] = double(blocks);
+    state.counters["group_bytes"] = double(bytes);
 }
 BENCHMARK(BM_face_slice_groups)->Unit(benchmark::kMicrosecond);
 

@@ -843,20 +843,52 @@ FaceRanges ranges_past_land(const FaceRanges& ranges, const ChunkGpu& chunk, con
             if (room() && k < boxes.size() && hidden(boxes[k])) {
                 keep(at, std::max(at, first));
             } else {
-                // A slice that shows may still have squares of faces wholly hidden.
-                const std::vector<uint32_t>& starts = chunk.slice_groups.slice_first[j];
-                const std::vector<FaceGroup>& groups = chunk.slice_groups.groups[j];
+                // A slice that shows may still have blocks, and squares of the blocks that show,
+                // of faces wholly hidden.
+                const SliceGroups& sg = chunk.slice_groups;
+                const std::vector<uint32_t>& starts = sg.slice_first[j];
+                const std::vector<FaceGroup>& groups = sg.groups[j];
                 const uint32_t g0 = k + 1 < starts.size() ? starts[k] : 0;
                 const uint32_t g1 =
                     k + 1 < starts.size() ? std::min<uint32_t>(starts[k + 1], uint32_t(groups.size())) : 0;
-                for (uint32_t g = g0; g1 - g0 > 1 && g < g1; ++g) {
-                    const uint32_t group_end = g + 1 < g1 ? groups[g + 1].first : slice_end(j, k);
-                    if (group_end <= at) continue;
-                    if (groups[g].first >= cut_end) break;
-                    if (room() && hidden(groups[g].box)) {
-                        keep(at, std::max(at, groups[g].first));
-                        at = std::min(group_end, cut_end);
+                const auto group_first = [&](uint32_t g) {
+                    return g < g1 ? groups[g].first : slice_end(j, k);
+                };
+                // The run [first, last) left out when `box` is hidden; false once past the cut.
+                const auto cut_hidden = [&](uint32_t first, uint32_t last, const Box3& box) {
+                    if (last <= at) return true;
+                    if (first >= cut_end) return false;
+                    if (room() && hidden(box)) {
+                        keep(at, std::max(at, first));
+                        at = std::min(last, cut_end);
                     }
+                    return true;
+                };
+                const auto squares = [&](uint32_t ga, uint32_t gb) {
+                    for (uint32_t g = ga; gb - ga > 1 && g < gb; ++g)
+                        if (!cut_hidden(groups[g].first, group_first(g + 1), groups[g].box)) return;
+                };
+                // A slice with no blocks is one block of all its squares.
+                const std::vector<uint32_t>& block_starts = sg.slice_blocks[j];
+                const std::vector<FaceBlock>& blocks = sg.blocks[j];
+                const uint32_t b0 = k + 1 < block_starts.size() ? block_starts[k] : 0;
+                const uint32_t b1 = k + 1 < block_starts.size()
+                                        ? std::min<uint32_t>(block_starts[k + 1], uint32_t(blocks.size()))
+                                        : 0;
+                if (b1 - b0 > 1) {
+                    for (uint32_t b = b0; b < b1; ++b) {
+                        const uint32_t ga = std::clamp(blocks[b].group, g0, g1);
+                        const uint32_t gb = b + 1 < b1 ? std::clamp(blocks[b + 1].group, ga, g1) : g1;
+                        if (ga == gb) continue;
+                        const uint32_t first = groups[ga].first, last = group_first(gb);
+                        if (last <= at) continue;
+                        if (first >= cut_end) break;
+                        const uint32_t was = at;
+                        if (!cut_hidden(first, last, blocks[b].box)) break;
+                        if (at == was) squares(ga, gb);
+                    }
+                } else {
+                    squares(g0, g1);
                 }
                 keep(at, cut_end);
             }

@@ -750,13 +750,14 @@ void emit_joined_quad(const world::MeshBuffers& m, const FaceQuad& q, int across
         triangle(hub, rim[r], rim[(r + 1) % rim.size()]);
 }
 
-// The square (FaceGroup) of the lowest corner `low` of faces of direction j.
-std::pair<int32_t, int32_t> face_square(int j, const std::array<float, 3>& low) {
+// The block (FaceBlock) and then the square (FaceGroup) of the lowest corner `low` of faces of
+// direction j: the order of a slice's faces.
+std::array<int32_t, 4> face_square(int j, const std::array<float, 3>& low) {
     const int axis = j / 2, au = axis == 0 ? 2 : 0, av = axis == 1 ? 2 : 1;
-    const auto cell = [](float c) {
-        return base::floor_div(base::saturating_cast<int32_t>(std::floor(c)), kFaceGroupSide);
-    };
-    return {cell(low[size_t(au)]), cell(low[size_t(av)])};
+    const int32_t u = base::saturating_cast<int32_t>(std::floor(low[size_t(au)]));
+    const int32_t v = base::saturating_cast<int32_t>(std::floor(low[size_t(av)]));
+    return {base::floor_div(u, kFaceBlockSide), base::floor_div(v, kFaceBlockSide),
+            base::floor_div(u, kFaceGroupSide), base::floor_div(v, kFaceGroupSide)};
 }
 
 // join_terrain_faces into `s.out`.
@@ -1156,13 +1157,15 @@ SliceGroups face_slice_groups(std::span<const uint8_t> image, const DrawRange& t
     for (size_t j = 0; j < slices.size(); ++j) {
         const std::vector<world::FaceSlice>& list = slices[j];
         std::vector<FaceGroup>& groups = out.groups[j];
+        std::vector<FaceBlock>& blocks = out.blocks[j];
         out.slice_first[j].assign(1, 0);
+        out.slice_blocks[j].assign(1, 0);
         for (size_t k = 0; k < list.size(); ++k) {
-            const size_t before = groups.size();
+            const size_t before = groups.size(), blocks_before = blocks.size();
             const uint32_t first = list[k].first;
             const uint32_t end =
                 std::min(k + 1 < list.size() ? list[k + 1].first : starts[j + 1], terrain.index_count);
-            std::pair<int32_t, int32_t> square{};
+            std::array<int32_t, 4> square{};
             for (uint32_t t = first; indices_in && t + 3 <= end; t += 3) {
                 std::array<std::optional<TerrainVertex>, 3> v;
                 std::array<float, 3> low{kInf, kInf, kInf};
@@ -1174,15 +1177,24 @@ SliceGroups face_slice_groups(std::span<const uint8_t> image, const DrawRange& t
                 }
                 if (!v[0] || !v[1] || !v[2]) {
                     groups.resize(before);
+                    blocks.resize(blocks_before);
                     break;
                 }
                 const auto at = face_square(int(j), low);
-                if (groups.size() == before || at != square) groups.push_back({t, empty_box()});
+                const bool new_block =
+                    blocks.size() == blocks_before || at[0] != square[0] || at[1] != square[1];
+                if (new_block) blocks.push_back({uint32_t(groups.size()), empty_box()});
+                if (new_block || at != square) groups.push_back({t, empty_box()});
                 square = at;
-                for (const auto& c : v)
+                for (const auto& c : v) {
                     widen(groups.back().box, c->position[0], c->position[1], c->position[2]);
+                    widen(blocks.back().box, c->position[0], c->position[1], c->position[2]);
+                }
             }
+            // A slice of one block is judged by its own box: the block adds nothing.
+            if (blocks.size() == blocks_before + 1) blocks.pop_back();
             out.slice_first[j].push_back(uint32_t(groups.size()));
+            out.slice_blocks[j].push_back(uint32_t(blocks.size()));
         }
     }
     return out;

@@ -370,21 +370,33 @@ SliceBoxes face_slice_boxes(std::span<const uint8_t> image, const DrawRange& ter
 
 // The faces of a slice by the square of the slice's plane, kFaceGroupSide blocks a side, that holds
 // a triangle's lowest corner on each of the plane's axes (z and y across x, x and z across y, x and y
-// across z): runs of triangles of one square, each with its box, which the land may hide when
-// their slice as a whole shows. Per direction, the groups of its slices in index order and each
-// slice's first group (one entry more at the end); a group runs up to the next one's first, the
-// last of a slice to the slice's end.
-inline constexpr int32_t kFaceGroupSide = 2;
+// across z), the squares of one kFaceBlockSide square (a block) together: runs of triangles of one
+// square, each with its box, and runs of one block, each with its box and its first square's run,
+// which the land may hide when their slice as a whole shows. A block's squares are judged only when
+// the block shows, so fine squares cost little where whole blocks lie hidden or in the open.
+// Per direction, the groups of its slices in index order and each slice's first group (one entry
+// more at the end); a group runs up to the next one's first, the last of a slice to the slice's
+// end. The same for the blocks, whose runs are those of their groups; a slice of one block has
+// none (its box is the slice's).
+inline constexpr int32_t kFaceGroupSide = 1;
+inline constexpr int32_t kFaceBlockSide = 8;
+static_assert(kFaceBlockSide % kFaceGroupSide == 0);
 struct FaceGroup {
     uint32_t first = 0;
+    Box3 box = empty_box();
+};
+struct FaceBlock {
+    uint32_t group = 0;  // its first group, in its direction's groups
     Box3 box = empty_box();
 };
 struct SliceGroups {
     std::array<std::vector<FaceGroup>, world::kFaceDirections> groups;
     std::array<std::vector<uint32_t>, world::kFaceDirections> slice_first;
+    std::array<std::vector<FaceBlock>, world::kFaceDirections> blocks;
+    std::array<std::vector<uint32_t>, world::kFaceDirections> slice_blocks;
 };
-// The groups of each face slice of the terrain range `terrain` in `image`; none for a slice whose
-// indices or vertices leave the image.
+// The groups and blocks of each face slice of the terrain range `terrain` in `image`; none for a
+// slice whose indices or vertices leave the image.
 SliceGroups face_slice_groups(std::span<const uint8_t> image, const DrawRange& terrain,
                               const world::FaceStarts& starts, const world::FaceSlices& slices);
 
@@ -466,7 +478,7 @@ struct IndexRange {
 };
 // The most index ranges of a chunk's terrain draw: the seven runs of its directions, split where
 // slices hidden behind the land are left out.
-inline constexpr uint32_t kMostTerrainRanges = 48;
+inline constexpr uint32_t kMostTerrainRanges = 64;
 struct FaceRanges {
     std::array<IndexRange, kMostTerrainRanges> ranges{};
     uint32_t count = 0;

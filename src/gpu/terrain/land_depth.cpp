@@ -252,36 +252,31 @@ void draw_land_box(LandDepth& depth, const Box3& solid) {
             draw_land_face(depth, m, solid, axis, side);
 }
 
-bool land_hides(const LandDepth& depth, const Box3& box) {
-    if (depth.far.empty()) return false;
-    const auto& lo = box.min;
-    const auto& hi = box.max;
-    if (!(lo[0] <= hi[0] && lo[1] <= hi[1] && lo[2] <= hi[2])) return false;
-    // The corners from the lowest one and the box's edges, the matrix taken to doubles once. Kept
-    // as rows of eight so that the divisions below go two at a time.
-    const glm::dmat4 m(depth.view_projection);
-    const glm::dvec4 base = m * glm::dvec4(lo[0], lo[1], lo[2], 1.0);
-    const std::array<glm::dvec4, 3> edge{m[0] * (double(hi[0]) - lo[0]), m[1] * (double(hi[1]) - lo[1]),
-                                         m[2] * (double(hi[2]) - lo[2])};
-    std::array<double, 8> x{}, y{}, w{};
-    for (int i = 0; i < 8; ++i) {
+namespace {
+
+// land_hides for a box of N distinct corners: from the lowest one, `base`, along the edges of the
+// box's axes that have an extent. Kept as rows of N so that the divisions go two at a time.
+template <size_t N>
+bool corners_hidden(const LandDepth& depth, const glm::dvec4& base, const std::array<glm::dvec4, 3>& edge) {
+    std::array<double, N> x{}, y{}, w{};
+    for (size_t i = 0; i < N; ++i) {
         glm::dvec4 p = base;
-        for (size_t a = 0; a < 3; ++a)
-            if (i & (1 << a)) p += edge[a];
-        x[size_t(i)] = p.x, y[size_t(i)] = p.y, w[size_t(i)] = p.w;
+        for (size_t a = 0; (size_t{1} << a) < N; ++a)
+            if (i & (size_t{1} << a)) p += edge[a];
+        x[i] = p.x, y[i] = p.y, w[i] = p.w;
     }
     double nearest = std::numeric_limits<double>::infinity();
-    for (size_t i = 0; i < 8; ++i) {
+    for (size_t i = 0; i < N; ++i) {
         if (!(w[i] >= near_plane)) return false;
         nearest = std::min(nearest, w[i]);
     }
-    std::array<double, 8> u{}, v{};
-    for (size_t i = 0; i < 8; ++i) {
+    std::array<double, N> u{}, v{};
+    for (size_t i = 0; i < N; ++i) {
         u[i] = (x[i] / w[i] + 1.0) * 0.5 * depth.columns;
         v[i] = (y[i] / w[i] + 1.0) * 0.5 * depth.rows;
     }
     double u0 = std::numeric_limits<double>::infinity(), v0 = u0, u1 = -u0, v1 = -u0;
-    for (size_t i = 0; i < 8; ++i) {
+    for (size_t i = 0; i < N; ++i) {
         u0 = std::min(u0, u[i]), u1 = std::max(u1, u[i]);
         v0 = std::min(v0, v[i]), v1 = std::max(v1, v[i]);
     }
@@ -304,6 +299,33 @@ bool land_hides(const LandDepth& depth, const Box3& box) {
         if (open) return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool land_hides(const LandDepth& depth, const Box3& box) {
+    if (depth.far.empty()) return false;
+    const auto& lo = box.min;
+    const auto& hi = box.max;
+    if (!(lo[0] <= hi[0] && lo[1] <= hi[1] && lo[2] <= hi[2])) return false;
+    // The matrix taken to doubles once. An axis without extent (most boxes of faces are flat) adds
+    // no corners: the ones it would add are the same points.
+    const glm::dmat4 m(depth.view_projection);
+    const glm::dvec4 base = m * glm::dvec4(lo[0], lo[1], lo[2], 1.0);
+    std::array<glm::dvec4, 3> edge{};
+    size_t axes = 0;
+    for (glm::length_t a = 0; a < 3; ++a)
+        if (hi[size_t(a)] != lo[size_t(a)]) edge[axes++] = m[a] * (double(hi[size_t(a)]) - lo[size_t(a)]);
+    switch (axes) {
+        case 0:
+            return corners_hidden<1>(depth, base, edge);
+        case 1:
+            return corners_hidden<2>(depth, base, edge);
+        case 2:
+            return corners_hidden<4>(depth, base, edge);
+        default:
+            return corners_hidden<8>(depth, base, edge);
+    }
 }
 
 PixelRows rows_past_land(const LandDepth& depth, uint32_t height) {

@@ -633,6 +633,67 @@ TEST(FrameOccluders, SquaresOfAShownSliceBehindTheLandAreLeftOut) {
     EXPECT_EQ(split.ranges[split.count - 1].first + split.ranges[split.count - 1].count, 10 * n);
 }
 
+// A shown slice's blocks of squares behind the land are left out whole, and the squares of a block
+// that shows are judged one by one, whichever range the cut starts or ends in.
+TEST(FrameOccluders, BlocksOfAShownSliceBehindTheLandAreLeftOutAndTheSquaresOfShownOnes) {
+    const auto& [eye, view_projection, land, behind, before, through] = WallAhead();
+    // Direction 0: one slice (0..70) of blocks 0..20 (squares before, behind; shown), 20..40 (two
+    // squares behind; hidden) and 40..70 (squares through, behind, before; shown); then the solid
+    // mesh (70..80).
+    ChunkGpu chunk;
+    chunk.face_starts = {0, 70, 70, 70, 70, 70, 70};
+    chunk.face_slices[0] = {{0, 0}};
+    chunk.slice_boxes[0] = {through};
+    chunk.slice_groups.groups[0] = {{0, before},   {10, behind}, {20, behind}, {30, behind},
+                                    {40, through}, {50, behind}, {60, before}};
+    chunk.slice_groups.slice_first[0] = {0, 7};
+    chunk.slice_groups.blocks[0] = {{0, through}, {2, behind}, {4, through}};
+    chunk.slice_groups.slice_blocks[0] = {0, 3};
+    using Spans = std::vector<std::pair<uint32_t, uint32_t>>;
+    auto spans = [&](const ChunkGpu& c, Spans in) {
+        FaceRanges r;
+        for (const auto& [first, end] : in)
+            r.ranges[r.count++] = {first, end - first};
+        const FaceRanges got = ranges_past_land(r, c, land);
+        Spans out;
+        for (uint32_t i = 0; i < got.count; ++i)
+            out.emplace_back(got.ranges[i].first, got.ranges[i].first + got.ranges[i].count);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        Spans in, want;
+    };
+    const Case cases[] = {
+        {"the whole chunk", {{0, 80}}, {{0, 10}, {40, 50}, {60, 80}}},
+        {"from inside the hidden block", {{25, 45}}, {{40, 45}}},
+        {"from a hidden square to inside the last block", {{15, 65}}, {{40, 50}, {60, 65}}},
+        {"two ranges across the blocks", {{5, 25}, {35, 55}}, {{5, 10}, {40, 50}}},
+        {"the hidden block alone", {{20, 40}}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(spans(chunk, c.in), c.want) << c.what;
+
+    // Blocks behind the land between shown ones split the ranges only as far as their room goes.
+    ChunkGpu many;
+    const uint32_t n = 4 * kMostTerrainRanges;
+    many.face_starts = {0, 20 * n, 20 * n, 20 * n, 20 * n, 20 * n, 20 * n};
+    many.face_slices[0] = {{0, 0}};
+    many.slice_boxes[0] = {through};
+    for (uint32_t b = 0; b < n; ++b) {
+        many.slice_groups.groups[0].push_back({20 * b, b % 2 == 0 ? before : behind});
+        many.slice_groups.groups[0].push_back({20 * b + 10, b % 2 == 0 ? before : behind});
+        many.slice_groups.blocks[0].push_back({2 * b, b % 2 == 0 ? before : behind});
+    }
+    many.slice_groups.slice_first[0] = {0, 2 * n};
+    many.slice_groups.slice_blocks[0] = {0, n};
+    const Spans split = spans(many, {{0, 20 * n}});
+    ASSERT_EQ(split.size(), kMostTerrainRanges);
+    for (uint32_t i = 0; i + 1 < split.size(); ++i)
+        EXPECT_EQ(split[i], (std::pair<uint32_t, uint32_t>{40 * i, 40 * i + 20})) << i;
+    EXPECT_EQ(split.back(), (std::pair<uint32_t, uint32_t>{40 * (kMostTerrainRanges - 1), 20 * n}));
+}
+
 // The horizon of the ridge of FloorsBehindTheNearGroundAreHiddenUpToItsHorizon at the turn of a
 // chunk behind it, kept as the frame keeps it: it hides a box 192 away below 72.35 and one 210
 // away below 20 + 210 · 0.27268 = 77.26.

@@ -2414,7 +2414,8 @@ TEST(FaceJoin, FacesJoinWhereTheirLightIsUnchangedAlongTheJoin) {
 // Each slice of the packed terrain comes in runs of triangles of one square of its plane, each run
 // with the box of its triangles: the runs cover the slice in order, a square's faces lie together
 // (on the flat ground, where nothing joins, one run a square), and a slice whose indices leave the
-// image has none.
+// image has none. The runs come in blocks of the squares of one larger square, each block with the
+// box of its runs, and a block's faces lie together too; a slice of one block has none.
 TEST(ChunkPacking, EachSliceComesInRunsOfOneSquareOfItsPlane) {
     constexpr uint64_t kSeed = 31'337;
     for (const PackedCase& c : packed_cases(kSeed)) {
@@ -2428,7 +2429,7 @@ TEST(ChunkPacking, EachSliceComesInRunsOfOneSquareOfItsPlane) {
         const world::MeshBuffers joined =
             join_terrain_faces(q.mesh.terrain, q.mesh.face_starts, q.mesh.face_slices, faces);
         const SliceGroups groups = face_slice_groups(image, p.ranges[0], faces.starts, faces.slices);
-        size_t runs = 0, squares = 0;
+        size_t runs = 0, squares = 0, blocks = 0, block_squares = 0;
         for (size_t j = 0; j < 6; ++j) {
             const int axis = int(j) / 2, au = axis == 0 ? 2 : 0, av = axis == 1 ? 2 : 1;
             const auto& list = faces.slices[j];
@@ -2439,6 +2440,7 @@ TEST(ChunkPacking, EachSliceComesInRunsOfOneSquareOfItsPlane) {
                 ASSERT_LT(g0, g1) << j << " " << k;
                 EXPECT_EQ(groups.groups[j][g0].first, list[k].first);
                 std::set<std::pair<int, int>> seen;
+                std::vector<std::pair<int, int>> square_of;
                 for (uint32_t g = g0; g < g1; ++g) {
                     const uint32_t group_end = g + 1 < g1 ? groups.groups[j][g + 1].first : end;
                     ASSERT_LT(groups.groups[j][g].first, group_end);
@@ -2460,20 +2462,58 @@ TEST(ChunkPacking, EachSliceComesInRunsOfOneSquareOfItsPlane) {
                     EXPECT_EQ(groups.groups[j][g].box.min, box.min);
                     EXPECT_EQ(groups.groups[j][g].box.max, box.max);
                     seen.insert(*square);
+                    square_of.push_back(*square);
                 }
                 runs += g1 - g0, squares += seen.size();
+
+                // The blocks of the slice: runs of whole groups from the slice's first on, each of
+                // one block's squares, with the box of its groups.
+                ASSERT_EQ(groups.slice_blocks[j].size(), list.size() + 1);
+                const uint32_t b0 = groups.slice_blocks[j][k], b1 = groups.slice_blocks[j][k + 1];
+                ASSERT_NE(b1 - b0, 1u) << "a lone block in slice " << k << " of direction " << j;
+                const auto block_key = [&](uint32_t g) {
+                    constexpr int per = kFaceBlockSide / kFaceGroupSide;
+                    const std::pair<int, int>& sq = square_of[g - g0];
+                    return std::pair<int, int>{int(std::floor(float(sq.first) / per)),
+                                               int(std::floor(float(sq.second) / per))};
+                };
+                std::set<std::pair<int, int>> keys;
+                for (uint32_t g = g0; g < g1; ++g)
+                    keys.insert(block_key(g));
+                if (b1 == b0) EXPECT_EQ(keys.size(), 1u) << "slice " << k << " of direction " << j;
+                for (uint32_t b = b0; b < b1; ++b) {
+                    const FaceBlock& block = groups.blocks[j][b];
+                    const uint32_t ga = block.group, gb = b + 1 < b1 ? groups.blocks[j][b + 1].group : g1;
+                    if (b == b0) EXPECT_EQ(ga, g0);
+                    ASSERT_LT(ga, gb) << "block " << b;
+                    ASSERT_LE(gb, g1) << "block " << b;
+                    Box3 box = empty_box();
+                    for (uint32_t g = ga; g < gb; ++g) {
+                        EXPECT_EQ(block_key(g), block_key(ga)) << "run " << g << " of block " << b;
+                        const Box3& run = groups.groups[j][g].box;
+                        widen(box, run.min[0], run.min[1], run.min[2]);
+                        widen(box, run.max[0], run.max[1], run.max[2]);
+                    }
+                    EXPECT_EQ(block.box.min, box.min) << "block " << b;
+                    EXPECT_EQ(block.box.max, box.max) << "block " << b;
+                }
+                blocks += b1 - b0, block_squares += b1 == b0 ? 0 : keys.size();
             }
         }
         if (std::string(c.name) == "flat ground with a post") EXPECT_EQ(runs, squares);
         // Elsewhere only a joined quad that crosses a square's side splits a run (a slice left in
         // the mesher's row order would split every row at each square's side).
         EXPECT_LE(runs, squares + squares / 50);
+        EXPECT_LE(blocks, block_squares + block_squares / 50);
+        EXPECT_GT(blocks, 0u);
         // Cut short of the terrain's indices, the image gives no runs.
         const std::vector<uint8_t> cut(image.begin(),
                                        image.begin() + std::ptrdiff_t(p.ranges[0].index_offset + 2));
         const SliceGroups none = face_slice_groups(cut, p.ranges[0], faces.starts, faces.slices);
-        for (size_t j = 0; j < 6; ++j)
+        for (size_t j = 0; j < 6; ++j) {
             EXPECT_TRUE(none.groups[j].empty());
+            EXPECT_TRUE(none.blocks[j].empty());
+        }
     }
 }
 

@@ -207,7 +207,8 @@ bool plain_land_hides(const LandDepth& depth, const Box3& box) {
 
 TEST(LandDepth, TheHidingTestAnswersAsThePlainOneOverRollingGround) {
     // The frame's depth of stepped ground round the eye, seen from a few eyes and headings, asked
-    // about solids, top layers, things standing on the ground, slivers and boxes through the eye.
+    // about solids, top layers, things standing on the ground, slivers, faces and boxes through the
+    // eye.
     using mf::gpu::ChunkGpu;
     std::map<mf::world::ChunkKey, ChunkGpu> chunks;
     for (int32_t cz = -4; cz <= 4; ++cz)
@@ -232,14 +233,17 @@ TEST(LandDepth, TheHidingTestAnswersAsThePlainOneOverRollingGround) {
             mf::gpu::land_depth(view_projection(e.at, target), e.at, 640, 360, chunks, 0, 0, 3);
         for (float x = -96.0f; x < 96.0f; x += 5.5f)
             for (float z = -96.0f; z < 96.0f; z += 5.5f)
-                for (const auto& [y0, y1, side] :
-                     {std::tuple{40.0f, 64.0f, 8.0f}, std::tuple{63.0f, 64.0f, 2.5f},
-                      std::tuple{66.0f, 69.0f, 1.0f}, std::tuple{50.0f, 90.0f, 0.0f},
-                      std::tuple{71.0f, 73.0f, 40.0f}}) {
-                    const Box3 box{{x, y0, z}, {x + side, y1, z + side}};
+                for (const auto& [y0, y1, sx, sz] :
+                     {std::tuple{40.0f, 64.0f, 8.0f, 8.0f}, std::tuple{63.0f, 64.0f, 2.5f, 2.5f},
+                      std::tuple{66.0f, 69.0f, 1.0f, 1.0f}, std::tuple{50.0f, 90.0f, 0.0f, 0.0f},
+                      std::tuple{71.0f, 73.0f, 40.0f, 40.0f},
+                      // Faces: flat across y, x and z, and a point.
+                      std::tuple{64.0f, 64.0f, 2.0f, 2.0f}, std::tuple{62.0f, 66.0f, 0.0f, 3.0f},
+                      std::tuple{62.0f, 66.0f, 3.0f, 0.0f}, std::tuple{65.0f, 65.0f, 0.0f, 0.0f}}) {
+                    const Box3 box{{x, y0, z}, {x + sx, y1, z + sz}};
                     const bool plain = plain_land_hides(d, box);
                     ASSERT_EQ(mf::gpu::land_hides(d, box), plain)
-                        << "box at " << x << ", " << y0 << ", " << z << " side " << side;
+                        << "box at " << x << ", " << y0 << ", " << z << " sides " << sx << ", " << sz;
                     hidden += plain, ++asked;
                 }
     }
