@@ -1063,6 +1063,21 @@ void hide_far_behind_land(FarPassPlan& plan, const FarSwap& swap, const std::arr
     };
     std::erase_if(plan.plain, tile_hidden);
     std::erase_if(plan.fading, [&](const auto& tile) { return tile_hidden(tile.first); });
+    // A block seen across fewer than two of the depth's tiles has its quarters on the tiles that
+    // left the block in sight: only larger ones have theirs judged (the depth's test is the dear
+    // one). The picture's x scale of the view gives the tiles a block's size spans at its distance.
+    const glm::mat4& m = land.view_projection;
+    const float tiles_a_unit =
+        std::sqrt(m[0][0] * m[0][0] + m[1][0] * m[1][0] + m[2][0] * m[2][0]) * float(land.columns) / 2.0f;
+    const auto spans_tiles = [&](const Box3& box) {
+        float near = 0.0f, size = 0.0f;
+        for (size_t c = 0; c < 3; ++c) {
+            const float d = std::max({box.min[c] - eye[c], 0.0f, eye[c] - box.max[c]});
+            near += d * d;
+            size += (box.max[c] - box.min[c]) * (box.max[c] - box.min[c]);
+        }
+        return size * tiles_a_unit * tiles_a_unit >= 16.0f * near;
+    };
     // Only the blocks that would be drawn are judged: the depth's test is the dear one.
     const auto cut_blocks = [&](const world::FarVoxelKey& key) {
         const auto it = swap.resident.find(key);
@@ -1085,7 +1100,8 @@ void hide_far_behind_land(FarPassPlan& plan, const FarSwap& swap, const std::arr
                     any = true;
                     continue;
                 }
-                if (!blocks.parts || far_filled_parts(blocks, g, k) < 2) continue;
+                if (!blocks.parts || !spans_tiles(blocks.boxes[g][k]) || far_filled_parts(blocks, g, k) < 2)
+                    continue;
                 // The block shows: its quarters, each as its block would be judged.
                 size_t left = 0;
                 FarPartMask block_parts{};
