@@ -244,7 +244,7 @@ const gpu::FarSwap& far_ring_by_quarters() {
         gpu::FarSwap out = far_ring_by_parts(true);
         for (auto& [key, tile] : out.resident) {
             gpu::FarTileBlocks& b = tile.blocks;
-            b.parts = true;
+            b.quarters.resize(7 * gpu::far_block_count);
             const float x0 = float(key.x) * 64.0f, z0 = float(key.z) * 64.0f;
             for (size_t g = 0; g < 7; ++g) {
                 uint32_t at = 0;
@@ -252,7 +252,7 @@ const gpu::FarSwap& far_ring_by_quarters() {
                     b.starts[g][k] = at;
                     gpu::Box3 block = gpu::empty_box();
                     for (size_t p = 0; p < gpu::far_block_parts; ++p) {
-                        if (p > 0) b.part_starts[g][k][p - 1] = uint16_t(at - b.starts[g][k]);
+                        if (p > 0) gpu::far_quarters(b, g, k).starts[p - 1] = uint16_t(at - b.starts[g][k]);
                         const float qx = 8.0f * float(k % 8) + 4.0f * float(p % 2);
                         const float qz = 8.0f * float(k / 8) + 4.0f * float(p / 2);
                         const float top = bench::rolling_height(x0 + qx + 2.0, z0 + qz + 2.0);
@@ -261,8 +261,9 @@ const gpu::FarSwap& far_ring_by_quarters() {
                             if (top >= kSea) continue;
                             lo = hi = kSea;
                         }
-                        b.part_boxes[g][k][p] = {{int16_t(qx), int16_t(lo), int16_t(qz)},
-                                                 {int16_t(qx + 4.0f), int16_t(hi), int16_t(qz + 4.0f)}};
+                        gpu::far_quarters(b, g, k).boxes[p] = {
+                            {int16_t(qx), int16_t(lo), int16_t(qz)},
+                            {int16_t(qx + 4.0f), int16_t(hi), int16_t(qz + 4.0f)}};
                         gpu::widen(block, x0 + qx, lo, z0 + qz);
                         gpu::widen(block, x0 + qx + 4.0f, hi, z0 + qz + 4.0f);
                         at += 6;

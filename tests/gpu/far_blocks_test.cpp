@@ -405,14 +405,14 @@ TEST(FarTileBlocks, ShowingBlocksMergeIntoRuns) {
 TEST(FarTileBlocks, ShowingBlocksDrawOnlyTheirQuartersLeft) {
     FarTileBlocks b;
     b.present = true;
-    b.parts = true;
+    b.quarters.resize(7 * far_block_count);
     // Group 3: block k holds 24 indices from 24 k, quarter p 6 of them; block 1's quarter 2 is
     // empty (its quarter 3 holds 12).
     for (size_t k = 0; k <= far_block_count; ++k)
         b.starts[3][k] = uint32_t(24 * k);
     for (size_t k = 0; k < far_block_count; ++k)
-        b.part_starts[3][k] = {6, 12, 18};
-    b.part_starts[3][1] = {6, 12, 12};
+        far_quarters(b, 3, k).starts = {6, 12, 18};
+    far_quarters(b, 3, 1).starts = {6, 12, 12};
     std::array<std::array<bool, far_block_count>, 7> shows{};
     shows[3][0] = shows[3][1] = shows[3][3] = true;
     using Runs = std::vector<std::pair<uint32_t, uint32_t>>;
@@ -532,7 +532,7 @@ TEST(FarTileBlocks, WithinABlockQuadsFollowTheirQuarterAndEachQuarterBoxHoldsThe
     std::vector<uint32_t> indices = mesh.indices;
     const FarTileBlocks blocks = sort_far_quads_by_block(mesh, indices);
     ASSERT_TRUE(blocks.present);
-    ASSERT_TRUE(blocks.parts);
+    ASSERT_TRUE(far_has_quarters(blocks));
     const float quarter = 64.0f / float(far_block_side * far_ground_split);
     size_t quartered = 0;  // blocks whose quads lie in more than one quarter
     for (size_t g = 0; g < 7; ++g)
@@ -584,7 +584,7 @@ TEST(FarTileBlocks, WithinABlockQuadsFollowTheirQuarterAndEachQuarterBoxHoldsThe
     indices = tall.indices;
     const FarTileBlocks unquartered = sort_far_quads_by_block(tall, indices);
     EXPECT_TRUE(unquartered.present);
-    EXPECT_FALSE(unquartered.parts);
+    EXPECT_FALSE(far_has_quarters(unquartered));
     std::array<std::array<bool, far_block_count>, 7> shows{};
     shows[3][0] = true;
     std::array<FarPartMask, 7> hidden{};
@@ -931,16 +931,17 @@ TEST(FarTileBlocks, BehindTheLandWholeTilesLeaveThePlanAndBlocksAreHidden) {
 FarTileGpu quartered_tops(const FarVoxelKey& key) {
     FarTileGpu t;
     FarTileBlocks& b = t.blocks;
-    b.present = b.parts = true;
+    b.present = true;
+    b.quarters.resize(7 * far_block_count);
     const float x0 = 64.0f * float(key.x), z0 = 64.0f * float(key.z);
     for (size_t k = 0; k <= far_block_count; ++k)
         b.starts[3][k] = uint32_t(24 * k);
     for (size_t k = 0; k < far_block_count; ++k) {
         const int16_t bx = int16_t(8 * (k % 8)), bz = int16_t(8 * (k / 8));
-        b.part_starts[3][k] = {6, 12, 18};
+        far_quarters(b, 3, k).starts = {6, 12, 18};
         for (size_t p = 0; p < far_block_parts; ++p) {
             const auto qx = int16_t(bx + 4 * int16_t(p % 2)), qz = int16_t(bz + 4 * int16_t(p / 2));
-            b.part_boxes[3][k][p] = {{qx, 0, qz}, {int16_t(qx + 4), 0, int16_t(qz + 4)}};
+            far_quarters(b, 3, k).boxes[p] = {{qx, 0, qz}, {int16_t(qx + 4), 0, int16_t(qz + 4)}};
         }
         b.boxes[3][k] = Box3{{x0 + bx, 0.0f, z0 + bz}, {x0 + bx + 8.0f, 0.0f, z0 + bz + 8.0f}};
     }
@@ -950,7 +951,7 @@ FarTileGpu quartered_tops(const FarVoxelKey& key) {
 }
 
 void lift_quarter(FarTileBlocks& b, size_t k, size_t p, int16_t top) {
-    b.part_boxes[3][k][p].max[1] = top;
+    far_quarters(b, 3, k).boxes[p].max[1] = top;
     b.boxes[3][k].max[1] = std::max(b.boxes[3][k].max[1], float(top));
 }
 
@@ -1001,10 +1002,10 @@ TEST(FarTileBlocks, TheQuartersOfABlockTheNearerGroundHidesAreLeftOut) {
         FarSwap swap;
         swap.resident[b] = quartered_tops(b);
         FarTileBlocks& bb = swap.resident[b].blocks;
-        bb.parts = c.parts;
+        if (!c.parts) bb.quarters = {};
         for (size_t p : {2, 3})
             lift_quarter(bb, 16, p, c.far_top);
-        if (c.empty_near) bb.part_starts[3][16] = {0, 0, 6};
+        if (c.empty_near) far_quarters(bb, 3, 16).starts = {0, 0, 6};
         if (c.water > far_no_top) {
             for (size_t k = 0; k <= far_block_count; ++k)
                 bb.starts[far_water_group][k] = k == far_block_count ? 6 : 0;
@@ -1061,16 +1062,17 @@ TEST(FarTileBlocks, TheQuartersOfABlockBehindTheLandAreLeftOut) {
         SCOPED_TRACE(c.what);
         FarSwap swap;
         FarTileGpu& t = swap.resident[key];
-        t.blocks.present = t.blocks.parts = true;
+        t.blocks.present = true;
+        t.blocks.quarters.resize(7 * far_block_count);
         const size_t g = c.group;
         // Quarter 0 x −4..4, quarter 1 x 52..60, both z −104..−96 (−24..−32 from the tile's
         // corner at z −128); quarters 2 and 3 empty.
         for (size_t k = 0; k <= far_block_count; ++k)
             t.blocks.starts[g][k] = k == 0 ? 0 : 12;
-        t.blocks.part_starts[g][0] = {6, 12, 12};
-        if (c.empty_beyond) t.blocks.part_starts[g][0] = {6, 6, 6};
-        t.blocks.part_boxes[g][0][0] = {{-4, 2, 24}, {4, c.top, 32}};
-        t.blocks.part_boxes[g][0][1] = {{52, 2, 24}, {60, 4, 32}};
+        far_quarters(t.blocks, g, 0).starts = {6, 12, 12};
+        if (c.empty_beyond) far_quarters(t.blocks, g, 0).starts = {6, 6, 6};
+        far_quarters(t.blocks, g, 0).boxes[0] = {{-4, 2, 24}, {4, c.top, 32}};
+        far_quarters(t.blocks, g, 0).boxes[1] = {{52, 2, 24}, {60, 4, 32}};
         t.blocks.boxes[g][0] = Box3{{-4.0f, 2.0f, -104.0f}, {60.0f, float(c.top), -96.0f}};
         t.bounds_min = {-4.0f, 2.0f, -104.0f};
         t.bounds_max = {60.0f, 30.0f, -96.0f};

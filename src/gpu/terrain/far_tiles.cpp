@@ -331,6 +331,7 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
     }
     std::vector<Quad> quads;
     bool parts = true;
+    out.quarters.resize(7 * far_block_count);
     for (size_t g = 0; g < groups.size(); ++g) {
         const world::IndexRange r = groups[g];
         quads.clear();
@@ -366,7 +367,7 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
                 if (p > 0) {
                     const uint32_t offset = at - starts[block];
                     if (offset > std::numeric_limits<uint16_t>::max()) parts = false;
-                    out.part_starts[g][block][p - 1] = uint16_t(offset);
+                    far_quarters(out, g, block).starts[p - 1] = uint16_t(offset);
                 }
                 Box3 part = empty_box();
                 for (; next < quads.size() && quads[next].part == block * far_block_parts + p; ++next) {
@@ -386,7 +387,7 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
                     const double tile = double(int64_t{64} << mesh.key.lod);
                     const std::array<double, 3> origin{double(mesh.key.x) * tile, 0.0,
                                                        double(mesh.key.z) * tile};
-                    FarPartBox& kept = out.part_boxes[g][block][p];
+                    FarPartBox& kept = far_quarters(out, g, block).boxes[p];
                     for (size_t c = 0; c < 3; ++c) {
                         const double lo = std::floor(double(part.min[c]) - origin[c]);
                         const double hi = std::ceil(double(part.max[c]) - origin[c]);
@@ -401,14 +402,14 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
         starts[far_block_count] = at;
     }
     out.present = true;
-    out.parts = parts;
+    if (!parts) out.quarters = {};
     return out;
 }
 
 std::pair<uint32_t, uint32_t> far_part_range(const FarTileBlocks& blocks, size_t group, size_t block,
                                              size_t part) {
     const uint32_t first = blocks.starts[group][block];
-    const auto& offsets = blocks.part_starts[group][block];
+    const auto& offsets = far_quarters(blocks, group, block).starts;
     return {part == 0 ? first : first + offsets[part - 1],
             part + 1 == far_block_parts ? blocks.starts[group][block + 1] : first + offsets[part]};
 }
@@ -426,7 +427,7 @@ Box3 far_part_box(const FarTileBlocks& blocks, const world::FarVoxelKey& key, si
                   size_t part) {
     const double size = double(int64_t{64} << key.lod);
     const std::array<double, 3> origin{double(key.x) * size, 0.0, double(key.z) * size};
-    const FarPartBox& p = blocks.part_boxes[group][block][part];
+    const FarPartBox& p = far_quarters(blocks, group, block).boxes[part];
     // Rounded outward where the world's floats cannot hold the bound.
     Box3 out;
     for (size_t c = 0; c < 3; ++c) {
@@ -526,7 +527,7 @@ std::vector<std::pair<uint32_t, uint32_t>> far_block_draws(
         else
             out.emplace_back(first, end - first);
     };
-    const bool by_parts = hidden_parts && blocks.parts;
+    const bool by_parts = hidden_parts && far_has_quarters(blocks);
     for (size_t g = first_group; g <= last_group; ++g)
         for (size_t k = 0; k < far_block_count; ++k) {
             if (!shows[g][k]) continue;
@@ -933,7 +934,8 @@ void hide_blocks_behind_blocks(
         const size_t i = size_t(c.key.x);
         behind[i] = 0;
         const Part& p = parts[i];
-        if (p.group == skirt_part || !p.blocks->parts || far_filled_parts(*p.blocks, p.group, p.block) < 2)
+        if (p.group == skirt_part || !far_has_quarters(*p.blocks) ||
+            far_filled_parts(*p.blocks, p.group, p.block) < 2)
             return;
         // Quarters no higher than the tile's water are left to their block's own test.
         const float water = p.group == far_water_group ? far_no_top : p.water;
@@ -1100,7 +1102,8 @@ void hide_far_behind_land(FarPassPlan& plan, const FarSwap& swap, const std::arr
                     any = true;
                     continue;
                 }
-                if (!blocks.parts || !spans_tiles(blocks.boxes[g][k]) || far_filled_parts(blocks, g, k) < 2)
+                if (!far_has_quarters(blocks) || !spans_tiles(blocks.boxes[g][k]) ||
+                    far_filled_parts(blocks, g, k) < 2)
                     continue;
                 // The block shows: its quarters, each as its block would be judged.
                 size_t left = 0;

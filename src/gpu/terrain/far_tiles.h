@@ -88,11 +88,15 @@ struct FarPartBox {
     std::array<int16_t, 3> max{};
 };
 
+// The quarters of one block of a group: where quarters 1..3 start, in indices from the block's
+// first (quarter 0 starts with the block, quarter 3 ends with it), and their boxes.
+struct FarBlockQuarters {
+    std::array<uint16_t, far_block_parts - 1> starts{};
+    std::array<FarPartBox, far_block_parts> boxes{};
+};
+
 struct FarTileBlocks {
     bool present = false;
-    // Whether the quarters are kept (every box fits its integers and every block's indices the
-    // offsets); without, a block is drawn whole.
-    bool parts = false;
     // First index of each block of each group (faces −X … +Z, then water); [g][16] ends group g.
     std::array<std::array<uint32_t, far_block_count + 1>, 7> starts{};
     std::array<std::array<Box3, far_block_count>, 7> boxes{};
@@ -105,11 +109,21 @@ struct FarTileBlocks {
     // below them.
     std::array<std::array<float, far_ground_split * far_ground_split>, far_block_count> part_ground =
         far_no_part_ground();
-    // Where quarters 1..3 of each block start, in indices from the block's first: quarter 0
-    // starts with the block, quarter 3 ends with it.
-    std::array<std::array<std::array<uint16_t, far_block_parts - 1>, far_block_count>, 7> part_starts{};
-    std::array<std::array<std::array<FarPartBox, far_block_parts>, far_block_count>, 7> part_boxes{};
+    // The quarters of block k of group g at g · far_block_count + k; none where a box does not
+    // fit its integers or a block's indices the offsets (the blocks are then drawn whole). Held
+    // apart from the record, which the resident tiles' map keeps in its slots.
+    std::vector<FarBlockQuarters> quarters;
 };
+
+inline bool far_has_quarters(const FarTileBlocks& blocks) {
+    return blocks.quarters.size() == 7 * far_block_count;
+}
+inline FarBlockQuarters& far_quarters(FarTileBlocks& blocks, size_t group, size_t block) {
+    return blocks.quarters[group * far_block_count + block];
+}
+inline const FarBlockQuarters& far_quarters(const FarTileBlocks& blocks, size_t group, size_t block) {
+    return blocks.quarters[group * far_block_count + block];
+}
 
 // The index range [first, end) of quarter p of block k of group g.
 std::pair<uint32_t, uint32_t> far_part_range(const FarTileBlocks& blocks, size_t group, size_t block,
