@@ -4,7 +4,8 @@
 // water under the sea line. A moving view cuts its plan anew every frame; a still one takes the
 // kept cut. "tiles" counts the tiles in view, "tiles_left" those not wholly behind the ground,
 // "hidden" the blocks left out of those, to tell a faster cut from a different one. The same ring
-// with the ground of its blocks' quarters times the blocks hidden behind nearer blocks.
+// with the ground of its blocks' quarters times the blocks hidden behind nearer blocks, and with
+// its quads kept by quarters the quarters of showing blocks left out and the draws that takes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -132,9 +133,7 @@ void BM_far_blocks_behind_land(benchmark::State& state) {
     state.counters["tiles_left"] = double(plan.plain.size());
     state.counters["hidden"] = double(hidden_bits(plan));
 }
-BENCHMARK(BM_far_blocks_behind_land)
-    ->Apply(bench::rolling_views)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_far_blocks_behind_land)->Apply(bench::rolling_views)->Unit(benchmark::kMicrosecond);
 
 // A still view: the kept cut taken again.
 void BM_far_blocks_behind_land_still(benchmark::State& state) {
@@ -237,11 +236,113 @@ const gpu::FarSwap& far_ring_by_parts(bool parts) {
     return swaps[parts ? 1 : 0];
 }
 
+// The ring with its blocks' quads kept by quarters too: each block of a group holds a quad a
+// quarter, the tops at the rolling heights of the quarters' centres, the walls 4 below them and
+// the water at the sea over the quarters under it.
+const gpu::FarSwap& far_ring_by_quarters() {
+    static const gpu::FarSwap swap = [] {
+        gpu::FarSwap out = far_ring_by_parts(true);
+        for (auto& [key, tile] : out.resident) {
+            gpu::FarTileBlocks& b = tile.blocks;
+            b.quarters.resize(7 * gpu::far_block_count);
+            const float x0 = float(key.x) * 64.0f, z0 = float(key.z) * 64.0f;
+            for (size_t g = 0; g < 7; ++g) {
+                uint32_t at = 0;
+                for (size_t k = 0; k < gpu::far_block_count; ++k) {
+                    b.starts[g][k] = at;
+                    gpu::Box3 block = gpu::empty_box();
+                    for (size_t p = 0; p < gpu::far_block_parts; ++p) {
+                        if (p > 0) gpu::far_quarters(b, g, k).starts[p - 1] = uint16_t(at - b.starts[g][k]);
+                        const float qx = 8.0f * float(k % 8) + 4.0f * float(p % 2);
+                        const float qz = 8.0f * float(k / 8) + 4.0f * float(p / 2);
+                        const float top = bench::rolling_height(x0 + qx + 2.0, z0 + qz + 2.0);
+                        float lo = g == 3 || g == 2 ? top : top - 4.0f, hi = top;
+                        if (g == gpu::far_water_group) {
+                            if (top >= kSea) continue;
+                            lo = hi = kSea;
+                        }
+                        gpu::far_quarters(b, g, k).boxes[p] = {
+                            {int16_t(qx), int16_t(lo), int16_t(qz)},
+                            {int16_t(qx + 4.0f), int16_t(hi), int16_t(qz + 4.0f)}};
+                        gpu::widen(block, x0 + qx, lo, z0 + qz);
+                        gpu::widen(block, x0 + qx + 4.0f, hi, z0 + qz + 4.0f);
+                        at += 6;
+                    }
+                    b.boxes[g][k] = block;
+                }
+                b.starts[g][gpu::far_block_count] = at;
+            }
+        }
+        return out;
+    }();
+    return swap;
+}
+
+size_t hidden_quarters(const gpu::FarPassPlan& plan) {
+    size_t n = 0;
+    for (const auto& [key, masks] : plan.hidden_parts)
+        for (const gpu::FarPartMask& m : masks)
+            for (const uint64_t w : m)
+                n += size_t(std::popcount(w));
+    return n;
+}
+
+// The runs the plan's tiles are drawn in (faces and water), blocks and quarters left out.
+size_t plan_runs(const gpu::FarPassPlan& plan, const gpu::FarSwap& swap, const Scene& s) {
+    size_t runs = 0;
+    for (const world::FarVoxelKey& key : plan.plain) {
+        const gpu::FarTileBlocks& blocks = swap.resident.at(key).blocks;
+        gpu::FarBlockView view = s.view;
+        const auto hidden = plan.hidden_blocks.find(key);
+        view.hidden = hidden == plan.hidden_blocks.end() ? nullptr : &hidden->second;
+        const auto parts = plan.hidden_parts.find(key);
+        std::array<std::array<bool, gpu::far_block_count>, 7> shows{};
+        for (size_t g = 0; g < 7; ++g)
+            for (size_t k = 0; k < gpu::far_block_count; ++k)
+                shows[g][k] = gpu::far_block_shows(blocks, g, k, s.eye, view);
+        runs += gpu::far_block_draws(blocks, 0, 5, shows,
+                                     parts == plan.hidden_parts.end() ? nullptr : &parts->second)
+                    .size();
+        runs += gpu::far_block_draws(blocks, 6, 6, shows,
+                                     parts == plan.hidden_parts.end() ? nullptr : &parts->second)
+                    .size();
+    }
+    return runs;
+}
+
+// The quartered ring behind the land, as BM_far_blocks_behind_land: "quarters" counts the
+// quarters left out of the blocks that show, "runs" the draws the tiles take.
+void BM_far_quarters_behind_land(benchmark::State& state) {
+    const Scene s =
+        scene_at(float(state.range(0)) * 0.01f, uint32_t(state.range(1)), uint32_t(state.range(2)));
+    const gpu::FarSwap& swap = far_ring_by_quarters();
+    gpu::FarPassPlan plan;
+    for (auto _ : state) {
+        plan = s.plan;
+        gpu::hide_far_behind_land(plan, swap, s.eye, s.view, s.land);
+        benchmark::DoNotOptimize(plan.hidden_blocks.size());
+    }
+    state.counters["tiles_left"] = double(plan.plain.size());
+    state.counters["hidden"] = double(hidden_bits(plan));
+    state.counters["quarters"] = double(hidden_quarters(plan));
+    state.counters["runs"] = double(plan_runs(plan, swap, s));
+    state.counters["runs_by_blocks"] = double(plan_runs(
+        [&] {
+            gpu::FarPassPlan blocks = plan;
+            blocks.hidden_parts.clear();
+            return blocks;
+        }(),
+        swap, s));
+}
+BENCHMARK(BM_far_quarters_behind_land)->Apply(bench::rolling_views)->Unit(benchmark::kMicrosecond);
+
 // The blocks hidden behind nearer blocks, as a moving view judges them every frame: "squares"
-// counts the ground squares the tiles hide with, "hidden" the blocks left out.
+// counts the ground squares the tiles hide with, "hidden" the blocks left out; "parts" 2 keeps
+// the quads by quarters too, "quarters" counting those left out of the blocks that show.
 void BM_far_blocks_behind_blocks(benchmark::State& state) {
     const Scene s = scene_at(float(state.range(0)) * 0.01f, kWidth, kHeight);
-    const gpu::FarSwap& swap = far_ring_by_parts(state.range(1) != 0);
+    const gpu::FarSwap& swap =
+        state.range(1) == 2 ? far_ring_by_quarters() : far_ring_by_parts(state.range(1) != 0);
     const gpu::FarCover cover{0, 0, kCover};
     gpu::FarPassPlan plan;
     for (auto _ : state) {
@@ -255,10 +356,12 @@ void BM_far_blocks_behind_blocks(benchmark::State& state) {
                                   squares);
     state.counters["squares"] = double(squares.size());
     state.counters["hidden"] = double(hidden_bits(plan));
+    state.counters["quarters"] = double(hidden_quarters(plan));
+    state.counters["runs"] = double(plan_runs(plan, swap, s));
 }
 BENCHMARK(BM_far_blocks_behind_blocks)
     ->ArgNames({"yaw_centiradians", "parts"})
-    ->ArgsProduct({{0, 80, 240}, {0, 1}})
+    ->ArgsProduct({{0, 80, 240}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -400,6 +400,56 @@ TEST(FarTileBlocks, ShowingBlocksMergeIntoRuns) {
     EXPECT_EQ(far_block_draws(b, 6, 6, shows), (Runs{{6012, 12}}));
 }
 
+// Of a showing block only the quarters not hidden are drawn, in runs that still join across
+// quarters and blocks; a hidden block's quarters are never asked.
+TEST(FarTileBlocks, ShowingBlocksDrawOnlyTheirQuartersLeft) {
+    FarTileBlocks b;
+    b.present = true;
+    b.quarters.resize(7 * far_block_count);
+    // Group 3: block k holds 24 indices from 24 k, quarter p 6 of them; block 1's quarter 2 is
+    // empty (its quarter 3 holds 12).
+    for (size_t k = 0; k <= far_block_count; ++k)
+        b.starts[3][k] = uint32_t(24 * k);
+    for (size_t k = 0; k < far_block_count; ++k)
+        far_quarters(b, 3, k).starts = {6, 12, 18};
+    far_quarters(b, 3, 1).starts = {6, 12, 12};
+    std::array<std::array<bool, far_block_count>, 7> shows{};
+    shows[3][0] = shows[3][1] = shows[3][3] = true;
+    using Runs = std::vector<std::pair<uint32_t, uint32_t>>;
+    const auto mask = [](std::initializer_list<std::pair<size_t, size_t>> bits) {
+        std::array<FarPartMask, 7> out{};
+        for (const auto& [block, part] : bits) {
+            const size_t i = block * far_block_parts + part;
+            out[3][i / 64] |= uint64_t{1} << (i % 64);
+        }
+        return out;
+    };
+    const struct {
+        const char* what;
+        std::array<FarPartMask, 7> hidden;
+        Runs runs;
+    } cases[] = {
+        {"none hidden", mask({}), {{0, 48}, {72, 24}}},
+        {"a middle quarter", mask({{0, 1}}), {{0, 6}, {12, 36}, {72, 24}}},
+        {"the last of one block and the first of the next",
+         mask({{0, 3}, {1, 0}}),
+         {{0, 18}, {30, 18}, {72, 24}}},
+        {"the block's empty quarter", mask({{1, 2}}), {{0, 48}, {72, 24}}},
+        {"a quarter of a block not shown", mask({{2, 0}, {3, 3}}), {{0, 48}, {72, 18}}},
+        {"every quarter but the first", mask({{3, 1}, {3, 2}, {3, 3}}), {{0, 48}, {72, 6}}},
+        {"beyond the first word", mask({{16, 0}}), {{0, 48}, {72, 24}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(far_block_draws(b, 3, 3, shows, &c.hidden), c.runs);
+    }
+    // Block 16's quarters sit in the mask's second word.
+    shows[3][16] = true;
+    EXPECT_EQ(far_block_draws(b, 3, 3, shows, &cases[6].hidden), (Runs{{0, 48}, {72, 24}, {390, 18}}));
+    // Without a mask every showing block is drawn whole.
+    EXPECT_EQ(far_block_draws(b, 3, 3, shows), (Runs{{0, 48}, {72, 24}, {384, 24}}));
+}
+
 // A hand-made mesh of tile (0, 0, 0), x and z 0..64: blocks of 8 × 8 blocks, cells of 2 × 2.
 struct QuadMesh {
     FarVoxelMesh mesh;
@@ -473,6 +523,74 @@ TEST(FarTileBlocks, ABlocksGroundIsItsLowestTopWhereTopsOrWaterCoverItsSquare) {
     const FarVoxelMesh all_tops = m.done(9);
     indices = all_tops.indices;
     EXPECT_EQ(sort_far_quads_by_block(all_tops, indices).ground[2], 9.0f);
+}
+
+// Within each block the quads follow the quarter of its square holding their centre, and each
+// quarter's box, in whole blocks, holds its quads: the box the horizon judges the quarter by.
+TEST(FarTileBlocks, WithinABlockQuadsFollowTheirQuarterAndEachQuarterBoxHoldsThem) {
+    const FarVoxelMesh mesh = coast_mesh();
+    std::vector<uint32_t> indices = mesh.indices;
+    const FarTileBlocks blocks = sort_far_quads_by_block(mesh, indices);
+    ASSERT_TRUE(blocks.present);
+    ASSERT_TRUE(far_has_quarters(blocks));
+    const float quarter = 64.0f / float(far_block_side * far_ground_split);
+    size_t quartered = 0;  // blocks whose quads lie in more than one quarter
+    for (size_t g = 0; g < 7; ++g)
+        for (size_t k = 0; k < far_block_count; ++k) {
+            SCOPED_TRACE(::testing::Message() << "group " << g << " block " << k);
+            // The quarters tile the block's range in order.
+            uint32_t at = blocks.starts[g][k];
+            size_t with_quads = 0;
+            for (size_t p = 0; p < far_block_parts; ++p) {
+                const auto [first, end] = far_part_range(blocks, g, k, p);
+                EXPECT_EQ(first, at);
+                EXPECT_LE(first, end);
+                at = end;
+                if (first == end) continue;
+                ++with_quads;
+                const Box3 box = far_part_box(blocks, kCoast, g, k, p);
+                // Quarter (x, z) of block (bx, bz): column 2 bx + x, row 2 bz + z of quarters.
+                const size_t col = 2 * (k % far_block_side) + p % 2, row = 2 * (k / far_block_side) + p / 2;
+                Box3 tight = empty_box();
+                for (uint32_t q = first; q < end; q += 6) {
+                    Box3 quad = empty_box();
+                    for (uint32_t i = q; i < q + 6; ++i) {
+                        const auto& v = mesh.vertices[indices[i]].position;
+                        widen(quad, v[0], v[1], v[2]);
+                        widen(tight, v[0], v[1], v[2]);
+                    }
+                    const float cx = (quad.min[0] + quad.max[0]) / 2.0f + 128.0f;
+                    const float cz = (quad.min[2] + quad.max[2]) / 2.0f - 128.0f;
+                    if (col > 0) EXPECT_GE(cx, quarter * float(col));
+                    if (col < 15) EXPECT_LE(cx, quarter * float(col + 1));
+                    if (row > 0) EXPECT_GE(cz, quarter * float(row));
+                    if (row < 15) EXPECT_LE(cz, quarter * float(row + 1));
+                }
+                // Whole blocks round the quads' own box, by less than one.
+                for (size_t c = 0; c < 3; ++c) {
+                    EXPECT_EQ(box.min[c], std::floor(tight.min[c]));
+                    EXPECT_EQ(box.max[c], std::ceil(tight.max[c]));
+                }
+            }
+            EXPECT_EQ(at, blocks.starts[g][k + 1]);
+            if (with_quads > 1) ++quartered;
+        }
+    EXPECT_GT(quartered, 0u);
+    // A box beyond the integers keeps the blocks but no quarters, and the draws whole blocks.
+    QuadMesh m;
+    m.flat(3, 0, 8, 0, 8, 10);
+    m.flat(3, 8, 16, 0, 8, 40000);
+    FarVoxelMesh tall = m.done(2);
+    indices = tall.indices;
+    const FarTileBlocks unquartered = sort_far_quads_by_block(tall, indices);
+    EXPECT_TRUE(unquartered.present);
+    EXPECT_FALSE(far_has_quarters(unquartered));
+    std::array<std::array<bool, far_block_count>, 7> shows{};
+    shows[3][0] = true;
+    std::array<FarPartMask, 7> hidden{};
+    hidden[3][0] = 0b0001;
+    EXPECT_EQ(far_block_draws(unquartered, 3, 3, shows, &hidden),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{0, 6}}));
 }
 
 // The squares a tile's blocks hide with: at the block's ground, only where the far land is drawn
@@ -806,6 +924,170 @@ TEST(FarTileBlocks, BehindTheLandWholeTilesLeaveThePlanAndBlocksAreHidden) {
     EXPECT_EQ(plan.plain, (std::vector<FarVoxelKey>{fx.a, fx.b}));
     EXPECT_EQ(plan.hidden_blocks.at(fx.a)[3], FarBlockMask{1} << LandCutFixture::kHiddenBefore);
     EXPECT_FALSE(plan.hidden_blocks.contains(fx.b));
+}
+
+// Tops of group 3 over tile `key`'s blocks at height 0, each block one quad a quarter (6
+// indices from 24 k + 6 p), the boxes as the quads lie.
+FarTileGpu quartered_tops(const FarVoxelKey& key) {
+    FarTileGpu t;
+    FarTileBlocks& b = t.blocks;
+    b.present = true;
+    b.quarters.resize(7 * far_block_count);
+    const float x0 = 64.0f * float(key.x), z0 = 64.0f * float(key.z);
+    for (size_t k = 0; k <= far_block_count; ++k)
+        b.starts[3][k] = uint32_t(24 * k);
+    for (size_t k = 0; k < far_block_count; ++k) {
+        const int16_t bx = int16_t(8 * (k % 8)), bz = int16_t(8 * (k / 8));
+        far_quarters(b, 3, k).starts = {6, 12, 18};
+        for (size_t p = 0; p < far_block_parts; ++p) {
+            const auto qx = int16_t(bx + 4 * int16_t(p % 2)), qz = int16_t(bz + 4 * int16_t(p / 2));
+            far_quarters(b, 3, k).boxes[p] = {{qx, 0, qz}, {int16_t(qx + 4), 0, int16_t(qz + 4)}};
+        }
+        b.boxes[3][k] = Box3{{x0 + bx, 0.0f, z0 + bz}, {x0 + bx + 8.0f, 0.0f, z0 + bz + 8.0f}};
+    }
+    t.bounds_min = {x0, 0.0f, z0};
+    t.bounds_max = {x0 + 64.0f, 0.0f, z0 + 64.0f};
+    return t;
+}
+
+void lift_quarter(FarTileBlocks& b, size_t k, size_t p, int16_t top) {
+    far_quarters(b, 3, k).boxes[p].max[1] = top;
+    b.boxes[3][k].max[1] = std::max(b.boxes[3][k].max[1], float(top));
+}
+
+bool part_hidden(const FarPassPlan& plan, const FarVoxelKey& key, size_t k, size_t p) {
+    const auto it = plan.hidden_parts.find(key);
+    return it != plan.hidden_parts.end() && far_part_bit(it->second[3], k, p);
+}
+
+bool block_hidden(const FarPassPlan& plan, const FarVoxelKey& key, size_t k) {
+    const auto it = plan.hidden_blocks.find(key);
+    return it != plan.hidden_blocks.end() && ((it->second[3] >> k) & 1u) != 0;
+}
+
+// Of a block the nearer ground hides only in part, the quarters it hides wholly are left out; a
+// block whose quarters with quads are all hidden is left out as a block. From (0, 20, 32) a
+// ridge of ground at 60 over x 64..72, z 25..40 spans the slopes dz/dx −7/64 .. 8/64 (its far
+// corner 72.4 away, its top at the slope 0.552): of block 16 of the tile behind (x 128..136,
+// z 16..24) the quarters at z 20..24 (from −12/128, their nearest points 128.2 and 132.2 away)
+// lie within that span, those at z 16..20 (from −16/128) reach out of it; block 24 (z 24..32)
+// lies within it whole.
+TEST(FarTileBlocks, TheQuartersOfABlockTheNearerGroundHidesAreLeftOut) {
+    const FarVoxelKey b{0, 2, 0};
+    const std::array<float, 3> eye{0.0f, 20.0f, 32.0f};
+    std::array<glm::vec4, 6> everywhere;
+    everywhere.fill(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    const FarGroundSquare ridge{64.0f, 25.0f, 72.0f, 40.0f, 60.0f};
+    struct Case {
+        const char* what;
+        bool parts;       // the tile keeps its quarters
+        int16_t far_top;  // of block 16's quarters at z 20..24, 128.25 away at the nearest
+        bool empty_near;  // the quarters at z 16..20 hold no quads
+        float water;      // the tile's water, in block 63
+        bool quarters_hidden;
+        bool block_hidden;
+    };
+    const Case cases[] = {
+        {"low behind the ridge", true, 0, false, far_no_top, true, false},
+        {"just under the ridge's slope", true, 90, false, far_no_top, true, false},
+        {"just over it", true, 94, false, far_no_top, false, false},
+        {"no quarters kept", false, 0, false, far_no_top, false, false},
+        {"only hidden quarters hold quads", true, 0, true, far_no_top, false, true},
+        // What lies no higher than the tile's water is left to its block.
+        {"under the water", true, 0, false, 0.0f, false, false},
+        {"over the water", true, 1, false, 0.0f, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FarSwap swap;
+        swap.resident[b] = quartered_tops(b);
+        FarTileBlocks& bb = swap.resident[b].blocks;
+        if (!c.parts) bb.quarters = {};
+        for (size_t p : {2, 3})
+            lift_quarter(bb, 16, p, c.far_top);
+        if (c.empty_near) far_quarters(bb, 3, 16).starts = {0, 0, 6};
+        if (c.water > far_no_top) {
+            for (size_t k = 0; k <= far_block_count; ++k)
+                bb.starts[far_water_group][k] = k == far_block_count ? 6 : 0;
+            bb.boxes[far_water_group][63] = Box3{{184.0f, c.water, 56.0f}, {192.0f, c.water, 64.0f}};
+        }
+        FarPassPlan plan;
+        plan.plain = {b};
+        hide_blocks_behind_blocks(plan, swap, eye, 0.0f, everywhere, std::span(&ridge, 1), {});
+        EXPECT_EQ(block_hidden(plan, b, 16), c.block_hidden);
+        for (size_t p : {0, 1})
+            EXPECT_FALSE(part_hidden(plan, b, 16, p)) << p;
+        for (size_t p : {2, 3})
+            EXPECT_EQ(part_hidden(plan, b, 16, p), c.quarters_hidden) << p;
+        // The block within the span goes whole, its quarters unmarked; the one beside it stays.
+        EXPECT_TRUE(block_hidden(plan, b, 24));
+        for (size_t p = 0; p < far_block_parts; ++p)
+            EXPECT_FALSE(part_hidden(plan, b, 24, p)) << p;
+        EXPECT_FALSE(block_hidden(plan, b, 8));
+    }
+}
+
+// Of a block the near land hides only in part, the quarters behind it are left out, each judged
+// as its block would be (lowered by the curvature, water raised a block); a block whose quarters
+// with quads all lie behind is left out as a block. The wall 20 ahead hides the low ground at
+// z −104..−96 out to |x| 33; block 0 of tile (0, 0, −2) has a quarter there and one beyond.
+TEST(FarTileBlocks, TheQuartersOfABlockBehindTheLandAreLeftOut) {
+    const LandDepth land = wall_of_land();
+    const FarVoxelKey key{0, 0, -2};
+    FarBlockView view;
+    view.frustum.fill(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    struct Case {
+        const char* what;
+        size_t group;
+        int16_t top;  // of the quarter behind the wall
+        float curvature;
+        bool empty_beyond;   // the quarter beyond it holds no quads
+        bool hidden_before;  // the plan hid that quarter already
+        bool quarter_hidden;
+        bool block_hidden;
+    };
+    const Case cases[] = {
+        {"low ground", 3, 6, 0.0f, false, false, true, false},
+        {"over the sight line", 3, 20, 0.0f, false, false, false, false},
+        // The line stands at 19.6 over the quarter's far edge: water's waves reach over it.
+        {"ground just under the line", 3, 19, 0.0f, false, false, true, false},
+        {"water just under the line", 6, 19, 0.0f, false, false, false, false},
+        {"water a block lower", 6, 18, 0.0f, false, false, true, false},
+        {"bent below the wall's foot", 3, 6, 0.01f, false, false, false, false},
+        {"the other quarter empty", 3, 6, 0.0f, true, false, false, true},
+        {"the other quarter hidden before", 3, 20, 0.0f, false, true, false, false},
+        {"the other quarter hidden before, this one now", 3, 6, 0.0f, false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FarSwap swap;
+        FarTileGpu& t = swap.resident[key];
+        t.blocks.present = true;
+        t.blocks.quarters.resize(7 * far_block_count);
+        const size_t g = c.group;
+        // Quarter 0 x −4..4, quarter 1 x 52..60, both z −104..−96 (−24..−32 from the tile's
+        // corner at z −128); quarters 2 and 3 empty.
+        for (size_t k = 0; k <= far_block_count; ++k)
+            t.blocks.starts[g][k] = k == 0 ? 0 : 12;
+        far_quarters(t.blocks, g, 0).starts = {6, 12, 12};
+        if (c.empty_beyond) far_quarters(t.blocks, g, 0).starts = {6, 6, 6};
+        far_quarters(t.blocks, g, 0).boxes[0] = {{-4, 2, 24}, {4, c.top, 32}};
+        far_quarters(t.blocks, g, 0).boxes[1] = {{52, 2, 24}, {60, 4, 32}};
+        t.blocks.boxes[g][0] = Box3{{-4.0f, 2.0f, -104.0f}, {60.0f, float(c.top), -96.0f}};
+        t.bounds_min = {-4.0f, 2.0f, -104.0f};
+        t.bounds_max = {60.0f, 30.0f, -96.0f};
+        FarPassPlan plan;
+        plan.plain = {key};
+        if (c.hidden_before) plan.hidden_parts[key][g][0] = 0b0010;
+        FarBlockView v = view;
+        v.curvature = c.curvature;
+        hide_far_behind_land(plan, swap, kWallEye, v, land);
+        const auto blocks = plan.hidden_blocks.find(key);
+        EXPECT_EQ(blocks != plan.hidden_blocks.end() && (blocks->second[g] & 1u) != 0, c.block_hidden);
+        const auto parts = plan.hidden_parts.find(key);
+        const uint64_t bits = parts == plan.hidden_parts.end() ? 0 : parts->second[g][0];
+        EXPECT_EQ(bits, (c.quarter_hidden ? 0b0001u : 0u) | (c.hidden_before ? 0b0010u : 0u));
+    }
 }
 
 // A cut plan is taken again only for the same plan walk, the same drawing of the land and the
@@ -1369,8 +1651,8 @@ world::Chunk near_ground_chunk() {
 // the one the tile drawn without the ground's help gives.
 TEST_F(FarBlockPicture, BlocksBehindTheNearGroundLeftOutChangeNoPixel) {
     ASSERT_TRUE(ready_);
-    settle_chunk_and_coast(world::build_chunk(5, -3, 4, near_ground_chunk()), {-3, 4}, {-60.0f, 10.6f, 100.0f},
-                           {-96.0f, 5.0f, 160.0f});
+    settle_chunk_and_coast(world::build_chunk(5, -3, 4, near_ground_chunk()), {-3, 4},
+                           {-60.0f, 10.6f, 100.0f}, {-96.0f, 5.0f, 160.0f});
     if (HasFatalFailure()) return;
     struct View {
         const char* name;
@@ -1415,8 +1697,8 @@ world::Chunk inner_ground_chunk() {
 // fades into instead of the sky behind, within 24 levels.
 TEST_F(FarBlockPicture, TheSkyLeftOutUnderTheFarLandChangesNoPixel) {
     ASSERT_TRUE(ready_);
-    settle_chunk_and_coast(world::build_chunk(5, -4, 6, inner_ground_chunk()), {-4, 6}, {-84.0f, 20.0f, 150.0f},
-                           {-120.0f, -10.0f, 185.0f});
+    settle_chunk_and_coast(world::build_chunk(5, -4, 6, inner_ground_chunk()), {-4, 6},
+                           {-84.0f, 20.0f, 150.0f}, {-120.0f, -10.0f, 185.0f});
     if (HasFatalFailure()) return;
     struct View {
         const char* name;

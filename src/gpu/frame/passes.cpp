@@ -1030,6 +1030,8 @@ void record_scene_pass(PassFrame& f) {
             if (hidden != plan.hidden_blocks.end()) tile_blocks.hidden = &hidden->second;
             if (const auto skirts = plan.hidden_skirts.find(key); skirts != plan.hidden_skirts.end())
                 tile_blocks.hidden_skirts = skirts->second;
+            if (const auto parts = plan.hidden_parts.find(key); parts != plan.hidden_parts.end())
+                tile_blocks.hidden_parts = &parts->second;
             const FarTileDrawn drawn =
                 draw_far_voxel_tile(f.cmd, swap, key, eye, &tile_blocks, r.draw_multi_indexed);
             main += drawn.main + drawn.seams;

@@ -263,12 +263,17 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
     const float size = float(int64_t{64} << mesh.key.lod);
     const float x0 = float(mesh.key.x) * size, z0 = float(mesh.key.z) * size;
     const float side = size / float(far_block_side);
-    auto cell = [&](float v, float origin) {
-        const float c = std::floor((v - origin) / side);
-        return size_t(std::clamp(c, 0.0f, float(far_block_side - 1)));
+    // The quarter row or column of the tile square holding v: the block's is half of it (the
+    // halved side is exact, so both agree).
+    constexpr size_t quarter_rows = far_block_side * far_ground_split;
+    const float quarter_side = side / float(far_ground_split);
+    auto quarter = [&](float v, float origin) {
+        const float c = std::floor((v - origin) / quarter_side);
+        return size_t(std::clamp(c, 0.0f, float(quarter_rows - 1)));
     };
     struct Quad {
-        uint32_t block;
+        // block · far_block_parts + quarter
+        uint32_t part;
         Box3 box;
         std::array<uint32_t, 6> index;
     };
@@ -325,6 +330,8 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
                             bj * cells_a_block + (p / far_ground_split) * cells_a_part, cells_a_part);
     }
     std::vector<Quad> quads;
+    bool parts = true;
+    out.quarters.resize(7 * far_block_count);
     for (size_t g = 0; g < groups.size(); ++g) {
         const world::IndexRange r = groups[g];
         quads.clear();
@@ -341,11 +348,14 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
             }
             const float cx = (quad.box.min[0] + quad.box.max[0]) / 2.0f;
             const float cz = (quad.box.min[2] + quad.box.max[2]) / 2.0f;
-            quad.block = uint32_t(cell(cz, z0) * far_block_side + cell(cx, x0));
+            const size_t qx = quarter(cx, x0), qz = quarter(cz, z0);
+            const size_t block = (qz / far_ground_split) * far_block_side + qx / far_ground_split;
+            quad.part = uint32_t(block * far_block_parts + (qz % far_ground_split) * far_ground_split +
+                                 qx % far_ground_split);
             quads.push_back(quad);
         }
         std::stable_sort(quads.begin(), quads.end(),
-                         [](const Quad& a, const Quad& b) { return a.block < b.block; });
+                         [](const Quad& a, const Quad& b) { return a.part < b.part; });
         auto& starts = out.starts[g];
         auto& boxes = out.boxes[g];
         boxes.fill(empty_box());
@@ -353,19 +363,80 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
         size_t next = 0;
         for (uint32_t block = 0; block < far_block_count; ++block) {
             starts[block] = at;
-            for (; next < quads.size() && quads[next].block == block; ++next) {
-                const Quad& quad = quads[next];
-                std::copy(quad.index.begin(), quad.index.end(), indices.begin() + at);
-                at += 6;
+            for (uint32_t p = 0; p < far_block_parts; ++p) {
+                if (p > 0) {
+                    const uint32_t offset = at - starts[block];
+                    if (offset > std::numeric_limits<uint16_t>::max()) parts = false;
+                    far_quarters(out, g, block).starts[p - 1] = uint16_t(offset);
+                }
+                Box3 part = empty_box();
+                for (; next < quads.size() && quads[next].part == block * far_block_parts + p; ++next) {
+                    const Quad& quad = quads[next];
+                    std::copy(quad.index.begin(), quad.index.end(), indices.begin() + at);
+                    at += 6;
+                    for (size_t c = 0; c < 3; ++c) {
+                        part.min[c] = std::min(part.min[c], quad.box.min[c]);
+                        part.max[c] = std::max(part.max[c], quad.box.max[c]);
+                    }
+                }
                 for (size_t c = 0; c < 3; ++c) {
-                    boxes[block].min[c] = std::min(boxes[block].min[c], quad.box.min[c]);
-                    boxes[block].max[c] = std::max(boxes[block].max[c], quad.box.max[c]);
+                    boxes[block].min[c] = std::min(boxes[block].min[c], part.min[c]);
+                    boxes[block].max[c] = std::max(boxes[block].max[c], part.max[c]);
+                }
+                if (part.min[0] <= part.max[0]) {
+                    const double tile = double(int64_t{64} << mesh.key.lod);
+                    const std::array<double, 3> origin{double(mesh.key.x) * tile, 0.0,
+                                                       double(mesh.key.z) * tile};
+                    FarPartBox& kept = far_quarters(out, g, block).boxes[p];
+                    for (size_t c = 0; c < 3; ++c) {
+                        const double lo = std::floor(double(part.min[c]) - origin[c]);
+                        const double hi = std::ceil(double(part.max[c]) - origin[c]);
+                        // Not a number or beyond the integers: the tile keeps no quarters.
+                        if (!(lo >= -32768.0 && hi <= 32767.0)) parts = false;
+                        kept.min[c] = int16_t(std::clamp(lo, -32768.0, 32767.0));
+                        kept.max[c] = int16_t(std::clamp(hi, -32768.0, 32767.0));
+                    }
                 }
             }
         }
         starts[far_block_count] = at;
     }
     out.present = true;
+    if (!parts) out.quarters = {};
+    return out;
+}
+
+std::pair<uint32_t, uint32_t> far_part_range(const FarTileBlocks& blocks, size_t group, size_t block,
+                                             size_t part) {
+    const uint32_t first = blocks.starts[group][block];
+    const auto& offsets = far_quarters(blocks, group, block).starts;
+    return {part == 0 ? first : first + offsets[part - 1],
+            part + 1 == far_block_parts ? blocks.starts[group][block + 1] : first + offsets[part]};
+}
+
+size_t far_filled_parts(const FarTileBlocks& blocks, size_t group, size_t block) {
+    size_t n = 0;
+    for (size_t p = 0; p < far_block_parts; ++p) {
+        const auto [first, end] = far_part_range(blocks, group, block, p);
+        n += first != end ? 1 : 0;
+    }
+    return n;
+}
+
+Box3 far_part_box(const FarTileBlocks& blocks, const world::FarVoxelKey& key, size_t group, size_t block,
+                  size_t part) {
+    const double size = double(int64_t{64} << key.lod);
+    const std::array<double, 3> origin{double(key.x) * size, 0.0, double(key.z) * size};
+    const FarPartBox& p = far_quarters(blocks, group, block).boxes[part];
+    // Rounded outward where the world's floats cannot hold the bound.
+    Box3 out;
+    for (size_t c = 0; c < 3; ++c) {
+        const double lo = origin[c] + p.min[c], hi = origin[c] + p.max[c];
+        out.min[c] = float(lo);
+        out.max[c] = float(hi);
+        if (double(out.min[c]) > lo) out.min[c] = std::nextafter(out.min[c], -INFINITY);
+        if (double(out.max[c]) < hi) out.max[c] = std::nextafter(out.max[c], INFINITY);
+    }
     return out;
 }
 
@@ -446,16 +517,33 @@ std::array<FarBlockMask, 7> far_hidden_blocks(const FarTileBlocks& blocks, const
 
 std::vector<std::pair<uint32_t, uint32_t>> far_block_draws(
     const FarTileBlocks& blocks, size_t first_group, size_t last_group,
-    const std::array<std::array<bool, far_block_count>, 7>& shows) {
+    const std::array<std::array<bool, far_block_count>, 7>& shows,
+    const std::array<FarPartMask, 7>* hidden_parts) {
     std::vector<std::pair<uint32_t, uint32_t>> out;
+    auto add = [&](uint32_t first, uint32_t end) {
+        if (end == first) return;
+        if (!out.empty() && out.back().first + out.back().second == first)
+            out.back().second += end - first;
+        else
+            out.emplace_back(first, end - first);
+    };
+    const bool by_parts = hidden_parts && far_has_quarters(blocks);
     for (size_t g = first_group; g <= last_group; ++g)
         for (size_t k = 0; k < far_block_count; ++k) {
-            const uint32_t first = blocks.starts[g][k], end = blocks.starts[g][k + 1];
-            if (!shows[g][k] || end == first) continue;
-            if (!out.empty() && out.back().first + out.back().second == first)
-                out.back().second += end - first;
-            else
-                out.emplace_back(first, end - first);
+            if (!shows[g][k]) continue;
+            // The block's four bits of the mask.
+            const size_t bit = k * far_block_parts;
+            const uint64_t hidden =
+                by_parts ? ((*hidden_parts)[g][bit / 64] >> (bit % 64)) & ((1u << far_block_parts) - 1) : 0;
+            if (hidden == 0) {
+                add(blocks.starts[g][k], blocks.starts[g][k + 1]);
+                continue;
+            }
+            for (size_t p = 0; p < far_block_parts; ++p)
+                if (((hidden >> p) & 1u) == 0) {
+                    const auto [first, end] = far_part_range(blocks, g, k, p);
+                    add(first, end);
+                }
         }
     return out;
 }
@@ -584,7 +672,8 @@ FarTileDrawn draw_far_voxel_tile(VkCommandBuffer cmd, const FarSwap& swap, const
     const bool by_blocks = view && t.blocks.present;
     const auto shows = by_blocks ? far_showing_blocks(t.blocks, eye, *view)
                                  : std::array<std::array<bool, far_block_count>, 7>{};
-    auto draws = by_blocks ? far_block_draws(t.blocks, 0, 5, shows) : far_face_draws(t.face_starts, visible);
+    auto draws = by_blocks ? far_block_draws(t.blocks, 0, 5, shows, view->hidden_parts)
+                           : far_face_draws(t.face_starts, visible);
     drawn.main = triangles_of(draws);
     constexpr std::array<std::array<int32_t, 2>, 4> offsets{{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}};
     constexpr std::array<size_t, 4> face_of_side{0, 1, 4, 5};
@@ -607,7 +696,7 @@ FarTileDrawn draw_far_voxel_tile(VkCommandBuffer cmd, const FarSwap& swap, const
     // its own, and the per-draw work is paid once.
     std::vector<std::pair<uint32_t, uint32_t>> water;
     if (by_blocks)
-        water = far_block_draws(t.blocks, far_water_group, far_water_group, shows);
+        water = far_block_draws(t.blocks, far_water_group, far_water_group, shows, view->hidden_parts);
     else if (t.water_range.count > 0)
         water.emplace_back(t.water_range.start, t.water_range.count);
     drawn.water = triangles_of(water);
@@ -783,6 +872,10 @@ void hide_blocks_behind_blocks(
         world::FarVoxelKey key;
         uint8_t group;
         uint8_t block;
+        // The tile's blocks, and the highest of its water (what lies under it shows only through
+        // the cracks between the surface's quads, which the ground squares take as whole).
+        const FarTileBlocks* blocks = nullptr;
+        float water = far_no_top;
     };
     constexpr uint8_t skirt_part = 7;
     std::vector<Part> parts;
@@ -800,6 +893,10 @@ void hide_blocks_behind_blocks(
         }
         if (!it->second.blocks.present) return;
         const FarTileBlocks& blocks = it->second.blocks;
+        float water = far_no_top;
+        for (size_t k = 0; k < far_block_count; ++k)
+            if (blocks.starts[far_water_group][k + 1] != blocks.starts[far_water_group][k])
+                water = std::max(water, blocks.boxes[far_water_group][k].max[1]);
         const auto known = plan.hidden_blocks.find(key);
         shown.hidden = known == plan.hidden_blocks.end() ? nullptr : &known->second;
         const std::array<FarBlockMask, 7>* seen = nullptr;
@@ -813,7 +910,7 @@ void hide_blocks_behind_blocks(
                     const Box3& box = blocks.boxes[g][k];
                     if (far_box_under_cover(box, cover.focus_cx, cover.focus_cz, cover.radius)) continue;
                     candidates.push_back({{0, int32_t(parts.size()), 0}, box.min, box.max, far_no_top});
-                    parts.push_back({key, uint8_t(g), uint8_t(k)});
+                    parts.push_back({key, uint8_t(g), uint8_t(k), &blocks, water});
                 }
             return;
         }
@@ -822,15 +919,48 @@ void hide_blocks_behind_blocks(
                 if (!far_block_shows(blocks, g, k, eye, shown)) continue;
                 const Box3& box = blocks.boxes[g][k];
                 candidates.push_back({{0, int32_t(parts.size()), 0}, box.min, box.max, far_no_top});
-                parts.push_back({key, uint8_t(g), uint8_t(k)});
+                parts.push_back({key, uint8_t(g), uint8_t(k), &blocks, water});
             }
     };
     for (const world::FarVoxelKey& key : plan.plain)
         judge(key);
     for (const auto& fading : plan.fading)
         judge(fading.first);
-    const std::vector<uint8_t> behind =
-        hidden_behind_ground(std::move(candidates), parts.size(), eye, curvature, squares);
+    // One walk: a block shown at its turn has its quarters judged by the horizon of that turn
+    // (what lies nearer than the block hides them; the quarters' own distances would let a little
+    // more in).
+    std::vector<uint8_t> behind(parts.size(), 1);
+    const auto judge_quarters = [&](const FarTileCandidate& c, const FarHorizonView& horizon) {
+        const size_t i = size_t(c.key.x);
+        behind[i] = 0;
+        const Part& p = parts[i];
+        if (p.group == skirt_part || !far_has_quarters(*p.blocks) ||
+            far_filled_parts(*p.blocks, p.group, p.block) < 2)
+            return;
+        // Quarters no higher than the tile's water are left to their block's own test.
+        const float water = p.group == far_water_group ? far_no_top : p.water;
+        uint64_t hidden = 0;
+        size_t left = 0;
+        for (size_t q = 0; q < far_block_parts; ++q) {
+            const auto [first, end] = far_part_range(*p.blocks, p.group, p.block, q);
+            if (first == end) continue;
+            const Box3 box = far_part_box(*p.blocks, p.key, p.group, p.block, q);
+            if (box.max[1] > water && horizon.hides(box.min, box.max))
+                hidden |= uint64_t{1} << q;
+            else
+                ++left;
+        }
+        // A block whose every quarter with quads is hidden is left out as a block.
+        if (left == 0) {
+            behind[i] = 1;
+        } else if (hidden != 0) {
+            const size_t bit = size_t(p.block) * far_block_parts;
+            plan.hidden_parts[p.key][p.group][bit / 64] |= hidden << (bit % 64);
+        }
+    };
+    if (!candidates.empty())
+        cull_far_tiles_by_horizon(std::move(candidates), eye, curvature,
+                                  std::numeric_limits<float>::infinity(), squares, judge_quarters);
     for (size_t i = 0; i < parts.size(); ++i) {
         if (!behind[i]) continue;
         const Part& p = parts[i];
@@ -935,6 +1065,21 @@ void hide_far_behind_land(FarPassPlan& plan, const FarSwap& swap, const std::arr
     };
     std::erase_if(plan.plain, tile_hidden);
     std::erase_if(plan.fading, [&](const auto& tile) { return tile_hidden(tile.first); });
+    // A block seen across fewer than two of the depth's tiles has its quarters on the tiles that
+    // left the block in sight: only larger ones have theirs judged (the depth's test is the dear
+    // one). The picture's x scale of the view gives the tiles a block's size spans at its distance.
+    const glm::mat4& m = land.view_projection;
+    const float tiles_a_unit =
+        std::sqrt(m[0][0] * m[0][0] + m[1][0] * m[1][0] + m[2][0] * m[2][0]) * float(land.columns) / 2.0f;
+    const auto spans_tiles = [&](const Box3& box) {
+        float near = 0.0f, size = 0.0f;
+        for (size_t c = 0; c < 3; ++c) {
+            const float d = std::max({box.min[c] - eye[c], 0.0f, eye[c] - box.max[c]});
+            near += d * d;
+            size += (box.max[c] - box.min[c]) * (box.max[c] - box.min[c]);
+        }
+        return size * tiles_a_unit * tiles_a_unit >= 16.0f * near;
+    };
     // Only the blocks that would be drawn are judged: the depth's test is the dear one.
     const auto cut_blocks = [&](const world::FarVoxelKey& key) {
         const auto it = swap.resident.find(key);
@@ -943,19 +1088,59 @@ void hide_far_behind_land(FarPassPlan& plan, const FarSwap& swap, const std::arr
         FarBlockView shown = view;
         const auto known = plan.hidden_blocks.find(key);
         shown.hidden = known == plan.hidden_blocks.end() ? nullptr : &known->second;
+        const auto known_parts = plan.hidden_parts.find(key);
+        const std::array<FarPartMask, 7>* parts_hidden =
+            known_parts == plan.hidden_parts.end() ? nullptr : &known_parts->second;
         std::array<FarBlockMask, 7> behind{};
-        bool any = false;
+        std::array<FarPartMask, 7> parts_behind{};
+        bool any = false, any_part = false;
         for (size_t g = 0; g < 7; ++g)
-            for (size_t k = 0; k < far_block_count; ++k)
-                if (far_block_shows(blocks, g, k, eye, shown) &&
-                    far_block_behind_land(blocks, g, k, eye, view.curvature, land)) {
+            for (size_t k = 0; k < far_block_count; ++k) {
+                if (!far_block_shows(blocks, g, k, eye, shown)) continue;
+                if (far_block_behind_land(blocks, g, k, eye, view.curvature, land)) {
                     behind[g] |= FarBlockMask{1} << k;
                     any = true;
+                    continue;
                 }
-        if (!any) return;
-        auto& hidden = plan.hidden_blocks[key];
-        for (size_t g = 0; g < 7; ++g)
-            hidden[g] |= behind[g];
+                if (!far_has_quarters(blocks) || !spans_tiles(blocks.boxes[g][k]) ||
+                    far_filled_parts(blocks, g, k) < 2)
+                    continue;
+                // The block shows: its quarters, each as its block would be judged.
+                size_t left = 0;
+                FarPartMask block_parts{};
+                for (size_t p = 0; p < far_block_parts; ++p) {
+                    const auto [first, end] = far_part_range(blocks, g, k, p);
+                    if (first == end || (parts_hidden && far_part_bit((*parts_hidden)[g], k, p))) continue;
+                    Box3 box = far_dropped_box(far_part_box(blocks, key, g, k, p), eye, view.curvature);
+                    if (g == far_water_group) box.max[1] += 1.0f;
+                    const size_t bit = k * far_block_parts + p;
+                    if (land_hides(land, box))
+                        block_parts[bit / 64] |= uint64_t{1} << (bit % 64);
+                    else
+                        ++left;
+                }
+                // Every quarter with quads hidden (now or before): the block is.
+                if (left == 0) {
+                    behind[g] |= FarBlockMask{1} << k;
+                    any = true;
+                    continue;
+                }
+                for (size_t w = 0; w < block_parts.size(); ++w) {
+                    parts_behind[g][w] |= block_parts[w];
+                    any_part = any_part || block_parts[w] != 0;
+                }
+            }
+        if (any) {
+            auto& hidden = plan.hidden_blocks[key];
+            for (size_t g = 0; g < 7; ++g)
+                hidden[g] |= behind[g];
+        }
+        if (any_part) {
+            auto& hidden = plan.hidden_parts[key];
+            for (size_t g = 0; g < 7; ++g)
+                for (size_t w = 0; w < parts_behind[g].size(); ++w)
+                    hidden[g][w] |= parts_behind[g][w];
+        }
     };
     for (const world::FarVoxelKey& key : plan.plain)
         cut_blocks(key);

@@ -74,6 +74,27 @@ far_no_part_ground() {
     return out;
 }
 
+// Within a block the quads are ordered in turn by the quarter of its square (z, then x, as the
+// parts of its ground) that holds their centre, and each quarter keeps its index range and a box
+// in whole blocks: a block that shows draws only its quarters that show.
+inline constexpr size_t far_block_parts = far_ground_split * far_ground_split;
+// One bit per quarter of a group, bit 4k + p for quarter p of block k.
+using FarPartMask = std::array<uint64_t, far_block_count * far_block_parts / 64>;
+
+// A quarter's box: x and z from the tile square's corner, y as it stands, each bound in whole
+// blocks (the lower ones rounded down, the upper ones up).
+struct FarPartBox {
+    std::array<int16_t, 3> min{};
+    std::array<int16_t, 3> max{};
+};
+
+// The quarters of one block of a group: where quarters 1..3 start, in indices from the block's
+// first (quarter 0 starts with the block, quarter 3 ends with it), and their boxes.
+struct FarBlockQuarters {
+    std::array<uint16_t, far_block_parts - 1> starts{};
+    std::array<FarPartBox, far_block_parts> boxes{};
+};
+
 struct FarTileBlocks {
     bool present = false;
     // First index of each block of each group (faces −X … +Z, then water); [g][16] ends group g.
@@ -88,7 +109,35 @@ struct FarTileBlocks {
     // below them.
     std::array<std::array<float, far_ground_split * far_ground_split>, far_block_count> part_ground =
         far_no_part_ground();
+    // The quarters of block k of group g at g · far_block_count + k; none where a box does not
+    // fit its integers or a block's indices the offsets (the blocks are then drawn whole). Held
+    // apart from the record, which the resident tiles' map keeps in its slots.
+    std::vector<FarBlockQuarters> quarters;
 };
+
+inline bool far_has_quarters(const FarTileBlocks& blocks) {
+    return blocks.quarters.size() == 7 * far_block_count;
+}
+inline FarBlockQuarters& far_quarters(FarTileBlocks& blocks, size_t group, size_t block) {
+    return blocks.quarters[group * far_block_count + block];
+}
+inline const FarBlockQuarters& far_quarters(const FarTileBlocks& blocks, size_t group, size_t block) {
+    return blocks.quarters[group * far_block_count + block];
+}
+
+// The index range [first, end) of quarter p of block k of group g.
+std::pair<uint32_t, uint32_t> far_part_range(const FarTileBlocks& blocks, size_t group, size_t block,
+                                             size_t part);
+// How many quarters of block k of group g hold quads: of a block with one, the quarter's box
+// holds the block's, and judging it apart tells nothing new.
+size_t far_filled_parts(const FarTileBlocks& blocks, size_t group, size_t block);
+// Quarter p of block k of the tile `key` as a box in the world.
+Box3 far_part_box(const FarTileBlocks& blocks, const world::FarVoxelKey& key, size_t group, size_t block,
+                  size_t part);
+inline bool far_part_bit(const FarPartMask& mask, size_t block, size_t part) {
+    const size_t i = block * far_block_parts + part;
+    return ((mask[i / 64] >> (i % 64)) & 1u) != 0;
+}
 
 // The near chunks' cover the far-voxel fragments are cut under: the disc dx² + dz² ≤ r(r + 1) of
 // chunks around the focus chunk, radius −1 for none.
@@ -113,6 +162,8 @@ struct FarBlockView {
     const std::array<FarBlockMask, 7>* hidden = nullptr;
     // The tile's skirts hidden behind nearer land, bit s for side s (−X, +X, −Z, +Z).
     uint8_t hidden_skirts = 0;
+    // Of the blocks that show, the quarters the horizon hides (by group); none known when null.
+    const std::array<FarPartMask, 7>* hidden_parts = nullptr;
 };
 
 struct FarTileGpu {
@@ -207,10 +258,11 @@ bool far_block_shows(const FarTileBlocks& blocks, size_t group, size_t block, co
                      const FarBlockView& view);
 
 // The draws (first index, index count) of the showing blocks of groups first..last, consecutive
-// blocks merged into one draw.
+// blocks merged into one draw; of a showing block with quarters in `hidden_parts`, only the others.
 std::vector<std::pair<uint32_t, uint32_t>> far_block_draws(
     const FarTileBlocks& blocks, size_t first_group, size_t last_group,
-    const std::array<std::array<bool, far_block_count>, 7>& shows);
+    const std::array<std::array<bool, far_block_count>, 7>& shows,
+    const std::array<FarPartMask, 7>* hidden_parts = nullptr);
 
 // Records index runs (first index, index count) of the bound buffers, in order: with `multi`
 // (vkCmdDrawMultiIndexedEXT, null where the device lacks it) as one draw, else one draw a run. A
@@ -287,6 +339,8 @@ struct FarPassPlan {
     absl::flat_hash_map<world::FarVoxelKey, std::array<FarBlockMask, 7>> hidden_blocks;
     // The skirts the nearer blocks hide, bit s for side s (−X, +X, −Z, +Z).
     absl::flat_hash_map<world::FarVoxelKey, uint8_t> hidden_skirts;
+    // Of the blocks left to draw, the quarters the nearer blocks hide.
+    absl::flat_hash_map<world::FarVoxelKey, std::array<FarPartMask, 7>> hidden_parts;
     // Which walk made the plan, unique in the process (a plan taken from the cache keeps its
     // walk's); 0 for a plan made by hand.
     uint64_t walk = 0;
@@ -303,8 +357,9 @@ std::array<FarBlockMask, 7> far_hidden_blocks(const FarTileBlocks& blocks, const
 // Of the drawn tiles' blocks that can show, those hidden behind the `ground` squares and the
 // ground of the nearer blocks of the tiles drawn whole (block_ground_squares), added to the
 // plan's hidden blocks: a block's ground hides what lies wholly beyond its farthest corner. The
-// tiles' skirts are judged the same way, into the plan's hidden skirts.
-// `judged` may give, by tile, the blocks far_hidden_blocks judged in the same view: of those only
+// tiles' skirts are judged the same way, into the plan's hidden skirts, and of the blocks left
+// the quarters, into the plan's hidden parts (a block all of whose quarters are hidden as a
+// block). `judged` may give, by tile, the blocks far_hidden_blocks judged in the same view: of those only
 // the ones not hidden and not under the cover show, without testing the view again.
 void hide_blocks_behind_blocks(
     FarPassPlan& plan, const FarSwap& swap, const std::array<float, 3>& eye, float curvature,
