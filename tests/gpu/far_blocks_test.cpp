@@ -1048,6 +1048,7 @@ TEST(FarTileBlocks, TheQuartersOfABlockBehindTheLandAreLeftOut) {
     };
     const Case cases[] = {
         {"low ground", 3, 6, 0.0f, false, false, true, false},
+        {"its walls too", 0, 6, 0.0f, false, false, true, false},
         {"over the sight line", 3, 20, 0.0f, false, false, false, false},
         // The line stands at 19.6 over the quarter's far edge: water's waves reach over it.
         {"ground just under the line", 3, 19, 0.0f, false, false, true, false},

@@ -1065,8 +1065,8 @@ void hide_far_behind_land(FarPassPlan& plan, const FarSwap& swap, const std::arr
     };
     std::erase_if(plan.plain, tile_hidden);
     std::erase_if(plan.fading, [&](const auto& tile) { return tile_hidden(tile.first); });
-    // A block seen across fewer than two of the depth's tiles has its quarters on the tiles that
-    // left the block in sight: only larger ones have theirs judged (the depth's test is the dear
+    // A block seen across fewer than four of the depth's tiles has its quarters on about the tiles
+    // that left the block in sight: only larger ones have theirs judged (the depth's test is the dear
     // one). The picture's x scale of the view gives the tiles a block's size spans at its distance.
     const glm::mat4& m = land.view_projection;
     const float tiles_a_unit =
