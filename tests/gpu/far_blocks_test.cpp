@@ -1173,16 +1173,22 @@ protected:
         EXPECT_TRUE(far_swap_release(r_->far_swap, std::move(batch)).empty());
     }
 
-    // Uploads the near chunk at `at` seen from `eye`, then hands over the coast tile and draws a
-    // few frames more, so that both are resident before a test compares its views.
-    void settle_chunk_and_coast(world::BuiltChunk built, world::ChunkKey at, const glm::vec3& eye,
-                                const glm::vec3& target) {
-        pack_built_chunk(built);
+    // The pictures' camera: from `eye` towards `target`, at mid-morning.
+    static SceneInput scene_at(const glm::vec3& eye, const glm::vec3& target) {
         SceneInput scene;
         scene.eye = eye;
         scene.target = target;
         scene.fov_y = 1.0f;
         scene.day_clock = 150.0f;
+        return scene;
+    }
+
+    // Uploads the near chunk at `at` seen from `eye`, then hands over the coast tile and draws a
+    // few frames more, so that both are resident before a test compares its views.
+    void settle_chunk_and_coast(world::BuiltChunk built, world::ChunkKey at, const glm::vec3& eye,
+                                const glm::vec3& target) {
+        pack_built_chunk(built);
+        const SceneInput scene = scene_at(eye, target);
         StreamingUpdate update;
         update.meshes.push_back({at, std::move(built)});
         for (int frame = 0; frame < 4; ++frame) {
@@ -1198,11 +1204,7 @@ protected:
     }
 
     std::vector<uint8_t> draw(const glm::vec3& eye, const glm::vec3& target) {
-        SceneInput scene;
-        scene.eye = eye;
-        scene.target = target;
-        scene.fov_y = 1.0f;
-        scene.day_clock = 150.0f;
+        SceneInput scene = scene_at(eye, target);
         StreamingUpdate none;
         for (int frame = 0; frame < 3; ++frame) {
             scene.now = frame * 0.016;

@@ -17,6 +17,7 @@
 #include "gpu/terrain/geometry.h"
 #include "gpu/terrain/land_depth.h"
 #include "rendu/contexte.h"
+#include "world/lod/far_voxel_tiles.h"
 
 namespace mf::gpu {
 
@@ -248,6 +249,16 @@ rendu::Result<void> swap_far_buffers(FarSwap& swap, const rendu::Contexte& ctx, 
     return {};
 }
 
+namespace {
+
+// The tile's corner, which its quarters' boxes count from: where its mesh's places start.
+std::array<double, 3> quarter_origin(const world::FarVoxelKey& key) {
+    const auto [x, z] = world::far_voxel_tile_origin(key);
+    return {double(x), 0.0, double(z)};
+}
+
+}  // namespace
+
 FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vector<uint32_t>& indices) {
     FarTileBlocks out;
     std::array<world::IndexRange, 7> groups;
@@ -384,9 +395,7 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
                     boxes[block].max[c] = std::max(boxes[block].max[c], part.max[c]);
                 }
                 if (part.min[0] <= part.max[0]) {
-                    const double tile = double(int64_t{64} << mesh.key.lod);
-                    const std::array<double, 3> origin{double(mesh.key.x) * tile, 0.0,
-                                                       double(mesh.key.z) * tile};
+                    const std::array<double, 3> origin = quarter_origin(mesh.key);
                     FarPartBox& kept = far_quarters(out, g, block).boxes[p];
                     for (size_t c = 0; c < 3; ++c) {
                         const double lo = std::floor(double(part.min[c]) - origin[c]);
@@ -425,8 +434,7 @@ size_t far_filled_parts(const FarTileBlocks& blocks, size_t group, size_t block)
 
 Box3 far_part_box(const FarTileBlocks& blocks, const world::FarVoxelKey& key, size_t group, size_t block,
                   size_t part) {
-    const double size = double(int64_t{64} << key.lod);
-    const std::array<double, 3> origin{double(key.x) * size, 0.0, double(key.z) * size};
+    const std::array<double, 3> origin = quarter_origin(key);
     const FarPartBox& p = far_quarters(blocks, group, block).boxes[part];
     // Rounded outward where the world's floats cannot hold the bound.
     Box3 out;
@@ -532,9 +540,7 @@ std::vector<std::pair<uint32_t, uint32_t>> far_block_draws(
         for (size_t k = 0; k < far_block_count; ++k) {
             if (!shows[g][k]) continue;
             // The block's four bits of the mask.
-            const size_t bit = k * far_block_parts;
-            const uint64_t hidden =
-                by_parts ? ((*hidden_parts)[g][bit / 64] >> (bit % 64)) & ((1u << far_block_parts) - 1) : 0;
+            const uint64_t hidden = by_parts ? far_block_part_bits((*hidden_parts)[g], k) : 0;
             if (hidden == 0) {
                 add(blocks.starts[g][k], blocks.starts[g][k + 1]);
                 continue;
@@ -954,8 +960,7 @@ void hide_blocks_behind_blocks(
         if (left == 0) {
             behind[i] = 1;
         } else if (hidden != 0) {
-            const size_t bit = size_t(p.block) * far_block_parts;
-            plan.hidden_parts[p.key][p.group][bit / 64] |= hidden << (bit % 64);
+            far_add_block_parts(plan.hidden_parts[p.key][p.group], p.block, hidden);
         }
     };
     if (!candidates.empty())
@@ -1107,15 +1112,14 @@ void hide_far_behind_land(FarPassPlan& plan, const FarSwap& swap, const std::arr
                     continue;
                 // The block shows: its quarters, each as its block would be judged.
                 size_t left = 0;
-                FarPartMask block_parts{};
+                uint64_t block_parts = 0;
                 for (size_t p = 0; p < far_block_parts; ++p) {
                     const auto [first, end] = far_part_range(blocks, g, k, p);
                     if (first == end || (parts_hidden && far_part_bit((*parts_hidden)[g], k, p))) continue;
                     Box3 box = far_dropped_box(far_part_box(blocks, key, g, k, p), eye, view.curvature);
                     if (g == far_water_group) box.max[1] += 1.0f;
-                    const size_t bit = k * far_block_parts + p;
                     if (land_hides(land, box))
-                        block_parts[bit / 64] |= uint64_t{1} << (bit % 64);
+                        block_parts |= uint64_t{1} << p;
                     else
                         ++left;
                 }
@@ -1125,10 +1129,8 @@ void hide_far_behind_land(FarPassPlan& plan, const FarSwap& swap, const std::arr
                     any = true;
                     continue;
                 }
-                for (size_t w = 0; w < block_parts.size(); ++w) {
-                    parts_behind[g][w] |= block_parts[w];
-                    any_part = any_part || block_parts[w] != 0;
-                }
+                far_add_block_parts(parts_behind[g], k, block_parts);
+                any_part = any_part || block_parts != 0;
             }
         if (any) {
             auto& hidden = plan.hidden_blocks[key];

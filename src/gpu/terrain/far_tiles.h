@@ -134,9 +134,18 @@ size_t far_filled_parts(const FarTileBlocks& blocks, size_t group, size_t block)
 // Quarter p of block k of the tile `key` as a box in the world.
 Box3 far_part_box(const FarTileBlocks& blocks, const world::FarVoxelKey& key, size_t group, size_t block,
                   size_t part);
+// Block k's quarters in `mask`, quarter p at bit p.
+inline uint64_t far_block_part_bits(const FarPartMask& mask, size_t block) {
+    const size_t i = block * far_block_parts;
+    return (mask[i / 64] >> (i % 64)) & ((uint64_t{1} << far_block_parts) - 1);
+}
+// Adds `bits` (quarter p at bit p) to block k's quarters in `mask`.
+inline void far_add_block_parts(FarPartMask& mask, size_t block, uint64_t bits) {
+    const size_t i = block * far_block_parts;
+    mask[i / 64] |= bits << (i % 64);
+}
 inline bool far_part_bit(const FarPartMask& mask, size_t block, size_t part) {
-    const size_t i = block * far_block_parts + part;
-    return ((mask[i / 64] >> (i % 64)) & 1u) != 0;
+    return ((far_block_part_bits(mask, block) >> part) & 1u) != 0;
 }
 
 // The near chunks' cover the far-voxel fragments are cut under: the disc dx² + dz² ≤ r(r + 1) of
