@@ -25,6 +25,7 @@
 #include "models/animated.h"
 #include "models/held/tool_models.h"
 #include "models/posing.h"
+#include "models/shape_levels.h"
 #include "offscreen_picture.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
@@ -64,6 +65,32 @@ protected:
     std::vector<uint8_t> draw_looking(std::vector<models::PosedPart> parts, glm::vec3 look, float day_clock,
                                       glm::vec3 eye = kEye) {
         return draw(std::move(parts), {}, {}, day_clock, look, eye);
+    }
+
+    // The picture of `scene` with `parts`, its models drawn culling the back faces they may cull or
+    // all of them two-sided, and the models' fragments a pixel.
+    std::pair<std::vector<uint8_t>, float> models_shot(SceneInput scene, std::vector<models::PosedPart> parts,
+                                                       bool culling) {
+        const size_t models_pass =
+            size_t(std::find(pass_names().begin(), pass_names().end(), "models") - pass_names().begin());
+        r_->hide_turned_away = culling;
+        scene.parts = std::move(parts);
+        auto started = start_pass_statistics(*r_, ctx());
+        EXPECT_TRUE(started.has_value() && *started);
+        StreamingUpdate none;
+        std::optional<float> fragments;
+        for (int frame = 0; frame < 2; ++frame) {
+            scene.now = frame * 0.016;
+            auto stats = render_offscreen(*r_, ctx(), target_, &readback_, none, scene);
+            EXPECT_TRUE(stats.has_value()) << stats.error().chain();
+            if (stats && stats->pass_overdraw) fragments = (*stats->pass_overdraw)[models_pass];
+        }
+        stop_pass_statistics(*r_, ctx());
+        r_->hide_turned_away = true;
+        auto read = rendu::read_buffer_bytes(readback_, ctx(), kBytes);
+        EXPECT_TRUE(read.has_value());
+        return {read ? std::vector<uint8_t>(read->begin(), read->end()) : std::vector<uint8_t>{},
+                fragments.value_or(0.0f)};
     }
 
     // The first tree-page shape of the atlas whose vertices weigh every optional step (brush bend,
@@ -631,8 +658,6 @@ TEST_F(FigurePicture, TheSwordDrawnCullingItsBackFacesShowsWhatItShowsTwoSided) 
         {"over the guard", {0.0f, -1.75f, -0.15f}, glm::mat4(1.0f), {0.0f, 0.01f, 0.0f}, 0.06f},
         {"under the blade's base", {-0.4f, 0.25f, -0.6f}, glm::mat4(1.0f), {0.0f, 0.03f, 0.0f}, 0.1f},
     };
-    const size_t models_pass =
-        size_t(std::find(pass_names().begin(), pass_names().end(), "models") - pass_names().begin());
     for (const View& v : views) {
         SCOPED_TRACE(v.name);
         models::PosedPart part = sword;
@@ -642,26 +667,8 @@ TEST_F(FigurePicture, TheSwordDrawnCullingItsBackFacesShowsWhatItShowsTwoSided) 
         scene.target = glm::vec3(part.model * glm::vec4(v.focus, 1.0f));
         scene.fov_y = v.fov;
         scene.day_clock = 300.0f;
-        // The picture and the models' fragments a pixel, culling or not.
         auto shot = [&](std::vector<models::PosedPart> parts, bool culling) {
-            r_->hide_turned_away = culling;
-            scene.parts = std::move(parts);
-            auto started = start_pass_statistics(*r_, ctx());
-            EXPECT_TRUE(started.has_value() && *started);
-            StreamingUpdate none;
-            std::optional<float> fragments;
-            for (int frame = 0; frame < 2; ++frame) {
-                scene.now = frame * 0.016;
-                auto stats = render_offscreen(*r_, ctx(), target_, &readback_, none, scene);
-                EXPECT_TRUE(stats.has_value()) << stats.error().chain();
-                if (stats && stats->pass_overdraw) fragments = (*stats->pass_overdraw)[models_pass];
-            }
-            stop_pass_statistics(*r_, ctx());
-            r_->hide_turned_away = true;
-            auto read = rendu::read_buffer_bytes(readback_, ctx(), kBytes);
-            EXPECT_TRUE(read.has_value());
-            return std::pair{read ? std::vector<uint8_t>(read->begin(), read->end()) : std::vector<uint8_t>{},
-                             fragments.value_or(0.0f)};
+            return models_shot(scene, std::move(parts), culling);
         };
         const auto [sky, none] = shot({}, true);
         const auto [culled, culled_fragments] = shot({part}, true);
@@ -677,6 +684,75 @@ TEST_F(FigurePicture, TheSwordDrawnCullingItsBackFacesShowsWhatItShowsTwoSided) 
         EXPECT_LE(changed * 100, shown) << changed << " of " << shown << " pixels";
         EXPECT_LT(culled_fragments, 0.8f * two_sided_fragments);
     }
+}
+
+// The coarser levels of a creature's round parts close as the parts do (all but a coarsest one
+// that flattens), so they too draw culling their back faces: seen nearer than any view chooses
+// them, from the side, from above and from behind, culled they show what they show drawn
+// two-sided, at fewer fragments.
+TEST_F(FigurePicture, ACreaturePartsCoarserLevelsDrawnCullingTheirBackFacesShowWhatTheyShowTwoSided) {
+    const models::ShapeLevelTable& levels = models::shape_levels();
+    struct Part {
+        const char* model;
+        const char* bone;
+    };
+    const Part parts[] = {{"sheep", "body"}, {"sheep", "head"}, {"fox", "body"}, {"thornhound", "body"}};
+    struct View {
+        const char* name;
+        glm::vec3 at;  // the part's box centre, from the eye, in units of its size
+    };
+    const View views[] = {
+        {"side", {0.0f, 0.0f, -2.5f}}, {"above", {0.0f, -1.6f, -1.8f}}, {"behind", {1.7f, -0.4f, -1.7f}}};
+    size_t drawn = 0;
+    for (const Part& p : parts) {
+        const models::Model& model = models::animated_model(p.model);
+        const std::optional<size_t> bone = models::find_bone_index(model, p.bone);
+        ASSERT_TRUE(bone.has_value()) << p.model << "/" << p.bone;
+        const std::optional<uint16_t> base = models::bone_shape_id(model, *bone);
+        ASSERT_TRUE(base.has_value());
+        const models::ShapeLevelSet* set = levels.find(*base);
+        if (!set) {
+            ADD_FAILURE() << p.model << "/" << p.bone << " has no coarser level";
+            continue;
+        }
+        for (uint8_t l = 0; l < set->count; ++l) {
+            const uint16_t shape = set->shapes[l];
+            SCOPED_TRACE(std::string(p.model) + "/" + p.bone + " level " + std::to_string(l + 1));
+            ASSERT_LT(shape, r_->model_geometry.closes.size());
+            // The coarsest may flatten (a shape whose width no pixel shows at its distance).
+            if (!r_->model_geometry.closes[shape]) continue;
+            const models::ShapeBox& box = models::shape_bounds()[shape];
+            const glm::vec3 centre(box.centre[0], box.centre[1], box.centre[2]);
+            const float size = 2.0f * std::max({box.half[0], box.half[1], box.half[2]});
+            for (const View& v : views) {
+                SCOPED_TRACE(v.name);
+                models::PosedPart part;
+                part.packed_material = model.material;
+                part.shape = shape;
+                part.model = glm::translate(glm::mat4(1.0f), kEye + size * v.at - centre);
+                SceneInput scene;
+                scene.eye = kEye;
+                scene.target = kEye + size * v.at;
+                scene.fov_y = 0.6f;
+                scene.day_clock = 300.0f;
+                const auto [sky, none] = models_shot(scene, {}, true);
+                const auto [culled, culled_fragments] = models_shot(scene, {part}, true);
+                const auto [two_sided, two_sided_fragments] = models_shot(scene, {part}, false);
+                ASSERT_EQ(culled.size(), kBytes);
+                ASSERT_EQ(two_sided.size(), kBytes);
+                size_t shown = 0, changed = 0;
+                for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k) {
+                    shown += channel_gap(two_sided, sky, k) > 16;
+                    changed += channel_gap(culled, two_sided, k) > 16;
+                }
+                EXPECT_GT(shown, 200u);
+                EXPECT_LE(changed * 100, shown) << changed << " of " << shown << " pixels";
+                EXPECT_LT(culled_fragments, 0.8f * two_sided_fragments);
+                ++drawn;
+            }
+        }
+    }
+    EXPECT_GE(drawn, 3 * std::size(parts));
 }
 
 }  // namespace

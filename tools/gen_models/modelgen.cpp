@@ -97,6 +97,13 @@ void smooth_normals(Mesh& m, size_t first_vertex, size_t first_index) {
     }
 }
 
+// The angle of step `s` of `seg` around a lathe. The last step closes the ring at the angle of
+// the first, so the seam's two vertices (the texture wraps there) lie at one place: simplifying
+// the shape then keeps the seam shut, where two places a rounding apart would let it open.
+float lathe_angle(int s, int seg) {
+    return s == seg ? 0.0f : base::kTwoPi * float(s) / float(seg);
+}
+
 // A surface of revolution about +y: profile points (radius, height) from bottom to top, then
 // transformed. Triangles wind counter-clockwise seen from outside.
 void lathe(Mesh& m, const std::vector<glm::vec2>& profile, int seg, const glm::mat4& xf,
@@ -109,7 +116,7 @@ void lathe(Mesh& m, const std::vector<glm::vec2>& profile, int seg, const glm::m
             j = rng->range(-wobble, wobble);
     for (int r = 0; r < rings; ++r) {
         for (int s = 0; s <= seg; ++s) {
-            const float a = base::kTwoPi * float(s) / float(seg);
+            const float a = lathe_angle(s, seg);
             const float rad =
                 profile[size_t(r)].x * (1.0f + jitter[size_t(r) * size_t(seg) + size_t(s % seg)]);
             Vert v;
@@ -144,7 +151,7 @@ void lathe_cap(Mesh& m, const glm::vec2& ring, int seg, const glm::mat4& xf, boo
     centre.s = shade;
     m.v.push_back(centre);
     for (int s = 0; s <= seg; ++s) {
-        const float a = base::kTwoPi * float(s) / float(seg);
+        const float a = lathe_angle(s, seg);
         Vert rim;
         rim.p = apply(xf, {ring.x * std::cos(a), ring.y, ring.x * std::sin(a)});
         rim.uv = {float(s) / float(seg), v};
@@ -166,7 +173,8 @@ void ellipsoid(Mesh& m, const glm::vec3& c, const glm::vec3& r, int seg, int rin
     std::vector<glm::vec2> prof;
     for (int k = 0; k <= rings; ++k) {
         const float t = base::kPi * float(k) / float(rings);
-        prof.push_back({std::sin(t), -std::cos(t)});
+        // The poles at radius 0 exactly (the sine of π rounds above it): each is one place.
+        prof.push_back({k == rings ? 0.0f : std::sin(t), -std::cos(t)});
     }
     lathe(m, prof, seg, glm::scale(glm::translate(glm::mat4(1.0f), c), r), shade, uv, wobble, rng);
 }

@@ -19,6 +19,7 @@
 #include "gpu/models/model_geometry.h"
 #include "models/animated.h"
 #include "models/held/tool_models.h"
+#include "models/shape_levels.h"
 #include "models/trees/tree_bake.h"
 #include "world/trees/tree_models.h"
 
@@ -525,6 +526,48 @@ TEST(ModelCut, ThePiecesThatCloseOnTheirOwnAreRunsOfTheShapesOrder) {
     models::OrganicShape stray = joined({cube, moved(card, far)});
     stray.indices.back() = uint32_t(stray.vertices.size());
     EXPECT_TRUE(closed_piece_runs(stray, packed_of(stray)).empty());
+}
+
+// The volume a shape's triangles enclose (signed: above zero for faces turned outward).
+double enclosed_volume(const models::OrganicShape& s) {
+    double six = 0.0;
+    for (size_t t = 0; t + 2 < s.indices.size(); t += 3) {
+        glm::dvec3 p[3];
+        for (size_t k = 0; k < 3; ++k)
+            for (int a = 0; a < 3; ++a)
+                p[k][a] = s.vertices[s.indices[t + k]].position[size_t(a)];
+        six += glm::dot(p[0], glm::cross(p[1], p[2]));
+    }
+    return six / 6.0;
+}
+
+// A creature part drawn culling its back faces is drawn so at its coarser levels too, wherever a
+// level keeps a volume (a part too thin to show may flatten): the level closes, or its pieces that
+// keep one do. The simplifier keeps a seam shut only where its two sides meet at one place, as
+// round parts' seams and poles are made.
+TEST(ModelCut, TheCoarserLevelsOfACreaturePartThatClosesCloseToo) {
+    const models::ShapeAtlas& atlas = models::shape_atlas();
+    auto image = pack_model_geometry(atlas.shapes);
+    ASSERT_TRUE(image.has_value()) << image.error().chain();
+    const models::FirstShapeIds& first = models::first_shape_ids();
+    size_t checked = 0, flat = 0;
+    for (const uint16_t id : models::leveled_shape_ids(models::animated_models(), first)) {
+        if (id >= first.first_ground_prop_shape || !image->closes[id]) continue;
+        const models::ShapeLevelSet* set = atlas.levels.find(id);
+        if (!set) continue;
+        const double volume = enclosed_volume(atlas.shapes[id - 1u]);
+        for (uint8_t l = 0; l < set->count; ++l) {
+            const uint16_t level = set->shapes[l];
+            if (!(enclosed_volume(atlas.shapes[level - 1u]) > 0.01 * volume)) {
+                ++flat;
+                continue;
+            }
+            ++checked;
+            EXPECT_TRUE(image->closes[level] || !image->closed_runs[level].empty())
+                << "level " << int(l) + 1 << " of shape " << id << " (shape " << level << ")";
+        }
+    }
+    EXPECT_GT(checked, 500u) << flat << " levels flatten";
 }
 
 // The figure shapes only some of whose pieces close: seen from outside, those pieces show only
