@@ -253,6 +253,7 @@ const gpu::FarSwap& far_ring_by_quarters() {
                     gpu::Box3 block = gpu::empty_box();
                     for (size_t p = 0; p < gpu::far_block_parts; ++p) {
                         if (p > 0) gpu::far_quarters(b, g, k).starts[p - 1] = uint16_t(at - b.starts[g][k]);
+                        if (p == gpu::far_tree_part) continue;  // no trees
                         const float qx = 8.0f * float(k % 8) + 4.0f * float(p % 2);
                         const float qz = 8.0f * float(k / 8) + 4.0f * float(p / 2);
                         const float top = bench::rolling_height(x0 + qx + 2.0, z0 + qz + 2.0);

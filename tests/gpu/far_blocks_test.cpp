@@ -47,11 +47,12 @@ uint64_t blocks_seed() {
 // z 128..192).
 constexpr FarVoxelKey kCoast{0, -2, 2};
 
-FarVoxelMesh coast_mesh(bool quick = false) {
+FarVoxelMesh coast_mesh(bool quick = false, std::span<const world::FarVoxelBox> trees = {}) {
     const uint64_t seed = blocks_seed();
     world::FarVoxelTile tile = world::build_far_voxel_tile(seed, kCoast, quick);
     tile.key = kCoast;
     tile.quick = quick;
+    tile.boxes.insert(tile.boxes.end(), trees.begin(), trees.end());
     return world::mesh_far_voxel_tile(tile, seed, kCoast, {});
 }
 
@@ -411,8 +412,8 @@ TEST(FarTileBlocks, ShowingBlocksDrawOnlyTheirQuartersLeft) {
     for (size_t k = 0; k <= far_block_count; ++k)
         b.starts[3][k] = uint32_t(24 * k);
     for (size_t k = 0; k < far_block_count; ++k)
-        far_quarters(b, 3, k).starts = {6, 12, 18};
-    far_quarters(b, 3, 1).starts = {6, 12, 12};
+        far_quarters(b, 3, k).starts = {6, 12, 18, 24};
+    far_quarters(b, 3, 1).starts = {6, 12, 12, 24};
     std::array<std::array<bool, far_block_count>, 7> shows{};
     shows[3][0] = shows[3][1] = shows[3][3] = true;
     using Runs = std::vector<std::pair<uint32_t, uint32_t>>;
@@ -528,13 +529,17 @@ TEST(FarTileBlocks, ABlocksGroundIsItsLowestTopWhereTopsOrWaterCoverItsSquare) {
 // Within each block the quads follow the quarter of its square holding their centre, and each
 // quarter's box, in whole blocks, holds its quads: the box the horizon judges the quarter by.
 TEST(FarTileBlocks, WithinABlockQuadsFollowTheirQuarterAndEachQuarterBoxHoldsThem) {
-    const FarVoxelMesh mesh = coast_mesh();
+    // A crown and a trunk on the shore (the tile's square is x −128..−64, z 128..192).
+    const world::FarVoxelBox trees[] = {{-100, 60, 150, -95, 66, 155, 8, 8, {90, 150, 80}},
+                                        {-90, 50, 170, -89, 58, 171, 5, 6, {128, 128, 128}}};
+    const FarVoxelMesh mesh = coast_mesh(false, trees);
     std::vector<uint32_t> indices = mesh.indices;
     const FarTileBlocks blocks = sort_far_quads_by_block(mesh, indices);
     ASSERT_TRUE(blocks.present);
     ASSERT_TRUE(far_has_quarters(blocks));
     const float quarter = 64.0f / float(far_block_side * far_ground_split);
     size_t quartered = 0;  // blocks whose quads lie in more than one quarter
+    size_t tree_quads = 0;
     for (size_t g = 0; g < 7; ++g)
         for (size_t k = 0; k < far_block_count; ++k) {
             SCOPED_TRACE(::testing::Message() << "group " << g << " block " << k);
@@ -549,8 +554,13 @@ TEST(FarTileBlocks, WithinABlockQuadsFollowTheirQuarterAndEachQuarterBoxHoldsThe
                 if (first == end) continue;
                 ++with_quads;
                 const Box3 box = far_part_box(blocks, kCoast, g, k, p);
-                // Quarter (x, z) of block (bx, bz): column 2 bx + x, row 2 bz + z of quarters.
-                const size_t col = 2 * (k % far_block_side) + p % 2, row = 2 * (k / far_block_side) + p / 2;
+                // Quarter (x, z) of block (bx, bz): column 2 bx + x, row 2 bz + z of quarters; the
+                // trees lie anywhere in their block (columns and rows 2 bx .. 2 bx + 1).
+                const bool trees = p == far_tree_part;
+                const size_t col = 2 * (k % far_block_side) + (trees ? 0 : p % 2),
+                             row = 2 * (k / far_block_side) + (trees ? 0 : p / 2);
+                const size_t wide = trees ? 2 : 1;
+                tree_quads += trees ? (end - first) / 6 : 0;
                 Box3 tight = empty_box();
                 for (uint32_t q = first; q < end; q += 6) {
                     Box3 quad = empty_box();
@@ -562,9 +572,9 @@ TEST(FarTileBlocks, WithinABlockQuadsFollowTheirQuarterAndEachQuarterBoxHoldsThe
                     const float cx = (quad.min[0] + quad.max[0]) / 2.0f + 128.0f;
                     const float cz = (quad.min[2] + quad.max[2]) / 2.0f - 128.0f;
                     if (col > 0) EXPECT_GE(cx, quarter * float(col));
-                    if (col < 15) EXPECT_LE(cx, quarter * float(col + 1));
+                    if (col + wide < 16) EXPECT_LE(cx, quarter * float(col + wide));
                     if (row > 0) EXPECT_GE(cz, quarter * float(row));
-                    if (row < 15) EXPECT_LE(cz, quarter * float(row + 1));
+                    if (row + wide < 16) EXPECT_LE(cz, quarter * float(row + wide));
                 }
                 // Whole blocks round the quads' own box, by less than one.
                 for (size_t c = 0; c < 3; ++c) {
@@ -576,6 +586,9 @@ TEST(FarTileBlocks, WithinABlockQuadsFollowTheirQuarterAndEachQuarterBoxHoldsThe
             if (with_quads > 1) ++quartered;
         }
     EXPECT_GT(quartered, 0u);
+    // The trees hold the faces of the tile's tree boxes, six a box.
+    EXPECT_EQ(mesh.quad_counts[world::kFarQuadBoxes], 12u);
+    EXPECT_EQ(tree_quads, mesh.quad_counts[world::kFarQuadBoxes]);
     // A box beyond the integers keeps the blocks but no quarters, and the draws whole blocks.
     QuadMesh m;
     m.flat(3, 0, 8, 0, 8, 10);
@@ -591,6 +604,65 @@ TEST(FarTileBlocks, WithinABlockQuadsFollowTheirQuarterAndEachQuarterBoxHoldsThe
     hidden[3][0] = 0b0001;
     EXPECT_EQ(far_block_draws(unquartered, 3, 3, shows, &hidden),
               (std::vector<std::pair<uint32_t, uint32_t>>{{0, 6}}));
+}
+
+// The faces of a tree box (the last quad of each face range, one a box) follow the quarters of
+// their block as its trees, so the quarters' boxes keep to the ground beneath the crowns; a mesh
+// with fewer quads in some range than it has boxes keeps its trees among the quarters.
+TEST(FarTileBlocks, TheFacesOfTreeBoxesFollowTheQuartersOfTheirBlockAsItsTrees) {
+    for (const bool short_range : {false, true}) {
+        SCOPED_TRACE(short_range ? "a range short of the boxes" : "every range with its boxes");
+        QuadMesh m;
+        m.flat(3, 0, 4, 0, 4, 10);  // block 0's quarters 0 and 3: ground at 10
+        m.flat(3, 4, 8, 4, 8, 10);
+        m.flat(3, 8, 16, 0, 8, 12);  // block 1, whole
+        // One box over block 0's quarter 0, crown 14 .. 19: a quad of it in each face range.
+        for (size_t g = 0; g < 6; ++g)
+            if (!(short_range && g == 0)) m.flat(g, 1.0f, 3.0f, 1.0f, 3.0f, g == 2 ? 14.0f : 19.0f);
+        FarVoxelMesh mesh = m.done(3);
+        mesh.quad_counts[world::kFarQuadBoxes] = 6;
+        std::vector<uint32_t> indices = mesh.indices;
+        const FarTileBlocks blocks = sort_far_quads_by_block(mesh, indices);
+        ASSERT_TRUE(far_has_quarters(blocks));
+        const auto count = [&](size_t g, size_t k, size_t p) {
+            const auto [first, end] = far_part_range(blocks, g, k, p);
+            return (end - first) / 6;
+        };
+        EXPECT_EQ(count(3, 0, 0), short_range ? 2u : 1u);
+        EXPECT_EQ(count(3, 0, 3), 1u);
+        EXPECT_EQ(count(3, 0, far_tree_part), short_range ? 0u : 1u);
+        EXPECT_EQ(count(3, 1, far_tree_part), 0u);
+        EXPECT_EQ(count(2, 0, far_tree_part), short_range ? 0u : 1u);
+        // Quarter 0 stands at the ground, the trees at the crown's top; the block holds both.
+        EXPECT_EQ(far_part_box(blocks, mesh.key, 3, 0, 0).max[1], short_range ? 19.0f : 10.0f);
+        if (!short_range) {
+            const Box3 crown = far_part_box(blocks, mesh.key, 3, 0, far_tree_part);
+            EXPECT_EQ(crown.min, (std::array<float, 3>{1.0f, 19.0f, 1.0f}));
+            EXPECT_EQ(crown.max, (std::array<float, 3>{3.0f, 19.0f, 3.0f}));
+        }
+        EXPECT_EQ(blocks.boxes[3][0].max[1], 19.0f);
+        // The ground under the crown is still the tops'.
+        EXPECT_EQ(blocks.ground[0], far_no_top);
+        EXPECT_EQ(blocks.part_ground[0][0], 10.0f);
+    }
+}
+
+// A block's five bits read back as they were set, whichever word they fall in (block 12's run
+// from bit 60 into the next word), and setting them touches no other block's.
+TEST(FarTileBlocks, ABlocksPartBitsReadBackAcrossTheMasksWords) {
+    static_assert(far_block_parts == 5);
+    for (const size_t block : {size_t{0}, size_t{12}, size_t{13}, size_t{63}})
+        for (const uint64_t bits :
+             {uint64_t{0b00001}, uint64_t{0b10000}, uint64_t{0b10101}, uint64_t{0b11111}}) {
+            SCOPED_TRACE(::testing::Message() << "block " << block << " bits " << bits);
+            FarPartMask mask{};
+            far_add_block_parts(mask, block, bits | (uint64_t{1} << far_block_parts));
+            EXPECT_EQ(far_block_part_bits(mask, block), bits);
+            for (size_t k = 0; k < far_block_count; ++k)
+                if (k != block) EXPECT_EQ(far_block_part_bits(mask, k), 0u) << k;
+            for (size_t p = 0; p < far_block_parts; ++p)
+                EXPECT_EQ(far_part_bit(mask, block, p), ((bits >> p) & 1u) != 0) << p;
+        }
 }
 
 // The squares a tile's blocks hide with: at the block's ground, only where the far land is drawn
@@ -938,8 +1010,8 @@ FarTileGpu quartered_tops(const FarVoxelKey& key) {
         b.starts[3][k] = uint32_t(24 * k);
     for (size_t k = 0; k < far_block_count; ++k) {
         const int16_t bx = int16_t(8 * (k % 8)), bz = int16_t(8 * (k / 8));
-        far_quarters(b, 3, k).starts = {6, 12, 18};
-        for (size_t p = 0; p < far_block_parts; ++p) {
+        far_quarters(b, 3, k).starts = {6, 12, 18, 24};
+        for (size_t p = 0; p < far_block_quarters; ++p) {
             const auto qx = int16_t(bx + 4 * int16_t(p % 2)), qz = int16_t(bz + 4 * int16_t(p / 2));
             far_quarters(b, 3, k).boxes[p] = {{qx, 0, qz}, {int16_t(qx + 4), 0, int16_t(qz + 4)}};
         }
@@ -1005,7 +1077,7 @@ TEST(FarTileBlocks, TheQuartersOfABlockTheNearerGroundHidesAreLeftOut) {
         if (!c.parts) bb.quarters = {};
         for (size_t p : {2, 3})
             lift_quarter(bb, 16, p, c.far_top);
-        if (c.empty_near) far_quarters(bb, 3, 16).starts = {0, 0, 6};
+        if (c.empty_near) far_quarters(bb, 3, 16).starts = {0, 0, 6, 24};
         if (c.water > far_no_top) {
             for (size_t k = 0; k <= far_block_count; ++k)
                 bb.starts[far_water_group][k] = k == far_block_count ? 6 : 0;
@@ -1070,8 +1142,8 @@ TEST(FarTileBlocks, TheQuartersOfABlockBehindTheLandAreLeftOut) {
         // corner at z −128); quarters 2 and 3 empty.
         for (size_t k = 0; k <= far_block_count; ++k)
             t.blocks.starts[g][k] = k == 0 ? 0 : 12;
-        far_quarters(t.blocks, g, 0).starts = {6, 12, 12};
-        if (c.empty_beyond) far_quarters(t.blocks, g, 0).starts = {6, 6, 6};
+        far_quarters(t.blocks, g, 0).starts = {6, 12, 12, 12};
+        if (c.empty_beyond) far_quarters(t.blocks, g, 0).starts = {6, 6, 6, 12};
         far_quarters(t.blocks, g, 0).boxes[0] = {{-4, 2, 24}, {4, c.top, 32}};
         far_quarters(t.blocks, g, 0).boxes[1] = {{52, 2, 24}, {60, 4, 32}};
         t.blocks.boxes[g][0] = Box3{{-4.0f, 2.0f, -104.0f}, {60.0f, float(c.top), -96.0f}};

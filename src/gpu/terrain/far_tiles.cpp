@@ -283,7 +283,7 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
         return size_t(std::clamp(c, 0.0f, float(quarter_rows - 1)));
     };
     struct Quad {
-        // block · far_block_parts + quarter
+        // block · far_block_parts + part (a quarter, or the trees)
         uint32_t part;
         Box3 box;
         std::array<uint32_t, 6> index;
@@ -340,11 +340,17 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
                 lowest_over(bi * cells_a_block + (p % far_ground_split) * cells_a_part,
                             bj * cells_a_block + (p / far_ground_split) * cells_a_part, cells_a_part);
     }
+    // The tree boxes' six faces close each face range, one quad of each box in each (a mesh with
+    // fewer quads in some range keeps its trees among the quarters).
+    uint32_t trees = mesh.quad_counts[world::kFarQuadBoxes] / 6;
+    for (size_t g = 0; g < 6; ++g)
+        if (groups[g].count / 6 < trees) trees = 0;
     std::vector<Quad> quads;
     bool parts = true;
     out.quarters.resize(7 * far_block_count);
     for (size_t g = 0; g < groups.size(); ++g) {
         const world::IndexRange r = groups[g];
+        const uint32_t first_tree = g < 6 ? r.start + r.count - trees * 6 : r.start + r.count;
         quads.clear();
         quads.reserve(r.count / 6);
         for (uint32_t q = r.start; q < r.start + r.count; q += 6) {
@@ -361,8 +367,10 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
             const float cz = (quad.box.min[2] + quad.box.max[2]) / 2.0f;
             const size_t qx = quarter(cx, x0), qz = quarter(cz, z0);
             const size_t block = (qz / far_ground_split) * far_block_side + qx / far_ground_split;
-            quad.part = uint32_t(block * far_block_parts + (qz % far_ground_split) * far_ground_split +
-                                 qx % far_ground_split);
+            const size_t part = q >= first_tree
+                                    ? far_tree_part
+                                    : (qz % far_ground_split) * far_ground_split + qx % far_ground_split;
+            quad.part = uint32_t(block * far_block_parts + part);
             quads.push_back(quad);
         }
         std::stable_sort(quads.begin(), quads.end(),

@@ -75,21 +75,25 @@ far_no_part_ground() {
 }
 
 // Within a block the quads are ordered in turn by the quarter of its square (z, then x, as the
-// parts of its ground) that holds their centre, and each quarter keeps its index range and a box
-// in whole blocks: a block that shows draws only its quarters that show.
-inline constexpr size_t far_block_parts = far_ground_split * far_ground_split;
-// One bit per quarter of a group, bit 4k + p for quarter p of block k.
-using FarPartMask = std::array<uint64_t, far_block_count * far_block_parts / 64>;
+// parts of its ground) that holds their centre, the faces of its tree boxes last, and each part
+// (the four quarters and the trees) keeps its index range and a box in whole blocks: a block
+// that shows draws only its parts that show. Trees apart, the quarters' boxes keep to the ground,
+// which nearer land hides more often than the crowns standing on it.
+inline constexpr size_t far_block_quarters = far_ground_split * far_ground_split;
+inline constexpr size_t far_tree_part = far_block_quarters;
+inline constexpr size_t far_block_parts = far_block_quarters + 1;
+// One bit per part of a group, bit 5k + p for part p of block k.
+using FarPartMask = std::array<uint64_t, (far_block_count * far_block_parts + 63) / 64>;
 
-// A quarter's box: x and z from the tile square's corner, y as it stands, each bound in whole
+// A part's box: x and z from the tile square's corner, y as it stands, each bound in whole
 // blocks (the lower ones rounded down, the upper ones up).
 struct FarPartBox {
     std::array<int16_t, 3> min{};
     std::array<int16_t, 3> max{};
 };
 
-// The quarters of one block of a group: where quarters 1..3 start, in indices from the block's
-// first (quarter 0 starts with the block, quarter 3 ends with it), and their boxes.
+// The parts of one block of a group: where parts 1..4 start, in indices from the block's first
+// (quarter 0 starts with the block, the trees end with it), and their boxes.
 struct FarBlockQuarters {
     std::array<uint16_t, far_block_parts - 1> starts{};
     std::array<FarPartBox, far_block_parts> boxes{};
@@ -109,7 +113,7 @@ struct FarTileBlocks {
     // below them.
     std::array<std::array<float, far_ground_split * far_ground_split>, far_block_count> part_ground =
         far_no_part_ground();
-    // The quarters of block k of group g at g · far_block_count + k; none where a box does not
+    // The parts of block k of group g at g · far_block_count + k; none where a box does not
     // fit its integers or a block's indices the offsets (the blocks are then drawn whole). Held
     // apart from the record, which the resident tiles' map keeps in its slots.
     std::vector<FarBlockQuarters> quarters;
@@ -125,24 +129,28 @@ inline const FarBlockQuarters& far_quarters(const FarTileBlocks& blocks, size_t 
     return blocks.quarters[group * far_block_count + block];
 }
 
-// The index range [first, end) of quarter p of block k of group g.
+// The index range [first, end) of part p of block k of group g.
 std::pair<uint32_t, uint32_t> far_part_range(const FarTileBlocks& blocks, size_t group, size_t block,
                                              size_t part);
-// How many quarters of block k of group g hold quads: of a block with one, the quarter's box
-// holds the block's, and judging it apart tells nothing new.
+// How many parts of block k of group g hold quads: of a block with one, the part's box holds
+// the block's, and judging it apart tells nothing new.
 size_t far_filled_parts(const FarTileBlocks& blocks, size_t group, size_t block);
-// Quarter p of block k of the tile `key` as a box in the world.
+// Part p of block k of the tile `key` as a box in the world.
 Box3 far_part_box(const FarTileBlocks& blocks, const world::FarVoxelKey& key, size_t group, size_t block,
                   size_t part);
-// Block k's quarters in `mask`, quarter p at bit p.
+// Block k's parts in `mask`, part p at bit p (a block's bits may run on into the next word).
 inline uint64_t far_block_part_bits(const FarPartMask& mask, size_t block) {
-    const size_t i = block * far_block_parts;
-    return (mask[i / 64] >> (i % 64)) & ((uint64_t{1} << far_block_parts) - 1);
+    const size_t i = block * far_block_parts, shift = i % 64;
+    uint64_t bits = mask[i / 64] >> shift;
+    if (shift + far_block_parts > 64) bits |= mask[i / 64 + 1] << (64 - shift);
+    return bits & ((uint64_t{1} << far_block_parts) - 1);
 }
-// Adds `bits` (quarter p at bit p) to block k's quarters in `mask`.
+// Adds `bits` (part p at bit p) to block k's parts in `mask`.
 inline void far_add_block_parts(FarPartMask& mask, size_t block, uint64_t bits) {
-    const size_t i = block * far_block_parts;
-    mask[i / 64] |= bits << (i % 64);
+    const size_t i = block * far_block_parts, shift = i % 64;
+    bits &= (uint64_t{1} << far_block_parts) - 1;
+    mask[i / 64] |= bits << shift;
+    if (shift + far_block_parts > 64) mask[i / 64 + 1] |= bits >> (64 - shift);
 }
 inline bool far_part_bit(const FarPartMask& mask, size_t block, size_t part) {
     return ((far_block_part_bits(mask, block) >> part) & 1u) != 0;
@@ -171,7 +179,7 @@ struct FarBlockView {
     const std::array<FarBlockMask, 7>* hidden = nullptr;
     // The tile's skirts hidden behind nearer land, bit s for side s (−X, +X, −Z, +Z).
     uint8_t hidden_skirts = 0;
-    // Of the blocks that show, the quarters the horizon hides (by group); none known when null.
+    // Of the blocks that show, the parts the horizon hides (by group); none known when null.
     const std::array<FarPartMask, 7>* hidden_parts = nullptr;
 };
 
@@ -267,7 +275,7 @@ bool far_block_shows(const FarTileBlocks& blocks, size_t group, size_t block, co
                      const FarBlockView& view);
 
 // The draws (first index, index count) of the showing blocks of groups first..last, consecutive
-// blocks merged into one draw; of a showing block with quarters in `hidden_parts`, only the others.
+// blocks merged into one draw; of a showing block with parts in `hidden_parts`, only the others.
 std::vector<std::pair<uint32_t, uint32_t>> far_block_draws(
     const FarTileBlocks& blocks, size_t first_group, size_t last_group,
     const std::array<std::array<bool, far_block_count>, 7>& shows,
@@ -348,7 +356,7 @@ struct FarPassPlan {
     absl::flat_hash_map<world::FarVoxelKey, std::array<FarBlockMask, 7>> hidden_blocks;
     // The skirts the nearer blocks hide, bit s for side s (−X, +X, −Z, +Z).
     absl::flat_hash_map<world::FarVoxelKey, uint8_t> hidden_skirts;
-    // Of the blocks left to draw, the quarters the nearer blocks hide.
+    // Of the blocks left to draw, the parts the nearer blocks hide.
     absl::flat_hash_map<world::FarVoxelKey, std::array<FarPartMask, 7>> hidden_parts;
     // Which walk made the plan, unique in the process (a plan taken from the cache keeps its
     // walk's); 0 for a plan made by hand.
@@ -367,8 +375,8 @@ std::array<FarBlockMask, 7> far_hidden_blocks(const FarTileBlocks& blocks, const
 // ground of the nearer blocks of the tiles drawn whole (block_ground_squares), added to the
 // plan's hidden blocks: a block's ground hides what lies wholly beyond its farthest corner. The
 // tiles' skirts are judged the same way, into the plan's hidden skirts, and of the blocks left
-// the quarters, into the plan's hidden parts (a block all of whose quarters are hidden as a
-// block). `judged` may give, by tile, the blocks far_hidden_blocks judged in the same view: of those only
+// the parts, into the plan's hidden parts (a block all of whose parts are hidden as a block).
+// `judged` may give, by tile, the blocks far_hidden_blocks judged in the same view: of those only
 // the ones not hidden and not under the cover show, without testing the view again.
 void hide_blocks_behind_blocks(
     FarPassPlan& plan, const FarSwap& swap, const std::array<float, 3>& eye, float curvature,
