@@ -422,9 +422,10 @@ void merge_walls(MeshBuilder& b, float cell) {
 // only where the other side moved away from the edge's quad and is culled where they overlap.
 // An edge is stitched only where the other side covers its whole length (not at the surface's
 // rim). Tree boxes stand apart: closed on their own, they cross the land's lines.
-// A triangle starts at its edge's quad's own vertex, and its apex is a copy of that vertex moved
-// to the corner: all three carry the quad's values, so the sliver takes the quad's colour (an
-// apex with another quad's shade would be extrapolated far out across so thin a triangle).
+// A triangle starts at its edge's quad's own vertex, so the sliver takes the quad's colour, and
+// its apex carries the quad's interpolated shade: the other side's corner where that has the
+// same shade byte, else a copy of the edge's vertex moved to the corner (another shade would be
+// extrapolated far out across so thin a triangle).
 // They go after their list's own quads.
 void close_t_junctions(MeshBuilder& b, const std::array<std::size_t, 6>& land_ends) {
     struct LineEdge {
@@ -480,13 +481,17 @@ void close_t_junctions(MeshBuilder& b, const std::array<std::size_t, 6>& land_en
         std::array<uint32_t, 3> triangle;
     };
     std::vector<Stitch> stitches;
-    std::vector<float> corners;
+    // A side's corners along the line, with their vertices (two quads may meet at one place).
+    std::vector<std::pair<float, uint32_t>> corners;
     auto corners_of = [&](std::span<const LineEdge> side) {
         corners.clear();
         for (const LineEdge& e : side)
-            corners.insert(corners.end(), {e.lo, e.hi});
+            corners.insert(corners.end(), {{e.lo, e.plus ? e.from : e.to}, {e.hi, e.plus ? e.to : e.from}});
         std::sort(corners.begin(), corners.end());
-        corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    };
+    // The interpolated value of a far vertex: its shade byte (the rest goes flat from the first).
+    auto shade_byte = [&](uint32_t v) {
+        return (static_cast<uint32_t>(-b.mesh.vertices[v].packed_shade) - 1u) & 255u;
     };
     // Whether `side` covers [lo, hi] without a gap.
     auto covers = [](std::span<const LineEdge> side, float lo, float hi) {
@@ -515,15 +520,22 @@ void close_t_junctions(MeshBuilder& b, const std::array<std::size_t, 6>& land_en
             const std::span<const LineEdge> other = plus_side ? minus : plus;
             corners_of(other);
             for (const LineEdge& e : own) {
-                auto below = std::lower_bound(corners.begin(), corners.end(), e.hi);
-                if (!plus_side && below != corners.end() && *below == e.hi) continue;
+                auto below = std::lower_bound(corners.begin(), corners.end(), std::pair{e.hi, 0u});
+                if (!plus_side && below != corners.end() && below->first == e.hi) continue;
                 if (below == corners.begin()) continue;
-                const float apex = *(below - 1);
+                const float apex = (below - 1)->first;
                 if (apex == e.lo || !covers(other, e.lo, e.hi)) continue;
-                FarVoxelVertex corner = b.mesh.vertices[e.to];
-                corner.position[e.kind & 3u] = apex;
-                const auto at = static_cast<uint32_t>(b.mesh.vertices.size());
-                b.mesh.vertices.push_back(corner);
+                // A corner vertex there with the edge's shade serves as it is, else a copy of the
+                // edge's own vertex moved there.
+                uint32_t at = UINT32_MAX;
+                for (auto it = below; it != corners.begin() && (it - 1)->first == apex; --it)
+                    if (shade_byte((it - 1)->second) == shade_byte(e.to)) at = (it - 1)->second;
+                if (at == UINT32_MAX) {
+                    FarVoxelVertex corner = b.mesh.vertices[e.to];
+                    corner.position[e.kind & 3u] = apex;
+                    at = static_cast<uint32_t>(b.mesh.vertices.size());
+                    b.mesh.vertices.push_back(corner);
+                }
                 stitches.push_back({e.to / 4 * 4, e.list, {e.to, e.from, at}});
             }
         }
