@@ -687,6 +687,33 @@ TEST(FarVoxelMesh, TheLandLeavesNoCrackBetweenItsQuads) {
     }
 }
 
+// A stitch's apex is the other side's corner where that has the edge's shade: under the Legacy
+// rules every top has one shade, so the stitches between the tops of flat land round raised
+// columns add no vertex; only those meeting the walls do.
+TEST(FarVoxelMesh, StitchesBetweenTopsOfOneShadeAddNoVertex) {
+    VariantScope legacy(FarShadeVariant::Legacy);
+    FarVoxelTile t = flat_tile({0, 0, 0});
+    col(t, 10, 10).height = 70;
+    col(t, 11, 10).height = 67;
+    col(t, 20, 4).height = 61;
+    const FarVoxelMesh m = mesh_far_voxel_tile(t, kSeed, t.key, {});
+    const auto first_copy = static_cast<uint32_t>(4 * quad_total(m));
+    uint32_t between_tops = 0;
+    for (uint32_t k = m.face_starts[3]; k + 2 < m.face_starts[4]; k += 3) {
+        const std::array<uint32_t, 3> ids{m.indices[k], m.indices[k + 1], m.indices[k + 2]};
+        if (ids[0] == ids[1]) continue;          // a point
+        if (ids[0] / 4 == ids[2] / 4) continue;  // half a quad
+        bool tops = true;
+        for (const uint32_t id : ids)
+            tops = tops && m.vertices[id].position[1] == 64.0f;
+        if (!tops) continue;
+        ++between_tops;
+        EXPECT_LT(ids[2], first_copy);
+    }
+    EXPECT_GT(between_tops, 0u);
+    EXPECT_GT(m.vertices.size(), first_copy) << "the walls' stitches copy their apex";
+}
+
 TEST(FarVoxelMesh, RealTilesMeshTheSameOnEveryThreadAndFromTheirFiles) {
     // Fresh tiles of a Biomes world at a near and a far level; the far level's file keeps no face
     // codes, yet its mesh must match the built tile's.
