@@ -426,7 +426,7 @@ void merge_walls(MeshBuilder& b, float cell) {
 // its apex carries the quad's interpolated shade: the other side's corner where that has the
 // same shade byte, else a copy of the edge's vertex moved to the corner (another shade would be
 // extrapolated far out across so thin a triangle).
-// They go after their list's own quads.
+// They go after their list's land quads, before the tree boxes' faces that close each face list.
 void close_t_junctions(MeshBuilder& b, const std::array<std::size_t, 6>& land_ends) {
     struct LineEdge {
         uint64_t at;   // the line's two fixed coordinates, by their bits
@@ -556,14 +556,20 @@ void close_t_junctions(MeshBuilder& b, const std::array<std::size_t, 6>& land_en
     // A quad's triangles go two to a six-index quad, a lone one with a point.
     std::stable_sort(stitches.begin(), stitches.end(),
                      [](const Stitch& x, const Stitch& y) { return x.quad < y.quad; });
+    std::array<std::vector<uint32_t>, 7> stitched;
     for (std::size_t k = 0; k < stitches.size();) {
-        std::vector<uint32_t>& list = stitches[k].list == 6 ? b.water : b.faces[stitches[k].list];
+        std::vector<uint32_t>& list = stitched[stitches[k].list];
         const uint32_t quad = stitches[k].quad;
         std::size_t n = 0;
         for (; k < stitches.size() && stitches[k].quad == quad; ++k, ++n)
             list.insert(list.end(), stitches[k].triangle.begin(), stitches[k].triangle.end());
         if (n % 2 != 0) list.insert(list.end(), {quad, quad, quad});
     }
+    // Before the tree boxes' faces, which close each face list.
+    for (uint8_t f = 0; f < 6; ++f)
+        b.faces[f].insert(b.faces[f].begin() + std::ptrdiff_t(land_ends[f]), stitched[f].begin(),
+                          stitched[f].end());
+    b.water.insert(b.water.end(), stitched[6].begin(), stitched[6].end());
 }
 
 // Columns of lod 3 and above carry their canopy mark in their flags only once read back from a

@@ -539,6 +539,37 @@ TEST(FarVoxelMesh, BoxesAreDrawnByTheTileHoldingTheirCentre) {
     EXPECT_EQ(tinted, 24u);
 }
 
+// The faces of the drawn boxes close each face range, one of each box in each, after the land's
+// quads and the stitches of its T-junctions: the far tiles read a block's tree faces from there.
+TEST(FarVoxelMesh, TheBoxesFacesCloseEachFaceRangeAfterTheStitches) {
+    FarVoxelTile t = flat_tile({0, 0, 0});
+    col(t, 10, 10).height = 70;
+    col(t, 11, 10).height = 67;
+    col(t, 20, 4).height = 61;
+    const FarVoxelBox crown{30, 64, 30, 34, 72, 34, 8, 8, {90, 150, 80}};
+    const FarVoxelBox trunk{40, 64, 40, 42, 68, 42, 5, 6, {128, 128, 128}};
+    t.boxes = {crown, trunk};
+    const FarVoxelMesh m = mesh_far_voxel_tile(t, kSeed, t.key, {});
+    ASSERT_EQ(m.quad_counts[kFarQuadBoxes], 12u);
+    const auto on_a_box = [&](const std::array<float, 3>& p) {
+        for (const FarVoxelBox& b : t.boxes)
+            if (p[0] >= b.min_x && p[0] <= b.max_x && p[1] >= b.min_y && p[1] <= b.max_y && p[2] >= b.min_z &&
+                p[2] <= b.max_z)
+                return true;
+        return false;
+    };
+    uint32_t flat = 0;
+    for (size_t f = 0; f < 6; ++f) {
+        const uint32_t end = m.face_starts[f + 1];
+        ASSERT_GE(end - m.face_starts[f], 12u) << "face " << f;
+        for (uint32_t k = end - 12; k < end; ++k)
+            EXPECT_TRUE(on_a_box(m.vertices[m.indices[k]].position)) << "face " << f << " index " << k;
+        for (uint32_t k = m.face_starts[f]; k + 2 < end; k += 3)
+            if (m.indices[k] / 4 != m.indices[k + 2] / 4 || m.indices[k] == m.indices[k + 1]) ++flat;
+    }
+    EXPECT_GT(flat, 0u) << "a case without stitches";
+}
+
 TEST(FarTopCell, ShadeWordsByVariant) {
     FarVoxelTile t = flat_tile({0, 0, 0});
     // A ramp rising 2 blocks per 2-block cell along both x and z: slopes of 1.
