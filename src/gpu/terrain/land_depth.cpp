@@ -291,10 +291,46 @@ bool corners_hidden(const LandDepth& depth, const glm::dvec4& base, const std::a
     // greatest float below `nearest`; so a row is compared in floats, without a branch a tile.
     float below = float(nearest);
     if (!(double(below) < nearest)) below = std::nextafter(below, -std::numeric_limits<float>::infinity());
+    // A face covers only the tiles its quad meets, and a line those it crosses: of each row, those
+    // across its part within the row (the picture's first and last rows reaching on past its edge).
+    // Its edges, each from its lower v up to its higher, with the u at both ends and du/dv (0 along
+    // u). So a box within another is hidden whenever that one is.
+    struct Edge {
+        double v0, v1, u0, u1, slope;
+    };
+    constexpr bool by_outline = N == 2 || N == 4;
+    constexpr size_t kEdges = N == 4 ? 4 : 1;
+    [[maybe_unused]] std::array<Edge, kEdges> edges{};
+    if constexpr (by_outline) {
+        constexpr std::array<size_t, 5> around{0, 1, 3, 2, 0};
+        for (size_t i = 0; i < kEdges; ++i) {
+            size_t s = around[i], e = around[i + 1];
+            if (v[e] < v[s]) std::swap(s, e);
+            edges[i] = {v[s], v[e], u[s], u[e], v[e] > v[s] ? (u[e] - u[s]) / (v[e] - v[s]) : 0.0};
+        }
+    }
     for (int32_t ty = ty0; ty <= ty1; ++ty) {
+        int32_t x0 = tx0, x1 = tx1;
+        if constexpr (by_outline) {
+            const double lo = ty == 0 ? -std::numeric_limits<double>::infinity() : double(ty);
+            const double hi = ty + 1 == int32_t(rows) ? std::numeric_limits<double>::infinity() : ty + 1.0;
+            double a0 = std::numeric_limits<double>::infinity(), a1 = -a0;
+            for (const Edge& e : edges) {
+                if (e.v0 > hi || e.v1 < lo) continue;
+                double ua = e.u0, ub = e.u1;
+                if (e.v0 < lo) ua = e.u0 + (lo - e.v0) * e.slope;
+                if (e.v1 > hi) ub = e.u0 + (hi - e.v0) * e.slope;
+                a0 = std::min({a0, ua, ub}), a1 = std::max({a1, ua, ub});
+            }
+            // A margin for rounding, so that a tile the outline only touches is still judged.
+            constexpr double kSlack = 1e-6;
+            if (!(a0 <= a1)) continue;
+            x0 = std::max(tx0, int32_t(std::clamp(std::floor(a0 - kSlack), 0.0, cols - 1.0)));
+            x1 = std::min(tx1, int32_t(std::clamp(std::floor(a1 + kSlack), 0.0, cols - 1.0)));
+        }
         const float* row = depth.far.data() + size_t(ty) * depth.columns;
         uint32_t open = 0;
-        for (int32_t tx = tx0; tx <= tx1; ++tx)
+        for (int32_t tx = x0; tx <= x1; ++tx)
             open |= uint32_t(!(row[tx] <= below));
         if (open) return false;
     }

@@ -49,7 +49,8 @@ LandDepth empty_land_depth(const glm::mat4& view_projection, const glm::vec3& ey
 void draw_land_box(LandDepth& depth, const Box3& solid);
 
 // Whether every point of `box` lies behind the ground over the whole screen rectangle of its
-// corners: never for a box reaching the near plane or behind the eye, one whose rectangle leaves the
+// corners, or for a face (a box flat on one axis) over the tiles of that rectangle its quad meets:
+// never for a box reaching the near plane or behind the eye, one whose rectangle leaves the
 // picture wholly, or an empty one.
 bool land_hides(const LandDepth& depth, const Box3& box);
 
