@@ -665,6 +665,16 @@ TEST(LandDepth, TheKeptDepthIsDrawnAfreshWhenAnythingItIsDrawnFromChanges) {
         {"the disc's chunk", [](Inputs& i) { i.cz = 0; }, true},
         {"the disc's radius", [](Inputs& i) { i.cover = 2; }, true},
         {"no disc", [](Inputs& i) { i.cover = -1; }, true},
+        {"a whole run in the disc's chunk",
+         [](Inputs& i) {
+             i.chunks[{0, 1}].light.whole_runs[size_t(5 * mf::world::kChunkSide + 7)] = 40;
+         },
+         true},
+        {"a whole run beside the disc's chunk",
+         [](Inputs& i) {
+             i.chunks[{0, 0}].light.whole_runs[size_t(5 * mf::world::kChunkSide + 7)] = 40;
+         },
+         false},
         {"a top in the eye's chunk alone",
          [](Inputs& i) {
              i.chunks[{0, 1}].opaque_tops[1] = 3.0f;
@@ -980,4 +990,64 @@ TEST(LandDepth, AStepBetweenTwoChunksHidesWhatLiesBehindIt) {
         EXPECT_TRUE(mf::gpu::land_hides(d, box(0.5f, 1.5f))) << s.low_cx << ", " << s.low_cz;
         EXPECT_FALSE(mf::gpu::land_hides(d, box(-1.5f, -0.5f))) << s.low_cx << ", " << s.low_cz;
     }
+}
+
+// Ground at one top but for a pit one cell wide (columns x 12..14, z 12..14, 4 deep) in chunk
+// (0, 0), before chunk (0, 1) at the same top, seen from above: the top splits into rectangles
+// round the pit, and each reaches over its neighbours as high, so the tiles over the seams between
+// them and over the chunks' border hide what lies under the ground there; none reaches over the pit.
+TEST(LandDepth, ATopReachesOverTheSeamsWithNeighboursAsHighButNotIntoAPit) {
+    using mf::gpu::ChunkGpu;
+    Chunks chunks;
+    for (const int32_t cz : {0, 1})
+        chunks[{0, cz}] =
+            ground_chunk([&](int32_t x, int32_t z) { return cz == 0 && x == 6 && z == 6 ? -4.0f : 0.0f; });
+    const glm::vec3 eye(13.0f, 20.0f, 34.0f), target(13.0f, 0.0f, 13.0f);
+    for (const int32_t cz : {0, 1}) {
+        SCOPED_TRACE(cz);
+        const LandDepth d =
+            mf::gpu::land_depth(view_projection(eye, target), eye, 640, 360, chunks, 0, cz, 1);
+        struct Case {
+            std::string what;
+            Box3 box;
+            bool hidden;
+        };
+        const std::vector<Case> cases{
+            {"under the seam before the pit", {{2.0f, -3.0f, 11.95f}, {8.0f, -1.0f, 12.05f}}, true},
+            {"under the seam behind the pit", {{11.95f, -2.0f, 19.0f}, {12.05f, -1.0f, 19.5f}}, true},
+            {"under the chunks' border", {{4.0f, -3.0f, 23.95f}, {20.0f, -1.0f, 24.05f}}, true},
+            {"in the pit", {{12.5f, -3.0f, 12.5f}, {13.5f, -1.0f, 13.5f}}, false},
+            {"reaching over the ground", {{2.0f, -3.0f, 11.95f}, {8.0f, 0.5f, 12.05f}}, false},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(mf::gpu::land_hides(d, c.box), c.hidden) << c.what;
+    }
+}
+
+// Flat ground of cells at 0, but for a wall one column thick (z 12, five columns round x 6 in chunk
+// (0, 0), round x 18 in chunk (0, 1)) whose light map gives whole runs up to 30 (its cells' tops stay
+// 0): the disc's own chunk draws its columns, so its wall hides a box just behind it; the other
+// chunk's cells know no wall.
+TEST(LandDepth, TheDiscsChunkDrawsItsGroundColumnByColumn) {
+    using mf::gpu::ChunkGpu;
+    Chunks chunks;
+    const auto column_x = [](int32_t cz) { return cz == 0 ? 6 : 18; };
+    for (const int32_t cz : {0, 1, 2})
+        chunks[{0, cz}] = ground_chunk([](int32_t, int32_t) { return 0.0f; });
+    for (const int32_t cz : {0, 1})
+        for (int32_t x = column_x(cz) - 2; x < column_x(cz) + 3; ++x)
+            chunks[{0, cz}].light.whole_runs[size_t(13 * mf::world::kChunkSide + x + 1)] = 46;
+    // Seen along each wall from chunk (0, 2), a box just behind it and one beside it.
+    const auto behind = [&](int32_t cz, float dx) {
+        const float x = float(column_x(cz)) + dx;
+        return Box3{{x - 0.5f, 2.0f, cz * 24.0f + 9.0f}, {x + 1.5f, 6.0f, cz * 24.0f + 11.0f}};
+    };
+    for (const int32_t disc : {0, 1})
+        for (const int32_t cz : {0, 1}) {
+            const glm::vec3 eye(float(column_x(cz)) + 0.5f, 5.0f, 70.0f);
+            const glm::mat4 m = view_projection(eye, eye - glm::vec3(0.0f, 0.0f, 1.0f));
+            const LandDepth d = mf::gpu::land_depth(m, eye, 640, 360, chunks, 0, disc, 2);
+            EXPECT_EQ(mf::gpu::land_hides(d, behind(cz, 0.0f)), cz == disc) << disc << ", " << cz;
+            EXPECT_FALSE(mf::gpu::land_hides(d, behind(cz, -5.0f))) << disc << ", " << cz;
+        }
 }
