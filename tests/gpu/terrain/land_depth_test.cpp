@@ -559,6 +559,9 @@ TEST(LandDepth, AFaceOrALineIsHiddenOverTheTilesItsOutlineMeets) {
     m[0][0] = m[1][1] = m[2][3] = 1.0f;
     const Box3 card{{-1.0f, 0.5f, 2.0f}, {1.0f, 0.5f, 8.0f}};
     const Box3 edge{{1.0f, 0.5f, 2.0f}, {1.0f, 0.5f, 8.0f}};
+    // Wider to the right (x to 1.3): its slanting side u − 32 = 2.6 (v − 32) leaves row 34 at
+    // u 39.8, just short of tile 40.
+    const Box3 wider{{-1.0f, 0.5f, 2.0f}, {1.3f, 0.5f, 8.0f}};
     // The box the card's far edge stands on, whose rectangle is the card's.
     const Box3 solid{{-1.0f, 0.5f, 2.0f}, {1.0f, 1.5f, 8.0f}};
     struct Case {
@@ -574,6 +577,8 @@ TEST(LandDepth, AFaceOrALineIsHiddenOverTheTilesItsOutlineMeets) {
         {"the card, a tile in its middle open", card, 32, 37, false},
         {"the card, a tile on its slanting side open", card, 45, 39, false},
         {"the card, a tile just past its slanting side open", card, 46, 37, true},
+        {"the wider card, the tile its side just misses open", wider, 40, 34, true},
+        {"the wider card, the tile its side leaves open", wider, 39, 34, false},
         {"the card's rim, a tile beside it open", edge, 37, 39, true},
         {"the card's rim, a tile across it open", edge, 45, 38, false},
         {"a box, a corner of its rectangle open", solid, 47, 34, false},
