@@ -5,11 +5,13 @@
 // `BM_terrain_past_land` times the terrain cull of every chunk in the view frustum (the directions
 // that face the eye, then the slices and squares behind the land depth); "indices" counts the
 // terrain indices kept and "ranges" the draws' index ranges, to tell a faster cull from one that
-// keeps more. `BM_face_slice_groups` times the upload's grouping of one chunk's slices, chunk
+// keeps more. `BM_land_depth_over_chunks` times the drawing of that land depth, as a moving view
+// draws it each frame. `BM_face_slice_groups` times the upload's grouping of one chunk's slices, chunk
 // after chunk; "groups", "blocks" and "group_bytes" count what the 81 chunks hold of them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -94,6 +96,34 @@ void BM_terrain_past_land(benchmark::State& state) {
     state.counters["ranges"] = double(ranges);
 }
 BENCHMARK(BM_terrain_past_land)
+    ->ArgName("yaw_centiradians")
+    ->Arg(0)
+    ->Arg(80)
+    ->Arg(240)
+    ->Unit(benchmark::kMicrosecond);
+
+// The land depth those boxes are judged against, drawn afresh as for a moving view: "tiles"
+// counts the tiles given a depth and "covered" the pixels marked, to tell a faster drawing from a
+// different one.
+void BM_land_depth_over_chunks(benchmark::State& state) {
+    const Ground& g = ground();
+    const float yaw = float(state.range(0)) * 0.01f;
+    const glm::vec3 eye(12.0f, g.eye_y, 12.0f);
+    const glm::vec3 target = eye + glm::vec3(std::sin(yaw), -0.15f, -std::cos(yaw));
+    const glm::mat4 vp = gpu::camera_projection(1.2f, kWidth, kHeight) * gpu::camera_view(eye, target);
+    for (auto _ : state) {
+        const gpu::LandDepth land = gpu::land_depth(vp, eye, kWidth, kHeight, g.chunks, 0, 0, kReach);
+        benchmark::DoNotOptimize(land.far.data());
+    }
+    const gpu::LandDepth land = gpu::land_depth(vp, eye, kWidth, kHeight, g.chunks, 0, 0, kReach);
+    state.counters["tiles"] =
+        double(std::count_if(land.far.begin(), land.far.end(), [](float f) { return std::isfinite(f); }));
+    size_t covered = 0;
+    for (const uint64_t w : land.covered)
+        covered += size_t(std::popcount(w));
+    state.counters["covered"] = double(covered);
+}
+BENCHMARK(BM_land_depth_over_chunks)
     ->ArgName("yaw_centiradians")
     ->Arg(0)
     ->Arg(80)

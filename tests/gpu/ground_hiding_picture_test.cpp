@@ -115,13 +115,16 @@ TEST_F(GroundHidingPicture, PartsTheGroundLeavesOutChangeNoPixel) {
         ChunkGpu& chunk = r_->meshes.chunks.at({0, 0});
         const std::array<float, 9> ground = chunk.opaque_tops;
         const GroundTops cells = chunk.ground_tops;
+        const auto runs = chunk.light.whole_runs;
         const SceneInput s = scene(tops);
         const Drawn hidden = draw(s);
         chunk.opaque_tops = no_opaque_tops();
         chunk.ground_tops = no_ground_tops();
+        chunk.light.whole_runs.fill(0);
         const Drawn whole = draw(s);
         chunk.opaque_tops = ground;
         chunk.ground_tops = cells;
+        chunk.light.whole_runs = runs;
         ASSERT_EQ(hidden.colour.size(), kRidgeBytes) << row.what;
         ASSERT_EQ(whole.colour.size(), kRidgeBytes) << row.what;
         EXPECT_EQ(testing::samples_off(hidden.colour, whole.colour), 0u) << row.what;

@@ -14,6 +14,7 @@
 
 #include "base/num.h"
 #include "gpu/frame/frame.h"
+#include "world/core/sections.h"
 
 namespace mf::gpu {
 
@@ -192,12 +193,16 @@ void draw_face(LandDepth& depth, const std::array<ClipPoint, 4>& face, uint8_t i
         const int32_t last = std::min(below.second, above.second);  // the tiles' right corners
         below = above;
         float* row = depth.far.data() + size_t(y) * depth.columns;
+        // 1/w along the row in doubles, the depth from it in floats: the margin of a ten-thousandth
+        // is far more than a float's rounding of either, and a row goes several tiles at a time.
+        const double row_inv = a.inv_w + gu * (du - a.u) + gv * (y + dv - a.v);
+        const float far_corner = float(farthest);
         for (int32_t x = first; x < last; ++x) {
-            const double inv = a.inv_w + gu * (x + du - a.u) + gv * (y + dv - a.v);
+            const float inv = float(row_inv + gu * x);
             // A little margin for rounding; never beyond the face's farthest corner.
-            const double d = inv > 0.0 ? std::min(farthest, 1.0001 / inv) : farthest;
+            const float d = inv > 0.0f ? std::min(far_corner, 1.0001f / inv) : far_corner;
             float& tile = row[x];
-            tile = std::min(tile, float(d) * (1.0f + 1e-6f) + 1e-6f);
+            tile = std::min(tile, d * (1.0f + 1e-6f) + 1e-6f);
         }
     }
 }
@@ -291,10 +296,46 @@ bool corners_hidden(const LandDepth& depth, const glm::dvec4& base, const std::a
     // greatest float below `nearest`; so a row is compared in floats, without a branch a tile.
     float below = float(nearest);
     if (!(double(below) < nearest)) below = std::nextafter(below, -std::numeric_limits<float>::infinity());
+    // A face covers only the tiles its quad meets, and a line those it crosses: of each row, those
+    // across its part within the row (the picture's first and last rows reaching on past its edge).
+    // Its edges, each from its lower v up to its higher, with the u at both ends and du/dv (0 along
+    // u). So a box within another is hidden whenever that one is.
+    struct Edge {
+        double v0, v1, u0, u1, slope;
+    };
+    constexpr bool by_outline = N == 2 || N == 4;
+    constexpr size_t kEdges = N == 4 ? 4 : 1;
+    [[maybe_unused]] std::array<Edge, kEdges> edges{};
+    if constexpr (by_outline) {
+        constexpr std::array<size_t, 5> around{0, 1, 3, 2, 0};
+        for (size_t i = 0; i < kEdges; ++i) {
+            size_t s = around[i], e = around[i + 1];
+            if (v[e] < v[s]) std::swap(s, e);
+            edges[i] = {v[s], v[e], u[s], u[e], v[e] > v[s] ? (u[e] - u[s]) / (v[e] - v[s]) : 0.0};
+        }
+    }
     for (int32_t ty = ty0; ty <= ty1; ++ty) {
+        int32_t x0 = tx0, x1 = tx1;
+        if constexpr (by_outline) {
+            const double lo = ty == 0 ? -std::numeric_limits<double>::infinity() : double(ty);
+            const double hi = ty + 1 == int32_t(rows) ? std::numeric_limits<double>::infinity() : ty + 1.0;
+            double a0 = std::numeric_limits<double>::infinity(), a1 = -a0;
+            for (const Edge& e : edges) {
+                if (e.v0 > hi || e.v1 < lo) continue;
+                double ua = e.u0, ub = e.u1;
+                if (e.v0 < lo) ua = e.u0 + (lo - e.v0) * e.slope;
+                if (e.v1 > hi) ub = e.u0 + (hi - e.v0) * e.slope;
+                a0 = std::min({a0, ua, ub}), a1 = std::max({a1, ua, ub});
+            }
+            // A margin for rounding, so that a tile the outline only touches is still judged.
+            constexpr double kSlack = 1e-6;
+            if (!(a0 <= a1)) continue;
+            x0 = std::max(tx0, int32_t(std::clamp(std::floor(a0 - kSlack), 0.0, cols - 1.0)));
+            x1 = std::min(tx1, int32_t(std::clamp(std::floor(a1 + kSlack), 0.0, cols - 1.0)));
+        }
         const float* row = depth.far.data() + size_t(ty) * depth.columns;
         uint32_t open = 0;
-        for (int32_t tx = tx0; tx <= tx1; ++tx)
+        for (int32_t tx = x0; tx <= x1; ++tx)
             open |= uint32_t(!(row[tx] <= below));
         if (open) return false;
     }
@@ -354,32 +395,35 @@ PixelRows rows_past_land(const LandDepth& depth, uint32_t height) {
 
 namespace {
 
-// Chunks this near the eye's (in chunks, squared) draw their ground cell by cell; the farther ones
-// by 8 × 8-column squares, whose sides cover the tiles they would.
+// Chunks this near the eye's (in chunks, squared) draw their ground column by column, those a
+// little farther cell by cell, and the farther ones by 8 × 8-column squares, whose sides cover the
+// tiles they would.
+constexpr int64_t kColumnGroundReach = 0;
 constexpr int64_t kFineGroundReach = 9;
-constexpr int32_t kCoarseGroundCells = kOpaqueCellSide / kGroundCellSide;
+constexpr int32_t kChunkColumns = world::kChunkSize;
+using ColumnTops = std::array<float, size_t(kChunkColumns) * kChunkColumns>;
 
-// A rectangle of a chunk's ground cells, [x0, x1) × [z0, z1), solid from the light map's lowest
-// level up to `top`.
+// A rectangle of a chunk's columns, [x0, x1) × [z0, z1), solid from the light map's lowest level up
+// to `top`.
 struct GroundRect {
     int32_t x0, z0, x1, z1;
     float top;
 };
 
-// The chunk's ground cells in squares of `side` cells, each up to the lowest of its cells' tops,
+// The chunk's columns in squares of `side` columns, each up to the lowest of its columns' tops,
 // squares of one top joined into rectangles (along x first, then rows of the same run along z).
-void ground_rects(const GroundTops& tops, int32_t side, std::vector<GroundRect>& out) {
-    const int32_t n = kGroundCells / side;
-    std::array<float, size_t(kGroundCells * kGroundCells)> top{};
+void ground_rects(const ColumnTops& tops, int32_t side, std::vector<GroundRect>& out) {
+    const int32_t n = kChunkColumns / side;
+    std::array<float, size_t(kChunkColumns) * kChunkColumns> top{};
     for (int32_t cz = 0; cz < n; ++cz)
         for (int32_t cx = 0; cx < n; ++cx) {
             float lowest = std::numeric_limits<float>::infinity();
             for (int32_t z = cz * side; z < (cz + 1) * side; ++z)
                 for (int32_t x = cx * side; x < (cx + 1) * side; ++x)
-                    lowest = std::min(lowest, tops[size_t(z * kGroundCells + x)]);
+                    lowest = std::min(lowest, tops[size_t(z * kChunkColumns + x)]);
             top[size_t(cz * n + cx)] = lowest;
         }
-    std::array<uint8_t, size_t(kGroundCells * kGroundCells)> taken{};
+    std::array<uint8_t, size_t(kChunkColumns) * kChunkColumns> taken{};
     const auto free_at = [&](int32_t x, int32_t z, float t) {
         return !taken[size_t(z * n + x)] && top[size_t(z * n + x)] == t;
     };
@@ -405,6 +449,12 @@ void ground_rects(const GroundTops& tops, int32_t side, std::vector<GroundRect>&
         }
 }
 
+// Whether land_depth takes the chunk's own columns (its light map's whole runs) at `d2` chunks
+// squared from the eye's.
+bool by_columns(int64_t d2) {
+    return d2 <= kColumnGroundReach;
+}
+
 }  // namespace
 
 LandDepth land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uint32_t width, uint32_t height,
@@ -417,73 +467,94 @@ LandDepth land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uin
     const int64_t reach = int64_t(cover) * (cover + 1);
     const Frustum frustum = frustum_planes(view_projection);
     const glm::dmat4 m(view_projection);
-    // Each chunk's ground cells as drawn, for the sides neighbouring cells share.
+    // Each chunk's columns as drawn, for the sides neighbouring columns share.
     absl::flat_hash_map<std::pair<int32_t, int32_t>, size_t> grid_of;
-    std::vector<GroundTops> grids;
+    std::vector<ColumnTops> grids;
     std::vector<Box3> solids;
     std::vector<GroundRect> rects;
     for (const auto& [key, chunk] : chunks) {
         const int64_t dx = int64_t(key.cx) - cx, dz = int64_t(key.cz) - cz;
-        if (dx * dx + dz * dz > reach || !chunk.buffer) continue;
-        // A cell is solid up to the higher of its own top and its square's.
-        GroundTops& grid = grids.emplace_back();
-        for (int32_t z = 0; z < kGroundCells; ++z)
-            for (int32_t x = 0; x < kGroundCells; ++x) {
-                const size_t i = size_t(z * kGroundCells + x);
-                grid[i] =
-                    std::max(chunk.ground_tops[i],
-                             chunk.opaque_tops[size_t(z / kCoarseGroundCells * 3 + x / kCoarseGroundCells)]);
+        const int64_t d2 = dx * dx + dz * dz;
+        if (d2 > reach || !chunk.buffer) continue;
+        // A column is solid up to the highest of its cell's top, its square's and, near the eye,
+        // its own whole run.
+        const bool own = by_columns(d2);
+        ColumnTops& grid = grids.emplace_back();
+        for (int32_t z = 0; z < kChunkColumns; ++z)
+            for (int32_t x = 0; x < kChunkColumns; ++x) {
+                float top = std::max(
+                    chunk.ground_tops[size_t(z / kGroundCellSide * kGroundCells + x / kGroundCellSide)],
+                    chunk.opaque_tops[size_t(z / kOpaqueCellSide * 3 + x / kOpaqueCellSide)]);
+                const int32_t run = chunk.light.whole_runs[size_t((z + 1) * world::kChunkSide + x + 1)];
+                if (own && run > 0) top = std::max(top, float(int64_t{chunk.light.y0} + run));
+                grid[size_t(z * kChunkColumns + x)] = top;
             }
         rects.clear();
-        const int32_t side = dx * dx + dz * dz <= kFineGroundReach ? 1 : kCoarseGroundCells;
-        ground_rects(grid, side, rects);
-        // The cells as their rectangles draw them.
-        grid = no_ground_tops();
+        ground_rects(grid, own ? 1 : d2 <= kFineGroundReach ? kGroundCellSide : kOpaqueCellSide, rects);
+        // The columns as their rectangles draw them.
+        grid.fill(kNoOpaqueTop);
         for (const GroundRect& r : rects)
             for (int32_t z = r.z0; z < r.z1; ++z)
                 for (int32_t x = r.x0; x < r.x1; ++x)
-                    grid[size_t(z * kGroundCells + x)] = r.top;
+                    grid[size_t(z * kChunkColumns + x)] = r.top;
         grid_of[{key.cx, key.cz}] = grids.size() - 1;
         const float x_at = float(int64_t(key.cx) * world::kChunkSize),
                     z_at = float(int64_t(key.cz) * world::kChunkSize);
         for (const GroundRect& r : rects)
-            solids.push_back(
-                {{x_at + float(r.x0 * kGroundCellSide), float(chunk.light.y0),
-                  z_at + float(r.z0 * kGroundCellSide)},
-                 {x_at + float(r.x1 * kGroundCellSide), r.top, z_at + float(r.z1 * kGroundCellSide)}});
+            solids.push_back({{x_at + float(r.x0), float(chunk.light.y0), z_at + float(r.z0)},
+                              {x_at + float(r.x1), r.top, z_at + float(r.z1)}});
     }
-    // The lowest top of the ground cells from cell (x, z) (world cells) on along x or z up to
-    // `end`: how high every neighbour of a side is solid; none where one is not drawn.
-    const auto lowest_along = [&](int64_t x, int64_t z, int64_t end, bool along_x) {
+    // The lowest top of the columns [x0, x1) × [z0, z1) (world columns): how high every one is
+    // solid; none where one is not drawn.
+    const auto lowest_in = [&](int64_t x0, int64_t x1, int64_t z0, int64_t z1) {
         float lowest = std::numeric_limits<float>::infinity();
         int64_t at_cx = std::numeric_limits<int64_t>::min(), at_cz = 0;
-        const GroundTops* grid = nullptr;
-        for (; (along_x ? x : z) < end; ++(along_x ? x : z)) {
-            const int64_t kx = base::floor_div(x, int64_t{kGroundCells});
-            const int64_t kz = base::floor_div(z, int64_t{kGroundCells});
-            if (kx != at_cx || kz != at_cz) {
-                const auto it = grid_of.find({int32_t(kx), int32_t(kz)});
-                grid = it == grid_of.end() ? nullptr : &grids[it->second];
-                at_cx = kx, at_cz = kz;
+        const ColumnTops* grid = nullptr;
+        for (int64_t z = z0; z < z1; ++z) {
+            const int64_t kz = base::floor_div(z, int64_t{kChunkColumns});
+            for (int64_t x = x0; x < x1; ++x) {
+                const int64_t kx = base::floor_div(x, int64_t{kChunkColumns});
+                if (kx != at_cx || kz != at_cz) {
+                    const auto it = grid_of.find({int32_t(kx), int32_t(kz)});
+                    grid = it == grid_of.end() ? nullptr : &grids[it->second];
+                    at_cx = kx, at_cz = kz;
+                }
+                if (!grid) return kNoOpaqueTop;
+                lowest = std::min(
+                    lowest,
+                    (*grid)[size_t((z - kz * kChunkColumns) * kChunkColumns + (x - kx * kChunkColumns))]);
             }
-            if (!grid) return kNoOpaqueTop;
-            lowest = std::min(
-                lowest, (*grid)[size_t((z - kz * kGroundCells) * kGroundCells + (x - kx * kGroundCells))]);
         }
         return lowest;
     };
     for (const Box3& solid : solids) {
         if (!frustum_has_box(frustum, solid)) continue;
-        draw_land_face(depth, m, solid, 1, 1);
-        // A side shows only above the neighbouring cells' tops.
-        const int64_t x0 = int64_t(solid.min[0]) / kGroundCellSide,
-                      z0 = int64_t(solid.min[2]) / kGroundCellSide;
-        const int64_t x1 = int64_t(solid.max[0]) / kGroundCellSide,
-                      z1 = int64_t(solid.max[2]) / kGroundCellSide;
-        const std::array<std::tuple<int, int, float>, 4> sides{{{0, 0, lowest_along(x0 - 1, z0, z1, false)},
-                                                                {0, 1, lowest_along(x1, z0, z1, false)},
-                                                                {2, 0, lowest_along(x0, z0 - 1, x1, true)},
-                                                                {2, 1, lowest_along(x0, z1, x1, true)}}};
+        const int64_t x0 = int64_t(solid.min[0]), z0 = int64_t(solid.min[2]);
+        const int64_t x1 = int64_t(solid.max[0]), z1 = int64_t(solid.max[2]);
+        // A side shows only above the neighbouring columns' tops.
+        const std::array<std::tuple<int, int, float>, 4> sides{{{0, 0, lowest_in(x0 - 1, x0, z0, z1)},
+                                                                {0, 1, lowest_in(x1, x1 + 1, z0, z1)},
+                                                                {2, 0, lowest_in(x0, x1, z0 - 1, z0)},
+                                                                {2, 1, lowest_in(x0, x1, z1, z1 + 1)}}};
+        // The top reaches on over the next two columns past a side where they are at least as high,
+        // its plane lying on or in their ground: so the tiles over the seam with them are covered by
+        // one face. A corner is taken in only when it is as high too, else the top keeps to its own
+        // columns along z.
+        const float top = solid.max[1];
+        const auto as_high = [&](size_t side, int64_t ax0, int64_t ax1, int64_t az0, int64_t az1) {
+            return !(std::get<2>(sides[side]) < top) && !(lowest_in(ax0, ax1, az0, az1) < top);
+        };
+        std::array<bool, 4> on{as_high(0, x0 - 2, x0 - 1, z0, z1), as_high(1, x1 + 1, x1 + 2, z0, z1),
+                               as_high(2, x0, x1, z0 - 2, z0 - 1), as_high(3, x0, x1, z1 + 1, z1 + 2)};
+        for (const auto& [along_x, along_z, cx0, cz0] :
+             {std::tuple{0, 2, x0 - 2, z0 - 2}, std::tuple{1, 2, x1, z0 - 2}, std::tuple{0, 3, x0 - 2, z1},
+              std::tuple{1, 3, x1, z1}})
+            if (on[size_t(along_x)] && on[size_t(along_z)] && lowest_in(cx0, cx0 + 2, cz0, cz0 + 2) < top)
+                on[size_t(along_z)] = false;
+        Box3 cover_top = solid;
+        cover_top.min[0] -= on[0] ? 2.0f : 0.0f, cover_top.max[0] += on[1] ? 2.0f : 0.0f;
+        cover_top.min[2] -= on[2] ? 2.0f : 0.0f, cover_top.max[2] += on[3] ? 2.0f : 0.0f;
+        draw_land_face(depth, m, cover_top, 1, 1);
         for (const auto& [axis, side, below] : sides) {
             if (!(below > solid.min[1])) {
                 draw_land_face(depth, m, solid, axis, side);
@@ -530,6 +601,7 @@ void land_depth_inputs(std::vector<uint32_t>& out, const glm::mat4& view_project
         put(std::array<int32_t, 3>{key.cx, key.cz, chunk.light.y0});
         put(chunk.opaque_tops);
         put(chunk.ground_tops);
+        if (by_columns(dx * dx + dz * dz)) put(chunk.light.whole_runs);
     }
 }
 

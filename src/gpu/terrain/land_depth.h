@@ -49,7 +49,8 @@ LandDepth empty_land_depth(const glm::mat4& view_projection, const glm::vec3& ey
 void draw_land_box(LandDepth& depth, const Box3& solid);
 
 // Whether every point of `box` lies behind the ground over the whole screen rectangle of its
-// corners: never for a box reaching the near plane or behind the eye, one whose rectangle leaves the
+// corners, or for a face (a box flat on one axis) over the tiles of that rectangle its quad meets:
+// never for a box reaching the near plane or behind the eye, one whose rectangle leaves the
 // picture wholly, or an empty one.
 bool land_hides(const LandDepth& depth, const Box3& box);
 
@@ -67,10 +68,11 @@ PixelRows rows_past_land(const LandDepth& depth, uint32_t height);
 
 // The frame's land depth for a picture of width × height pixels: the solid columns, from the light
 // map's lowest level up to each opaque top, of the chunks in the cover disc dx² + dz² ≤ r(r + 1)
-// around chunk (cx, cz) (the disc's chunks are all resident). The chunks within 3 chunks of (cx,
-// cz) give their 2 × 2-column ground cells, the others their 8 × 8 squares; neighbouring parts of
-// one top are drawn as one box, so no seam between them leaves tiles open. Empty (no tiles) for a
-// negative cover.
+// around chunk (cx, cz) (the disc's chunks are all resident). Chunk (cx, cz) gives its columns
+// (each as high as its light map's whole run or its cell's top), the others within 3 chunks their
+// 2 × 2-column ground cells, the rest their 8 × 8 squares; neighbouring parts of one top are drawn
+// as one box, and a top reaches two columns on over neighbours at least as high, so no seam between
+// them leaves tiles open. Empty (no tiles) for a negative cover.
 LandDepth land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uint32_t width, uint32_t height,
                      const std::map<world::ChunkKey, ChunkGpu>& chunks, int32_t cx, int32_t cz,
                      int32_t cover);

@@ -1,6 +1,7 @@
 // The coarse depth of the land: a tile keeps a depth only where a face covers all of it, and that
 // depth is the face's farthest over the tile; a box is hidden only when its nearest point lies
-// beyond the depth of every tile its corners' rectangle touches.
+// beyond the depth of every tile its corners' rectangle touches (a face's or a line's: every tile
+// of it its outline meets).
 #include "gpu/terrain/land_depth.h"
 
 #include <gtest/gtest.h>
@@ -173,8 +174,11 @@ TEST(LandDepth, ATileHidesABoxOnlyWhenItLiesNearerThanTheBoxsNearestPointHowever
         d, {{-0.01f, -0.01f, std::nextafter(mf::gpu::near_plane, 0.0f)}, {0.01f, 0.01f, 1.0f}}));
 }
 
-// The hiding test written plainly, corner by corner in doubles, tile by tile.
-bool plain_land_hides(const LandDepth& depth, const Box3& box) {
+// The hiding test written plainly, corner by corner in doubles, tile by tile: every tile of the
+// corners' rectangle, or for a face or a line only those its outline meets (the picture's edge
+// tiles reaching on past the edge), each tile grown by `grow` tiles on every side for the
+// separation test.
+bool plain_land_hides(const LandDepth& depth, const Box3& box, double grow = 0.0) {
     if (depth.far.empty()) return false;
     const auto& lo = box.min;
     const auto& hi = box.max;
@@ -182,26 +186,64 @@ bool plain_land_hides(const LandDepth& depth, const Box3& box) {
     double nearest = std::numeric_limits<double>::infinity();
     double u0 = nearest, v0 = nearest, u1 = -nearest, v1 = -nearest;
     const glm::dmat4 m(depth.view_projection);
-    const glm::dvec4 base = m * glm::dvec4(lo[0], lo[1], lo[2], 1.0);
-    const std::array<glm::dvec4, 3> edge{m[0] * (double(hi[0]) - lo[0]), m[1] * (double(hi[1]) - lo[1]),
-                                         m[2] * (double(hi[2]) - lo[2])};
+    std::vector<int> spans;
+    for (int a = 0; a < 3; ++a)
+        if (hi[size_t(a)] != lo[size_t(a)]) spans.push_back(a);
+    // The outline's corners in order round it (a face), or its two ends (a line).
+    std::vector<glm::dvec2> outline;
     for (int i = 0; i < 8; ++i) {
-        glm::dvec4 p = base;
+        glm::dvec4 p(lo[0], lo[1], lo[2], 1.0);
         for (size_t a = 0; a < 3; ++a)
-            if (i & (1 << a)) p += edge[a];
+            if (i & (1 << a)) p[glm::length_t(a)] = hi[a];
+        p = m * p;
         if (!(p.w >= mf::gpu::near_plane)) return false;
         nearest = std::min(nearest, p.w);
         const double u = (p.x / p.w + 1.0) * 0.5 * depth.columns, v = (p.y / p.w + 1.0) * 0.5 * depth.rows;
         u0 = std::min(u0, u), u1 = std::max(u1, u);
         v0 = std::min(v0, v), v1 = std::max(v1, v);
     }
+    if (spans.size() == 1 || spans.size() == 2) {
+        const auto corner = [&](bool first, bool second) {
+            glm::dvec4 p(lo[0], lo[1], lo[2], 1.0);
+            if (first) p[spans[0]] = hi[size_t(spans[0])];
+            if (second) p[spans[1]] = hi[size_t(spans[1])];
+            p = m * p;
+            return glm::dvec2((p.x / p.w + 1.0) * 0.5 * depth.columns, (p.y / p.w + 1.0) * 0.5 * depth.rows);
+        };
+        outline = spans.size() == 1 ? std::vector{corner(false, false), corner(true, false)}
+                                    : std::vector{corner(false, false), corner(true, false),
+                                                  corner(true, true), corner(false, true)};
+    }
     const double cols = depth.columns, rows = depth.rows;
     if (!(u1 >= 0.0 && u0 <= cols && v1 >= 0.0 && v0 <= rows)) return false;
+    // Whether tile (x, y), grown, meets the outline: no axis of an outline's edge separates them
+    // (the rectangle's own axes are already met).
+    const auto meets = [&](int32_t x, int32_t y) {
+        const double inf = std::numeric_limits<double>::infinity();
+        const double ax = x == 0 ? -inf : x - grow, bx = x + 1 == int32_t(cols) ? inf : x + 1 + grow;
+        const double ay = y == 0 ? -inf : y - grow, by = y + 1 == int32_t(rows) ? inf : y + 1 + grow;
+        for (size_t i = 0; i < outline.size(); ++i) {
+            const glm::dvec2 e = outline[(i + 1) % outline.size()] - outline[i];
+            const glm::dvec2 n(-e.y, e.x);
+            double p0 = inf, p1 = -inf;
+            for (const glm::dvec2& q : outline)
+                p0 = std::min(p0, glm::dot(n, q)), p1 = std::max(p1, glm::dot(n, q));
+            // The tile's extent along n, from its corners (an infinite side reaching on where n
+            // leans along it).
+            const double lox = n.x >= 0 ? ax : bx, hix = n.x >= 0 ? bx : ax;
+            const double loy = n.y >= 0 ? ay : by, hiy = n.y >= 0 ? by : ay;
+            const double t0 = (n.x == 0.0 ? 0.0 : n.x * lox) + (n.y == 0.0 ? 0.0 : n.y * loy);
+            const double t1 = (n.x == 0.0 ? 0.0 : n.x * hix) + (n.y == 0.0 ? 0.0 : n.y * hiy);
+            if (t1 < p0 || t0 > p1) return false;
+        }
+        return true;
+    };
     for (int32_t y = int32_t(std::clamp(std::floor(v0), 0.0, rows - 1.0));
          y <= int32_t(std::clamp(std::floor(v1), 0.0, rows - 1.0)); ++y)
         for (int32_t x = int32_t(std::clamp(std::floor(u0), 0.0, cols - 1.0));
              x <= int32_t(std::clamp(std::floor(u1), 0.0, cols - 1.0)); ++x)
-            if (!(double(depth.far[size_t(y) * depth.columns + size_t(x)]) < nearest)) return false;
+            if (meets(x, y) && !(double(depth.far[size_t(y) * depth.columns + size_t(x)]) < nearest))
+                return false;
     return true;
 }
 
@@ -241,7 +283,9 @@ TEST(LandDepth, TheHidingTestAnswersAsThePlainOneOverRollingGround) {
                       std::tuple{64.0f, 64.0f, 2.0f, 2.0f}, std::tuple{62.0f, 66.0f, 0.0f, 3.0f},
                       std::tuple{62.0f, 66.0f, 3.0f, 0.0f}, std::tuple{65.0f, 65.0f, 0.0f, 0.0f}}) {
                     const Box3 box{{x, y0, z}, {x + sx, y1, z + sz}};
-                    const bool plain = plain_land_hides(d, box);
+                    // A tile whose meeting with a face's outline turns on rounding may go either way.
+                    const bool plain = plain_land_hides(d, box, -1e-4);
+                    if (plain != plain_land_hides(d, box, 1e-4)) continue;
                     ASSERT_EQ(mf::gpu::land_hides(d, box), plain)
                         << "box at " << x << ", " << y0 << ", " << z << " sides " << sx << ", " << sz;
                     hidden += plain, ++asked;
@@ -505,6 +549,49 @@ TEST(LandDepth, GroundCellsOfOneTopDrawAsOneFace) {
     EXPECT_FALSE(mf::gpu::land_hides(d, {{11.95f, -3.0f, 2.0f}, {12.05f, 0.5f, 7.0f}}));
 }
 
+// A face or a line is judged only over the tiles its outline meets, not every tile of its
+// rectangle. Clip x = x, y = y, w = z over 64 × 64 tiles: a floor card at y 0.5 from z 2 to 8 and
+// x −1 to 1 draws a trapezoid, wide (u 16..48) at its near edge v 40 and narrow (u 28..36) at its
+// far edge v 34; its right edge, a line, runs from (48, 40) to (36, 34) along u = 2v − 32. Every
+// tile lies nearer than the card but one, open.
+TEST(LandDepth, AFaceOrALineIsHiddenOverTheTilesItsOutlineMeets) {
+    glm::mat4 m(0.0f);
+    m[0][0] = m[1][1] = m[2][3] = 1.0f;
+    const Box3 card{{-1.0f, 0.5f, 2.0f}, {1.0f, 0.5f, 8.0f}};
+    const Box3 edge{{1.0f, 0.5f, 2.0f}, {1.0f, 0.5f, 8.0f}};
+    // Wider to the right (x to 1.3): its slanting side u − 32 = 2.6 (v − 32) leaves row 34 at
+    // u 39.8, just short of tile 40.
+    const Box3 wider{{-1.0f, 0.5f, 2.0f}, {1.3f, 0.5f, 8.0f}};
+    // The box the card's far edge stands on, whose rectangle is the card's.
+    const Box3 solid{{-1.0f, 0.5f, 2.0f}, {1.0f, 1.5f, 8.0f}};
+    struct Case {
+        std::string what;
+        const Box3& box;
+        int32_t open_u, open_v;
+        bool hidden;
+    };
+    const std::vector<Case> cases{
+        {"the card, a corner of its rectangle open", card, 16, 34, true},
+        {"the card, a tile by its far edge open", card, 24, 34, true},
+        {"the card, a tile on its far edge open", card, 29, 34, false},
+        {"the card, a tile in its middle open", card, 32, 37, false},
+        {"the card, a tile on its slanting side open", card, 45, 39, false},
+        {"the card, a tile just past its slanting side open", card, 46, 37, true},
+        {"the wider card, the tile its side just misses open", wider, 40, 34, true},
+        {"the wider card, the tile its side leaves open", wider, 39, 34, false},
+        {"the card's rim, a tile beside it open", edge, 37, 39, true},
+        {"the card's rim, a tile across it open", edge, 45, 38, false},
+        {"a box, a corner of its rectangle open", solid, 47, 34, false},
+    };
+    for (const Case& c : cases) {
+        LandDepth d = mf::gpu::empty_land_depth(m, glm::vec3(0.0f), 64, 64);
+        std::fill(d.far.begin(), d.far.end(), 1.0f);
+        d.far[size_t(c.open_v) * 64 + size_t(c.open_u)] = std::numeric_limits<float>::infinity();
+        EXPECT_EQ(mf::gpu::land_hides(d, c.box), c.hidden) << c.what;
+        EXPECT_EQ(plain_land_hides(d, c.box), c.hidden) << c.what;
+    }
+}
+
 // A depth kept from the last frame is handed back only while everything it was drawn from is the
 // same: each input changed on its own draws it afresh, and what comes back is always the depth
 // drawn from this call's inputs; going back to the first inputs takes the first depth again.
@@ -583,6 +670,16 @@ TEST(LandDepth, TheKeptDepthIsDrawnAfreshWhenAnythingItIsDrawnFromChanges) {
         {"the disc's chunk", [](Inputs& i) { i.cz = 0; }, true},
         {"the disc's radius", [](Inputs& i) { i.cover = 2; }, true},
         {"no disc", [](Inputs& i) { i.cover = -1; }, true},
+        {"a whole run in the disc's chunk",
+         [](Inputs& i) {
+             i.chunks[{0, 1}].light.whole_runs[size_t(5 * mf::world::kChunkSide + 7)] = 40;
+         },
+         true},
+        {"a whole run beside the disc's chunk",
+         [](Inputs& i) {
+             i.chunks[{0, 0}].light.whole_runs[size_t(5 * mf::world::kChunkSide + 7)] = 40;
+         },
+         false},
         {"a top in the eye's chunk alone",
          [](Inputs& i) {
              i.chunks[{0, 1}].opaque_tops[1] = 3.0f;
@@ -898,4 +995,64 @@ TEST(LandDepth, AStepBetweenTwoChunksHidesWhatLiesBehindIt) {
         EXPECT_TRUE(mf::gpu::land_hides(d, box(0.5f, 1.5f))) << s.low_cx << ", " << s.low_cz;
         EXPECT_FALSE(mf::gpu::land_hides(d, box(-1.5f, -0.5f))) << s.low_cx << ", " << s.low_cz;
     }
+}
+
+// Ground at one top but for a pit one cell wide (columns x 12..14, z 12..14, 4 deep) in chunk
+// (0, 0), before chunk (0, 1) at the same top, seen from above: the top splits into rectangles
+// round the pit, and each reaches over its neighbours as high, so the tiles over the seams between
+// them and over the chunks' border hide what lies under the ground there; none reaches over the pit.
+TEST(LandDepth, ATopReachesOverTheSeamsWithNeighboursAsHighButNotIntoAPit) {
+    using mf::gpu::ChunkGpu;
+    Chunks chunks;
+    for (const int32_t cz : {0, 1})
+        chunks[{0, cz}] =
+            ground_chunk([&](int32_t x, int32_t z) { return cz == 0 && x == 6 && z == 6 ? -4.0f : 0.0f; });
+    const glm::vec3 eye(13.0f, 20.0f, 34.0f), target(13.0f, 0.0f, 13.0f);
+    for (const int32_t cz : {0, 1}) {
+        SCOPED_TRACE(cz);
+        const LandDepth d =
+            mf::gpu::land_depth(view_projection(eye, target), eye, 640, 360, chunks, 0, cz, 1);
+        struct Case {
+            std::string what;
+            Box3 box;
+            bool hidden;
+        };
+        const std::vector<Case> cases{
+            {"under the seam before the pit", {{2.0f, -3.0f, 11.95f}, {8.0f, -1.0f, 12.05f}}, true},
+            {"under the seam behind the pit", {{11.95f, -2.0f, 19.0f}, {12.05f, -1.0f, 19.5f}}, true},
+            {"under the chunks' border", {{4.0f, -3.0f, 23.95f}, {20.0f, -1.0f, 24.05f}}, true},
+            {"in the pit", {{12.5f, -3.0f, 12.5f}, {13.5f, -1.0f, 13.5f}}, false},
+            {"reaching over the ground", {{2.0f, -3.0f, 11.95f}, {8.0f, 0.5f, 12.05f}}, false},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(mf::gpu::land_hides(d, c.box), c.hidden) << c.what;
+    }
+}
+
+// Flat ground of cells at 0, but for a wall one column thick (z 12, five columns round x 6 in chunk
+// (0, 0), round x 18 in chunk (0, 1)) whose light map gives whole runs up to 30 (its cells' tops stay
+// 0): the disc's own chunk draws its columns, so its wall hides a box just behind it; the other
+// chunk's cells know no wall.
+TEST(LandDepth, TheDiscsChunkDrawsItsGroundColumnByColumn) {
+    using mf::gpu::ChunkGpu;
+    Chunks chunks;
+    const auto column_x = [](int32_t cz) { return cz == 0 ? 6 : 18; };
+    for (const int32_t cz : {0, 1, 2})
+        chunks[{0, cz}] = ground_chunk([](int32_t, int32_t) { return 0.0f; });
+    for (const int32_t cz : {0, 1})
+        for (int32_t x = column_x(cz) - 2; x < column_x(cz) + 3; ++x)
+            chunks[{0, cz}].light.whole_runs[size_t(13 * mf::world::kChunkSide + x + 1)] = 46;
+    // Seen along each wall from chunk (0, 2), a box just behind it and one beside it.
+    const auto behind = [&](int32_t cz, float dx) {
+        const float x = float(column_x(cz)) + dx;
+        return Box3{{x - 0.5f, 2.0f, cz * 24.0f + 9.0f}, {x + 1.5f, 6.0f, cz * 24.0f + 11.0f}};
+    };
+    for (const int32_t disc : {0, 1})
+        for (const int32_t cz : {0, 1}) {
+            const glm::vec3 eye(float(column_x(cz)) + 0.5f, 5.0f, 70.0f);
+            const glm::mat4 m = view_projection(eye, eye - glm::vec3(0.0f, 0.0f, 1.0f));
+            const LandDepth d = mf::gpu::land_depth(m, eye, 640, 360, chunks, 0, disc, 2);
+            EXPECT_EQ(mf::gpu::land_hides(d, behind(cz, 0.0f)), cz == disc) << disc << ", " << cz;
+            EXPECT_FALSE(mf::gpu::land_hides(d, behind(cz, -5.0f))) << disc << ", " << cz;
+        }
 }
