@@ -37,6 +37,14 @@ namespace {
 
 constexpr uint32_t kFigW = 160, kFigH = 120;
 
+// The largest gap between two pictures' colour channels at `pixel`.
+int channel_gap(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t pixel) {
+    int gap = 0;
+    for (size_t c = 0; c < 3; ++c)
+        gap = std::max(gap, std::abs(int(a[pixel * 4 + c]) - int(b[pixel * 4 + c])));
+    return gap;
+}
+
 class FigurePicture : public testing::OffscreenPicture {
 protected:
     void SetUp() override {
@@ -93,6 +101,24 @@ protected:
                 fragments.value_or(0.0f)};
     }
 
+    // `part` in `scene` drawn culling its back faces shows what it shows drawn two-sided (at most
+    // 1 % of the pixels it shows more than 16 levels apart), at fewer fragments.
+    void expect_culled_shows_as_two_sided(const SceneInput& scene, const models::PosedPart& part) {
+        const auto [sky, none] = models_shot(scene, {}, true);
+        const auto [culled, culled_fragments] = models_shot(scene, {part}, true);
+        const auto [two_sided, two_sided_fragments] = models_shot(scene, {part}, false);
+        ASSERT_EQ(culled.size(), kBytes);
+        ASSERT_EQ(two_sided.size(), kBytes);
+        size_t shown = 0, changed = 0;
+        for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k) {
+            shown += channel_gap(two_sided, sky, k) > 16;
+            changed += channel_gap(culled, two_sided, k) > 16;
+        }
+        EXPECT_GT(shown, 200u);
+        EXPECT_LE(changed * 100, shown) << changed << " of " << shown << " pixels";
+        EXPECT_LT(culled_fragments, 0.8f * two_sided_fragments);
+    }
+
     // The first tree-page shape of the atlas whose vertices weigh every optional step (brush bend,
     // leaf push, drape); 0 when there is none.
     static uint16_t first_leafy_tree_shape(const ModelGeometry& geometry) {
@@ -127,13 +153,6 @@ protected:
     static constexpr glm::vec3 kEye{0.5f, 80.0f, 0.5f};
     static constexpr uint64_t kBytes = uint64_t(kFigW) * kFigH * 4;
 };
-
-int channel_gap(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t pixel) {
-    int gap = 0;
-    for (size_t c = 0; c < 3; ++c)
-        gap = std::max(gap, std::abs(int(a[pixel * 4 + c]) - int(b[pixel * 4 + c])));
-    return gap;
-}
 
 // A dark unit cube 2 blocks ahead on the first page of each run of figure layers covers the middle
 // of the picture (a cut page leaves the sky).
@@ -667,22 +686,7 @@ TEST_F(FigurePicture, TheSwordDrawnCullingItsBackFacesShowsWhatItShowsTwoSided) 
         scene.target = glm::vec3(part.model * glm::vec4(v.focus, 1.0f));
         scene.fov_y = v.fov;
         scene.day_clock = 300.0f;
-        auto shot = [&](std::vector<models::PosedPart> parts, bool culling) {
-            return models_shot(scene, std::move(parts), culling);
-        };
-        const auto [sky, none] = shot({}, true);
-        const auto [culled, culled_fragments] = shot({part}, true);
-        const auto [two_sided, two_sided_fragments] = shot({part}, false);
-        ASSERT_EQ(culled.size(), kBytes);
-        ASSERT_EQ(two_sided.size(), kBytes);
-        size_t shown = 0, changed = 0;
-        for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k) {
-            shown += channel_gap(two_sided, sky, k) > 16;
-            changed += channel_gap(culled, two_sided, k) > 16;
-        }
-        EXPECT_GT(shown, 200u);
-        EXPECT_LE(changed * 100, shown) << changed << " of " << shown << " pixels";
-        EXPECT_LT(culled_fragments, 0.8f * two_sided_fragments);
+        expect_culled_shows_as_two_sided(scene, part);
     }
 }
 
@@ -735,19 +739,7 @@ TEST_F(FigurePicture, ACreaturePartsCoarserLevelsDrawnCullingTheirBackFacesShowW
                 scene.target = kEye + size * v.at;
                 scene.fov_y = 0.6f;
                 scene.day_clock = 300.0f;
-                const auto [sky, none] = models_shot(scene, {}, true);
-                const auto [culled, culled_fragments] = models_shot(scene, {part}, true);
-                const auto [two_sided, two_sided_fragments] = models_shot(scene, {part}, false);
-                ASSERT_EQ(culled.size(), kBytes);
-                ASSERT_EQ(two_sided.size(), kBytes);
-                size_t shown = 0, changed = 0;
-                for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k) {
-                    shown += channel_gap(two_sided, sky, k) > 16;
-                    changed += channel_gap(culled, two_sided, k) > 16;
-                }
-                EXPECT_GT(shown, 200u);
-                EXPECT_LE(changed * 100, shown) << changed << " of " << shown << " pixels";
-                EXPECT_LT(culled_fragments, 0.8f * two_sided_fragments);
+                expect_culled_shows_as_two_sided(scene, part);
                 ++drawn;
             }
         }
