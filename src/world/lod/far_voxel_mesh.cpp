@@ -409,169 +409,6 @@ void merge_walls(MeshBuilder& b, float cell) {
     }
 }
 
-// ---- T-junctions ----
-
-// Greedy rectangles meet in T-junctions: a corner of one quad lies inside an edge of another.
-// The rasteriser snaps the corners, not the edges, so the two sides of a shared line become two
-// polylines a fraction of a pixel apart, and a pixel centre between them shows what lies behind:
-// a dot that sparkles as the view moves. The strip between the two sides is stitched with flat
-// triangles, one for each edge that has corners of the other side before its end (walking along
-// the line, an edge gets as apex the last corner of the other side short of its end, and an edge
-// of the minus side ending on a corner of the plus side none). Zero area in the world, they
-// cover the snapped strip where the sides part; each winds against its edge, so it faces the eye
-// only where the other side moved away from the edge's quad and is culled where they overlap.
-// An edge is stitched only where the other side covers its whole length (not at the surface's
-// rim). Tree boxes stand apart: closed on their own, they cross the land's lines.
-// A triangle starts at its edge's quad's own vertex, so the sliver takes the quad's colour, and
-// its apex carries the quad's interpolated shade: the other side's corner where that has the
-// same shade byte, else a copy of the edge's vertex moved to the corner (another shade would be
-// extrapolated far out across so thin a triangle).
-// They go after their list's land quads, before the tree boxes' faces that close each face list.
-void close_t_junctions(MeshBuilder& b, const std::array<std::size_t, 6>& land_ends) {
-    struct LineEdge {
-        uint64_t at;   // the line's two fixed coordinates, by their bits
-        uint8_t kind;  // the axis it runs along, + 4 on the water
-        bool plus;     // walked from the lower end to the higher by the quad's front winding
-        float lo, hi;
-        uint32_t from, to;  // the quad's corners, in its front winding
-        uint8_t list;       // 0..5 the faces, 6 the water
-    };
-    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v + 0.0f); };
-    std::vector<LineEdge> edges;
-    edges.reserve(b.quads * 4);
-    auto gather = [&](const std::vector<uint32_t>& list, std::size_t end, uint8_t id) {
-        for (std::size_t q = 0; q + 5 < end; q += 6) {
-            const uint32_t s = list[q];
-            const bool forward = list[q + 1] == s + 1;
-            const std::array<uint32_t, 4> ring = forward ? std::array<uint32_t, 4>{s, s + 1, s + 2, s + 3}
-                                                         : std::array<uint32_t, 4>{s, s + 3, s + 2, s + 1};
-            for (std::size_t e = 0; e < 4; ++e) {
-                const uint32_t from = ring[e], to = ring[(e + 1) % 4];
-                const auto& p = b.mesh.vertices[from].position;
-                const auto& r = b.mesh.vertices[to].position;
-                uint32_t axis = 3;
-                for (uint32_t c = 0; c < 3; ++c)
-                    if (p[c] != r[c]) axis = axis == 3 ? c : 4;
-                if (axis > 2) continue;
-                const uint32_t o1 = axis == 0 ? 1 : 0, o2 = axis == 2 ? 1 : 2;
-                const bool plus = p[axis] < r[axis];
-                edges.push_back({uint64_t{bits(p[o1])} << 32 | bits(p[o2]),
-                                 static_cast<uint8_t>(axis + (id == 6 ? 4 : 0)), plus,
-                                 std::min(p[axis], r[axis]), std::max(p[axis], r[axis]), from, to, id});
-            }
-        }
-    };
-    for (uint8_t f = 0; f < 6; ++f)
-        gather(b.faces[f], land_ends[f], f);
-    gather(b.water, b.water.size(), 6);
-    // Land and water are stitched apart: the water meets the land in the middle of its walls.
-    const auto same_line = [](const LineEdge& x, const LineEdge& y) {
-        return x.at == y.at && x.kind == y.kind;
-    };
-    std::sort(edges.begin(), edges.end(), [](const LineEdge& x, const LineEdge& y) {
-        if (x.at != y.at) return x.at < y.at;
-        if (x.kind != y.kind) return x.kind < y.kind;
-        if (x.plus != y.plus) return y.plus;
-        return x.lo < y.lo;
-    });
-
-    struct Stitch {
-        uint32_t quad;  // the edge's quad's first vertex
-        uint8_t list;
-        std::array<uint32_t, 3> triangle;
-    };
-    std::vector<Stitch> stitches;
-    // A side's corners along the line, with their vertices (two quads may meet at one place).
-    std::vector<std::pair<float, uint32_t>> corners;
-    auto corners_of = [&](std::span<const LineEdge> side) {
-        corners.clear();
-        for (const LineEdge& e : side)
-            corners.insert(corners.end(), {{e.lo, e.plus ? e.from : e.to}, {e.hi, e.plus ? e.to : e.from}});
-        std::sort(corners.begin(), corners.end());
-    };
-    // The interpolated value of a far vertex: its shade byte (the rest goes flat from the first).
-    auto shade_byte = [&](uint32_t v) {
-        return (static_cast<uint32_t>(-b.mesh.vertices[v].packed_shade) - 1u) & 255u;
-    };
-    // Whether `side` covers [lo, hi] without a gap.
-    auto covers = [](std::span<const LineEdge> side, float lo, float hi) {
-        float reach = lo;
-        for (const LineEdge& e : side) {
-            if (e.lo > reach) break;
-            reach = std::max(reach, e.hi);
-            if (reach >= hi) return true;
-        }
-        return false;
-    };
-    auto overlapping = [](std::span<const LineEdge> side) {
-        for (std::size_t k = 1; k < side.size(); ++k)
-            if (side[k].lo < side[k - 1].hi) return true;
-        return false;
-    };
-    // One sheet along one line: its edges by side (minus first), each side by its lower end.
-    auto stitch = [&](std::span<const LineEdge> sheet) {
-        std::size_t split = 0;
-        while (split < sheet.size() && !sheet[split].plus)
-            ++split;
-        const std::span<const LineEdge> minus = sheet.first(split), plus = sheet.subspan(split);
-        if (minus.empty() || plus.empty()) return;
-        for (const bool plus_side : {true, false}) {
-            const std::span<const LineEdge> own = plus_side ? plus : minus;
-            const std::span<const LineEdge> other = plus_side ? minus : plus;
-            corners_of(other);
-            for (const LineEdge& e : own) {
-                auto below = std::lower_bound(corners.begin(), corners.end(), std::pair{e.hi, 0u});
-                if (!plus_side && below != corners.end() && below->first == e.hi) continue;
-                if (below == corners.begin()) continue;
-                const float apex = (below - 1)->first;
-                if (apex == e.lo || !covers(other, e.lo, e.hi)) continue;
-                // A corner vertex there with the edge's shade serves as it is, else a copy of the
-                // edge's own vertex moved there.
-                uint32_t at = UINT32_MAX;
-                for (auto it = below; it != corners.begin() && (it - 1)->first == apex; --it)
-                    if (shade_byte((it - 1)->second) == shade_byte(e.to)) at = (it - 1)->second;
-                if (at == UINT32_MAX) {
-                    FarVoxelVertex corner = b.mesh.vertices[e.to];
-                    corner.position[e.kind & 3u] = apex;
-                    at = static_cast<uint32_t>(b.mesh.vertices.size());
-                    b.mesh.vertices.push_back(corner);
-                }
-                stitches.push_back({e.to / 4 * 4, e.list, {e.to, e.from, at}});
-            }
-        }
-    };
-    for (std::size_t first = 0; first < edges.size();) {
-        std::size_t last = first;
-        while (last < edges.size() && same_line(edges[last], edges[first]))
-            ++last;
-        const std::span<const LineEdge> line(edges.data() + first, last - first);
-        first = last;
-        std::size_t split = 0;
-        while (split < line.size() && !line[split].plus)
-            ++split;
-        // Up to four walls meet on an upright line where diagonal columns stand higher than the
-        // other two; which of them join changes along the line. Such lines are left as they are.
-        if (!overlapping(line.first(split)) && !overlapping(line.subspan(split))) stitch(line);
-    }
-    // A quad's triangles go two to a six-index quad, a lone one with a point.
-    std::stable_sort(stitches.begin(), stitches.end(),
-                     [](const Stitch& x, const Stitch& y) { return x.quad < y.quad; });
-    std::array<std::vector<uint32_t>, 7> stitched;
-    for (std::size_t k = 0; k < stitches.size();) {
-        std::vector<uint32_t>& list = stitched[stitches[k].list];
-        const uint32_t quad = stitches[k].quad;
-        std::size_t n = 0;
-        for (; k < stitches.size() && stitches[k].quad == quad; ++k, ++n)
-            list.insert(list.end(), stitches[k].triangle.begin(), stitches[k].triangle.end());
-        if (n % 2 != 0) list.insert(list.end(), {quad, quad, quad});
-    }
-    // Before the tree boxes' faces, which close each face list.
-    for (uint8_t f = 0; f < 6; ++f)
-        b.faces[f].insert(b.faces[f].begin() + std::ptrdiff_t(land_ends[f]), stitched[f].begin(),
-                          stitched[f].end());
-    b.water.insert(b.water.end(), stitched[6].begin(), stitched[6].end());
-}
-
 // Columns of lod 3 and above carry their canopy mark in their flags only once read back from a
 // file; a built tile also has the canopy's face codes. Both read as the built tile.
 void restore_canopy_codes(std::vector<FarVoxelColumn>& cols, uint8_t lod) {
@@ -946,9 +783,6 @@ FarVoxelMesh mesh_far_voxel_tile(const FarVoxelTile& tile, uint64_t seed, const 
     // Tree boxes whose centre lies in the tile's own square.
     const float shift_x = static_cast<float>(ox - tx), shift_z = static_cast<float>(oz - tz);
     const uint32_t before_boxes = b.quads;
-    std::array<std::size_t, 6> land_ends{};
-    for (std::size_t f = 0; f < 6; ++f)
-        land_ends[f] = b.faces[f].size();
     for (const FarVoxelBox& box : tile.boxes) {
         const int32_t cx = (int32_t{box.min_x} + box.max_x) / 2, cz = (int32_t{box.min_z} + box.max_z) / 2;
         if (cx < tx || cx >= tx + size || cz < tz || cz >= tz + size) continue;
@@ -970,7 +804,6 @@ FarVoxelMesh mesh_far_voxel_tile(const FarVoxelTile& tile, uint64_t seed, const 
         push_far_quad(b, 2, 1, z1, x0, x1, y0, y1, box.side_tile, side_tint, 0.6f, sides, Range::Face, 0);
     }
     b.mesh.quad_counts[kFarQuadBoxes] = b.quads - before_boxes;
-    close_t_junctions(b, land_ends);
 
     // Index assembly.
     FarVoxelMesh& m = b.mesh;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <set>
 #include <thread>
 
@@ -54,21 +53,12 @@ std::array<uint32_t, 7> counts(const FarVoxelMesh& m) {
     return m.quad_counts;
 }
 
-// The quads (first vertex of each) of one face range. The flat triangles closing T-junctions
-// start at a vertex of their quad.
+// The quads (first vertex of each) of one face range.
 std::vector<uint32_t> quads_of(const FarVoxelMesh& m, int face) {
     std::set<uint32_t> firsts;
-    for (uint32_t k = m.face_starts[face]; k < m.face_starts[face + 1]; k += 6)
+    for (uint32_t k = m.face_starts[face]; k < m.face_starts[face + 1]; ++k)
         firsts.insert(m.indices[k] / 4 * 4);
     return {firsts.begin(), firsts.end()};
-}
-
-// The quads of every range, seams included.
-std::size_t quad_total(const FarVoxelMesh& m) {
-    std::set<uint32_t> firsts;
-    for (std::size_t k = 0; k < m.indices.size(); k += 6)
-        firsts.insert(m.indices[k] / 4);
-    return firsts.size();
 }
 
 uint32_t shade_bytes(const FarVoxelVertex& v) {
@@ -165,8 +155,6 @@ TEST(FarVoxelMesh, TrianglesFaceOutwards) {
             const std::array<float, 3> n{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
                                          u[0] * w[1] - u[1] * w[0]};
             const float dot = n[0] * kNormals[f][0] + n[1] * kNormals[f][1] + n[2] * kNormals[f][2];
-            // The flat triangles closing T-junctions have no facing.
-            if (n == std::array<float, 3>{}) continue;
             EXPECT_GT(dot, 0.0f) << "face " << f;
             ++checked;
         }
@@ -287,7 +275,7 @@ TEST(FarVoxelMesh, SolidEditsAboveTheTopRaiseTheColumn) {
     const std::vector<BlockEdit> border{{{-1, 66, 9}, Block::Stone}};  // grid column (0, 5)
     const FarVoxelMesh ring = mesh_far_voxel_tile(t, kSeed, key, border);
     EXPECT_EQ(ring.quad_counts, before.quad_counts);
-    EXPECT_EQ(quad_total(ring), quad_total(before));
+    EXPECT_EQ(ring.vertices.size(), before.vertices.size());
     auto lowest_minus_x = [](const FarVoxelMesh& mesh) {
         float low = 1e9f;
         for (const uint32_t q : quads_of(mesh, 0))
@@ -308,9 +296,7 @@ TEST(FarVoxelMesh, WaterCells) {
     col(t, 10, 10) = ground(64);
     const FarVoxelMesh m = mesh_far_voxel_tile(t, kSeed, t.key, {});
     ASSERT_GT(m.water_range.count, 0u);
-    // The water's quads, then the flat triangles closing its T-junctions.
-    EXPECT_GT(m.water_range.count, m.quad_counts[6] * 6);
-    EXPECT_EQ(m.water_range.count % 6, 0u);
+    EXPECT_EQ(m.quad_counts[6] * 6, m.water_range.count);
     bool shore = false;
     for (uint32_t k = m.water_range.start; k < m.water_range.start + m.water_range.count; ++k) {
         const FarVoxelVertex& v = m.vertices[m.indices[k]];
@@ -540,8 +526,8 @@ TEST(FarVoxelMesh, BoxesAreDrawnByTheTileHoldingTheirCentre) {
 }
 
 // The faces of the drawn boxes close each face range, one of each box in each, after the land's
-// quads and the stitches of its T-junctions: the far tiles read a block's tree faces from there.
-TEST(FarVoxelMesh, TheBoxesFacesCloseEachFaceRangeAfterTheStitches) {
+// quads: the far tiles read a block's tree faces from there.
+TEST(FarVoxelMesh, TheBoxesFacesCloseEachFaceRange) {
     FarVoxelTile t = flat_tile({0, 0, 0});
     col(t, 10, 10).height = 70;
     col(t, 11, 10).height = 67;
@@ -558,16 +544,21 @@ TEST(FarVoxelMesh, TheBoxesFacesCloseEachFaceRangeAfterTheStitches) {
                 return true;
         return false;
     };
-    uint32_t flat = 0;
+    size_t with_land = 0;
     for (size_t f = 0; f < 6; ++f) {
         const uint32_t end = m.face_starts[f + 1];
         ASSERT_GE(end - m.face_starts[f], 12u) << "face " << f;
         for (uint32_t k = end - 12; k < end; ++k)
             EXPECT_TRUE(on_a_box(m.vertices[m.indices[k]].position)) << "face " << f << " index " << k;
-        for (uint32_t k = m.face_starts[f]; k + 2 < end; k += 3)
-            if (m.indices[k] / 4 != m.indices[k + 2] / 4 || m.indices[k] == m.indices[k + 1]) ++flat;
+        // The quad before the boxes' is the land's (no land faces down).
+        if (end - m.face_starts[f] == 12u) continue;
+        ++with_land;
+        bool land = false;
+        for (uint32_t k = end - 18; k < end - 12; ++k)
+            land = land || !on_a_box(m.vertices[m.indices[k]].position);
+        EXPECT_TRUE(land) << "face " << f;
     }
-    EXPECT_GT(flat, 0u) << "a case without stitches";
+    EXPECT_EQ(with_land, 5u);
 }
 
 TEST(FarTopCell, ShadeWordsByVariant) {
@@ -634,115 +625,6 @@ TEST(FarWallOrder, ComparesFieldByFieldWithUMinLast) {
     minus.sign = -1;
     plus.sign = 1;
     EXPECT_TRUE(far_wall_less(minus, plus));
-}
-
-// The land's surface is closed inside the tile square: every edge one triangle draws from a to b
-// another draws from b to a, so the rasteriser leaves no pixel between them, T-junctions of the
-// greedy rectangles included. A triangle is half of its quad or flat: closing a T-junction adds
-// no area. Edges in the square's border planes go on in the neighbouring tiles; upright lines
-// where walls of all four sides meet (diagonal columns higher than the other two) are left open.
-TEST(FarVoxelMesh, TheLandLeavesNoCrackBetweenItsQuads) {
-    struct Case {
-        const char* what;
-        FarVoxelTile tile;
-    };
-    std::vector<Case> cases;
-    {
-        // One column raised in flat land: the rectangles round it break off at different cells.
-        FarVoxelTile t = flat_tile({0, 0, 0});
-        col(t, 10, 10).height = 70;
-        col(t, 11, 10).height = 67;
-        col(t, 20, 4).height = 61;
-        cases.push_back({"raised columns", std::move(t)});
-    }
-    for (const FarVoxelKey key : {FarVoxelKey{0, 0, 0}, FarVoxelKey{2, 1, -1}, FarVoxelKey{5, -1, 0}}) {
-        FarVoxelTile t = build_far_voxel_tile(kSeed, key, false);
-        t.key = key;
-        cases.push_back({"real tile", std::move(t)});
-    }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.what << " lod " << int{c.tile.key.lod});
-        for (const FarVoxelColumn& column : c.tile.columns)
-            ASSERT_EQ(column.flags & kFarEmpty, 0) << "an empty column opens the surface";
-        const FarVoxelMesh m = mesh_far_voxel_tile(c.tile, kSeed, c.tile.key, {});
-        const auto [ox, oz] = far_voxel_tile_origin(c.tile.key);
-        const auto size = static_cast<float>(far_tile_size(c.tile.key.lod));
-        using P = std::array<float, 3>;
-        auto on_border = [&](const P& a, const P& b) {
-            for (const float x : {static_cast<float>(ox), static_cast<float>(ox) + size})
-                if (a[0] == x && b[0] == x) return true;
-            for (const float z : {static_cast<float>(oz), static_cast<float>(oz) + size})
-                if (a[2] == z && b[2] == z) return true;
-            return false;
-        };
-        std::map<std::pair<P, P>, int> open;
-        std::map<std::pair<float, float>, uint32_t> upright_walls;  // faces by line (x, z)
-        uint32_t flat = 0;
-        for (uint32_t k = 0; k + 2 < m.face_starts[6]; k += 3) {
-            const auto face = static_cast<uint32_t>(
-                std::upper_bound(m.face_starts.begin(), m.face_starts.end(), k) - m.face_starts.begin() - 1);
-            const std::array<uint32_t, 3> ids{m.indices[k], m.indices[k + 1], m.indices[k + 2]};
-            const P &a = m.vertices[ids[0]].position, &b = m.vertices[ids[1]].position,
-                    &d = m.vertices[ids[2]].position;
-            const P u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w{d[0] - a[0], d[1] - a[1], d[2] - a[2]};
-            const P n{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-            if (n == P{}) {
-                ++flat;
-            } else {
-                EXPECT_TRUE(ids[0] / 4 == ids[1] / 4 && ids[1] / 4 == ids[2] / 4)
-                    << "a triangle with area across quads at " << a[0] << " " << a[1] << " " << a[2];
-            }
-            for (int e = 0; e < 3; ++e) {
-                const P& from = m.vertices[ids[static_cast<size_t>(e)]].position;
-                const P& to = m.vertices[ids[static_cast<size_t>((e + 1) % 3)]].position;
-                if (from == to || on_border(from, to)) continue;
-                if (from[0] == to[0] && from[2] == to[2]) upright_walls[{from[0], from[2]}] |= 1u << face;
-                // +1 for a → b, −1 for b → a, under the smaller point first.
-                if (from < to)
-                    open[{from, to}] += 1;
-                else
-                    open[{to, from}] -= 1;
-            }
-        }
-        int unmatched = 0;
-        for (const auto& [edge, balance] : open) {
-            const auto& [a, b] = edge;
-            if (a[0] == b[0] && a[2] == b[2] && upright_walls[{a[0], a[2]}] == 0b110011u) continue;
-            if (balance != 0 && ++unmatched <= 3)
-                ADD_FAILURE() << "edge " << edge.first[0] << " " << edge.first[1] << " " << edge.first[2]
-                              << " → " << edge.second[0] << " " << edge.second[1] << " " << edge.second[2]
-                              << " drawn " << balance << " more times one way";
-        }
-        EXPECT_EQ(unmatched, 0);
-        EXPECT_GT(flat, 0u) << "a case without T-junctions";
-    }
-}
-
-// A stitch's apex is the other side's corner where that has the edge's shade: under the Legacy
-// rules every top has one shade, so the stitches between the tops of flat land round raised
-// columns add no vertex; only those meeting the walls do.
-TEST(FarVoxelMesh, StitchesBetweenTopsOfOneShadeAddNoVertex) {
-    VariantScope legacy(FarShadeVariant::Legacy);
-    FarVoxelTile t = flat_tile({0, 0, 0});
-    col(t, 10, 10).height = 70;
-    col(t, 11, 10).height = 67;
-    col(t, 20, 4).height = 61;
-    const FarVoxelMesh m = mesh_far_voxel_tile(t, kSeed, t.key, {});
-    const auto first_copy = static_cast<uint32_t>(4 * quad_total(m));
-    uint32_t between_tops = 0;
-    for (uint32_t k = m.face_starts[3]; k + 2 < m.face_starts[4]; k += 3) {
-        const std::array<uint32_t, 3> ids{m.indices[k], m.indices[k + 1], m.indices[k + 2]};
-        if (ids[0] == ids[1]) continue;          // a point
-        if (ids[0] / 4 == ids[2] / 4) continue;  // half a quad
-        bool tops = true;
-        for (const uint32_t id : ids)
-            tops = tops && m.vertices[id].position[1] == 64.0f;
-        if (!tops) continue;
-        ++between_tops;
-        EXPECT_LT(ids[2], first_copy);
-    }
-    EXPECT_GT(between_tops, 0u);
-    EXPECT_GT(m.vertices.size(), first_copy) << "the walls' stitches copy their apex";
 }
 
 TEST(FarVoxelMesh, RealTilesMeshTheSameOnEveryThreadAndFromTheirFiles) {
