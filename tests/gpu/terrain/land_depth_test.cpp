@@ -1029,6 +1029,26 @@ TEST(LandDepth, ATopReachesOverTheSeamsWithNeighboursAsHighButNotIntoAPit) {
     }
 }
 
+// The disc's chunk, drawn by columns, can hold a pit one column wide: ground at 0 from whole runs,
+// but column (12, 12) left at its cell's top (−4), with a column at 2 on either side of it along x.
+// The tops beside those columns see them as high, and must look one column farther, at the pit,
+// before they reach over them: a box in the pit stays shown.
+TEST(LandDepth, ATopDoesNotReachOverAHigherColumnIntoAPitOneColumnWide) {
+    Chunks chunks;
+    chunks[{0, 0}] = ground_chunk([](int32_t, int32_t) { return -4.0f; });
+    auto& runs = chunks[{0, 0}].light.whole_runs;
+    for (int32_t z = 0; z < mf::world::kChunkSize; ++z)
+        for (int32_t x = 0; x < mf::world::kChunkSize; ++x)
+            runs[size_t((z + 1) * mf::world::kChunkSide + x + 1)] = z == 12 && x == 12                ? 0
+                                                                    : z == 12 && (x == 11 || x == 13) ? 18
+                                                                                                      : 16;
+    const glm::vec3 eye(13.0f, 20.0f, 34.0f), target(13.0f, 0.0f, 13.0f);
+    const LandDepth d = mf::gpu::land_depth(view_projection(eye, target), eye, 640, 360, chunks, 0, 0, 1);
+    EXPECT_FALSE(mf::gpu::land_hides(d, {{12.2f, -3.5f, 12.2f}, {12.8f, -0.5f, 12.8f}})) << "in the pit";
+    // The same box under the ground three columns on.
+    EXPECT_TRUE(mf::gpu::land_hides(d, {{15.2f, -3.5f, 12.2f}, {15.8f, -0.5f, 12.8f}})) << "under the ground";
+}
+
 // Flat ground of cells at 0, but for a wall one column thick (z 12, five columns round x 6 in chunk
 // (0, 0), round x 18 in chunk (0, 1)) whose light map gives whole runs up to 30 (its cells' tops stay
 // 0): the disc's own chunk draws its columns, so its wall hides a box just behind it; the other
