@@ -114,26 +114,54 @@ void keep_part(std::array<BinPart, 2>& kept, const BinPart& part) {
 struct Horizon {
     std::array<float, far_horizon_bins> bins;
     std::vector<BinEnds> ends = std::vector<BinEnds>(far_horizon_bins);
-    std::array<FarBand, far_horizon_bins> bands{};
+    FarBinBands bands{};
+    // The lowest low of each bin's bands (infinity for none): the one test most raises need.
+    std::array<float, far_horizon_bins> band_low;
+    // Whether a solid box has raised the horizon (before, no bin holds a band).
+    bool banded = false;
     float top = far_no_top;
+    // The highest slope and the lowest any band has held.
+    float band_top = far_no_top;
+    float band_bottom = std::numeric_limits<float>::infinity();
 
-    Horizon() { bins.fill(far_no_top); }
-
-    // A band the bin's slope reaches joins it.
-    void join_band(size_t i) {
-        FarBand& b = bands[i];
-        if (!(b.low <= bins[i])) return;
-        bins[i] = std::max(bins[i], b.high);
-        b = {};
+    Horizon() {
+        bins.fill(far_no_top);
+        band_low.fill(std::numeric_limits<float>::infinity());
     }
 
-    // Of two bands that do not meet, the lower is kept: the ground reaches it first.
+    // The bands the bin's slope reaches join it (one joined may raise it to the next).
+    [[gnu::noinline]] void join_band(size_t i) {
+        while (band_low[i] <= bins[i]) {
+            float low = std::numeric_limits<float>::infinity();
+            for (FarBand& b : bands[i])
+                if (b.low <= bins[i]) {
+                    bins[i] = std::max(bins[i], b.high);
+                    top = std::max(top, bins[i]);
+                    b = {};
+                } else {
+                    low = std::min(low, b.low);
+                }
+            band_low[i] = low;
+        }
+    }
+
+    // A band joins those it meets; of bands apart the lowest are kept, which the ground reaches
+    // first.
     void add_band(size_t i, float low, float high) {
-        FarBand& b = bands[i];
-        if (b.low > b.high || (low < b.low && high < b.low))
-            b = {low, high};
-        else if (low <= b.high && b.low <= high)
-            b = {std::min(b.low, low), std::max(b.high, high)};
+        FarBand joined{low, high};
+        for (FarBand& b : bands[i])
+            if (b.low <= joined.high && joined.low <= b.high) {
+                joined = {std::min(b.low, joined.low), std::max(b.high, joined.high)};
+                b = {};
+            }
+        // The highest kept (an empty band's low is infinite) gives way to a lower one.
+        FarBand* highest = &bands[i][0];
+        for (FarBand& b : bands[i])
+            if (b.low > highest->low) highest = &b;
+        if (joined.low < highest->low) *highest = joined;
+        band_low[i] = std::numeric_limits<float>::infinity();
+        for (const FarBand& b : bands[i])
+            band_low[i] = std::min(band_low[i], b.low);
     }
 
     // Joins `part` of bin k, from its end (a head) or its start, to the parts from the other edge.
@@ -146,23 +174,40 @@ struct Horizon {
         for (const BinPart& other : head ? e.tails : e.heads)
             if (part.share + other.share >= 1.0f) bin = std::max(bin, std::min(part.slope, other.slope));
         keep_part(head ? e.heads : e.tails, part);
-        join_band(i);
+        top = std::max(top, bin);
+        if (band_low[i] <= bin) [[unlikely]]
+            join_band(i);
     }
 
     void raise(const PendingOccluder& o) {
-        for (int64_t k = o.first; k < o.first + o.count; ++k) {
-            const size_t i = bin_index(k);
-            float& bin = bins[i];
-            if (o.low <= bin) {
+        if (o.low <= far_no_top) {
+            // Ground: it joins the bands it reaches.
+            for (int64_t k = o.first; k < o.first + o.count; ++k) {
+                const size_t i = bin_index(k);
+                float& bin = bins[i];
                 bin = std::max(bin, o.slope);
-                join_band(i);
-            } else {
-                add_band(i, o.low, o.slope);
+                if (band_low[i] <= bin) [[unlikely]]
+                    join_band(i);
+            }
+            top = std::max(top, o.slope);
+        } else {
+            banded = true;
+            for (int64_t k = o.first; k < o.first + o.count; ++k) {
+                const size_t i = bin_index(k);
+                float& bin = bins[i];
+                if (o.low <= bin) {
+                    bin = std::max(bin, o.slope);
+                    top = std::max(top, bin);
+                    join_band(i);
+                } else {
+                    add_band(i, o.low, o.slope);
+                    band_top = std::max(band_top, o.slope);
+                    band_bottom = std::min(band_bottom, o.low);
+                }
             }
         }
         add_part(o.first - 1, {o.head, o.slope}, true);
         add_part(o.first + o.count, {o.tail, o.slope}, false);
-        top = std::max(top, o.slope);
     }
 };
 
@@ -287,23 +332,33 @@ float box_low_slope(const std::array<float, 3>& min, const std::array<float, 3>&
 // above the box's highest point, or a band (when `bands` is given) holding the box from its lowest
 // point to its highest. `top` is the highest slope any bin or band holds: a box at or above it is
 // seen whatever its span.
-bool box_under_horizon(const std::array<float, far_horizon_bins>& bins, float top,
-                       const std::array<FarBand, far_horizon_bins>* bands, float curvature,
-                       const std::array<float, 3>& min, const std::array<float, 3>& max,
-                       const std::array<float, 3>& eye) {
+template <bool banded>
+bool box_under_bins(const std::array<float, far_horizon_bins>& bins, float top, const FarHorizonView* bands,
+                    float curvature, const std::array<float, 3>& min, const std::array<float, 3>& max,
+                    const std::array<float, 3>& eye) {
     const float px = eye[0], pz = eye[2];
     const float x0 = min[0], z0 = min[2], x1 = max[0], z1 = max[2];
     const float s = box_slope(min, max, eye);
-    // No bin of the span can stand above a slope the highest bin does not.
-    if (!(top > s)) return false;
-    if (x0 <= px && px <= x1 && z0 <= pz && pz <= z1) return false;
     // The lowest slope, taken at the first bin that needs it.
     float low = std::numeric_limits<float>::quiet_NaN();
+    // No bin of the span can stand above a slope the highest bin does not, nor a band hold a box
+    // reaching below the lowest band's bottom.
+    if (!(top > s)) {
+        if constexpr (!banded) return false;
+        if (!(bands->band_top > s)) return false;
+        low = box_low_slope(min, max, eye, curvature);
+        if (!(low > bands->band_bottom)) return false;
+    }
+    if (x0 <= px && px <= x1 && z0 <= pz && pz <= z1) return false;
     const auto covered = [&](size_t i) {
         if (bins[i] > s) return true;
-        if (!bands || !((*bands)[i].high > s)) return false;
-        if (std::isnan(low)) low = box_low_slope(min, max, eye, curvature);
-        return (*bands)[i].low < low;
+        if constexpr (!banded) return false;
+        for (const FarBand& b : (*bands->bands)[i]) {
+            if (!(b.high > s)) continue;
+            if (std::isnan(low)) low = box_low_slope(min, max, eye, curvature);
+            if (b.low < low) return true;
+        }
+        return false;
     };
     // The span's bins from the quick bounds: those from the latest first to the earliest last
     // surely, the few beyond them up to the bounds perhaps. The arc tangents decide only when
@@ -330,6 +385,13 @@ bool box_under_horizon(const std::array<float, far_horizon_bins>& bins, float to
     for (int64_t k = first; hidden && k <= last; ++k)
         hidden = covered(bin_index(k));
     return hidden;
+}
+
+bool box_under_horizon(const FarHorizonView& view, const std::array<float, 3>& min,
+                       const std::array<float, 3>& max) {
+    return view.bands
+               ? box_under_bins<true>(*view.bins, view.top, &view, view.curvature, min, max, view.eye)
+               : box_under_bins<false>(*view.bins, view.top, nullptr, view.curvature, min, max, view.eye);
 }
 
 // The occluders of the ground squares seen from `eye`, nearest first (those whose distance is not
@@ -379,7 +441,7 @@ const std::vector<PendingOccluder>& ground_occluders(std::span<const FarGroundSq
 }  // namespace
 
 bool FarHorizonView::hides(const std::array<float, 3>& min, const std::array<float, 3>& max) const {
-    return bins && box_under_horizon(*bins, top, bands, curvature, min, max, eye);
+    return bins && box_under_horizon(*this, min, max);
 }
 
 std::optional<std::pair<float, float>> angular_span(float x0, float z0, float x1, float z1, float px,
@@ -463,7 +525,6 @@ std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCand
     // thousands.
     std::vector<FarSolidBox> solids;
     std::vector<PendingOccluder> solid_heap;
-    bool banded = false;
     const auto farther = [](const PendingOccluder& a, const PendingOccluder& b) {
         return a.distance > b.distance;
     };
@@ -482,15 +543,15 @@ std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCand
         for (; !solid_heap.empty() && !(solid_heap.front().distance > d); solid_heap.pop_back()) {
             std::pop_heap(solid_heap.begin(), solid_heap.end(), farther);
             raise(solid_heap.back());
-            banded = true;
         }
         // Without a solid box passed no bin holds a band.
-        const auto* bands = banded ? &horizon.bands : nullptr;
-        const bool hidden = box_under_horizon(horizon.bins, horizon.top, bands, curvature, tile.bounds_min,
-                                              tile.bounds_max, eye);
+        const FarHorizonView view{
+            &horizon.bins, eye,       horizon.top,      horizon.banded ? &horizon.bands : nullptr,
+            &solids,       curvature, horizon.band_top, horizon.band_bottom};
+        const bool hidden = box_under_horizon(view, tile.bounds_min, tile.bounds_max);
         out.push_back({tile, hidden});
         if (!hidden && visit) {
-            visit(tile, FarHorizonView{&horizon.bins, eye, horizon.top, bands, &solids, curvature});
+            visit(tile, view);
             for (const FarSolidBox& b : solids)
                 if (const auto o = solid_occluder(b, eye, curvature)) {
                     solid_heap.push_back(*o);

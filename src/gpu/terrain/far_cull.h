@@ -73,6 +73,9 @@ struct FarBand {
     float low = std::numeric_limits<float>::infinity();
     float high = far_no_top;
 };
+// The bands a bin keeps apart.
+inline constexpr size_t far_bin_bands = 2;
+using FarBinBands = std::array<std::array<FarBand, far_bin_bands>, far_horizon_bins>;
 
 // The horizon as the walk stands when it reaches a tile: the bins raised by every occluder it
 // has passed. `hides` applies the tiles' own test to any box, so the parts of a tile can be
@@ -83,11 +86,14 @@ struct FarHorizonView {
     // The highest slope any bin holds (none known: infinity).
     float top = std::numeric_limits<float>::infinity();
     // Each bin's band of solid boxes, none when null.
-    const std::array<FarBand, far_horizon_bins>* bands = nullptr;
+    const FarBinBands* bands = nullptr;
     // Where the visitor hands the walk solid boxes drawn in the tile it sees; none taken when null.
     std::vector<FarSolidBox>* solids = nullptr;
     // The world's curvature, which lowers a box's bottom as drawn.
     float curvature = 0.0f;
+    // The highest slope any band has held and the lowest.
+    float band_top = far_no_top;
+    float band_bottom = std::numeric_limits<float>::infinity();
     // Whether every bin of the box's azimuth span holds a slope above the box's highest point, or
     // a band holding the box's lowest and highest points; never for a box whose rectangle holds
     // the eye.

@@ -434,7 +434,8 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
     }
     // The solid boxes: each tree box, and after one that stands on the box before it (their
     // footprints overlapping, its bottom within the other's height) the column of the footprints'
-    // overlap from the lower bottom to the upper top, which the two fill between them.
+    // overlap from the lower bottom to the upper top, which the two fill between them. A box of
+    // the column's that the column holds (a trunk as wide as its crown's column) adds nothing.
     std::vector<std::pair<size_t, Box3>> solids;
     auto add_solid = [&](const Box3& b) {
         if (!(b.min[0] < b.max[0] && b.min[1] < b.max[1] && b.min[2] < b.max[2])) return;
@@ -442,17 +443,29 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
         const size_t bz = quarter((b.min[2] + b.max[2]) / 2.0f, z0) / far_ground_split;
         solids.emplace_back(bz * far_block_side + bx, b);
     };
+    const auto holds = [](const Box3& outer, const Box3& inner) {
+        for (size_t c = 0; c < 3; ++c)
+            if (inner.min[c] < outer.min[c] || inner.max[c] > outer.max[c]) return false;
+        return true;
+    };
     Box3 column = empty_box();
+    size_t column_first = 0;  // the first solid of the column's boxes
     for (size_t t = 0; t < tree_boxes.size(); ++t) {
         const Box3& b = tree_boxes[t];
-        add_solid(b);
         const Box3 below = t > 0 ? column : empty_box();
         Box3 joined{{std::max(below.min[0], b.min[0]), below.min[1], std::max(below.min[2], b.min[2])},
                     {std::min(below.max[0], b.max[0]), b.max[1], std::min(below.max[2], b.max[2])}};
         const bool stands = t > 0 && b.min[1] >= below.min[1] && b.min[1] <= below.max[1] &&
                             b.max[1] > below.max[1] && joined.min[0] < joined.max[0] &&
                             joined.min[2] < joined.max[2];
-        if (stands) add_solid(joined);
+        if (!stands) column_first = solids.size();
+        add_solid(b);
+        if (stands) {
+            solids.erase(std::remove_if(solids.begin() + ptrdiff_t(column_first), solids.end(),
+                                        [&](const auto& s) { return holds(joined, s.second); }),
+                         solids.end());
+            add_solid(joined);
+        }
         column = stands ? joined : b;
     }
     std::stable_sort(solids.begin(), solids.end(),
