@@ -647,6 +647,56 @@ TEST(FarTileBlocks, TheFacesOfTreeBoxesFollowTheQuartersOfTheirBlockAsItsTrees) 
     }
 }
 
+// The solid boxes of a tile's trees, by the block holding their centre: each tree box, and after
+// a box standing on the one before it the column of their shared footprint (a trunk and the crown
+// layers stacked on it). A box over a gap, or beside the one before, starts a column of its own.
+TEST(FarTileBlocks, TheTreeBoxesGiveSolidBoxesAndTheColumnsTheyStackInto) {
+    // On the shore (the tile's square is x −128..−64, z 128..192): a trunk, two crown layers on
+    // it (block 19: x −104..−96, z 144..152), a crown beside it in block 45, one over a gap above
+    // that and one half on it, and a crown whose bottom stands on the one before's top.
+    const world::FarVoxelBox trees[] = {
+        {-100, 50, 147, -98, 60, 149, 5, 5, {128, 128, 128}},  // trunk
+        {-102, 58, 145, -97, 64, 150, 8, 8, {90, 150, 80}},    // crown standing on it
+        {-99, 63, 146, -96, 68, 151, 8, 8, {90, 150, 80}},     // and a layer over both
+        {-90, 70, 170, -86, 72, 174, 8, 8, {90, 150, 80}},     // beside them
+        {-90, 75, 170, -86, 78, 174, 8, 8, {90, 150, 80}},     // over a gap
+        {-88, 76, 172, -84, 80, 176, 8, 8, {90, 150, 80}},     // half on that one
+        {-88, 80, 172, -84, 82, 176, 8, 8, {90, 150, 80}},     // on its top
+    };
+    const FarVoxelMesh mesh = coast_mesh(false, trees);
+    std::vector<uint32_t> indices = mesh.indices;
+    const FarTileBlocks blocks = sort_far_quads_by_block(mesh, indices);
+    ASSERT_TRUE(far_has_quarters(blocks));
+    using B = std::array<float, 6>;
+    auto solids_of = [&](size_t k) {
+        std::vector<B> out;
+        for (size_t i = blocks.solid_starts[k]; i < blocks.solid_starts[k + 1]; ++i) {
+            const FarSolidBox b = far_solid_box(blocks, kCoast, i);
+            out.push_back({b.min[0], b.min[1], b.min[2], b.max[0], b.max[1], b.max[2]});
+        }
+        return out;
+    };
+    // The trunk lies in the first column, which leaves the second's footprint.
+    EXPECT_EQ(solids_of(19), (std::vector<B>{{-102, 58, 145, -97, 64, 150},
+                                             {-100, 50, 147, -98, 64, 149},
+                                             {-99, 63, 146, -96, 68, 151},
+                                             {-99, 50, 147, -98, 68, 149}}));
+    // Block 45 (x −88..−80, z 168..176): the crown over the gap starts the column the next two
+    // stack into, over the footprint all three share; the column of two lies in that of three.
+    EXPECT_EQ(solids_of(45), (std::vector<B>{{-90, 70, 170, -86, 72, 174},
+                                             {-90, 75, 170, -86, 78, 174},
+                                             {-88, 76, 172, -84, 80, 176},
+                                             {-88, 80, 172, -84, 82, 176},
+                                             {-88, 75, 172, -86, 82, 174}}));
+    EXPECT_EQ(blocks.solid_starts[far_block_count], 9u);
+    // A tile without trees has none.
+    const FarVoxelMesh bare = coast_mesh(false);
+    indices = bare.indices;
+    const FarTileBlocks none = sort_far_quads_by_block(bare, indices);
+    EXPECT_TRUE(none.solids.empty());
+    EXPECT_EQ(none.solid_starts[far_block_count], 0u);
+}
+
 // A block's five bits read back as they were set, whichever word they fall in (block 12's run
 // from bit 60 into the next word), and setting them touches no other block's.
 TEST(FarTileBlocks, ABlocksPartBitsReadBackAcrossTheMasksWords) {

@@ -68,6 +68,9 @@ struct PendingOccluder {
     int64_t count = 0;
     float distance = 0.0f;
     float slope = 0.0f;
+    // The lowest slope it covers down to over its whole bins: far_no_top for ground, which stands
+    // from below the view.
+    float low = far_no_top;
     // The shares of the bins either side of the whole ones the span surely covers: the end of bin
     // first − 1 (the head) and the start of bin first + count (the tail); 0 for none.
     float head = 0.0f;
@@ -111,9 +114,55 @@ void keep_part(std::array<BinPart, 2>& kept, const BinPart& part) {
 struct Horizon {
     std::array<float, far_horizon_bins> bins;
     std::vector<BinEnds> ends = std::vector<BinEnds>(far_horizon_bins);
+    FarBinBands bands{};
+    // The lowest low of each bin's bands (infinity for none): the one test most raises need.
+    std::array<float, far_horizon_bins> band_low;
+    // Whether a solid box has raised the horizon (before, no bin holds a band).
+    bool banded = false;
     float top = far_no_top;
+    // The highest slope and the lowest any band has held.
+    float band_top = far_no_top;
+    float band_bottom = std::numeric_limits<float>::infinity();
 
-    Horizon() { bins.fill(far_no_top); }
+    Horizon() {
+        bins.fill(far_no_top);
+        band_low.fill(std::numeric_limits<float>::infinity());
+    }
+
+    // The bands the bin's slope reaches join it (one joined may raise it to the next).
+    [[gnu::noinline]] void join_band(size_t i) {
+        while (band_low[i] <= bins[i]) {
+            float low = std::numeric_limits<float>::infinity();
+            for (FarBand& b : bands[i])
+                if (b.low <= bins[i]) {
+                    bins[i] = std::max(bins[i], b.high);
+                    top = std::max(top, bins[i]);
+                    b = {};
+                } else {
+                    low = std::min(low, b.low);
+                }
+            band_low[i] = low;
+        }
+    }
+
+    // A band joins those it meets; of bands apart the lowest are kept, which the ground reaches
+    // first.
+    void add_band(size_t i, float low, float high) {
+        FarBand joined{low, high};
+        for (FarBand& b : bands[i])
+            if (b.low <= joined.high && joined.low <= b.high) {
+                joined = {std::min(b.low, joined.low), std::max(b.high, joined.high)};
+                b = {};
+            }
+        // The highest kept (an empty band's low is infinite) gives way to a lower one.
+        FarBand* highest = &bands[i][0];
+        for (FarBand& b : bands[i])
+            if (b.low > highest->low) highest = &b;
+        if (joined.low < highest->low) *highest = joined;
+        band_low[i] = std::numeric_limits<float>::infinity();
+        for (const FarBand& b : bands[i])
+            band_low[i] = std::min(band_low[i], b.low);
+    }
 
     // Joins `part` of bin k, from its end (a head) or its start, to the parts from the other edge.
     void add_part(int64_t k, const BinPart& part, bool head) {
@@ -125,32 +174,58 @@ struct Horizon {
         for (const BinPart& other : head ? e.tails : e.heads)
             if (part.share + other.share >= 1.0f) bin = std::max(bin, std::min(part.slope, other.slope));
         keep_part(head ? e.heads : e.tails, part);
+        top = std::max(top, bin);
+        if (band_low[i] <= bin) [[unlikely]]
+            join_band(i);
     }
 
     void raise(const PendingOccluder& o) {
-        for (int64_t k = o.first; k < o.first + o.count; ++k) {
-            float& bin = bins[bin_index(k)];
-            bin = std::max(bin, o.slope);
+        if (o.low <= far_no_top) {
+            // Ground: it joins the bands it reaches.
+            for (int64_t k = o.first; k < o.first + o.count; ++k) {
+                const size_t i = bin_index(k);
+                float& bin = bins[i];
+                bin = std::max(bin, o.slope);
+                if (band_low[i] <= bin) [[unlikely]]
+                    join_band(i);
+            }
+            top = std::max(top, o.slope);
+        } else {
+            banded = true;
+            for (int64_t k = o.first; k < o.first + o.count; ++k) {
+                const size_t i = bin_index(k);
+                float& bin = bins[i];
+                if (o.low <= bin) {
+                    bin = std::max(bin, o.slope);
+                    top = std::max(top, bin);
+                    join_band(i);
+                } else {
+                    add_band(i, o.low, o.slope);
+                    band_top = std::max(band_top, o.slope);
+                    band_bottom = std::min(band_bottom, o.low);
+                }
+            }
         }
         add_part(o.first - 1, {o.head, o.slope}, true);
         add_part(o.first + o.count, {o.tail, o.slope}, false);
-        top = std::max(top, o.slope);
     }
 };
 
-// The occluder of the square x0..x1 × z0..z1 whose ground stands at `top`: it covers only the bins
-// lying wholly inside the square's azimuth span and acts only on tiles at least as far as its
-// farthest corner; none when the eye is inside the square or the span holds no whole bin.
-std::optional<PendingOccluder> square_occluder(float x0, float z0, float x1, float z1, float top,
-                                               const std::array<float, 3>& eye, float curvature) {
-    const float px = eye[0], py = eye[1], pz = eye[2];
+// The bins lying wholly inside the azimuth span of the square x0..x1 × z0..z1 seen from (px, pz),
+// first..last, and the span's ends as bin numbers (the start's no lower and the end's no higher
+// than they are); none when the eye is inside the square or the span holds no whole bin.
+struct WholeBins {
+    int64_t first = 0, last = 0;
+    float start = 0.0f, end = 0.0f;
+    float near = 0.0f;  // the square's nearest distance
+};
+std::optional<WholeBins> whole_bins(float x0, float z0, float x1, float z1, float px, float pz) {
     if (x0 <= px && px <= x1 && z0 <= pz && pz <= z1) return std::nullopt;
     // Seen from d away a rectangle's span is at most 2 asin(diagonal / 2d), about the diagonal
     // over d: below a bin's width (with a margin for that and the rounding) it holds no whole bin.
     const float d = rect_near_distance(x0, z0, x1, z1, px, pz);
     const float diagonal = std::sqrt((x1 - x0) * (x1 - x0) + (z1 - z0) * (z1 - z0));
     if (diagonal < 0.99f * d * (base::kTwoPi / float(far_horizon_bins))) return std::nullopt;
-    const float n = std::max(d, 1.0f);
     int64_t first_whole = 0, last_whole = 0;
     // The span's ends as bin numbers, the start's no lower and the end's no higher than they are.
     float start = 0.0f, end = 0.0f;
@@ -172,13 +247,46 @@ std::optional<PendingOccluder> square_occluder(float x0, float z0, float x1, flo
     }
     // A span within one bin covers no edge of it.
     if (first_whole > last_whole) return std::nullopt;
+    return WholeBins{first_whole, last_whole, start, end, d};
+}
+
+// The occluder of the square x0..x1 × z0..z1 whose ground stands at `top`: it covers only the bins
+// lying wholly inside the square's azimuth span and acts only on tiles at least as far as its
+// farthest corner; none when the eye is inside the square or the span holds no whole bin.
+std::optional<PendingOccluder> square_occluder(float x0, float z0, float x1, float z1, float top,
+                                               const std::array<float, 3>& eye, float curvature) {
+    const float px = eye[0], py = eye[1], pz = eye[2];
+    const auto w = whole_bins(x0, z0, x1, z1, px, pz);
+    if (!w) return std::nullopt;
+    const float n = std::max(w->near, 1.0f);
     const float big_n = rect_far_distance(x0, z0, x1, z1, px, pz);
     const float height = top - curvature * big_n * big_n - py;
     const float slope = height > 0.0f ? height / big_n : height / n;
-    const float head = std::clamp(static_cast<float>(first_whole) - start, 0.0f, 1.0f);
-    const float tail = std::clamp(end - static_cast<float>(last_whole), 0.0f, 1.0f);
+    const float head = std::clamp(static_cast<float>(w->first) - w->start, 0.0f, 1.0f);
+    const float tail = std::clamp(w->end - static_cast<float>(w->last), 0.0f, 1.0f);
     return PendingOccluder{
-        static_cast<int64_t>(bin_index(first_whole)), last_whole - first_whole, big_n, slope, head, tail};
+        static_cast<int64_t>(bin_index(w->first)), w->last - w->first, big_n, slope, far_no_top, head, tail};
+}
+
+// The occluder of a solid box over the bins its azimuth span covers whole: a ray of such a bin
+// enters the box's column through a side face somewhere between the column's nearest distance n
+// and its farthest N, where that face (bent down by the curvature by between c·n² and c·N²) runs
+// from its bottom to its top, so the box surely covers the slopes above its bottom's highest and
+// below its top's lowest over n..N. None without such slopes or whole bins, or within a block of
+// the eye.
+std::optional<PendingOccluder> solid_occluder(const FarSolidBox& box, const std::array<float, 3>& eye,
+                                              float curvature) {
+    const float px = eye[0], py = eye[1], pz = eye[2];
+    const float x0 = box.min[0], z0 = box.min[2], x1 = box.max[0], z1 = box.max[2];
+    const auto w = whole_bins(x0, z0, x1, z1, px, pz);
+    if (!w || !(w->near >= 1.0f)) return std::nullopt;
+    const float n = w->near, big_n = rect_far_distance(x0, z0, x1, z1, px, pz);
+    const float below = box.min[1] - py, above = box.max[1] - py;
+    const float low = std::max(below / n, below / big_n) - curvature * n * n / big_n;
+    const float high = std::min(above / n, above / big_n) - curvature * big_n * big_n / n;
+    if (!(low < high) || !std::isfinite(big_n)) return std::nullopt;
+    return PendingOccluder{
+        static_cast<int64_t>(bin_index(w->first)), w->last - w->first, big_n, high, low, 0.0f, 0.0f};
 }
 
 // atan2 within 1.1e-5 rad (Abramowitz and Stegun's ninth-degree arc tangent on an octant, 1e-5,
@@ -207,18 +315,51 @@ float box_slope(const std::array<float, 3>& min, const std::array<float, 3>& max
     return h / r;
 }
 
+// The slope from the eye to the box's lowest point as drawn, its bottom bent down by the
+// curvature at its farthest corner; none (−infinity) within a block of the eye.
+float box_low_slope(const std::array<float, 3>& min, const std::array<float, 3>& max,
+                    const std::array<float, 3>& eye, float curvature) {
+    const float px = eye[0], py = eye[1], pz = eye[2];
+    const float x0 = min[0], z0 = min[2], x1 = max[0], z1 = max[2];
+    const float d = rect_near_distance(x0, z0, x1, z1, px, pz);
+    const float big_n = rect_far_distance(x0, z0, x1, z1, px, pz);
+    const float h = min[1] - curvature * big_n * big_n - py;
+    if (!(d >= 1.0f)) return -std::numeric_limits<float>::infinity();
+    return h > 0.0f ? h / big_n : h / d;
+}
+
 // The tiles' test: whether every bin of the box's azimuth span, seen from `eye`, holds a slope
-// above the box's highest point. `top` is the highest slope any bin holds: a box at or above it is
+// above the box's highest point, or a band (when `bands` is given) holding the box from its lowest
+// point to its highest. `top` is the highest slope any bin or band holds: a box at or above it is
 // seen whatever its span.
-bool box_under_horizon(const std::array<float, far_horizon_bins>& bins, float top,
-                       const std::array<float, 3>& min, const std::array<float, 3>& max,
-                       const std::array<float, 3>& eye) {
+template <bool banded>
+bool box_under_bins(const std::array<float, far_horizon_bins>& bins, float top, const FarHorizonView* bands,
+                    float curvature, const std::array<float, 3>& min, const std::array<float, 3>& max,
+                    const std::array<float, 3>& eye) {
     const float px = eye[0], pz = eye[2];
     const float x0 = min[0], z0 = min[2], x1 = max[0], z1 = max[2];
     const float s = box_slope(min, max, eye);
-    // No bin of the span can stand above a slope the highest bin does not.
-    if (!(top > s)) return false;
+    // The lowest slope, taken at the first bin that needs it.
+    float low = std::numeric_limits<float>::quiet_NaN();
+    // No bin of the span can stand above a slope the highest bin does not, nor a band hold a box
+    // reaching below the lowest band's bottom.
+    if (!(top > s)) {
+        if constexpr (!banded) return false;
+        if (!(bands->band_top > s)) return false;
+        low = box_low_slope(min, max, eye, curvature);
+        if (!(low > bands->band_bottom)) return false;
+    }
     if (x0 <= px && px <= x1 && z0 <= pz && pz <= z1) return false;
+    const auto covered = [&](size_t i) {
+        if (bins[i] > s) return true;
+        if constexpr (!banded) return false;
+        for (const FarBand& b : (*bands->bands)[i]) {
+            if (!(b.high > s)) continue;
+            if (std::isnan(low)) low = box_low_slope(min, max, eye, curvature);
+            if (b.low < low) return true;
+        }
+        return false;
+    };
     // The span's bins from the quick bounds: those from the latest first to the earliest last
     // surely, the few beyond them up to the bounds perhaps. The arc tangents decide only when
     // one of those few alone stands below the slope.
@@ -230,7 +371,7 @@ bool box_under_horizon(const std::array<float, far_horizon_bins>& bins, float to
                                    first + far_horizon_bins - 1);
         bool perhaps_below = false;
         for (int64_t k = first; k <= last; ++k) {
-            if (bins[bin_index(k)] > s) continue;
+            if (covered(bin_index(k))) continue;
             if (k >= surely_first && k <= surely_last) return false;
             perhaps_below = true;
         }
@@ -242,8 +383,15 @@ bool box_under_horizon(const std::array<float, far_horizon_bins>& bins, float to
     const int64_t last = azimuth_bin(span->second, false);
     bool hidden = first <= last;
     for (int64_t k = first; hidden && k <= last; ++k)
-        hidden = bins[bin_index(k)] > s;
+        hidden = covered(bin_index(k));
     return hidden;
+}
+
+bool box_under_horizon(const FarHorizonView& view, const std::array<float, 3>& min,
+                       const std::array<float, 3>& max) {
+    return view.bands
+               ? box_under_bins<true>(*view.bins, view.top, &view, view.curvature, min, max, view.eye)
+               : box_under_bins<false>(*view.bins, view.top, nullptr, view.curvature, min, max, view.eye);
 }
 
 // The occluders of the ground squares seen from `eye`, nearest first (those whose distance is not
@@ -293,7 +441,7 @@ const std::vector<PendingOccluder>& ground_occluders(std::span<const FarGroundSq
 }  // namespace
 
 bool FarHorizonView::hides(const std::array<float, 3>& min, const std::array<float, 3>& max) const {
-    return bins && box_under_horizon(*bins, top, min, max, eye);
+    return bins && box_under_horizon(*this, min, max);
 }
 
 std::optional<std::pair<float, float>> angular_span(float x0, float z0, float x1, float z1, float px,
@@ -373,6 +521,13 @@ std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCand
     const std::vector<PendingOccluder> from_ground = ground_occluders(ground, eye, curvature);
     size_t ground_next = 0;
     std::vector<PendingOccluder> pending;
+    // The solid boxes the visits hand over, as a heap of the nearest farthest corner: there may be
+    // thousands.
+    std::vector<FarSolidBox> solids;
+    std::vector<PendingOccluder> solid_heap;
+    const auto farther = [](const PendingOccluder& a, const PendingOccluder& b) {
+        return a.distance > b.distance;
+    };
     std::vector<FarTileVisibility> out;
     out.reserve(order.size());
     for (const Place& place : order) {
@@ -385,10 +540,25 @@ std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCand
             raise(o);
             return true;
         });
-        const bool hidden =
-            box_under_horizon(horizon.bins, horizon.top, tile.bounds_min, tile.bounds_max, eye);
+        for (; !solid_heap.empty() && !(solid_heap.front().distance > d); solid_heap.pop_back()) {
+            std::pop_heap(solid_heap.begin(), solid_heap.end(), farther);
+            raise(solid_heap.back());
+        }
+        // Without a solid box passed no bin holds a band.
+        const FarHorizonView view{
+            &horizon.bins, eye,       horizon.top,      horizon.banded ? &horizon.bands : nullptr,
+            &solids,       curvature, horizon.band_top, horizon.band_bottom};
+        const bool hidden = box_under_horizon(view, tile.bounds_min, tile.bounds_max);
         out.push_back({tile, hidden});
-        if (!hidden && visit) visit(tile, FarHorizonView{&horizon.bins, eye, horizon.top});
+        if (!hidden && visit) {
+            visit(tile, view);
+            for (const FarSolidBox& b : solids)
+                if (const auto o = solid_occluder(b, eye, curvature)) {
+                    solid_heap.push_back(*o);
+                    std::push_heap(solid_heap.begin(), solid_heap.end(), farther);
+                }
+            solids.clear();
+        }
         if (hidden || occluder_radius > d || tile.lowest_top <= far_no_top) continue;
         // The occluder is the tile's key square at its lowest top.
         const int64_t size = int64_t{64} << tile.key.lod;

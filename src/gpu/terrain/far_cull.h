@@ -60,6 +60,23 @@ struct FarGroundSquare {
     float top = far_no_top;
 };
 
+// A box drawn solid all through (a tree's trunk and crown layers where they stack), standing
+// off the ground: it hides only what lies between its bottom and its top as seen from the eye.
+struct FarSolidBox {
+    std::array<float, 3> min{};
+    std::array<float, 3> max{};
+};
+
+// The slopes low..high a bin's solid boxes surely cover above the ground's slope, none when low
+// is above high: once the ground's slope reaches low, the bin takes high.
+struct FarBand {
+    float low = std::numeric_limits<float>::infinity();
+    float high = far_no_top;
+};
+// The bands a bin keeps apart.
+inline constexpr size_t far_bin_bands = 2;
+using FarBinBands = std::array<std::array<FarBand, far_bin_bands>, far_horizon_bins>;
+
 // The horizon as the walk stands when it reaches a tile: the bins raised by every occluder it
 // has passed. `hides` applies the tiles' own test to any box, so the parts of a tile can be
 // judged at the tile's turn.
@@ -68,8 +85,18 @@ struct FarHorizonView {
     std::array<float, 3> eye{};
     // The highest slope any bin holds (none known: infinity).
     float top = std::numeric_limits<float>::infinity();
-    // Whether every bin of the box's azimuth span holds a slope above the box's highest point;
-    // never for a box whose rectangle holds the eye.
+    // Each bin's band of solid boxes, none when null.
+    const FarBinBands* bands = nullptr;
+    // Where the visitor hands the walk solid boxes drawn in the tile it sees; none taken when null.
+    std::vector<FarSolidBox>* solids = nullptr;
+    // The world's curvature, which lowers a box's bottom as drawn.
+    float curvature = 0.0f;
+    // The highest slope any band has held and the lowest.
+    float band_top = far_no_top;
+    float band_bottom = std::numeric_limits<float>::infinity();
+    // Whether every bin of the box's azimuth span holds a slope above the box's highest point, or
+    // a band holding the box's lowest and highest points; never for a box whose rectangle holds
+    // the eye.
     bool hides(const std::array<float, 3>& min, const std::array<float, 3>& max) const;
 };
 // Called for each visible tile at its turn of the walk.
@@ -79,7 +106,8 @@ using FarTileVisitor = std::function<void(const FarTileCandidate&, const FarHori
 // ground at horizontal distance d by curvature · d²; tiles nearer than `occluder_radius` are tested
 // but never hide others. Each `ground` square raises the horizon like a tile's key square at its
 // lowest top, from the start of the walk (it is never a candidate itself). `visit`, when given, sees
-// each visible tile with the horizon of its turn.
+// each visible tile with the horizon of its turn; the solid boxes it adds to the view's `solids`
+// join the bands of the bins they cover whole once the walk has passed their farthest corner.
 std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCandidate> candidates,
                                                          const std::array<float, 3>& eye, float curvature,
                                                          float occluder_radius,

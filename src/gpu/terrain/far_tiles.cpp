@@ -348,6 +348,8 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
     std::vector<Quad> quads;
     bool parts = true;
     out.quarters.resize(7 * far_block_count);
+    // Each tree box from its six faces.
+    std::vector<Box3> tree_boxes(trees, empty_box());
     for (size_t g = 0; g < groups.size(); ++g) {
         const world::IndexRange r = groups[g];
         const uint32_t first_tree = g < 6 ? r.start + r.count - trees * 6 : r.start + r.count;
@@ -370,6 +372,13 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
             const size_t part = q >= first_tree
                                     ? far_tree_part
                                     : (qz % far_ground_split) * far_ground_split + qx % far_ground_split;
+            if (q >= first_tree) {
+                Box3& tree = tree_boxes[(q - first_tree) / 6];
+                for (size_t c = 0; c < 3; ++c) {
+                    tree.min[c] = std::min(tree.min[c], quad.box.min[c]);
+                    tree.max[c] = std::max(tree.max[c], quad.box.max[c]);
+                }
+            }
             quad.part = uint32_t(block * far_block_parts + part);
             quads.push_back(quad);
         }
@@ -419,7 +428,85 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
         starts[far_block_count] = at;
     }
     out.present = true;
-    if (!parts) out.quarters = {};
+    if (!parts) {
+        out.quarters = {};
+        return out;
+    }
+    // The solid boxes: each tree box, and after one that stands on the box before it (their
+    // footprints overlapping, its bottom within the other's height) the column of the footprints'
+    // overlap from the lower bottom to the upper top, which the two fill between them. A box of
+    // the column's that the column holds (a trunk as wide as its crown's column) adds nothing.
+    std::vector<std::pair<size_t, Box3>> solids;
+    auto add_solid = [&](const Box3& b) {
+        if (!(b.min[0] < b.max[0] && b.min[1] < b.max[1] && b.min[2] < b.max[2])) return;
+        const size_t bx = quarter((b.min[0] + b.max[0]) / 2.0f, x0) / far_ground_split;
+        const size_t bz = quarter((b.min[2] + b.max[2]) / 2.0f, z0) / far_ground_split;
+        solids.emplace_back(bz * far_block_side + bx, b);
+    };
+    const auto holds = [](const Box3& outer, const Box3& inner) {
+        for (size_t c = 0; c < 3; ++c)
+            if (inner.min[c] < outer.min[c] || inner.max[c] > outer.max[c]) return false;
+        return true;
+    };
+    Box3 column = empty_box();
+    size_t column_first = 0;  // the first solid of the column's boxes
+    for (size_t t = 0; t < tree_boxes.size(); ++t) {
+        const Box3& b = tree_boxes[t];
+        const Box3 below = t > 0 ? column : empty_box();
+        Box3 joined{{std::max(below.min[0], b.min[0]), below.min[1], std::max(below.min[2], b.min[2])},
+                    {std::min(below.max[0], b.max[0]), b.max[1], std::min(below.max[2], b.max[2])}};
+        const bool stands = t > 0 && b.min[1] >= below.min[1] && b.min[1] <= below.max[1] &&
+                            b.max[1] > below.max[1] && joined.min[0] < joined.max[0] &&
+                            joined.min[2] < joined.max[2];
+        if (!stands) column_first = solids.size();
+        add_solid(b);
+        if (stands) {
+            solids.erase(std::remove_if(solids.begin() + ptrdiff_t(column_first), solids.end(),
+                                        [&](const auto& s) { return holds(joined, s.second); }),
+                         solids.end());
+            add_solid(joined);
+        }
+        column = stands ? joined : b;
+    }
+    std::stable_sort(solids.begin(), solids.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (solids.size() > std::numeric_limits<uint16_t>::max()) return out;
+    const std::array<double, 3> origin = quarter_origin(mesh.key);
+    out.solids.reserve(solids.size());
+    size_t next = 0;
+    for (size_t k = 0; k < far_block_count; ++k) {
+        out.solid_starts[k] = uint16_t(out.solids.size());
+        for (; next < solids.size() && solids[next].first == k; ++next) {
+            const Box3& b = solids[next].second;
+            FarPartBox kept;
+            bool fits = true;
+            for (size_t c = 0; c < 3; ++c) {
+                // Inward: the box kept lies inside the solid.
+                const double lo = std::ceil(double(b.min[c]) - origin[c]);
+                const double hi = std::floor(double(b.max[c]) - origin[c]);
+                fits = fits && lo >= -32768.0 && hi <= 32767.0 && lo < hi;
+                kept.min[c] = int16_t(std::clamp(lo, -32768.0, 32767.0));
+                kept.max[c] = int16_t(std::clamp(hi, -32768.0, 32767.0));
+            }
+            if (fits) out.solids.push_back(kept);
+        }
+    }
+    out.solid_starts[far_block_count] = uint16_t(out.solids.size());
+    return out;
+}
+
+FarSolidBox far_solid_box(const FarTileBlocks& blocks, const world::FarVoxelKey& key, size_t i) {
+    const std::array<double, 3> origin = quarter_origin(key);
+    const FarPartBox& b = blocks.solids[i];
+    FarSolidBox out;
+    // Rounded inward where the world's floats cannot hold the bound.
+    for (size_t c = 0; c < 3; ++c) {
+        const double lo = origin[c] + b.min[c], hi = origin[c] + b.max[c];
+        out.min[c] = float(lo);
+        out.max[c] = float(hi);
+        if (double(out.min[c]) < lo) out.min[c] = std::nextafter(out.min[c], INFINITY);
+        if (double(out.max[c]) > hi) out.max[c] = std::nextafter(out.max[c], -INFINITY);
+    }
     return out;
 }
 
@@ -881,6 +968,7 @@ void hide_blocks_behind_blocks(
     shown.focus_cx = cover.focus_cx;
     shown.focus_cz = cover.focus_cz;
     shown.cover_radius = cover.radius;
+    constexpr uint32_t no_plain = std::numeric_limits<uint32_t>::max();
     // A block of a group, or with group 7 the skirt of side `block`.
     struct Part {
         world::FarVoxelKey key;
@@ -890,11 +978,16 @@ void hide_blocks_behind_blocks(
         // the cracks between the surface's quads, which the ground squares take as whole).
         const FarTileBlocks* blocks = nullptr;
         float water = far_no_top;
+        // The tile's place among those drawn whole, whose solid boxes hide what lies behind
+        // them; none for a fading tile.
+        uint32_t plain = no_plain;
     };
     constexpr uint8_t skirt_part = 7;
     std::vector<Part> parts;
+    // By plain tile, the blocks whose solid boxes the walk has taken.
+    std::vector<FarBlockMask> solids_taken(plan.plain.size(), 0);
     std::vector<FarTileCandidate> candidates;
-    auto judge = [&](const world::FarVoxelKey& key) {
+    auto judge = [&](const world::FarVoxelKey& key, uint32_t plain) {
         const auto it = swap.resident.find(key);
         if (it == swap.resident.end()) return;
         for (size_t side = 0; side < 4; ++side) {
@@ -924,7 +1017,7 @@ void hide_blocks_behind_blocks(
                     const Box3& box = blocks.boxes[g][k];
                     if (far_box_under_cover(box, cover.focus_cx, cover.focus_cz, cover.radius)) continue;
                     candidates.push_back({{0, int32_t(parts.size()), 0}, box.min, box.max, far_no_top});
-                    parts.push_back({key, uint8_t(g), uint8_t(k), &blocks, water});
+                    parts.push_back({key, uint8_t(g), uint8_t(k), &blocks, water, plain});
                 }
             return;
         }
@@ -933,24 +1026,39 @@ void hide_blocks_behind_blocks(
                 if (!far_block_shows(blocks, g, k, eye, shown)) continue;
                 const Box3& box = blocks.boxes[g][k];
                 candidates.push_back({{0, int32_t(parts.size()), 0}, box.min, box.max, far_no_top});
-                parts.push_back({key, uint8_t(g), uint8_t(k), &blocks, water});
+                parts.push_back({key, uint8_t(g), uint8_t(k), &blocks, water, plain});
             }
     };
-    for (const world::FarVoxelKey& key : plan.plain)
-        judge(key);
+    for (size_t i = 0; i < plan.plain.size(); ++i)
+        judge(plan.plain[i], uint32_t(i));
     for (const auto& fading : plan.fading)
-        judge(fading.first);
+        judge(fading.first, no_plain);
     // One walk: a block shown at its turn has its quarters judged by the horizon of that turn
     // (what lies nearer than the block hides them; the quarters' own distances would let a little
     // more in).
     std::vector<uint8_t> behind(parts.size(), 1);
+    // The trees of a block drawn whole hide what lies behind them once their faces show (a box
+    // hidden already hides nothing more). Under the cover their fragments are cut.
+    const auto take_solids = [&](const Part& p, const FarHorizonView& horizon) {
+        if (p.plain == no_plain || !horizon.solids) return;
+        FarBlockMask& taken = solids_taken[p.plain];
+        if (((taken >> p.block) & 1u) != 0) return;
+        taken |= FarBlockMask{1} << p.block;
+        for (size_t s = p.blocks->solid_starts[p.block]; s < p.blocks->solid_starts[p.block + 1]; ++s) {
+            const FarSolidBox box = far_solid_box(*p.blocks, p.key, s);
+            if (far_box_beyond_cover({box.min, box.max}, cover.focus_cx, cover.focus_cz, cover.radius))
+                horizon.solids->push_back(box);
+        }
+    };
     const auto judge_quarters = [&](const FarTileCandidate& c, const FarHorizonView& horizon) {
         const size_t i = size_t(c.key.x);
         behind[i] = 0;
         const Part& p = parts[i];
-        if (p.group == skirt_part || !far_has_quarters(*p.blocks) ||
-            far_filled_parts(*p.blocks, p.group, p.block) < 2)
+        if (p.group == skirt_part || !far_has_quarters(*p.blocks)) return;
+        if (far_filled_parts(*p.blocks, p.group, p.block) < 2) {
+            take_solids(p, horizon);
             return;
+        }
         // Quarters no higher than the tile's water are left to their block's own test.
         const float water = p.group == far_water_group ? far_no_top : p.water;
         uint64_t hidden = 0;
@@ -970,6 +1078,7 @@ void hide_blocks_behind_blocks(
         } else if (hidden != 0) {
             far_add_block_parts(plan.hidden_parts[p.key][p.group], p.block, hidden);
         }
+        if (((hidden >> far_tree_part) & 1u) == 0) take_solids(p, horizon);
     };
     if (!candidates.empty())
         cull_far_tiles_by_horizon(std::move(candidates), eye, curvature,

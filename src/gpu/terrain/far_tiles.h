@@ -117,7 +117,16 @@ struct FarTileBlocks {
     // fit its integers or a block's indices the offsets (the blocks are then drawn whole). Held
     // apart from the record, which the resident tiles' map keeps in its slots.
     std::vector<FarBlockQuarters> quarters;
+    // The solid boxes of the tile's trees, by the block holding their centre (block k's from
+    // solid_starts[k] to solid_starts[k + 1]): each tree box, and where one box stands on the one
+    // before it, the column of their shared footprint from the lower's bottom to the upper's top
+    // (a trunk and its crown). As part boxes, bounds rounded inward; none without quarters.
+    std::array<uint16_t, far_block_count + 1> solid_starts{};
+    std::vector<FarPartBox> solids;
 };
+
+// Solid box i of a tile as a box in the world.
+FarSolidBox far_solid_box(const FarTileBlocks& blocks, const world::FarVoxelKey& key, size_t i);
 
 inline bool far_has_quarters(const FarTileBlocks& blocks) {
     return blocks.quarters.size() == 7 * far_block_count;

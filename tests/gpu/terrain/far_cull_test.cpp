@@ -484,3 +484,195 @@ TEST(FarHorizonWalk, SquaresSideBySideHideWhatLiesBehindTheirJoin) {
                                      FarGroundSquare{100.0f, 0.16f, 110.0f, 20.0f, 30.0f}})
         EXPECT_EQ(mf::gpu::hidden_behind_ground({behind}, 1, eye, 0.0f, std::span(&g, 1))[0], 0);
 }
+
+namespace {
+
+using mf::gpu::FarSolidBox;
+
+// A walk that hands `solids` over at its first tile's turn (a tile by the eye) and judges the
+// probes at the turn of a tile `at` away (on the −x side, high above the others).
+std::vector<bool> probed_behind_solids(const Eye& eye, float curvature,
+                                       std::span<const FarGroundSquare> ground,
+                                       std::span<const FarSolidBox> solids, std::span<const Probe> probes,
+                                       float at) {
+    const FarTileCandidate hand{
+        {0, 0, 0}, {eye[0] + 1.0f, -1e4f, eye[2]}, {eye[0] + 1.5f, 1e4f, eye[2] + 0.5f}, far_no_top};
+    const FarTileCandidate judge{
+        {0, 1, 0}, {eye[0] - at - 1.0f, 1e4f, eye[2]}, {eye[0] - at, 2e4f, eye[2] + 1.0f}, far_no_top};
+    std::vector<bool> out;
+    bool handed = false;
+    const auto visit = [&](const FarTileCandidate& tile, const mf::gpu::FarHorizonView& horizon) {
+        if (tile.key.x == 0) {
+            EXPECT_NE(horizon.solids, nullptr);
+            if (horizon.solids) horizon.solids->assign(solids.begin(), solids.end());
+            handed = true;
+            return;
+        }
+        for (const Probe& p : probes)
+            out.push_back(horizon.hides(p.min, p.max));
+    };
+    mf::gpu::cull_far_tiles_by_horizon({hand, judge}, eye, curvature, 0.0f, ground, visit);
+    EXPECT_TRUE(handed);
+    EXPECT_EQ(out.size(), probes.size());
+    return out;
+}
+
+// Whether the segment from the eye to p passes through the inside of the box.
+bool segment_crosses(const Eye& eye, const std::array<float, 3>& p, const std::array<double, 3>& lo,
+                     const std::array<double, 3>& hi) {
+    double enter = 0.0, leave = 1.0;
+    for (size_t c = 0; c < 3; ++c) {
+        const double o = eye[c], d = double(p[c]) - o;
+        if (std::fabs(d) < 1e-12) {
+            if (o <= lo[c] || o >= hi[c]) return false;
+            continue;
+        }
+        double t0 = (lo[c] - o) / d, t1 = (hi[c] - o) / d;
+        if (t0 > t1) std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+    }
+    return enter < leave;
+}
+
+}  // namespace
+
+// A solid box standing off the ground hides, once the walk has passed its farthest corner, only
+// what lies within the slopes it surely covers over the bins it spans whole: seen from (0, 10, 0)
+// the box x 100..104, z −20..20, y 20..30 covers the slopes 0.1 (its bottom at 100) to 0.18886
+// (its top at its farthest corner, 105.9), so a box x 200..204, z −2..2 behind it is hidden from
+// a bottom of 30.41 (0.1 · 204.01 + 10) to a top of 47.77 (0.18886 · 200 + 10). Bent down by a
+// curvature of 1e-4 the slopes become 0.09056 to 0.17765: bottoms from 32.64 (the probe's own
+// bottom bent by 4.16), tops to 45.53.
+TEST(FarHorizonBands, ASolidBoxHidesOnlyWhatLiesWhollyBetweenItsBottomAndTop) {
+    const Eye eye{0.0f, 10.0f, 0.0f};
+    const FarSolidBox crown{{100.0f, 20.0f, -20.0f}, {104.0f, 30.0f, 20.0f}};
+    const struct {
+        const char* what;
+        float curvature;
+        float x0, bottom, top, z0;
+        float at;  // where the probes are judged
+        bool hidden;
+    } cases[] = {
+        {"within", 0.0f, 200.0f, 30.6f, 47.5f, -2.0f, 1000.0f, true},
+        {"its bottom below", 0.0f, 200.0f, 30.2f, 47.5f, -2.0f, 1000.0f, false},
+        {"its top above", 0.0f, 200.0f, 30.6f, 48.0f, -2.0f, 1000.0f, false},
+        {"beside the span", 0.0f, 200.0f, 32.0f, 40.0f, 50.0f, 1000.0f, false},
+        {"judged before the far corner", 0.0f, 200.0f, 32.0f, 40.0f, -2.0f, 105.0f, false},
+        {"judged past the far corner", 0.0f, 200.0f, 32.0f, 40.0f, -2.0f, 106.0f, true},
+        {"curved, within", 1e-4f, 200.0f, 33.0f, 45.0f, -2.0f, 1000.0f, true},
+        {"curved, its bottom below", 1e-4f, 200.0f, 32.3f, 45.0f, -2.0f, 1000.0f, false},
+        {"curved, its top above", 1e-4f, 200.0f, 33.0f, 46.0f, -2.0f, 1000.0f, false},
+    };
+    for (const auto& c : cases) {
+        const Probe probe{{c.x0, c.bottom, c.z0}, {c.x0 + 4.0f, c.top, c.z0 + 4.0f}};
+        EXPECT_EQ(
+            probed_behind_solids(eye, c.curvature, {}, std::span(&crown, 1), std::span(&probe, 1), c.at)[0],
+            c.hidden)
+            << c.what;
+    }
+    // A box holding the eye's column, or within a block of it, hides nothing.
+    const Probe behind{{200.0f, 30.6f, -2.0f}, {204.0f, 47.5f, 2.0f}};
+    for (const FarSolidBox& b : {FarSolidBox{{-1.0f, 20.0f, -1.0f}, {1.0f, 30.0f, 1.0f}},
+                                 FarSolidBox{{0.5f, -100.0f, -20.0f}, {1.0f, 100.0f, 20.0f}}})
+        EXPECT_FALSE(
+            probed_behind_solids(eye, 0.0f, {}, std::span(&b, 1), std::span(&behind, 1), 1000.0f)[0]);
+}
+
+// A band joins the ground's slope once that reaches its bottom: a crown over a gap leaves what
+// stands on the ground behind it seen, a column from the ground into the crown (a trunk and its
+// crown joined) closes the gap. A trunk and a crown apart leave a sliver between their slopes
+// (the trunk's top at its farthest corner against the crown's bottom at its nearest), which the
+// ground cannot cross.
+TEST(FarHorizonBands, ABandOnTheGroundsSlopeRaisesIt) {
+    const Eye eye{0.0f, 10.0f, 0.0f};
+    const std::vector<FarGroundSquare> ground{{50.0f, -30.0f, 60.0f, 30.0f, 14.0f}};
+    const FarSolidBox crown{{100.0f, 20.0f, -20.0f}, {104.0f, 30.0f, 20.0f}};
+    const FarSolidBox trunk{{100.0f, 10.0f, -20.0f}, {104.0f, 20.0f, 20.0f}};
+    const FarSolidBox column{{100.0f, 10.0f, -20.0f}, {104.0f, 30.0f, 20.0f}};
+    const struct {
+        const char* what;
+        std::vector<FarSolidBox> solids;
+        bool hidden;
+    } cases[] = {
+        {"a crown over a gap", {crown}, false},
+        {"a trunk and a crown apart", {trunk, crown}, false},
+        {"the crown handed before the trunk", {crown, trunk}, false},
+        {"a column", {column}, true},
+        {"a crown, then a column", {crown, column}, true},
+    };
+    // From the ground up to 47.5 at 200.
+    const Probe behind{{200.0f, 5.0f, -2.0f}, {204.0f, 47.5f, 2.0f}};
+    for (const auto& c : cases)
+        EXPECT_EQ(probed_behind_solids(eye, 0.0f, ground, c.solids, std::span(&behind, 1), 1000.0f)[0],
+                  c.hidden)
+            << c.what;
+    // Two crowns whose bands overlap hide what lies across both; apart, neither alone does.
+    const FarSolidBox upper{{100.0f, 28.0f, -20.0f}, {104.0f, 40.0f, 20.0f}};
+    const FarSolidBox high{{100.0f, 31.0f, -20.0f}, {104.0f, 40.0f, 20.0f}};
+    const Probe across{{200.0f, 32.0f, -2.0f}, {204.0f, 60.0f, 2.0f}};
+    EXPECT_TRUE(
+        probed_behind_solids(eye, 0.0f, {}, std::vector{crown, upper}, std::span(&across, 1), 1000.0f)[0]);
+    EXPECT_TRUE(
+        probed_behind_solids(eye, 0.0f, {}, std::vector{upper, crown}, std::span(&across, 1), 1000.0f)[0]);
+    EXPECT_FALSE(
+        probed_behind_solids(eye, 0.0f, {}, std::vector{crown, high}, std::span(&across, 1), 1000.0f)[0]);
+}
+
+// Random solid boxes and near ground about the eye: every point of every box the walk hides is
+// seen through a solid box or under the ground (a column from far below up to its top), from the
+// eye, nearer than itself.
+TEST(FarHorizonBands, WhatTheBandsHideLiesBehindSolidBoxesOrGround) {
+    Draws r{20270103};
+    int hidden = 0, by_bands = 0;
+    for (int scene = 0; scene < 30; ++scene) {
+        const Eye eye{r.uniform(-50.0f, 50.0f), r.uniform(0.0f, 40.0f), r.uniform(-50.0f, 50.0f)};
+        std::vector<FarGroundSquare> ground;
+        for (int i = 0; i < 40; ++i) {
+            const float a = r.uniform(-mf::base::kPi, mf::base::kPi), d = r.uniform(20.0f, 120.0f);
+            const float x = eye[0] + d * std::cos(a), z = eye[2] + d * std::sin(a),
+                        s = r.uniform(4.0f, 30.0f);
+            ground.push_back({x, z, x + s, z + s, eye[1] + r.uniform(-10.0f, 8.0f)});
+        }
+        std::vector<FarSolidBox> solids;
+        for (int i = 0; i < 300; ++i) {
+            const float a = r.uniform(-mf::base::kPi, mf::base::kPi), d = r.uniform(30.0f, 300.0f);
+            const float x = eye[0] + d * std::cos(a), z = eye[2] + d * std::sin(a);
+            const float w = r.uniform(1.0f, 12.0f), l = r.uniform(1.0f, 12.0f);
+            const float y = eye[1] + r.uniform(-12.0f, 25.0f), h = r.uniform(1.0f, 20.0f);
+            solids.push_back({{x, y, z}, {x + w, y + h, z + l}});
+        }
+        std::vector<Probe> probes;
+        for (int i = 0; i < 400; ++i) {
+            const float a = r.uniform(-mf::base::kPi, mf::base::kPi), d = r.uniform(330.0f, 900.0f);
+            const float x = eye[0] + d * std::cos(a), z = eye[2] + d * std::sin(a);
+            const float w = r.uniform(0.2f, 10.0f), y = eye[1] + r.uniform(-30.0f, 60.0f),
+                        h = r.uniform(0.2f, 30.0f);
+            probes.push_back({{x, y, z}, {x + w, y + h, z + w}});
+        }
+        const std::vector<bool> with = probed_behind_solids(eye, 0.0f, ground, solids, probes, 1000.0f);
+        const std::vector<bool> without = probed_behind_solids(eye, 0.0f, ground, {}, probes, 1000.0f);
+        for (size_t i = 0; i < probes.size(); ++i) {
+            EXPECT_TRUE(with[i] || !without[i]) << "scene " << scene << " probe " << i;
+            if (!with[i]) continue;
+            ++hidden;
+            by_bands += without[i] ? 0 : 1;
+            const Probe& p = probes[i];
+            for (int s = 0; s < 64; ++s) {
+                const std::array<float, 3> at{p.min[0] + (p.max[0] - p.min[0]) * float(s % 4) / 3.0f,
+                                              p.min[1] + (p.max[1] - p.min[1]) * float(s / 4 % 4) / 3.0f,
+                                              p.min[2] + (p.max[2] - p.min[2]) * float(s / 16) / 3.0f};
+                bool blocked = false;
+                for (const FarSolidBox& b : solids)
+                    blocked = blocked || segment_crosses(eye, at, {b.min[0], b.min[1], b.min[2]},
+                                                         {b.max[0], b.max[1], b.max[2]});
+                for (const FarGroundSquare& g : ground)
+                    blocked = blocked || segment_crosses(eye, at, {g.x0, -1e9, g.z0}, {g.x1, g.top, g.z1});
+                ASSERT_TRUE(blocked) << "scene " << scene << " probe " << i << " point " << s;
+            }
+        }
+    }
+    // The scenes hide boxes through the bands, not only under the ground.
+    EXPECT_GT(by_bands, 100);
+    EXPECT_GT(hidden, by_bands);
+}
