@@ -503,7 +503,7 @@ namespace {
 // Chunks this near the eye's (in chunks, squared) draw their ground column by column, those a
 // little farther cell by cell, and the farther ones by 8 × 8-column squares, whose sides cover the
 // tiles they would.
-constexpr int64_t kColumnGroundReach = 0;
+constexpr int64_t kColumnGroundReach = 1;
 constexpr int64_t kFineGroundReach = 9;
 constexpr int32_t kChunkColumns = world::kChunkSize;
 using ColumnTops = std::array<float, size_t(kChunkColumns) * kChunkColumns>;
