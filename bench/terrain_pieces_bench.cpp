@@ -103,8 +103,8 @@ BENCHMARK(BM_terrain_past_land)
     ->Unit(benchmark::kMicrosecond);
 
 // The land depth those boxes are judged against, drawn afresh as for a moving view: "tiles"
-// counts the tiles given a depth and "covered" the pixels marked, to tell a faster drawing from a
-// different one.
+// counts the tiles given a depth, "covered" the pixels marked and "digest" hashes both bit for bit, to
+// tell a faster drawing from a different one.
 void BM_land_depth_over_chunks(benchmark::State& state) {
     const Ground& g = ground();
     const float yaw = float(state.range(0)) * 0.01f;
@@ -122,6 +122,15 @@ void BM_land_depth_over_chunks(benchmark::State& state) {
     for (const uint64_t w : land.covered)
         covered += size_t(std::popcount(w));
     state.counters["covered"] = double(covered);
+    // FNV-1a of the tiles' and the pixels' bits: equal digests, the same depth bit for bit.
+    uint32_t digest = 2'166'136'261u;
+    const auto mix = [&](const void* data, size_t bytes) {
+        for (size_t i = 0; i < bytes; ++i)
+            digest = (digest ^ static_cast<const uint8_t*>(data)[i]) * 16'777'619u;
+    };
+    mix(land.far.data(), land.far.size() * sizeof(float));
+    mix(land.covered.data(), land.covered.size() * sizeof(uint64_t));
+    state.counters["digest"] = double(digest);
 }
 BENCHMARK(BM_land_depth_over_chunks)
     ->ArgName("yaw_centiradians")

@@ -89,6 +89,28 @@ void mark_pixels(LandDepth& depth, uint32_t y, uint32_t first, uint32_t last) {
     }
 }
 
+// Whether pixels first..last of pixel row y are all set.
+bool all_marked(const LandDepth& depth, uint32_t y, uint32_t first, uint32_t last) {
+    const uint64_t* row = depth.covered.data() + size_t(y) * pixel_words(depth);
+    for (uint32_t w = first / 64; w <= last / 64; ++w) {
+        const uint32_t a = std::max(first, w * 64) - w * 64, b = std::min(last, w * 64 + 63) - w * 64;
+        const uint64_t upto = b == 63 ? ~uint64_t{0} : (uint64_t{1} << (b + 1)) - 1;
+        const uint64_t want = upto & ~((uint64_t{1} << a) - 1);
+        if ((row[w] & want) != want) return false;
+    }
+    return true;
+}
+
+// The least integer at least x and the greatest at most x, for x well inside the range of int32.
+int32_t ceil_to_int(double x) {
+    const int32_t t = int32_t(x);
+    return t + int32_t(double(t) < x);
+}
+int32_t floor_to_int(double x) {
+    const int32_t t = int32_t(x);
+    return t - int32_t(double(t) > x);
+}
+
 // Tile units: x from 0 at clip x/w = −1 to `columns` at +1, y likewise over the rows.
 struct TilePoint {
     double u, v, inv_w;
@@ -96,6 +118,59 @@ struct TilePoint {
 
 // What a face is drawn into: the tiles' depths, the covered pixels or both.
 enum DrawInto : uint8_t { kTiles = 1, kPixels = 2 };
+
+// Four lanes of floats and of doubles, and a lane mask, as the vector unit holds them.
+using Floats = float __attribute__((vector_size(16)));
+using Doubles = double __attribute__((vector_size(32)));
+using Mask = int32_t __attribute__((vector_size(16)));
+
+Floats pick(Mask m, Floats yes, Floats no) {
+    return Floats((m & Mask(yes)) | (~m & Mask(no)));
+}
+
+// A face's depth over a tile whose far corner has 1/w = inv: a little margin for rounding, and
+// never beyond the face's farthest corner. The margin of a ten-thousandth is far more than a
+// float's rounding of 1/w or of the division.
+float tile_depth(float inv, float far_corner) {
+    const float d = inv > 0.0f ? std::min(far_corner, 1.0001f / inv) : far_corner;
+    return d * (1.0f + 1e-6f) + 1e-6f;
+}
+
+// Whether tiles [first, last) of a row all lie at most `least` far.
+bool none_beyond(const float* row, int32_t first, int32_t last, float least) {
+    int32_t x = first;
+    const Floats at_most{least, least, least, least};
+    for (; x + 4 <= last; x += 4) {
+        Floats tiles;
+        std::memcpy(&tiles, row + x, sizeof(tiles));
+        const Mask beyond = ~(tiles <= at_most);
+        if (beyond[0] | beyond[1] | beyond[2] | beyond[3]) return false;
+    }
+    for (; x < last; ++x)
+        if (!(row[x] <= least)) return false;
+    return true;
+}
+
+// Tiles [first, last) of a row take the face's depth where it is nearer, with 1/w at tile x
+// row_inv + gu · x in doubles and the depth from it in floats: four tiles a step, with the same
+// roundings as one at a time.
+void draw_tile_row(float* row, int32_t first, int32_t last, double row_inv, double gu, float far_corner) {
+    int32_t x = first;
+    const Floats corner{far_corner, far_corner, far_corner, far_corner};
+    for (; x + 4 <= last; x += 4) {
+        const Doubles at = Doubles{0.0, 1.0, 2.0, 3.0} + double(x);
+        const Floats inv = __builtin_convertvector(row_inv + gu * at, Floats);
+        const Floats quotient = 1.0001f / inv;
+        const Floats d = pick(inv > 0.0f, pick(quotient < corner, quotient, corner), corner);
+        const Floats near = d * (1.0f + 1e-6f) + 1e-6f;
+        Floats tiles;
+        std::memcpy(&tiles, row + x, sizeof(tiles));
+        tiles = pick(near < tiles, near, tiles);
+        std::memcpy(row + x, &tiles, sizeof(tiles));
+    }
+    for (; x < last; ++x)
+        row[x] = std::min(row[x], tile_depth(float(row_inv + gu * x), far_corner));
+}
 
 void draw_face(LandDepth& depth, const std::array<ClipPoint, 4>& face, uint8_t into) {
     std::array<ClipPoint, kMostCorners> clipped{};
@@ -137,9 +212,11 @@ void draw_face(LandDepth& depth, const std::array<ClipPoint, 4>& face, uint8_t i
     // Row by row of tile corners, the corners inside the polygon: an interval of u, from each edge's
     // half-plane, narrowed a little so that rounding never takes in a corner outside.
     const int32_t cols = int32_t(depth.columns), rows = int32_t(depth.rows);
-    double v0 = p[0].v, v1 = p[0].v;
-    for (int i = 1; i < n; ++i)
+    double u0 = p[0].u, u1 = p[0].u, v0 = p[0].v, v1 = p[0].v;
+    for (int i = 1; i < n; ++i) {
+        u0 = std::min(u0, p[size_t(i)].u), u1 = std::max(u1, p[size_t(i)].u);
         v0 = std::min(v0, p[size_t(i)].v), v1 = std::max(v1, p[size_t(i)].v);
+    }
     const int32_t cy0 = int32_t(std::clamp(std::ceil(v0), 0.0, double(rows)));
     const int32_t cy1 = int32_t(std::clamp(std::floor(v1), 0.0, double(rows)));
     // The u inside the polygon along row v, [lo, hi] (lo > hi when none), from `from` to `to`.
@@ -165,7 +242,7 @@ void draw_face(LandDepth& depth, const std::array<ClipPoint, 4>& face, uint8_t i
     const auto corners_in_row = [&](double v) {
         const auto [lo, hi] = inside_at(v, 0.0, double(cols));
         if (!(lo <= hi)) return std::pair{int32_t{1}, int32_t{0}};
-        return std::pair{int32_t(std::ceil(lo)), int32_t(std::floor(hi))};
+        return std::pair{ceil_to_int(lo), floor_to_int(hi)};
     };
     // The pixels whose centres the face covers, row by row (a face less than a tile high too).
     if ((into & kPixels) && depth.width > 0 && depth.height > 0 &&
@@ -173,11 +250,19 @@ void draw_face(LandDepth& depth, const std::array<ClipPoint, 4>& face, uint8_t i
         const double to_v = double(rows) / depth.height, to_u = double(cols) / depth.width;
         const double py0 = std::max(0.0, std::ceil(v0 / to_v - 0.5));
         const double py1 = std::min(double(depth.height) - 1.0, std::floor(v1 / to_v - 0.5));
-        for (double py = py0; py <= py1; ++py) {
+        // A row whose pixels are all covered already (nearer ground is drawn first) is left as it
+        // is: the face's pixels lie within a pixel of its corners' span.
+        const int32_t width = int32_t(depth.width);
+        const int32_t bx0 =
+            std::max(0, floor_to_int(std::clamp(u0 / to_u - 0.5, -2.0 * width, 2.0 * width)) - 1);
+        const int32_t bx1 =
+            std::min(width - 1, ceil_to_int(std::clamp(u1 / to_u - 0.5, -2.0 * width, 2.0 * width)) + 1);
+        for (double py = py0; py <= py1 && bx0 <= bx1; ++py) {
+            if (all_marked(depth, uint32_t(py), uint32_t(bx0), uint32_t(bx1))) continue;
             const auto [lo, hi] = inside_at((py + 0.5) * to_v, -double(cols), 2.0 * cols);
             if (!(lo <= hi)) continue;
-            const double px0 = std::max(0.0, std::ceil(lo / to_u - 0.5));
-            const double px1 = std::min(double(depth.width) - 1.0, std::floor(hi / to_u - 0.5));
+            const int32_t px0 = std::max(0, ceil_to_int(lo / to_u - 0.5));
+            const int32_t px1 = std::min(width - 1, floor_to_int(hi / to_u - 0.5));
             if (px1 < px0) continue;
             mark_pixels(depth, uint32_t(py), uint32_t(px0), uint32_t(px1));
         }
@@ -186,24 +271,44 @@ void draw_face(LandDepth& depth, const std::array<ClipPoint, 4>& face, uint8_t i
     // Over a tile 1/w is least, and the depth greatest, at the corner the plane's slopes point away
     // from.
     const double du = gu < 0.0 ? 1.0 : 0.0, dv = gv < 0.0 ? 1.0 : 0.0;
-    auto below = corners_in_row(double(cy0));
+    const auto row_inv_at = [&](int32_t y) { return a.inv_w + gu * (du - a.u) + gv * (y + dv - a.v); };
+    const float far_corner = float(farthest);
+    const auto depth_at = [&](double row_inv, int32_t x) {
+        return tile_depth(float(row_inv + gu * x), far_corner);
+    };
+    // The tiles a row takes lie within a tile of the corners' span. Along a row the depth only
+    // grows or only shrinks (1/w is linear in x, and every step from it keeps order), and so down
+    // a column, so over a span of rows and tiles its least value lies at a corner of the span: the
+    // face changes no tile there when every tile lies at most that near (nearer ground is drawn
+    // first), and that is judged before the rows' corners are sought.
+    const int32_t tx0 = std::clamp(floor_to_int(std::clamp(u0, -2.0, cols + 2.0)) - 1, 0, cols);
+    const int32_t tx1 = std::clamp(ceil_to_int(std::clamp(u1, -2.0, cols + 2.0)) + 1, 0, cols);
+    if (tx0 >= tx1) return;
+    {
+        const double inv0 = row_inv_at(cy0), inv1 = row_inv_at(cy1 - 1);
+        const float least = std::min(
+            {depth_at(inv0, tx0), depth_at(inv0, tx1 - 1), depth_at(inv1, tx0), depth_at(inv1, tx1 - 1)});
+        bool kept = true;
+        for (int32_t y = cy0; y < cy1 && kept; ++y)
+            kept = none_beyond(depth.far.data() + size_t(y) * depth.columns, tx0, tx1, least);
+        if (kept) return;
+    }
+    // Corners [first, last] of rows of corners, sought as the rows need them.
+    int32_t sought = cy0 - 1;
+    std::pair<int32_t, int32_t> below{1, 0}, above{1, 0};
     for (int32_t y = cy0; y < cy1; ++y) {
-        const auto above = corners_in_row(double(y + 1));
+        float* row = depth.far.data() + size_t(y) * depth.columns;
+        const double row_inv = row_inv_at(y);
+        if (none_beyond(row, tx0, tx1, std::min(depth_at(row_inv, tx0), depth_at(row_inv, tx1 - 1))))
+            continue;
+        if (sought == y)
+            below = above;
+        else if (sought != y + 1)
+            below = corners_in_row(double(y));
+        if (sought != y + 1) above = corners_in_row(double(y + 1)), sought = y + 1;
         const int32_t first = std::max(below.first, above.first);
         const int32_t last = std::min(below.second, above.second);  // the tiles' right corners
-        below = above;
-        float* row = depth.far.data() + size_t(y) * depth.columns;
-        // 1/w along the row in doubles, the depth from it in floats: the margin of a ten-thousandth
-        // is far more than a float's rounding of either, and a row goes several tiles at a time.
-        const double row_inv = a.inv_w + gu * (du - a.u) + gv * (y + dv - a.v);
-        const float far_corner = float(farthest);
-        for (int32_t x = first; x < last; ++x) {
-            const float inv = float(row_inv + gu * x);
-            // A little margin for rounding; never beyond the face's farthest corner.
-            const float d = inv > 0.0f ? std::min(far_corner, 1.0001f / inv) : far_corner;
-            float& tile = row[x];
-            tile = std::min(tile, d * (1.0f + 1e-6f) + 1e-6f);
-        }
+        draw_tile_row(row, first, last, row_inv, gu, far_corner);
     }
 }
 
@@ -398,7 +503,7 @@ namespace {
 // Chunks this near the eye's (in chunks, squared) draw their ground column by column, those a
 // little farther cell by cell, and the farther ones by 8 × 8-column squares, whose sides cover the
 // tiles they would.
-constexpr int64_t kColumnGroundReach = 0;
+constexpr int64_t kColumnGroundReach = 1;
 constexpr int64_t kFineGroundReach = 9;
 constexpr int32_t kChunkColumns = world::kChunkSize;
 using ColumnTops = std::array<float, size_t(kChunkColumns) * kChunkColumns>;
@@ -527,8 +632,24 @@ LandDepth land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uin
         }
         return lowest;
     };
-    for (const Box3& solid : solids) {
-        if (!frustum_has_box(frustum, solid)) continue;
+    // Nearer ground first, so that most of what lies behind it finds its tiles and pixels taken
+    // (the depth and the pixels are the same in any order).
+    const auto gap = [&](const Box3& b) {
+        float d2 = 0.0f;
+        for (size_t a = 0; a < 3; ++a) {
+            const float d =
+                std::max({b.min[a] - eye[glm::length_t(a)], 0.0f, eye[glm::length_t(a)] - b.max[a]});
+            d2 += d * d;
+        }
+        return d2;
+    };
+    std::vector<std::pair<float, uint32_t>> order;
+    order.reserve(solids.size());
+    for (size_t i = 0; i < solids.size(); ++i)
+        if (frustum_has_box(frustum, solids[i])) order.push_back({gap(solids[i]), uint32_t(i)});
+    std::sort(order.begin(), order.end());
+    for (const auto& [gap_to_eye, at] : order) {
+        const Box3& solid = solids[at];
         const int64_t x0 = int64_t(solid.min[0]), z0 = int64_t(solid.min[2]);
         const int64_t x1 = int64_t(solid.max[0]), z1 = int64_t(solid.max[2]);
         // A side shows only above the neighbouring columns' tops.

@@ -68,8 +68,9 @@ PixelRows rows_past_land(const LandDepth& depth, uint32_t height);
 
 // The frame's land depth for a picture of width × height pixels: the solid columns, from the light
 // map's lowest level up to each opaque top, of the chunks in the cover disc dx² + dz² ≤ r(r + 1)
-// around chunk (cx, cz) (the disc's chunks are all resident). Chunk (cx, cz) gives its columns
-// (each as high as its light map's whole run or its cell's top), the others within 3 chunks their
+// around chunk (cx, cz) (the disc's chunks are all resident). Chunk (cx, cz) and the four beside it
+// give their columns (each as high as its light map's whole run or its cell's top), the others
+// within 3 chunks their
 // 2 × 2-column ground cells, the rest their 8 × 8 squares; neighbouring parts of one top are drawn
 // as one box, and a top reaches two columns on over neighbours at least as high, so no seam between
 // them leaves tiles open. Empty (no tiles) for a negative cover.

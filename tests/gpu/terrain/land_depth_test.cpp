@@ -679,6 +679,11 @@ TEST(LandDepth, TheKeptDepthIsDrawnAfreshWhenAnythingItIsDrawnFromChanges) {
          [](Inputs& i) {
              i.chunks[{0, 0}].light.whole_runs[size_t(5 * mf::world::kChunkSide + 7)] = 40;
          },
+         true},
+        {"a whole run across a corner of the disc's chunk",
+         [](Inputs& i) {
+             i.chunks[{1, 0}].light.whole_runs[size_t(5 * mf::world::kChunkSide + 7)] = 40;
+         },
          false},
         {"a top in the eye's chunk alone",
          [](Inputs& i) {
@@ -1050,29 +1055,30 @@ TEST(LandDepth, ATopDoesNotReachOverAHigherColumnIntoAPitOneColumnWide) {
 }
 
 // Flat ground of cells at 0, but for a wall one column thick (z 12, five columns round x 6 in chunk
-// (0, 0), round x 18 in chunk (0, 1)) whose light map gives whole runs up to 30 (its cells' tops stay
-// 0): the disc's own chunk draws its columns, so its wall hides a box just behind it; the other
-// chunk's cells know no wall.
-TEST(LandDepth, TheDiscsChunkDrawsItsGroundColumnByColumn) {
+// (0, 0), round x 18 in chunk (0, 2)) whose light map gives whole runs up to 30 (its cells' tops stay
+// 0): the disc's own chunk and the four beside it draw their columns, so there a wall hides a box
+// just behind it; farther chunks' cells know no wall.
+TEST(LandDepth, TheChunksNearTheDiscsMiddleDrawTheirGroundColumnByColumn) {
     using mf::gpu::ChunkGpu;
     Chunks chunks;
     const auto column_x = [](int32_t cz) { return cz == 0 ? 6 : 18; };
-    for (const int32_t cz : {0, 1, 2})
+    for (const int32_t cz : {0, 1, 2, 3})
         chunks[{0, cz}] = ground_chunk([](int32_t, int32_t) { return 0.0f; });
-    for (const int32_t cz : {0, 1})
+    for (const int32_t cz : {0, 2})
         for (int32_t x = column_x(cz) - 2; x < column_x(cz) + 3; ++x)
             chunks[{0, cz}].light.whole_runs[size_t(13 * mf::world::kChunkSide + x + 1)] = 46;
-    // Seen along each wall from chunk (0, 2), a box just behind it and one beside it.
+    // Seen along each wall from z 70, a box just behind it and one beside it.
     const auto behind = [&](int32_t cz, float dx) {
         const float x = float(column_x(cz)) + dx;
         return Box3{{x - 0.5f, 2.0f, cz * 24.0f + 9.0f}, {x + 1.5f, 6.0f, cz * 24.0f + 11.0f}};
     };
-    for (const int32_t disc : {0, 1})
-        for (const int32_t cz : {0, 1}) {
+    for (const int32_t disc : {0, 1, 2, 3})
+        for (const int32_t cz : {0, 2}) {
             const glm::vec3 eye(float(column_x(cz)) + 0.5f, 5.0f, 70.0f);
             const glm::mat4 m = view_projection(eye, eye - glm::vec3(0.0f, 0.0f, 1.0f));
-            const LandDepth d = mf::gpu::land_depth(m, eye, 640, 360, chunks, 0, disc, 2);
-            EXPECT_EQ(mf::gpu::land_hides(d, behind(cz, 0.0f)), cz == disc) << disc << ", " << cz;
+            const LandDepth d = mf::gpu::land_depth(m, eye, 640, 360, chunks, 0, disc, 3);
+            EXPECT_EQ(mf::gpu::land_hides(d, behind(cz, 0.0f)), std::abs(cz - disc) <= 1)
+                << disc << ", " << cz;
             EXPECT_FALSE(mf::gpu::land_hides(d, behind(cz, -5.0f))) << disc << ", " << cz;
         }
 }
