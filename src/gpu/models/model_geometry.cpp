@@ -268,12 +268,26 @@ std::vector<ModelVertex> kept_vertices(const models::OrganicShape& s, const Weld
     return kept;
 }
 
-bool same_indices(const models::OrganicShape& a, const Welded& wa, const models::OrganicShape& b,
+bool same_indices(std::span<const uint32_t> a, const Welded& wa, std::span<const uint32_t> b,
                   const Welded& wb) {
-    if (a.indices.size() != b.indices.size()) return false;
-    for (size_t k = 0; k < a.indices.size(); ++k)
-        if (wa.slot[a.indices[k]] != wb.slot[b.indices[k]]) return false;
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k)
+        if (wa.slot[a[k]] != wb.slot[b[k]]) return false;
     return true;
+}
+
+// The runs of `runs` (among a shape's indices) among the indices kept when the triangles marked in
+// `left_out` go: the kept triangles of a run stay together, in order.
+std::vector<ClosedRun> kept_runs(std::span<const ClosedRun> runs, std::span<const uint8_t> left_out) {
+    std::vector<uint32_t> before(left_out.size() + 1, 0);  // entry t: indices kept before triangle t
+    for (size_t t = 0; t < left_out.size(); ++t)
+        before[t + 1] = before[t] + (left_out[t] ? 0 : 3);
+    std::vector<ClosedRun> kept;
+    for (const ClosedRun& r : runs) {
+        const uint32_t first = before[r.first / 3], end = before[(r.first + r.count) / 3];
+        if (end > first) kept.push_back({first, end - first});
+    }
+    return kept;
 }
 
 bool same_vertices(const models::OrganicShape& a, const Welded& wa, const models::OrganicShape& b,
@@ -324,6 +338,12 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
     std::vector<Welded> welded(shapes.size() + 1);
     std::vector<ShapeKeys> keys(shapes.size() + 1);
     std::vector<uint8_t> sorted(shapes.size() + 1, 0);
+    // Entry n: shape n's indices without its buried triangles, when it has some; else empty, and
+    // its own indices are drawn.
+    std::vector<std::vector<uint32_t>> trimmed(shapes.size() + 1);
+    auto drawn_indices = [&](size_t n) -> std::span<const uint32_t> {
+        return trimmed[n].empty() ? std::span<const uint32_t>(shape_at(n).indices) : trimmed[n];
+    };
     base::parallel_for("model-weld", tasks, [&](size_t task) {
         std::vector<ModelVertex> packed;
         const size_t last = std::min(shapes.size() + 1, (task + 1) * kShapesPerTask);
@@ -352,14 +372,29 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
             // Else its closed pieces may hide their back faces on their own.
             if (marks == ShapeMarks::Figure && !image.closes[n])
                 image.closed_runs[n] = closed_piece_runs(s, packed);
+            // A triangle inside another closed piece of the shape is hidden from every side, and
+            // the pieces close as they did with it: it is left out. Not where a vertex step moves
+            // corners by weights of their own, which could carry it out of the piece.
+            if (marks == ShapeMarks::Figure && weights == 0) {
+                const std::vector<uint8_t> buried = buried_triangles(s, packed);
+                const size_t left_out = size_t(std::count(buried.begin(), buried.end(), uint8_t{1}));
+                if (left_out > 0 && left_out < buried.size()) {
+                    std::vector<uint32_t>& kept = trimmed[n];
+                    kept.reserve(s.indices.size() - 3 * left_out);
+                    for (size_t t = 0; t < buried.size(); ++t)
+                        if (!buried[t]) kept.insert(kept.end(), &s.indices[3 * t], &s.indices[3 * t + 3]);
+                    image.closed_runs[n] = kept_runs(image.closed_runs[n], buried);
+                }
+            }
             welded[n] = weld_vertices(packed);
             // A shape that may be drawn culling its back faces (an upper tree, or a tree level with
             // its root blocks) is sorted by face direction, so that a draw can leave out the
             // directions turned away from the eye.
             sorted[n] = image.sides[n].outward;
             const Welded& w = welded[n];
-            uint64_t h = mix(0x9e3779b97f4a7c15ull, s.indices.size());
-            for (const uint32_t k : s.indices)
+            const std::span<const uint32_t> drawn = drawn_indices(n);
+            uint64_t h = mix(0x9e3779b97f4a7c15ull, drawn.size());
+            for (const uint32_t k : drawn)
                 h = mix(h, w.slot[k]);
             keys[n].indices = h;
             h = mix(h, sorted[n]);
@@ -380,7 +415,8 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
             auto equal_to = [&](bool whole) {
                 return [&, whole](uint32_t e) {
                     const models::OrganicShape& o = shape_at(e);
-                    return sorted[e] == sorted[n] && same_indices(o, welded[e], s, welded[n]) &&
+                    return sorted[e] == sorted[n] &&
+                           same_indices(drawn_indices(e), welded[e], drawn_indices(n), welded[n]) &&
                            (!whole || same_vertices(o, welded[e], s, welded[n]));
                 };
             };
@@ -408,9 +444,9 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
         image.ranges.push_back(
             {own_vertices ? static_cast<int32_t>(vertex_total) : image.ranges[vertices_of[n]].vertex_offset,
              own_indices ? static_cast<uint32_t>(index_total) : image.ranges[indices_of[n]].first_index,
-             static_cast<uint32_t>(s.indices.size())});
+             static_cast<uint32_t>(drawn_indices(n).size())});
         if (own_vertices) vertex_total += welded[n].count;
-        if (own_indices) index_total += s.indices.size();
+        if (own_indices) index_total += drawn_indices(n).size();
     }
     image.index_offset = uint64_t(vertex_total) * sizeof(ModelVertex);
     image.bytes.resize(image.index_offset + index_total * image.index_bytes);
@@ -425,9 +461,10 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
             const ShapeRange& range = image.ranges[n];
             Welded& w = welded[n];
             kept = kept_vertices(s, w);
-            indices.resize(s.indices.size());
-            for (size_t k = 0; k < s.indices.size(); ++k)
-                indices[k] = w.slot[s.indices[k]];
+            const std::span<const uint32_t> drawn = drawn_indices(n);
+            indices.resize(drawn.size());
+            for (size_t k = 0; k < drawn.size(); ++k)
+                indices[k] = w.slot[drawn[k]];
             w = {};
             if (sorted[n]) faces[n] = std::make_unique<ShapeFaces>(sort_faces(kept, indices));
             const std::vector<uint32_t> place =

@@ -97,7 +97,9 @@ inline constexpr uint32_t kUnsorted = UINT32_MAX;
 // the tree pages alone, or on tree pages and level faces (a tree level), whose triangles all face
 // outward has its triangles sorted by face direction (sort_faces) and its vertices numbered in the
 // order its indices then name them (order_for_vertex_fetch); other shapes keep their vertices in the
-// order they first appear.
+// order they first appear. A shape on figure pages alone that no vertex step bends corner by corner
+// leaves out its buried triangles (`buried_triangles`): its range, `closes` and `closed_runs` count
+// the triangles it keeps.
 rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::OrganicShape> shapes);
 
 // The renderer's model geometry: one device-local buffer and its range table.
