@@ -1,5 +1,7 @@
 #include "gpu/models/model_cut.h"
 
+#include <absl/container/flat_hash_map.h>
+
 #include <algorithm>
 #include <cstring>
 #include <glm/geometric.hpp>
@@ -91,7 +93,7 @@ struct Pieces {
 // every triangle of the piece, so that rounding the places to their packed form leaves it inside.
 struct ClosedPiece {
     size_t root = 0;
-    std::vector<std::array<glm::dvec3, 3>> triangles;
+    std::vector<uint32_t> triangles;  // the first index of each among the shape's
     glm::dvec3 low{0.0}, high{0.0};
 };
 
@@ -119,15 +121,19 @@ double distance_squared_to_triangle(const glm::dvec3& p, const std::array<glm::d
     return at(a + ab * (vb / sum) + ac * (vc / sum));
 }
 
-bool inside_piece(const glm::dvec3& p, const ClosedPiece& piece, double margin) {
-    for (int i = 0; i < 3; ++i)
-        if (!(p[i] > piece.low[i] + margin && p[i] < piece.high[i] - margin)) return false;
+bool inside_piece(const glm::dvec3& p, const models::OrganicShape& shape, const ClosedPiece& piece,
+                  double margin) {
     static const glm::dvec3 rays[3] = {glm::normalize(glm::dvec3(1.0, 0.3719, 0.1297)),
                                        glm::normalize(glm::dvec3(-0.2113, 1.0, 0.4391)),
                                        glm::normalize(glm::dvec3(0.3079, -0.1733, 1.0))};
     int crossings[3] = {0, 0, 0};
     double nearest = std::numeric_limits<double>::infinity();
-    for (const std::array<glm::dvec3, 3>& t : piece.triangles) {
+    for (const uint32_t first : piece.triangles) {
+        std::array<glm::dvec3, 3> t;
+        for (size_t k = 0; k < 3; ++k) {
+            const std::array<float, 3>& q = shape.place(shape.indices[first + k]);
+            t[k] = {q[0], q[1], q[2]};
+        }
         nearest = std::min(nearest, distance_squared_to_triangle(p, t));
         const glm::dvec3 e1 = t[1] - t[0], e2 = t[2] - t[0], s = p - t[0];
         for (int r = 0; r < 3; ++r) {
@@ -151,14 +157,16 @@ struct ClosedPieces {
     const models::OrganicShape* shape = nullptr;
     std::vector<ClosedPiece> pieces;
     double margin = 0.0;
-    std::vector<int8_t> known;  // vertex × piece: 1 inside, 0 not, −1 not yet known
+    absl::flat_hash_map<uint64_t, bool> known;  // by vertex × piece count + piece
     bool inside(size_t piece, uint32_t vertex) {
-        int8_t& k = known[size_t(vertex) * pieces.size() + piece];
-        if (k < 0) {
-            const std::array<float, 3>& q = shape->place(vertex);
-            k = inside_piece(glm::dvec3(q[0], q[1], q[2]), pieces[piece], margin) ? 1 : 0;
-        }
-        return k == 1;
+        const std::array<float, 3>& q = shape->place(vertex);
+        const glm::dvec3 at(q[0], q[1], q[2]);
+        const ClosedPiece& b = pieces[piece];
+        for (int i = 0; i < 3; ++i)
+            if (!(at[i] > b.low[i] + margin && at[i] < b.high[i] - margin)) return false;
+        const auto [it, added] = known.try_emplace(uint64_t(vertex) * pieces.size() + piece, false);
+        if (added) it->second = inside_piece(at, *shape, b, margin);
+        return it->second;
     }
 };
 
@@ -190,12 +198,11 @@ std::optional<ClosedPieces> closed_pieces_of(const models::OrganicShape& shape, 
         if (piece.triangles.empty()) piece.low = c[0], piece.high = c[0];
         for (const glm::dvec3& q : c)
             piece.low = glm::min(piece.low, q), piece.high = glm::max(piece.high, q);
-        piece.triangles.push_back(c);
+        piece.triangles.push_back(uint32_t(t));
     }
     // A thousandth of the shape's size: far more than a packed place moves, far less than a pixel
     // of any part drawn at its full shape.
     out.margin = 1e-3 * std::max({high.x - low.x, high.y - low.y, high.z - low.z});
-    out.known.assign(shape.vertex_count() * out.pieces.size(), -1);
     return out;
 }
 
@@ -285,21 +292,18 @@ std::optional<Pieces> shape_pieces(const models::OrganicShape& shape, std::span<
 
 }  // namespace
 
-bool shape_closes(const models::OrganicShape& shape, std::span<const ModelVertex> packed) {
-    std::optional<Pieces> p = shape_pieces(shape, packed);
-    if (!p) return false;
-    for (size_t k = 0; k < p->sets.size(); ++k)
-        if (p->sets.root(k) == k && !p->closes[k]) return false;
+namespace {
+
+bool all_close(Pieces& p) {
+    for (size_t k = 0; k < p.sets.size(); ++k)
+        if (p.sets.root(k) == k && !p.closes[k]) return false;
     return true;
 }
 
-std::vector<ClosedRun> closed_piece_runs(const models::OrganicShape& shape,
-                                         std::span<const ModelVertex> packed) {
-    std::optional<Pieces> p = shape_pieces(shape, packed);
+std::vector<ClosedRun> runs_of(const models::OrganicShape& shape, Pieces& p) {
     std::vector<ClosedRun> runs;
-    if (!p) return runs;
     for (uint32_t t = 0; t < shape.indices.size(); t += 3) {
-        if (!p->closes[p->sets.root(p->corner[shape.indices[t]])]) continue;
+        if (!p.closes[p.sets.root(p.corner[shape.indices[t]])]) continue;
         if (!runs.empty() && runs.back().first + runs.back().count == t)
             runs.back().count += 3;
         else if (runs.size() == kMostClosedRuns)
@@ -310,21 +314,48 @@ std::vector<ClosedRun> closed_piece_runs(const models::OrganicShape& shape,
     return runs;
 }
 
-std::vector<uint8_t> buried_triangles(const models::OrganicShape& shape,
-                                      std::span<const ModelVertex> packed) {
-    std::optional<Pieces> p = shape_pieces(shape, packed);
-    if (!p) return {};
-    std::optional<ClosedPieces> closed = closed_pieces_of(shape, *p);
+std::vector<uint8_t> buried_of(const models::OrganicShape& shape, Pieces& p) {
+    std::optional<ClosedPieces> closed = closed_pieces_of(shape, p);
     if (!closed) return {};
     std::vector<uint8_t> buried(shape.indices.size() / 3, 0);
     for (size_t t = 0; t < buried.size(); ++t) {
         const uint32_t* c = &shape.indices[3 * t];
-        const size_t own = p->sets.root(p->corner[c[0]]);
+        const size_t own = p.sets.root(p.corner[c[0]]);
         for (size_t q = 0; q < closed->pieces.size() && !buried[t]; ++q)
             buried[t] = closed->pieces[q].root != own && closed->inside(q, c[0]) && closed->inside(q, c[1]) &&
                         closed->inside(q, c[2]);
     }
     return buried;
+}
+
+}  // namespace
+
+bool shape_closes(const models::OrganicShape& shape, std::span<const ModelVertex> packed) {
+    std::optional<Pieces> p = shape_pieces(shape, packed);
+    return p && all_close(*p);
+}
+
+std::vector<ClosedRun> closed_piece_runs(const models::OrganicShape& shape,
+                                         std::span<const ModelVertex> packed) {
+    std::optional<Pieces> p = shape_pieces(shape, packed);
+    return p ? runs_of(shape, *p) : std::vector<ClosedRun>{};
+}
+
+std::vector<uint8_t> buried_triangles(const models::OrganicShape& shape,
+                                      std::span<const ModelVertex> packed) {
+    std::optional<Pieces> p = shape_pieces(shape, packed);
+    return p ? buried_of(shape, *p) : std::vector<uint8_t>{};
+}
+
+ShapeClosing shape_closing(const models::OrganicShape& shape, std::span<const ModelVertex> packed,
+                           bool bury) {
+    ShapeClosing c;
+    std::optional<Pieces> p = shape_pieces(shape, packed);
+    if (!p) return c;
+    c.closes = all_close(*p);
+    if (!c.closes) c.runs = runs_of(shape, *p);
+    if (bury) c.buried = buried_of(shape, *p);
+    return c;
 }
 
 std::vector<bool> opaque_layers(const PageArray& pages) {

@@ -66,6 +66,15 @@ std::vector<ClosedRun> closed_piece_runs(const models::OrganicShape& shape,
 // triangle from every side; none when no triangle can be so.
 std::vector<uint8_t> buried_triangles(const models::OrganicShape& shape, std::span<const ModelVertex> packed);
 
+// The three above worked out together: whether the shape closes, the runs of its closing pieces
+// when it does not, and its buried triangles when `bury` asks for them.
+struct ShapeClosing {
+    bool closes = false;
+    std::vector<ClosedRun> runs;
+    std::vector<uint8_t> buried;
+};
+ShapeClosing shape_closing(const models::OrganicShape& shape, std::span<const ModelVertex> packed, bool bury);
+
 // Entry k: whether every texel of every level of layer k of `pages` (8-bit RGBA) has full alpha.
 std::vector<bool> opaque_layers(const PageArray& pages);
 

@@ -218,14 +218,16 @@ uint64_t vertex_hash(const ModelVertex& v) {
     return h;
 }
 
-Welded weld_vertices(std::span<const ModelVertex> vertices) {
+// A vertex no index names (`named`, when given, is false for it) gets no slot and is not kept.
+Welded weld_vertices(std::span<const ModelVertex> vertices, const std::vector<bool>& named = {}) {
     Welded w;
-    w.slot.resize(vertices.size());
+    w.slot.assign(vertices.size(), UINT32_MAX);
     size_t size = 16;
     while (size < 2 * vertices.size())
         size *= 2;
     std::vector<uint32_t> table(size, UINT32_MAX);  // vertex index of each slot's first vertex
     for (size_t k = 0; k < vertices.size(); ++k) {
+        if (!named.empty() && !named[k]) continue;
         for (size_t at = vertex_hash(vertices[k]) & (size - 1);; at = (at + 1) & (size - 1)) {
             const uint32_t first = table[at];
             if (first == UINT32_MAX) {
@@ -274,6 +276,24 @@ bool same_indices(std::span<const uint32_t> a, const Welded& wa, std::span<const
     for (size_t k = 0; k < a.size(); ++k)
         if (wa.slot[a[k]] != wb.slot[b[k]]) return false;
     return true;
+}
+
+// A shape's indices without the triangles numbered in `left_out` (in order): its own when there
+// are none, else written into `out`.
+std::span<const uint32_t> drawn_indices(const models::OrganicShape& s, std::span<const uint32_t> left_out,
+                                        std::vector<uint32_t>& out) {
+    if (left_out.empty()) return s.indices;
+    out.clear();
+    out.reserve(s.indices.size() - 3 * left_out.size());
+    size_t next = 0;
+    for (uint32_t t = 0; 3 * t < s.indices.size(); ++t) {
+        if (next < left_out.size() && left_out[next] == t) {
+            ++next;
+            continue;
+        }
+        out.insert(out.end(), s.indices.begin() + 3 * t, s.indices.begin() + 3 * t + 3);
+    }
+    return out;
 }
 
 // The runs of `runs` (among a shape's indices) among the indices kept when the triangles marked in
@@ -338,14 +358,18 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
     std::vector<Welded> welded(shapes.size() + 1);
     std::vector<ShapeKeys> keys(shapes.size() + 1);
     std::vector<uint8_t> sorted(shapes.size() + 1, 0);
-    // Entry n: shape n's indices without its buried triangles, when it has some; else empty, and
-    // its own indices are drawn.
-    std::vector<std::vector<uint32_t>> trimmed(shapes.size() + 1);
-    auto drawn_indices = [&](size_t n) -> std::span<const uint32_t> {
-        return trimmed[n].empty() ? std::span<const uint32_t>(shape_at(n).indices) : trimmed[n];
+    // The buried triangles each shape leaves out, in order, by shape (most shapes have none): each
+    // batch writes its own list, read once all are done.
+    std::vector<std::vector<std::pair<uint32_t, std::vector<uint32_t>>>> buried_by_task(tasks);
+    absl::flat_hash_map<uint32_t, std::vector<uint32_t>> buried_of;
+    auto left_out = [&](size_t n) -> std::span<const uint32_t> {
+        const auto found = buried_of.find(uint32_t(n));
+        return found == buried_of.end() ? std::span<const uint32_t>{} : found->second;
     };
+    auto drawn_count = [&](size_t n) { return shape_at(n).indices.size() - 3 * left_out(n).size(); };
     base::parallel_for("model-weld", tasks, [&](size_t task) {
         std::vector<ModelVertex> packed;
+        std::vector<uint32_t> drawn;
         const size_t last = std::min(shapes.size() + 1, (task + 1) * kShapesPerTask);
         for (size_t n = task * kShapesPerTask; n < last; ++n) {
             const models::OrganicShape& s = shape_at(n);
@@ -367,34 +391,48 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
             // drawn without their back faces when their sides face outward.
             if (tree_only && (image.marks[n] == ShapeMarks::TreePage || image.marks[n] == ShapeMarks::Mixed))
                 image.sides[n] = shape_sides(s, packed);
-            // The figure pages are opaque: a closed shape on them alone hides its back faces.
-            if (marks == ShapeMarks::Figure) image.closes[n] = shape_closes(s, packed);
-            // Else its closed pieces may hide their back faces on their own.
-            if (marks == ShapeMarks::Figure && !image.closes[n])
-                image.closed_runs[n] = closed_piece_runs(s, packed);
-            // A triangle inside another closed piece of the shape is hidden from every side, and
-            // the pieces close as they did with it: it is left out. Not where a vertex step moves
-            // corners by weights of their own, which could carry it out of the piece.
-            if (marks == ShapeMarks::Figure && weights == 0) {
-                const std::vector<uint8_t> buried = buried_triangles(s, packed);
-                const size_t left_out = size_t(std::count(buried.begin(), buried.end(), uint8_t{1}));
-                if (left_out > 0 && left_out < buried.size()) {
-                    std::vector<uint32_t>& kept = trimmed[n];
-                    kept.reserve(s.indices.size() - 3 * left_out);
-                    for (size_t t = 0; t < buried.size(); ++t)
-                        if (!buried[t]) kept.insert(kept.end(), &s.indices[3 * t], &s.indices[3 * t + 3]);
-                    image.closed_runs[n] = kept_runs(image.closed_runs[n], buried);
+            // The figure pages are opaque: a closed shape on them alone hides its back faces, else
+            // its closed pieces may hide theirs on their own. A triangle inside another closed
+            // piece of the shape is hidden from every side, and the pieces close as they did with
+            // it: it is left out. Not where a vertex step moves corners by weights of their own,
+            // which could carry it out of the piece.
+            if (marks == ShapeMarks::Figure) {
+                ShapeClosing closing = shape_closing(s, packed, weights == 0);
+                image.closes[n] = closing.closes;
+                const size_t buried =
+                    size_t(std::count(closing.buried.begin(), closing.buried.end(), uint8_t{1}));
+                if (buried > 0 && buried < closing.buried.size()) {
+                    std::vector<uint32_t> gone;
+                    gone.reserve(buried);
+                    for (uint32_t t = 0; t < closing.buried.size(); ++t)
+                        if (closing.buried[t]) gone.push_back(t);
+                    closing.runs = kept_runs(closing.runs, closing.buried);
+                    buried_by_task[task].emplace_back(uint32_t(n), std::move(gone));
                 }
+                image.closed_runs[n] = std::move(closing.runs);
             }
-            welded[n] = weld_vertices(packed);
+            // The vertices only buried triangles name are not kept either.
+            if (buried_by_task[task].empty() || buried_by_task[task].back().first != n) {
+                welded[n] = weld_vertices(packed);
+            } else {
+                std::vector<bool> named(packed.size(), false);
+                for (const uint32_t k : drawn_indices(s, buried_by_task[task].back().second, drawn))
+                    named[k] = true;
+                welded[n] = weld_vertices(packed, named);
+            }
             // A shape that may be drawn culling its back faces (an upper tree, or a tree level with
             // its root blocks) is sorted by face direction, so that a draw can leave out the
             // directions turned away from the eye.
             sorted[n] = image.sides[n].outward;
             const Welded& w = welded[n];
-            const std::span<const uint32_t> drawn = drawn_indices(n);
-            uint64_t h = mix(0x9e3779b97f4a7c15ull, drawn.size());
-            for (const uint32_t k : drawn)
+            const std::span<const uint32_t> kept =
+                drawn_indices(s,
+                              buried_by_task[task].empty() || buried_by_task[task].back().first != n
+                                  ? std::span<const uint32_t>{}
+                                  : std::span<const uint32_t>(buried_by_task[task].back().second),
+                              drawn);
+            uint64_t h = mix(0x9e3779b97f4a7c15ull, kept.size());
+            for (const uint32_t k : kept)
                 h = mix(h, w.slot[k]);
             keys[n].indices = h;
             h = mix(h, sorted[n]);
@@ -404,19 +442,25 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
             keys[n].whole = mix(h, w.count);
         }
     });
+    for (auto& batch : buried_by_task)
+        for (auto& [n, gone] : batch)
+            buried_of.emplace(n, std::move(gone));
+    buried_by_task = {};
     // Equal shapes keep one copy, and shapes in their own order with equal index lists one index
     // block (the creatures' parts share a few meshes' layouts): entry n is the shape whose vertices,
     // and the shape whose indices, shape n draws.
     std::vector<uint32_t> vertices_of(shapes.size() + 1), indices_of(shapes.size() + 1);
     {
         absl::flat_hash_map<uint64_t, std::vector<uint32_t>> wholes, index_lists;
+        std::vector<uint32_t> drawn_e, drawn_n;
         for (size_t n = 0; n <= shapes.size(); ++n) {
             const models::OrganicShape& s = shape_at(n);
             auto equal_to = [&](bool whole) {
                 return [&, whole](uint32_t e) {
                     const models::OrganicShape& o = shape_at(e);
-                    return sorted[e] == sorted[n] &&
-                           same_indices(drawn_indices(e), welded[e], drawn_indices(n), welded[n]) &&
+                    if (sorted[e] != sorted[n]) return false;
+                    return same_indices(drawn_indices(o, left_out(e), drawn_e), welded[e],
+                                        drawn_indices(s, left_out(n), drawn_n), welded[n]) &&
                            (!whole || same_vertices(o, welded[e], s, welded[n]));
                 };
             };
@@ -444,9 +488,9 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
         image.ranges.push_back(
             {own_vertices ? static_cast<int32_t>(vertex_total) : image.ranges[vertices_of[n]].vertex_offset,
              own_indices ? static_cast<uint32_t>(index_total) : image.ranges[indices_of[n]].first_index,
-             static_cast<uint32_t>(drawn_indices(n).size())});
+             static_cast<uint32_t>(drawn_count(n))});
         if (own_vertices) vertex_total += welded[n].count;
-        if (own_indices) index_total += drawn_indices(n).size();
+        if (own_indices) index_total += drawn_count(n);
     }
     image.index_offset = uint64_t(vertex_total) * sizeof(ModelVertex);
     image.bytes.resize(image.index_offset + index_total * image.index_bytes);
@@ -455,16 +499,16 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
     base::parallel_for("model-pack", tasks, [&](size_t task) {
         const size_t last = std::min(shapes.size() + 1, (task + 1) * kShapesPerTask);
         std::vector<ModelVertex> kept;
-        std::vector<uint32_t> indices;
+        std::vector<uint32_t> indices, drawn;
         for (size_t n = task * kShapesPerTask; n < last; ++n) {
             const models::OrganicShape& s = shape_at(n);
             const ShapeRange& range = image.ranges[n];
             Welded& w = welded[n];
             kept = kept_vertices(s, w);
-            const std::span<const uint32_t> drawn = drawn_indices(n);
-            indices.resize(drawn.size());
-            for (size_t k = 0; k < drawn.size(); ++k)
-                indices[k] = w.slot[drawn[k]];
+            const std::span<const uint32_t> own = drawn_indices(s, left_out(n), drawn);
+            indices.resize(own.size());
+            for (size_t k = 0; k < own.size(); ++k)
+                indices[k] = w.slot[own[k]];
             w = {};
             if (sorted[n]) faces[n] = std::make_unique<ShapeFaces>(sort_faces(kept, indices));
             const std::vector<uint32_t> place =

@@ -566,9 +566,9 @@ models::OrganicShape joined(std::initializer_list<models::OrganicShape> pieces) 
     return a;
 }
 
-// A figure shape leaves out the triangles buried inside another of its closed pieces: its range
-// draws the others in their order, it still closes, and the runs of its closed pieces count what
-// it keeps. A shape on tree pages, or one that a vertex step bends corner by corner (here the
+// A figure shape leaves out the triangles buried inside another of its closed pieces, and the
+// vertices only they name: its range draws the others in their order, it still closes, and the
+// runs of its closed pieces count what it keeps. A shape on tree pages, or one that a vertex step bends corner by corner (here the
 // drape of a glowing white), keeps them.
 TEST(ModelGeometry, AShapeLeavesOutTheTrianglesBuriedInItsClosedPieces) {
     const models::OrganicShape outer = box_at({0, 0, 0}, 1.0f), inner = box_at({0.2f, 0, 0}, 0.3f);
@@ -606,6 +606,8 @@ TEST(ModelGeometry, AShapeLeavesOutTheTrianglesBuriedInItsClosedPieces) {
     };
     EXPECT_EQ(drawn(1), places_of(nested, 0, 36));
     EXPECT_EQ(image->closes[1], 1);
+    // The vertices only the buried triangles name are not kept.
+    EXPECT_EQ(image->ranges[2].vertex_offset - image->ranges[1].vertex_offset, 24);
     std::vector<std::array<float, 3>> kept = places_of(with_card, 0, 3);
     for (const auto& p : places_of(with_card, 39, 72))
         kept.push_back(p);
