@@ -126,29 +126,34 @@ bool inside_piece(const glm::dvec3& p, const models::OrganicShape& shape, const 
     static const glm::dvec3 rays[3] = {glm::normalize(glm::dvec3(1.0, 0.3719, 0.1297)),
                                        glm::normalize(glm::dvec3(-0.2113, 1.0, 0.4391)),
                                        glm::normalize(glm::dvec3(0.3079, -0.1733, 1.0))};
-    int crossings[3] = {0, 0, 0};
-    double nearest = std::numeric_limits<double>::infinity();
-    for (const uint32_t first : piece.triangles) {
+    auto corners = [&](uint32_t first) {
         std::array<glm::dvec3, 3> t;
         for (size_t k = 0; k < 3; ++k) {
             const std::array<float, 3>& q = shape.place(shape.indices[first + k]);
             t[k] = {q[0], q[1], q[2]};
         }
-        nearest = std::min(nearest, distance_squared_to_triangle(p, t));
-        const glm::dvec3 e1 = t[1] - t[0], e2 = t[2] - t[0], s = p - t[0];
-        for (int r = 0; r < 3; ++r) {
-            const glm::dvec3 h = glm::cross(rays[r], e2);
+        return t;
+    };
+    for (const glm::dvec3& ray : rays) {
+        int crossings = 0;
+        for (const uint32_t first : piece.triangles) {
+            const std::array<glm::dvec3, 3> t = corners(first);
+            const glm::dvec3 e1 = t[1] - t[0], e2 = t[2] - t[0], s = p - t[0];
+            const glm::dvec3 h = glm::cross(ray, e2);
             const double det = glm::dot(e1, h);
             if (det == 0.0) continue;
             const double u = glm::dot(s, h) / det;
             if (u < 0.0 || u > 1.0) continue;
             const glm::dvec3 q = glm::cross(s, e1);
-            const double v = glm::dot(rays[r], q) / det;
+            const double v = glm::dot(ray, q) / det;
             if (v < 0.0 || u + v > 1.0) continue;
-            if (glm::dot(e2, q) / det > 0.0) ++crossings[r];
+            if (glm::dot(e2, q) / det > 0.0) ++crossings;
         }
+        if (!(crossings & 1)) return false;
     }
-    return nearest > margin * margin && (crossings[0] & 1) && (crossings[1] & 1) && (crossings[2] & 1);
+    for (const uint32_t first : piece.triangles)
+        if (!(distance_squared_to_triangle(p, corners(first)) > margin * margin)) return false;
+    return true;
 }
 
 // The pieces of a shape that close by their own edges, and whether a vertex lies inside each
@@ -157,14 +162,16 @@ struct ClosedPieces {
     const models::OrganicShape* shape = nullptr;
     std::vector<ClosedPiece> pieces;
     double margin = 0.0;
-    absl::flat_hash_map<uint64_t, bool> known;  // by vertex × piece count + piece
+    const std::vector<uint32_t>* corner = nullptr;  // of each vertex: vertices at one corner share the answer
+    absl::flat_hash_map<uint64_t, bool> known;      // by corner × piece count + piece
     bool inside(size_t piece, uint32_t vertex) {
         const std::array<float, 3>& q = shape->place(vertex);
         const glm::dvec3 at(q[0], q[1], q[2]);
         const ClosedPiece& b = pieces[piece];
         for (int i = 0; i < 3; ++i)
             if (!(at[i] > b.low[i] + margin && at[i] < b.high[i] - margin)) return false;
-        const auto [it, added] = known.try_emplace(uint64_t(vertex) * pieces.size() + piece, false);
+        const auto [it, added] =
+            known.try_emplace(uint64_t((*corner)[vertex]) * pieces.size() + piece, false);
         if (added) it->second = inside_piece(at, *shape, b, margin);
         return it->second;
     }
@@ -174,6 +181,7 @@ struct ClosedPieces {
 std::optional<ClosedPieces> closed_pieces_of(const models::OrganicShape& shape, Pieces& p) {
     ClosedPieces out;
     out.shape = &shape;
+    out.corner = &p.corner;
     std::vector<size_t> slot(p.sets.size(), SIZE_MAX);
     size_t roots = 0;
     for (size_t k = 0; k < p.sets.size(); ++k) {
