@@ -749,7 +749,7 @@ TEST_F(FigurePicture, ACreaturePartsCoarserLevelsDrawnCullingTheirBackFacesShowW
 }
 
 // Figure shapes whose pieces overlap, handed to the renderer three times over: whole (its buried
-// triangles left out as it is packed), without its buried triangles, and those triangles alone.
+// triangles kept last as it is packed), without its buried triangles, and those triangles alone.
 class BuriedPicture : public FigurePicture {
 protected:
     struct Affected {
@@ -831,12 +831,16 @@ TEST_F(BuriedPicture, AShapeWithoutItsBuriedTrianglesShowsWhatItShowsWithThem) {
                           {"above", {0.0f, -1.3f, -1.1f}},
                           {"behind", {1.2f, -0.3f, 1.2f}},
                           {"below", {0.3f, 1.2f, -1.0f}}};
+    size_t from_outside = 0;  // views in which the part was judged from outside
     for (const Affected& a : affected_) {
         SCOPED_TRACE(a.name);
         ASSERT_LT(a.buried, r_->model_geometry.ranges.size());
-        // Packed, the whole shape keeps what the shape without its buried triangles keeps.
-        EXPECT_EQ(r_->model_geometry.ranges[a.whole].index_count,
+        // Packed, the whole shape draws culled what the shape without its buried triangles keeps,
+        // and two-sided all of it.
+        EXPECT_EQ(r_->model_geometry.ranges[a.whole].culled_count(),
                   r_->model_geometry.ranges[a.rest].index_count);
+        EXPECT_EQ(r_->model_geometry.ranges[a.whole].buried_count,
+                  r_->model_geometry.ranges[a.buried].index_count);
         const glm::vec3 centre(a.box.centre[0], a.box.centre[1], a.box.centre[2]);
         const float size = 2.0f * std::max({a.box.half[0], a.box.half[1], a.box.half[2]});
         for (const View& v : views) {
@@ -857,8 +861,10 @@ TEST_F(BuriedPicture, AShapeWithoutItsBuriedTrianglesShowsWhatItShowsWithThem) {
             const auto [packed, packed_fragments] = models_shot(scene, {part(a.whole)}, true);
             const auto [all, all_fragments] = models_shot(scene, {part(a.rest), part(a.buried)}, false);
             const auto [buried, buried_fragments] = models_shot(scene, {part(a.buried)}, false);
-            // Two-sided, the packed shape draws the triangles the shape keeps.
+            // Two-sided (as a part opened by the near plane or cut away a share of pixels at a
+            // time is drawn), the packed shape draws every triangle, its buried ones too.
             const float kept_fragments = models_shot(scene, {part(a.whole)}, false).second;
+            EXPECT_EQ(kept_fragments, all_fragments);
             ASSERT_EQ(packed.size(), kBytes);
             ASSERT_EQ(all.size(), kBytes);
             size_t shown = 0, changed = 0, buried_shown = 0;
@@ -871,10 +877,17 @@ TEST_F(BuriedPicture, AShapeWithoutItsBuriedTrianglesShowsWhatItShowsWithThem) {
             EXPECT_LE(changed * 100, shown) << changed << " of " << shown << " pixels";
             // The buried triangles alone would cover pixels of their own.
             EXPECT_GT(buried_shown, 0u);
-            EXPECT_LE(packed_fragments, kept_fragments);
-            EXPECT_LT(kept_fragments, all_fragments - 0.5f * buried_fragments);
+            // Culled and seen from outside, it draws no more than the shape without them draws
+            // two-sided; where the near plane may cut into its reach, all of it two-sided.
+            const float rest_fragments = models_shot(scene, {part(a.rest)}, false).second;
+            if (packed_fragments <= rest_fragments)
+                ++from_outside;
+            else
+                EXPECT_EQ(packed_fragments, kept_fragments);
+            EXPECT_LT(rest_fragments, all_fragments - 0.5f * buried_fragments);
         }
     }
+    EXPECT_GE(from_outside, 15u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vector_relational.hpp>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -154,6 +155,46 @@ bool inside_piece(const glm::dvec3& p, const models::OrganicShape& shape, const 
     for (const uint32_t first : piece.triangles)
         if (!(distance_squared_to_triangle(p, corners(first)) > margin * margin)) return false;
     return true;
+}
+
+// Whether segment a–b meets triangle t, its ends and the triangle's rim included, with a slack of
+// `slack` in the triangle's own measure (so a graze at a rounding's distance counts as meeting).
+bool segment_meets_triangle(const glm::dvec3& a, const glm::dvec3& b, const std::array<glm::dvec3, 3>& t,
+                            double slack) {
+    const glm::dvec3 d = b - a, e1 = t[1] - t[0], e2 = t[2] - t[0];
+    const glm::dvec3 h = glm::cross(d, e2);
+    const double det = glm::dot(e1, h);
+    if (det == 0.0) return false;  // parallel: the corners' distance from the surface rules it out
+    const glm::dvec3 s = a - t[0];
+    const double u = glm::dot(s, h) / det;
+    const glm::dvec3 q = glm::cross(s, e1);
+    const double v = glm::dot(d, q) / det, w = glm::dot(e2, q) / det;
+    return u >= -slack && v >= -slack && u + v <= 1.0 + slack && w >= -slack && w <= 1.0 + slack;
+}
+
+// Whether triangle c crosses the surface of `piece`: an edge of either meets the other. Corners
+// inside a piece that is not convex can still hold a triangle reaching out through a hollow of it.
+bool crosses_piece(const models::OrganicShape& shape, const uint32_t* c, const ClosedPiece& piece) {
+    auto place = [&](uint32_t vertex) {
+        const std::array<float, 3>& q = shape.place(vertex);
+        return glm::dvec3(q[0], q[1], q[2]);
+    };
+    const std::array<glm::dvec3, 3> own{place(c[0]), place(c[1]), place(c[2])};
+    const glm::dvec3 low = glm::min(own[0], glm::min(own[1], own[2]));
+    const glm::dvec3 high = glm::max(own[0], glm::max(own[1], own[2]));
+    constexpr double kSlack = 1e-6;
+    for (const uint32_t first : piece.triangles) {
+        const std::array<glm::dvec3, 3> t{place(shape.indices[first]), place(shape.indices[first + 1]),
+                                          place(shape.indices[first + 2])};
+        const glm::dvec3 t_low = glm::min(t[0], glm::min(t[1], t[2]));
+        const glm::dvec3 t_high = glm::max(t[0], glm::max(t[1], t[2]));
+        if (glm::any(glm::lessThan(t_high, low)) || glm::any(glm::greaterThan(t_low, high))) continue;
+        for (int k = 0; k < 3; ++k)
+            if (segment_meets_triangle(own[k], own[(k + 1) % 3], t, kSlack) ||
+                segment_meets_triangle(t[k], t[(k + 1) % 3], own, kSlack))
+                return true;
+    }
+    return false;
 }
 
 // The pieces of a shape that close by their own edges, and whether a vertex lies inside each
@@ -331,7 +372,7 @@ std::vector<uint8_t> buried_of(const models::OrganicShape& shape, Pieces& p) {
         const size_t own = p.sets.root(p.corner[c[0]]);
         for (size_t q = 0; q < closed->pieces.size() && !buried[t]; ++q)
             buried[t] = closed->pieces[q].root != own && closed->inside(q, c[0]) && closed->inside(q, c[1]) &&
-                        closed->inside(q, c[2]);
+                        closed->inside(q, c[2]) && !crosses_piece(shape, c, closed->pieces[q]);
     }
     return buried;
 }

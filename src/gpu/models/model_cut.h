@@ -62,8 +62,9 @@ std::vector<ClosedRun> closed_piece_runs(const models::OrganicShape& shape,
 
 // Entry t, for a shape of more than one piece of which one closes by its own edges: 1 when all
 // three corners of triangle t lie strictly inside one such piece other than its own (farther
-// than a thousandth of the shape's size from its surface). Drawn opaque, that piece hides the
-// triangle from every side; none when no triangle can be so.
+// than a thousandth of the shape's size from its surface) and it crosses none of that piece's
+// triangles (a piece need not be convex). Drawn opaque, that piece hides the triangle from every
+// side it is seen from outside; none when no triangle can be so.
 std::vector<uint8_t> buried_triangles(const models::OrganicShape& shape, std::span<const ModelVertex> packed);
 
 // The three above worked out together: whether the shape closes, the runs of its closing pieces

@@ -218,16 +218,14 @@ uint64_t vertex_hash(const ModelVertex& v) {
     return h;
 }
 
-// A vertex no index names (`named`, when given, is false for it) gets no slot and is not kept.
-Welded weld_vertices(std::span<const ModelVertex> vertices, const std::vector<bool>& named = {}) {
+Welded weld_vertices(std::span<const ModelVertex> vertices) {
     Welded w;
-    w.slot.assign(vertices.size(), UINT32_MAX);
+    w.slot.resize(vertices.size());
     size_t size = 16;
     while (size < 2 * vertices.size())
         size *= 2;
     std::vector<uint32_t> table(size, UINT32_MAX);  // vertex index of each slot's first vertex
     for (size_t k = 0; k < vertices.size(); ++k) {
-        if (!named.empty() && !named[k]) continue;
         for (size_t at = vertex_hash(vertices[k]) & (size - 1);; at = (at + 1) & (size - 1)) {
             const uint32_t first = table[at];
             if (first == UINT32_MAX) {
@@ -278,13 +276,13 @@ bool same_indices(std::span<const uint32_t> a, const Welded& wa, std::span<const
     return true;
 }
 
-// A shape's indices without the triangles numbered in `left_out` (in order): its own when there
-// are none, else written into `out`.
+// A shape's indices with the triangles numbered in `left_out` (in order) moved after all the others,
+// each part in its order: its own when there are none, else written into `out`.
 std::span<const uint32_t> drawn_indices(const models::OrganicShape& s, std::span<const uint32_t> left_out,
                                         std::vector<uint32_t>& out) {
     if (left_out.empty()) return s.indices;
     out.clear();
-    out.reserve(s.indices.size() - 3 * left_out.size());
+    out.reserve(s.indices.size());
     size_t next = 0;
     for (uint32_t t = 0; 3 * t < s.indices.size(); ++t) {
         if (next < left_out.size() && left_out[next] == t) {
@@ -293,6 +291,8 @@ std::span<const uint32_t> drawn_indices(const models::OrganicShape& s, std::span
         }
         out.insert(out.end(), s.indices.begin() + 3 * t, s.indices.begin() + 3 * t + 3);
     }
+    for (const uint32_t t : left_out)
+        out.insert(out.end(), s.indices.begin() + 3 * t, s.indices.begin() + 3 * t + 3);
     return out;
 }
 
@@ -366,7 +366,6 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
         const auto found = buried_of.find(uint32_t(n));
         return found == buried_of.end() ? std::span<const uint32_t>{} : found->second;
     };
-    auto drawn_count = [&](size_t n) { return shape_at(n).indices.size() - 3 * left_out(n).size(); };
     base::parallel_for("model-weld", tasks, [&](size_t task) {
         std::vector<ModelVertex> packed;
         std::vector<uint32_t> drawn;
@@ -393,9 +392,10 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
                 image.sides[n] = shape_sides(s, packed);
             // The figure pages are opaque: a closed shape on them alone hides its back faces, else
             // its closed pieces may hide theirs on their own. A triangle inside another closed
-            // piece of the shape is hidden from every side, and the pieces close as they did with
-            // it: it is left out. Not where a vertex step moves corners by weights of their own,
-            // which could carry it out of the piece.
+            // piece of the shape is hidden from every side that piece is seen from outside, and the
+            // pieces close as they did with it: it goes after the others, where a draw culling back
+            // faces ends. Not where a vertex step moves corners by weights of their own, which could
+            // carry it out of the piece.
             if (marks == ShapeMarks::Figure) {
                 ShapeClosing closing = shape_closing(s, packed, weights == 0);
                 image.closes[n] = closing.closes;
@@ -411,15 +411,7 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
                 }
                 image.closed_runs[n] = std::move(closing.runs);
             }
-            // The vertices only buried triangles name are not kept either.
-            if (buried_by_task[task].empty() || buried_by_task[task].back().first != n) {
-                welded[n] = weld_vertices(packed);
-            } else {
-                std::vector<bool> named(packed.size(), false);
-                for (const uint32_t k : drawn_indices(s, buried_by_task[task].back().second, drawn))
-                    named[k] = true;
-                welded[n] = weld_vertices(packed, named);
-            }
+            welded[n] = weld_vertices(packed);
             // A shape that may be drawn culling its back faces (an upper tree, or a tree level with
             // its root blocks) is sorted by face direction, so that a draw can leave out the
             // directions turned away from the eye.
@@ -488,9 +480,9 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
         image.ranges.push_back(
             {own_vertices ? static_cast<int32_t>(vertex_total) : image.ranges[vertices_of[n]].vertex_offset,
              own_indices ? static_cast<uint32_t>(index_total) : image.ranges[indices_of[n]].first_index,
-             static_cast<uint32_t>(drawn_count(n))});
+             static_cast<uint32_t>(s.indices.size()), static_cast<uint32_t>(3 * left_out(n).size())});
         if (own_vertices) vertex_total += welded[n].count;
-        if (own_indices) index_total += drawn_count(n);
+        if (own_indices) index_total += s.indices.size();
     }
     image.index_offset = uint64_t(vertex_total) * sizeof(ModelVertex);
     image.bytes.resize(image.index_offset + index_total * image.index_bytes);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <initializer_list>
 #include <limits>
@@ -572,6 +573,39 @@ models::OrganicShape turned_inside_out(models::OrganicShape s) {
 // A triangle is buried when its three corners lie inside one other piece that closes by its own
 // edges, by more than a thousandth of the shape's size: such a piece, opaque, hides it from every
 // side. A piece that does not close (open, inside out, a card) hides nothing.
+// A closed prism over the L of the squares [0, 2] × [0, 1] and [0, 1] × [0, 2] (x, y), z from 0 to 1:
+// one piece, not convex, 20 triangles facing outward.
+models::OrganicShape l_prism() {
+    const glm::vec2 l[6] = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+    models::OrganicShape s;
+    for (float z : {0.0f, 1.0f})
+        for (const glm::vec2& p : l) {
+            models::ShapeVertex v;
+            v.position = {p.x, p.y, z};
+            s.vertices.push_back(v);
+        }
+    for (uint32_t k = 1; k + 1 < 6; ++k) {
+        s.indices.insert(s.indices.end(), {0u, k + 1, k});           // below, facing −z
+        s.indices.insert(s.indices.end(), {6u, 6 + k, 6 + k + 1});  // above, facing +z
+    }
+    for (uint32_t k = 0; k < 6; ++k) {
+        const uint32_t n = (k + 1) % 6;
+        s.indices.insert(s.indices.end(), {k, n, 6 + n, k, 6 + n, 6 + k});
+    }
+    return s;
+}
+
+models::OrganicShape triangle_of(glm::vec3 a, glm::vec3 b, glm::vec3 c) {
+    models::OrganicShape s;
+    for (const glm::vec3& p : {a, b, c}) {
+        models::ShapeVertex v;
+        v.position = {p.x, p.y, p.z};
+        s.vertices.push_back(v);
+    }
+    s.indices = {0, 1, 2};
+    return s;
+}
+
 TEST(ModelCut, ATriangleIsBuriedOnlyWhenItsCornersLieDeepInsideAnotherClosedPiece) {
     const models::OrganicShape big = cube_at({0, 0, 0}, 1.0f);
     models::OrganicShape card;
@@ -596,6 +630,16 @@ TEST(ModelCut, ATriangleIsBuriedOnlyWhenItsCornersLieDeepInsideAnotherClosedPiec
         {"inside an open box", joined_shapes({without_face(big, 0, 1.0f, 0.5f), small_cube}), 0},
         {"inside a cube inside out", joined_shapes({turned_inside_out(big), small_cube}), 0},
         {"two cubes apart", joined_shapes({big, cube_at({3.0f, 0.0f, 0.0f}, 1.0f)}), 0},
+        // Corners inside a piece that is not convex: the triangle between them may leave it.
+        {"a triangle in the corner of an L",
+         joined_shapes({l_prism(), triangle_of({0.3f, 0.3f, 0.5f}, {0.7f, 0.3f, 0.5f}, {0.3f, 0.7f, 0.5f})}), 1,
+         20},
+        {"a triangle across the hollow of an L",
+         joined_shapes({l_prism(), triangle_of({1.8f, 0.5f, 0.5f}, {0.5f, 1.8f, 0.5f}, {0.5f, 0.5f, 0.5f})}), 0,
+         20},
+        {"a triangle whose edge grazes out of the L and back",
+         joined_shapes({l_prism(), triangle_of({1.5f, 0.9f, 0.5f}, {0.9f, 1.5f, 0.5f}, {0.5f, 0.5f, 0.5f})}), 0,
+         20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

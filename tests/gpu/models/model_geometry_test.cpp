@@ -566,11 +566,11 @@ models::OrganicShape joined(std::initializer_list<models::OrganicShape> pieces) 
     return a;
 }
 
-// A figure shape leaves out the triangles buried inside another of its closed pieces, and the
-// vertices only they name: its range draws the others in their order, it still closes, and the
-// runs of its closed pieces count what it keeps. A shape on tree pages, or one that a vertex step bends corner by corner (here the
-// drape of a glowing white), keeps them.
-TEST(ModelGeometry, AShapeLeavesOutTheTrianglesBuriedInItsClosedPieces) {
+// A figure shape keeps the triangles buried inside another of its closed pieces after its others:
+// its range draws the others in their order and then those, counting them as buried; it still
+// closes, and the runs of its closed pieces lie among the others. A shape on tree pages, or one that
+// a vertex step bends corner by corner (here the drape of a glowing white), buries none.
+TEST(ModelGeometry, AShapeKeepsTheTrianglesBuriedInItsClosedPiecesLast) {
     const models::OrganicShape outer = box_at({0, 0, 0}, 1.0f), inner = box_at({0.2f, 0, 0}, 0.3f);
     models::OrganicShape card;
     card.vertices = {outer.vertices[0], outer.vertices[1], outer.vertices[2]};
@@ -604,18 +604,22 @@ TEST(ModelGeometry, AShapeLeavesOutTheTrianglesBuriedInItsClosedPieces) {
                 pack_shape_vertex(s.vertices[s.indices[k]].position, {0, 1, 0}, {0, 0}, {0.5f, 0.5f, 0.5f})));
         return places;
     };
-    EXPECT_EQ(drawn(1), places_of(nested, 0, 36));
+    EXPECT_EQ(drawn(1), places_of(nested, 0, 72));
+    EXPECT_EQ(image->ranges[1].buried_count, 36u);
     EXPECT_EQ(image->closes[1], 1);
-    // The vertices only the buried triangles name are not kept.
-    EXPECT_EQ(image->ranges[2].vertex_offset - image->ranges[1].vertex_offset, 24);
     std::vector<std::array<float, 3>> kept = places_of(with_card, 0, 3);
     for (const auto& p : places_of(with_card, 39, 72))
         kept.push_back(p);
+    for (const auto& p : places_of(with_card, 3, 36))
+        kept.push_back(p);
     EXPECT_EQ(drawn(2), kept);
+    EXPECT_EQ(image->ranges[2].buried_count, 36u);
     EXPECT_EQ(image->closes[2], 0);
     EXPECT_EQ(image->closed_runs[2], (std::vector<ClosedRun>{{3, 72}}));
-    EXPECT_EQ(image->ranges[3].index_count, 72u);
-    EXPECT_EQ(image->ranges[4].index_count, 72u);
+    for (size_t n : {3, 4}) {
+        EXPECT_EQ(image->ranges[n].index_count, 72u) << n;
+        EXPECT_EQ(image->ranges[n].buried_count, 0u) << n;
+    }
 }
 
 TEST(ModelGeometry, EveryAtlasShapeDrawsItsOwnTriangles) {
@@ -641,31 +645,36 @@ TEST(ModelGeometry, EveryAtlasShapeDrawsItsOwnTriangles) {
     for (size_t n = 1; n <= shapes.size(); ++n) {
         const ShapeRange& r = image->ranges[n];
         const models::OrganicShape& s = shapes[n - 1];
-        // A figure shape leaves out the triangles buried inside its closed pieces.
-        std::vector<uint32_t> own_indices;
+        // A figure shape keeps the triangles buried inside its closed pieces after the others.
+        std::vector<uint32_t> own_indices, buried_indices;
         const std::vector<ModelVertex> packed = packed_vertices(s);
         const std::vector<uint8_t> buried =
             figure_unbent(packed) ? buried_triangles(s, packed) : std::vector<uint8_t>{};
+        const bool all_buried = std::count(buried.begin(), buried.end(), uint8_t{1}) == ptrdiff_t(buried.size());
         for (size_t t = 0; t < s.indices.size() / 3; ++t)
-            if (buried.empty() || !buried[t] ||
-                std::count(buried.begin(), buried.end(), uint8_t{1}) == ptrdiff_t(buried.size()))
-                own_indices.insert(own_indices.end(), s.indices.begin() + ptrdiff_t(3 * t),
-                                   s.indices.begin() + ptrdiff_t(3 * t + 3));
-        left_out += s.indices.size() - own_indices.size();
-        ASSERT_EQ(r.index_count, own_indices.size()) << n;
-        drawn.assign(own_indices.size() / 3, {});
-        own.assign(own_indices.size() / 3, {});
-        for (size_t k = 0; k < own_indices.size(); ++k) {
-            const ModelVertex& d = v.at(size_t(r.vertex_offset) + i.at(r.first_index + k));
-            const models::ShapeVertex& o = s.vertices[own_indices[k]];
-            const ModelVertex want = pack_shape_vertex(o.position, o.normal, o.uv, o.shade);
-            std::memcpy(drawn[k / 3][k % 3].data(), &d, sizeof d);
-            std::memcpy(own[k / 3][k % 3].data(), &want, sizeof want);
+            (buried.empty() || !buried[t] || all_buried ? own_indices : buried_indices)
+                .insert((buried.empty() || !buried[t] || all_buried ? own_indices : buried_indices).end(),
+                        s.indices.begin() + ptrdiff_t(3 * t), s.indices.begin() + ptrdiff_t(3 * t + 3));
+        left_out += buried_indices.size();
+        ASSERT_EQ(r.index_count, s.indices.size()) << n;
+        ASSERT_EQ(r.buried_count, buried_indices.size()) << n;
+        // The others first, then the buried ones: each part holds its own triangles.
+        for (const auto& [from, list] : {std::pair<uint32_t, const std::vector<uint32_t>*>{0, &own_indices},
+                                         {r.culled_count(), &buried_indices}}) {
+            drawn.assign(list->size() / 3, {});
+            own.assign(list->size() / 3, {});
+            for (size_t k = 0; k < list->size(); ++k) {
+                const ModelVertex& d = v.at(size_t(r.vertex_offset) + i.at(r.first_index + from + k));
+                const models::ShapeVertex& o = s.vertices[(*list)[k]];
+                const ModelVertex want = pack_shape_vertex(o.position, o.normal, o.uv, o.shade);
+                std::memcpy(drawn[k / 3][k % 3].data(), &d, sizeof d);
+                std::memcpy(own[k / 3][k % 3].data(), &want, sizeof want);
+            }
+            // A sorted shape draws its triangles in another order.
+            std::sort(drawn.begin(), drawn.end());
+            std::sort(own.begin(), own.end());
+            ASSERT_TRUE(drawn == own) << "shape " << n << " from index " << from;
         }
-        // A sorted shape draws its triangles in another order.
-        std::sort(drawn.begin(), drawn.end());
-        std::sort(own.begin(), own.end());
-        ASSERT_TRUE(drawn == own) << "shape " << n;
         shared += r.first_index < image->ranges[n - 1].first_index + image->ranges[n - 1].index_count;
     }
     EXPECT_GT(shared, 0u);
