@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -745,6 +746,148 @@ TEST_F(FigurePicture, ACreaturePartsCoarserLevelsDrawnCullingTheirBackFacesShowW
         }
     }
     EXPECT_GE(drawn, 3 * std::size(parts));
+}
+
+// Figure shapes whose pieces overlap, handed to the renderer three times over: whole (its buried
+// triangles kept last as it is packed), without its buried triangles, and those triangles alone.
+class BuriedPicture : public FigurePicture {
+protected:
+    struct Affected {
+        std::string name;
+        uint32_t material = 0;
+        uint16_t whole = 0, rest = 0, buried = 0;  // shape ids among those handed in
+        models::ShapeBox box;
+    };
+
+    void SetUp() override {
+        rendu_test::LavapipeTest::SetUp();
+        if (HasFatalFailure()) return;
+        const models::ShapeAtlas& atlas = models::shape_atlas();
+        const models::PosedPart sword =
+            models::model_mesh_part("sword", glm::mat4(1.0f), "the sword has a mesh");
+        const models::Model& ranger = models::animated_model("ranger");
+        const std::optional<size_t> forearm = models::find_bone_index(ranger, "right_forearm");
+        ASSERT_TRUE(forearm.has_value());
+        const std::optional<uint16_t> arm = models::bone_shape_id(ranger, *forearm);
+        ASSERT_TRUE(arm.has_value());
+        // The bush and a patch of wildflowers among the ground props, at their first coarser level
+        // too, the sword and the ranger's forearm (the first-person arm).
+        const uint32_t props = atlas.first.first_ground_prop_shape;
+        const models::ShapeLevelSet* bush_levels = atlas.levels.find(uint16_t(props + 9));
+        const models::ShapeLevelSet* flower_levels = atlas.levels.find(uint16_t(props + 11));
+        ASSERT_TRUE(bush_levels && flower_levels);
+        const std::pair<std::string, uint32_t> picked[] = {
+            {"bush", props + 9},
+            {"bush level 1", bush_levels->shapes[0]},
+            {"wildflowers level 1", flower_levels->shapes[0]},
+            {"sword", sword.shape},
+            {"ranger's forearm", *arm},
+        };
+        for (const auto& [name, id] : picked) {
+            const models::OrganicShape& s = atlas.shapes[id - 1];
+            std::vector<ModelVertex> packed;
+            for (const models::ShapeVertex& v : s.vertices)
+                packed.push_back(pack_shape_vertex(v.position, v.normal, v.uv, v.shade));
+            const std::vector<uint8_t> buried = buried_triangles(s, packed);
+            models::OrganicShape rest = s, alone = s;
+            rest.indices.clear();
+            alone.indices.clear();
+            for (size_t t = 0; t < buried.size(); ++t)
+                (buried[t] ? alone : rest)
+                    .indices.insert((buried[t] ? alone : rest).indices.end(),
+                                    s.indices.begin() + ptrdiff_t(3 * t),
+                                    s.indices.begin() + ptrdiff_t(3 * t + 3));
+            ASSERT_GT(alone.indices.size(), 0u) << name << " buries no triangle";
+            Affected a;
+            a.name = name;
+            a.material = id == *arm ? ranger.material : sword.packed_material;
+            a.whole = uint16_t(shapes_.size() + 1);
+            a.rest = uint16_t(a.whole + 1);
+            a.buried = uint16_t(a.whole + 2);
+            a.box = models::shape_bounds()[id];
+            affected_.push_back(a);
+            shapes_.push_back(s);
+            shapes_.push_back(std::move(rest));
+            shapes_.push_back(std::move(alone));
+        }
+        RendererOptions options;
+        options.model_shapes = std::span<const models::OrganicShape>(shapes_);
+        make_offscreen(kFigW, kFigH, options);
+    }
+
+    std::vector<models::OrganicShape> shapes_;
+    std::vector<Affected> affected_;
+};
+
+// What a figure shape leaves out lies inside its other pieces: the shape drawn as packed (culling
+// its back faces) shows what all its triangles show drawn two-sided, from the side, from above,
+// from behind and from below; drawn two-sided it costs the buried triangles' fragments less.
+TEST_F(BuriedPicture, AShapeWithoutItsBuriedTrianglesShowsWhatItShowsWithThem) {
+    struct View {
+        const char* name;
+        glm::vec3 at;  // the shape's box centre, from the eye, in units of its size
+    };
+    const View views[] = {{"side", {0.0f, 0.0f, -1.6f}},
+                          {"above", {0.0f, -1.3f, -1.1f}},
+                          {"behind", {1.2f, -0.3f, 1.2f}},
+                          {"below", {0.3f, 1.2f, -1.0f}}};
+    size_t from_outside = 0;  // views in which the part was judged from outside
+    for (const Affected& a : affected_) {
+        SCOPED_TRACE(a.name);
+        ASSERT_LT(a.buried, r_->model_geometry.ranges.size());
+        // Packed, the whole shape draws culled what the shape without its buried triangles keeps,
+        // and two-sided all of it.
+        EXPECT_EQ(r_->model_geometry.ranges[a.whole].culled_count(),
+                  r_->model_geometry.ranges[a.rest].index_count);
+        EXPECT_EQ(r_->model_geometry.ranges[a.whole].buried_count,
+                  r_->model_geometry.ranges[a.buried].index_count);
+        const glm::vec3 centre(a.box.centre[0], a.box.centre[1], a.box.centre[2]);
+        const float size = 2.0f * std::max({a.box.half[0], a.box.half[1], a.box.half[2]});
+        for (const View& v : views) {
+            SCOPED_TRACE(v.name);
+            auto part = [&](uint16_t shape) {
+                models::PosedPart p;
+                p.packed_material = a.material;
+                p.shape = shape;
+                p.model = glm::translate(glm::mat4(1.0f), kEye + size * v.at - centre);
+                return p;
+            };
+            SceneInput scene;
+            scene.eye = kEye;
+            scene.target = kEye + size * v.at;
+            scene.fov_y = 0.8f;
+            scene.day_clock = 300.0f;
+            const auto [sky, none] = models_shot(scene, {}, true);
+            const auto [packed, packed_fragments] = models_shot(scene, {part(a.whole)}, true);
+            const auto [all, all_fragments] = models_shot(scene, {part(a.rest), part(a.buried)}, false);
+            const auto [buried, buried_fragments] = models_shot(scene, {part(a.buried)}, false);
+            // Two-sided (as a part opened by the near plane or cut away a share of pixels at a
+            // time is drawn), the packed shape draws every triangle, its buried ones too.
+            const float kept_fragments = models_shot(scene, {part(a.whole)}, false).second;
+            EXPECT_EQ(kept_fragments, all_fragments);
+            ASSERT_EQ(packed.size(), kBytes);
+            ASSERT_EQ(all.size(), kBytes);
+            size_t shown = 0, changed = 0, buried_shown = 0;
+            for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k) {
+                shown += channel_gap(all, sky, k) > 16;
+                changed += channel_gap(packed, all, k) > 16;
+                buried_shown += channel_gap(buried, sky, k) > 16;
+            }
+            EXPECT_GT(shown, 100u);
+            EXPECT_LE(changed * 100, shown) << changed << " of " << shown << " pixels";
+            // The buried triangles alone would cover pixels of their own.
+            EXPECT_GT(buried_shown, 0u);
+            // Culled and seen from outside, it draws no more than the shape without them draws
+            // two-sided; where the near plane may cut into its reach, all of it two-sided.
+            const float rest_fragments = models_shot(scene, {part(a.rest)}, false).second;
+            if (packed_fragments <= rest_fragments)
+                ++from_outside;
+            else
+                EXPECT_EQ(packed_fragments, kept_fragments);
+            EXPECT_LT(rest_fragments, all_fragments - 0.5f * buried_fragments);
+        }
+    }
+    EXPECT_GE(from_outside, 15u);
 }
 
 }  // namespace

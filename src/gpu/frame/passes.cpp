@@ -251,6 +251,17 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
             return false;
         return culls_back_faces(list[k], pages, g);
     };
+    // A figure part drawn whole, into which the near plane cuts no opening (by the box its vertices
+    // can reach, or its reach box), shows nothing of the triangles buried inside its closed pieces:
+    // its shape's range leaves them out.
+    auto buries = [&](uint32_t k, ModelPages pages) {
+        const uint32_t shape = list[k].tags.y;
+        if (!(pages == ModelPages::Figure && shape < g.ranges.size() && g.ranges[shape].buried_count > 0 &&
+              list[k].tint.w >= 1.0f && f.renderer.hide_turned_away))
+            return false;
+        return (k < reach.size() && outside_near_plane(f.data.block->view_projection, reach[k])) ||
+               beyond_near_plane(k);
+    };
     // Beside the list when the face directions turned away from the eye were worked out.
     const std::vector<uint64_t>& turned = f.data.models.turned;
     for (uint32_t start = i; start < j;) {
@@ -259,10 +270,12 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
         const bool calm = by_pages && is_still(start);
         const bool uncut = by_pages && is_uncut(start, pages);
         const bool closed = by_pages && is_closed(start, pages);
+        const bool bury = by_pages && buries(start, pages);
         uint32_t end = start + 1;
         while (end < j && list[end].tags.y == shape &&
                (!by_pages || (pages_of(list[end]) == pages && is_still(end) == calm &&
-                              is_uncut(end, pages) == uncut && is_closed(end, pages) == closed)))
+                              is_uncut(end, pages) == uncut && is_closed(end, pages) == closed &&
+                              buries(end, pages) == bury)))
             ++end;
         if (shape >= g.ranges.size())
             mf::panic("shape " + std::to_string(shape) + " is not in the model geometry");
@@ -312,6 +325,7 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
             push_draw(f, pushed);
         }
         const ShapeRange& range = g.ranges[shape];
+        const uint32_t drawn_count = bury ? range.culled_count() : range.index_count;
         // A shape only some of whose pieces close draws those culling their back faces and the
         // rest two-sided, in the shape's own order: where faces meet at one depth, the first
         // drawn shows.
@@ -329,9 +343,9 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
                 draw(r.first, r.count, drawn);
                 at = r.first + r.count;
             }
-            draw(at, range.index_count - at, two_sided);
+            draw(at, drawn_count - at, two_sided);
             ++f.stats.actor_batches;
-            const uint64_t triangles = uint64_t(range.index_count / 3) * (end - start);
+            const uint64_t triangles = uint64_t(drawn_count / 3) * (end - start);
             f.stats.actor_triangles += triangles;
             f.stats.triangles += triangles;
             if (view == draw_view_camera || view == draw_view_guarded) note_recorded(f, triangles);
@@ -352,7 +366,7 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
             if (sorted)
                 n = kept_index_runs(*faces, turned[from], runs);
             else
-                runs[0] = {0, range.index_count};
+                runs[0] = {0, drawn_count};
             std::array<VkMultiDrawIndexedInfoEXT, kMostIndexRuns> info{};
             uint64_t indices = 0;
             for (size_t r = 0; r < n; ++r) {

@@ -40,7 +40,9 @@ ShapeSides shape_sides(const models::OrganicShape& shape, std::span<const ModelV
 // outward: every edge between two corners (the same place and the same weights of the vertex
 // steps, so the steps move both ends alike) runs as often one way as the other, and each piece
 // of surface its edges join encloses a volume above zero on the side its triangles turn their
-// backs to. Seen from outside, a back face of such a shape lies behind one of its front faces.
+// backs to. A piece whose uneven edges all lie inside another piece that closes (both ends
+// strictly inside the same one) counts as closing: its opening is hidden behind that piece's
+// front faces. Seen from outside, a back face of such a shape lies behind one of its front faces.
 bool shape_closes(const models::OrganicShape& shape, std::span<const ModelVertex> packed);
 
 // A run of a shape's indices: the first, the count.
@@ -57,6 +59,22 @@ inline constexpr size_t kMostClosedRuns = 4;
 // ones, whatever the shape's other pieces are.
 std::vector<ClosedRun> closed_piece_runs(const models::OrganicShape& shape,
                                          std::span<const ModelVertex> packed);
+
+// Entry t, for a shape of more than one piece of which one closes by its own edges: 1 when all
+// three corners of triangle t lie strictly inside one such piece other than its own (farther
+// than a thousandth of the shape's size from its surface) and it crosses none of that piece's
+// triangles (a piece need not be convex). Drawn opaque, that piece hides the triangle from every
+// side it is seen from outside; none when no triangle can be so.
+std::vector<uint8_t> buried_triangles(const models::OrganicShape& shape, std::span<const ModelVertex> packed);
+
+// The three above worked out together: whether the shape closes, the runs of its closing pieces
+// when it does not, and its buried triangles when `bury` asks for them.
+struct ShapeClosing {
+    bool closes = false;
+    std::vector<ClosedRun> runs;
+    std::vector<uint8_t> buried;
+};
+ShapeClosing shape_closing(const models::OrganicShape& shape, std::span<const ModelVertex> packed, bool bury);
 
 // Entry k: whether every texel of every level of layer k of `pages` (8-bit RGBA) has full alpha.
 std::vector<bool> opaque_layers(const PageArray& pages);

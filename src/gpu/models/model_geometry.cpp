@@ -268,12 +268,46 @@ std::vector<ModelVertex> kept_vertices(const models::OrganicShape& s, const Weld
     return kept;
 }
 
-bool same_indices(const models::OrganicShape& a, const Welded& wa, const models::OrganicShape& b,
+bool same_indices(std::span<const uint32_t> a, const Welded& wa, std::span<const uint32_t> b,
                   const Welded& wb) {
-    if (a.indices.size() != b.indices.size()) return false;
-    for (size_t k = 0; k < a.indices.size(); ++k)
-        if (wa.slot[a.indices[k]] != wb.slot[b.indices[k]]) return false;
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k)
+        if (wa.slot[a[k]] != wb.slot[b[k]]) return false;
     return true;
+}
+
+// A shape's indices with the triangles numbered in `left_out` (in order) moved after all the others,
+// each part in its order: its own when there are none, else written into `out`.
+std::span<const uint32_t> drawn_indices(const models::OrganicShape& s, std::span<const uint32_t> left_out,
+                                        std::vector<uint32_t>& out) {
+    if (left_out.empty()) return s.indices;
+    out.clear();
+    out.reserve(s.indices.size());
+    size_t next = 0;
+    for (uint32_t t = 0; 3 * t < s.indices.size(); ++t) {
+        if (next < left_out.size() && left_out[next] == t) {
+            ++next;
+            continue;
+        }
+        out.insert(out.end(), s.indices.begin() + 3 * t, s.indices.begin() + 3 * t + 3);
+    }
+    for (const uint32_t t : left_out)
+        out.insert(out.end(), s.indices.begin() + 3 * t, s.indices.begin() + 3 * t + 3);
+    return out;
+}
+
+// The runs of `runs` (among a shape's indices) among the indices kept when the triangles marked in
+// `left_out` go: the kept triangles of a run stay together, in order.
+std::vector<ClosedRun> kept_runs(std::span<const ClosedRun> runs, std::span<const uint8_t> left_out) {
+    std::vector<uint32_t> before(left_out.size() + 1, 0);  // entry t: indices kept before triangle t
+    for (size_t t = 0; t < left_out.size(); ++t)
+        before[t + 1] = before[t] + (left_out[t] ? 0 : 3);
+    std::vector<ClosedRun> kept;
+    for (const ClosedRun& r : runs) {
+        const uint32_t first = before[r.first / 3], end = before[(r.first + r.count) / 3];
+        if (end > first) kept.push_back({first, end - first});
+    }
+    return kept;
 }
 
 bool same_vertices(const models::OrganicShape& a, const Welded& wa, const models::OrganicShape& b,
@@ -324,8 +358,17 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
     std::vector<Welded> welded(shapes.size() + 1);
     std::vector<ShapeKeys> keys(shapes.size() + 1);
     std::vector<uint8_t> sorted(shapes.size() + 1, 0);
+    // The buried triangles each shape leaves out, in order, by shape (most shapes have none): each
+    // batch writes its own list, read once all are done.
+    std::vector<std::vector<std::pair<uint32_t, std::vector<uint32_t>>>> buried_by_task(tasks);
+    absl::flat_hash_map<uint32_t, std::vector<uint32_t>> buried_of;
+    auto left_out = [&](size_t n) -> std::span<const uint32_t> {
+        const auto found = buried_of.find(uint32_t(n));
+        return found == buried_of.end() ? std::span<const uint32_t>{} : found->second;
+    };
     base::parallel_for("model-weld", tasks, [&](size_t task) {
         std::vector<ModelVertex> packed;
+        std::vector<uint32_t> drawn;
         const size_t last = std::min(shapes.size() + 1, (task + 1) * kShapesPerTask);
         for (size_t n = task * kShapesPerTask; n < last; ++n) {
             const models::OrganicShape& s = shape_at(n);
@@ -347,19 +390,41 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
             // drawn without their back faces when their sides face outward.
             if (tree_only && (image.marks[n] == ShapeMarks::TreePage || image.marks[n] == ShapeMarks::Mixed))
                 image.sides[n] = shape_sides(s, packed);
-            // The figure pages are opaque: a closed shape on them alone hides its back faces.
-            if (marks == ShapeMarks::Figure) image.closes[n] = shape_closes(s, packed);
-            // Else its closed pieces may hide their back faces on their own.
-            if (marks == ShapeMarks::Figure && !image.closes[n])
-                image.closed_runs[n] = closed_piece_runs(s, packed);
+            // The figure pages are opaque: a closed shape on them alone hides its back faces, else
+            // its closed pieces may hide theirs on their own. A triangle inside another closed
+            // piece of the shape is hidden from every side that piece is seen from outside, and the
+            // pieces close as they did with it: it goes after the others, where a draw culling back
+            // faces ends. Not where a vertex step moves corners by weights of their own, which could
+            // carry it out of the piece.
+            if (marks == ShapeMarks::Figure) {
+                ShapeClosing closing = shape_closing(s, packed, weights == 0);
+                image.closes[n] = closing.closes;
+                const size_t buried =
+                    size_t(std::count(closing.buried.begin(), closing.buried.end(), uint8_t{1}));
+                if (buried > 0 && buried < closing.buried.size()) {
+                    std::vector<uint32_t> gone;
+                    gone.reserve(buried);
+                    for (uint32_t t = 0; t < closing.buried.size(); ++t)
+                        if (closing.buried[t]) gone.push_back(t);
+                    closing.runs = kept_runs(closing.runs, closing.buried);
+                    buried_by_task[task].emplace_back(uint32_t(n), std::move(gone));
+                }
+                image.closed_runs[n] = std::move(closing.runs);
+            }
             welded[n] = weld_vertices(packed);
             // A shape that may be drawn culling its back faces (an upper tree, or a tree level with
             // its root blocks) is sorted by face direction, so that a draw can leave out the
             // directions turned away from the eye.
             sorted[n] = image.sides[n].outward;
             const Welded& w = welded[n];
-            uint64_t h = mix(0x9e3779b97f4a7c15ull, s.indices.size());
-            for (const uint32_t k : s.indices)
+            const std::span<const uint32_t> kept =
+                drawn_indices(s,
+                              buried_by_task[task].empty() || buried_by_task[task].back().first != n
+                                  ? std::span<const uint32_t>{}
+                                  : std::span<const uint32_t>(buried_by_task[task].back().second),
+                              drawn);
+            uint64_t h = mix(0x9e3779b97f4a7c15ull, kept.size());
+            for (const uint32_t k : kept)
                 h = mix(h, w.slot[k]);
             keys[n].indices = h;
             h = mix(h, sorted[n]);
@@ -369,18 +434,25 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
             keys[n].whole = mix(h, w.count);
         }
     });
+    for (auto& batch : buried_by_task)
+        for (auto& [n, gone] : batch)
+            buried_of.emplace(n, std::move(gone));
+    buried_by_task = {};
     // Equal shapes keep one copy, and shapes in their own order with equal index lists one index
     // block (the creatures' parts share a few meshes' layouts): entry n is the shape whose vertices,
     // and the shape whose indices, shape n draws.
     std::vector<uint32_t> vertices_of(shapes.size() + 1), indices_of(shapes.size() + 1);
     {
         absl::flat_hash_map<uint64_t, std::vector<uint32_t>> wholes, index_lists;
+        std::vector<uint32_t> drawn_e, drawn_n;
         for (size_t n = 0; n <= shapes.size(); ++n) {
             const models::OrganicShape& s = shape_at(n);
             auto equal_to = [&](bool whole) {
                 return [&, whole](uint32_t e) {
                     const models::OrganicShape& o = shape_at(e);
-                    return sorted[e] == sorted[n] && same_indices(o, welded[e], s, welded[n]) &&
+                    if (sorted[e] != sorted[n]) return false;
+                    return same_indices(drawn_indices(o, left_out(e), drawn_e), welded[e],
+                                        drawn_indices(s, left_out(n), drawn_n), welded[n]) &&
                            (!whole || same_vertices(o, welded[e], s, welded[n]));
                 };
             };
@@ -408,7 +480,7 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
         image.ranges.push_back(
             {own_vertices ? static_cast<int32_t>(vertex_total) : image.ranges[vertices_of[n]].vertex_offset,
              own_indices ? static_cast<uint32_t>(index_total) : image.ranges[indices_of[n]].first_index,
-             static_cast<uint32_t>(s.indices.size())});
+             static_cast<uint32_t>(s.indices.size()), static_cast<uint32_t>(3 * left_out(n).size())});
         if (own_vertices) vertex_total += welded[n].count;
         if (own_indices) index_total += s.indices.size();
     }
@@ -419,15 +491,16 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
     base::parallel_for("model-pack", tasks, [&](size_t task) {
         const size_t last = std::min(shapes.size() + 1, (task + 1) * kShapesPerTask);
         std::vector<ModelVertex> kept;
-        std::vector<uint32_t> indices;
+        std::vector<uint32_t> indices, drawn;
         for (size_t n = task * kShapesPerTask; n < last; ++n) {
             const models::OrganicShape& s = shape_at(n);
             const ShapeRange& range = image.ranges[n];
             Welded& w = welded[n];
             kept = kept_vertices(s, w);
-            indices.resize(s.indices.size());
-            for (size_t k = 0; k < s.indices.size(); ++k)
-                indices[k] = w.slot[s.indices[k]];
+            const std::span<const uint32_t> own = drawn_indices(s, left_out(n), drawn);
+            indices.resize(own.size());
+            for (size_t k = 0; k < own.size(); ++k)
+                indices[k] = w.slot[own[k]];
             w = {};
             if (sorted[n]) faces[n] = std::make_unique<ShapeFaces>(sort_faces(kept, indices));
             const std::vector<uint32_t> place =

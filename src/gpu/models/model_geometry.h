@@ -21,11 +21,15 @@ struct Contexte;
 namespace mf::gpu {
 
 // Where one shape lies in the buffer: its first vertex (added to each of its indices), its first
-// index among all indices and its index count.
+// index among all indices and its index count. The last `buried_count` of its indices are triangles
+// inside another of its closed pieces: a part drawn whole and seen from outside leaves them out; one
+// cut away a share of pixels at a time, or opened by the near plane, draws them.
 struct ShapeRange {
     int32_t vertex_offset = 0;
     uint32_t first_index = 0;
     uint32_t index_count = 0;
+    uint32_t buried_count = 0;
+    uint32_t culled_count() const { return index_count - buried_count; }
     bool operator==(const ShapeRange&) const = default;
 };
 
@@ -97,7 +101,9 @@ inline constexpr uint32_t kUnsorted = UINT32_MAX;
 // the tree pages alone, or on tree pages and level faces (a tree level), whose triangles all face
 // outward has its triangles sorted by face direction (sort_faces) and its vertices numbered in the
 // order its indices then name them (order_for_vertex_fetch); other shapes keep their vertices in the
-// order they first appear.
+// order they first appear. A shape on figure pages alone that no vertex step bends corner by corner
+// keeps its buried triangles (`buried_triangles`) after all its others, in their order
+// (`ShapeRange::buried_count`); its `closed_runs` lie among the others.
 rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::OrganicShape> shapes);
 
 // The renderer's model geometry: one device-local buffer and its range table.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <initializer_list>
 #include <limits>
@@ -528,6 +529,190 @@ TEST(ModelCut, ThePiecesThatCloseOnTheirOwnAreRunsOfTheShapesOrder) {
     EXPECT_TRUE(closed_piece_runs(stray, packed_of(stray)).empty());
 }
 
+// Fixtures built of the unit cube: moved, scaled about the origin, joined into one shape.
+models::OrganicShape cube_at(glm::vec3 centre, float half) {
+    models::OrganicShape s = unit_cube_shape();
+    for (models::ShapeVertex& v : s.vertices)
+        for (size_t a = 0; a < 3; ++a)
+            v.position[a] = centre[int(a)] + 2.0f * half * v.position[a];
+    return s;
+}
+
+models::OrganicShape joined_shapes(std::initializer_list<models::OrganicShape> pieces) {
+    models::OrganicShape a;
+    for (const models::OrganicShape& b : pieces) {
+        const auto base = uint32_t(a.vertices.size());
+        a.vertices.insert(a.vertices.end(), b.vertices.begin(), b.vertices.end());
+        for (const uint32_t k : b.indices)
+            a.indices.push_back(base + k);
+    }
+    return a;
+}
+
+// The shape without the triangles whose corners all lie on the side of `axis` where
+// `sign` × coordinate exceeds `at`: a face of a box cut away, leaving an opening.
+models::OrganicShape without_face(models::OrganicShape s, int axis, float sign, float at) {
+    std::vector<uint32_t> kept;
+    for (size_t t = 0; t < s.indices.size(); t += 3) {
+        bool beyond = true;
+        for (size_t k = 0; k < 3; ++k)
+            beyond = beyond && sign * s.vertices[s.indices[t + k]].position[size_t(axis)] > at;
+        if (!beyond)
+            kept.insert(kept.end(), s.indices.begin() + ptrdiff_t(t), s.indices.begin() + ptrdiff_t(t + 3));
+    }
+    s.indices = kept;
+    return s;
+}
+
+models::OrganicShape turned_inside_out(models::OrganicShape s) {
+    for (size_t t = 0; t < s.indices.size(); t += 3)
+        std::swap(s.indices[t + 1], s.indices[t + 2]);
+    return s;
+}
+
+// A triangle is buried when its three corners lie inside one other piece that closes by its own
+// edges, by more than a thousandth of the shape's size: such a piece, opaque, hides it from every
+// side. A piece that does not close (open, inside out, a card) hides nothing.
+// A closed prism over the L of the squares [0, 2] × [0, 1] and [0, 1] × [0, 2] (x, y), z from 0 to 1:
+// one piece, not convex, 20 triangles facing outward.
+models::OrganicShape l_prism() {
+    const glm::vec2 l[6] = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+    models::OrganicShape s;
+    for (float z : {0.0f, 1.0f})
+        for (const glm::vec2& p : l) {
+            models::ShapeVertex v;
+            v.position = {p.x, p.y, z};
+            s.vertices.push_back(v);
+        }
+    for (uint32_t k = 1; k + 1 < 6; ++k) {
+        s.indices.insert(s.indices.end(), {0u, k + 1, k});           // below, facing −z
+        s.indices.insert(s.indices.end(), {6u, 6 + k, 6 + k + 1});  // above, facing +z
+    }
+    for (uint32_t k = 0; k < 6; ++k) {
+        const uint32_t n = (k + 1) % 6;
+        s.indices.insert(s.indices.end(), {k, n, 6 + n, k, 6 + n, 6 + k});
+    }
+    return s;
+}
+
+models::OrganicShape triangle_of(glm::vec3 a, glm::vec3 b, glm::vec3 c) {
+    models::OrganicShape s;
+    for (const glm::vec3& p : {a, b, c}) {
+        models::ShapeVertex v;
+        v.position = {p.x, p.y, p.z};
+        s.vertices.push_back(v);
+    }
+    s.indices = {0, 1, 2};
+    return s;
+}
+
+TEST(ModelCut, ATriangleIsBuriedOnlyWhenItsCornersLieDeepInsideAnotherClosedPiece) {
+    const models::OrganicShape big = cube_at({0, 0, 0}, 1.0f);
+    models::OrganicShape card;
+    const models::OrganicShape small_cube = cube_at({0, 0, 0}, 0.25f);
+    card.vertices = {small_cube.vertices[0], small_cube.vertices[1], small_cube.vertices[2],
+                     small_cube.vertices[3]};
+    card.indices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+    // The shape's size is 2, so its margin 0.002: a face 0.001 inside the big cube's is too near.
+    struct Case {
+        const char* name;
+        models::OrganicShape shape;
+        size_t buried;      // how many
+        size_t first = 12;  // the buried ones are this many triangles from the first
+    };
+    const std::vector<Case> cases = {
+        {"a cube inside a cube", joined_shapes({big, cube_at({0.3f, -0.2f, 0.1f}, 0.25f)}), 12},
+        {"the inner cube first", joined_shapes({cube_at({0.3f, -0.2f, 0.1f}, 0.25f), big}), 12, 0},
+        {"a cube through a face", joined_shapes({big, cube_at({0.85f, 0.0f, 0.0f}, 0.25f)}), 2},
+        {"a face 0.001 within", joined_shapes({big, cube_at({0.749f, 0.0f, 0.0f}, 0.25f)}), 2},
+        {"a face 0.003 within", joined_shapes({big, cube_at({0.747f, 0.0f, 0.0f}, 0.25f)}), 12},
+        {"a two-sided card inside a cube", joined_shapes({big, card}), 4},
+        {"inside an open box", joined_shapes({without_face(big, 0, 1.0f, 0.5f), small_cube}), 0},
+        {"inside a cube inside out", joined_shapes({turned_inside_out(big), small_cube}), 0},
+        {"two cubes apart", joined_shapes({big, cube_at({3.0f, 0.0f, 0.0f}, 1.0f)}), 0},
+        // Corners inside a piece that is not convex: the triangle between them may leave it.
+        {"a triangle in the corner of an L",
+         joined_shapes({l_prism(), triangle_of({0.3f, 0.3f, 0.5f}, {0.7f, 0.3f, 0.5f}, {0.3f, 0.7f, 0.5f})}), 1,
+         20},
+        {"a triangle across the hollow of an L",
+         joined_shapes({l_prism(), triangle_of({1.8f, 0.5f, 0.5f}, {0.5f, 1.8f, 0.5f}, {0.5f, 0.5f, 0.5f})}), 0,
+         20},
+        {"a triangle whose edge grazes out of the L and back",
+         joined_shapes({l_prism(), triangle_of({1.5f, 0.9f, 0.5f}, {0.9f, 1.5f, 0.5f}, {0.5f, 0.5f, 0.5f})}), 0,
+         20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> buried = buried_triangles(c.shape, packed_of(c.shape));
+        size_t count = 0;
+        for (size_t t = 0; t < buried.size(); ++t)
+            if (buried[t]) {
+                ++count;
+                EXPECT_GE(t, c.first);
+                EXPECT_LT(t, c.first + 12);
+            }
+        EXPECT_EQ(count, c.buried);
+        if (!buried.empty()) EXPECT_EQ(buried.size(), c.shape.indices.size() / 3);
+    }
+    // One piece buries nothing, whatever its shape.
+    EXPECT_TRUE(buried_triangles(big, packed_of(big)).empty());
+    EXPECT_TRUE(buried_triangles(card, packed_of(card)).empty());
+}
+
+// A box left open at one face closes when its opening lies inside another piece that closes: both
+// corners of every edge of the opening inside the same one. Seen from outside, that piece's front
+// faces stand before the opening.
+TEST(ModelCut, APieceOpenOnlyInsideAnotherClosedPieceCloses) {
+    // The box of half 0.5 about the origin, open at x = 0.5.
+    const models::OrganicShape open = without_face(cube_at({0, 0, 0}, 0.5f), 0, 1.0f, 0.4f);
+    ASSERT_EQ(open.indices.size(), 30u);
+    models::OrganicShape card;
+    const models::OrganicShape far_cube = cube_at({6, 0, 0}, 0.5f);
+    card.vertices = {far_cube.vertices[0], far_cube.vertices[1], far_cube.vertices[2], far_cube.vertices[3]};
+    card.indices = {0, 1, 2, 0, 2, 3};
+    struct Case {
+        const char* name;
+        models::OrganicShape shape;
+        bool closes;
+    };
+    const std::vector<Case> cases = {
+        {"the opening inside a cube", joined_shapes({open, cube_at({1.2f, 0, 0}, 1.0f)}), true},
+        {"the cube first", joined_shapes({cube_at({1.2f, 0, 0}, 1.0f), open}), true},
+        {"the opening half out", joined_shapes({open, cube_at({1.2f, 0.9f, 0}, 1.0f)}), false},
+        {"the opening's edges in two cubes",
+         joined_shapes({open, cube_at({1.0f, 0.55f, 0}, 0.6f), cube_at({1.0f, -0.55f, 0}, 0.6f)}), false},
+        {"the opening inside an open box",
+         joined_shapes({open, without_face(cube_at({1.2f, 0, 0}, 1.0f), 1, 1.0f, 0.5f)}), false},
+        {"the opening inside a cube inside out",
+         joined_shapes({open, turned_inside_out(cube_at({1.2f, 0, 0}, 1.0f))}), false},
+        {"an open box inside out in a cube",
+         joined_shapes({turned_inside_out(open), cube_at({1.2f, 0, 0}, 1.0f)}), false},
+        {"the opening alone", open, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shape_closes(c.shape, packed_of(c.shape)), c.closes) << c.name;
+    // Beside a card, the open box and the cube its opening lies in are the pieces that close.
+    const models::OrganicShape with_card = joined_shapes({card, open, cube_at({1.2f, 0, 0}, 1.0f)});
+    EXPECT_EQ(closed_piece_runs(with_card, packed_of(with_card)), (std::vector<ClosedRun>{{6, 66}}));
+}
+
+// A figure shape's indices as packing keeps them: without its buried triangles, unless a vertex
+// step bends it corner by corner.
+std::vector<uint32_t> drawn_indices(const models::OrganicShape& s) {
+    const std::vector<ModelVertex> packed = packed_of(s);
+    uint8_t weights = 0;
+    for (const ModelVertex& v : packed)
+        weights |= vertex_weights(v);
+    const std::vector<uint8_t> buried = weights == 0 ? buried_triangles(s, packed) : std::vector<uint8_t>{};
+    if (std::find(buried.begin(), buried.end(), uint8_t{0}) == buried.end()) return s.indices;
+    std::vector<uint32_t> kept;
+    for (size_t t = 0; t < buried.size(); ++t)
+        if (!buried[t])
+            kept.insert(kept.end(), s.indices.begin() + ptrdiff_t(3 * t),
+                        s.indices.begin() + ptrdiff_t(3 * t + 3));
+    return kept;
+}
+
 // The volume a shape's triangles enclose (signed: above zero for faces turned outward).
 double enclosed_volume(const models::OrganicShape& s) {
     double six = 0.0;
@@ -586,11 +771,13 @@ TEST(ModelCut, FigurePiecesThatCloseShowOnlyTheirFrontFacesFromOutside) {
         if (split++ % 10 != 0) continue;
         ++checked;
         SCOPED_TRACE("shape " + std::to_string(n));
+        // The runs count the triangles the shape keeps, its buried ones left out.
+        const std::vector<uint32_t> drawn = drawn_indices(shapes[n - 1]);
         models::OrganicShape pieces = shapes[n - 1];
         pieces.indices.clear();
         for (const ClosedRun& r : runs)
-            pieces.indices.insert(pieces.indices.end(), shapes[n - 1].indices.begin() + r.first,
-                                  shapes[n - 1].indices.begin() + r.first + r.count);
+            pieces.indices.insert(pieces.indices.end(), drawn.begin() + r.first,
+                                  drawn.begin() + r.first + r.count);
         const LineHits lines = lines_through(pieces, 6);
         hits += lines.hit;
         EXPECT_EQ(lines.back_first, 0u) << "of " << lines.hit << " lines";

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
+#include <initializer_list>
 #include <limits>
 
 #include "gpu/frame/renderer.h"
@@ -543,6 +544,84 @@ TEST(ModelGeometry, EqualShapesAndIndexListsAreKeptOnce) {
 // Over the game's own atlas, where most sharing happens (the creatures' parts, the tree shapes
 // baked twice alike), every shape still draws the triangles its own list names, each from the same
 // corner with the same turn, whichever shape's blocks it reads.
+// A cube of half `half` about `centre`, with the shade `shade` on every vertex.
+models::OrganicShape box_at(glm::vec3 centre, float half, std::array<float, 3> shade = {0.5f, 0.5f, 0.5f}) {
+    models::OrganicShape s = unit_cube_shape();
+    for (models::ShapeVertex& v : s.vertices) {
+        for (size_t a = 0; a < 3; ++a)
+            v.position[a] = centre[int(a)] + 2.0f * half * v.position[a];
+        v.shade = shade;
+    }
+    return s;
+}
+
+models::OrganicShape joined(std::initializer_list<models::OrganicShape> pieces) {
+    models::OrganicShape a;
+    for (const models::OrganicShape& b : pieces) {
+        const auto base = uint32_t(a.vertices.size());
+        a.vertices.insert(a.vertices.end(), b.vertices.begin(), b.vertices.end());
+        for (const uint32_t k : b.indices)
+            a.indices.push_back(base + k);
+    }
+    return a;
+}
+
+// A figure shape keeps the triangles buried inside another of its closed pieces after its others:
+// its range draws the others in their order and then those, counting them as buried; it still
+// closes, and the runs of its closed pieces lie among the others. A shape on tree pages, or one that
+// a vertex step bends corner by corner (here the drape of a glowing white), buries none.
+TEST(ModelGeometry, AShapeKeepsTheTrianglesBuriedInItsClosedPiecesLast) {
+    const models::OrganicShape outer = box_at({0, 0, 0}, 1.0f), inner = box_at({0.2f, 0, 0}, 0.3f);
+    models::OrganicShape card;
+    card.vertices = {outer.vertices[0], outer.vertices[1], outer.vertices[2]};
+    for (models::ShapeVertex& v : card.vertices)
+        v.position[0] += 5.0f;
+    card.indices = {0, 1, 2};
+    const models::OrganicShape nested = joined({outer, inner});
+    const models::OrganicShape with_card = joined({card, inner, outer, box_at({9, 0, 0}, 1.0f)});
+    models::OrganicShape draped = nested;
+    draped.vertices[0].shade = {1.3f, 1.0f, 1.0f};
+    models::OrganicShape tree = nested;
+    for (models::ShapeVertex& v : tree.vertices)
+        v.shade = {-2.0f, 0.5f, 0.5f};
+    const std::vector<models::OrganicShape> shapes = {nested, with_card, draped, tree};
+    auto image = pack_model_geometry(shapes);
+    ASSERT_TRUE(image.has_value()) << image.error().chain();
+    const auto v = vertices_of(*image);
+    const auto i = indices_of(*image);
+    // The places of shape n's drawn triangles, in order.
+    auto drawn = [&](size_t n) {
+        std::vector<std::array<float, 3>> places;
+        const ShapeRange& r = image->ranges[n];
+        for (uint32_t k = 0; k < r.index_count; ++k)
+            places.push_back(model_vertex_place(v.at(size_t(r.vertex_offset) + i.at(r.first_index + k))));
+        return places;
+    };
+    auto places_of = [](const models::OrganicShape& s, size_t from, size_t count) {
+        std::vector<std::array<float, 3>> places;
+        for (size_t k = from; k < from + count; ++k)
+            places.push_back(model_vertex_place(
+                pack_shape_vertex(s.vertices[s.indices[k]].position, {0, 1, 0}, {0, 0}, {0.5f, 0.5f, 0.5f})));
+        return places;
+    };
+    EXPECT_EQ(drawn(1), places_of(nested, 0, 72));
+    EXPECT_EQ(image->ranges[1].buried_count, 36u);
+    EXPECT_EQ(image->closes[1], 1);
+    std::vector<std::array<float, 3>> kept = places_of(with_card, 0, 3);
+    for (const auto& p : places_of(with_card, 39, 72))
+        kept.push_back(p);
+    for (const auto& p : places_of(with_card, 3, 36))
+        kept.push_back(p);
+    EXPECT_EQ(drawn(2), kept);
+    EXPECT_EQ(image->ranges[2].buried_count, 36u);
+    EXPECT_EQ(image->closes[2], 0);
+    EXPECT_EQ(image->closed_runs[2], (std::vector<ClosedRun>{{3, 72}}));
+    for (size_t n : {3, 4}) {
+        EXPECT_EQ(image->ranges[n].index_count, 72u) << n;
+        EXPECT_EQ(image->ranges[n].buried_count, 0u) << n;
+    }
+}
+
 TEST(ModelGeometry, EveryAtlasShapeDrawsItsOwnTriangles) {
     const std::vector<models::OrganicShape>& shapes = models::shape_atlas().shapes;
     auto image = pack_model_geometry(shapes);
@@ -551,27 +630,55 @@ TEST(ModelGeometry, EveryAtlasShapeDrawsItsOwnTriangles) {
     const auto i = indices_of(*image);
     using Triangle = std::array<std::array<uint8_t, sizeof(ModelVertex)>, 3>;
     std::vector<Triangle> drawn, own;
-    size_t shared = 0;
+    size_t shared = 0, left_out = 0;
+    auto packed_vertices = [](const models::OrganicShape& s) {
+        std::vector<ModelVertex> packed;
+        for (const models::ShapeVertex& o : s.vertices)
+            packed.push_back(pack_shape_vertex(o.position, o.normal, o.uv, o.shade));
+        return packed;
+    };
+    auto figure_unbent = [](const std::vector<ModelVertex>& packed) {
+        return std::all_of(packed.begin(), packed.end(), [](const ModelVertex& p) {
+            return vertex_marks(p.normal[3]) == ShapeMarks::Figure && vertex_weights(p) == 0;
+        });
+    };
     for (size_t n = 1; n <= shapes.size(); ++n) {
         const ShapeRange& r = image->ranges[n];
         const models::OrganicShape& s = shapes[n - 1];
+        // A figure shape keeps the triangles buried inside its closed pieces after the others.
+        std::vector<uint32_t> own_indices, buried_indices;
+        const std::vector<ModelVertex> packed = packed_vertices(s);
+        const std::vector<uint8_t> buried =
+            figure_unbent(packed) ? buried_triangles(s, packed) : std::vector<uint8_t>{};
+        const bool all_buried = std::count(buried.begin(), buried.end(), uint8_t{1}) == ptrdiff_t(buried.size());
+        for (size_t t = 0; t < s.indices.size() / 3; ++t)
+            (buried.empty() || !buried[t] || all_buried ? own_indices : buried_indices)
+                .insert((buried.empty() || !buried[t] || all_buried ? own_indices : buried_indices).end(),
+                        s.indices.begin() + ptrdiff_t(3 * t), s.indices.begin() + ptrdiff_t(3 * t + 3));
+        left_out += buried_indices.size();
         ASSERT_EQ(r.index_count, s.indices.size()) << n;
-        drawn.assign(s.indices.size() / 3, {});
-        own.assign(s.indices.size() / 3, {});
-        for (size_t k = 0; k < s.indices.size(); ++k) {
-            const ModelVertex& d = v.at(size_t(r.vertex_offset) + i.at(r.first_index + k));
-            const models::ShapeVertex& o = s.vertices[s.indices[k]];
-            const ModelVertex want = pack_shape_vertex(o.position, o.normal, o.uv, o.shade);
-            std::memcpy(drawn[k / 3][k % 3].data(), &d, sizeof d);
-            std::memcpy(own[k / 3][k % 3].data(), &want, sizeof want);
+        ASSERT_EQ(r.buried_count, buried_indices.size()) << n;
+        // The others first, then the buried ones: each part holds its own triangles.
+        for (const auto& [from, list] : {std::pair<uint32_t, const std::vector<uint32_t>*>{0, &own_indices},
+                                         {r.culled_count(), &buried_indices}}) {
+            drawn.assign(list->size() / 3, {});
+            own.assign(list->size() / 3, {});
+            for (size_t k = 0; k < list->size(); ++k) {
+                const ModelVertex& d = v.at(size_t(r.vertex_offset) + i.at(r.first_index + from + k));
+                const models::ShapeVertex& o = s.vertices[(*list)[k]];
+                const ModelVertex want = pack_shape_vertex(o.position, o.normal, o.uv, o.shade);
+                std::memcpy(drawn[k / 3][k % 3].data(), &d, sizeof d);
+                std::memcpy(own[k / 3][k % 3].data(), &want, sizeof want);
+            }
+            // A sorted shape draws its triangles in another order.
+            std::sort(drawn.begin(), drawn.end());
+            std::sort(own.begin(), own.end());
+            ASSERT_TRUE(drawn == own) << "shape " << n << " from index " << from;
         }
-        // A sorted shape draws its triangles in another order.
-        std::sort(drawn.begin(), drawn.end());
-        std::sort(own.begin(), own.end());
-        ASSERT_TRUE(drawn == own) << "shape " << n;
         shared += r.first_index < image->ranges[n - 1].first_index + image->ranges[n - 1].index_count;
     }
     EXPECT_GT(shared, 0u);
+    EXPECT_GT(left_out, 0u);
 }
 
 // Indices are 16-bit while every shape keeps at most 65,536 vertices (each counts from its own
