@@ -577,6 +577,15 @@ TEST(FarHorizonBands, ASolidBoxHidesOnlyWhatLiesWhollyBetweenItsBottomAndTop) {
                                  FarSolidBox{{0.5f, -100.0f, -20.0f}, {1.0f, 100.0f, 20.0f}}})
         EXPECT_FALSE(
             probed_behind_solids(eye, 0.0f, {}, std::span(&b, 1), std::span(&behind, 1), 1000.0f)[0]);
+    // A tall box from 1.05 away covers the slopes 0.476 (its bottom, 10.5, at 1.05) to 4.41 (its
+    // top, 100, at its farthest corner, 20.4): it hides a box behind it within them, but never one
+    // within a block of the eye, whose lowest slope is not known.
+    const FarSolidBox tall{{1.05f, 10.5f, -20.0f}, {4.0f, 100.0f, 20.0f}};
+    const Probe within{{200.0f, 150.0f, -2.0f}, {204.0f, 800.0f, 2.0f}};
+    const Probe by_the_eye{{0.5f, 10.5f, -0.2f}, {0.9f, 11.0f, 0.2f}};
+    EXPECT_TRUE(probed_behind_solids(eye, 0.0f, {}, std::span(&tall, 1), std::span(&within, 1), 1000.0f)[0]);
+    EXPECT_FALSE(
+        probed_behind_solids(eye, 0.0f, {}, std::span(&tall, 1), std::span(&by_the_eye, 1), 1000.0f)[0]);
 }
 
 // A band joins the ground's slope once that reaches its bottom: a crown over a gap leaves what
