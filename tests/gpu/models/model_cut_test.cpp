@@ -22,10 +22,13 @@
 #include "models/held/tool_models.h"
 #include "models/shape_levels.h"
 #include "models/trees/tree_bake.h"
+#include "support/joined_shapes.h"
 #include "world/trees/tree_models.h"
 
 namespace mf::gpu {
 namespace {
+
+using test::joined_shapes;
 
 // Three layers of 2 × 2 texels with a 1 × 1 level each, every alpha full but where a case says.
 PageArray three_layers() {
@@ -270,13 +273,6 @@ TEST(ModelCut, AShapeClosesOnlyWhenEveryEdgeRunsBothWaysRoundAnOutwardVolume) {
             v.position[0] += dx;
         return s;
     };
-    auto joined = [](models::OrganicShape a, const models::OrganicShape& b) {
-        const auto base = uint32_t(a.vertices.size());
-        a.vertices.insert(a.vertices.end(), b.vertices.begin(), b.vertices.end());
-        for (const uint32_t k : b.indices)
-            a.indices.push_back(base + k);
-        return a;
-    };
     auto inside_out = [](models::OrganicShape s) {
         for (size_t t = 0; t < s.indices.size(); t += 3)
             std::swap(s.indices[t + 1], s.indices[t + 2]);
@@ -312,11 +308,11 @@ TEST(ModelCut, AShapeClosesOnlyWhenEveryEdgeRunsBothWaysRoundAnOutwardVolume) {
     const std::vector<Case> cases = {
         {"the cube", cube, true},
         {"seams of texture coordinates and normals", seams, true},
-        {"two cubes apart", joined(cube, moved(cube, 3.0f)), true},
-        {"one cube within another", joined(cube, moved(cube, 0.25f)), true},
+        {"two cubes apart", joined_shapes({cube, moved(cube, 3.0f)}), true},
+        {"one cube within another", joined_shapes({cube, moved(cube, 0.25f)}), true},
         {"a triangle short", open, false},
         {"inside out", inside_out(cube), false},
-        {"beside a cube inside out", joined(cube, inside_out(moved(cube, 3.0f))), false},
+        {"beside a cube inside out", joined_shapes({cube, inside_out(moved(cube, 3.0f))}), false},
         {"a corner draped alone", torn, false},
         {"a two-sided card", card, false},
         {"corners not numbers", not_numbers, false},
@@ -473,16 +469,6 @@ TEST(ModelCut, ThePiecesThatCloseOnTheirOwnAreRunsOfTheShapesOrder) {
             v.position[0] += dx;
         return s;
     };
-    auto joined = [](std::initializer_list<models::OrganicShape> pieces) {
-        models::OrganicShape a;
-        for (const models::OrganicShape& b : pieces) {
-            const auto base = uint32_t(a.vertices.size());
-            a.vertices.insert(a.vertices.end(), b.vertices.begin(), b.vertices.end());
-            for (const uint32_t k : b.indices)
-                a.indices.push_back(base + k);
-        }
-        return a;
-    };
     // A card drawn on one side (two triangles) and an open box, the cube short of its last face.
     models::OrganicShape card;
     card.vertices = {cube.vertices[0], cube.vertices[1], cube.vertices[2], cube.vertices[3]};
@@ -504,27 +490,27 @@ TEST(ModelCut, ThePiecesThatCloseOnTheirOwnAreRunsOfTheShapesOrder) {
     };
     const std::vector<Case> cases = {
         {"a card alone", card, {}},
-        {"a cube then a card", joined({cube, moved(card, far)}), {{0, 36}}},
-        {"a card then a cube", joined({moved(card, far), cube}), {{6, 36}}},
-        {"a card on the cube's face", joined({cube, card}), {}},
-        {"cube, card, cube", joined({cube, moved(card, far), moved(cube, 2 * far)}), {{0, 36}, {42, 36}}},
-        {"two cubes together", joined({cube, moved(cube, far), moved(card, 2 * far)}), {{0, 72}}},
-        {"an open box and a cube", joined({open, moved(cube, far)}), {{30, 36}}},
-        {"a cube inside out", joined({inside_out, moved(card, far)}), {}},
-        {"a box with corners not numbers and a cube", joined({not_numbers, moved(cube, far)}), {{36, 36}}},
+        {"a cube then a card", joined_shapes({cube, moved(card, far)}), {{0, 36}}},
+        {"a card then a cube", joined_shapes({moved(card, far), cube}), {{6, 36}}},
+        {"a card on the cube's face", joined_shapes({cube, card}), {}},
+        {"cube, card, cube", joined_shapes({cube, moved(card, far), moved(cube, 2 * far)}), {{0, 36}, {42, 36}}},
+        {"two cubes together", joined_shapes({cube, moved(cube, far), moved(card, 2 * far)}), {{0, 72}}},
+        {"an open box and a cube", joined_shapes({open, moved(cube, far)}), {{30, 36}}},
+        {"a cube inside out", joined_shapes({inside_out, moved(card, far)}), {}},
+        {"a box with corners not numbers and a cube", joined_shapes({not_numbers, moved(cube, far)}), {{36, 36}}},
         {"four runs",
-         joined({cube, moved(card, far), moved(cube, 2 * far), moved(card, 3 * far), moved(cube, 4 * far),
+         joined_shapes({cube, moved(card, far), moved(cube, 2 * far), moved(card, 3 * far), moved(cube, 4 * far),
                  moved(card, 5 * far), moved(cube, 6 * far)}),
          {{0, 36}, {42, 36}, {84, 36}, {126, 36}}},
         {"five runs",
-         joined({cube, moved(card, far), moved(cube, 2 * far), moved(card, 3 * far), moved(cube, 4 * far),
+         joined_shapes({cube, moved(card, far), moved(cube, 2 * far), moved(card, 3 * far), moved(cube, 4 * far),
                  moved(card, 5 * far), moved(cube, 6 * far), moved(card, 7 * far), moved(cube, 8 * far)}),
          {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(closed_piece_runs(c.shape, packed_of(c.shape)), c.runs) << c.name;
     // A corner named past the packed vertices closes nothing.
-    models::OrganicShape stray = joined({cube, moved(card, far)});
+    models::OrganicShape stray = joined_shapes({cube, moved(card, far)});
     stray.indices.back() = uint32_t(stray.vertices.size());
     EXPECT_TRUE(closed_piece_runs(stray, packed_of(stray)).empty());
 }
@@ -536,17 +522,6 @@ models::OrganicShape cube_at(glm::vec3 centre, float half) {
         for (size_t a = 0; a < 3; ++a)
             v.position[a] = centre[int(a)] + 2.0f * half * v.position[a];
     return s;
-}
-
-models::OrganicShape joined_shapes(std::initializer_list<models::OrganicShape> pieces) {
-    models::OrganicShape a;
-    for (const models::OrganicShape& b : pieces) {
-        const auto base = uint32_t(a.vertices.size());
-        a.vertices.insert(a.vertices.end(), b.vertices.begin(), b.vertices.end());
-        for (const uint32_t k : b.indices)
-            a.indices.push_back(base + k);
-    }
-    return a;
 }
 
 // The shape without the triangles whose corners all lie on the side of `axis` where

@@ -15,6 +15,7 @@
 #include "rendu/lavapipe.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
+#include "support/joined_shapes.h"
 
 namespace mf::gpu {
 namespace {
@@ -555,16 +556,7 @@ models::OrganicShape box_at(glm::vec3 centre, float half, std::array<float, 3> s
     return s;
 }
 
-models::OrganicShape joined(std::initializer_list<models::OrganicShape> pieces) {
-    models::OrganicShape a;
-    for (const models::OrganicShape& b : pieces) {
-        const auto base = uint32_t(a.vertices.size());
-        a.vertices.insert(a.vertices.end(), b.vertices.begin(), b.vertices.end());
-        for (const uint32_t k : b.indices)
-            a.indices.push_back(base + k);
-    }
-    return a;
-}
+using test::joined_shapes;
 
 // A figure shape keeps the triangles buried inside another of its closed pieces after its others:
 // its range draws the others in their order and then those, counting them as buried; it still
@@ -577,8 +569,8 @@ TEST(ModelGeometry, AShapeKeepsTheTrianglesBuriedInItsClosedPiecesLast) {
     for (models::ShapeVertex& v : card.vertices)
         v.position[0] += 5.0f;
     card.indices = {0, 1, 2};
-    const models::OrganicShape nested = joined({outer, inner});
-    const models::OrganicShape with_card = joined({card, inner, outer, box_at({9, 0, 0}, 1.0f)});
+    const models::OrganicShape nested = joined_shapes({outer, inner});
+    const models::OrganicShape with_card = joined_shapes({card, inner, outer, box_at({9, 0, 0}, 1.0f)});
     models::OrganicShape draped = nested;
     draped.vertices[0].shade = {1.3f, 1.0f, 1.0f};
     models::OrganicShape tree = nested;
