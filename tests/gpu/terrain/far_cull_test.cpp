@@ -628,6 +628,47 @@ TEST(FarHorizonBands, ABandOnTheGroundsSlopeRaisesIt) {
         probed_behind_solids(eye, 0.0f, {}, std::vector{crown, high}, std::span(&across, 1), 1000.0f)[0]);
 }
 
+// A band never lends the ground a share of a bin: where the ground covers a bin in part and a crown's
+// span begins just past it (on either side), the bin stays open below the crown's band. Below every
+// band, what the ground alone leaves seen stays seen, wherever in its last bin the ground ends and
+// wherever about that the crown's span begins.
+TEST(FarHorizonBands, ACrownBesideTheGroundsLastBinLeavesItOpenBelowTheBand) {
+    const Eye eye{0.0f, 10.0f, 0.0f};
+    const float bin = 2.0f * mf::base::kPi / float(mf::gpu::far_horizon_bins);
+    int open = 0;  // probes the ground alone leaves seen
+    for (const float side : {1.0f, -1.0f})
+        for (int g = 0; g < 8; ++g) {
+            // The ground's last azimuth (on this side), moved over a bin from 0.1 rad.
+            const float end = 0.1f + bin * float(g) / 8.0f;
+            const float edge = 50.0f * std::tan(end);
+            const std::vector<FarGroundSquare> ground{side > 0.0f ? FarGroundSquare{50.0f, -30.0f, 60.0f, edge, 14.0f}
+                                                                  : FarGroundSquare{50.0f, -edge, 60.0f, 30.0f, 14.0f}};
+            // Low and narrow, far behind both, about the ground's last azimuth.
+            std::vector<Probe> probes;
+            for (int i = 0; i < 24; ++i) {
+                const float z = 300.0f * std::tan(end + bin * (float(i) / 8.0f - 1.5f));
+                probes.push_back(side > 0.0f ? Probe{{300.0f, -20.0f, z}, {300.5f, 12.0f, z + 0.3f}}
+                                             : Probe{{300.0f, -20.0f, -z - 0.3f}, {300.5f, 12.0f, -z}});
+            }
+            const std::vector<bool> without = probed_behind_solids(eye, 0.0f, ground, {}, probes, 1000.0f);
+            open += int(std::count(without.begin(), without.end(), false));
+            for (int step = 0; step < 24; ++step) {
+                const float z0 = 104.0f * std::tan(end + bin * (float(step) / 12.0f - 0.5f));
+                const FarSolidBox crown = side > 0.0f
+                                              ? FarSolidBox{{100.0f, 20.0f, z0}, {104.0f, 30.0f, z0 + 20.0f}}
+                                              : FarSolidBox{{100.0f, 20.0f, -z0 - 20.0f}, {104.0f, 30.0f, -z0}};
+                const std::vector<bool> with =
+                    probed_behind_solids(eye, 0.0f, ground, std::span(&crown, 1), probes, 1000.0f);
+                for (size_t i = 0; i < probes.size(); ++i)
+                    ASSERT_EQ(with[i], without[i]) << "side " << side << ", ground to " << edge << ", crown from "
+                                                   << z0 << ", probe " << i;
+            }
+        }
+    // Both the ground's whole bins and its last bin's open part are probed.
+    EXPECT_GT(open, 16 * 4);
+    EXPECT_LT(open, 16 * 20);
+}
+
 // Random solid boxes and near ground about the eye: every point of every box the walk hides is
 // seen through a solid box or under the ground (a column from far below up to its top), from the
 // eye, nearer than itself.
