@@ -14,6 +14,7 @@
 #include "base/parallel.h"
 #include "models/creatures/builtin_species.h"
 #include "models/creatures/wildlife.h"
+#include "models/triangle_distance.h"
 
 namespace mf::models {
 namespace {
@@ -24,32 +25,6 @@ constexpr float kLevelShares[3] = {0.5f, 0.25f, 0.125f};
 glm::vec3 at(const OrganicShape& s, uint32_t i) {
     const std::array<float, 3>& p = s.place(i);
     return {p[0], p[1], p[2]};
-}
-
-// The squared distance from p to the triangle abc (the closest point by its Voronoi regions).
-float point_triangle_distance2(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b,
-                               const glm::vec3& c) {
-    const glm::vec3 ab = b - a, ac = c - a, ap = p - a;
-    const float d1 = glm::dot(ab, ap), d2 = glm::dot(ac, ap);
-    auto d2of = [&](const glm::vec3& q) { return glm::dot(p - q, p - q); };
-    if (d1 <= 0.0f && d2 <= 0.0f) return d2of(a);
-    const glm::vec3 bp = p - b;
-    const float d3 = glm::dot(ab, bp), d4 = glm::dot(ac, bp);
-    if (d3 >= 0.0f && d4 <= d3) return d2of(b);
-    const float vc = d1 * d4 - d3 * d2;
-    if (vc <= 0.0f && d1 >= 0.0f && d3 <= 0.0f) return d2of(a + ab * (d1 / (d1 - d3)));
-    const glm::vec3 cp = p - c;
-    const float d5 = glm::dot(ab, cp), d6 = glm::dot(ac, cp);
-    if (d6 >= 0.0f && d5 <= d6) return d2of(c);
-    const float vb = d5 * d2 - d1 * d6;
-    if (vb <= 0.0f && d2 >= 0.0f && d6 <= 0.0f) return d2of(a + ac * (d2 / (d2 - d6)));
-    const float va = d3 * d6 - d5 * d4;
-    if (va <= 0.0f && (d4 - d3) >= 0.0f && (d5 - d6) >= 0.0f)
-        return d2of(b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6))));
-    const float denom = va + vb + vc;
-    if (!(std::abs(denom) > 0.0f)) return std::min({d2of(a), d2of(b), d2of(c)});
-    const float v = vb / denom, w = vc / denom;
-    return d2of(a + ab * v + ac * w);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "base/disjoint_sets.h"
 #include "gpu/frame/texture.h"
+#include "models/triangle_distance.h"
 
 namespace mf::gpu {
 
@@ -98,30 +99,6 @@ struct ClosedPiece {
     glm::dvec3 low{0.0}, high{0.0};
 };
 
-double distance_squared_to_triangle(const glm::dvec3& p, const std::array<glm::dvec3, 3>& t) {
-    const glm::dvec3 &a = t[0], &b = t[1], &c = t[2];
-    const glm::dvec3 ab = b - a, ac = c - a, ap = p - a;
-    auto at = [&](const glm::dvec3& q) { return glm::dot(p - q, p - q); };
-    const double d1 = glm::dot(ab, ap), d2 = glm::dot(ac, ap);
-    if (d1 <= 0.0 && d2 <= 0.0) return at(a);
-    const glm::dvec3 bp = p - b;
-    const double d3 = glm::dot(ab, bp), d4 = glm::dot(ac, bp);
-    if (d3 >= 0.0 && d4 <= d3) return at(b);
-    const double vc = d1 * d4 - d3 * d2;
-    if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0) return at(a + ab * (d1 / (d1 - d3)));
-    const glm::dvec3 cp = p - c;
-    const double d5 = glm::dot(ab, cp), d6 = glm::dot(ac, cp);
-    if (d6 >= 0.0 && d5 <= d6) return at(c);
-    const double vb = d5 * d2 - d1 * d6;
-    if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0) return at(a + ac * (d2 / (d2 - d6)));
-    const double va = d3 * d6 - d5 * d4;
-    if (va <= 0.0 && d4 - d3 >= 0.0 && d5 - d6 >= 0.0)
-        return at(b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6))));
-    const double sum = va + vb + vc;
-    if (!(sum > 0.0)) return std::min({at(a), at(b), at(c)});
-    return at(a + ab * (vb / sum) + ac * (vc / sum));
-}
-
 bool inside_piece(const glm::dvec3& p, const models::OrganicShape& shape, const ClosedPiece& piece,
                   double margin) {
     static const glm::dvec3 rays[3] = {glm::normalize(glm::dvec3(1.0, 0.3719, 0.1297)),
@@ -152,8 +129,10 @@ bool inside_piece(const glm::dvec3& p, const models::OrganicShape& shape, const 
         }
         if (!(crossings & 1)) return false;
     }
-    for (const uint32_t first : piece.triangles)
-        if (!(distance_squared_to_triangle(p, corners(first)) > margin * margin)) return false;
+    for (const uint32_t first : piece.triangles) {
+        const std::array<glm::dvec3, 3> t = corners(first);
+        if (!(models::point_triangle_distance2(p, t[0], t[1], t[2]) > margin * margin)) return false;
+    }
     return true;
 }
 
