@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -66,12 +67,18 @@ const Ground& ground() {
     return g;
 }
 
-void BM_terrain_past_land(benchmark::State& state) {
-    const Ground& g = ground();
+// The eye over the ground's middle, looking a little down, turned by the bench's argument in
+// hundredths of a radian; its view and projection.
+std::pair<glm::vec3, glm::mat4> view_over(const Ground& g, const benchmark::State& state) {
     const float yaw = float(state.range(0)) * 0.01f;
     const glm::vec3 eye(12.0f, g.eye_y, 12.0f);
     const glm::vec3 target = eye + glm::vec3(std::sin(yaw), -0.15f, -std::cos(yaw));
-    const glm::mat4 vp = gpu::camera_projection(1.2f, kWidth, kHeight) * gpu::camera_view(eye, target);
+    return {eye, gpu::camera_projection(1.2f, kWidth, kHeight) * gpu::camera_view(eye, target)};
+}
+
+void BM_terrain_past_land(benchmark::State& state) {
+    const Ground& g = ground();
+    const auto [eye, vp] = view_over(g, state);
     const gpu::LandDepth land = gpu::land_depth(vp, eye, kWidth, kHeight, g.chunks, 0, 0, kReach);
     const gpu::Frustum frustum = gpu::frustum_planes(vp);
     std::vector<const gpu::ChunkGpu*> seen;
@@ -107,10 +114,7 @@ BENCHMARK(BM_terrain_past_land)
 // tell a faster drawing from a different one.
 void BM_land_depth_over_chunks(benchmark::State& state) {
     const Ground& g = ground();
-    const float yaw = float(state.range(0)) * 0.01f;
-    const glm::vec3 eye(12.0f, g.eye_y, 12.0f);
-    const glm::vec3 target = eye + glm::vec3(std::sin(yaw), -0.15f, -std::cos(yaw));
-    const glm::mat4 vp = gpu::camera_projection(1.2f, kWidth, kHeight) * gpu::camera_view(eye, target);
+    const auto [eye, vp] = view_over(g, state);
     for (auto _ : state) {
         const gpu::LandDepth land = gpu::land_depth(vp, eye, kWidth, kHeight, g.chunks, 0, 0, kReach);
         benchmark::DoNotOptimize(land.far.data());

@@ -70,10 +70,9 @@ PixelRows rows_past_land(const LandDepth& depth, uint32_t height);
 // map's lowest level up to each opaque top, of the chunks in the cover disc dx² + dz² ≤ r(r + 1)
 // around chunk (cx, cz) (the disc's chunks are all resident). Chunk (cx, cz) and the four beside it
 // give their columns (each as high as its light map's whole run or its cell's top), the others
-// within 3 chunks their
-// 2 × 2-column ground cells, the rest their 8 × 8 squares; neighbouring parts of one top are drawn
-// as one box, and a top reaches two columns on over neighbours at least as high, so no seam between
-// them leaves tiles open. Empty (no tiles) for a negative cover.
+// within 3 chunks their 2 × 2-column ground cells, the rest their 8 × 8 squares; neighbouring parts
+// of one top are drawn as one box, and a top reaches two columns on over neighbours at least as
+// high, so no seam between them leaves tiles open. Empty (no tiles) for a negative cover.
 LandDepth land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uint32_t width, uint32_t height,
                      const std::map<world::ChunkKey, ChunkGpu>& chunks, int32_t cx, int32_t cz,
                      int32_t cover);
