@@ -140,8 +140,9 @@ struct WindowedDevice {
     WindowedDevice() = default;
     WindowedDevice(const WindowedDevice&) = delete;
     WindowedDevice& operator=(const WindowedDevice&) = delete;
-    // SDL's video stays up for the rest of the process: brought down and up again in one
-    // process, it can come back on its offscreen driver, which has no Vulkan windows.
+    // SDL's video stays up for the rest of the process: brought down, it closes the process's
+    // connections to the X server, which resets once its last client has gone unless started with
+    // -noreset; brought up again at once, it can meet the reset and be refused.
     ~WindowedDevice() {
         ctx.reset();
         if (sdl) SDL_DestroyWindow(sdl);
