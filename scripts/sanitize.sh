@@ -31,5 +31,6 @@ export VK_DRIVER_FILES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json
 # still pointed to then looks leaked, from a module that no longer has a name to suppress by.
 # Loaded up front, the driver stays for the whole process.
 lvp=/usr/lib/x86_64-linux-gnu/libvulkan_lvp.so
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+# -noreset: see scripts/test.sh.
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   env LD_PRELOAD="$lvp" ctest --test-dir build-asan --output-on-failure -j "${JOBS:-4}" --timeout 1800 "$@"

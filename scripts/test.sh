@@ -14,8 +14,10 @@ if [ "${1:-}" = "--long" ]; then
 fi
 bash scripts/install-deps.sh
 bash scripts/build.sh
-# Window tests need an X server; the rest do not mind having one.
+# Window tests need an X server; the rest do not mind having one. Xvfb resets each time its last
+# client leaves and refuses the clients that connect meanwhile: with the tests coming and going in
+# parallel, -noreset keeps it serving.
 export TOVALIN_WATCHDOG=0 SDL_AUDIODRIVER=dummy
 export VK_DRIVER_FILES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout "$timeout" "$@"

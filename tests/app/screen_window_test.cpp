@@ -140,8 +140,9 @@ struct WindowedDevice {
     WindowedDevice() = default;
     WindowedDevice(const WindowedDevice&) = delete;
     WindowedDevice& operator=(const WindowedDevice&) = delete;
-    // SDL's video stays up for the rest of the process: brought down and up again in one
-    // process, it can come back on its offscreen driver, which has no Vulkan windows.
+    // SDL's video stays up for the rest of the process: brought down, it closes the process's
+    // connections to the X server, which resets once its last client has gone unless started with
+    // -noreset; brought up again at once, it can meet the reset and be refused.
     ~WindowedDevice() {
         ctx.reset();
         if (sdl) SDL_DestroyWindow(sdl);
@@ -156,8 +157,18 @@ void close_windowed_device(WindowedDevice& d, const rendu_test::DiagnosticWatch&
         ADD_FAILURE() << "validation: " << line;
 }
 
+// SDL's video on the X server that DISPLAY names. Left to choose, SDL takes its offscreen driver
+// when that server refuses the connection, and the window then fails for want of Vulkan, which
+// hides why. (Xvfb refuses the clients that connect while it resets, which it does each time its
+// last client leaves unless started with -noreset; in a parallel suite other runs come and go.)
+void start_x11_video() {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0)
+        << "no connection to the X server of DISPLAY=" << std::getenv("DISPLAY") << ": " << SDL_GetError();
+}
+
 void open_windowed_device(WindowedDevice& d) {
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_NO_FATAL_FAILURE(start_x11_video());
     d.sdl = SDL_CreateWindow("screen test", 0, 0, 320, 200, SDL_WINDOW_VULKAN | SDL_WINDOW_RESIZABLE);
     ASSERT_NE(d.sdl, nullptr) << SDL_GetError();
     unsigned count = 0;
@@ -794,7 +805,7 @@ TEST(ScreenSharedMemory, ATargetIsDrawnAgainOnlyOnceTheServerHasReadIt) {
 // the server, nothing is read and the wait runs out; once let go, the picture is read.
 TEST(ScreenSharedMemory, AWaitEndsOnlyOnceTheServerHasReadThePicture) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run -a)";
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_NO_FATAL_FAILURE(start_x11_video());
     SDL_Window* sdl = SDL_CreateWindow("shared pictures", 0, 0, 64, 32, 0);
     ASSERT_NE(sdl, nullptr) << SDL_GetError();
     SDL_SysWMinfo info;

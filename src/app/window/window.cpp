@@ -1,6 +1,7 @@
 #include "app/window/window.h"
 
 #include <SDL.h>
+#include <fmt/core.h>
 
 #include <algorithm>
 #include <charconv>
@@ -260,6 +261,25 @@ struct ReliefPrep {
 
 }  // namespace
 
+Error no_window_driver_error(std::string_view driver) {
+    const auto set = [](base::Switch s) {
+        std::optional<std::string> value = base::switch_now(s);
+        return value && !value->empty() ? value : std::nullopt;
+    };
+    const std::string in_driver = " (SDL video driver " + std::string(driver) + ")";
+    std::string named;
+    for (const auto& [variable, name] : {std::pair{base::Switch::Display, "DISPLAY"},
+                                         std::pair{base::Switch::WaylandDisplay, "WAYLAND_DISPLAY"}}) {
+        if (const auto value = set(variable))
+            named += fmt::format("{}{}={}", named.empty() ? "" : ", ", name, *value);
+    }
+    if (named.empty() || set(base::Switch::SdlVideoDriver)) return Error(no_display_text() + in_driver);
+    return Error(
+        fmt::format("No display named in the environment took the game's connection ({}): no server "
+                    "answers there, or it refused the connection{}",
+                    named, in_driver));
+}
+
 Result<void> app_run_loop(const Args& args) {
     // What start-up and streaming free goes back to the system within a tenth of a second: the peak
     // resident size is set by what streaming frees and has not yet returned. A still world is
@@ -292,9 +312,8 @@ Result<void> app_run_loop(const Args& args) {
         // SDL's offscreen and dummy drivers have no Vulkan windows: say what is missing instead of
         // SDL's text about Vulkan support.
         const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-        Error error = driver == "offscreen" || driver == "dummy"
-                          ? Error(no_display_text() + " (SDL video driver " + std::string(driver) + ")")
-                          : sdl_error("opening the window");
+        Error error = driver == "offscreen" || driver == "dummy" ? no_window_driver_error(driver)
+                                                                 : sdl_error("opening the window");
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return fail(std::move(error));
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The window event loop: one window, its events, and the frame routine until a close request.
 #include <optional>
+#include <string_view>
 
 #include "app/entry/args.h"
 #include "app/window/app.h"
@@ -19,6 +20,12 @@ inline constexpr int kMinWindowHeight = 384;
 // any. The environment variable MORROWFEN_SMOKE_FRAMES = N asks for a close request after N
 // frames (tests and CI).
 Result<void> app_run_loop(const Args& args);
+
+// Why the window did not open on `driver`, one of SDL's drivers without windows (offscreen,
+// dummy): no display named, or none of those the environment names (DISPLAY, WAYLAND_DISPLAY) took
+// the connection, after which SDL falls back to such a driver by itself. SDL_VIDEODRIVER set picks
+// the driver: then no display is the reason.
+Error no_window_driver_error(std::string_view driver);
 
 // The window's event handler.
 void handle_event(App& app, const SDL_Event& event);
