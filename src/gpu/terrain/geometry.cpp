@@ -1196,6 +1196,12 @@ SliceGroups face_slice_groups(std::span<const uint8_t> image, const DrawRange& t
             out.slice_first[j].push_back(uint32_t(groups.size()));
             out.slice_blocks[j].push_back(uint32_t(blocks.size()));
         }
+        // Every resident chunk keeps these for as long as it shows: without the room the growth
+        // left they hold about a quarter less, tens of MiB over a view of intricate ground.
+        groups.shrink_to_fit();
+        blocks.shrink_to_fit();
+        out.slice_first[j].shrink_to_fit();
+        out.slice_blocks[j].shrink_to_fit();
     }
     return out;
 }

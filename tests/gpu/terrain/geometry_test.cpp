@@ -2415,7 +2415,8 @@ TEST(FaceJoin, FacesJoinWhereTheirLightIsUnchangedAlongTheJoin) {
 // with the box of its triangles: the runs cover the slice in order, a square's faces lie together
 // (on the flat ground, where nothing joins, one run a square), and a slice whose indices leave the
 // image has none. The runs come in blocks of the squares of one larger square, each block with the
-// box of its runs, and a block's faces lie together too; a slice of one block has none.
+// box of its runs, and a block's faces lie together too; a slice of one block has none. A resident
+// chunk keeps them for as long as it shows, so they come without spare room.
 TEST(ChunkPacking, EachSliceComesInRunsOfOneSquareOfItsPlane) {
     constexpr uint64_t kSeed = 31'337;
     for (const PackedCase& c : packed_cases(kSeed)) {
@@ -2433,6 +2434,10 @@ TEST(ChunkPacking, EachSliceComesInRunsOfOneSquareOfItsPlane) {
         for (size_t j = 0; j < 6; ++j) {
             const int axis = int(j) / 2, au = axis == 0 ? 2 : 0, av = axis == 1 ? 2 : 1;
             const auto& list = faces.slices[j];
+            EXPECT_EQ(groups.groups[j].capacity(), groups.groups[j].size()) << j;
+            EXPECT_EQ(groups.blocks[j].capacity(), groups.blocks[j].size()) << j;
+            EXPECT_EQ(groups.slice_first[j].capacity(), groups.slice_first[j].size()) << j;
+            EXPECT_EQ(groups.slice_blocks[j].capacity(), groups.slice_blocks[j].size()) << j;
             ASSERT_EQ(groups.slice_first[j].size(), list.size() + 1);
             for (size_t k = 0; k < list.size(); ++k) {
                 const uint32_t end = k + 1 < list.size() ? list[k + 1].first : faces.starts[j + 1];

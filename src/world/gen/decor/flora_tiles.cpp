@@ -43,6 +43,8 @@ FloraTileList flora_props_in_tile(uint64_t seed, int32_t tx, int32_t tz) {
     return tile_cache().get(TileCacheKey{seed, tx, tz}, [&]() -> FloraTileList {
         std::vector<FloraProp> props = generate_flora_tile(seed, tx, tz);
         std::erase_if(props, [&](const FloraProp& p) { return thinned_out(p, seed, tx, tz); });
+        // The cache keeps thousands of tiles: none keeps the room its growth and thinning left.
+        props.shrink_to_fit();
         return std::make_shared<const std::vector<FloraProp>>(std::move(props));
     });
 }

@@ -72,5 +72,19 @@ TEST(PropLists, SameOnAnotherThreadAndAfterTheTileCacheEmpties) {
     check_square("river life", -20, 20, [s](int32_t x, int32_t z) { return river_life_of_tile(s, x, z); });
 }
 
+// The shared cache holds thousands of tiles for as long as the view needs them: a tile keeps no
+// room left by its list's growth or by the thinning of its ground cover.
+TEST(PropLists, ACachedFloraTileKeepsNoSpareRoom) {
+    register_world_kind(kPropListSeed, WorldKind::Biomes);
+    std::size_t props = 0;
+    for (int32_t x = -4; x < 4; ++x)
+        for (int32_t z = -4; z < 4; ++z) {
+            const FloraTileList tile = flora_props_in_tile(kPropListSeed, x, z);
+            EXPECT_EQ(tile->capacity(), tile->size()) << x << " " << z;
+            props += tile->size();
+        }
+    EXPECT_GT(props, 64u);
+}
+
 }  // namespace
 }  // namespace mf::world
