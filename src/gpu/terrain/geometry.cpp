@@ -1197,7 +1197,7 @@ SliceGroups face_slice_groups(std::span<const uint8_t> image, const DrawRange& t
             out.slice_blocks[j].push_back(uint32_t(blocks.size()));
         }
         // Every resident chunk keeps these for as long as it shows: without the room the growth
-        // left they hold about a quarter less, tens of MiB over a view of intricate ground.
+        // left they hold about a third less, some 8 MiB over a flight across intricate ground.
         groups.shrink_to_fit();
         blocks.shrink_to_fit();
         out.slice_first[j].shrink_to_fit();
