@@ -1,7 +1,5 @@
 #include "gpu/terrain/land_depth.h"
 
-#include <absl/container/flat_hash_map.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -572,8 +570,10 @@ LandDepth land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uin
     const int64_t reach = int64_t(cover) * (cover + 1);
     const Frustum frustum = frustum_planes(view_projection);
     const glm::dmat4 m(view_projection);
-    // Each chunk's columns as drawn, for the sides neighbouring columns share.
-    absl::flat_hash_map<std::pair<int32_t, int32_t>, size_t> grid_of;
+    // Each chunk's columns as drawn, for the sides neighbouring columns share, found by the chunk's
+    // place in the disc's square (−1 for none).
+    const int32_t side = 2 * cover + 1;
+    std::vector<int32_t> grid_of(size_t(side) * size_t(side), -1);
     std::vector<ColumnTops> grids;
     std::vector<Box3> solids;
     std::vector<GroundRect> rects;
@@ -602,7 +602,7 @@ LandDepth land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uin
             for (int32_t z = r.z0; z < r.z1; ++z)
                 for (int32_t x = r.x0; x < r.x1; ++x)
                     grid[size_t(z * kChunkColumns + x)] = r.top;
-        grid_of[{key.cx, key.cz}] = grids.size() - 1;
+        grid_of[size_t((dz + cover) * side + dx + cover)] = int32_t(grids.size() - 1);
         const float x_at = float(int64_t(key.cx) * world::kChunkSize),
                     z_at = float(int64_t(key.cz) * world::kChunkSize);
         for (const GroundRect& r : rects)
@@ -620,8 +620,10 @@ LandDepth land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uin
             for (int64_t x = x0; x < x1; ++x) {
                 const int64_t kx = base::floor_div(x, int64_t{kChunkColumns});
                 if (kx != at_cx || kz != at_cz) {
-                    const auto it = grid_of.find({int32_t(kx), int32_t(kz)});
-                    grid = it == grid_of.end() ? nullptr : &grids[it->second];
+                    const int64_t sx = kx - cx + cover, sz = kz - cz + cover;
+                    const int32_t at =
+                        sx >= 0 && sx < side && sz >= 0 && sz < side ? grid_of[size_t(sz * side + sx)] : -1;
+                    grid = at < 0 ? nullptr : &grids[size_t(at)];
                     at_cx = kx, at_cz = kz;
                 }
                 if (!grid) return kNoOpaqueTop;
