@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <glm/glm.hpp>
@@ -150,6 +151,55 @@ TEST(LandDepthPixels, ABoxTheDepthHidesMeetsNoSightLineBeforeTheGround) {
     // partly open.
     EXPECT_GT(hidden, asked / 10);
     EXPECT_GT(by_pixels, hidden / 20);
+}
+
+TEST(LandDepthPixels, ATilesPartlyDepthLiesNoNearerThanTheGroundAtAnyOfItsCoveredPixels) {
+    // One box at a time into an empty depth: a wall square to the view, one turned away along x
+    // and a floor. Every tile holding covered pixels keeps a depth no nearer than where the sight
+    // line through any of them meets the box, and less than 1 % beyond the box's farthest corner;
+    // a tile with no covered pixel keeps none.
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
+    const std::vector<std::pair<std::string, Box3>> boxes{
+        {"wall", {{-5.0f, 0.0f, -12.0f}, {5.0f, 14.0f, -10.0f}}},
+        {"turned wall", {{3.0f, 4.0f, -31.7f}, {3.3f, 13.0f, -10.3f}}},
+        {"floor", {{-7.3f, 0.0f, -43.1f}, {6.1f, 8.6f, -9.4f}}},
+    };
+    for (const auto& [what, box] : boxes) {
+        const LandDepth d = depth_of(eye, {0.0f, 9.0f, -1.0f}, {box});
+        const glm::dmat4 m(d.view_projection);
+        double farthest = 0.0;
+        for (int c = 0; c < 8; ++c)
+            farthest = std::max(
+                farthest, (m * glm::dvec4(c & 1 ? box.max[0] : box.min[0], c & 2 ? box.max[1] : box.min[1],
+                                          c & 4 ? box.max[2] : box.min[2], 1.0))
+                              .w);
+        const std::vector<glm::dvec3> lines = sight_lines(d);
+        // Per tile, the farthest point where the sight line through one of its covered pixels meets
+        // the box (0 for none).
+        std::vector<double> met(size_t(kCols) * kRows, 0.0);
+        for (uint32_t py = 0; py < kHeight; ++py)
+            for (uint32_t px = 0; px < kWidth; ++px) {
+                if (!((d.covered[py * ((kWidth + 63) / 64) + px / 64] >> (px % 64)) & 1)) continue;
+                const glm::dvec3 dir = lines[size_t(py) * kWidth + px];
+                const double t = enters(glm::dvec3(eye), dir, box);
+                ASSERT_FALSE(std::isinf(t)) << what << " pixel " << px << ", " << py;
+                const double w = (m * glm::dvec4(glm::dvec3(eye) + t * dir, 1.0)).w;
+                double& tile =
+                    met[size_t((py + 0.5) * kRows / kHeight) * kCols + size_t((px + 0.5) * kCols / kWidth)];
+                tile = std::max(tile, w);
+            }
+        size_t lent = 0;
+        for (size_t i = 0; i < met.size(); ++i) {
+            const uint16_t code = d.partly[i];
+            ASSERT_EQ(code != 0, met[i] > 0.0) << what << " tile " << i % kCols << ", " << i / kCols;
+            if (code == 0) continue;
+            const double kept = double(std::bit_cast<float>(uint32_t{code} << 16));
+            EXPECT_GE(kept, met[i]) << what << " tile " << i % kCols << ", " << i / kCols;
+            EXPECT_LT(kept, farthest * 1.01) << what;
+            ++lent;
+        }
+        EXPECT_GT(lent, 100u) << what;
+    }
 }
 
 TEST(LandDepthPixels, ABoxBehindAWallHidesUpToAPixelOrTwoUnderItsEdge) {
