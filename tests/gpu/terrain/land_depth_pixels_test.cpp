@@ -155,17 +155,18 @@ TEST(LandDepthPixels, ABoxTheDepthHidesMeetsNoSightLineBeforeTheGround) {
 
 TEST(LandDepthPixels, ATilesPartlyDepthLiesNoNearerThanTheGroundAtAnyOfItsCoveredPixels) {
     // One box at a time into an empty depth: a wall square to the view, one turned away along x
-    // and a floor. Every tile holding covered pixels keeps a depth no nearer than where the sight
-    // line through any of them meets the box, and less than 1 % beyond the box's farthest corner;
-    // a tile with no covered pixel keeps none.
+    // and a floor, their far corners in the picture. Every tile holding covered pixels keeps a depth
+    // no nearer than where the sight line through any of them meets the box (so not rounded down to
+    // the half float it is kept in), and less than 1 % beyond the box's farthest corner; a tile with
+    // no covered pixel keeps none.
     const glm::vec3 eye(0.0f, 10.0f, 0.0f);
     const std::vector<std::pair<std::string, Box3>> boxes{
-        {"wall", {{-5.0f, 0.0f, -12.0f}, {5.0f, 14.0f, -10.0f}}},
+        {"wall", {{-5.0f, 4.0f, -12.0f}, {5.0f, 14.0f, -10.0f}}},
         {"turned wall", {{3.0f, 4.0f, -31.7f}, {3.3f, 13.0f, -10.3f}}},
         {"floor", {{-7.3f, 0.0f, -43.1f}, {6.1f, 8.6f, -9.4f}}},
     };
     for (const auto& [what, box] : boxes) {
-        const LandDepth d = depth_of(eye, {0.0f, 9.0f, -1.0f}, {box});
+        const LandDepth d = depth_of(eye, {0.0f, 10.0f, -1.0f}, {box});
         const glm::dmat4 m(d.view_projection);
         double farthest = 0.0;
         for (int c = 0; c < 8; ++c)
@@ -199,6 +200,26 @@ TEST(LandDepthPixels, ATilesPartlyDepthLiesNoNearerThanTheGroundAtAnyOfItsCovere
             ++lent;
         }
         EXPECT_GT(lent, 100u) << what;
+    }
+}
+
+TEST(LandDepthPixels, AnOpenPixelAtThePicturesEdgeKeepsABoxShown) {
+    // Ground 5 away at every pixel but those of one edge of the picture, no tile covered whole: a
+    // wall 20 away across the whole picture shows through the open pixels only, at each edge.
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
+    const Box3 wall{{-100.0f, -100.0f, -30.0f}, {100.0f, 100.0f, -20.0f}};
+    const size_t words = (kWidth + 63) / 64;
+    const auto open_at = [&](const std::string& edge, uint32_t px, uint32_t py) {
+        return (edge == "left" && px == 0) || (edge == "right" && px == kWidth - 1) ||
+               (edge == "top" && py == 0) || (edge == "bottom" && py == kHeight - 1);
+    };
+    for (const std::string edge : {"none", "left", "right", "top", "bottom"}) {
+        LandDepth d = depth_of(eye, {0.0f, 10.0f, -1.0f}, {});
+        std::fill(d.partly.begin(), d.partly.end(), uint16_t(std::bit_cast<uint32_t>(5.0f) >> 16));
+        for (uint32_t py = 0; py < kHeight; ++py)
+            for (uint32_t px = 0; px < kWidth; ++px)
+                if (!open_at(edge, px, py)) d.covered[py * words + px / 64] |= uint64_t{1} << (px % 64);
+        EXPECT_EQ(mf::gpu::land_hides(d, wall), edge == "none") << edge;
     }
 }
 
