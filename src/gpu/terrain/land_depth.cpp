@@ -420,6 +420,11 @@ bool partly_hidden(const LandDepth& depth, int32_t ty, int32_t x0, int32_t x1, d
     if (depth.partly.size() != depth.far.size() || depth.width == 0 ||
         depth.covered.size() != size_t(depth.height) * words)
         return false;
+    const float* row = depth.far.data() + size_t(ty) * depth.columns;
+    const uint16_t* partly = depth.partly.data() + size_t(ty) * depth.columns;
+    // Every open tile's partly depth first: a box that shows mostly fails there.
+    for (int32_t tx = x0; tx <= x1; ++tx)
+        if (!(row[tx] <= below) && (partly[tx] == 0 || !(code_depth(partly[tx]) <= below))) return false;
     const double to_u = double(depth.columns) / depth.width, to_v = double(depth.rows) / depth.height;
     const int32_t last_column = int32_t(depth.columns) - 1, last_row = int32_t(depth.rows) - 1;
     // The pixel rows and columns whose centres lie within a pixel of the box, in the picture.
@@ -429,27 +434,28 @@ bool partly_hidden(const LandDepth& depth, int32_t ty, int32_t x0, int32_t x1, d
         std::min(height - 1, floor_to_int(std::clamp(v1 / to_v - 0.5, -2.0, height + 2.0)) + 1);
     const int32_t px0 = std::max(0, ceil_to_int(std::clamp(u0 / to_u - 0.5, -2.0, width + 2.0)) - 1);
     const int32_t px1 = std::min(width - 1, floor_to_int(std::clamp(u1 / to_u - 0.5, -2.0, width + 2.0)) + 1);
-    const float* row = depth.far.data() + size_t(ty) * depth.columns;
-    const uint16_t* partly = depth.partly.data() + size_t(ty) * depth.columns;
-    // Every open tile's partly depth first: a box that shows mostly fails there.
-    for (int32_t tx = x0; tx <= x1; ++tx)
-        if (!(row[tx] <= below) && (partly[tx] == 0 || !(code_depth(partly[tx]) <= below))) return false;
+    // The pixel rows of the tile row within the box's.
+    int32_t ya = std::max(py0, floor_to_int(ty / to_v - 0.5) - 1);
+    int32_t yb = std::min(py1, ceil_to_int((ty + 1) / to_v) + 1);
+    while (ya <= yb && tile_of(ya, to_v, last_row) < ty)
+        ++ya;
+    while (yb >= ya && tile_of(yb, to_v, last_row) > ty)
+        --yb;
+    // Each run of open tiles: its pixels within the box's.
     for (int32_t tx = x0; tx <= x1; ++tx) {
         if (row[tx] <= below) continue;
-        // The tile's pixels within the box's.
+        int32_t end = tx;
+        while (end < x1 && !(row[end + 1] <= below))
+            ++end;
         int32_t a = std::max(px0, floor_to_int(tx / to_u - 0.5) - 1);
-        int32_t b = std::min(px1, ceil_to_int((tx + 1) / to_u) + 1);
+        int32_t b = std::min(px1, ceil_to_int((end + 1) / to_u) + 1);
         while (a <= b && tile_of(a, to_u, last_column) < tx)
             ++a;
-        while (b >= a && tile_of(b, to_u, last_column) > tx)
+        while (b >= a && tile_of(b, to_u, last_column) > end)
             --b;
-        if (a > b) continue;
-        for (int32_t py = std::max(py0, floor_to_int(ty / to_v - 0.5) - 1),
-                     end = std::min(py1, ceil_to_int((ty + 1) / to_v) + 1);
-             py <= end; ++py) {
-            if (tile_of(py, to_v, last_row) != ty) continue;
+        for (int32_t py = ya; py <= yb && a <= b; ++py)
             if (!all_marked(depth, uint32_t(py), uint32_t(a), uint32_t(b))) return false;
-        }
+        tx = end;
     }
     return true;
 }
