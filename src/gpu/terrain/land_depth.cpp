@@ -1,10 +1,9 @@
 #include "gpu/terrain/land_depth.h"
 
-#include <absl/container/flat_hash_map.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <glm/vec4.hpp>
@@ -79,16 +78,6 @@ size_t pixel_words(const LandDepth& depth) {
     return (size_t(depth.width) + 63) / 64;
 }
 
-// Sets the bits of pixels first..last of pixel row y.
-void mark_pixels(LandDepth& depth, uint32_t y, uint32_t first, uint32_t last) {
-    uint64_t* row = depth.covered.data() + size_t(y) * pixel_words(depth);
-    for (uint32_t w = first / 64; w <= last / 64; ++w) {
-        const uint32_t a = std::max(first, w * 64) - w * 64, b = std::min(last, w * 64 + 63) - w * 64;
-        const uint64_t upto = b == 63 ? ~uint64_t{0} : (uint64_t{1} << (b + 1)) - 1;
-        row[w] |= upto & ~((uint64_t{1} << a) - 1);
-    }
-}
-
 // Whether pixels first..last of pixel row y are all set.
 bool all_marked(const LandDepth& depth, uint32_t y, uint32_t first, uint32_t last) {
     const uint64_t* row = depth.covered.data() + size_t(y) * pixel_words(depth);
@@ -109,6 +98,41 @@ int32_t ceil_to_int(double x) {
 int32_t floor_to_int(double x) {
     const int32_t t = int32_t(x);
     return t - int32_t(double(t) > x);
+}
+
+// A depth as the upper half of its float's bits, rounded up (positive depths keep their order), and
+// back.
+uint16_t depth_code(float d) {
+    const uint32_t bits = std::bit_cast<uint32_t>(d);
+    return uint16_t((bits >> 16) + uint32_t((bits & 0xffffu) != 0));
+}
+float code_depth(uint16_t code) {
+    return std::bit_cast<float>(uint32_t{code} << 16);
+}
+
+// The tile of pixel x (or pixel row x), the one holding its centre, with `to` tiles a pixel and
+// tiles 0..last.
+int32_t tile_of(int32_t x, double to, int32_t last) {
+    return std::min(last, int32_t((x + 0.5) * to));
+}
+
+// Sets the bits of pixels first..last of pixel row y; answers the first and the last pixel it
+// covers afresh (first > last when none).
+std::pair<int32_t, int32_t> mark_pixels(LandDepth& depth, uint32_t y, uint32_t first, uint32_t last) {
+    uint64_t* row = depth.covered.data() + size_t(y) * pixel_words(depth);
+    int32_t fresh0 = std::numeric_limits<int32_t>::max(), fresh1 = -1;
+    for (uint32_t w = first / 64; w <= last / 64; ++w) {
+        const uint32_t a = std::max(first, w * 64) - w * 64, b = std::min(last, w * 64 + 63) - w * 64;
+        const uint64_t upto = b == 63 ? ~uint64_t{0} : (uint64_t{1} << (b + 1)) - 1;
+        const uint64_t want = upto & ~((uint64_t{1} << a) - 1);
+        const uint64_t fresh = want & ~row[w];
+        row[w] |= want;
+        if (fresh) {
+            fresh0 = std::min(fresh0, int32_t(w * 64) + std::countr_zero(fresh));
+            fresh1 = int32_t(w * 64) + 63 - std::countl_zero(fresh);
+        }
+    }
+    return {fresh0, fresh1};
 }
 
 // Tile units: x from 0 at clip x/w = −1 to `columns` at +1, y likewise over the rows.
@@ -248,6 +272,8 @@ void draw_face(LandDepth& depth, const std::array<ClipPoint, 4>& face, uint8_t i
     if ((into & kPixels) && depth.width > 0 && depth.height > 0 &&
         depth.covered.size() == size_t(depth.height) * pixel_words(depth)) {
         const double to_v = double(rows) / depth.height, to_u = double(cols) / depth.width;
+        // No point of the face lies beyond its farthest corner (with the tiles' margin for rounding).
+        const uint16_t partly = depth_code(float(farthest) * (1.0f + 1e-6f) + 1e-6f);
         const double py0 = std::max(0.0, std::ceil(v0 / to_v - 0.5));
         const double py1 = std::min(double(depth.height) - 1.0, std::floor(v1 / to_v - 0.5));
         // A row whose pixels are all covered already (nearer ground is drawn first) is left as it
@@ -257,6 +283,18 @@ void draw_face(LandDepth& depth, const std::array<ClipPoint, 4>& face, uint8_t i
             std::max(0, floor_to_int(std::clamp(u0 / to_u - 0.5, -2.0 * width, 2.0 * width)) - 1);
         const int32_t bx1 =
             std::min(width - 1, ceil_to_int(std::clamp(u1 / to_u - 0.5, -2.0 * width, 2.0 * width)) + 1);
+        // The tiles holding the pixels the face covers afresh take its depth where they hold less,
+        // a tile row at a time: from the first to the last of those pixels in the row.
+        const bool lends = depth.partly.size() == depth.far.size();
+        int32_t lent_row = -1, lent0 = std::numeric_limits<int32_t>::max(), lent1 = -1;
+        const auto lend = [&] {
+            if (lent1 < 0) return;
+            uint16_t* tiles = depth.partly.data() + size_t(lent_row) * depth.columns;
+            for (int32_t t = tile_of(lent0, to_u, cols - 1), end = tile_of(lent1, to_u, cols - 1); t <= end;
+                 ++t)
+                tiles[t] = std::max(tiles[t], partly);
+            lent0 = std::numeric_limits<int32_t>::max(), lent1 = -1;
+        };
         for (double py = py0; py <= py1 && bx0 <= bx1; ++py) {
             if (all_marked(depth, uint32_t(py), uint32_t(bx0), uint32_t(bx1))) continue;
             const auto [lo, hi] = inside_at((py + 0.5) * to_v, -double(cols), 2.0 * cols);
@@ -264,8 +302,15 @@ void draw_face(LandDepth& depth, const std::array<ClipPoint, 4>& face, uint8_t i
             const int32_t px0 = std::max(0, ceil_to_int(lo / to_u - 0.5));
             const int32_t px1 = std::min(width - 1, floor_to_int(hi / to_u - 0.5));
             if (px1 < px0) continue;
-            mark_pixels(depth, uint32_t(py), uint32_t(px0), uint32_t(px1));
+            const auto [fresh0, fresh1] = mark_pixels(depth, uint32_t(py), uint32_t(px0), uint32_t(px1));
+            if (!lends || fresh1 < 0) continue;
+            if (const int32_t ty = tile_of(int32_t(py), to_v, rows - 1); ty != lent_row) {
+                lend();
+                lent_row = ty;
+            }
+            lent0 = std::min(lent0, fresh0), lent1 = std::max(lent1, fresh1);
         }
+        lend();
     }
     if (!(into & kTiles) || cy1 <= cy0) return;
     // Over a tile 1/w is least, and the depth greatest, at the corner the plane's slopes point away
@@ -325,6 +370,7 @@ LandDepth empty_land_depth(const glm::mat4& view_projection, const glm::vec3& ey
     d.width = width;
     d.height = height;
     d.covered.assign(size_t(height) * pixel_words(d), 0);
+    d.partly.assign(width > 0 && height > 0 ? d.far.size() : 0, 0);
     return d;
 }
 
@@ -363,6 +409,56 @@ void draw_land_box(LandDepth& depth, const Box3& solid) {
 }
 
 namespace {
+
+// Whether the tiles x0..x1 of tile row ty that do not lie nearer than `below` hide what the box
+// draws in them all the same: the pixels of each whose centres lie within a pixel of the box's
+// span over the row ([u0, u1] in tiles) and of its rows ([v0, v1]) are all covered, by ground no
+// farther than the tile's partly depth, which lies nearer than `below`.
+bool partly_hidden(const LandDepth& depth, int32_t ty, int32_t x0, int32_t x1, double u0, double u1,
+                   double v0, double v1, float below) {
+    const size_t words = pixel_words(depth);
+    if (depth.partly.size() != depth.far.size() || depth.width == 0 ||
+        depth.covered.size() != size_t(depth.height) * words)
+        return false;
+    const float* row = depth.far.data() + size_t(ty) * depth.columns;
+    const uint16_t* partly = depth.partly.data() + size_t(ty) * depth.columns;
+    // Every open tile's partly depth first: a box that shows mostly fails there.
+    for (int32_t tx = x0; tx <= x1; ++tx)
+        if (!(row[tx] <= below) && (partly[tx] == 0 || !(code_depth(partly[tx]) <= below))) return false;
+    const double to_u = double(depth.columns) / depth.width, to_v = double(depth.rows) / depth.height;
+    const int32_t last_column = int32_t(depth.columns) - 1, last_row = int32_t(depth.rows) - 1;
+    // The pixel rows and columns whose centres lie within a pixel of the box, in the picture.
+    const int32_t height = int32_t(depth.height), width = int32_t(depth.width);
+    const int32_t py0 = std::max(0, ceil_to_int(std::clamp(v0 / to_v - 0.5, -2.0, height + 2.0)) - 1);
+    const int32_t py1 =
+        std::min(height - 1, floor_to_int(std::clamp(v1 / to_v - 0.5, -2.0, height + 2.0)) + 1);
+    const int32_t px0 = std::max(0, ceil_to_int(std::clamp(u0 / to_u - 0.5, -2.0, width + 2.0)) - 1);
+    const int32_t px1 = std::min(width - 1, floor_to_int(std::clamp(u1 / to_u - 0.5, -2.0, width + 2.0)) + 1);
+    // The pixel rows of the tile row within the box's.
+    int32_t ya = std::max(py0, floor_to_int(ty / to_v - 0.5) - 1);
+    int32_t yb = std::min(py1, ceil_to_int((ty + 1) / to_v) + 1);
+    while (ya <= yb && tile_of(ya, to_v, last_row) < ty)
+        ++ya;
+    while (yb >= ya && tile_of(yb, to_v, last_row) > ty)
+        --yb;
+    // Each run of open tiles: its pixels within the box's.
+    for (int32_t tx = x0; tx <= x1; ++tx) {
+        if (row[tx] <= below) continue;
+        int32_t end = tx;
+        while (end < x1 && !(row[end + 1] <= below))
+            ++end;
+        int32_t a = std::max(px0, floor_to_int(tx / to_u - 0.5) - 1);
+        int32_t b = std::min(px1, ceil_to_int((end + 1) / to_u) + 1);
+        while (a <= b && tile_of(a, to_u, last_column) < tx)
+            ++a;
+        while (b >= a && tile_of(b, to_u, last_column) > end)
+            --b;
+        for (int32_t py = ya; py <= yb && a <= b; ++py)
+            if (!all_marked(depth, uint32_t(py), uint32_t(a), uint32_t(b))) return false;
+        tx = end;
+    }
+    return true;
+}
 
 // land_hides for a box of N distinct corners: from the lowest one, `base`, along the edges of the
 // box's axes that have an extent. Kept as rows of N so that the divisions go two at a time.
@@ -421,6 +517,7 @@ bool corners_hidden(const LandDepth& depth, const glm::dvec4& base, const std::a
     }
     for (int32_t ty = ty0; ty <= ty1; ++ty) {
         int32_t x0 = tx0, x1 = tx1;
+        [[maybe_unused]] double span0 = u0, span1 = u1;
         if constexpr (by_outline) {
             const double lo = ty == 0 ? -std::numeric_limits<double>::infinity() : double(ty);
             const double hi = ty + 1 == int32_t(rows) ? std::numeric_limits<double>::infinity() : ty + 1.0;
@@ -437,12 +534,16 @@ bool corners_hidden(const LandDepth& depth, const glm::dvec4& base, const std::a
             if (!(a0 <= a1)) continue;
             x0 = std::max(tx0, int32_t(std::clamp(std::floor(a0 - kSlack), 0.0, cols - 1.0)));
             x1 = std::min(tx1, int32_t(std::clamp(std::floor(a1 + kSlack), 0.0, cols - 1.0)));
+            span0 = a0, span1 = a1;
         }
         const float* row = depth.far.data() + size_t(ty) * depth.columns;
         uint32_t open = 0;
         for (int32_t tx = x0; tx <= x1; ++tx)
             open |= uint32_t(!(row[tx] <= below));
-        if (open) return false;
+        if (!open) continue;
+        if (!partly_hidden(depth, ty, x0, x1, by_outline ? span0 : u0, by_outline ? span1 : u1, v0, v1,
+                           below))
+            return false;
     }
     return true;
 }
@@ -572,8 +673,10 @@ LandDepth land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uin
     const int64_t reach = int64_t(cover) * (cover + 1);
     const Frustum frustum = frustum_planes(view_projection);
     const glm::dmat4 m(view_projection);
-    // Each chunk's columns as drawn, for the sides neighbouring columns share.
-    absl::flat_hash_map<std::pair<int32_t, int32_t>, size_t> grid_of;
+    // Each chunk's columns as drawn, for the sides neighbouring columns share, found by the chunk's
+    // place in the disc's square (−1 for none).
+    const int32_t side = 2 * cover + 1;
+    std::vector<int32_t> grid_of(size_t(side) * size_t(side), -1);
     std::vector<ColumnTops> grids;
     std::vector<Box3> solids;
     std::vector<GroundRect> rects;
@@ -602,7 +705,7 @@ LandDepth land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uin
             for (int32_t z = r.z0; z < r.z1; ++z)
                 for (int32_t x = r.x0; x < r.x1; ++x)
                     grid[size_t(z * kChunkColumns + x)] = r.top;
-        grid_of[{key.cx, key.cz}] = grids.size() - 1;
+        grid_of[size_t((dz + cover) * side + dx + cover)] = int32_t(grids.size() - 1);
         const float x_at = float(int64_t(key.cx) * world::kChunkSize),
                     z_at = float(int64_t(key.cz) * world::kChunkSize);
         for (const GroundRect& r : rects)
@@ -620,8 +723,10 @@ LandDepth land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uin
             for (int64_t x = x0; x < x1; ++x) {
                 const int64_t kx = base::floor_div(x, int64_t{kChunkColumns});
                 if (kx != at_cx || kz != at_cz) {
-                    const auto it = grid_of.find({int32_t(kx), int32_t(kz)});
-                    grid = it == grid_of.end() ? nullptr : &grids[it->second];
+                    const int64_t sx = kx - cx + cover, sz = kz - cz + cover;
+                    const int32_t at =
+                        sx >= 0 && sx < side && sz >= 0 && sz < side ? grid_of[size_t(sz * side + sx)] : -1;
+                    grid = at < 0 ? nullptr : &grids[size_t(at)];
                     at_cx = kx, at_cz = kz;
                 }
                 if (!grid) return kNoOpaqueTop;

@@ -33,6 +33,10 @@ struct LandDepth {
     uint32_t width = 0;
     uint32_t height = 0;
     std::vector<uint64_t> covered;
+    // Per tile, for its covered pixels (those whose centres lie in it): a depth no sight line through
+    // one of them passes before it meets the ground, as the upper half of a float's bits, rounded
+    // up; 0 where none is known. It lets a box hide behind a tile the ground covers only in part.
+    std::vector<uint16_t> partly;
     // Which drawing this is, unique in the process, for answers read from it and kept while it
     // stays; 0 for a depth drawn outside a cache, which names nothing.
     uint64_t drawing = 0;
@@ -51,7 +55,9 @@ void draw_land_box(LandDepth& depth, const Box3& solid);
 // Whether every point of `box` lies behind the ground over the whole screen rectangle of its
 // corners, or for a face (a box flat on one axis) over the tiles of that rectangle its quad meets:
 // never for a box reaching the near plane or behind the eye, one whose rectangle leaves the
-// picture wholly, or an empty one.
+// picture wholly, or an empty one. A tile with no depth of its own still hides the box when the
+// box's pixels in it (its rectangle's within that tile row, and a pixel around) are all covered
+// and its partly depth lies nearer than the box.
 bool land_hides(const LandDepth& depth, const Box3& box);
 
 // A run of pixel rows of a picture, from its top.

@@ -271,8 +271,10 @@ TEST(LandDepth, TheHidingTestAnswersAsThePlainOneOverRollingGround) {
     for (const Eye& e : {Eye{{12.0f, 72.0f, 12.0f}, 0.0f, -0.15f}, Eye{{3.5f, 68.2f, -7.25f}, 2.4f, -0.4f},
                          Eye{{-20.0f, 80.0f, 30.0f}, -0.8f, 0.1f}}) {
         const glm::vec3 target = e.at + glm::vec3(std::sin(e.yaw), e.pitch, -std::cos(e.yaw));
-        const LandDepth d =
-            mf::gpu::land_depth(view_projection(e.at, target), e.at, 640, 360, chunks, 0, 0, 3);
+        LandDepth d = mf::gpu::land_depth(view_projection(e.at, target), e.at, 640, 360, chunks, 0, 0, 3);
+        // The tiles' rule alone: what the covered pixels of open tiles hide as well is checked
+        // against sight lines in land_depth_pixels_test.
+        std::fill(d.partly.begin(), d.partly.end(), uint16_t{0});
         for (float x = -96.0f; x < 96.0f; x += 5.5f)
             for (float z = -96.0f; z < 96.0f; z += 5.5f)
                 for (const auto& [y0, y1, sx, sz] :

@@ -1,0 +1,256 @@
+// A tile the ground covers only in part still hides a box whose pixels in it are all covered, by
+// ground nearer than the box. Checked here against sight lines cast through every pixel's centre:
+// a box the depth hides must meet no sight line before the ground does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gpu/frame/frame.h"
+#include "gpu/terrain/land_depth.h"
+
+namespace {
+// Names of their own: the tests of a folder build as one unit.
+namespace pixel_rule {
+
+using mf::gpu::Box3;
+using mf::gpu::LandDepth;
+
+// 320 × 180 pixels in tiles of 2.5 pixels, as the frame's are at 640 × 360.
+constexpr uint32_t kWidth = 320, kHeight = 180, kCols = 128, kRows = 72;
+
+glm::mat4 view_projection(const glm::vec3& eye, const glm::vec3& target) {
+    return mf::gpu::camera_projection(1.2f, kWidth, kHeight) * mf::gpu::camera_view(eye, target);
+}
+
+LandDepth depth_of(const glm::vec3& eye, const glm::vec3& target, const std::vector<Box3>& solids) {
+    LandDepth d = mf::gpu::empty_land_depth(view_projection(eye, target), eye, kCols, kRows, kWidth, kHeight);
+    for (const Box3& b : solids)
+        mf::gpu::draw_land_box(d, b);
+    return d;
+}
+
+// The sight line through the centre of each pixel, from the eye: its direction.
+std::vector<glm::dvec3> sight_lines(const LandDepth& d) {
+    const glm::dmat4 inv = glm::inverse(glm::dmat4(d.view_projection));
+    const glm::dvec3 eye(d.eye);
+    std::vector<glm::dvec3> out;
+    for (uint32_t py = 0; py < kHeight; ++py)
+        for (uint32_t px = 0; px < kWidth; ++px) {
+            const double x = (px + 0.5) / kWidth * 2.0 - 1.0, y = (py + 0.5) / kHeight * 2.0 - 1.0;
+            const glm::dvec4 a = inv * glm::dvec4(x, y, 0.5, 1.0);
+            out.push_back(glm::dvec3(a) / a.w - eye);
+        }
+    return out;
+}
+
+// Where the line eye + t · dir enters the box (t ≥ 0), or infinity when it misses it.
+double enters(const glm::dvec3& eye, const glm::dvec3& dir, const Box3& b) {
+    double t0 = 0.0, t1 = std::numeric_limits<double>::infinity();
+    for (int a = 0; a < 3; ++a) {
+        const double lo = b.min[a], hi = b.max[a];
+        if (dir[a] == 0.0) {
+            if (eye[a] < lo || eye[a] > hi) return std::numeric_limits<double>::infinity();
+            continue;
+        }
+        double s0 = (lo - eye[a]) / dir[a], s1 = (hi - eye[a]) / dir[a];
+        if (s0 > s1) std::swap(s0, s1);
+        t0 = std::max(t0, s0), t1 = std::min(t1, s1);
+    }
+    return t0 <= t1 ? t0 : std::numeric_limits<double>::infinity();
+}
+
+// The pixels of the rectangle of a box's corners (all before the eye), and two around it.
+std::pair<glm::ivec2, glm::ivec2> pixel_rect(const LandDepth& d, const Box3& b) {
+    glm::dvec2 lo(std::numeric_limits<double>::infinity()), hi(-std::numeric_limits<double>::infinity());
+    for (int c = 0; c < 8; ++c) {
+        const glm::dvec4 p = glm::dmat4(d.view_projection) * glm::dvec4(c & 1 ? b.max[0] : b.min[0],
+                                                                        c & 2 ? b.max[1] : b.min[1],
+                                                                        c & 4 ? b.max[2] : b.min[2], 1.0);
+        const glm::dvec2 at((p.x / p.w + 1.0) * 0.5 * kWidth, (p.y / p.w + 1.0) * 0.5 * kHeight);
+        lo = glm::min(lo, at), hi = glm::max(hi, at);
+    }
+    const glm::dvec2 limit(kWidth - 1, kHeight - 1);
+    return {glm::ivec2(glm::clamp(glm::floor(lo) - 2.0, glm::dvec2(0.0), limit)),
+            glm::ivec2(glm::clamp(glm::ceil(hi) + 2.0, glm::dvec2(0.0), limit))};
+}
+
+TEST(LandDepthPixels, ABoxTheDepthHidesMeetsNoSightLineBeforeTheGround) {
+    // Hilly ground of 3 × 3-column squares round the eye, with ridges behind ridges; from two eyes,
+    // the squares drawn nearest first and farthest first. Asked about faces and small boxes on and
+    // under the ground all over it.
+    const auto height = [](int32_t x, int32_t z) {
+        return std::floor(64.0f + 6.0f * std::sin(float(x) / 7.0f) + 5.0f * std::cos(float(z) / 5.0f));
+    };
+    std::vector<Box3> ground;
+    for (int32_t z = -48; z < 48; z += 3)
+        for (int32_t x = -48; x < 48; x += 3)
+            ground.push_back({{float(x), 40.0f, float(z)}, {float(x + 3), height(x, z), float(z + 3)}});
+    struct Eye {
+        glm::vec3 at, target;
+    };
+    size_t hidden = 0, by_pixels = 0, asked = 0;
+    for (const Eye& e : {Eye{{0.5f, 74.0f, 30.5f}, {0.5f, 70.0f, 0.0f}},
+                         Eye{{-20.0f, 72.5f, -3.0f}, {10.0f, 67.0f, -20.0f}}}) {
+        const glm::vec3 eye = e.at;
+        const std::vector<glm::dvec3> lines = sight_lines(depth_of(eye, e.target, {}));
+        // The nearest ground along each sight line.
+        std::vector<double> ground_at(lines.size(), std::numeric_limits<double>::infinity());
+        for (size_t i = 0; i < lines.size(); ++i)
+            for (const Box3& b : ground)
+                ground_at[i] = std::min(ground_at[i], enters(glm::dvec3(eye), lines[i], b));
+        for (const bool far_first : {false, true}) {
+            std::vector<Box3> order = ground;
+            std::sort(order.begin(), order.end(), [&](const Box3& a, const Box3& b) {
+                const auto centre = [](const Box3& c) {
+                    return glm::vec3(c.min[0] + c.max[0], c.min[1] + c.max[1], c.min[2] + c.max[2]) * 0.5f;
+                };
+                const float da = glm::distance(centre(a), eye), db = glm::distance(centre(b), eye);
+                return far_first ? da > db : da < db;
+            });
+            const LandDepth d = depth_of(eye, e.target, order);
+            LandDepth tiles_only = d;
+            std::fill(tiles_only.partly.begin(), tiles_only.partly.end(), uint16_t{0});
+            for (int32_t x = -46; x < 46; x += 2)
+                for (int32_t z = -46; z < 46; z += 2) {
+                    const float h = height(x, z);
+                    for (const Box3& box : std::vector<Box3>{
+                             {{float(x), h, float(z)}, {x + 1.0f, h, z + 1.0f}},
+                             {{float(x), h - 1.0f, float(z)}, {float(x), h, z + 1.0f}},
+                             {{float(x), h - 1.0f, float(z)}, {x + 1.0f, h, float(z)}},
+                             {{x + 0.25f, h - 2.0f, z + 0.25f}, {x + 0.75f, h + 1.5f, z + 0.75f}},
+                             {{x - 1.0f, h + 0.5f, z - 1.0f}, {x + 2.0f, h + 0.5f, z + 2.0f}}}) {
+                        ++asked;
+                        if (!mf::gpu::land_hides(d, box)) continue;
+                        ++hidden;
+                        by_pixels += !mf::gpu::land_hides(tiles_only, box);
+                        // Every pixel whose sight line meets the box (all within its corners'
+                        // rectangle, a hidden box lying wholly before the eye) meets the ground first.
+                        const auto [p0, p1] = pixel_rect(d, box);
+                        for (int32_t py = p0.y; py <= p1.y; ++py)
+                            for (int32_t px = p0.x; px <= p1.x; ++px) {
+                                const size_t i = size_t(py) * kWidth + size_t(px);
+                                const double t = enters(glm::dvec3(eye), lines[i], box);
+                                if (std::isinf(t)) continue;
+                                ASSERT_LT(ground_at[i], t)
+                                    << "box at " << x << ", " << h << ", " << z << " pixel " << px << ", "
+                                    << py << (far_first ? " far first" : " near first");
+                            }
+                    }
+                }
+        }
+    }
+    // A fair share of what is hidden is hidden only by the covered pixels of tiles the ground leaves
+    // partly open.
+    EXPECT_GT(hidden, asked / 10);
+    EXPECT_GT(by_pixels, hidden / 20);
+}
+
+TEST(LandDepthPixels, ATilesPartlyDepthLiesNoNearerThanTheGroundAtAnyOfItsCoveredPixels) {
+    // One box at a time into an empty depth: a wall square to the view, one turned away along x
+    // and a floor, their far corners in the picture. Every tile holding covered pixels keeps a depth
+    // no nearer than where the sight line through any of them meets the box (so not rounded down to
+    // the half float it is kept in), and less than 1 % beyond the box's farthest corner; a tile with
+    // no covered pixel keeps none.
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
+    const std::vector<std::pair<std::string, Box3>> boxes{
+        {"wall", {{-5.0f, 4.0f, -12.0f}, {5.0f, 14.0f, -10.0f}}},
+        {"turned wall", {{3.0f, 4.0f, -31.7f}, {3.3f, 13.0f, -10.3f}}},
+        {"floor", {{-7.3f, 0.0f, -43.1f}, {6.1f, 8.6f, -9.4f}}},
+    };
+    for (const auto& [what, box] : boxes) {
+        const LandDepth d = depth_of(eye, {0.0f, 10.0f, -1.0f}, {box});
+        const glm::dmat4 m(d.view_projection);
+        double farthest = 0.0;
+        for (int c = 0; c < 8; ++c)
+            farthest = std::max(
+                farthest, (m * glm::dvec4(c & 1 ? box.max[0] : box.min[0], c & 2 ? box.max[1] : box.min[1],
+                                          c & 4 ? box.max[2] : box.min[2], 1.0))
+                              .w);
+        const std::vector<glm::dvec3> lines = sight_lines(d);
+        // Per tile, the farthest point where the sight line through one of its covered pixels meets
+        // the box (0 for none).
+        std::vector<double> met(size_t(kCols) * kRows, 0.0);
+        for (uint32_t py = 0; py < kHeight; ++py)
+            for (uint32_t px = 0; px < kWidth; ++px) {
+                if (!((d.covered[py * ((kWidth + 63) / 64) + px / 64] >> (px % 64)) & 1)) continue;
+                const glm::dvec3 dir = lines[size_t(py) * kWidth + px];
+                const double t = enters(glm::dvec3(eye), dir, box);
+                ASSERT_FALSE(std::isinf(t)) << what << " pixel " << px << ", " << py;
+                const double w = (m * glm::dvec4(glm::dvec3(eye) + t * dir, 1.0)).w;
+                double& tile =
+                    met[size_t((py + 0.5) * kRows / kHeight) * kCols + size_t((px + 0.5) * kCols / kWidth)];
+                tile = std::max(tile, w);
+            }
+        size_t lent = 0;
+        for (size_t i = 0; i < met.size(); ++i) {
+            const uint16_t code = d.partly[i];
+            ASSERT_EQ(code != 0, met[i] > 0.0) << what << " tile " << i % kCols << ", " << i / kCols;
+            if (code == 0) continue;
+            const double kept = double(std::bit_cast<float>(uint32_t{code} << 16));
+            EXPECT_GE(kept, met[i]) << what << " tile " << i % kCols << ", " << i / kCols;
+            EXPECT_LT(kept, farthest * 1.01) << what;
+            ++lent;
+        }
+        EXPECT_GT(lent, 100u) << what;
+    }
+}
+
+TEST(LandDepthPixels, AnOpenPixelAtThePicturesEdgeKeepsABoxShown) {
+    // Ground 5 away at every pixel but those of one edge of the picture, no tile covered whole: a
+    // wall 20 away across the whole picture shows through the open pixels only, at each edge.
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
+    const Box3 wall{{-100.0f, -100.0f, -30.0f}, {100.0f, 100.0f, -20.0f}};
+    const size_t words = (kWidth + 63) / 64;
+    const auto open_at = [&](const std::string& edge, uint32_t px, uint32_t py) {
+        return (edge == "left" && px == 0) || (edge == "right" && px == kWidth - 1) ||
+               (edge == "top" && py == 0) || (edge == "bottom" && py == kHeight - 1);
+    };
+    for (const std::string edge : {"none", "left", "right", "top", "bottom"}) {
+        LandDepth d = depth_of(eye, {0.0f, 10.0f, -1.0f}, {});
+        std::fill(d.partly.begin(), d.partly.end(), uint16_t(std::bit_cast<uint32_t>(5.0f) >> 16));
+        for (uint32_t py = 0; py < kHeight; ++py)
+            for (uint32_t px = 0; px < kWidth; ++px)
+                if (!open_at(edge, px, py)) d.covered[py * words + px / 64] |= uint64_t{1} << (px % 64);
+        EXPECT_EQ(mf::gpu::land_hides(d, wall), edge == "none") << edge;
+    }
+}
+
+TEST(LandDepthPixels, ABoxBehindAWallHidesUpToAPixelOrTwoUnderItsEdge) {
+    // The eye 10 up looking along −z; a wall 10 ahead up to `top`; a box 26–30 ahead whose top
+    // rises. The sight line over the wall's edge reaches 10 + (top − 10) · 2.6 at 26 ahead. Over
+    // tiles alone the box hides only up to the last tile row wholly under the edge (as high, where
+    // the edge falls on a tile's border); over the covered pixels, up to a pixel or so under it, and
+    // never past it.
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
+    const double pixel = 26.0 * 2.0 * std::tan(0.6) / kHeight;  // a pixel's height 26 ahead
+    int tiles_short = 0;
+    for (const float top : {14.0f, 14.1f, 14.2f, 14.3f}) {
+        const LandDepth d =
+            depth_of(eye, {0.0f, 10.0f, -1.0f}, {{{-5.0f, 0.0f, -12.0f}, {5.0f, top, -10.0f}}});
+        LandDepth tiles_only = d;
+        std::fill(tiles_only.partly.begin(), tiles_only.partly.end(), uint16_t{0});
+        const double edge = 10.0 + (top - 10.0) * 2.6;
+        double by_pixels = 0.0, by_tiles = 0.0;
+        for (double h = edge - 12.0 * pixel; h < edge + 2.0 * pixel; h += 0.05 * pixel) {
+            const Box3 box{{-2.0f, 2.0f, -30.0f}, {2.0f, float(h), -26.0f}};
+            if (mf::gpu::land_hides(d, box)) by_pixels = h;
+            if (mf::gpu::land_hides(tiles_only, box)) by_tiles = h;
+        }
+        EXPECT_LT(by_pixels, edge) << top;
+        EXPECT_GT(by_pixels, edge - 1.5 * pixel) << top;
+        EXPECT_LE(by_tiles, by_pixels) << top;
+        tiles_short += by_tiles < by_pixels - 0.5 * pixel;
+    }
+    EXPECT_GE(tiles_short, 2);
+}
+
+}  // namespace pixel_rule
+}  // namespace
