@@ -955,7 +955,9 @@ void hide_blocks_behind_blocks(
     FarPassPlan& plan, const FarSwap& swap, const std::array<float, 3>& eye, float curvature,
     const std::array<glm::vec4, 6>& frustum, std::span<const FarGroundSquare> ground, const FarCover& cover,
     const absl::flat_hash_map<world::FarVoxelKey, std::array<FarBlockMask, 7>>* judged) {
-    std::vector<FarGroundSquare> squares(ground.begin(), ground.end());
+    // The near ground's occluders are those the plan's first walk made; the blocks' squares are
+    // made for this walk alone.
+    std::vector<FarGroundSquare> squares;
     // A fading tile shows only some of its pixels: it hides nothing.
     for (const world::FarVoxelKey& key : plan.plain) {
         const auto it = swap.resident.find(key);
@@ -1082,7 +1084,7 @@ void hide_blocks_behind_blocks(
     };
     if (!candidates.empty())
         cull_far_tiles_by_horizon(std::move(candidates), eye, curvature,
-                                  std::numeric_limits<float>::infinity(), squares, judge_quarters);
+                                  std::numeric_limits<float>::infinity(), ground, judge_quarters, squares);
     for (size_t i = 0; i < parts.size(); ++i) {
         if (!behind[i]) continue;
         const Part& p = parts[i];
@@ -1160,8 +1162,9 @@ FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, 
     // The fading map's order is the hash's: draw the leaving tiles in key order.
     std::sort(leaving.begin(), leaving.end());
     plan.fading.insert(plan.fading.end(), leaving.begin(), leaving.end());
-    // The near ground has judged the blocks at their tile's turn already.
-    if (cover) hide_blocks_behind_blocks(plan, swap, eye, curvature, frustum, {}, *cover, &judged);
+    // The near ground has judged the blocks at their tile's turn already; in the blocks' walk it
+    // joins the bands of the crowns and the blocks' ground beyond it.
+    if (cover) hide_blocks_behind_blocks(plan, swap, eye, curvature, frustum, ground, *cover, &judged);
     swap.stats.occluded = swap.occluded.size();
     static std::atomic<uint64_t> walks{0};
     plan.walk = walks.fetch_add(1, std::memory_order_relaxed) + 1;
