@@ -561,7 +561,7 @@ Box3 far_part_box(const FarTileBlocks& blocks, const world::FarVoxelKey& key, si
 std::optional<Box3> far_part_low_box(const FarTileBlocks& blocks, const world::FarVoxelKey& key, size_t group,
                                      size_t block, size_t part) {
     const FarBlockQuarters& q = far_quarters(blocks, group, block);
-    if (q.low_tops[part] == far_no_low_top) return std::nullopt;
+    if (part >= far_block_quarters || q.low_tops[part] == far_no_low_top) return std::nullopt;
     Box3 out = far_part_box(blocks, key, group, block, part);
     const FarPartBox& p = q.boxes[part];
     const double hi =

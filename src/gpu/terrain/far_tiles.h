@@ -96,17 +96,19 @@ struct FarPartBox {
 };
 
 // The parts of one block of a group: where parts 1..4 start, in indices from the block's first
-// (quarter 0 starts with the block, the trees end with it), and their boxes. Within a part the
-// quads go by their tops, lowest first: the first half of them (n / 2 of n) reach no higher than
-// `low_tops` whole blocks over the part box's floor (far_no_low_top for none), so that half,
-// where the nearer land hides it, is left out of the part's draw.
+// (quarter 0 starts with the block, the trees end with it), and their boxes. Within a quarter
+// the quads go by their tops, lowest first: the first half of them (n / 2 of n) reach no higher
+// than `low_tops` whole blocks over the quarter box's floor (far_no_low_top for none), so that
+// half, where the nearer land hides it, is left out of the quarter's draw. The trees keep their
+// order and have none.
 inline constexpr uint8_t far_no_low_top = 255;
 struct FarBlockQuarters {
     std::array<uint16_t, far_block_parts - 1> starts{};
     std::array<FarPartBox, far_block_parts> boxes{};
-    std::array<uint8_t, far_block_parts> low_tops{far_no_low_top, far_no_low_top, far_no_low_top,
-                                                  far_no_low_top, far_no_low_top};
+    std::array<uint8_t, far_block_quarters> low_tops{far_no_low_top, far_no_low_top, far_no_low_top,
+                                                     far_no_low_top};
 };
+static_assert(sizeof(FarBlockQuarters) == 72);
 
 struct FarTileBlocks {
     bool present = false;
@@ -157,7 +159,7 @@ size_t far_filled_parts(const FarTileBlocks& blocks, size_t group, size_t block)
 Box3 far_part_box(const FarTileBlocks& blocks, const world::FarVoxelKey& key, size_t group, size_t block,
                   size_t part);
 // The box in the world of the lower half of part p's quads (the part box up to its low top),
-// none without one.
+// none without one (the trees never have one).
 std::optional<Box3> far_part_low_box(const FarTileBlocks& blocks, const world::FarVoxelKey& key, size_t group,
                                      size_t block, size_t part);
 // Where the upper half of the part's quads starts in the part's range [first, end).
