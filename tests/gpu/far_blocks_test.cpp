@@ -417,10 +417,16 @@ TEST(FarTileBlocks, ShowingBlocksDrawOnlyTheirQuartersLeft) {
     std::array<std::array<bool, far_block_count>, 7> shows{};
     shows[3][0] = shows[3][1] = shows[3][3] = true;
     using Runs = std::vector<std::pair<uint32_t, uint32_t>>;
-    const auto mask = [](std::initializer_list<std::pair<size_t, size_t>> bits) {
+    // Parts hidden, and parts drawn without their lower half.
+    const auto mask = [](std::initializer_list<std::pair<size_t, size_t>> bits,
+                         std::initializer_list<std::pair<size_t, size_t>> lows = {}) {
         std::array<FarPartMask, 7> out{};
         for (const auto& [block, part] : bits) {
             const size_t i = block * far_block_parts + part;
+            out[3][i / 64] |= uint64_t{1} << (i % 64);
+        }
+        for (const auto& [block, part] : lows) {
+            const size_t i = far_low_bits + block * far_block_parts + part;
             out[3][i / 64] |= uint64_t{1} << (i % 64);
         }
         return out;
@@ -439,6 +445,11 @@ TEST(FarTileBlocks, ShowingBlocksDrawOnlyTheirQuartersLeft) {
         {"a quarter of a block not shown", mask({{2, 0}, {3, 3}}), {{0, 48}, {72, 18}}},
         {"every quarter but the first", mask({{3, 1}, {3, 2}, {3, 3}}), {{0, 48}, {72, 6}}},
         {"beyond the first word", mask({{16, 0}}), {{0, 48}, {72, 24}}},
+        // Block 1's quarter 3 holds two quads: its lower half is the first.
+        {"a lower half", mask({}, {{1, 3}}), {{0, 36}, {42, 6}, {72, 24}}},
+        {"the lower half of a quad alone is none", mask({}, {{0, 1}, {3, 0}}), {{0, 48}, {72, 24}}},
+        {"a lower half of a quarter hidden", mask({{1, 3}}, {{1, 3}}), {{0, 36}, {72, 24}}},
+        {"a lower half beside a hidden quarter", mask({{1, 1}}, {{1, 3}}), {{0, 30}, {42, 6}, {72, 24}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -540,6 +551,7 @@ TEST(FarTileBlocks, WithinABlockQuadsFollowTheirQuarterAndEachQuarterBoxHoldsThe
     const float quarter = 64.0f / float(far_block_side * far_ground_split);
     size_t quartered = 0;  // blocks whose quads lie in more than one quarter
     size_t tree_quads = 0;
+    size_t halved = 0, halved_lower = 0;  // parts with a lower half, and with one lower than them
     for (size_t g = 0; g < 7; ++g)
         for (size_t k = 0; k < far_block_count; ++k) {
             SCOPED_TRACE(::testing::Message() << "group " << g << " block " << k);
@@ -562,6 +574,11 @@ TEST(FarTileBlocks, WithinABlockQuadsFollowTheirQuarterAndEachQuarterBoxHoldsThe
                 const size_t wide = trees ? 2 : 1;
                 tree_quads += trees ? (end - first) / 6 : 0;
                 Box3 tight = empty_box();
+                // The land's quads go by their tops, lowest first (the trees and the water keep
+                // the mesh's order); the lower half's highest top.
+                const bool by_top = g < 6 && !trees;
+                float last_top = -INFINITY, low_top = -INFINITY;
+                const uint32_t upper = far_upper_half(first, end);
                 for (uint32_t q = first; q < end; q += 6) {
                     Box3 quad = empty_box();
                     for (uint32_t i = q; i < q + 6; ++i) {
@@ -569,6 +586,9 @@ TEST(FarTileBlocks, WithinABlockQuadsFollowTheirQuarterAndEachQuarterBoxHoldsThe
                         widen(quad, v[0], v[1], v[2]);
                         widen(tight, v[0], v[1], v[2]);
                     }
+                    if (by_top) EXPECT_GE(quad.max[1], last_top);
+                    last_top = quad.max[1];
+                    if (q < upper) low_top = std::max(low_top, quad.max[1]);
                     const float cx = (quad.min[0] + quad.max[0]) / 2.0f + 128.0f;
                     const float cz = (quad.min[2] + quad.max[2]) / 2.0f - 128.0f;
                     if (col > 0) EXPECT_GE(cx, quarter * float(col));
@@ -581,11 +601,25 @@ TEST(FarTileBlocks, WithinABlockQuadsFollowTheirQuarterAndEachQuarterBoxHoldsThe
                     EXPECT_EQ(box.min[c], std::floor(tight.min[c]));
                     EXPECT_EQ(box.max[c], std::ceil(tight.max[c]));
                 }
+                // The lower half's box is the part's up to the half's highest top, rounded up; a
+                // part of one quad has none.
+                const auto low = far_part_low_box(blocks, kCoast, g, k, p);
+                ASSERT_EQ(low.has_value(), by_top && end - first >= 12);
+                if (low) {
+                    ++halved;
+                    halved_lower += low->max[1] < box.max[1] ? 1 : 0;
+                    EXPECT_EQ(low->max[1], std::ceil(low_top));
+                    EXPECT_EQ(low->min, box.min);
+                    EXPECT_EQ(low->max[0], box.max[0]);
+                    EXPECT_EQ(low->max[2], box.max[2]);
+                }
             }
             EXPECT_EQ(at, blocks.starts[g][k + 1]);
             if (with_quads > 1) ++quartered;
         }
     EXPECT_GT(quartered, 0u);
+    EXPECT_GT(halved_lower, 10u);
+    EXPECT_GT(halved, halved_lower);
     // The trees hold the faces of the tile's tree boxes, six a box.
     EXPECT_EQ(mesh.quad_counts[world::kFarQuadBoxes], 12u);
     EXPECT_EQ(tree_quads, mesh.quad_counts[world::kFarQuadBoxes]);
@@ -708,10 +742,20 @@ TEST(FarTileBlocks, ABlocksPartBitsReadBackAcrossTheMasksWords) {
             FarPartMask mask{};
             far_add_block_parts(mask, block, bits | (uint64_t{1} << far_block_parts));
             EXPECT_EQ(far_block_part_bits(mask, block), bits);
-            for (size_t k = 0; k < far_block_count; ++k)
+            for (size_t k = 0; k < far_block_count; ++k) {
                 if (k != block) EXPECT_EQ(far_block_part_bits(mask, k), 0u) << k;
+                EXPECT_EQ(far_block_low_bits(mask, k), 0u) << k;
+            }
             for (size_t p = 0; p < far_block_parts; ++p)
                 EXPECT_EQ(far_part_bit(mask, block, p), ((bits >> p) & 1u) != 0) << p;
+            // The lower halves' bits read back as well, apart from the parts'.
+            FarPartMask lows{};
+            far_add_block_lows(lows, block, bits | (uint64_t{1} << far_block_parts));
+            EXPECT_EQ(far_block_low_bits(lows, block), bits);
+            for (size_t k = 0; k < far_block_count; ++k) {
+                if (k != block) EXPECT_EQ(far_block_low_bits(lows, k), 0u) << k;
+                EXPECT_EQ(far_block_part_bits(lows, k), 0u) << k;
+            }
         }
 }
 
@@ -1108,11 +1152,21 @@ TEST(FarTileBlocks, TheQuartersOfABlockTheNearerGroundHidesAreLeftOut) {
         float water;      // the tile's water, in block 63
         bool quarters_hidden;
         bool block_hidden;
+        uint8_t low_top = far_no_low_top;  // of the lower halves of those quarters
+        bool lows_hidden = false;
+        bool one_part = false;  // only quarter 3 holds quads
     };
     const Case cases[] = {
         {"low behind the ridge", true, 0, false, far_no_top, true, false},
         {"just under the ridge's slope", true, 90, false, far_no_top, true, false},
         {"just over it", true, 94, false, far_no_top, false, false},
+        // A quarter that shows leaves out its lower half where that lies under the ridge.
+        {"just over it, its lower half under", true, 94, false, far_no_top, false, false, 90, true},
+        {"just over it, its lower half too", true, 94, false, far_no_top, false, false, 94, false},
+        {"hidden, its lower half with it", true, 0, false, far_no_top, true, false, 0, false},
+        {"the lower half of a block's one quarter", true, 94, false, far_no_top, false, false, 90, true,
+         true},
+        {"a lower half under the water", true, 94, false, 90.0f, false, false, 90, false},
         {"no quarters kept", false, 0, false, far_no_top, false, false},
         {"only hidden quarters hold quads", true, 0, true, far_no_top, false, true},
         // What lies no higher than the tile's water is left to its block.
@@ -1125,9 +1179,12 @@ TEST(FarTileBlocks, TheQuartersOfABlockTheNearerGroundHidesAreLeftOut) {
         swap.resident[b] = quartered_tops(b);
         FarTileBlocks& bb = swap.resident[b].blocks;
         if (!c.parts) bb.quarters = {};
-        for (size_t p : {2, 3})
+        for (size_t p : {2, 3}) {
             lift_quarter(bb, 16, p, c.far_top);
+            if (c.parts) far_quarters(bb, 3, 16).low_tops[p] = c.low_top;
+        }
         if (c.empty_near) far_quarters(bb, 3, 16).starts = {0, 0, 6, 24};
+        if (c.one_part) far_quarters(bb, 3, 16).starts = {0, 0, 0, 24};
         if (c.water > far_no_top) {
             for (size_t k = 0; k <= far_block_count; ++k)
                 bb.starts[far_water_group][k] = k == far_block_count ? 6 : 0;
@@ -1141,6 +1198,10 @@ TEST(FarTileBlocks, TheQuartersOfABlockTheNearerGroundHidesAreLeftOut) {
             EXPECT_FALSE(part_hidden(plan, b, 16, p)) << p;
         for (size_t p : {2, 3})
             EXPECT_EQ(part_hidden(plan, b, 16, p), c.quarters_hidden) << p;
+        const auto lows = plan.hidden_parts.find(b);
+        const uint64_t low_bits =
+            lows == plan.hidden_parts.end() ? 0 : far_block_low_bits(lows->second[3], 16);
+        EXPECT_EQ(low_bits, c.lows_hidden ? (c.one_part ? 0b1000u : 0b1100u) : 0u);
         // The block within the span goes whole, its quarters unmarked; the one beside it stays.
         EXPECT_TRUE(block_hidden(plan, b, 24));
         for (size_t p = 0; p < far_block_parts; ++p)
@@ -1167,6 +1228,8 @@ TEST(FarTileBlocks, TheQuartersOfABlockBehindTheLandAreLeftOut) {
         bool hidden_before;  // the plan hid that quarter already
         bool quarter_hidden;
         bool block_hidden;
+        uint8_t low_top = far_no_low_top;  // of the quarter behind the wall's lower half, over its floor
+        bool low_hidden = false;
     };
     const Case cases[] = {
         {"low ground", 3, 6, 0.0f, false, false, true, false},
@@ -1180,6 +1243,10 @@ TEST(FarTileBlocks, TheQuartersOfABlockBehindTheLandAreLeftOut) {
         {"the other quarter empty", 3, 6, 0.0f, true, false, false, true},
         {"the other quarter hidden before", 3, 20, 0.0f, false, true, false, false},
         {"the other quarter hidden before, this one now", 3, 6, 0.0f, false, true, false, true},
+        // Over the sight line a quarter still leaves out its lower half behind the wall.
+        {"over the line, its lower half low", 3, 20, 0.0f, false, false, false, false, 4, true},
+        {"over the line, its lower half too", 3, 20, 0.0f, false, false, false, false, 18, false},
+        {"under the line, its lower half with it", 3, 6, 0.0f, false, false, true, false, 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1195,6 +1262,7 @@ TEST(FarTileBlocks, TheQuartersOfABlockBehindTheLandAreLeftOut) {
         far_quarters(t.blocks, g, 0).starts = {6, 12, 12, 12};
         if (c.empty_beyond) far_quarters(t.blocks, g, 0).starts = {6, 6, 6, 12};
         far_quarters(t.blocks, g, 0).boxes[0] = {{-4, 2, 24}, {4, c.top, 32}};
+        far_quarters(t.blocks, g, 0).low_tops[0] = c.low_top;
         far_quarters(t.blocks, g, 0).boxes[1] = {{52, 2, 24}, {60, 4, 32}};
         t.blocks.boxes[g][0] = Box3{{-4.0f, 2.0f, -104.0f}, {60.0f, float(c.top), -96.0f}};
         t.bounds_min = {-4.0f, 2.0f, -104.0f};
@@ -1210,6 +1278,8 @@ TEST(FarTileBlocks, TheQuartersOfABlockBehindTheLandAreLeftOut) {
         const auto parts = plan.hidden_parts.find(key);
         const uint64_t bits = parts == plan.hidden_parts.end() ? 0 : parts->second[g][0];
         EXPECT_EQ(bits, (c.quarter_hidden ? 0b0001u : 0u) | (c.hidden_before ? 0b0010u : 0u));
+        EXPECT_EQ(parts == plan.hidden_parts.end() ? 0 : far_block_low_bits(parts->second[g], 0),
+                  c.low_hidden ? 1u : 0u);
     }
 }
 

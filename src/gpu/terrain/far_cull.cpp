@@ -395,9 +395,34 @@ bool box_under_horizon(const FarHorizonView& view, const std::array<float, 3>& m
 }
 
 // The occluders of the ground squares seen from `eye`, nearest first (those whose distance is not
-// a number first, as the walk meets them at its first tile). A frame's walks share one near ground
-// and one eye, and the squares cost five arc tangents each: the last set made is kept for the next
-// walk over the same squares from the same eye.
+// a number first, as the walk meets them at its first tile), into `out`.
+void make_ground_occluders(std::span<const FarGroundSquare> ground, const std::array<float, 3>& eye,
+                           float curvature, std::vector<PendingOccluder>& out) {
+    std::vector<PendingOccluder> made;
+    made.reserve(ground.size());
+    for (const FarGroundSquare& g : ground)
+        if (g.top > far_no_top)
+            if (const auto o = square_occluder(g.x0, g.z0, g.x1, g.z1, g.top, eye, curvature))
+                made.push_back(*o);
+    // Sorted by a key of the distance's total order (NaN first) and the place made, which keeps
+    // equal distances in the squares' order: cheaper than sorting the occluders themselves.
+    std::vector<uint64_t> keys(made.size());
+    for (size_t i = 0; i < made.size(); ++i) {
+        const float d = made[i].distance;
+        // Every number's order lies above 0, which NaN takes.
+        const uint32_t order = std::isnan(d) ? 0u : uint32_t(cull_total_order(d)) ^ 0x80000000u;
+        keys[i] = uint64_t{order} << 32 | i;
+    }
+    std::sort(keys.begin(), keys.end());
+    out.clear();
+    out.reserve(made.size());
+    for (const uint64_t k : keys)
+        out.push_back(made[size_t(uint32_t(k))]);
+}
+
+// make_ground_occluders through a kept set. A frame's walks share one near ground and one eye,
+// and the squares cost five arc tangents each: the last set made is kept for the next walk over
+// the same squares from the same eye.
 const std::vector<PendingOccluder>& ground_occluders(std::span<const FarGroundSquare> ground,
                                                      const std::array<float, 3>& eye, float curvature) {
     struct Made {
@@ -423,17 +448,7 @@ const std::vector<PendingOccluder>& ground_occluders(std::span<const FarGroundSq
     last.ground.assign(ground.begin(), ground.end());
     last.eye = eye;
     last.curvature = curvature;
-    last.occluders.clear();
-    for (const FarGroundSquare& g : ground)
-        if (g.top > far_no_top)
-            if (const auto o = square_occluder(g.x0, g.z0, g.x1, g.z1, g.top, eye, curvature))
-                last.occluders.push_back(*o);
-    const auto unknown =
-        std::stable_partition(last.occluders.begin(), last.occluders.end(),
-                              [](const PendingOccluder& o) { return std::isnan(o.distance); });
-    std::stable_sort(unknown, last.occluders.end(), [](const PendingOccluder& a, const PendingOccluder& b) {
-        return a.distance < b.distance;
-    });
+    make_ground_occluders(ground, eye, curvature, last.occluders);
     last.valid = true;
     return last.occluders;
 }
@@ -492,7 +507,8 @@ std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCand
                                                          const std::array<float, 3>& eye, float curvature,
                                                          float occluder_radius,
                                                          std::span<const FarGroundSquare> ground,
-                                                         const FarTileVisitor& visit) {
+                                                         const FarTileVisitor& visit,
+                                                         std::span<const FarGroundSquare> more_ground) {
     const float px = eye[0];
     const float pz = eye[2];
     // Nearest first, ties by key: the distance's total order and the key packed into two words,
@@ -520,6 +536,9 @@ std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCand
     // The ground's occluders, nearest first: each joins once the walk reaches its distance.
     const std::vector<PendingOccluder> from_ground = ground_occluders(ground, eye, curvature);
     size_t ground_next = 0;
+    std::vector<PendingOccluder> from_more;
+    make_ground_occluders(more_ground, eye, curvature, from_more);
+    size_t more_next = 0;
     std::vector<PendingOccluder> pending;
     // The solid boxes the visits hand over, as a heap of the nearest farthest corner: there may be
     // thousands.
@@ -533,8 +552,18 @@ std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCand
     for (const Place& place : order) {
         const float d = place.distance;
         const FarTileCandidate& tile = candidates[place.index];
-        for (; ground_next < from_ground.size() && !(from_ground[ground_next].distance > d); ++ground_next)
-            raise(from_ground[ground_next]);
+        // The two lists in one order, as if the squares were one list with the ground's first.
+        for (;;) {
+            const bool g = ground_next < from_ground.size() && !(from_ground[ground_next].distance > d);
+            const bool m = more_next < from_more.size() && !(from_more[more_next].distance > d);
+            if (!g && !m) break;
+            const float gd = g ? from_ground[ground_next].distance : 0.0f;
+            const float md = m ? from_more[more_next].distance : 0.0f;
+            if (g && (!m || std::isnan(gd) || (!std::isnan(md) && gd <= md)))
+                raise(from_ground[ground_next++]);
+            else
+                raise(from_more[more_next++]);
+        }
         std::erase_if(pending, [&](const PendingOccluder& o) {
             if (o.distance > d) return false;
             raise(o);

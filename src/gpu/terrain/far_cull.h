@@ -108,11 +108,14 @@ using FarTileVisitor = std::function<void(const FarTileCandidate&, const FarHori
 // lowest top, from the start of the walk (it is never a candidate itself). `visit`, when given, sees
 // each visible tile with the horizon of its turn; the solid boxes it adds to the view's `solids`
 // join the bands of the bins they cover whole once the walk has passed their farthest corner.
+// The `more_ground` squares raise it as if they followed the `ground` squares in one list; the
+// last ground's occluders are kept for the next walk from the same eye, theirs are made anew.
 std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCandidate> candidates,
                                                          const std::array<float, 3>& eye, float curvature,
                                                          float occluder_radius,
                                                          std::span<const FarGroundSquare> ground = {},
-                                                         const FarTileVisitor& visit = {});
+                                                         const FarTileVisitor& visit = {},
+                                                         std::span<const FarGroundSquare> more_ground = {});
 
 // Which of `count` boxes the near `ground` hides from `eye`: each candidate carries its box's index
 // in its key's x; the boxes with no candidate count as shown.

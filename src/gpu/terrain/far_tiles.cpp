@@ -382,8 +382,13 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
             quad.part = uint32_t(block * far_block_parts + part);
             quads.push_back(quad);
         }
-        std::stable_sort(quads.begin(), quads.end(),
-                         [](const Quad& a, const Quad& b) { return a.part < b.part; });
+        // Within a quarter of the land, lowest top first. The trees' boxes and the water keep
+        // their order: their faces may meet at one depth, where the first drawn shows.
+        const bool by_top = g < 6;
+        std::stable_sort(quads.begin(), quads.end(), [by_top](const Quad& a, const Quad& b) {
+            if (a.part != b.part) return a.part < b.part;
+            return by_top && a.part % far_block_parts != far_tree_part && a.box.max[1] < b.box.max[1];
+        });
         auto& starts = out.starts[g];
         auto& boxes = out.boxes[g];
         boxes.fill(empty_box());
@@ -398,6 +403,7 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
                     far_quarters(out, g, block).starts[p - 1] = uint16_t(offset);
                 }
                 Box3 part = empty_box();
+                const size_t part_first = next;
                 for (; next < quads.size() && quads[next].part == block * far_block_parts + p; ++next) {
                     const Quad& quad = quads[next];
                     std::copy(quad.index.begin(), quad.index.end(), indices.begin() + at);
@@ -421,6 +427,15 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
                         if (!(lo >= -32768.0 && hi <= 32767.0)) parts = false;
                         kept.min[c] = int16_t(std::clamp(lo, -32768.0, 32767.0));
                         kept.max[c] = int16_t(std::clamp(hi, -32768.0, 32767.0));
+                    }
+                    // The lower half's top: the highest of its quads, the last of them.
+                    const size_t half = (next - part_first) / 2;
+                    if (half > 0 && by_top && p != far_tree_part) {
+                        const double top =
+                            std::ceil(double(quads[part_first + half - 1].box.max[1]) - origin[1]);
+                        const double over = top - double(kept.min[1]);
+                        if (over >= 0.0 && over < double(far_no_low_top))
+                            far_quarters(out, g, block).low_tops[p] = uint8_t(over);
                     }
                 }
             }
@@ -543,6 +558,20 @@ Box3 far_part_box(const FarTileBlocks& blocks, const world::FarVoxelKey& key, si
     return out;
 }
 
+std::optional<Box3> far_part_low_box(const FarTileBlocks& blocks, const world::FarVoxelKey& key, size_t group,
+                                     size_t block, size_t part) {
+    const FarBlockQuarters& q = far_quarters(blocks, group, block);
+    if (part >= far_block_quarters || q.low_tops[part] == far_no_low_top) return std::nullopt;
+    Box3 out = far_part_box(blocks, key, group, block, part);
+    const FarPartBox& p = q.boxes[part];
+    const double hi =
+        quarter_origin(key)[1] + double(std::min(int32_t{p.min[1]} + q.low_tops[part], int32_t{p.max[1]}));
+    // Rounded up where the world's floats cannot hold the top.
+    out.max[1] = float(hi);
+    if (double(out.max[1]) < hi) out.max[1] = std::nextafter(out.max[1], INFINITY);
+    return out;
+}
+
 bool far_box_under_cover(const Box3& box, int32_t focus_cx, int32_t focus_cz, int32_t cover_radius) {
     if (cover_radius < 0 || box.min[0] > box.max[0]) return false;
     // Walls are judged a quarter block behind their face; a little more keeps interpolated
@@ -636,14 +665,15 @@ std::vector<std::pair<uint32_t, uint32_t>> far_block_draws(
             if (!shows[g][k]) continue;
             // The block's four bits of the mask.
             const uint64_t hidden = by_parts ? far_block_part_bits((*hidden_parts)[g], k) : 0;
-            if (hidden == 0) {
+            const uint64_t lows = by_parts ? far_block_low_bits((*hidden_parts)[g], k) : 0;
+            if (hidden == 0 && lows == 0) {
                 add(blocks.starts[g][k], blocks.starts[g][k + 1]);
                 continue;
             }
             for (size_t p = 0; p < far_block_parts; ++p)
                 if (((hidden >> p) & 1u) == 0) {
                     const auto [first, end] = far_part_range(blocks, g, k, p);
-                    add(first, end);
+                    add(((lows >> p) & 1u) != 0 ? far_upper_half(first, end) : first, end);
                 }
         }
     return out;
@@ -955,7 +985,9 @@ void hide_blocks_behind_blocks(
     FarPassPlan& plan, const FarSwap& swap, const std::array<float, 3>& eye, float curvature,
     const std::array<glm::vec4, 6>& frustum, std::span<const FarGroundSquare> ground, const FarCover& cover,
     const absl::flat_hash_map<world::FarVoxelKey, std::array<FarBlockMask, 7>>* judged) {
-    std::vector<FarGroundSquare> squares(ground.begin(), ground.end());
+    // The near ground's occluders are those the plan's first walk made; the blocks' squares are
+    // made for this walk alone.
+    std::vector<FarGroundSquare> squares;
     // A fading tile shows only some of its pixels: it hides nothing.
     for (const world::FarVoxelKey& key : plan.plain) {
         const auto it = swap.resident.find(key);
@@ -1055,34 +1087,40 @@ void hide_blocks_behind_blocks(
         behind[i] = 0;
         const Part& p = parts[i];
         if (p.group == skirt_part || !far_has_quarters(*p.blocks)) return;
-        if (far_filled_parts(*p.blocks, p.group, p.block) < 2) {
-            take_solids(p, horizon);
-            return;
-        }
+        // Of a block with one part the block's own test judged the part.
+        const bool whole = far_filled_parts(*p.blocks, p.group, p.block) < 2;
         // Quarters no higher than the tile's water are left to their block's own test.
         const float water = p.group == far_water_group ? far_no_top : p.water;
-        uint64_t hidden = 0;
+        uint64_t hidden = 0, lows = 0;
         size_t left = 0;
         for (size_t q = 0; q < far_block_parts; ++q) {
             const auto [first, end] = far_part_range(*p.blocks, p.group, p.block, q);
             if (first == end) continue;
-            const Box3 box = far_part_box(*p.blocks, p.key, p.group, p.block, q);
-            if (box.max[1] > water && horizon.hides(box.min, box.max))
-                hidden |= uint64_t{1} << q;
-            else
-                ++left;
+            if (!whole) {
+                const Box3 box = far_part_box(*p.blocks, p.key, p.group, p.block, q);
+                if (box.max[1] > water && horizon.hides(box.min, box.max)) {
+                    hidden |= uint64_t{1} << q;
+                    continue;
+                }
+            }
+            ++left;
+            // Of a part that shows, its lower half may not.
+            const auto low = far_part_low_box(*p.blocks, p.key, p.group, p.block, q);
+            if (low && low->max[1] > water && horizon.hides(low->min, low->max)) lows |= uint64_t{1} << q;
         }
         // A block whose every quarter with quads is hidden is left out as a block.
         if (left == 0) {
             behind[i] = 1;
-        } else if (hidden != 0) {
-            far_add_block_parts(plan.hidden_parts[p.key][p.group], p.block, hidden);
+        } else if (hidden != 0 || lows != 0) {
+            FarPartMask& mask = plan.hidden_parts[p.key][p.group];
+            far_add_block_parts(mask, p.block, hidden);
+            far_add_block_lows(mask, p.block, lows);
         }
         if (((hidden >> far_tree_part) & 1u) == 0) take_solids(p, horizon);
     };
     if (!candidates.empty())
         cull_far_tiles_by_horizon(std::move(candidates), eye, curvature,
-                                  std::numeric_limits<float>::infinity(), squares, judge_quarters);
+                                  std::numeric_limits<float>::infinity(), ground, judge_quarters, squares);
     for (size_t i = 0; i < parts.size(); ++i) {
         if (!behind[i]) continue;
         const Part& p = parts[i];
@@ -1160,8 +1198,9 @@ FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, 
     // The fading map's order is the hash's: draw the leaving tiles in key order.
     std::sort(leaving.begin(), leaving.end());
     plan.fading.insert(plan.fading.end(), leaving.begin(), leaving.end());
-    // The near ground has judged the blocks at their tile's turn already.
-    if (cover) hide_blocks_behind_blocks(plan, swap, eye, curvature, frustum, {}, *cover, &judged);
+    // The near ground has judged the blocks at their tile's turn already; in the blocks' walk it
+    // joins the bands of the crowns and the blocks' ground beyond it.
+    if (cover) hide_blocks_behind_blocks(plan, swap, eye, curvature, frustum, ground, *cover, &judged);
     swap.stats.occluded = swap.occluded.size();
     static std::atomic<uint64_t> walks{0};
     plan.walk = walks.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -1224,21 +1263,29 @@ void hide_far_behind_land(FarPassPlan& plan, const FarSwap& swap, const std::arr
                     any = true;
                     continue;
                 }
-                if (!far_has_quarters(blocks) || !spans_tiles(blocks.boxes[g][k]) ||
-                    far_filled_parts(blocks, g, k) < 2)
-                    continue;
-                // The block shows: its quarters, each as its block would be judged.
+                if (!far_has_quarters(blocks) || !spans_tiles(blocks.boxes[g][k])) continue;
+                // The block shows: its quarters, each as its block would be judged (of a block with
+                // one, the block's own test judged it), and of those that show their lower halves.
+                const bool whole = far_filled_parts(blocks, g, k) < 2;
                 size_t left = 0;
-                uint64_t block_parts = 0;
+                uint64_t block_parts = 0, block_lows = 0;
+                const auto land_hides_box = [&](const Box3& part) {
+                    Box3 box = far_dropped_box(part, eye, view.curvature);
+                    if (g == far_water_group) box.max[1] += 1.0f;
+                    return land_hides(land, box);
+                };
                 for (size_t p = 0; p < far_block_parts; ++p) {
                     const auto [first, end] = far_part_range(blocks, g, k, p);
                     if (first == end || (parts_hidden && far_part_bit((*parts_hidden)[g], k, p))) continue;
-                    Box3 box = far_dropped_box(far_part_box(blocks, key, g, k, p), eye, view.curvature);
-                    if (g == far_water_group) box.max[1] += 1.0f;
-                    if (land_hides(land, box))
+                    if (!whole && land_hides_box(far_part_box(blocks, key, g, k, p))) {
                         block_parts |= uint64_t{1} << p;
-                    else
-                        ++left;
+                        continue;
+                    }
+                    ++left;
+                    if (parts_hidden && ((far_block_low_bits((*parts_hidden)[g], k) >> p) & 1u) != 0)
+                        continue;
+                    if (const auto low = far_part_low_box(blocks, key, g, k, p); low && land_hides_box(*low))
+                        block_lows |= uint64_t{1} << p;
                 }
                 // Every quarter with quads hidden (now or before): the block is.
                 if (left == 0) {
@@ -1247,7 +1294,8 @@ void hide_far_behind_land(FarPassPlan& plan, const FarSwap& swap, const std::arr
                     continue;
                 }
                 far_add_block_parts(parts_behind[g], k, block_parts);
-                any_part = any_part || block_parts != 0;
+                far_add_block_lows(parts_behind[g], k, block_lows);
+                any_part = any_part || block_parts != 0 || block_lows != 0;
             }
         if (any) {
             auto& hidden = plan.hidden_blocks[key];

@@ -82,8 +82,11 @@ far_no_part_ground() {
 inline constexpr size_t far_block_quarters = far_ground_split * far_ground_split;
 inline constexpr size_t far_tree_part = far_block_quarters;
 inline constexpr size_t far_block_parts = far_block_quarters + 1;
-// One bit per part of a group, bit 5k + p for part p of block k.
-using FarPartMask = std::array<uint64_t, (far_block_count * far_block_parts + 63) / 64>;
+// One bit per part of a group, bit 5k + p for part p of block k; after those, as many bits (at
+// far_low_bits + 5k + p) for the parts drawn without their lower half.
+inline constexpr size_t far_low_bits = far_block_count * far_block_parts;
+using FarPartMask = std::array<uint64_t, (2 * far_low_bits + 63) / 64>;
+static_assert(far_low_bits % 64 == 0);
 
 // A part's box: x and z from the tile square's corner, y as it stands, each bound in whole
 // blocks (the lower ones rounded down, the upper ones up).
@@ -93,11 +96,19 @@ struct FarPartBox {
 };
 
 // The parts of one block of a group: where parts 1..4 start, in indices from the block's first
-// (quarter 0 starts with the block, the trees end with it), and their boxes.
+// (quarter 0 starts with the block, the trees end with it), and their boxes. Within a quarter
+// the quads go by their tops, lowest first: the first half of them (n / 2 of n) reach no higher
+// than `low_tops` whole blocks over the quarter box's floor (far_no_low_top for none), so that
+// half, where the nearer land hides it, is left out of the quarter's draw. The trees keep their
+// order and have none.
+inline constexpr uint8_t far_no_low_top = 255;
 struct FarBlockQuarters {
     std::array<uint16_t, far_block_parts - 1> starts{};
     std::array<FarPartBox, far_block_parts> boxes{};
+    std::array<uint8_t, far_block_quarters> low_tops{far_no_low_top, far_no_low_top, far_no_low_top,
+                                                     far_no_low_top};
 };
+static_assert(sizeof(FarBlockQuarters) == 72);
 
 struct FarTileBlocks {
     bool present = false;
@@ -147,6 +158,14 @@ size_t far_filled_parts(const FarTileBlocks& blocks, size_t group, size_t block)
 // Part p of block k of the tile `key` as a box in the world.
 Box3 far_part_box(const FarTileBlocks& blocks, const world::FarVoxelKey& key, size_t group, size_t block,
                   size_t part);
+// The box in the world of the lower half of part p's quads (the part box up to its low top),
+// none without one (the trees never have one).
+std::optional<Box3> far_part_low_box(const FarTileBlocks& blocks, const world::FarVoxelKey& key, size_t group,
+                                     size_t block, size_t part);
+// Where the upper half of the part's quads starts in the part's range [first, end).
+inline uint32_t far_upper_half(uint32_t first, uint32_t end) {
+    return first + (end - first) / 12 * 6;
+}
 // Block k's parts in `mask`, part p at bit p (a block's bits may run on into the next word).
 inline uint64_t far_block_part_bits(const FarPartMask& mask, size_t block) {
     const size_t i = block * far_block_parts, shift = i % 64;
@@ -163,6 +182,14 @@ inline void far_add_block_parts(FarPartMask& mask, size_t block, uint64_t bits) 
 }
 inline bool far_part_bit(const FarPartMask& mask, size_t block, size_t part) {
     return ((far_block_part_bits(mask, block) >> part) & 1u) != 0;
+}
+// Block k's parts drawn without their lower half, part p at bit p.
+inline uint64_t far_block_low_bits(const FarPartMask& mask, size_t block) {
+    return far_block_part_bits(mask, far_block_count + block);
+}
+// Adds `bits` (part p at bit p) to block k's parts drawn without their lower half.
+inline void far_add_block_lows(FarPartMask& mask, size_t block, uint64_t bits) {
+    far_add_block_parts(mask, far_block_count + block, bits);
 }
 
 // The near chunks' cover the far-voxel fragments are cut under: the disc dx² + dz² ≤ r(r + 1) of

@@ -247,14 +247,15 @@ Walked plain_walk(const std::vector<FarTileCandidate>& candidates, const Eye& ey
 }
 
 Walked walk(const std::vector<FarTileCandidate>& candidates, const Eye& eye, float curvature,
-            float occluder_radius, std::span<const FarGroundSquare> ground, std::span<const Probe> probes) {
+            float occluder_radius, std::span<const FarGroundSquare> ground, std::span<const Probe> probes,
+            std::span<const FarGroundSquare> more_ground = {}) {
     Walked out;
     const auto visit = [&](const FarTileCandidate& tile, const mf::gpu::FarHorizonView& horizon) {
         for (const Probe& p : with_parts_of(tile, probes))
             out.probes.push_back(horizon.hides(p.min, p.max));
     };
-    for (const auto& v :
-         mf::gpu::cull_far_tiles_by_horizon(candidates, eye, curvature, occluder_radius, ground, visit))
+    for (const auto& v : mf::gpu::cull_far_tiles_by_horizon(candidates, eye, curvature, occluder_radius,
+                                                            ground, visit, more_ground))
         out.tiles.emplace_back(v.tile.key, v.occluded);
     return out;
 }
@@ -351,7 +352,8 @@ void expect_same(const Walked& got, const Walked& want, const std::string& what)
 
 // Random scenes, each walked over its ground, over the same ground from another eye, over other
 // ground from the same eye, on a curved world and again: the walk keeps what it made for one
-// ground and eye, which must never answer for another.
+// ground and eye, which must never answer for another. Ground handed over in two lists answers as
+// the one list they make.
 TEST(FarHorizonWalk, AnswersAsThePlainWalkDoes) {
     Draws r{20261220};
     int hidden_tiles = 0, hidden_probes = 0, shown_probes = 0;
@@ -371,6 +373,7 @@ TEST(FarHorizonWalk, AnswersAsThePlainWalkDoes) {
             float curvature;
             float radius;
             const std::vector<FarGroundSquare>* ground;
+            bool split = false;
         } walks[] = {
             {"ground", eye, 0.0f, 64.0f, &ground},
             {"ground again", eye, 0.0f, 64.0f, &ground},
@@ -379,13 +382,19 @@ TEST(FarHorizonWalk, AnswersAsThePlainWalkDoes) {
             {"curved", eye, 2e-5f, 0.0f, &ground},
             {"no ground", eye, 0.0f, 0.0f, nullptr},
             {"ground after none", eye, 2e-5f, 0.0f, &ground},
+            {"ground in two lists", eye, 2e-5f, 64.0f, &ground, true},
+            {"ground in two lists again", eye, 0.0f, 64.0f, &ground, true},
         };
         for (const auto& w : walks) {
             const std::span<const FarGroundSquare> g =
                 w.ground ? std::span(*w.ground) : std::span<const FarGroundSquare>{};
             const Walked want = plain_walk(tiles, w.eye, w.curvature, w.radius, g, probes);
-            expect_same(walk(tiles, w.eye, w.curvature, w.radius, g, probes), want,
-                        "scene " + std::to_string(scene) + ", " + w.what);
+            // The squares split unevenly between the two lists, in their order.
+            const size_t split = w.split ? g.size() / 3 : 0;
+            const Walked got =
+                w.split ? walk(tiles, w.eye, w.curvature, w.radius, g.first(split), probes, g.subspan(split))
+                        : walk(tiles, w.eye, w.curvature, w.radius, g, probes);
+            expect_same(got, want, "scene " + std::to_string(scene) + ", " + w.what);
             for (const auto& t : want.tiles)
                 hidden_tiles += t.second ? 1 : 0;
             for (const bool p : want.probes)
