@@ -204,8 +204,10 @@ TEST(LandDepthPixels, ATilesPartlyDepthLiesNoNearerThanTheGroundAtAnyOfItsCovere
 }
 
 TEST(LandDepthPixels, AnOpenPixelAtThePicturesEdgeKeepsABoxShown) {
-    // Ground 5 away at every pixel but those of one edge of the picture, no tile covered whole: a
-    // wall 20 away across the whole picture shows through the open pixels only, at each edge.
+    // Ground 5 away at every pixel but those of one edge of the picture: a wall 20 away across the
+    // whole picture shows through the open pixels only, at each edge. Either no tile is covered
+    // whole, or every tile but the edge's line is, so that the edge's tiles are the only open ones
+    // and their pixels alone are checked.
     const glm::vec3 eye(0.0f, 10.0f, 0.0f);
     const Box3 wall{{-100.0f, -100.0f, -30.0f}, {100.0f, 100.0f, -20.0f}};
     const size_t words = (kWidth + 63) / 64;
@@ -213,14 +215,23 @@ TEST(LandDepthPixels, AnOpenPixelAtThePicturesEdgeKeepsABoxShown) {
         return (edge == "left" && px == 0) || (edge == "right" && px == kWidth - 1) ||
                (edge == "top" && py == 0) || (edge == "bottom" && py == kHeight - 1);
     };
-    for (const std::string edge : {"none", "left", "right", "top", "bottom"}) {
-        LandDepth d = depth_of(eye, {0.0f, 10.0f, -1.0f}, {});
-        std::fill(d.partly.begin(), d.partly.end(), uint16_t(std::bit_cast<uint32_t>(5.0f) >> 16));
-        for (uint32_t py = 0; py < kHeight; ++py)
-            for (uint32_t px = 0; px < kWidth; ++px)
-                if (!open_at(edge, px, py)) d.covered[py * words + px / 64] |= uint64_t{1} << (px % 64);
-        EXPECT_EQ(mf::gpu::land_hides(d, wall), edge == "none") << edge;
-    }
+    const auto edge_tile = [&](const std::string& edge, uint32_t tx, uint32_t ty) {
+        return (edge == "left" && tx == 0) || (edge == "right" && tx == kCols - 1) ||
+               (edge == "top" && ty == 0) || (edge == "bottom" && ty == kRows - 1);
+    };
+    for (const bool whole_tiles : {false, true})
+        for (const std::string edge : {"none", "left", "right", "top", "bottom"}) {
+            LandDepth d = depth_of(eye, {0.0f, 10.0f, -1.0f}, {});
+            std::fill(d.partly.begin(), d.partly.end(), uint16_t(std::bit_cast<uint32_t>(5.0f) >> 16));
+            for (uint32_t py = 0; py < kHeight; ++py)
+                for (uint32_t px = 0; px < kWidth; ++px)
+                    if (!open_at(edge, px, py)) d.covered[py * words + px / 64] |= uint64_t{1} << (px % 64);
+            if (whole_tiles)
+                for (uint32_t ty = 0; ty < kRows; ++ty)
+                    for (uint32_t tx = 0; tx < kCols; ++tx)
+                        if (!edge_tile(edge, tx, ty)) d.far[ty * kCols + tx] = 5.0f;
+            EXPECT_EQ(mf::gpu::land_hides(d, wall), edge == "none") << edge << " whole tiles " << whole_tiles;
+        }
 }
 
 TEST(LandDepthPixels, ABoxBehindAWallHidesUpToAPixelOrTwoUnderItsEdge) {
