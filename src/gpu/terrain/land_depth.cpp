@@ -116,6 +116,19 @@ int32_t tile_of(int32_t x, double to, int32_t last) {
     return std::min(last, int32_t((x + 0.5) * to));
 }
 
+// The pixels (or pixel rows) first..last whose tile is one of tiles t0..t1, within lo..hi, with `to`
+// tiles a pixel and tiles 0..last: first > last when none.
+std::pair<int32_t, int32_t> pixels_of_tiles(int32_t t0, int32_t t1, double to, int32_t last, int32_t lo,
+                                            int32_t hi) {
+    int32_t a = std::max(lo, floor_to_int(t0 / to - 0.5) - 1);
+    int32_t b = std::min(hi, ceil_to_int((t1 + 1) / to) + 1);
+    while (a <= b && tile_of(a, to, last) < t0)
+        ++a;
+    while (b >= a && tile_of(b, to, last) > t1)
+        --b;
+    return {a, b};
+}
+
 // Sets the bits of pixels first..last of pixel row y; answers the first and the last pixel it
 // covers afresh (first > last when none).
 std::pair<int32_t, int32_t> mark_pixels(LandDepth& depth, uint32_t y, uint32_t first, uint32_t last) {
@@ -435,24 +448,14 @@ bool partly_hidden(const LandDepth& depth, int32_t ty, int32_t x0, int32_t x1, d
     const int32_t px0 = std::max(0, ceil_to_int(std::clamp(u0 / to_u - 0.5, -2.0, width + 2.0)) - 1);
     const int32_t px1 = std::min(width - 1, floor_to_int(std::clamp(u1 / to_u - 0.5, -2.0, width + 2.0)) + 1);
     // The pixel rows of the tile row within the box's.
-    int32_t ya = std::max(py0, floor_to_int(ty / to_v - 0.5) - 1);
-    int32_t yb = std::min(py1, ceil_to_int((ty + 1) / to_v) + 1);
-    while (ya <= yb && tile_of(ya, to_v, last_row) < ty)
-        ++ya;
-    while (yb >= ya && tile_of(yb, to_v, last_row) > ty)
-        --yb;
+    const auto [ya, yb] = pixels_of_tiles(ty, ty, to_v, last_row, py0, py1);
     // Each run of open tiles: its pixels within the box's.
     for (int32_t tx = x0; tx <= x1; ++tx) {
         if (row[tx] <= below) continue;
         int32_t end = tx;
         while (end < x1 && !(row[end + 1] <= below))
             ++end;
-        int32_t a = std::max(px0, floor_to_int(tx / to_u - 0.5) - 1);
-        int32_t b = std::min(px1, ceil_to_int((end + 1) / to_u) + 1);
-        while (a <= b && tile_of(a, to_u, last_column) < tx)
-            ++a;
-        while (b >= a && tile_of(b, to_u, last_column) > end)
-            --b;
+        const auto [a, b] = pixels_of_tiles(tx, end, to_u, last_column, px0, px1);
         for (int32_t py = ya; py <= yb && a <= b; ++py)
             if (!all_marked(depth, uint32_t(py), uint32_t(a), uint32_t(b))) return false;
         tx = end;
