@@ -573,8 +573,8 @@ TEST(FarTileBlocks, WithinABlockQuadsFollowTheirQuarterAndEachQuarterBoxHoldsThe
     const float quarter = 64.0f / float(far_block_side * far_ground_split);
     size_t quartered = 0;  // blocks whose quads lie in more than one quarter
     size_t tree_quads = 0;
-    size_t halved = 0, halved_lower = 0;  // parts with a lower half, and with one lower than them
-    size_t stepped = 0;                   // cuts a step from the half
+    size_t halved = 0, halved_lower = 0;          // parts with a lower half, and with one lower than them
+    std::array<size_t, far_part_cuts> stepped{};  // cuts a step from the half, by cut
     for (size_t g = 0; g < 7; ++g)
         for (size_t k = 0; k < far_block_count; ++k) {
             SCOPED_TRACE(::testing::Message() << "group " << g << " block " << k);
@@ -654,7 +654,7 @@ TEST(FarTileBlocks, WithinABlockQuadsFollowTheirQuarterAndEachQuarterBoxHoldsThe
                             n * cut / 4 == n * (cut - 1) / 4 || n * cut / 4 == n * (cut + 1) / 4;
                         if (same_quads) EXPECT_FALSE(cut_box.has_value());
                         if (!cut_box) continue;
-                        ++stepped;
+                        ++stepped[cut];
                         const float step = std::max(1.0f, std::ceil((ceiling - floor) / 15.0f));
                         EXPECT_GE(cut_box->max[1], std::ceil(cut_tops[cut]));
                         EXPECT_LT(cut_box->max[1], std::max(std::ceil(cut_tops[cut]), floor) + step);
@@ -671,7 +671,8 @@ TEST(FarTileBlocks, WithinABlockQuadsFollowTheirQuarterAndEachQuarterBoxHoldsThe
     EXPECT_GT(quartered, 0u);
     EXPECT_GT(halved_lower, 10u);
     EXPECT_GT(halved, halved_lower);
-    EXPECT_GT(stepped, 10u);
+    EXPECT_GT(stepped[1], 10u);
+    EXPECT_GT(stepped[3], 10u);
     // The trees hold the faces of the tile's tree boxes, six a box.
     EXPECT_EQ(mesh.quad_counts[world::kFarQuadBoxes], 12u);
     EXPECT_EQ(tree_quads, mesh.quad_counts[world::kFarQuadBoxes]);
