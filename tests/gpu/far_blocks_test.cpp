@@ -460,6 +460,28 @@ TEST(FarTileBlocks, ShowingBlocksDrawOnlyTheirQuartersLeft) {
     EXPECT_EQ(far_block_draws(b, 3, 3, shows, &cases[6].hidden), (Runs{{0, 48}, {72, 24}, {390, 18}}));
     // Without a mask every showing block is drawn whole.
     EXPECT_EQ(far_block_draws(b, 3, 3, shows), (Runs{{0, 48}, {72, 24}, {384, 24}}));
+    // A quarter of four quads (block 16's last) and one of three (block 0's last) drawn from each
+    // cut: a quarter, half and three quarters of their quads left out, rounded down.
+    far_quarters(b, 3, 16).starts = {0, 0, 0, 24};
+    far_quarters(b, 3, 0).starts = {0, 0, 6, 24};
+    const struct {
+        size_t cut;
+        Runs runs;
+    } cuts[] = {
+        {0, {{0, 48}, {72, 24}, {384, 24}}},
+        {1, {{0, 48}, {72, 24}, {390, 18}}},
+        {2, {{0, 6}, {12, 36}, {72, 24}, {396, 12}}},
+        {3, {{0, 6}, {18, 30}, {72, 24}, {402, 6}}},
+    };
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.cut);
+        std::array<FarPartMask, 7> hidden{};
+        if (c.cut > 0) {
+            far_add_part_cut(hidden[3], 16, 3, c.cut);
+            far_add_part_cut(hidden[3], 0, 3, c.cut);
+        }
+        EXPECT_EQ(far_block_draws(b, 3, 3, shows, &hidden), c.runs);
+    }
 }
 
 // A hand-made mesh of tile (0, 0, 0), x and z 0..64: blocks of 8 × 8 blocks, cells of 2 × 2.
@@ -551,7 +573,8 @@ TEST(FarTileBlocks, WithinABlockQuadsFollowTheirQuarterAndEachQuarterBoxHoldsThe
     const float quarter = 64.0f / float(far_block_side * far_ground_split);
     size_t quartered = 0;  // blocks whose quads lie in more than one quarter
     size_t tree_quads = 0;
-    size_t halved = 0, halved_lower = 0;  // parts with a lower half, and with one lower than them
+    size_t halved = 0, halved_lower = 0;          // parts with a lower half, and with one lower than them
+    std::array<size_t, far_part_cuts> stepped{};  // cuts a step from the half, by cut
     for (size_t g = 0; g < 7; ++g)
         for (size_t k = 0; k < far_block_count; ++k) {
             SCOPED_TRACE(::testing::Message() << "group " << g << " block " << k);
@@ -579,6 +602,9 @@ TEST(FarTileBlocks, WithinABlockQuadsFollowTheirQuarterAndEachQuarterBoxHoldsThe
                 const bool by_top = g < 6 && !trees;
                 float last_top = -INFINITY, low_top = -INFINITY;
                 const uint32_t upper = far_upper_half(first, end);
+                // The highest tops under a quarter and three quarters of the quads.
+                std::array<float, far_part_cuts> cut_tops{};
+                cut_tops.fill(-INFINITY);
                 for (uint32_t q = first; q < end; q += 6) {
                     Box3 quad = empty_box();
                     for (uint32_t i = q; i < q + 6; ++i) {
@@ -589,6 +615,9 @@ TEST(FarTileBlocks, WithinABlockQuadsFollowTheirQuarterAndEachQuarterBoxHoldsThe
                     if (by_top) EXPECT_GE(quad.max[1], last_top);
                     last_top = quad.max[1];
                     if (q < upper) low_top = std::max(low_top, quad.max[1]);
+                    for (size_t cut : {1, 3})
+                        if (q < far_part_cut_start(first, end, cut))
+                            cut_tops[cut] = std::max(cut_tops[cut], quad.max[1]);
                     const float cx = (quad.min[0] + quad.max[0]) / 2.0f + 128.0f;
                     const float cz = (quad.min[2] + quad.max[2]) / 2.0f - 128.0f;
                     if (col > 0) EXPECT_GE(cx, quarter * float(col));
@@ -612,6 +641,28 @@ TEST(FarTileBlocks, WithinABlockQuadsFollowTheirQuarterAndEachQuarterBoxHoldsThe
                     EXPECT_EQ(low->min, box.min);
                     EXPECT_EQ(low->max[0], box.max[0]);
                     EXPECT_EQ(low->max[2], box.max[2]);
+                    // The cuts a step from it: their box holds their quads, lies between the
+                    // floor, the half's top and the ceiling, and over their highest top by less
+                    // than a step (a fifteenth of the room, at least a block).
+                    const size_t n = (end - first) / 6;
+                    for (size_t cut : {1, 3}) {
+                        SCOPED_TRACE(::testing::Message() << "cut " << cut << " of " << n);
+                        const auto cut_box = far_part_cut_box(blocks, kCoast, g, k, p, cut);
+                        const float floor = cut == 1 ? box.min[1] : low->max[1];
+                        const float ceiling = cut == 1 ? low->max[1] : box.max[1];
+                        const bool same_quads =
+                            n * cut / 4 == n * (cut - 1) / 4 || n * cut / 4 == n * (cut + 1) / 4;
+                        if (same_quads) EXPECT_FALSE(cut_box.has_value());
+                        if (!cut_box) continue;
+                        ++stepped[cut];
+                        const float step = std::max(1.0f, std::ceil((ceiling - floor) / 15.0f));
+                        EXPECT_GE(cut_box->max[1], std::ceil(cut_tops[cut]));
+                        EXPECT_LT(cut_box->max[1], std::max(std::ceil(cut_tops[cut]), floor) + step);
+                        EXPECT_LT(cut_box->max[1], ceiling);
+                        EXPECT_EQ(cut_box->min, box.min);
+                        EXPECT_EQ(cut_box->max[0], box.max[0]);
+                        EXPECT_EQ(cut_box->max[2], box.max[2]);
+                    }
                 }
             }
             EXPECT_EQ(at, blocks.starts[g][k + 1]);
@@ -620,6 +671,8 @@ TEST(FarTileBlocks, WithinABlockQuadsFollowTheirQuarterAndEachQuarterBoxHoldsThe
     EXPECT_GT(quartered, 0u);
     EXPECT_GT(halved_lower, 10u);
     EXPECT_GT(halved, halved_lower);
+    EXPECT_GT(stepped[1], 10u);
+    EXPECT_GT(stepped[3], 10u);
     // The trees hold the faces of the tile's tree boxes, six a box.
     EXPECT_EQ(mesh.quad_counts[world::kFarQuadBoxes], 12u);
     EXPECT_EQ(tree_quads, mesh.quad_counts[world::kFarQuadBoxes]);
@@ -757,6 +810,33 @@ TEST(FarTileBlocks, ABlocksPartBitsReadBackAcrossTheMasksWords) {
                 EXPECT_EQ(far_block_part_bits(lows, k), 0u) << k;
             }
         }
+    // Each part's cut reads back alone, and merging two masks keeps the parts hidden in either and
+    // the higher of each part's cuts.
+    for (const size_t block : {size_t{0}, size_t{12}, size_t{13}, size_t{63}})
+        for (size_t part = 0; part < far_block_parts; ++part)
+            for (size_t a = 0; a < far_part_cuts; ++a)
+                for (size_t b = 0; b < far_part_cuts; ++b) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "block " << block << " part " << part << " cuts " << a << ", " << b);
+                    FarPartMask into{}, from{};
+                    if (a > 0) far_add_part_cut(into, block, part, a);
+                    if (b > 0) far_add_part_cut(from, block, part, b);
+                    EXPECT_EQ(far_part_cut(into, block, part), a);
+                    // Another part of the same block, hidden in `from`, cut in `into`.
+                    const size_t other = (part + 1) % far_block_parts;
+                    far_add_block_parts(from, block, uint64_t{1} << other);
+                    if (b > 0) far_add_part_cut(into, block, other, b);
+                    far_merge_part_masks(into, from);
+                    for (size_t k = 0; k < far_block_count; ++k)
+                        for (size_t p = 0; p < far_block_parts; ++p) {
+                            const bool here = k == block && p == part, beside = k == block && p == other;
+                            EXPECT_EQ(far_part_cut(into, k, p), here     ? std::max(a, b)
+                                                                : beside ? b
+                                                                         : 0)
+                                << k << " " << p;
+                            EXPECT_EQ(far_part_bit(into, k, p), beside) << k << " " << p;
+                        }
+                }
 }
 
 // The squares a tile's blocks hide with: at the block's ground, only where the far land is drawn
@@ -1153,20 +1233,31 @@ TEST(FarTileBlocks, TheQuartersOfABlockTheNearerGroundHidesAreLeftOut) {
         bool quarters_hidden;
         bool block_hidden;
         uint8_t low_top = far_no_low_top;  // of the lower halves of those quarters
-        bool lows_hidden = false;
-        bool one_part = false;  // only quarter 3 holds quads
+        size_t cut = 0;                    // those quarters are drawn from
+        bool one_part = false;             // only quarter 3 holds quads
+        uint8_t steps = 0xff;              // their quarter's and three quarters' tops
     };
     const Case cases[] = {
         {"low behind the ridge", true, 0, false, far_no_top, true, false},
         {"just under the ridge's slope", true, 90, false, far_no_top, true, false},
         {"just over it", true, 94, false, far_no_top, false, false},
         // A quarter that shows leaves out its lower half where that lies under the ridge.
-        {"just over it, its lower half under", true, 94, false, far_no_top, false, false, 90, true},
-        {"just over it, its lower half too", true, 94, false, far_no_top, false, false, 94, false},
-        {"hidden, its lower half with it", true, 0, false, far_no_top, true, false, 0, false},
-        {"the lower half of a block's one quarter", true, 94, false, far_no_top, false, false, 90, true,
-         true},
-        {"a lower half under the water", true, 94, false, 90.0f, false, false, 90, false},
+        {"just over it, its lower half under", true, 94, false, far_no_top, false, false, 90, 2},
+        {"just over it, its lower half too", true, 94, false, far_no_top, false, false, 94, 0},
+        {"hidden, its lower half with it", true, 0, false, far_no_top, true, false, 0, 0},
+        {"the lower half of a block's one quarter", true, 94, false, far_no_top, false, false, 90, 2, true},
+        {"a lower half under the water", true, 94, false, 90.0f, false, false, 90, 0},
+        // The cuts a step from the half: steps of 7 under it (94 / 15 or 105 / 15 rounded up), of 2
+        // over it (up to 97).
+        {"its first quarter under (12 steps)", true, 94, false, far_no_top, false, false, 94, 1, false, 0xfc},
+        {"its first quarter over (14 steps)", true, 110, false, far_no_top, false, false, 105, 0, false,
+         0xfe},
+        {"three quarters under (80 + 5 steps)", true, 97, false, far_no_top, false, false, 80, 3, false,
+         0x5f},
+        {"three quarters over (80 + 7 steps)", true, 97, false, far_no_top, false, false, 80, 2, false, 0x7f},
+        {"three quarters of a block's one quarter", true, 97, false, far_no_top, false, false, 80, 3, true,
+         0x5f},
+        {"three quarters under the water", true, 97, false, 90.0f, false, false, 80, 0, false, 0x5f},
         {"no quarters kept", false, 0, false, far_no_top, false, false},
         {"only hidden quarters hold quads", true, 0, true, far_no_top, false, true},
         // What lies no higher than the tile's water is left to its block.
@@ -1182,6 +1273,7 @@ TEST(FarTileBlocks, TheQuartersOfABlockTheNearerGroundHidesAreLeftOut) {
         for (size_t p : {2, 3}) {
             lift_quarter(bb, 16, p, c.far_top);
             if (c.parts) far_quarters(bb, 3, 16).low_tops[p] = c.low_top;
+            if (c.parts) far_quarters(bb, 3, 16).step_tops[p] = c.steps;
         }
         if (c.empty_near) far_quarters(bb, 3, 16).starts = {0, 0, 6, 24};
         if (c.one_part) far_quarters(bb, 3, 16).starts = {0, 0, 0, 24};
@@ -1199,9 +1291,10 @@ TEST(FarTileBlocks, TheQuartersOfABlockTheNearerGroundHidesAreLeftOut) {
         for (size_t p : {2, 3})
             EXPECT_EQ(part_hidden(plan, b, 16, p), c.quarters_hidden) << p;
         const auto lows = plan.hidden_parts.find(b);
-        const uint64_t low_bits =
-            lows == plan.hidden_parts.end() ? 0 : far_block_low_bits(lows->second[3], 16);
-        EXPECT_EQ(low_bits, c.lows_hidden ? (c.one_part ? 0b1000u : 0b1100u) : 0u);
+        for (size_t p = 0; p < far_block_parts; ++p) {
+            const size_t cut = p == 3 || (p == 2 && !c.one_part) ? c.cut : 0;
+            EXPECT_EQ(lows == plan.hidden_parts.end() ? 0 : far_part_cut(lows->second[3], 16, p), cut) << p;
+        }
         // The block within the span goes whole, its quarters unmarked; the one beside it stays.
         EXPECT_TRUE(block_hidden(plan, b, 24));
         for (size_t p = 0; p < far_block_parts; ++p)
@@ -1229,7 +1322,9 @@ TEST(FarTileBlocks, TheQuartersOfABlockBehindTheLandAreLeftOut) {
         bool quarter_hidden;
         bool block_hidden;
         uint8_t low_top = far_no_low_top;  // of the quarter behind the wall's lower half, over its floor
-        bool low_hidden = false;
+        size_t cut = 0;                    // it is drawn from
+        uint8_t steps = 0xff;              // its quarter's and three quarters' tops
+        size_t cut_before = 0;             // the plan drew it from
     };
     const Case cases[] = {
         {"low ground", 3, 6, 0.0f, false, false, true, false},
@@ -1244,9 +1339,19 @@ TEST(FarTileBlocks, TheQuartersOfABlockBehindTheLandAreLeftOut) {
         {"the other quarter hidden before", 3, 20, 0.0f, false, true, false, false},
         {"the other quarter hidden before, this one now", 3, 6, 0.0f, false, true, false, true},
         // Over the sight line a quarter still leaves out its lower half behind the wall.
-        {"over the line, its lower half low", 3, 20, 0.0f, false, false, false, false, 4, true},
-        {"over the line, its lower half too", 3, 20, 0.0f, false, false, false, false, 18, false},
-        {"under the line, its lower half with it", 3, 6, 0.0f, false, false, true, false, 2, false},
+        {"over the line, its lower half low", 3, 20, 0.0f, false, false, false, false, 4, 2},
+        {"over the line, its lower half too", 3, 20, 0.0f, false, false, false, false, 18, 0},
+        {"under the line, its lower half with it", 3, 6, 0.0f, false, false, true, false, 2, 0},
+        // Steps of 2 under a half at 18 over the floor, of 1 over a half at 4 (to 20 − 6 = 14).
+        {"its first quarter low", 3, 20, 0.0f, false, false, false, false, 18, 1, 0xf2},
+        {"its first quarter over the line", 3, 20, 0.0f, false, false, false, false, 18, 0, 0xf9},
+        {"three quarters under the line", 3, 20, 0.0f, false, false, false, false, 4, 3, 0xdf},
+        {"three quarters over it", 3, 20, 0.0f, false, false, false, false, 4, 2, 0xef},
+        // What the plan drew from already is raised, never lowered nor mixed with the new cut.
+        {"the first quarter before, the half now", 3, 20, 0.0f, false, false, false, false, 4, 2, 0xf2, 1},
+        {"the half before, three quarters now", 3, 20, 0.0f, false, false, false, false, 4, 3, 0xdf, 2},
+        {"three quarters before, the half now", 3, 20, 0.0f, false, false, false, false, 4, 3, 0xef, 3},
+        {"the first quarter before, nothing more", 3, 20, 0.0f, false, false, false, false, 18, 1, 0xff, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1263,6 +1368,7 @@ TEST(FarTileBlocks, TheQuartersOfABlockBehindTheLandAreLeftOut) {
         if (c.empty_beyond) far_quarters(t.blocks, g, 0).starts = {6, 6, 6, 12};
         far_quarters(t.blocks, g, 0).boxes[0] = {{-4, 2, 24}, {4, c.top, 32}};
         far_quarters(t.blocks, g, 0).low_tops[0] = c.low_top;
+        far_quarters(t.blocks, g, 0).step_tops[0] = c.steps;
         far_quarters(t.blocks, g, 0).boxes[1] = {{52, 2, 24}, {60, 4, 32}};
         t.blocks.boxes[g][0] = Box3{{-4.0f, 2.0f, -104.0f}, {60.0f, float(c.top), -96.0f}};
         t.bounds_min = {-4.0f, 2.0f, -104.0f};
@@ -1270,6 +1376,7 @@ TEST(FarTileBlocks, TheQuartersOfABlockBehindTheLandAreLeftOut) {
         FarPassPlan plan;
         plan.plain = {key};
         if (c.hidden_before) plan.hidden_parts[key][g][0] = 0b0010;
+        if (c.cut_before > 0) far_add_part_cut(plan.hidden_parts[key][g], 0, 0, c.cut_before);
         FarBlockView v = view;
         v.curvature = c.curvature;
         hide_far_behind_land(plan, swap, kWallEye, v, land);
@@ -1278,8 +1385,7 @@ TEST(FarTileBlocks, TheQuartersOfABlockBehindTheLandAreLeftOut) {
         const auto parts = plan.hidden_parts.find(key);
         const uint64_t bits = parts == plan.hidden_parts.end() ? 0 : parts->second[g][0];
         EXPECT_EQ(bits, (c.quarter_hidden ? 0b0001u : 0u) | (c.hidden_before ? 0b0010u : 0u));
-        EXPECT_EQ(parts == plan.hidden_parts.end() ? 0 : far_block_low_bits(parts->second[g], 0),
-                  c.low_hidden ? 1u : 0u);
+        EXPECT_EQ(parts == plan.hidden_parts.end() ? 0 : far_part_cut(parts->second[g], 0, 0), c.cut);
     }
 }
 

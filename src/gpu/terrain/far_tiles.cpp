@@ -434,8 +434,29 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
                         const double top =
                             std::ceil(double(quads[part_first + half - 1].box.max[1]) - origin[1]);
                         const double over = top - double(kept.min[1]);
-                        if (over >= 0.0 && over < double(far_no_low_top))
-                            far_quarters(out, g, block).low_tops[p] = uint8_t(over);
+                        if (over >= 0.0 && over < double(far_no_low_top)) {
+                            FarBlockQuarters& q = far_quarters(out, g, block);
+                            q.low_tops[p] = uint8_t(over);
+                            // The quarter's and three quarters' tops, as steps rounded up.
+                            const size_t n = next - part_first;
+                            const auto steps = [&](size_t cut, double floor, double room) -> uint32_t {
+                                if (n * cut / far_part_cuts == n * (cut - 1) / far_part_cuts)
+                                    return far_no_step;
+                                if (n * cut / far_part_cuts == n * (cut + 1) / far_part_cuts)
+                                    return far_no_step;
+                                const double cut_top = std::ceil(
+                                    double(quads[part_first + n * cut / far_part_cuts - 1].box.max[1]) -
+                                    origin[1]);
+                                const double step = std::max(1.0, std::ceil(room / double(far_no_step)));
+                                const double v = std::ceil(std::max(0.0, cut_top - floor) / step);
+                                return v >= double(far_no_step) || v * step >= room ? far_no_step
+                                                                                    : uint32_t(v);
+                            };
+                            const double half_top = double(kept.min[1]) + over;
+                            const uint32_t low = steps(1, double(kept.min[1]), over);
+                            const uint32_t high = steps(3, half_top, double(kept.max[1]) - half_top);
+                            q.step_tops[p] = uint8_t(low | high << 4);
+                        }
                     }
                 }
             }
@@ -572,6 +593,25 @@ std::optional<Box3> far_part_low_box(const FarTileBlocks& blocks, const world::F
     return out;
 }
 
+std::optional<Box3> far_part_cut_box(const FarTileBlocks& blocks, const world::FarVoxelKey& key, size_t group,
+                                     size_t block, size_t part, size_t cut) {
+    if (cut == 2) return far_part_low_box(blocks, key, group, block, part);
+    const FarBlockQuarters& q = far_quarters(blocks, group, block);
+    if ((cut != 1 && cut != 3) || part >= far_block_quarters || q.low_tops[part] == far_no_low_top)
+        return std::nullopt;
+    const uint32_t v = cut == 1 ? q.step_tops[part] & 0xfu : uint32_t(q.step_tops[part]) >> 4;
+    if (v == far_no_step) return std::nullopt;
+    const FarPartBox& p = q.boxes[part];
+    const int32_t floor = cut == 1 ? int32_t{p.min[1]} : int32_t{p.min[1]} + q.low_tops[part];
+    const int32_t room = cut == 1 ? int32_t{q.low_tops[part]} : int32_t{p.max[1]} - floor;
+    const int32_t step = std::max<int32_t>(1, (room + far_no_step - 1) / far_no_step);
+    Box3 out = far_part_box(blocks, key, group, block, part);
+    const double hi = quarter_origin(key)[1] + double(std::min(floor + int32_t(v) * step, int32_t{p.max[1]}));
+    out.max[1] = float(hi);
+    if (double(out.max[1]) < hi) out.max[1] = std::nextafter(out.max[1], INFINITY);
+    return out;
+}
+
 bool far_box_under_cover(const Box3& box, int32_t focus_cx, int32_t focus_cz, int32_t cover_radius) {
     if (cover_radius < 0 || box.min[0] > box.max[0]) return false;
     // Walls are judged a quarter block behind their face; a little more keeps interpolated
@@ -665,7 +705,9 @@ std::vector<std::pair<uint32_t, uint32_t>> far_block_draws(
             if (!shows[g][k]) continue;
             // The block's four bits of the mask.
             const uint64_t hidden = by_parts ? far_block_part_bits((*hidden_parts)[g], k) : 0;
-            const uint64_t lows = by_parts ? far_block_low_bits((*hidden_parts)[g], k) : 0;
+            const uint64_t lows = by_parts ? far_block_low_bits((*hidden_parts)[g], k) |
+                                                 far_block_step_bits((*hidden_parts)[g], k)
+                                           : 0;
             if (hidden == 0 && lows == 0) {
                 add(blocks.starts[g][k], blocks.starts[g][k + 1]);
                 continue;
@@ -673,7 +715,7 @@ std::vector<std::pair<uint32_t, uint32_t>> far_block_draws(
             for (size_t p = 0; p < far_block_parts; ++p)
                 if (((hidden >> p) & 1u) == 0) {
                     const auto [first, end] = far_part_range(blocks, g, k, p);
-                    add(((lows >> p) & 1u) != 0 ? far_upper_half(first, end) : first, end);
+                    add(far_part_cut_start(first, end, far_part_cut((*hidden_parts)[g], k, p)), end);
                 }
         }
     return out;
@@ -1091,7 +1133,9 @@ void hide_blocks_behind_blocks(
         const bool whole = far_filled_parts(*p.blocks, p.group, p.block) < 2;
         // Quarters no higher than the tile's water are left to their block's own test.
         const float water = p.group == far_water_group ? far_no_top : p.water;
-        uint64_t hidden = 0, lows = 0;
+        uint64_t hidden = 0;
+        std::array<uint8_t, far_block_parts> cuts{};
+        bool any_cut = false;
         size_t left = 0;
         for (size_t q = 0; q < far_block_parts; ++q) {
             const auto [first, end] = far_part_range(*p.blocks, p.group, p.block, q);
@@ -1104,17 +1148,21 @@ void hide_blocks_behind_blocks(
                 }
             }
             ++left;
-            // Of a part that shows, its lower half may not.
-            const auto low = far_part_low_box(*p.blocks, p.key, p.group, p.block, q);
-            if (low && low->max[1] > water && horizon.hides(low->min, low->max)) lows |= uint64_t{1} << q;
+            // Of a part that shows, its lower quads may not.
+            cuts[q] = uint8_t(far_highest_hidden_cut(0, [&](size_t cut) {
+                const auto low = far_part_cut_box(*p.blocks, p.key, p.group, p.block, q, cut);
+                return low && low->max[1] > water && horizon.hides(low->min, low->max);
+            }));
+            any_cut = any_cut || cuts[q] != 0;
         }
         // A block whose every quarter with quads is hidden is left out as a block.
         if (left == 0) {
             behind[i] = 1;
-        } else if (hidden != 0 || lows != 0) {
+        } else if (hidden != 0 || any_cut) {
             FarPartMask& mask = plan.hidden_parts[p.key][p.group];
             far_add_block_parts(mask, p.block, hidden);
-            far_add_block_lows(mask, p.block, lows);
+            for (size_t q = 0; q < far_block_parts; ++q)
+                if (cuts[q] != 0) far_add_part_cut(mask, p.block, q, cuts[q]);
         }
         if (((hidden >> far_tree_part) & 1u) == 0) take_solids(p, horizon);
     };
@@ -1268,7 +1316,8 @@ void hide_far_behind_land(FarPassPlan& plan, const FarSwap& swap, const std::arr
                 // one, the block's own test judged it), and of those that show their lower halves.
                 const bool whole = far_filled_parts(blocks, g, k) < 2;
                 size_t left = 0;
-                uint64_t block_parts = 0, block_lows = 0;
+                uint64_t block_parts = 0;
+                bool block_cuts = false;
                 const auto land_hides_box = [&](const Box3& part) {
                     Box3 box = far_dropped_box(part, eye, view.curvature);
                     if (g == far_water_group) box.max[1] += 1.0f;
@@ -1282,10 +1331,15 @@ void hide_far_behind_land(FarPassPlan& plan, const FarSwap& swap, const std::arr
                         continue;
                     }
                     ++left;
-                    if (parts_hidden && ((far_block_low_bits((*parts_hidden)[g], k) >> p) & 1u) != 0)
-                        continue;
-                    if (const auto low = far_part_low_box(blocks, key, g, k, p); low && land_hides_box(*low))
-                        block_lows |= uint64_t{1} << p;
+                    const size_t known = parts_hidden ? far_part_cut((*parts_hidden)[g], k, p) : 0;
+                    const size_t cut = far_highest_hidden_cut(known, [&](size_t c) {
+                        const auto low = far_part_cut_box(blocks, key, g, k, p, c);
+                        return low && land_hides_box(*low);
+                    });
+                    if (cut != known) {
+                        far_add_part_cut(parts_behind[g], k, p, cut);
+                        block_cuts = true;
+                    }
                 }
                 // Every quarter with quads hidden (now or before): the block is.
                 if (left == 0) {
@@ -1294,8 +1348,7 @@ void hide_far_behind_land(FarPassPlan& plan, const FarSwap& swap, const std::arr
                     continue;
                 }
                 far_add_block_parts(parts_behind[g], k, block_parts);
-                far_add_block_lows(parts_behind[g], k, block_lows);
-                any_part = any_part || block_parts != 0 || block_lows != 0;
+                any_part = any_part || block_parts != 0 || block_cuts;
             }
         if (any) {
             auto& hidden = plan.hidden_blocks[key];
@@ -1305,8 +1358,7 @@ void hide_far_behind_land(FarPassPlan& plan, const FarSwap& swap, const std::arr
         if (any_part) {
             auto& hidden = plan.hidden_parts[key];
             for (size_t g = 0; g < 7; ++g)
-                for (size_t w = 0; w < parts_behind[g].size(); ++w)
-                    hidden[g][w] |= parts_behind[g][w];
+                far_merge_part_masks(hidden[g], parts_behind[g]);
         }
     };
     for (const world::FarVoxelKey& key : plan.plain)

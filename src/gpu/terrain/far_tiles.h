@@ -83,9 +83,11 @@ inline constexpr size_t far_block_quarters = far_ground_split * far_ground_split
 inline constexpr size_t far_tree_part = far_block_quarters;
 inline constexpr size_t far_block_parts = far_block_quarters + 1;
 // One bit per part of a group, bit 5k + p for part p of block k; after those, as many bits (at
-// far_low_bits + 5k + p) for the parts drawn without their lower half.
+// far_low_bits + 5k + p) for the parts drawn without their lower half, and as many again (at
+// 2 far_low_bits + 5k + p) that move that cut a step: to a quarter of the part's quads without
+// the half's bit, to three quarters with it.
 inline constexpr size_t far_low_bits = far_block_count * far_block_parts;
-using FarPartMask = std::array<uint64_t, (2 * far_low_bits + 63) / 64>;
+using FarPartMask = std::array<uint64_t, (3 * far_low_bits + 63) / 64>;
 static_assert(far_low_bits % 64 == 0);
 
 // A part's box: x and z from the tile square's corner, y as it stands, each bound in whole
@@ -99,16 +101,22 @@ struct FarPartBox {
 // (quarter 0 starts with the block, the trees end with it), and their boxes. Within a quarter
 // the quads go by their tops, lowest first: the first half of them (n / 2 of n) reach no higher
 // than `low_tops` whole blocks over the quarter box's floor (far_no_low_top for none), so that
-// half, where the nearer land hides it, is left out of the quarter's draw. The trees keep their
-// order and have none.
+// half, where the nearer land hides it, is left out of the quarter's draw. The first quarter of
+// the quads (n / 4) and the first three (3n / 4) keep their tops as steps of `step_tops`: the
+// low four bits count steps over the floor, a step 1/15 of the half's top (rounded up, at least
+// one block), the high four bits steps over the half's top, a step 1/15 of what is left up to
+// the box's ceiling; far_no_step where the cut would hold no fewer quads or reach no lower
+// than its neighbour. The trees keep their order and have none.
 inline constexpr uint8_t far_no_low_top = 255;
+inline constexpr uint8_t far_no_step = 15;
 struct FarBlockQuarters {
     std::array<uint16_t, far_block_parts - 1> starts{};
     std::array<FarPartBox, far_block_parts> boxes{};
     std::array<uint8_t, far_block_quarters> low_tops{far_no_low_top, far_no_low_top, far_no_low_top,
                                                      far_no_low_top};
+    std::array<uint8_t, far_block_quarters> step_tops{0xff, 0xff, 0xff, 0xff};
 };
-static_assert(sizeof(FarBlockQuarters) == 72);
+static_assert(sizeof(FarBlockQuarters) == 76);
 
 struct FarTileBlocks {
     bool present = false;
@@ -162,9 +170,26 @@ Box3 far_part_box(const FarTileBlocks& blocks, const world::FarVoxelKey& key, si
 // none without one (the trees never have one).
 std::optional<Box3> far_part_low_box(const FarTileBlocks& blocks, const world::FarVoxelKey& key, size_t group,
                                      size_t block, size_t part);
+// The cuts of a part's quads: none, at a quarter, at half and at three quarters of them.
+inline constexpr size_t far_part_cuts = 4;
+// The box in the world of the quads under cut c (1..3) of part p, none without one.
+std::optional<Box3> far_part_cut_box(const FarTileBlocks& blocks, const world::FarVoxelKey& key, size_t group,
+                                     size_t block, size_t part, size_t cut);
+// Where the quads over cut c (0..3) start in the part's range [first, end).
+inline uint32_t far_part_cut_start(uint32_t first, uint32_t end, size_t cut) {
+    return first + uint32_t((end - first) / 6 * cut / far_part_cuts) * 6;
+}
+// The highest cut over `known` (0..3) whose lower quads `hides` (asked of cuts 1..3) finds hidden,
+// `known` for none. The cuts' boxes nest, so two questions at most find it.
+template <class Hides>
+size_t far_highest_hidden_cut(size_t known, Hides&& hides) {
+    if (known >= 3) return known;
+    if (known < 2 && !hides(2)) return known == 0 && hides(1) ? 1 : known;
+    return hides(3) ? 3 : 2;
+}
 // Where the upper half of the part's quads starts in the part's range [first, end).
 inline uint32_t far_upper_half(uint32_t first, uint32_t end) {
-    return first + (end - first) / 12 * 6;
+    return far_part_cut_start(first, end, 2);
 }
 // Block k's parts in `mask`, part p at bit p (a block's bits may run on into the next word).
 inline uint64_t far_block_part_bits(const FarPartMask& mask, size_t block) {
@@ -190,6 +215,35 @@ inline uint64_t far_block_low_bits(const FarPartMask& mask, size_t block) {
 // Adds `bits` (part p at bit p) to block k's parts drawn without their lower half.
 inline void far_add_block_lows(FarPartMask& mask, size_t block, uint64_t bits) {
     far_add_block_parts(mask, far_block_count + block, bits);
+}
+// Block k's parts whose cut moves a step from the half, part p at bit p.
+inline uint64_t far_block_step_bits(const FarPartMask& mask, size_t block) {
+    return far_block_part_bits(mask, 2 * far_block_count + block);
+}
+inline void far_add_block_steps(FarPartMask& mask, size_t block, uint64_t bits) {
+    far_add_block_parts(mask, 2 * far_block_count + block, bits);
+}
+// The cut (0..3) part p of block k is drawn from.
+inline size_t far_part_cut(const FarPartMask& mask, size_t block, size_t part) {
+    const bool half = ((far_block_low_bits(mask, block) >> part) & 1u) != 0;
+    const bool step = ((far_block_step_bits(mask, block) >> part) & 1u) != 0;
+    return half ? (step ? 3 : 2) : (step ? 1 : 0);
+}
+// Adds `from` to `into`: the parts hidden in either, and of each part the higher of its cuts.
+inline void far_merge_part_masks(FarPartMask& into, const FarPartMask& from) {
+    constexpr size_t plane = far_low_bits / 64;
+    for (size_t w = 0; w < plane; ++w) {
+        into[w] |= from[w];
+        uint64_t &h1 = into[plane + w], &s1 = into[2 * plane + w];
+        const uint64_t h2 = from[plane + w], s2 = from[2 * plane + w];
+        s1 = (h1 & ~h2 & s1) | (h2 & ~h1 & s2) | (~(h1 ^ h2) & (s1 | s2));
+        h1 |= h2;
+    }
+}
+// Adds cut c (1..3) of part p of block k to `mask`, whose part has no cut yet.
+inline void far_add_part_cut(FarPartMask& mask, size_t block, size_t part, size_t cut) {
+    if (cut >= 2) far_add_block_lows(mask, block, uint64_t{1} << part);
+    if (cut % 2 == 1) far_add_block_steps(mask, block, uint64_t{1} << part);
 }
 
 // The near chunks' cover the far-voxel fragments are cut under: the disc dx² + dz² ≤ r(r + 1) of
