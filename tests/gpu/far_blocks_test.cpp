@@ -601,7 +601,7 @@ TEST(FarTileBlocks, WithinABlockQuadsFollowTheirQuarterAndEachQuarterBoxHoldsThe
                 // the mesh's order); the lower half's highest top.
                 const bool by_top = g < 6 && !trees;
                 float last_top = -INFINITY, low_top = -INFINITY;
-                const uint32_t upper = far_upper_half(first, end);
+                const uint32_t upper = far_part_cut_start(first, end, 2);
                 // The highest tops under a quarter and three quarters of the quads.
                 std::array<float, far_part_cuts> cut_tops{};
                 cut_tops.fill(-INFINITY);

@@ -187,10 +187,6 @@ size_t far_highest_hidden_cut(size_t known, Hides&& hides) {
     if (known < 2 && !hides(2)) return known == 0 && hides(1) ? 1 : known;
     return hides(3) ? 3 : 2;
 }
-// Where the upper half of the part's quads starts in the part's range [first, end).
-inline uint32_t far_upper_half(uint32_t first, uint32_t end) {
-    return far_part_cut_start(first, end, 2);
-}
 // Block k's parts in `mask`, part p at bit p (a block's bits may run on into the next word).
 inline uint64_t far_block_part_bits(const FarPartMask& mask, size_t block) {
     const size_t i = block * far_block_parts, shift = i % 64;
