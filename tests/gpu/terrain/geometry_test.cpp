@@ -2036,12 +2036,24 @@ TEST(ChunkPacking, TerrainFacesShareTheirCornersAndDrawTheSameTriangles) {
         ASSERT_EQ(r.index_count, mesher.indices.size());
         const uint64_t vertices = (r.index_offset - r.vertex_offset) / sizeof(TerrainVertex);
         EXPECT_LT(vertices, mesher.vertices.size());
+        // Each direction's faces share corners, whichever two axes their plane spans.
+        const auto packed_index = [&](uint32_t i) {
+            return r.index_type == VK_INDEX_TYPE_UINT16
+                       ? uint32_t(read_at<uint16_t>(bytes, r.index_offset + 2 * i))
+                       : read_at<uint32_t>(bytes, r.index_offset + 4 * i);
+        };
+        for (size_t j = 0; j < 6; ++j) {
+            std::set<uint32_t> before, after;
+            for (uint32_t i = faces.starts[j]; i < faces.starts[j + 1]; ++i) {
+                before.insert(mesher.indices[i]);
+                after.insert(packed_index(i));
+            }
+            if (before.size() >= 32) EXPECT_LT(after.size(), before.size()) << "direction " << j;
+        }
         for (uint32_t i = 0; i + 3 <= r.index_count; i += 3) {
             int32_t shift[2] = {0, 0};
             for (uint32_t k = 0; k < 3; ++k) {
-                const uint32_t at = r.index_type == VK_INDEX_TYPE_UINT16
-                                        ? read_at<uint16_t>(bytes, r.index_offset + 2 * (i + k))
-                                        : read_at<uint32_t>(bytes, r.index_offset + 4 * (i + k));
+                const uint32_t at = packed_index(i + k);
                 ASSERT_LT(at, vertices);
                 const TerrainVertex got =
                     read_at<TerrainVertex>(bytes, r.vertex_offset + sizeof(TerrainVertex) * at);
