@@ -2216,6 +2216,13 @@ TEST(FaceJoin, JoinedFacesDrawTheSamePictureWithFewerTriangles) {
                 ASSERT_NEAR(g.inputs[i], w.inputs[i], 1e-6)
                     << i << " at " << at[0] << " " << at[2] << " " << at[3];
         }
+        // Every triangle of a joined face winds as the mesher's faces of its plane do, so none is
+        // culled as facing away.
+        const CasterPlanes joined_planes = caster_planes(joined, faces.starts);
+        for (const auto& [plane, p] : caster_planes(built.terrain, built.face_starts)) {
+            ASSERT_TRUE(joined_planes.contains(plane)) << plane.first << " " << plane.second;
+            EXPECT_EQ(joined_planes.at(plane).facing, p.facing) << plane.first << " " << plane.second;
+        }
         // The slices keep their planes and the boxes of their faces.
         for (size_t j = 0; j < 6; ++j) {
             ASSERT_EQ(faces.slices[j].size(), built.face_slices[j].size());
