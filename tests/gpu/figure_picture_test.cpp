@@ -103,8 +103,10 @@ protected:
     }
 
     // `part` in `scene` drawn culling its back faces shows what it shows drawn two-sided (at most
-    // 1 % of the pixels it shows more than 16 levels apart), at fewer fragments.
-    void expect_culled_shows_as_two_sided(const SceneInput& scene, const models::PosedPart& part) {
+    // 1 % of the pixels it shows more than 16 levels apart), at fewer fragments: below `share` of
+    // the two-sided count.
+    void expect_culled_shows_as_two_sided(const SceneInput& scene, const models::PosedPart& part,
+                                          float share = 0.8f) {
         const auto [sky, none] = models_shot(scene, {}, true);
         const auto [culled, culled_fragments] = models_shot(scene, {part}, true);
         const auto [two_sided, two_sided_fragments] = models_shot(scene, {part}, false);
@@ -117,7 +119,7 @@ protected:
         }
         EXPECT_GT(shown, 200u);
         EXPECT_LE(changed * 100, shown) << changed << " of " << shown << " pixels";
-        EXPECT_LT(culled_fragments, 0.8f * two_sided_fragments);
+        EXPECT_LT(culled_fragments, share * two_sided_fragments);
     }
 
     // The first tree-page shape of the atlas whose vertices weigh every optional step (brush bend,
@@ -746,6 +748,57 @@ TEST_F(FigurePicture, ACreaturePartsCoarserLevelsDrawnCullingTheirBackFacesShowW
         }
     }
     EXPECT_GE(drawn, 3 * std::size(parts));
+}
+
+// A creature part only some of whose pieces close draws those culling their back faces and the
+// rest two-sided: from the side, from above and from behind it shows what it shows drawn two-sided,
+// at fewer fragments.
+TEST_F(FigurePicture, APartWithSomePiecesClosedShowsWhatItShowsTwoSided) {
+    struct Found {
+        const models::Model* model = nullptr;
+        uint16_t shape = 0;
+        uint32_t indices = 0;
+    };
+    // The two such parts with the most triangles.
+    std::vector<Found> found;
+    for (const models::Model& model : models::animated_models())
+        for (size_t b = 0; b < model.bones.size(); ++b) {
+            const std::optional<uint16_t> shape = models::bone_shape_id(model, b);
+            if (!shape || !closed_runs_of(r_->model_geometry, *shape)) continue;
+            found.push_back({&model, *shape, r_->model_geometry.ranges[*shape].index_count});
+        }
+    std::sort(found.begin(), found.end(),
+              [](const Found& a, const Found& b) { return a.indices > b.indices; });
+    ASSERT_GE(found.size(), 2u) << "no creature part closes only in some pieces";
+    found.resize(2);
+    struct View {
+        const char* name;
+        glm::vec3 at;  // the part's box centre, from the eye, in units of its size
+    };
+    const View views[] = {
+        {"side", {0.0f, 0.0f, -2.5f}}, {"above", {0.0f, -1.6f, -1.8f}}, {"behind", {1.7f, -0.4f, -1.7f}}};
+    for (const Found& f : found)
+        for (const float yaw : {0.0f, 3.1415927f}) {
+            SCOPED_TRACE(f.model->id + " turned " + std::to_string(yaw));
+            const models::ShapeBox& box = models::shape_bounds()[f.shape];
+            const glm::vec3 centre(box.centre[0], box.centre[1], box.centre[2]);
+            const float size = 2.0f * std::max({box.half[0], box.half[1], box.half[2]});
+            for (const View& v : views) {
+                SCOPED_TRACE(v.name);
+                models::PosedPart part;
+                part.packed_material = f.model->material;
+                part.shape = f.shape;
+                part.model = glm::rotate(glm::translate(glm::mat4(1.0f), kEye + size * v.at), yaw,
+                                         glm::vec3(0.0f, 1.0f, 0.0f)) *
+                             glm::translate(glm::mat4(1.0f), -centre);
+                SceneInput scene;
+                scene.eye = kEye;
+                scene.target = kEye + size * v.at;
+                scene.fov_y = 0.6f;
+                scene.day_clock = 300.0f;
+                expect_culled_shows_as_two_sided(scene, part, 1.0f);
+            }
+        }
 }
 
 // Figure shapes whose pieces overlap, handed to the renderer three times over: whole (its buried
