@@ -33,6 +33,7 @@ FarUploads fold_far_uploads(const FarUploads& earlier, const FarUploads& later, 
             for (uint64_t x = r.x; x < uint64_t{r.x} + r.width; x += t)
                 tiles[r.layer * chain.size() + r.mip][(r.y / t) * q + x / t] = {list, &r};
         }
+    // Sized first, like a bake's own list.
     FarUploads out;
     uint64_t bytes = 0;
     for (size_t i = 0; i < tiles.size(); ++i) {

@@ -595,6 +595,7 @@ TEST(FarMapBuild, BakesOfChangedTilesOnlyGiveTheImagesOfABakeFromScratch) {
 // Bakes that arrive before the renderer takes any in fold into one that takes the images from
 // before the first to after the last: a whole bake with changes laid over it, two upload lists
 // whose tiles overlap (the later wins), a fold of a fold, and a later bake that holds its images.
+// Bakes of two shapes never fold.
 TEST(FarMapFold, FoldedBakesGiveTheImagesOfTheLast) {
     const uint64_t seed = 4246;
     register_world_kind(seed, WorldKind::Islands);
@@ -630,6 +631,7 @@ TEST(FarMapFold, FoldedBakesGiveTheImagesOfTheLast) {
     ASSERT_TRUE(two->uploads.has_value());
     EXPECT_FALSE(two->far_layer);
     EXPECT_LT(two->uploads->bytes.size(), steps[0]->uploads->bytes.size() + steps[1]->uploads->bytes.size());
+    EXPECT_EQ(two->uploads->bytes.capacity(), two->uploads->bytes.size());  // sized first, not grown
     FarLayer laid = *first->far_layer;
     lay_over(laid, *two->uploads, 512);
     EXPECT_TRUE(laid == after[1]);
@@ -637,6 +639,11 @@ TEST(FarMapFold, FoldedBakesGiveTheImagesOfTheLast) {
     laid = *first->far_layer;
     lay_over(laid, *three->uploads, 512);
     EXPECT_TRUE(laid == after[2]);
+
+    // Changed tiles follow a bake of their own shape only: another level count is a broken invariant.
+    FarBake other = *first;
+    other.level_count = 3;
+    EXPECT_THROW(fold_far_bakes(other, steps[0]), Panic);
 
     // A later bake uploading everything, or holding its images whole, is uploaded whole.
     EXPECT_EQ(fold_far_bakes(*steps[0], first), first);
