@@ -1,7 +1,9 @@
 // The far map's bake at a view setting, and what it keeps resident afterwards: the level cells, the
 // shown-tile hashes, the shared level image, the upload list and, unless the far-voxel tiles draw
 // the distance (the horizon worker then bakes the far map only), the horizon mesh and its card map.
-// Args: view radius in chunks, 1 when far voxels are active.
+// Args: view radius in chunks, 1 when far voxels are active. far_map_moved: the bake that follows a
+// move of the build centre (as each bake does in flight), the heap it needs at once and what it hands over;
+// its third arg is the move in build cells (96 blocks) east.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -185,6 +187,50 @@ void far_map_resident(benchmark::State& state) {
     state.counters["heap_idle_MiB"] = heap_idle / 1048576.0;
     state.counters["rss_idle_MiB"] = idle_rss / 1048576.0;
 }
+void far_map_moved(benchmark::State& state) {
+    const auto radius = static_cast<int32_t>(state.range(0));
+    const bool far_voxels = state.range(1) != 0;
+    const auto cells = static_cast<int32_t>(state.range(2));
+    (void)first_use_bytes();
+    double layer = 0, uploads = 0, heap_peak = 0, ms = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FarMapOutput first = far_map_thread(far_map_job(radius, far_voxels));
+        await_idle_far_workers();
+        FarMapJob job = far_map_job(radius, far_voxels);
+        job.map = std::move(first.map);
+        job.cards = std::move(first.cards);
+        job.cell_i = cells;
+        first = {};
+        const int64_t live_before = g_live.load();
+        g_peak.store(live_before);
+        state.ResumeTiming();
+        FarMapOutput out = far_map_thread(std::move(job));
+        state.PauseTiming();
+        heap_peak = static_cast<double>(g_peak.load() - live_before);
+        layer = out.bake.far_layer ? capacity_bytes(*out.bake.far_layer) : 0.0;
+        uploads = out.bake.uploads ? capacity_bytes(out.bake.uploads->bytes) : 0.0;
+        ms = out.bake.build_ms;
+        benchmark::DoNotOptimize(out);
+        out = {};
+        await_idle_far_workers();
+        state.ResumeTiming();
+    }
+    state.counters["level_image_MiB"] = layer / 1048576.0;
+    state.counters["uploads_MiB"] = uploads / 1048576.0;
+    state.counters["heap_peak_MiB"] = heap_peak / 1048576.0;
+    state.counters["build_ms"] = ms;
+}
+// The default view with far voxels (only the changed tiles handed over) and without (the horizon
+// reads the whole images), one and two build cells on.
+BENCHMARK(far_map_moved)
+    ->Args({6, 1, 1})
+    ->Args({6, 1, 2})
+    ->Args({6, 0, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The default view (6 chunks) with and without far voxels, and the largest (24).
 BENCHMARK(far_map_resident)
     ->Args({6, 1})

@@ -307,8 +307,10 @@ bool env_is_zero(const char* value) {
 void merge_streaming_update(StreamingUpdate& into, StreamingUpdate&& next) {
     if (next.horizon) into.horizon = std::move(next.horizon);
     if (next.far_bake) {
-        into.far_whole = into.far_whole || next.far_whole || into.far_bake != nullptr;
-        into.far_bake = std::move(next.far_bake);
+        // An earlier bake no frame took in: one bake does the work of both.
+        into.far_bake = into.far_bake ? world::fold_far_bakes(*into.far_bake, std::move(next.far_bake))
+                                      : std::move(next.far_bake);
+        into.far_whole = into.far_whole || next.far_whole;
     }
     for (const world::ChunkKey& key : next.evicted) {
         std::erase_if(into.meshes, [&](const QueuedChunkMesh& m) { return m.key == key; });

@@ -71,7 +71,7 @@ std::vector<FarUploadRun> far_upload_runs(uint32_t edge, uint32_t mips, uint32_t
 
 // Takes in a finished bake: recreates the image when its shape changed (waiting for the device),
 // then copies everything or records the copy of the bake's changed regions. `whole` forces a
-// full copy (a bake in between was never taken in). A full copy waits for the device and goes
+// full copy, which needs the bake's whole images. A full copy waits for the device and goes
 // up at once in runs of at most kFarUploadRunBytes; the changed regions' staging buffer joins
 // `release`.
 rendu::Result<void> take_far_bake(FarMapGpu& far, const rendu::Contexte& ctx, VkCommandBuffer cmd,

@@ -4,11 +4,13 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 #include "base/hash.h"
 #include "base/num.h"
@@ -231,6 +233,96 @@ void swap_inner_half(std::vector<FarCell>& cells, std::vector<FarCell>& inner, u
                       inner[static_cast<size_t>(dz) * static_cast<size_t>(side) + static_cast<size_t>(dx)]);
 }
 
+// Calls fn(level, shown) for each level, finest first, with its shown cells: the kept cells with
+// the coarse levels' inner halves filled from the finer level's shown cells. They are swapped in
+// for as long as the level is read and the next level is filled from it, then swapped back: a
+// whole copy per level would cost 16 MiB at the 1024 grid, and two live at once.
+template <class F>
+void for_each_shown_level(FarMap& map, uint64_t grid, size_t threads, F fn) {
+    // The kept inner-half cells of the level whose shown cells are swapped in, if any.
+    std::optional<size_t> swapped;
+    std::vector<FarCell> kept_inner;
+    const base::OnExit restore([&] {
+        if (swapped)
+            swap_inner_half(map.level_cells[*swapped], kept_inner, grid, map.level_windows[*swapped]);
+    });
+    for (size_t level = 0; level < map.level_count; ++level) {
+        if (level > 0) {
+            const FarLevelWindow& win = map.level_windows[level];
+            const std::vector<FarCell>& finer = map.level_cells[level - 1];
+            const int32_t side = win.size / 2, quarter = win.size / 4;
+            std::vector<FarCell> inner(static_cast<size_t>(side) * static_cast<size_t>(side));
+            const size_t band = (static_cast<size_t>(side) + threads - 1) / threads;
+            run_scoped((static_cast<size_t>(side) + band - 1) / band, "far map fill", [&](size_t b) {
+                for (size_t dz = b * band; dz < std::min<size_t>(b * band + band, side); ++dz)
+                    for (size_t dx = 0; dx < static_cast<size_t>(side); ++dx) {
+                        const int32_t x = win.origin_x + quarter + static_cast<int32_t>(dx);
+                        const int32_t z = win.origin_z + quarter + static_cast<int32_t>(dz);
+                        auto child = [&](int32_t cx, int32_t cz) -> const FarCell& {
+                            return finer[far_ring_index(grid, 2 * x + cx, 2 * z + cz)];
+                        };
+                        inner[dz * static_cast<size_t>(side) + dx] =
+                            merge_far_cells(child(0, 0), child(1, 0), child(0, 1), child(1, 1));
+                    }
+            });
+            // The finer level is read no more: its kept cells go back before this level's go out.
+            if (swapped)
+                swap_inner_half(map.level_cells[*swapped], kept_inner, grid, map.level_windows[*swapped]);
+            swapped.reset();
+            swap_inner_half(map.level_cells[level], inner, grid, win);
+            kept_inner = std::move(inner);
+            swapped = level;
+        }
+        fn(level, std::as_const(map.level_cells[level]));
+    }
+    if (swapped) swap_inner_half(map.level_cells[*swapped], kept_inner, grid, map.level_windows[*swapped]);
+    swapped.reset();
+}
+
+// The upload list of the marked tiles (per level, one tile mask per mip), image by image, mip by
+// mip, row by row, each row's runs of marked tiles as one region; its bytes sized, not yet
+// written. Sized first: grown run by run the list would pass through copies of up to twice its size.
+FarUploads plan_far_uploads(const std::vector<std::vector<std::vector<uint8_t>>>& rewritten, uint64_t grid) {
+    FarUploads uploads;
+    const auto chain = mip_chain(grid);
+    uint64_t offset = 0;
+    for (size_t k = 0; k < 2 * rewritten.size(); ++k)
+        for (size_t m = 0; m < chain.size(); ++m) {
+            const uint64_t t = std::min<uint64_t>(chain[m], kFarTile), q = far_tiles_per_row(chain[m]);
+            const auto& mask = rewritten[k / 2][m];
+            for (uint64_t ty = 0; ty < q; ++ty)
+                for (uint64_t a = 0; a < q;) {
+                    if (!mask[ty * q + a]) {
+                        ++a;
+                        continue;
+                    }
+                    uint64_t b = a;
+                    while (b < q && mask[ty * q + b])
+                        ++b;
+                    uploads.regions.push_back({offset, static_cast<uint32_t>(k), static_cast<uint32_t>(m),
+                                               static_cast<uint32_t>(a * t), static_cast<uint32_t>(ty * t),
+                                               static_cast<uint32_t>((b - a) * t), static_cast<uint32_t>(t)});
+                    offset += (b - a) * t * t * 8;
+                    a = b;
+                }
+        }
+    uploads.bytes.resize(offset);
+    return uploads;
+}
+
+// Writes the texels of the regions of image `layer`, mip `mip` (side `size`) that lie in texel
+// rows [row0, row1) from `rows`, which holds those rows of the mip. Threads may write the rows of
+// distinct regions at once.
+void copy_upload_rows(FarUploads& uploads, uint32_t layer, uint32_t mip, std::span<const uint8_t> rows,
+                      uint64_t size, uint64_t row0, uint64_t row1) {
+    uint8_t* bytes = uploads.bytes.data();
+    for (const FarUploadRegion& r : uploads.regions) {
+        if (r.layer != layer || r.mip != mip) continue;
+        for (uint64_t z = std::max<uint64_t>(r.y, row0); z < std::min<uint64_t>(r.y + r.height, row1); ++z)
+            std::memcpy(bytes + r.offset + (z - r.y) * r.width * 8,
+                        rows.data() + ((z - row0) * size + r.x) * 8, uint64_t{r.width} * 8);
+    }
+}
 }  // namespace
 
 size_t far_band_threads() {
@@ -238,7 +330,7 @@ size_t far_band_threads() {
 }
 
 FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t centre_z, float view_distance,
-                      float near_radius, float inner_radius) {
+                      float near_radius, float inner_radius, FarBakeImages images) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     const uint64_t grid = far_grid_for(view_distance);
@@ -332,57 +424,18 @@ FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t cent
     }
     bake.cells_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 
-    // The level images are baked whole into a fresh buffer that lives only as long as the bake:
-    // kept between builds it cost as much memory again as the image on the device (43 MiB at the
-    // 1024 grid). The tile hashes still say which tiles changed, and only those are uploaded.
+    // A full bake hands over its level images whole. Otherwise the tile hashes say which tiles
+    // changed and only those are uploaded; the images are baked whole into a fresh buffer only for
+    // a caller that reads them on the CPU, else a tile row at a time straight into the upload list
+    // (kept between builds, or baked whole each time, they cost as much memory again as the image
+    // on the device: 16 MiB at the default view, 43 MiB at the 1024 grid).
     const bool full = force_full || !reusable;
     const uint64_t chunk = far_layer_chunk_bytes(grid);
-    auto layer = std::make_shared<FarLayer>(2 * n * chunk);
-
-    // Level by level, finest first: the shown cells (the coarse levels' inner halves filled from
-    // the finer level's shown cells), their changed tiles, and the level's two images. The shown
-    // cells are the kept ones with the inner half swapped in for as long as the level is hashed,
-    // baked and read by the next level, then swapped back: a whole copy per level would cost
-    // 16 MiB at the 1024 grid, and two live at once.
     if (!reusable) map.shown_tiles.clear();
     map.shown_tiles.resize(n);
     const uint64_t tiles = far_tiles_per_row(grid);
     std::vector<std::vector<std::vector<uint8_t>>> rewritten(n);
-    // The kept inner-half cells of the level whose shown cells are swapped in, if any.
-    std::optional<size_t> swapped;
-    std::vector<FarCell> kept_inner;
-    const base::OnExit restore([&] {
-        if (swapped)
-            swap_inner_half(map.level_cells[*swapped], kept_inner, grid, map.level_windows[*swapped]);
-    });
-    for (size_t level = 0; level < n; ++level) {
-        if (level > 0) {
-            const FarLevelWindow& win = map.level_windows[level];
-            const std::vector<FarCell>& finer = map.level_cells[level - 1];
-            const int32_t side = win.size / 2, quarter = win.size / 4;
-            std::vector<FarCell> inner(static_cast<size_t>(side) * static_cast<size_t>(side));
-            const size_t band = (static_cast<size_t>(side) + threads - 1) / threads;
-            run_scoped((static_cast<size_t>(side) + band - 1) / band, "far map fill", [&](size_t b) {
-                for (size_t dz = b * band; dz < std::min<size_t>(b * band + band, side); ++dz)
-                    for (size_t dx = 0; dx < static_cast<size_t>(side); ++dx) {
-                        const int32_t x = win.origin_x + quarter + static_cast<int32_t>(dx);
-                        const int32_t z = win.origin_z + quarter + static_cast<int32_t>(dz);
-                        auto child = [&](int32_t cx, int32_t cz) -> const FarCell& {
-                            return finer[far_ring_index(grid, 2 * x + cx, 2 * z + cz)];
-                        };
-                        inner[dz * static_cast<size_t>(side) + dx] =
-                            merge_far_cells(child(0, 0), child(1, 0), child(0, 1), child(1, 1));
-                    }
-            });
-            // The finer level is read no more: its kept cells go back before this level's go out.
-            if (swapped)
-                swap_inner_half(map.level_cells[*swapped], kept_inner, grid, map.level_windows[*swapped]);
-            swapped.reset();
-            swap_inner_half(map.level_cells[level], inner, grid, win);
-            kept_inner = std::move(inner);
-            swapped = level;
-        }
-        const std::vector<FarCell>& shown = map.level_cells[level];
+    for_each_shown_level(map, grid, threads, [&](size_t level, const std::vector<FarCell>& shown) {
         std::vector<uint64_t> hashes = hash_far_tiles(shown, grid, threads);
         if (!full) {
             std::vector<uint8_t> dirty(tiles * tiles, 1);
@@ -392,67 +445,69 @@ FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t cent
             rewritten[level] = far_mip_masks(dilate_tile_mask(dirty, tiles), grid);
         }
         map.shown_tiles[level] = std::move(hashes);
-        const size_t per_image = std::max<size_t>(threads / 2, 1);
-        const size_t rows = std::max<size_t>((tiles + per_image - 1) / per_image, 1);
-        const size_t bands = (tiles + rows - 1) / rows;
+    });
+    std::optional<FarUploads> uploads;
+    if (!full) uploads = plan_far_uploads(rewritten, grid);
+    std::shared_ptr<FarLayer> layer;
+    if (full || images == FarBakeImages::Whole) layer = std::make_shared<FarLayer>(2 * n * chunk);
+
+    const size_t per_image = std::max<size_t>(threads / 2, 1);
+    const size_t rows = std::max<size_t>((tiles + per_image - 1) / per_image, 1);
+    const size_t bands = (tiles + rows - 1) / rows;
+    const auto chain = mip_chain(grid);
+    for_each_shown_level(map, grid, threads, [&](size_t level, const std::vector<FarCell>& shown) {
         const float cell = static_cast<float>(far_cell_size(level));
+        if (layer) {
+            run_scoped(2 * bands, "far map layer", [&](size_t k) {
+                const size_t image = k % 2, b = k / 2;
+                std::span<uint8_t> slice(layer->data() + (2 * level + image) * chunk, chunk);
+                bake_far_level_rows(shown, static_cast<int>(image), slice, grid, kFarHeightOffset,
+                                    kFarHeightScale, cell, b * rows, b * rows + rows);
+            });
+            run_scoped(2, "far map mips", [&](size_t image) {
+                const std::span<uint8_t> slice(layer->data() + (2 * level + image) * chunk, chunk);
+                derive_far_mips(slice, grid);
+                if (!uploads) return;
+                uint64_t at = 0;
+                for (size_t m = 0; m < chain.size(); ++m) {
+                    copy_upload_rows(*uploads, static_cast<uint32_t>(2 * level + image),
+                                     static_cast<uint32_t>(m), slice.subspan(at), chain[m], 0, chain[m]);
+                    at += chain[m] * chain[m] * 8;
+                }
+            });
+            return;
+        }
+        // No tile of the level changed: nothing of it is baked.
+        if (std::ranges::find(rewritten[level][0], uint8_t{1}) == rewritten[level][0].end()) return;
+        // Each image's mips below the first, laid out as the mip chain of half the grid; mip 1 is
+        // derived as the tile rows of mip 0 are baked, the smaller ones from it once it is whole.
+        std::array<std::vector<uint8_t>, 2> below;
+        for (auto& b : below)
+            b.resize(chunk - grid * grid * 8);
         run_scoped(2 * bands, "far map layer", [&](size_t k) {
             const size_t image = k % 2, b = k / 2;
-            std::span<uint8_t> slice(layer->data() + (2 * level + image) * chunk, chunk);
-            bake_far_level_rows(shown, static_cast<int>(image), slice, grid, kFarHeightOffset,
-                                kFarHeightScale, cell, b * rows, b * rows + rows);
+            const auto index = static_cast<uint32_t>(2 * level + image);
+            std::vector<uint8_t> row(kFarTile * grid * 8);
+            for (uint64_t tz = b * rows; tz < std::min<uint64_t>(b * rows + rows, tiles); ++tz) {
+                bake_far_tile_row(shown, static_cast<int>(image), row, grid, kFarHeightOffset,
+                                  kFarHeightScale, cell, tz);
+                const uint64_t z0 = tz * kFarTile, z1 = std::min(z0 + kFarTile, grid);
+                copy_upload_rows(*uploads, index, 0, row, grid, z0, z1);
+                if (chain.size() > 1) derive_far_mip_rows(row, grid, z0, below[image], z0 / 2, z1 / 2);
+            }
         });
         run_scoped(2, "far map mips", [&](size_t image) {
-            derive_far_mips(std::span<uint8_t>(layer->data() + (2 * level + image) * chunk, chunk), grid);
+            if (chain.size() < 2) return;
+            derive_far_mips(below[image], chain[1]);
+            uint64_t at = 0;
+            for (size_t m = 1; m < chain.size(); ++m) {
+                copy_upload_rows(*uploads, static_cast<uint32_t>(2 * level + image), static_cast<uint32_t>(m),
+                                 std::span<const uint8_t>(below[image]).subspan(at), chain[m], 0, chain[m]);
+                at += chain[m] * chain[m] * 8;
+            }
         });
-    }
-    if (swapped) swap_inner_half(map.level_cells[*swapped], kept_inner, grid, map.level_windows[*swapped]);
-    swapped.reset();
-    kept_inner = {};
-
-    if (!full) {
-        FarUploads uploads;
-        const auto chain = mip_chain(grid);
-        // Sized first: grown run by run the list would pass through copies of up to twice its size.
-        uint64_t upload_bytes = 0;
-        for (size_t k = 0; k < 2 * n; ++k)
-            for (size_t m = 0; m < chain.size(); ++m) {
-                const uint64_t t = std::min<uint64_t>(chain[m], kFarTile);
-                for (const uint8_t marked : rewritten[k / 2][m])
-                    upload_bytes += marked ? t * t * 8 : 0;
-            }
-        uploads.bytes.reserve(upload_bytes);
-        for (size_t k = 0; k < 2 * n; ++k) {
-            uint64_t mip_offset = k * chunk;
-            for (size_t m = 0; m < chain.size(); ++m) {
-                const uint64_t s = chain[m], t = std::min<uint64_t>(s, kFarTile), q = far_tiles_per_row(s);
-                const auto& mask = rewritten[k / 2][m];
-                for (uint64_t ty = 0; ty < q; ++ty)
-                    for (uint64_t a = 0; a < q;) {
-                        if (!mask[ty * q + a]) {
-                            ++a;
-                            continue;
-                        }
-                        uint64_t b = a;
-                        while (b < q && mask[ty * q + b])
-                            ++b;
-                        FarUploadRegion region{
-                            uploads.bytes.size(),          static_cast<uint32_t>(k),
-                            static_cast<uint32_t>(m),      static_cast<uint32_t>(a * t),
-                            static_cast<uint32_t>(ty * t), static_cast<uint32_t>((b - a) * t),
-                            static_cast<uint32_t>(t)};
-                        for (uint64_t row = region.y; row < region.y + t; ++row) {
-                            const uint8_t* from = layer->data() + mip_offset + (row * s + region.x) * 8;
-                            uploads.bytes.insert(uploads.bytes.end(), from, from + region.width * 8);
-                        }
-                        uploads.regions.push_back(region);
-                        a = b;
-                    }
-                mip_offset += s * s * 8;
-            }
-        }
-        bake.uploads = std::move(uploads);
-    }
+    });
+    bake.uploads = std::move(uploads);
 
     bake.far_layer = std::move(layer);
     bake.grid = grid;
@@ -470,8 +525,10 @@ FarMapOutput far_map_thread(FarMapJob job) {
     set_current_far_cancel(job.cancel);
     const int32_t centre_x = 96 * job.cell_i + 48, centre_z = 96 * job.cell_j + 48;
     FarMapOutput out;
+    // The horizon mesh reads the level images; the far-voxel tiles, drawing the land instead, do not.
     out.bake = build_far_map(job.map, job.seed, centre_x, centre_z, static_cast<float>(job.view_distance),
-                             job.near_radius, job.inner_radius);
+                             job.near_radius, job.inner_radius,
+                             job.skip_horizon ? FarBakeImages::Changes : FarBakeImages::Whole);
     if (!job.skip_horizon) {
         const auto start = std::chrono::steady_clock::now();
         out.mesh = bake_horizon(job.seed, centre_x, centre_z, static_cast<float>(job.view_distance), out.bake,

@@ -43,8 +43,13 @@ struct FarMapOutput {
     HorizonCardMap cards;
 };
 
+// What a bake that rewrites only changed tiles hands over of its level images: all of them in
+// `far_layer` (for what reads them on the CPU: the horizon mesh, surveys, tools) or only the
+// upload list. A full bake always hands them over whole.
+enum class FarBakeImages : uint8_t { Whole, Changes };
+
 FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t centre_z, float view_distance,
-                      float near_radius, float inner_radius);
+                      float near_radius, float inner_radius, FarBakeImages images = FarBakeImages::Whole);
 
 // The body of the "morrowfen-horizon" thread: installs the job's cancel token on the calling
 // thread, builds the far map and hands it back. A cancelled bake unwinds with FarBakeCancelled.

@@ -32,8 +32,9 @@ size_t wrap(int64_t v, uint64_t grid) {
     return static_cast<size_t>(((v % g) + g) % g);
 }
 
-void bake_colour_tile(std::span<const FarCell> cells, uint8_t* mip0, uint64_t grid, float cell_size,
-                      uint64_t x0, uint64_t z0, uint64_t x1, uint64_t z1) {
+// The tile bakers write texel (x, z) at row z − first_row of `mip0`.
+void bake_colour_tile(std::span<const FarCell> cells, uint8_t* mip0, uint64_t first_row, uint64_t grid,
+                      float cell_size, uint64_t x0, uint64_t z0, uint64_t x1, uint64_t z1) {
     auto at = [&](int64_t x, int64_t z) -> const FarCell& {
         return cells[wrap(z, grid) * grid + wrap(x, grid)];
     };
@@ -63,12 +64,13 @@ void bake_colour_tile(std::span<const FarCell> cells, uint8_t* mip0, uint64_t gr
             const auto r = static_cast<uint16_t>((colour & 0xff) * 257);
             const auto g = static_cast<uint16_t>(((colour >> 8) & 0xff) * 257);
             const auto b = static_cast<uint16_t>(((colour >> 16) & 0xff) * 257);
-            put_texel(mip0 + (z * grid + x) * 8, r, g, b, unorm16(a * 65535.0f));
+            put_texel(mip0 + ((z - first_row) * grid + x) * 8, r, g, b, unorm16(a * 65535.0f));
         }
 }
 
-void bake_relief_tile(std::span<const FarCell> cells, uint8_t* mip0, uint64_t grid, float height_offset,
-                      float height_scale, uint64_t x0, uint64_t z0, uint64_t x1, uint64_t z1) {
+void bake_relief_tile(std::span<const FarCell> cells, uint8_t* mip0, uint64_t first_row, uint64_t grid,
+                      float height_offset, float height_scale, uint64_t x0, uint64_t z0, uint64_t x1,
+                      uint64_t z1) {
     const uint64_t w = x1 - x0, h = z1 - z0;
     const uint64_t pw = w + 8, ph = h + 8;
     std::vector<float> t(pw * ph);
@@ -116,7 +118,7 @@ void bake_relief_tile(std::span<const FarCell> cells, uint8_t* mip0, uint64_t gr
             const uint16_t third = static_cast<uint16_t>(shade * 256 + cell.far_tile);
             const uint16_t height = unorm16((static_cast<float>(cell.height16) / 16.0f - height_offset) /
                                             (height_scale * 255.0f) * 65535.0f);
-            put_texel(mip0 + (z * grid + x) * 8, sx, sz, third, height);
+            put_texel(mip0 + ((z - first_row) * grid + x) * 8, sx, sz, third, height);
         }
 }
 
@@ -124,14 +126,28 @@ void bake_relief_tile(std::span<const FarCell> cells, uint8_t* mip0, uint64_t gr
 
 namespace {
 
-void bake_tile(std::span<const FarCell> cells, int image, uint8_t* mip0, uint64_t grid, float height_offset,
-               float height_scale, float cell_size, uint64_t tx, uint64_t tz) {
+void bake_tile(std::span<const FarCell> cells, int image, uint8_t* mip0, uint64_t first_row, uint64_t grid,
+               float height_offset, float height_scale, float cell_size, uint64_t tx, uint64_t tz) {
     const uint64_t x0 = tx * kFarTile, z0 = tz * kFarTile;
     const uint64_t x1 = std::min(x0 + kFarTile, grid), z1 = std::min(z0 + kFarTile, grid);
     if (image == 0)
-        bake_colour_tile(cells, mip0, grid, cell_size, x0, z0, x1, z1);
+        bake_colour_tile(cells, mip0, first_row, grid, cell_size, x0, z0, x1, z1);
     else
-        bake_relief_tile(cells, mip0, grid, height_offset, height_scale, x0, z0, x1, z1);
+        bake_relief_tile(cells, mip0, first_row, grid, height_offset, height_scale, x0, z0, x1, z1);
+}
+
+// Texel (x, z) of a mip from texels (2x, 2z) to (2x + 1, 2z + 1) of the mip above it, whose row
+// 2z is `above`'s row `az` (rows `stride` texels long): the rounded mean of each channel.
+void put_mean_texel(const uint8_t* above, uint64_t stride, uint64_t x, uint64_t az, uint8_t* at) {
+    uint16_t out[4];
+    for (int ch = 0; ch < 4; ++ch) {
+        uint32_t sum = 2;
+        for (uint64_t dz = 0; dz < 2; ++dz)
+            for (uint64_t dx = 0; dx < 2; ++dx)
+                sum += get_channel(above + ((az + dz) * stride + 2 * x + dx) * 8, ch);
+        out[ch] = static_cast<uint16_t>(sum / 4);
+    }
+    put_texel(at, out[0], out[1], out[2], out[3]);
 }
 
 // Rewrites the tiles of each mip below the first that `masks` marks from the mip above.
@@ -150,17 +166,8 @@ void derive_marked_mips(std::span<uint8_t> slice, uint64_t grid,
             for (uint64_t tx = 0; tx < tm; ++tx) {
                 if (!next[tz * tm + tx]) continue;
                 for (uint64_t z = tz * kFarTile; z < std::min(tz * kFarTile + kFarTile, size); ++z)
-                    for (uint64_t x = tx * kFarTile; x < std::min(tx * kFarTile + kFarTile, size); ++x) {
-                        uint16_t out[4];
-                        for (int ch = 0; ch < 4; ++ch) {
-                            uint32_t sum = 2;
-                            for (uint64_t dz = 0; dz < 2; ++dz)
-                                for (uint64_t dx = 0; dx < 2; ++dx)
-                                    sum += get_channel(src + ((2 * z + dz) * prev_size + 2 * x + dx) * 8, ch);
-                            out[ch] = static_cast<uint16_t>(sum / 4);
-                        }
-                        put_texel(dst + (z * size + x) * 8, out[0], out[1], out[2], out[3]);
-                    }
+                    for (uint64_t x = tx * kFarTile; x < std::min(tx * kFarTile + kFarTile, size); ++x)
+                        put_mean_texel(src, prev_size, x, 2 * z, dst + (z * size + x) * 8);
             }
         prev_offset = offset;
         offset += size * size * 8;
@@ -194,7 +201,8 @@ std::vector<std::vector<uint8_t>> bake_far_level_image(std::span<const FarCell> 
     for (uint64_t tz = 0; tz < tiles; ++tz)
         for (uint64_t tx = 0; tx < tiles; ++tx)
             if (mask[tz * tiles + tx] == 1)
-                bake_tile(cells, image, slice.data(), grid, height_offset, height_scale, cell_size, tx, tz);
+                bake_tile(cells, image, slice.data(), 0, grid, height_offset, height_scale, cell_size, tx,
+                          tz);
     auto masks = far_mip_masks(mask, grid);
     derive_marked_mips(slice, grid, masks);
     return masks;
@@ -206,7 +214,23 @@ void bake_far_level_rows(std::span<const FarCell> cells, int image, std::span<ui
     const uint64_t tiles = far_tiles_per_row(grid);
     for (uint64_t tz = row0; tz < std::min(row1, tiles); ++tz)
         for (uint64_t tx = 0; tx < tiles; ++tx)
-            bake_tile(cells, image, slice.data(), grid, height_offset, height_scale, cell_size, tx, tz);
+            bake_tile(cells, image, slice.data(), 0, grid, height_offset, height_scale, cell_size, tx, tz);
+}
+
+void bake_far_tile_row(std::span<const FarCell> cells, int image, std::span<uint8_t> rows, uint64_t grid,
+                       float height_offset, float height_scale, float cell_size, uint64_t tz) {
+    for (uint64_t tx = 0; tx < far_tiles_per_row(grid); ++tx)
+        bake_tile(cells, image, rows.data(), tz * kFarTile, grid, height_offset, height_scale, cell_size, tx,
+                  tz);
+}
+
+void derive_far_mip_rows(std::span<const uint8_t> above, uint64_t above_size, uint64_t above_first_row,
+                         std::span<uint8_t> mip, uint64_t row0, uint64_t row1) {
+    const uint64_t size = above_size / 2;
+    for (uint64_t z = row0; z < row1; ++z)
+        for (uint64_t x = 0; x < size; ++x)
+            put_mean_texel(above.data(), above_size, x, 2 * z - above_first_row,
+                           mip.data() + (z * size + x) * 8);
 }
 
 void derive_far_mips(std::span<uint8_t> slice, uint64_t grid) {

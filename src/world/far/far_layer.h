@@ -36,6 +36,15 @@ void bake_far_level_rows(std::span<const FarCell> cells, int image, std::span<ui
                          uint64_t row1);
 void derive_far_mips(std::span<uint8_t> slice, uint64_t grid);
 
+// The same texels a tile row at a time, for a bake that keeps no whole image: tile row `tz` of
+// mip 0 into `rows`, which holds texel rows from 16·tz on; and rows [row0, row1) of the mip below
+// a mip of side `above_size` into `mip` (that whole mip), from `above`, which holds the rows of
+// the mip above from `above_first_row` on.
+void bake_far_tile_row(std::span<const FarCell> cells, int image, std::span<uint8_t> rows, uint64_t grid,
+                       float height_offset, float height_scale, float cell_size, uint64_t tz);
+void derive_far_mip_rows(std::span<const uint8_t> above, uint64_t above_size, uint64_t above_first_row,
+                         std::span<uint8_t> mip, uint64_t row0, uint64_t row1);
+
 // Marks every tile with a dirty tile in its wrapped 3 × 3 neighbourhood.
 std::vector<uint8_t> dilate_tile_mask(const std::vector<uint8_t>& dirty, uint64_t tiles);
 

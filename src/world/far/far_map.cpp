@@ -4,7 +4,90 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/panic.h"
+#include "world/far/far_layer.h"
+
 namespace mf::world {
+
+namespace {
+
+// Where a tile of an upload list comes from: the region that holds it, in its list's bytes.
+struct TileFrom {
+    const FarUploads* list = nullptr;
+    const FarUploadRegion* region = nullptr;
+};
+
+FarUploads fold_far_uploads(const FarUploads& earlier, const FarUploads& later, uint64_t grid,
+                            uint64_t layers) {
+    const auto chain = mip_chain(grid);
+    auto tile_side = [&](size_t m) { return std::min<uint64_t>(chain[m], kFarTile); };
+    // Per image and mip, each tile's source; the later list's regions overwrite the earlier's.
+    std::vector<std::vector<TileFrom>> tiles(layers * chain.size());
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const uint64_t q = far_tiles_per_row(chain[i % chain.size()]);
+        tiles[i].resize(q * q);
+    }
+    for (const FarUploads* list : {&earlier, &later})
+        for (const FarUploadRegion& r : list->regions) {
+            const uint64_t t = tile_side(r.mip), q = far_tiles_per_row(chain[r.mip]);
+            for (uint64_t x = r.x; x < uint64_t{r.x} + r.width; x += t)
+                tiles[r.layer * chain.size() + r.mip][(r.y / t) * q + x / t] = {list, &r};
+        }
+    // Sized first, like a bake's own list.
+    FarUploads out;
+    uint64_t bytes = 0;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const uint64_t t = tile_side(i % chain.size());
+        for (const TileFrom& from : tiles[i])
+            bytes += from.list ? t * t * 8 : 0;
+    }
+    out.bytes.reserve(bytes);
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const size_t m = i % chain.size();
+        const uint64_t t = tile_side(m), q = far_tiles_per_row(chain[m]);
+        for (uint64_t ty = 0; ty < q; ++ty)
+            for (uint64_t a = 0; a < q;) {
+                if (!tiles[i][ty * q + a].list) {
+                    ++a;
+                    continue;
+                }
+                uint64_t b = a;
+                while (b < q && tiles[i][ty * q + b].list)
+                    ++b;
+                out.regions.push_back({out.bytes.size(), static_cast<uint32_t>(i / chain.size()),
+                                       static_cast<uint32_t>(m), static_cast<uint32_t>(a * t),
+                                       static_cast<uint32_t>(ty * t), static_cast<uint32_t>((b - a) * t),
+                                       static_cast<uint32_t>(t)});
+                for (uint64_t row = 0; row < t; ++row)
+                    for (uint64_t tx = a; tx < b; ++tx) {
+                        const TileFrom& from = tiles[i][ty * q + tx];
+                        const uint8_t* at = from.list->bytes.data() + from.region->offset +
+                                            (row * from.region->width + tx * t - from.region->x) * 8;
+                        out.bytes.insert(out.bytes.end(), at, at + t * 8);
+                    }
+                a = b;
+            }
+    }
+    return out;
+}
+
+// `layer` with the regions of `uploads` written into it.
+FarLayer patch_far_layer(const FarLayer& layer, const FarUploads& uploads, uint64_t grid) {
+    FarLayer out = layer;
+    const uint64_t chunk = far_layer_chunk_bytes(grid);
+    const auto chain = mip_chain(grid);
+    for (const FarUploadRegion& r : uploads.regions) {
+        uint64_t at = r.layer * chunk;
+        for (uint32_t m = 0; m < r.mip; ++m)
+            at += chain[m] * chain[m] * 8;
+        for (uint64_t row = 0; row < r.height; ++row)
+            std::memcpy(out.data() + at + ((r.y + row) * chain[r.mip] + r.x) * 8,
+                        uploads.bytes.data() + r.offset + row * r.width * 8, uint64_t{r.width} * 8);
+    }
+    return out;
+}
+
+}  // namespace
 
 FarCell far_outside_cell() {
     FarCell c;
@@ -121,6 +204,26 @@ std::optional<float> far_map_sample_blended(const FarBake& bake, float x, float 
     for (size_t m = l + 1; m < n; ++m)
         if (far_level_usable(bake.grid, m, dc)) return far_map_height_at(bake, m, x, z);
     return std::nullopt;
+}
+
+std::shared_ptr<const FarBake> fold_far_bakes(const FarBake& earlier, std::shared_ptr<const FarBake> later) {
+    if (!later->uploads) return later;
+    // A bake that changes tiles follows one of its own shape.
+    if (later->grid != earlier.grid || later->level_count != earlier.level_count)
+        panic("far bakes of two shapes folded");
+    auto folded = std::make_shared<FarBake>(*later);
+    if (later->far_layer) {
+        folded->uploads.reset();
+    } else if (!earlier.uploads) {
+        if (!earlier.far_layer) panic("a whole far bake without its images");
+        folded->far_layer = std::make_shared<const FarLayer>(
+            patch_far_layer(*earlier.far_layer, *later->uploads, later->grid));
+        folded->uploads.reset();
+    } else {
+        folded->uploads =
+            fold_far_uploads(*earlier.uploads, *later->uploads, later->grid, 2 * later->level_count);
+    }
+    return folded;
 }
 
 void recentre_far_map(FarMap& map, int32_t dx, int32_t dz) {

@@ -2,8 +2,9 @@
 // The far map: the land beyond the loaded chunks as a clipmap of up to five square levels of
 // cells around a build centre, each level twice as coarse as the one before. Cells sit in a ring
 // (world cell (i, j) at grid·(j mod grid) + (i mod grid)), so moving the window rewrites only the
-// cells that change. Each build bakes the level images anew into one shared byte buffer,
-// `far_layer`, that lives only as long as its bake: the map keeps the cells and their tile hashes.
+// cells that change. A build hands over the level images whole in one shared byte buffer,
+// `far_layer`, that lives only as long as its bake, or only their changed tiles in an upload
+// list: the map keeps the cells and their tile hashes.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -88,6 +89,8 @@ struct FarUploadRegion {
     uint32_t y = 0;
     uint32_t width = 0;
     uint32_t height = 0;
+
+    bool operator==(const FarUploadRegion&) const = default;
 };
 
 struct FarUploads {
@@ -97,6 +100,7 @@ struct FarUploads {
 
 struct FarBake {
     std::optional<FarUploads> uploads;  // absent: upload everything
+    // Every level image; absent in a bake that hands over only its upload list.
     std::shared_ptr<const FarLayer> far_layer;
     uint64_t grid = 0;
     int32_t centre_x = 0;
@@ -115,6 +119,12 @@ struct FarBake {
     float height_scale = kFarHeightScale;
     float forest_trees = 0.0f;
 };
+
+// One bake that takes the device's images from what they held before `earlier` to what `later`
+// leaves, for when both arrive before either is taken in: `later` where it holds its images
+// whole, else `earlier`'s whole images with `later`'s changes laid over them, else one upload
+// list of both, a tile both rewrite coming from `later`.
+std::shared_ptr<const FarBake> fold_far_bakes(const FarBake& earlier, std::shared_ptr<const FarBake> later);
 
 // Moves a built map by a wrap shift of the world coordinates (blocks): windows by whole cells,
 // rings rotated so every cell keeps its content; the next build rebakes every tile.

@@ -1,11 +1,13 @@
 // The far map's whole upload: the runs it is cut into cover the layer once, in order, each within
 // the staging buffer; and on lavapipe a layer of several runs goes up with no validation error.
+// A bake of changed tiles only, without its whole images, records its region copies alone.
 #include "gpu/terrain/far_map_image.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "rendu/contexte.h"
@@ -82,6 +84,63 @@ TEST_F(FarMapUpload, WholeLayerOfSeveralRunsGoesUpAtOnce) {
     ASSERT_TRUE(taken) << taken.error().chain();
     EXPECT_TRUE(release.empty());  // nothing of the whole copy waits for the frame to end
 
+    destroy_far_map_gpu(ctx(), *far);
+}
+
+// A whole bake, then one that hands over only two regions (a run of two tiles of mip 0 of the
+// second layer, the whole 8 × 8 mip 3 of the first) and no whole images: its copies are recorded
+// with no validation error and its staging buffer waits for the frame. Asked to go up whole, such
+// a bake fails, and a bake with neither images nor regions is nothing to take in.
+TEST_F(FarMapUpload, ChangedRegionsGoUpWithoutTheWholeImages) {
+    constexpr uint64_t grid = 64;
+    const uint64_t chunk = world::far_layer_chunk_bytes(grid);
+    auto layer = std::make_shared<world::FarLayer>(2 * chunk);
+    for (size_t i = 0; i < layer->size(); ++i)
+        (*layer)[i] = uint8_t(i * 7 + i / 251);
+    world::FarBake whole;
+    whole.grid = grid;
+    whole.level_count = 1;
+    whole.far_layer = layer;
+
+    world::FarBake changed = whole;
+    changed.far_layer.reset();
+    world::FarUploads uploads;
+    uploads.regions = {{0, 1, 0, 16, 32, 32, 16}, {32 * 16 * 8, 0, 3, 0, 0, 8, 8}};
+    uploads.bytes.resize(32 * 16 * 8 + 8 * 8 * 8);
+    for (size_t i = 0; i < uploads.bytes.size(); ++i)
+        uploads.bytes[i] = uint8_t(255 - i % 253);
+    changed.uploads = uploads;
+
+    auto far = create_far_map_gpu(ctx());
+    ASSERT_TRUE(far) << far.error().chain();
+    std::vector<rendu::Tampon> release;
+    for (const world::FarBake* bake : {&whole, &changed}) {
+        rendu::Result<void> taken;
+        auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
+            taken = take_far_bake(*far, ctx(), cmd, *bake, false, release);
+        });
+        ASSERT_TRUE(ran) << ran.error().chain();
+        ASSERT_TRUE(taken) << taken.error().chain();
+    }
+    EXPECT_EQ(release.size(), 1u);  // the regions' staging buffer
+    EXPECT_EQ(far->bytes_uploaded, layer->size() + uploads.bytes.size());
+
+    world::FarBake empty = changed;
+    empty.uploads.reset();
+    for (const auto& [bake, whole_upload, fails] :
+         {std::tuple{&changed, true, true}, {&empty, false, false}}) {
+        rendu::Result<void> taken;
+        auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
+            taken = take_far_bake(*far, ctx(), cmd, *bake, whole_upload, release);
+        });
+        ASSERT_TRUE(ran) << ran.error().chain();
+        EXPECT_EQ(taken.has_value(), !fails);
+    }
+    EXPECT_EQ(release.size(), 1u);
+    EXPECT_EQ(far->bytes_uploaded, layer->size() + uploads.bytes.size());
+
+    for (const rendu::Tampon& t : release)
+        rendu::destroy_buffer(t, ctx());
     destroy_far_map_gpu(ctx(), *far);
 }
 

@@ -401,6 +401,25 @@ TEST(FarLayerBake, DilationWraps) {
     EXPECT_EQ(marked, 9u);
 }
 
+// Writes an upload list's regions into a layer, as the device copies them into its image.
+void lay_over(FarLayer& layer, const FarUploads& uploads, uint64_t grid) {
+    const uint64_t chunk = far_layer_chunk_bytes(grid);
+    const auto chain = mip_chain(grid);
+    for (const FarUploadRegion& r : uploads.regions) {
+        uint64_t at = r.layer * chunk;
+        for (uint32_t m = 0; m < r.mip; ++m)
+            at += chain[m] * chain[m] * 8;
+        const uint64_t side = chain[r.mip];
+        ASSERT_LE(r.offset + uint64_t{r.width} * r.height * 8, uploads.bytes.size());
+        ASSERT_LE(r.x + r.width, side);
+        ASSERT_LE(r.y + r.height, side);
+        for (uint32_t row = 0; row < r.height; ++row)
+            std::copy_n(uploads.bytes.begin() + static_cast<ptrdiff_t>(r.offset + row * r.width * 8),
+                        r.width * 8,
+                        layer.begin() + static_cast<ptrdiff_t>(at + ((r.y + row) * side + r.x) * 8));
+    }
+}
+
 // Cells of a level that a build at the new window must sample, counted from the two windows.
 uint64_t entering_cells(const FarLevelWindow& prev, const FarLevelWindow& next) {
     uint64_t n = 0;
@@ -474,18 +493,7 @@ TEST(FarMapBuild, AMoveRebuildsOnlyTheNewCells) {
     ASSERT_TRUE(moved.far_layer && fresh_bake.far_layer && again.far_layer);
     EXPECT_TRUE(*moved.far_layer == *fresh_bake.far_layer);
     FarLayer patched = *again.far_layer;
-    const uint64_t chunk = far_layer_chunk_bytes(512);
-    const auto chain = mip_chain(512);
-    for (const FarUploadRegion& r : moved.uploads->regions) {
-        uint64_t at = r.layer * chunk;
-        for (uint32_t m = 0; m < r.mip; ++m)
-            at += chain[m] * chain[m] * 8;
-        const uint64_t side = chain[r.mip];
-        for (uint32_t row = 0; row < r.height; ++row)
-            std::copy_n(moved.uploads->bytes.begin() + static_cast<ptrdiff_t>(r.offset + row * r.width * 8),
-                        r.width * 8,
-                        patched.begin() + static_cast<ptrdiff_t>(at + ((r.y + row) * side + r.x) * 8));
-    }
+    lay_over(patched, *moved.uploads, 512);
     EXPECT_TRUE(patched == *moved.far_layer);
 
     // The far height follows the sampled ground.
@@ -546,6 +554,102 @@ TEST(FarMapBuild, AChangedCellRebakesItsTile) {
         const FarBake full = build_far_map(map, seed, 48, 48, view, 0.0f, 0.0f);
         EXPECT_TRUE(*kept.far_layer == *full.far_layer) << name;
     }
+}
+
+// A bake that hands over only its changed tiles bakes them a tile row at a time, without the
+// whole images: over a series of moves (three levels, so the middle one is both filled and read;
+// east, diagonal across tile rows, back west), laid over the images of the first bake they give
+// at each step the bytes of a bake from scratch there, and the upload list of a bake that keeps
+// its images whole. The same centre again bakes and uploads nothing.
+TEST(FarMapBuild, BakesOfChangedTilesOnlyGiveTheImagesOfABakeFromScratch) {
+    const uint64_t seed = 4245;
+    register_world_kind(seed, WorldKind::Islands);
+    const float view = 880.0f;  // grid 512, three levels
+    FarMap changes, whole;
+    const FarBake first = build_far_map(changes, seed, 48, 48, view, 0.0f, 0.0f, FarBakeImages::Changes);
+    ASSERT_EQ(first.level_count, 3u);
+    ASSERT_TRUE(first.far_layer);  // a full bake hands its images over whole
+    EXPECT_FALSE(first.uploads.has_value());
+    build_far_map(whole, seed, 48, 48, view, 0.0f, 0.0f);
+    FarLayer image = *first.far_layer;
+    for (const auto& [x, z] :
+         {std::pair{48 + 96, 48}, std::pair{48 + 288, 48 + 480}, std::pair{48 - 96, 48 + 480}}) {
+        const FarBake c = build_far_map(changes, seed, x, z, view, 0.0f, 0.0f, FarBakeImages::Changes);
+        const FarBake w = build_far_map(whole, seed, x, z, view, 0.0f, 0.0f);
+        ASSERT_TRUE(c.uploads && w.uploads) << x << " " << z;
+        EXPECT_FALSE(c.far_layer);
+        EXPECT_TRUE(c.uploads->regions == w.uploads->regions) << x << " " << z;
+        EXPECT_TRUE(c.uploads->bytes == w.uploads->bytes) << x << " " << z;
+        lay_over(image, *c.uploads, 512);
+        FarMap scratch;
+        const FarBake fresh = build_far_map(scratch, seed, x, z, view, 0.0f, 0.0f);
+        EXPECT_TRUE(image == *fresh.far_layer) << x << " " << z;
+    }
+    const FarBake still =
+        build_far_map(changes, seed, 48 - 96, 48 + 480, view, 0.0f, 0.0f, FarBakeImages::Changes);
+    ASSERT_TRUE(still.uploads.has_value());
+    EXPECT_TRUE(still.uploads->regions.empty());
+    EXPECT_TRUE(still.uploads->bytes.empty());
+}
+
+// Bakes that arrive before the renderer takes any in fold into one that takes the images from
+// before the first to after the last: a whole bake with changes laid over it, two upload lists
+// whose tiles overlap (the later wins), a fold of a fold, and a later bake that holds its images.
+// Bakes of two shapes never fold.
+TEST(FarMapFold, FoldedBakesGiveTheImagesOfTheLast) {
+    const uint64_t seed = 4246;
+    register_world_kind(seed, WorldKind::Islands);
+    const float view = 500.0f;  // grid 512, two levels
+    FarMap map;
+    auto bake_at = [&](int32_t x, FarBakeImages images) {
+        return std::make_shared<const FarBake>(build_far_map(map, seed, x, 48, view, 0.0f, 0.0f, images));
+    };
+    const auto first = bake_at(48, FarBakeImages::Changes);
+    std::vector<std::shared_ptr<const FarBake>> steps;
+    std::vector<FarLayer> after;  // the images after each step
+    FarLayer image = *first->far_layer;
+    for (int32_t k = 1; k <= 3; ++k) {
+        steps.push_back(bake_at(48 + 96 * k, FarBakeImages::Changes));
+        ASSERT_TRUE(steps.back()->uploads.has_value());
+        lay_over(image, *steps.back()->uploads, 512);
+        after.push_back(image);
+    }
+    const auto kept = bake_at(48 + 96 * 4, FarBakeImages::Whole);
+    ASSERT_TRUE(kept->far_layer && kept->uploads);
+
+    // A whole bake and the changes after it: whole images, those of the later bake.
+    const auto onto_whole = fold_far_bakes(*first, steps[0]);
+    EXPECT_FALSE(onto_whole->uploads.has_value());
+    ASSERT_TRUE(onto_whole->far_layer);
+    EXPECT_TRUE(*onto_whole->far_layer == after[0]);
+    EXPECT_EQ(std::tuple(onto_whole->centre_x, onto_whole->grid, onto_whole->level_count),
+              std::tuple(steps[0]->centre_x, steps[0]->grid, steps[0]->level_count));
+    EXPECT_TRUE(first->far_layer && *first->far_layer != after[0]);  // the earlier bake is left as it was
+
+    // Two upload lists, then a third folded onto their fold, laid over the first bake's images.
+    const auto two = fold_far_bakes(*steps[0], steps[1]);
+    ASSERT_TRUE(two->uploads.has_value());
+    EXPECT_FALSE(two->far_layer);
+    EXPECT_LT(two->uploads->bytes.size(), steps[0]->uploads->bytes.size() + steps[1]->uploads->bytes.size());
+    EXPECT_EQ(two->uploads->bytes.capacity(), two->uploads->bytes.size());  // sized first, not grown
+    FarLayer laid = *first->far_layer;
+    lay_over(laid, *two->uploads, 512);
+    EXPECT_TRUE(laid == after[1]);
+    const auto three = fold_far_bakes(*two, steps[2]);
+    laid = *first->far_layer;
+    lay_over(laid, *three->uploads, 512);
+    EXPECT_TRUE(laid == after[2]);
+
+    // Changed tiles follow a bake of their own shape only: another level count is a broken invariant.
+    FarBake other = *first;
+    other.level_count = 3;
+    EXPECT_THROW(fold_far_bakes(other, steps[0]), Panic);
+
+    // A later bake uploading everything, or holding its images whole, is uploaded whole.
+    EXPECT_EQ(fold_far_bakes(*steps[0], first), first);
+    const auto onto_kept = fold_far_bakes(*steps[2], kept);
+    EXPECT_FALSE(onto_kept->uploads.has_value());
+    EXPECT_EQ(onto_kept->far_layer, kept->far_layer);
 }
 
 TEST(FarMapThread, BuildsAroundTheBuildCellAndStopsWhenCancelled) {
