@@ -109,6 +109,69 @@ TEST(Archery, ALooseFliesAndSoundsByItsDraw) {
     }
 }
 
+// Held drawn, the string creaks at 0.45 as the draw passes 0.7 s, then at 0.32 each time the hold
+// past the first second passes a multiple of 1.7 s, pitched 0.95 + 0.1 · (0.5 + 0.5 · sin 7.3 t).
+TEST(Archery, AHeldDrawCreaksAtItsMarks) {
+    WeaponsState weapons;
+    Events events;
+    Pockets pack{};
+    pack.at(7) = Stack{item::Arrow, 3};
+    Player player;
+    const glm::vec3 eye{1.0f, 2.0f, 3.0f};
+    update_bow(weapons, events, player, pack, item::Bow, eye, true);
+    ASSERT_TRUE(weapons.bow_drawing);
+    struct Creak {
+        float held, volume, pitch;
+    };
+    std::vector<Creak> creaks;
+    for (int i = 0; i < 300; ++i) {
+        events = {};
+        update_bow(weapons, events, player, pack, item::Bow, eye, true);
+        if (const SoundCue* c = cue(events, "bow_creak"))
+            creaks.push_back({weapons.bow_hold_time, c->volume, c->pitch});
+    }
+    const Creak expected[] = {{0.7f, 0.45f}, {2.7f, 0.32f}, {4.4f, 0.32f}};
+    ASSERT_EQ(creaks.size(), std::size(expected));
+    for (size_t i = 0; i < creaks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(creaks[i].held, expected[i].held);
+        EXPECT_LT(creaks[i].held, expected[i].held + 0.017f) << "the first tick past the mark";
+        EXPECT_EQ(creaks[i].volume, expected[i].volume);
+        EXPECT_NEAR(creaks[i].pitch, 0.95f + 0.1f * (0.5f + 0.5f * std::sin(7.3f * creaks[i].held)), 1e-5f);
+    }
+}
+
+// Without arrows in the Normal mode the bow stays undrawn and says so, at most once in half a
+// second; the Dreamer draws without any.
+TEST(Archery, ABowWithoutArrowsSaysSoAtMostEveryHalfSecond) {
+    struct Case {
+        const char* what;
+        GameMode mode;
+        float since;  // since the last notice
+        bool told, drawn;
+    };
+    const Case cases[] = {
+        {"just told", GameMode::Normal, 0.2f, false, false},
+        {"half a second ago", GameMode::Normal, 0.5f, false, false},
+        {"past half a second", GameMode::Normal, 0.51f, true, false},
+        {"the Dreamer", GameMode::Dreamer, 1.0f, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WeaponsState weapons;
+        weapons.bow_notice_time = c.since;
+        Events events;
+        Pockets pack{};
+        Player player;
+        player.mode = c.mode;
+        EXPECT_TRUE(update_bow(weapons, events, player, pack, item::Bow, {0.0f, 0.0f, 0.0f}, true));
+        EXPECT_EQ(events.chat.size(), c.told ? 1u : 0u);
+        EXPECT_EQ(weapons.bow_notice_time, c.told ? 0.0f : c.since);
+        EXPECT_EQ(bool(weapons.bow_drawing), c.drawn);
+        EXPECT_EQ(cue(events, "bow_draw") != nullptr, c.drawn);
+    }
+}
+
 // A stuck arrow whose block holds is picked up, with "pickup" at 0.5 and pitch 1.15, by a living
 // player in the Normal mode whose middle (0.6 above the feet) is nearer than 1.55, once it is older
 // than 0.6 s; a full pack leaves it where it is.
@@ -185,6 +248,56 @@ TEST(Archery, AFlyingArrowFallsAndPushesAlongItsFlightOverTheGround) {
                     1e-3f);  // far out: 0.0005 steps
         EXPECT_EQ(step.block_at, 2.0f) << "no block on the way";
         EXPECT_NEAR(glm::distance(step.knock, c.knock), 0.0f, 1e-5f);
+    }
+}
+
+// A flying arrow's step is sampled every 0.2 or less, its end included: the first sample in a
+// solid block is where the arrow sticks, sounding "arrow_thunk" at 0.6 there, and its age starts
+// over (the 0.6 s before a pick-up and its 600 s count from the strike).
+TEST(Archery, AnArrowSticksWhereItsStepFirstMeetsABlock) {
+    world::World w = testing::make_test_world();
+    // A wall filling the cells x = kAreaX + 1 at the arrows' height.
+    testing::fill(w, kAreaX + 1, kAreaX + 1, kAreaY + 5, kAreaY + 15, kAreaZ - 2, kAreaZ + 2,
+                  world::Block::Stone);
+    struct Case {
+        const char* what;
+        float from_x, speed;  // starting at kAreaX + from_x, flying +x
+        float block_at;       // 2: no block on the way
+    };
+    const Case cases[] = {
+        {"the third of four samples", 0.5f, 45.0f, 0.75f},
+        {"the last of four samples", 0.3f, 45.0f, 1.0f},
+        {"the one sample of a slow arrow", 0.95f, 6.0f, 1.0f},
+        {"short of the wall", 0.1f, 6.0f, 2.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShotArrow a;
+        a.position = {kAreaX + c.from_x, kAreaY + 10.5f, kAreaZ + 0.5f};
+        a.velocity = {c.speed, 0.0f, 0.0f};
+        a.age = 2.0f;
+        Player player;
+        PackWithRoom pack;
+        Events events;
+        const ArrowStep step = begin_arrow_step(a, w, player, pack, events);
+        ASSERT_EQ(step.outcome, ArrowOutcome::Flies);
+        EXPECT_EQ(step.block_at, c.block_at);
+        end_arrow_flight(a, events, step);
+        const SoundCue* thunk = cue(events, "arrow_thunk");
+        if (c.block_at <= 1.0f) {
+            EXPECT_NEAR(glm::distance(a.position, step.from + c.block_at * (step.to - step.from)), 0.0f,
+                        1e-5f);
+            EXPECT_EQ(a.stuck, 1);
+            EXPECT_EQ(a.age, 0.0f);
+            ASSERT_NE(thunk, nullptr);
+            EXPECT_EQ(thunk->volume, 0.6f);
+            EXPECT_EQ(thunk->position, a.position);
+        } else {
+            EXPECT_EQ(a.position, step.to);
+            EXPECT_EQ(a.stuck, 0);
+            EXPECT_GT(a.age, 2.0f);
+            EXPECT_EQ(thunk, nullptr);
+        }
     }
 }
 
