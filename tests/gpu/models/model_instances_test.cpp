@@ -321,6 +321,10 @@ TEST(ModelInstances, CameraDrawsOnlyPartsThatCanShow) {
         {{8.5f, 0.0f, -5.0f}, -40.0f, {}, 0.0f, false},  // no sway below zero
         {{0.0f, 9.0f, -5.0f}, 0.0f, {}, 0.0f, false},    // above the view
         {{0.0f, 9.0f, -5.0f}, 0.0f, {}, 0.15f, true},    // bent down into it on a round world
+        // Lowered by its farthest corner, 0.85 across and 5.85 ahead: 3.49 m at k 0.1 brings the
+        // box's corner inside the view's top, 1.75 m at k 0.05 does not.
+        {{0.0f, 9.0f, -5.0f}, 0.0f, {}, 0.1f, true},
+        {{0.0f, 9.0f, -5.0f}, 0.0f, {}, 0.05f, false},
         {{0.0f, 0.0f, 5.0f}, 0.0f, glm::vec3(0.0f, 0.0f, -5.0f), 0.0f, true},  // hung in view
         {{0.0f, 0.0f, -5.0f}, 0.0f, glm::vec3(0.0f, 0.0f, 5.0f), 0.0f, true},
     };
@@ -668,6 +672,8 @@ TEST(ModelInstances, VertexStepsAreTheOnesThatCanMoveAVertex) {
     const glm::mat4 hung = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.5f, 0.0f));
     glm::mat4 negative_zero(1.0f);
     negative_zero[3][0] = -0.0f;
+    // Stretched along x alone: only its first column differs from the identity.
+    const glm::mat4 stretched = glm::scale(glm::mat4(1.0f), glm::vec3(1.5f, 1.0f, 1.0f));
     constexpr uint8_t all = shape_weighs_brush | shape_weighs_leaves | shape_weighs_drape;
     struct Case {
         uint32_t material;
@@ -689,6 +695,7 @@ TEST(ModelInstances, VertexStepsAreTheOnesThatCanMoveAVertex) {
         {120, 0.0f, glm::mat4(1.0f), shape_weighs_brush, true, draw_model_brush},
         {120, 0.0f, glm::mat4(1.0f), shape_weighs_leaves | shape_weighs_drape, true, 0},
         {120, 0.0f, hung, shape_weighs_drape, false, draw_model_drape},
+        {120, 0.0f, stretched, shape_weighs_drape, false, draw_model_drape},
         {120, 0.0f, hung, shape_weighs_brush | shape_weighs_leaves, false, 0},
         {120, 0.0f, negative_zero, all, false, 0},
         {180, 2.0f, hung, all, true, draw_model_steps & ~draw_model_footing},
