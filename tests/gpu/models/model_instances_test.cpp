@@ -181,6 +181,24 @@ TEST(ModelInstances, ShadowCastersAreThePartsInsideTheSunVolume) {
     EXPECT_EQ(none.d, none.e);
 }
 
+// The surfaces that never cast into the near shadow, whatever light the record's material carries
+// above them, beside their neighbours that do.
+TEST(ModelInstances, OnlyCastingSurfacesCastIntoTheNearShadow) {
+    const Frustum planes = frustum_planes(glm::ortho(-10.0f, 10.0f, -10.0f, 10.0f, -10.0f, 10.0f));
+    const uint32_t none[] = {14, 37, 38, 41, 63, 500};
+    const uint32_t casting[] = {13, 15, 36, 39, 40, 42, 62, 64, 120, 499, 501};
+    for (const uint32_t lit : {0u, 200u << 16}) {
+        for (const uint32_t s : none)
+            EXPECT_FALSE(
+                casts_near_shadow(actor_pose_of(part_at(1, {0, 0, 0}, s | lit)), planes, unit_bounds()))
+                << s;
+        for (const uint32_t s : casting)
+            EXPECT_TRUE(
+                casts_near_shadow(actor_pose_of(part_at(1, {0, 0, 0}, s | lit)), planes, unit_bounds()))
+                << s;
+    }
+}
+
 // From the camera only the part records that can show are drawn: a box in the frustum, widened by
 // what the sway and the drape can move a vertex, and lowered on a curved world; the outline and the
 // shadow casters stay whatever the camera sees.
