@@ -10,6 +10,7 @@
 
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/items/pocket_moves.h"
 #include "game/records/items/pockets.h"
 #include "game/records/items/slot.h"
@@ -54,6 +55,7 @@ struct Loose {
     Pockets pack{};
     Player player;
     Loose(Slot held, int steps) {
+        weapons.bow_notice_time = 2.0f;  // long past the last no-arrow notice
         player.yaw = 0.0f;
         player.pitch = 0.0f;
         pack.at(7) = Stack{item::Arrow, 3};
@@ -95,6 +97,7 @@ TEST(Archery, ALooseFliesAndSoundsByItsDraw) {
         EXPECT_EQ(pack_count(l.pack, item::Arrow), 2u);
         EXPECT_TRUE(l.weapons.bow_release);
         EXPECT_EQ(l.weapons.bow_release_time, 0.0f);
+        EXPECT_EQ(l.weapons.bow_notice_time, 0.0f) << "a no-arrow notice waits half a second after a loose";
         const SoundCue* release = cue(l.events, c.release);
         ASSERT_NE(release, nullptr);
         EXPECT_NEAR(release->volume, c.volume, 1e-4f);
@@ -106,6 +109,60 @@ TEST(Archery, ALooseFliesAndSoundsByItsDraw) {
             EXPECT_NEAR(twang->pitch, c.twang_pitch, 1e-4f);
         }
         EXPECT_EQ(c.twang > 0.0f ? 2u : 1u, l.events.sounds.size());
+    }
+}
+
+// The bows draw: the Bow and any weapon of the arsenal rigged as a bow; another item in hand
+// stops a draw under way.
+TEST(Archery, OnlyABowDraws) {
+    Slot sword = 0;
+    for (const ArsenalWeapon& w : arsenal_weapons())
+        if (w.rig != Rig::Bow) sword = w.slot;
+    ASSERT_NE(sword, 0);
+    struct Case {
+        Slot held;
+        bool bow;
+    };
+    for (const Case c :
+         {Case{item::Bow, true}, Case{item::Crossbow, true}, Case{item::Planks, false}, Case{sword, false}}) {
+        SCOPED_TRACE(c.held);
+        EXPECT_EQ(is_bow(c.held), c.bow);
+        WeaponsState weapons;
+        weapons.bow_drawing = 1;
+        Events events;
+        Pockets pack{};
+        pack.at(7) = Stack{item::Arrow, 3};
+        Player player;
+        EXPECT_EQ(update_bow(weapons, events, player, pack, c.held, {0.0f, 0.0f, 0.0f}, true), c.bow);
+        EXPECT_EQ(bool(weapons.bow_drawing), c.bow);
+    }
+}
+
+// The draw the camera and the arms follow eases a quarter of the way each tick toward the hold
+// (at most 1) while drawing and toward 0 otherwise, and so does the bow's rise, whatever is held.
+TEST(Archery, TheShownDrawAndRiseEaseAQuarterATick) {
+    struct Case {
+        bool drawing;
+        float hold;
+        Slot held;
+        float draw, up;  // after the tick, from 0.4 and 0.2
+    };
+    for (const Case c :
+         {Case{true, 0.8f, item::Bow, 0.5f, 0.4f}, Case{true, 1.6f, item::Bow, 0.55f, 0.4f},
+          Case{false, 0.8f, item::Bow, 0.3f, 0.15f}, Case{true, 0.8f, item::Planks, 0.5f, 0.4f}}) {
+        SCOPED_TRACE(::testing::Message() << c.drawing << " " << c.hold << " " << c.held);
+        WeaponsState weapons;
+        weapons.bow_drawing = c.drawing ? 1 : 0;
+        weapons.bow_hold_time = c.hold;
+        weapons.bow_draw = 0.4f;
+        weapons.bow_up = 0.2f;
+        Events events;
+        Pockets pack{};
+        pack.at(7) = Stack{item::Arrow, 3};
+        Player player;
+        update_bow(weapons, events, player, pack, c.held, {0.0f, 0.0f, 0.0f}, c.drawing);
+        EXPECT_NEAR(weapons.bow_draw, c.draw, 1e-6f);
+        EXPECT_NEAR(weapons.bow_up, c.up, 1e-6f);
     }
 }
 
