@@ -209,15 +209,18 @@ TEST(Snapshot, TheFallTheFinishAndTheBoatRidden) {
     Game g;
     g.avatar.fallen = PlayerFall{.cause = {FallCause::Lava}, .style = FallStyle::Burned, .time = 0.5f};
     g.avatar.fall_pose.resize(2);
-    g.ships.boats = {Boat{.health = 0.5f}, Boat{.health = 0.0f}};
+    g.ships.boats = {Boat{.health = 0.5f}, Boat{.health = 0.0f}, Boat{.health = 0.05f}};
     const struct {
         std::optional<uint64_t> riding;
         float health;
         std::optional<uint64_t> seated;
     } rows[] = {{0, 1.0f, 0},
                 {1, 1.0f, std::nullopt},
+                {2, 1.0f, 2},             // barely whole
+                {3, 1.0f, std::nullopt},  // just past the list
                 {5, 1.0f, std::nullopt},
                 {0, 0.0f, std::nullopt},
+                {0, 0.05f, 0},  // barely alive
                 {std::nullopt, 1.0f, std::nullopt}};
     for (const auto& r : rows) {
         g.ships.riding_boat = r.riding;
@@ -821,6 +824,11 @@ TEST(Snapshot, RestoreRulesOfTheCarriedObjects) {
     restore_game(full, save, w);
     EXPECT_EQ(pack_count(full.items.pocket_sets.pockets[0], SkyRocket), 0);
     EXPECT_FALSE(full.spacecraft.rocket);
+    // Room in the pack's first slot alone takes it there.
+    save.inventory->pockets[0].bar[0] = {};
+    Game roomy;
+    restore_game(roomy, save, w);
+    EXPECT_EQ(roomy.items.pocket_sets.pockets[0].bar[0], (Stack{SkyRocket, 1}));
 
     // Berths: inside their list, at a finite place, by a living player; the craft's berth puts
     // the player in the craft's frame.
