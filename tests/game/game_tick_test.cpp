@@ -662,8 +662,13 @@ TEST(GameTick, NewGameHoldsTheStartingKitAtTheSpawn) {
     const Game g = new_game(w, false);
     // Soil (none held) leaves its Normal slot empty; the Dreamer bar holds one of each.
     const Slot expected[] = {0, 1, 2, kEmptyCell, 4, 5};
-    for (int i = 0; i < 6; ++i)
+    // Sword 1, Planks 8, Stone 2, Berries 3, Lantern 1.
+    const uint16_t amounts[] = {1, 8, 2, 0, 3, 1};
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(g.items.pocket_sets.pockets[0].bar[i].item, expected[i]) << i;
+        if (expected[i] != kEmptyCell)
+            EXPECT_EQ(g.items.pocket_sets.pockets[0].bar[i].amount, amounts[i]) << i;
+    }
     EXPECT_EQ(g.items.pocket_sets.pockets[0].bar[1].amount, 8);
     EXPECT_EQ(g.items.pocket_sets.pockets[1].bar[3].item, 3);
     EXPECT_EQ(g.items.pocket_sets.pockets[1].bar[5].item, 5);

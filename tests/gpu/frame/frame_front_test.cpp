@@ -943,6 +943,7 @@ TEST(FrameFront, GrassPatchesWalkOnlyTheFootprintsWithinTheirReach) {
          4,
          "up to the last mark within reach"},
         {{at(0.0f, 0.0f), at(0.0f, -1.0f)}, 0, "marks without weight"},
+        {{at(0.5f, 0.05f)}, 1, "a mark of little weight"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(grass_patch_feet(patch, c.feet), c.walked) << c.what;
