@@ -683,6 +683,16 @@ TEST(GameTick, NewGameHoldsTheStartingKitAtTheSpawn) {
     EXPECT_FALSE(g.avatar.fallen.has_value());
 }
 
+// A game made to be populated at once places the beasts around the spawn then, its chunk loaded or
+// not; one made to wait leaves them to the ticks.
+TEST(GameTick, ANewGamePopulatedAtOnceDoesNotWaitForTheSpawnsChunk) {
+    world::World w = make_test_world();
+    state_of(w).spawn_point = {kAreaX + 4800.5f, 80.0f, kAreaZ + 4800.5f};
+    ASSERT_FALSE(w.is_chunk_loaded(kAreaX + 4800, kAreaZ + 4800));
+    EXPECT_TRUE(new_game(w, true).creatures.populated_cell_set);
+    EXPECT_FALSE(new_game(w, false).creatures.populated_cell_set);
+}
+
 TEST(VacuumDeath, AnExposedPlayerDiesAtOnceAndItsBodyDriftsOrTipsOver) {
     world::World w = make_test_world();
     // The game tests run without a language table, so a chat line is its key.
