@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <limits>
@@ -14,6 +15,7 @@
 #include "gpu/frame/frame.h"
 #include "gpu/models/model_geometry.h"
 #include "models/shapes.h"
+#include "world/gen/trees/tree_footing.h"
 #include "world/trees/tree_lod.h"
 #include "world/trees/tree_models.h"
 
@@ -179,6 +181,46 @@ TEST(ModelInstances, ShadowCastersAreThePartsInsideTheSunVolume) {
     const ModelInstances none =
         prepare_model_instances(parts, std::nullopt, glm::vec3(0.0f), std::nullopt, unit_bounds());
     EXPECT_EQ(none.d, none.e);
+}
+
+// A footing record reaches the model vertices packed: its 169 height nibbles eight to a word in
+// words 0-20, the last in word 44; the field's origin and foot level in words 21-23 and the mark
+// in word 47, bit for bit; every other word empty. Each column here holds its own nibble.
+TEST(ModelInstances, AFootingRecordPacksEachColumnsNibbleWhereTheVerticesReadIt) {
+    namespace ff = world::footing_field;
+    const auto nibble_of = [](int k) { return uint32_t(k * 7 + 3) & 15u; };
+    std::array<float, 48> record{};
+    for (int v = 0; v < ff::kHeightValues; ++v) {
+        uint32_t value = 0;
+        for (int i = 0; i < 5 && v * 5 + i < 169; ++i)
+            value |= nibble_of(v * 5 + i) << (4 * i);
+        record[size_t(v)] = float(value);
+    }
+    record[ff::kOriginX] = -123.5f;
+    record[ff::kOriginZ] = 77.25f;
+    record[ff::kBaseY] = 64.0f;
+    record[ff::kTrunkX] = 5.0f;  // read from the record alone, never packed
+    record[ff::kMark] = world::kFootingMark;
+    std::array<uint32_t, 48> want{};
+    for (int k = 0; k < 169; ++k)
+        want[k / 8 < 21 ? size_t(k / 8) : kFootingLastWord] |= nibble_of(k) << (4 * (k % 8));
+    want[21] = std::bit_cast<uint32_t>(-123.5f);
+    want[22] = std::bit_cast<uint32_t>(77.25f);
+    want[23] = std::bit_cast<uint32_t>(64.0f);
+    want[47] = std::bit_cast<uint32_t>(world::kFootingMark);
+    using Words = std::array<uint32_t, 48>;
+    EXPECT_EQ(std::bit_cast<Words>(pack_footing_record(record)), want);
+}
+
+// The animated model pages: surfaces 168-199, 256-319 and 430-493, whatever light rides above
+// them.
+TEST(ModelInstances, TheAnimatedPagesAreTheirThreeRuns) {
+    for (const uint32_t lit : {0u, 200u << 16}) {
+        for (const uint32_t s : {168u, 199u, 256u, 319u, 430u, 493u})
+            EXPECT_TRUE(on_animated_pages(s | lit)) << s;
+        for (const uint32_t s : {0u, 167u, 200u, 255u, 320u, 429u, 494u})
+            EXPECT_FALSE(on_animated_pages(s | lit)) << s;
+    }
 }
 
 // The surfaces that never cast into the near shadow, whatever light the record's material carries
