@@ -380,11 +380,19 @@ TEST(Snapshot, ARestoredFinishStandsItsBeastAgain) {
                           [](const HostileCreature& c) { return c.id == 9; });
         EXPECT_NEAR(c.position.y, 200.0f - drop, 1e-4f);
         EXPECT_EQ(c.position.x, 1.5f);
+        EXPECT_EQ(c.position.z, 2.5f);
         EXPECT_EQ(c.yaw, -1.0f);
         EXPECT_EQ(c.health, 30);
         EXPECT_EQ(c.distance_walked, static_cast<float>(9 % 89) * 0.37f);
         EXPECT_EQ(held.player.body_yaw, 2.5f);
         EXPECT_NEAR(held.player.yaw, 0.3f, 1e-6f);
+        // The other beasts around the place stay as a restore without the finish places them.
+        saved::GameSave unpaired = save;
+        unpaired.paired_finish.reset();
+        Game plain;
+        restore_game(plain, unpaired, w);
+        ASSERT_FALSE(plain.creatures.hostiles.empty());
+        EXPECT_EQ(held.creatures.hostiles.size() - 1, plain.creatures.hostiles.size());
     }
     save.paired_finish = rirarod;
     Game ended;
@@ -814,6 +822,12 @@ TEST(Snapshot, RestoreRulesOfTheCarriedObjects) {
     EXPECT_TRUE(again.rockets[1].flying);
     EXPECT_FALSE(again.rocket);
 
+    // A player barely alive pilots the rocket again.
+    save.health = 0.05f;
+    Game weak;
+    restore_game(weak, save, w);
+    EXPECT_EQ(weak.spacecraft.rocket, 1u);
+
     // A full pack takes no rocket; a fallen player pilots none.
     save.health = 0.0f;
     Game full;
@@ -837,11 +851,8 @@ TEST(Snapshot, RestoreRulesOfTheCarriedObjects) {
         float local_x;
         float health;
         bool kept;
-    } rows[] = {{0, 1.0f, 1.0f, true},
-                {1, 1.0f, 1.0f, true},
-                {2, 1.0f, 1.0f, false},
-                {0, NAN, 1.0f, false},
-                {0, 1.0f, 0.0f, false}};
+    } rows[] = {{0, 1.0f, 1.0f, true}, {1, 1.0f, 1.0f, true},  {2, 1.0f, 1.0f, false},
+                {0, NAN, 1.0f, false}, {0, 1.0f, 0.0f, false}, {0, 1.0f, 0.05f, true}};  // barely alive
     for (const auto& r : rows) {
         save.health = r.health;
         save.ship_berth = saved::Berth{r.index, {r.local_x, 1.0f, 0.0f}, true};
