@@ -867,6 +867,15 @@ TEST(Snapshot, RestoreRulesOfTheCarriedObjects) {
             EXPECT_NEAR(b.player.position.z, 9.0f, 1e-5f);  // (1, 1, 0) turned a quarter about y
         }
     }
+    // Only a berth saved seated takes the craft's controls again.
+    for (const bool seated : {true, false}) {
+        save.health = 1.0f;
+        save.craft_berth = saved::CraftBerth{0, {1.0f, 1.0f, 0.0f}, seated};
+        Game b;
+        restore_game(b, save, w);
+        ASSERT_TRUE(b.spacecraft.craft_berth);
+        EXPECT_EQ(b.spacecraft.craft_piloted.has_value(), seated);
+    }
 }
 
 // A broken or hand-edited save never brings a broken game: places the body cannot take send the
