@@ -844,15 +844,15 @@ TEST(Snapshot, RestoreRulesOfTheCarriedObjects) {
     restore_game(roomy, save, w);
     EXPECT_EQ(roomy.items.pocket_sets.pockets[0].bar[0], (Stack{SkyRocket, 1}));
 
-    // Berths: inside their list, at a finite place, by a living player; the craft's berth puts
-    // the player in the craft's frame.
+    // Berths: inside their list, at a finite place, by a living player (one barely alive too); the craft's
+    // berth puts the player in the craft's frame.
     const struct {
         uint64_t index;
         float local_x;
         float health;
         bool kept;
     } rows[] = {{0, 1.0f, 1.0f, true}, {1, 1.0f, 1.0f, true},  {2, 1.0f, 1.0f, false},
-                {0, NAN, 1.0f, false}, {0, 1.0f, 0.0f, false}, {0, 1.0f, 0.05f, true}};  // barely alive
+                {0, NAN, 1.0f, false}, {0, 1.0f, 0.0f, false}, {0, 1.0f, 0.05f, true}};
     for (const auto& r : rows) {
         save.health = r.health;
         save.ship_berth = saved::Berth{r.index, {r.local_x, 1.0f, 0.0f}, true};
