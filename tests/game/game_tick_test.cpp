@@ -662,8 +662,13 @@ TEST(GameTick, NewGameHoldsTheStartingKitAtTheSpawn) {
     const Game g = new_game(w, false);
     // Soil (none held) leaves its Normal slot empty; the Dreamer bar holds one of each.
     const Slot expected[] = {0, 1, 2, kEmptyCell, 4, 5};
-    for (int i = 0; i < 6; ++i)
+    // Sword 1, Planks 8, Stone 2, Berries 3, Lantern 1.
+    const uint16_t amounts[] = {1, 8, 2, 0, 3, 1};
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(g.items.pocket_sets.pockets[0].bar[i].item, expected[i]) << i;
+        if (expected[i] != kEmptyCell)
+            EXPECT_EQ(g.items.pocket_sets.pockets[0].bar[i].amount, amounts[i]) << i;
+    }
     EXPECT_EQ(g.items.pocket_sets.pockets[0].bar[1].amount, 8);
     EXPECT_EQ(g.items.pocket_sets.pockets[1].bar[3].item, 3);
     EXPECT_EQ(g.items.pocket_sets.pockets[1].bar[5].item, 5);
@@ -676,6 +681,16 @@ TEST(GameTick, NewGameHoldsTheStartingKitAtTheSpawn) {
     EXPECT_FLOAT_EQ(g.player.position.x, w.spawn_point()[0]);
     EXPECT_FLOAT_EQ(g.player.position.z, w.spawn_point()[2]);
     EXPECT_FALSE(g.avatar.fallen.has_value());
+}
+
+// A game made to be populated at once places the beasts around the spawn then, its chunk loaded or
+// not; one made to wait leaves them to the ticks.
+TEST(GameTick, ANewGamePopulatedAtOnceDoesNotWaitForTheSpawnsChunk) {
+    world::World w = make_test_world();
+    state_of(w).spawn_point = {kAreaX + 4800.5f, 80.0f, kAreaZ + 4800.5f};
+    ASSERT_FALSE(w.is_chunk_loaded(kAreaX + 4800, kAreaZ + 4800));
+    EXPECT_TRUE(new_game(w, true).creatures.populated_cell_set);
+    EXPECT_FALSE(new_game(w, false).creatures.populated_cell_set);
 }
 
 TEST(VacuumDeath, AnExposedPlayerDiesAtOnceAndItsBodyDriftsOrTipsOver) {

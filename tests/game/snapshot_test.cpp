@@ -209,15 +209,18 @@ TEST(Snapshot, TheFallTheFinishAndTheBoatRidden) {
     Game g;
     g.avatar.fallen = PlayerFall{.cause = {FallCause::Lava}, .style = FallStyle::Burned, .time = 0.5f};
     g.avatar.fall_pose.resize(2);
-    g.ships.boats = {Boat{.health = 0.5f}, Boat{.health = 0.0f}};
+    g.ships.boats = {Boat{.health = 0.5f}, Boat{.health = 0.0f}, Boat{.health = 0.05f}};
     const struct {
         std::optional<uint64_t> riding;
         float health;
         std::optional<uint64_t> seated;
     } rows[] = {{0, 1.0f, 0},
                 {1, 1.0f, std::nullopt},
+                {2, 1.0f, 2},             // barely whole
+                {3, 1.0f, std::nullopt},  // just past the list
                 {5, 1.0f, std::nullopt},
                 {0, 0.0f, std::nullopt},
+                {0, 0.05f, 0},  // barely alive
                 {std::nullopt, 1.0f, std::nullopt}};
     for (const auto& r : rows) {
         g.ships.riding_boat = r.riding;
@@ -377,11 +380,19 @@ TEST(Snapshot, ARestoredFinishStandsItsBeastAgain) {
                           [](const HostileCreature& c) { return c.id == 9; });
         EXPECT_NEAR(c.position.y, 200.0f - drop, 1e-4f);
         EXPECT_EQ(c.position.x, 1.5f);
+        EXPECT_EQ(c.position.z, 2.5f);
         EXPECT_EQ(c.yaw, -1.0f);
         EXPECT_EQ(c.health, 30);
         EXPECT_EQ(c.distance_walked, static_cast<float>(9 % 89) * 0.37f);
         EXPECT_EQ(held.player.body_yaw, 2.5f);
         EXPECT_NEAR(held.player.yaw, 0.3f, 1e-6f);
+        // The other beasts around the place stay as a restore without the finish places them.
+        saved::GameSave unpaired = save;
+        unpaired.paired_finish.reset();
+        Game plain;
+        restore_game(plain, unpaired, w);
+        ASSERT_FALSE(plain.creatures.hostiles.empty());
+        EXPECT_EQ(held.creatures.hostiles.size() - 1, plain.creatures.hostiles.size());
     }
     save.paired_finish = rirarod;
     Game ended;
@@ -811,6 +822,12 @@ TEST(Snapshot, RestoreRulesOfTheCarriedObjects) {
     EXPECT_TRUE(again.rockets[1].flying);
     EXPECT_FALSE(again.rocket);
 
+    // A player barely alive pilots the rocket again.
+    save.health = 0.05f;
+    Game weak;
+    restore_game(weak, save, w);
+    EXPECT_EQ(weak.spacecraft.rocket, 1u);
+
     // A full pack takes no rocket; a fallen player pilots none.
     save.health = 0.0f;
     Game full;
@@ -821,19 +838,21 @@ TEST(Snapshot, RestoreRulesOfTheCarriedObjects) {
     restore_game(full, save, w);
     EXPECT_EQ(pack_count(full.items.pocket_sets.pockets[0], SkyRocket), 0);
     EXPECT_FALSE(full.spacecraft.rocket);
+    // Room in the pack's first slot alone takes it there.
+    save.inventory->pockets[0].bar[0] = {};
+    Game roomy;
+    restore_game(roomy, save, w);
+    EXPECT_EQ(roomy.items.pocket_sets.pockets[0].bar[0], (Stack{SkyRocket, 1}));
 
-    // Berths: inside their list, at a finite place, by a living player; the craft's berth puts
-    // the player in the craft's frame.
+    // Berths: inside their list, at a finite place, by a living player (one barely alive too); the craft's
+    // berth puts the player in the craft's frame.
     const struct {
         uint64_t index;
         float local_x;
         float health;
         bool kept;
-    } rows[] = {{0, 1.0f, 1.0f, true},
-                {1, 1.0f, 1.0f, true},
-                {2, 1.0f, 1.0f, false},
-                {0, NAN, 1.0f, false},
-                {0, 1.0f, 0.0f, false}};
+    } rows[] = {{0, 1.0f, 1.0f, true}, {1, 1.0f, 1.0f, true},  {2, 1.0f, 1.0f, false},
+                {0, NAN, 1.0f, false}, {0, 1.0f, 0.0f, false}, {0, 1.0f, 0.05f, true}};
     for (const auto& r : rows) {
         save.health = r.health;
         save.ship_berth = saved::Berth{r.index, {r.local_x, 1.0f, 0.0f}, true};
@@ -847,6 +866,15 @@ TEST(Snapshot, RestoreRulesOfTheCarriedObjects) {
             EXPECT_NEAR(b.player.position.y, 81.0f, 1e-5f);
             EXPECT_NEAR(b.player.position.z, 9.0f, 1e-5f);  // (1, 1, 0) turned a quarter about y
         }
+    }
+    // Only a berth saved seated takes the craft's controls again.
+    for (const bool seated : {true, false}) {
+        save.health = 1.0f;
+        save.craft_berth = saved::CraftBerth{0, {1.0f, 1.0f, 0.0f}, seated};
+        Game b;
+        restore_game(b, save, w);
+        ASSERT_TRUE(b.spacecraft.craft_berth);
+        EXPECT_EQ(b.spacecraft.craft_piloted.has_value(), seated);
     }
 }
 

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "base/num.h"
+#include "cosmetics/parts.h"
+#include "game/avatar/avatar.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/figure/figure.h"
 #include "game/core/player.h"
@@ -96,6 +99,45 @@ TEST(FallenBody, TheKeyedFallFollowsItsTable) {
     const FallPose b = fall_pose_at(back, {}, true);
     EXPECT_NEAR(b.pose.bones[rig.root].rotation.x, 87.0f * base::kRadiansPerDegree, 1e-5f);
     EXPECT_NEAR(b.pose.bones[rig.torso].rotation.x, 5.0f * 0.6f * base::kRadiansPerDegree, 1e-5f);
+}
+
+// The fall keeps the body as it stood when it began, and the fallen body starts from there: at
+// the fall's first moment every part of the standing body is drawn where it stood.
+TEST(FallenBody, AFallBeginsFromTheBodyAsItStood) {
+    FallenPlayer b = body_at({3.0f, 10.0f, -2.0f}, true);
+    b.player.body_yaw = b.player.yaw = 0.7f;
+    b.player.pitch = -0.3f;
+    std::vector<models::PosedPart> standing;
+    {
+        const cosmetics::SuppressCosmetics measuring;
+        pose_figure(b.player, b.avatar, 1.25f, ArmsPoseInput{}, std::nullopt, standing);
+    }
+    std::erase_if(standing, [](const models::PosedPart& p) { return p.shape == 0; });
+    start_fall(b.player, b.avatar, 1.25f, ArmsPoseInput{}, 1.0f, 0.0f);
+    ASSERT_TRUE(b.avatar.fallen);
+    ASSERT_EQ(b.avatar.fall_pose.size(), standing.size());
+    PlayerFall fall = *b.avatar.fallen;
+    fall.time = fall.elapsed = 0.0f;
+    std::vector<models::PosedPart> parts;
+    const FallenDraw d = draw_fallen_body(b, fall, false, parts);
+    // Each standing part is met by one drawn part of its shape and material at its transform.
+    std::vector<bool> met(standing.size(), false);
+    for (size_t i = d.body_first; i < d.body_first + d.body_count; ++i) {
+        for (size_t j = 0; j < standing.size(); ++j) {
+            if (met[j] || standing[j].shape != parts[i].shape ||
+                standing[j].packed_material != parts[i].packed_material)
+                continue;
+            float off = 0.0f;
+            for (int c = 0; c < 4; ++c)
+                for (int r = 0; r < 4; ++r)
+                    off = std::max(off, std::fabs(parts[i].model[c][r] - standing[j].model[c][r]));
+            if (off < 1e-4f) {
+                met[j] = true;
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(std::count(met.begin(), met.end(), true), std::ssize(standing));
 }
 
 TEST(FallenBody, TheBodyGoesDownOverTheFallAndTurnsToItsHeading) {

@@ -237,7 +237,8 @@ TEST_F(Aim, FloraPropsArePickableByClassOrSize) {
 }
 
 // A prop along the ray counts only when its hit point lies within 5.4 of the eye: the same prop
-// 2 m from the start of the ray is aimed 2 m from the eye and not 7 m from it.
+// 2 m from the start of the ray is aimed 2 m from the eye and not 7 m from it. An aimed prop
+// leaves no tree aimed.
 TEST(AimProps, PropsAreAimedOnlyWithinReachOfTheEye) {
     enum Kind { Ground, Cave, Flora };
     const auto place = [](world::World& w, Kind k, glm::vec3 at) {
@@ -302,6 +303,8 @@ TEST(AimProps, PropsAreAimedOnlyWithinReachOfTheEye) {
             finish_aim(aim, pass, body, w);
             // Aimed: tag 1 (a flora prop too large to pick: 0); not aimed: 2.
             EXPECT_EQ(tag(aim, k) != 2, ahead < kReach) << int(k) << " " << ahead;
+            // An aimed prop is what the label names, and no tree is aimed with it.
+            EXPECT_EQ(aim.tree.flag, 0) << int(k) << " " << ahead;
         }
     }
 }

@@ -74,6 +74,8 @@ TEST(AsteroidTouch, ARockIsMinedOutAfterItsTouchTime) {
             const size_t before = g.effects.debris.size();
             testing::StageHands(g, w).work().arms.touch_asteroid(true);
             const size_t burst = g.effects.debris.size() - before;
+            if (!first_burst && burst > 0)
+                EXPECT_NE(g.hands.melee_swing.item, -1) << "a chip swings the hand";
             if (!first_burst) first_burst = burst;
             if (uses_of(rock) == 1) {
                 mined = tick;

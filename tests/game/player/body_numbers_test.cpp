@@ -249,7 +249,7 @@ TEST(PlayerFallPose, TheFallKeepsThePosedBody) {
 }
 
 // A player who falls while the quicksand holds them lies where the sand held them, and the
-// sunk body records that place and the body's yaw.
+// sunk body records that place and the body's yaw, held and not yet swallowed.
 TEST(PlayerFallPose, QuicksandFallLeavesTheBodyWhereTheSandHeldIt) {
     world::World w = make_test_world(7332);
     pool(w, 0);
@@ -270,6 +270,9 @@ TEST(PlayerFallPose, QuicksandFallLeavesTheBodyWhereTheSandHeldIt) {
     EXPECT_EQ(g.avatar.quicksand.state, 2u);
     EXPECT_EQ(g.avatar.sunk_body.anchor, held);
     EXPECT_EQ(g.avatar.sunk_body.anchor_yaw, 1.25f);
+    // Held, not yet swallowed: the sand takes the body later in the fall.
+    EXPECT_EQ(g.avatar.sunk_body.state, 0);
+    EXPECT_EQ(g.avatar.sunk_body.swallowed, 0);
     ASSERT_TRUE(g.avatar.fallen);
     EXPECT_EQ(g.avatar.fallen->style, FallStyle::Drowned);
     EXPECT_TRUE(g.avatar.fallen->swimming);

@@ -826,6 +826,7 @@ TEST(BodyPlacement, TheFreeSpawnSpotIsTheSpawnACellNearOrTheSpawnRaised) {
         {"inside a pillar on a floor", -1, false, 2, std::nullopt},
         // Water tops every column within the rings: no cell to stand on, so the body rises.
         {"buried under a flooded floor", 3, true, 0, spawn + glm::vec3(0.0f, 4.0f, 0.0f)},
+        {"a block under a flooded floor", 0, true, 0, spawn + glm::vec3(0.0f, 1.0f, 0.0f)},
         {"cleared by the 60th block", 59, true, 0, spawn + glm::vec3(0.0f, 60.0f, 0.0f)},
         {"buried deeper than 60", 70, true, 0, spawn},
     };
@@ -848,6 +849,19 @@ TEST(BodyPlacement, TheFreeSpawnSpotIsTheSpawnACellNearOrTheSpawnRaised) {
         }
         const glm::vec3 got = find_free_spot(w);
         EXPECT_LT(glm::distance(got, want), 1e-5f) << got.x << " " << got.y << " " << got.z;
+    }
+}
+
+// The body falls by each world's pull: 18.4 at home and in Hell, 2.944 on the Moon, and on a planet
+// its share of the home world's (Dunmar 0.38).
+TEST(BodyPlacement, EachWorldPullsTheBodyByItsOwnGravity) {
+    using K = world::WorldKind;
+    world::World w = make_test_world();
+    for (const auto& [kind, gravity] :
+         {std::pair{K::Islands, 18.4f}, std::pair{K::Biomes, 18.4f}, std::pair{K::Hell, 18.4f},
+          std::pair{K::Moon, 2.944f}, std::pair{world::planet_world_kind(3), 0.38f * 18.4f}}) {
+        state_of(w).kind = kind;
+        EXPECT_NEAR(place_gravity(w), gravity, 1e-5f) << int(kind);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/records/catalogues/weapon_catalogue.h"
 #include "game/records/items/pocket_moves.h"
 #include "game/records/items/pockets.h"
 #include "game/records/items/slot.h"
@@ -54,6 +55,7 @@ struct Loose {
     Pockets pack{};
     Player player;
     Loose(Slot held, int steps) {
+        weapons.bow_notice_time = 2.0f;  // long past the last no-arrow notice
         player.yaw = 0.0f;
         player.pitch = 0.0f;
         pack.at(7) = Stack{item::Arrow, 3};
@@ -95,6 +97,7 @@ TEST(Archery, ALooseFliesAndSoundsByItsDraw) {
         EXPECT_EQ(pack_count(l.pack, item::Arrow), 2u);
         EXPECT_TRUE(l.weapons.bow_release);
         EXPECT_EQ(l.weapons.bow_release_time, 0.0f);
+        EXPECT_EQ(l.weapons.bow_notice_time, 0.0f) << "a no-arrow notice waits half a second after a loose";
         const SoundCue* release = cue(l.events, c.release);
         ASSERT_NE(release, nullptr);
         EXPECT_NEAR(release->volume, c.volume, 1e-4f);
@@ -106,6 +109,123 @@ TEST(Archery, ALooseFliesAndSoundsByItsDraw) {
             EXPECT_NEAR(twang->pitch, c.twang_pitch, 1e-4f);
         }
         EXPECT_EQ(c.twang > 0.0f ? 2u : 1u, l.events.sounds.size());
+    }
+}
+
+// The bows draw: the Bow and any weapon of the arsenal rigged as a bow; another item in hand
+// stops a draw under way.
+TEST(Archery, OnlyABowDraws) {
+    Slot sword = 0;
+    for (const ArsenalWeapon& w : arsenal_weapons())
+        if (w.rig != Rig::Bow) sword = w.slot;
+    ASSERT_NE(sword, 0);
+    struct Case {
+        Slot held;
+        bool bow;
+    };
+    for (const Case c :
+         {Case{item::Bow, true}, Case{item::Crossbow, true}, Case{item::Planks, false}, Case{sword, false}}) {
+        SCOPED_TRACE(c.held);
+        EXPECT_EQ(is_bow(c.held), c.bow);
+        WeaponsState weapons;
+        weapons.bow_drawing = 1;
+        Events events;
+        Pockets pack{};
+        pack.at(7) = Stack{item::Arrow, 3};
+        Player player;
+        EXPECT_EQ(update_bow(weapons, events, player, pack, c.held, {0.0f, 0.0f, 0.0f}, true), c.bow);
+        EXPECT_EQ(bool(weapons.bow_drawing), c.bow);
+    }
+}
+
+// The draw the camera and the arms follow eases a quarter of the way each tick toward the hold
+// (at most 1) while drawing and toward 0 otherwise, and so does the bow's rise, whatever is held.
+TEST(Archery, TheShownDrawAndRiseEaseAQuarterATick) {
+    struct Case {
+        bool drawing;
+        float hold;
+        Slot held;
+        float draw, up;  // after the tick, from 0.4 and 0.2
+    };
+    for (const Case c :
+         {Case{true, 0.8f, item::Bow, 0.5f, 0.4f}, Case{true, 1.6f, item::Bow, 0.55f, 0.4f},
+          Case{false, 0.8f, item::Bow, 0.3f, 0.15f}, Case{true, 0.8f, item::Planks, 0.5f, 0.4f}}) {
+        SCOPED_TRACE(::testing::Message() << c.drawing << " " << c.hold << " " << c.held);
+        WeaponsState weapons;
+        weapons.bow_drawing = c.drawing ? 1 : 0;
+        weapons.bow_hold_time = c.hold;
+        weapons.bow_draw = 0.4f;
+        weapons.bow_up = 0.2f;
+        Events events;
+        Pockets pack{};
+        pack.at(7) = Stack{item::Arrow, 3};
+        Player player;
+        update_bow(weapons, events, player, pack, c.held, {0.0f, 0.0f, 0.0f}, c.drawing);
+        EXPECT_NEAR(weapons.bow_draw, c.draw, 1e-6f);
+        EXPECT_NEAR(weapons.bow_up, c.up, 1e-6f);
+    }
+}
+
+// Held drawn, the string creaks at 0.45 as the draw passes 0.7 s, then at 0.32 each time the hold
+// past the first second passes a multiple of 1.7 s, pitched 0.95 + 0.1 · (0.5 + 0.5 · sin 7.3 t).
+TEST(Archery, AHeldDrawCreaksAtItsMarks) {
+    WeaponsState weapons;
+    Events events;
+    Pockets pack{};
+    pack.at(7) = Stack{item::Arrow, 3};
+    Player player;
+    const glm::vec3 eye{1.0f, 2.0f, 3.0f};
+    update_bow(weapons, events, player, pack, item::Bow, eye, true);
+    ASSERT_TRUE(weapons.bow_drawing);
+    struct Creak {
+        float held, volume, pitch;
+    };
+    std::vector<Creak> creaks;
+    for (int i = 0; i < 300; ++i) {
+        events = {};
+        update_bow(weapons, events, player, pack, item::Bow, eye, true);
+        if (const SoundCue* c = cue(events, "bow_creak"))
+            creaks.push_back({weapons.bow_hold_time, c->volume, c->pitch});
+    }
+    const Creak expected[] = {{0.7f, 0.45f}, {2.7f, 0.32f}, {4.4f, 0.32f}};
+    ASSERT_EQ(creaks.size(), std::size(expected));
+    for (size_t i = 0; i < creaks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(creaks[i].held, expected[i].held);
+        EXPECT_LT(creaks[i].held, expected[i].held + 0.017f) << "the first tick past the mark";
+        EXPECT_EQ(creaks[i].volume, expected[i].volume);
+        EXPECT_NEAR(creaks[i].pitch, 0.95f + 0.1f * (0.5f + 0.5f * std::sin(7.3f * creaks[i].held)), 1e-5f);
+    }
+}
+
+// Without arrows in the Normal mode the bow stays undrawn and says so, at most once in half a
+// second; the Dreamer draws without any.
+TEST(Archery, ABowWithoutArrowsSaysSoAtMostEveryHalfSecond) {
+    struct Case {
+        const char* what;
+        GameMode mode;
+        float since;  // since the last notice
+        bool told, drawn;
+    };
+    const Case cases[] = {
+        {"just told", GameMode::Normal, 0.2f, false, false},
+        {"half a second ago", GameMode::Normal, 0.5f, false, false},
+        {"past half a second", GameMode::Normal, 0.51f, true, false},
+        {"the Dreamer", GameMode::Dreamer, 1.0f, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WeaponsState weapons;
+        weapons.bow_notice_time = c.since;
+        Events events;
+        Pockets pack{};
+        Player player;
+        player.mode = c.mode;
+        EXPECT_TRUE(update_bow(weapons, events, player, pack, item::Bow, {0.0f, 0.0f, 0.0f}, true));
+        EXPECT_EQ(events.chat.size(), c.told ? 1u : 0u);
+        EXPECT_EQ(weapons.bow_notice_time, c.told ? 0.0f : c.since);
+        EXPECT_EQ(bool(weapons.bow_drawing), c.drawn);
+        EXPECT_EQ(cue(events, "bow_draw") != nullptr, c.drawn);
     }
 }
 
@@ -185,6 +305,56 @@ TEST(Archery, AFlyingArrowFallsAndPushesAlongItsFlightOverTheGround) {
                     1e-3f);  // far out: 0.0005 steps
         EXPECT_EQ(step.block_at, 2.0f) << "no block on the way";
         EXPECT_NEAR(glm::distance(step.knock, c.knock), 0.0f, 1e-5f);
+    }
+}
+
+// A flying arrow's step is sampled every 0.2 or less, its end included: the first sample in a
+// solid block is where the arrow sticks, sounding "arrow_thunk" at 0.6 there, and its age starts
+// over (the 0.6 s before a pick-up and its 600 s count from the strike).
+TEST(Archery, AnArrowSticksWhereItsStepFirstMeetsABlock) {
+    world::World w = testing::make_test_world();
+    // A wall filling the cells x = kAreaX + 1 at the arrows' height.
+    testing::fill(w, kAreaX + 1, kAreaX + 1, kAreaY + 5, kAreaY + 15, kAreaZ - 2, kAreaZ + 2,
+                  world::Block::Stone);
+    struct Case {
+        const char* what;
+        float from_x, speed;  // starting at kAreaX + from_x, flying +x
+        float block_at;       // 2: no block on the way
+    };
+    const Case cases[] = {
+        {"the third of four samples", 0.5f, 45.0f, 0.75f},
+        {"the last of four samples", 0.3f, 45.0f, 1.0f},
+        {"the one sample of a slow arrow", 0.95f, 6.0f, 1.0f},
+        {"short of the wall", 0.1f, 6.0f, 2.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShotArrow a;
+        a.position = {kAreaX + c.from_x, kAreaY + 10.5f, kAreaZ + 0.5f};
+        a.velocity = {c.speed, 0.0f, 0.0f};
+        a.age = 2.0f;
+        Player player;
+        PackWithRoom pack;
+        Events events;
+        const ArrowStep step = begin_arrow_step(a, w, player, pack, events);
+        ASSERT_EQ(step.outcome, ArrowOutcome::Flies);
+        EXPECT_EQ(step.block_at, c.block_at);
+        end_arrow_flight(a, events, step);
+        const SoundCue* thunk = cue(events, "arrow_thunk");
+        if (c.block_at <= 1.0f) {
+            EXPECT_NEAR(glm::distance(a.position, step.from + c.block_at * (step.to - step.from)), 0.0f,
+                        1e-5f);
+            EXPECT_EQ(a.stuck, 1);
+            EXPECT_EQ(a.age, 0.0f);
+            ASSERT_NE(thunk, nullptr);
+            EXPECT_EQ(thunk->volume, 0.6f);
+            EXPECT_EQ(thunk->position, a.position);
+        } else {
+            EXPECT_EQ(a.position, step.to);
+            EXPECT_EQ(a.stuck, 0);
+            EXPECT_GT(a.age, 2.0f);
+            EXPECT_EQ(thunk, nullptr);
+        }
     }
 }
 

@@ -108,7 +108,8 @@ TEST(FrameFront, ChunksBehindTheNearGroundAreNotDrawn) {
     // A ridge at eye height hides what stays a block below it: the grass, waves and stalks over a
     // chunk's highest vertex reach up to a block higher.
     chunks[{1, 0}].opaque_tops.fill(72.0f);
-    for (const auto& [top, drawn] : {std::pair{70.5f, false}, std::pair{71.5f, true}}) {
+    for (const auto& [top, drawn] : {std::pair{70.5f, false}, std::pair{70.95f, false},
+                                     std::pair{71.05f, true}, std::pair{71.5f, true}}) {
         chunks[{3, 0}] = resident(3, 0, 60, top);
         const auto keys = keys_of(build_frame(scene(), horizon, chunks, {}).draws.visible, chunks);
         EXPECT_EQ(std::find(keys.begin(), keys.end(), world::ChunkKey{3, 0}) != keys.end(), drawn) << top;
@@ -942,6 +943,7 @@ TEST(FrameFront, GrassPatchesWalkOnlyTheFootprintsWithinTheirReach) {
          4,
          "up to the last mark within reach"},
         {{at(0.0f, 0.0f), at(0.0f, -1.0f)}, 0, "marks without weight"},
+        {{at(0.5f, 0.05f)}, 1, "a mark of little weight"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(grass_patch_feet(patch, c.feet), c.walked) << c.what;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <limits>
@@ -14,6 +15,7 @@
 #include "gpu/frame/frame.h"
 #include "gpu/models/model_geometry.h"
 #include "models/shapes.h"
+#include "world/gen/trees/tree_footing.h"
 #include "world/trees/tree_lod.h"
 #include "world/trees/tree_models.h"
 
@@ -181,6 +183,64 @@ TEST(ModelInstances, ShadowCastersAreThePartsInsideTheSunVolume) {
     EXPECT_EQ(none.d, none.e);
 }
 
+// A footing record reaches the model vertices packed: its 169 height nibbles eight to a word in
+// words 0-20, the last in word 44; the field's origin and foot level in words 21-23 and the mark
+// in word 47, bit for bit; every other word empty. Each column here holds its own nibble.
+TEST(ModelInstances, AFootingRecordPacksEachColumnsNibbleWhereTheVerticesReadIt) {
+    namespace ff = world::footing_field;
+    const auto nibble_of = [](int k) { return uint32_t(k * 7 + 3) & 15u; };
+    std::array<float, 48> record{};
+    for (int v = 0; v < ff::kHeightValues; ++v) {
+        uint32_t value = 0;
+        for (int i = 0; i < 5 && v * 5 + i < 169; ++i)
+            value |= nibble_of(v * 5 + i) << (4 * i);
+        record[size_t(v)] = float(value);
+    }
+    record[ff::kOriginX] = -123.5f;
+    record[ff::kOriginZ] = 77.25f;
+    record[ff::kBaseY] = 64.0f;
+    record[ff::kTrunkX] = 5.0f;  // read from the record alone, never packed
+    record[ff::kMark] = world::kFootingMark;
+    std::array<uint32_t, 48> want{};
+    for (int k = 0; k < 169; ++k)
+        want[k / 8 < 21 ? size_t(k / 8) : kFootingLastWord] |= nibble_of(k) << (4 * (k % 8));
+    want[21] = std::bit_cast<uint32_t>(-123.5f);
+    want[22] = std::bit_cast<uint32_t>(77.25f);
+    want[23] = std::bit_cast<uint32_t>(64.0f);
+    want[47] = std::bit_cast<uint32_t>(world::kFootingMark);
+    using Words = std::array<uint32_t, 48>;
+    EXPECT_EQ(std::bit_cast<Words>(pack_footing_record(record)), want);
+}
+
+// The animated model pages: surfaces 168-199, 256-319 and 430-493, whatever light rides above
+// them.
+TEST(ModelInstances, TheAnimatedPagesAreTheirThreeRuns) {
+    for (const uint32_t lit : {0u, 200u << 16}) {
+        for (const uint32_t s : {168u, 199u, 256u, 319u, 430u, 493u})
+            EXPECT_TRUE(on_animated_pages(s | lit)) << s;
+        for (const uint32_t s : {0u, 167u, 200u, 255u, 320u, 429u, 494u})
+            EXPECT_FALSE(on_animated_pages(s | lit)) << s;
+    }
+}
+
+// The surfaces that never cast into the near shadow, whatever light the record's material carries
+// above them, beside their neighbours that do.
+TEST(ModelInstances, OnlyCastingSurfacesCastIntoTheNearShadow) {
+    const Frustum planes = frustum_planes(glm::ortho(-10.0f, 10.0f, -10.0f, 10.0f, -10.0f, 10.0f));
+    const uint32_t none[] = {14, 37, 38, 41, 63, 500};
+    const uint32_t casting[] = {13, 15, 36, 39, 40, 42, 62, 64, 120, 499, 501};
+    for (const uint32_t lit : {0u, 200u << 16}) {
+        for (const uint32_t s : none)
+            EXPECT_FALSE(
+                casts_near_shadow(actor_pose_of(part_at(1, {0, 0, 0}, s | lit)), planes, unit_bounds()))
+                << s;
+        for (const uint32_t s : casting)
+            EXPECT_TRUE(
+                casts_near_shadow(actor_pose_of(part_at(1, {0, 0, 0}, s | lit)), planes, unit_bounds()))
+                << s;
+    }
+}
+
 // From the camera only the part records that can show are drawn: a box in the frustum, widened by
 // what the sway and the drape can move a vertex, and lowered on a curved world; the outline and the
 // shadow casters stay whatever the camera sees.
@@ -321,6 +381,10 @@ TEST(ModelInstances, CameraDrawsOnlyPartsThatCanShow) {
         {{8.5f, 0.0f, -5.0f}, -40.0f, {}, 0.0f, false},  // no sway below zero
         {{0.0f, 9.0f, -5.0f}, 0.0f, {}, 0.0f, false},    // above the view
         {{0.0f, 9.0f, -5.0f}, 0.0f, {}, 0.15f, true},    // bent down into it on a round world
+        // Lowered by its farthest corner, 0.85 across and 5.85 ahead: 3.49 m at k 0.1 brings the
+        // box's corner inside the view's top, 1.75 m at k 0.05 does not.
+        {{0.0f, 9.0f, -5.0f}, 0.0f, {}, 0.1f, true},
+        {{0.0f, 9.0f, -5.0f}, 0.0f, {}, 0.05f, false},
         {{0.0f, 0.0f, 5.0f}, 0.0f, glm::vec3(0.0f, 0.0f, -5.0f), 0.0f, true},  // hung in view
         {{0.0f, 0.0f, -5.0f}, 0.0f, glm::vec3(0.0f, 0.0f, 5.0f), 0.0f, true},
     };
@@ -668,6 +732,8 @@ TEST(ModelInstances, VertexStepsAreTheOnesThatCanMoveAVertex) {
     const glm::mat4 hung = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.5f, 0.0f));
     glm::mat4 negative_zero(1.0f);
     negative_zero[3][0] = -0.0f;
+    // Stretched along x alone: only its first column differs from the identity.
+    const glm::mat4 stretched = glm::scale(glm::mat4(1.0f), glm::vec3(1.5f, 1.0f, 1.0f));
     constexpr uint8_t all = shape_weighs_brush | shape_weighs_leaves | shape_weighs_drape;
     struct Case {
         uint32_t material;
@@ -689,6 +755,7 @@ TEST(ModelInstances, VertexStepsAreTheOnesThatCanMoveAVertex) {
         {120, 0.0f, glm::mat4(1.0f), shape_weighs_brush, true, draw_model_brush},
         {120, 0.0f, glm::mat4(1.0f), shape_weighs_leaves | shape_weighs_drape, true, 0},
         {120, 0.0f, hung, shape_weighs_drape, false, draw_model_drape},
+        {120, 0.0f, stretched, shape_weighs_drape, false, draw_model_drape},
         {120, 0.0f, hung, shape_weighs_brush | shape_weighs_leaves, false, 0},
         {120, 0.0f, negative_zero, all, false, 0},
         {180, 2.0f, hung, all, true, draw_model_steps & ~draw_model_footing},
