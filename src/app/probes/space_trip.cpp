@@ -136,10 +136,9 @@ Result<void> widen_view(probe::ProbeContext& ctx, int32_t radius, gpu::Streaming
         gpu::StreamingUpdate u = gpu::streaming_update_from(std::move(r));
         for (auto& m : u.meshes)
             held.meshes.push_back(std::move(m));
-        if (u.far_bake) {
-            held.far_bake = std::move(u.far_bake);
-            held.far_whole = u.far_whole;
-        }
+        if (u.far_bake)
+            held.far_bake = held.far_bake ? world::fold_far_bakes(*held.far_bake, std::move(u.far_bake))
+                                          : std::move(u.far_bake);
         if (u.horizon) held.horizon = std::move(u.horizon);
         if (Clock::now() - start >= std::chrono::seconds(600))
             return fail("streaming the wider view timed out");
@@ -340,10 +339,9 @@ Result<Value> run_space_trip_probe(probe::ProbeContext& ctx) {
     if (!with_env(base::Switch::TripNoPreload, trip_drops_preload)) {
         for (auto& m : held.meshes)
             u.meshes.push_back(std::move(m));
-        if (!u.far_bake) {
-            u.far_bake = std::move(held.far_bake);
-            u.far_whole = held.far_whole;
-        }
+        if (held.far_bake)
+            u.far_bake = u.far_bake ? world::fold_far_bakes(*held.far_bake, std::move(u.far_bake))
+                                    : std::move(held.far_bake);
         if (!u.horizon) u.horizon = std::move(held.horizon);
     }
     held = {};
@@ -356,8 +354,9 @@ Result<Value> run_space_trip_probe(probe::ProbeContext& ctx) {
         u.evicted.insert(u.evicted.end(), r.evicted.begin(), r.evicted.end());
         if (r.horizon) {
             u.horizon = std::move(r.horizon);
-            u.far_bake = std::move(r.far_bake);
-            u.far_whole = r.far_whole;
+            if (r.far_bake)
+                u.far_bake = u.far_bake ? world::fold_far_bakes(*u.far_bake, std::move(r.far_bake))
+                                        : std::move(r.far_bake);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
     }

@@ -310,7 +310,6 @@ void merge_streaming_update(StreamingUpdate& into, StreamingUpdate&& next) {
         // An earlier bake no frame took in: one bake does the work of both.
         into.far_bake = into.far_bake ? world::fold_far_bakes(*into.far_bake, std::move(next.far_bake))
                                       : std::move(next.far_bake);
-        into.far_whole = into.far_whole || next.far_whole;
     }
     for (const world::ChunkKey& key : next.evicted) {
         std::erase_if(into.meshes, [&](const QueuedChunkMesh& m) { return m.key == key; });
@@ -907,10 +906,8 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
     // The shown tiles' lava glows in the far lights.
     r.far_light_clusters = far_light_clusters(r.far_swap);
     if (update.far_bake) {
-        auto taken =
-            take_far_bake(r.far_map, ctx, cmd, *update.far_bake, update.far_whole, slot.release_list);
+        auto taken = take_far_bake(r.far_map, ctx, cmd, *update.far_bake, slot.release_list);
         update.far_bake.reset();
-        update.far_whole = false;
         if (!taken) return rendu::fail(taken.error());
     }
     bind_far_map(r.far_map, ctx, slot_index, slot.descriptor_set);

@@ -92,10 +92,8 @@ struct StreamingUpdate {
     std::vector<QueuedChunkMesh> meshes;
     // A new far-terrain horizon mesh, replacing the one drawn so far.
     std::optional<world::HorizonMesh> horizon;
-    // The far map images of the bake that made it (two bakes folded into one, see fold_far_bakes);
-    // `far_whole` asks for a whole upload, which needs a bake that holds its images whole.
+    // The far map images of the bake that made it (two bakes folded into one, see fold_far_bakes).
     std::shared_ptr<const world::FarBake> far_bake;
-    bool far_whole = false;
 };
 
 // The pump's result as a streaming update (meshes in the pump's order).

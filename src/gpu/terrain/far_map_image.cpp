@@ -120,8 +120,7 @@ rendu::Result<FarMapGpu> create_far_map_gpu(const rendu::Contexte& ctx) {
 }
 
 rendu::Result<void> take_far_bake(FarMapGpu& far, const rendu::Contexte& ctx, VkCommandBuffer cmd,
-                                  const world::FarBake& bake, bool whole,
-                                  std::vector<rendu::Tampon>& release) {
+                                  const world::FarBake& bake, std::vector<rendu::Tampon>& release) {
     if (bake.grid == 0 || bake.level_count == 0 || (!bake.far_layer && !bake.uploads)) return {};
     const auto edge = static_cast<uint32_t>(bake.grid);
     const auto layers = static_cast<uint32_t>(2 * bake.level_count);
@@ -153,11 +152,11 @@ rendu::Result<void> take_far_bake(FarMapGpu& far, const rendu::Contexte& ctx, Vk
     far.bake_ms = bake.build_ms;
     far.mesh_ms = bake.horizon_ms;
 
-    const bool everything = fresh || whole || !bake.uploads;
+    const bool everything = fresh || !bake.uploads;
     const VkImageSubresourceRange all{VK_IMAGE_ASPECT_COLOR_BIT, 0, mips, 0, layers};
     // A bake that hands over only its changed tiles follows one of its own shape, taken in before.
     if (everything && !bake.far_layer)
-        return rendu::fail("far map bake of changed tiles only for a whole upload");
+        return rendu::fail("far map bake of changed tiles only for a fresh image");
     if (everything) {
         // The whole image is rewritten: earlier frames' reads must end first (a fresh image has
         // none).

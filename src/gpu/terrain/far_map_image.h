@@ -70,13 +70,12 @@ struct FarUploadRun {
 std::vector<FarUploadRun> far_upload_runs(uint32_t edge, uint32_t mips, uint32_t layers, uint64_t run_bytes);
 
 // Takes in a finished bake: recreates the image when its shape changed (waiting for the device),
-// then copies everything or records the copy of the bake's changed regions. `whole` forces a
-// full copy, which needs the bake's whole images. A full copy waits for the device and goes
-// up at once in runs of at most kFarUploadRunBytes; the changed regions' staging buffer joins
-// `release`.
+// then copies everything (a fresh image, or a bake without changed regions) or records the copy
+// of the bake's changed regions; a fresh image needs the bake's whole images. A full copy waits
+// for the device and goes up at once in runs of at most kFarUploadRunBytes; the changed regions'
+// staging buffer joins `release`.
 rendu::Result<void> take_far_bake(FarMapGpu& far, const rendu::Contexte& ctx, VkCommandBuffer cmd,
-                                  const world::FarBake& bake, bool whole,
-                                  std::vector<rendu::Tampon>& release);
+                                  const world::FarBake& bake, std::vector<rendu::Tampon>& release);
 
 // Points binding 13 of the slot's set at the far map image once per image.
 void bind_far_map(FarMapGpu& far, const rendu::Contexte& ctx, uint32_t slot, VkDescriptorSet set);

@@ -82,8 +82,10 @@ void merge_distance_pass(gpu::StreamingUpdate& pending, gpu::StreamingUpdate&& p
         pending.meshes.push_back(std::move(m));
     if (pass.horizon) {
         pending.horizon = std::move(pass.horizon);
-        pending.far_bake = std::move(pass.far_bake);
-        pending.far_whole = pass.far_whole;
+        if (pass.far_bake)
+            pending.far_bake = pending.far_bake
+                                   ? world::fold_far_bakes(*pending.far_bake, std::move(pass.far_bake))
+                                   : std::move(pass.far_bake);
     }
 }
 

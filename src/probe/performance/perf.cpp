@@ -81,8 +81,8 @@ void take_pass(gpu::StreamingUpdate& into, gpu::StreamingUpdate&& pass) {
         into.meshes.push_back(std::move(m));
     if (pass.far_bake) {
         into.horizon = std::move(pass.horizon);
-        into.far_bake = std::move(pass.far_bake);
-        into.far_whole = into.far_whole || pass.far_whole;
+        into.far_bake = into.far_bake ? world::fold_far_bakes(*into.far_bake, std::move(pass.far_bake))
+                                      : std::move(pass.far_bake);
     }
 }
 

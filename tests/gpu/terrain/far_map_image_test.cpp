@@ -79,7 +79,7 @@ TEST_F(FarMapUpload, WholeLayerOfSeveralRunsGoesUpAtOnce) {
     std::vector<rendu::Tampon> release;
     rendu::Result<void> taken;
     auto ran = rendu::run_one_time_commands(
-        ctx(), [&](VkCommandBuffer cmd) { taken = take_far_bake(*far, ctx(), cmd, bake, false, release); });
+        ctx(), [&](VkCommandBuffer cmd) { taken = take_far_bake(*far, ctx(), cmd, bake, release); });
     ASSERT_TRUE(ran) << ran.error().chain();
     ASSERT_TRUE(taken) << taken.error().chain();
     EXPECT_TRUE(release.empty());  // nothing of the whole copy waits for the frame to end
@@ -116,23 +116,24 @@ TEST_F(FarMapUpload, ChangedRegionsGoUpWithoutTheWholeImages) {
     std::vector<rendu::Tampon> release;
     for (const world::FarBake* bake : {&whole, &changed}) {
         rendu::Result<void> taken;
-        auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
-            taken = take_far_bake(*far, ctx(), cmd, *bake, false, release);
-        });
+        auto ran = rendu::run_one_time_commands(
+            ctx(), [&](VkCommandBuffer cmd) { taken = take_far_bake(*far, ctx(), cmd, *bake, release); });
         ASSERT_TRUE(ran) << ran.error().chain();
         ASSERT_TRUE(taken) << taken.error().chain();
     }
     EXPECT_EQ(release.size(), 1u);  // the regions' staging buffer
     EXPECT_EQ(far->bytes_uploaded, layer->size() + uploads.bytes.size());
 
+    // The changed tiles alone cannot fill a fresh image; a bake with nothing to upload is
+    // passed over.
+    auto fresh = create_far_map_gpu(ctx());
+    ASSERT_TRUE(fresh) << fresh.error().chain();
     world::FarBake empty = changed;
     empty.uploads.reset();
-    for (const auto& [bake, whole_upload, fails] :
-         {std::tuple{&changed, true, true}, {&empty, false, false}}) {
+    for (const auto& [into, bake, fails] : {std::tuple{&*fresh, &changed, true}, {&*far, &empty, false}}) {
         rendu::Result<void> taken;
-        auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
-            taken = take_far_bake(*far, ctx(), cmd, *bake, whole_upload, release);
-        });
+        auto ran = rendu::run_one_time_commands(
+            ctx(), [&](VkCommandBuffer cmd) { taken = take_far_bake(*into, ctx(), cmd, *bake, release); });
         ASSERT_TRUE(ran) << ran.error().chain();
         EXPECT_EQ(taken.has_value(), !fails);
     }
@@ -142,6 +143,7 @@ TEST_F(FarMapUpload, ChangedRegionsGoUpWithoutTheWholeImages) {
     for (const rendu::Tampon& t : release)
         rendu::destroy_buffer(t, ctx());
     destroy_far_map_gpu(ctx(), *far);
+    destroy_far_map_gpu(ctx(), *fresh);
 }
 
 }  // namespace
