@@ -296,6 +296,50 @@ TEST(LandDepthPixels, TheFullTilesAreThoseWithEveryPixelCoveredAndHideAsTheirPix
     EXPECT_GT(over_full, hidden / 20);
 }
 
+TEST(LandDepthPixels, AnOpenPixelLeavesOnlyItsOwnTileUnmarked) {
+    // Every pixel covered but the ones named: the tiles holding them are the only ones not marked
+    // full. Pixels at the ends of the bit words and of the picture, and a run across two words, in a
+    // picture a whole number of words wide and in one that is not.
+    struct Picture {
+        uint32_t width, height, columns, rows;
+    };
+    for (const Picture p : {Picture{320, 180, 128, 72}, Picture{300, 170, 120, 68}})
+        for (const std::vector<glm::uvec2>& open :
+             std::vector<std::vector<glm::uvec2>>{{{0, 0}},
+                                                  {{63, 5}},
+                                                  {{64, 6}},
+                                                  {{255, 90}},
+                                                  {{256, 91}},
+                                                  {{p.width - 1, p.height - 1}},
+                                                  {{191, 40}, {192, 40}},
+                                                  {{127, 17}, {129, 18}}}) {
+            LandDepth d = mf::gpu::empty_land_depth(glm::mat4(1.0f), glm::vec3(0.0f), p.columns, p.rows,
+                                                    p.width, p.height);
+            const size_t words = (p.width + 63) / 64;
+            for (uint32_t py = 0; py < p.height; ++py)
+                for (uint32_t px = 0; px < p.width; ++px)
+                    d.covered[py * words + px / 64] |= uint64_t{1} << (px % 64);
+            std::vector<uint8_t> expected(size_t(p.columns) * p.rows, 1);
+            for (const glm::uvec2& at : open) {
+                d.covered[at.y * words + at.x / 64] &= ~(uint64_t{1} << (at.x % 64));
+                const auto tile = [](uint32_t x, uint32_t pixels, uint32_t tiles) {
+                    return std::min(tiles - 1, uint32_t((x + 0.5) * (double(tiles) / pixels)));
+                };
+                expected[size_t(tile(at.y, p.height, p.rows)) * p.columns + tile(at.x, p.width, p.columns)] =
+                    0;
+            }
+            mf::gpu::mark_full_tiles(d);
+            const size_t tile_words = (p.columns + 63) / 64;
+            ASSERT_EQ(d.full.size(), size_t(p.rows) * tile_words);
+            for (uint32_t ty = 0; ty < p.rows; ++ty)
+                for (uint32_t tx = 0; tx < p.columns; ++tx)
+                    ASSERT_EQ((d.full[ty * tile_words + tx / 64] >> (tx % 64)) & 1,
+                              uint64_t{expected[size_t(ty) * p.columns + tx]})
+                        << p.width << " wide, open pixel " << open[0].x << ", " << open[0].y << ": tile "
+                        << tx << ", " << ty;
+        }
+}
+
 TEST(LandDepthPixels, ATilesPartlyDepthLiesNoNearerThanTheGroundAtAnyOfItsCoveredPixels) {
     // One box at a time into an empty depth: a wall square to the view, one turned away along x
     // and a floor, their far corners in the picture. Every tile holding covered pixels keeps a depth
