@@ -58,6 +58,25 @@ BENCHMARK(BM_land_depth)
     ->Apply(bench::rolling_views)
     ->Unit(benchmark::kMicrosecond);
 
+// The marking of the tiles the ground covers whole, once a depth is drawn; "full" counts them.
+void BM_mark_full_tiles(benchmark::State& state) {
+    const auto& chunks = bench::rolling_chunks();
+    const uint32_t width = uint32_t(state.range(1)), height = uint32_t(state.range(2));
+    const View v = view_at(float(state.range(0)) * 0.01f, width, height);
+    gpu::LandDepth d = gpu::land_depth(v.view_projection, v.eye, width, height, chunks, 0, 0, kCover);
+    for (auto _ : state) {
+        gpu::mark_full_tiles(d);
+        benchmark::DoNotOptimize(d.full.data());
+    }
+    size_t full = 0;
+    for (const uint64_t w : d.full)
+        full += size_t(std::popcount(w));
+    state.counters["full"] = double(full);
+}
+BENCHMARK(BM_mark_full_tiles)
+    ->Apply(bench::rolling_views)
+    ->Unit(benchmark::kMicrosecond);
+
 void BM_land_depth_still(benchmark::State& state) {
     const auto& chunks = bench::rolling_chunks();
     const View v = view_at(0.0f);

@@ -78,13 +78,26 @@ size_t pixel_words(const LandDepth& depth) {
     return (size_t(depth.width) + 63) / 64;
 }
 
+size_t tile_words(const LandDepth& depth) {
+    return (size_t(depth.columns) + 63) / 64;
+}
+
+// Bits a..b of a word (a ≤ b < 64).
+uint64_t bits_between(uint32_t a, uint32_t b) {
+    const uint64_t upto = b == 63 ? ~uint64_t{0} : (uint64_t{1} << (b + 1)) - 1;
+    return upto & ~((uint64_t{1} << a) - 1);
+}
+
+// The bits of word w among bits first..last of a row of words.
+uint64_t word_bits(uint32_t w, uint32_t first, uint32_t last) {
+    return bits_between(std::max(first, w * 64) - w * 64, std::min(last, w * 64 + 63) - w * 64);
+}
+
 // Whether pixels first..last of pixel row y are all set.
 bool all_marked(const LandDepth& depth, uint32_t y, uint32_t first, uint32_t last) {
     const uint64_t* row = depth.covered.data() + size_t(y) * pixel_words(depth);
     for (uint32_t w = first / 64; w <= last / 64; ++w) {
-        const uint32_t a = std::max(first, w * 64) - w * 64, b = std::min(last, w * 64 + 63) - w * 64;
-        const uint64_t upto = b == 63 ? ~uint64_t{0} : (uint64_t{1} << (b + 1)) - 1;
-        const uint64_t want = upto & ~((uint64_t{1} << a) - 1);
+        const uint64_t want = word_bits(w, first, last);
         if ((row[w] & want) != want) return false;
     }
     return true;
@@ -135,9 +148,7 @@ std::pair<int32_t, int32_t> mark_pixels(LandDepth& depth, uint32_t y, uint32_t f
     uint64_t* row = depth.covered.data() + size_t(y) * pixel_words(depth);
     int32_t fresh0 = std::numeric_limits<int32_t>::max(), fresh1 = -1;
     for (uint32_t w = first / 64; w <= last / 64; ++w) {
-        const uint32_t a = std::max(first, w * 64) - w * 64, b = std::min(last, w * 64 + 63) - w * 64;
-        const uint64_t upto = b == 63 ? ~uint64_t{0} : (uint64_t{1} << (b + 1)) - 1;
-        const uint64_t want = upto & ~((uint64_t{1} << a) - 1);
+        const uint64_t want = word_bits(w, first, last);
         const uint64_t fresh = want & ~row[w];
         row[w] |= want;
         if (fresh) {
@@ -186,6 +197,38 @@ bool none_beyond(const float* row, int32_t first, int32_t last, float least) {
     for (; x < last; ++x)
         if (!(row[x] <= least)) return false;
     return true;
+}
+
+// How tiles [first, last) of a row stand before a box no nearer than `least`: all of them nearer
+// (kTilesHide); the others with partly depths nearer (kPixelsDecide: the box hides there only where
+// their pixels are covered); or one with neither (kShows). `partly` is null for a depth without
+// partly depths.
+enum RowHiding : uint8_t { kTilesHide, kPixelsDecide, kShows };
+RowHiding row_hiding(const float* row, const uint16_t* partly, int32_t first, int32_t last, float least) {
+    using Codes = uint16_t __attribute__((vector_size(8)));
+    using Words = uint32_t __attribute__((vector_size(16)));
+    RowHiding found = kTilesHide;
+    int32_t x = first;
+    const Floats at_most{least, least, least, least};
+    for (; x + 4 <= last; x += 4) {
+        Floats tiles;
+        std::memcpy(&tiles, row + x, sizeof(tiles));
+        const Mask beyond = ~(tiles <= at_most);
+        if (!(beyond[0] | beyond[1] | beyond[2] | beyond[3])) continue;
+        if (!partly) return kShows;
+        Codes codes;
+        std::memcpy(&codes, partly + x, sizeof(codes));
+        const Words words = __builtin_convertvector(codes, Words);
+        const Mask open = beyond & ~(Mask(words != 0) & (Floats(words << 16) <= at_most));
+        if (open[0] | open[1] | open[2] | open[3]) return kShows;
+        found = kPixelsDecide;
+    }
+    for (; x < last; ++x) {
+        if (row[x] <= least) continue;
+        if (!partly || partly[x] == 0 || !(code_depth(partly[x]) <= least)) return kShows;
+        found = kPixelsDecide;
+    }
+    return found;
 }
 
 // Tiles [first, last) of a row take the face's depth where it is nearer, with 1/w at tile x
@@ -421,23 +464,69 @@ void draw_land_box(LandDepth& depth, const Box3& solid) {
             draw_land_face(depth, m, solid, axis, side);
 }
 
+void mark_full_tiles(LandDepth& depth) {
+    depth.full.clear();
+    const size_t words = pixel_words(depth), row_words = tile_words(depth);
+    if (depth.columns == 0 || depth.width == 0 || depth.height == 0 ||
+        depth.covered.size() != size_t(depth.height) * words)
+        return;
+    depth.full.assign(size_t(depth.rows) * row_words, ~uint64_t{0});
+    const double to_u = double(depth.columns) / depth.width, to_v = double(depth.rows) / depth.height;
+    const int32_t last_column = int32_t(depth.columns) - 1, last_row = int32_t(depth.rows) - 1;
+    const uint32_t tail = depth.width % 64;
+    const uint64_t last_word = tail == 0 ? ~uint64_t{0} : (uint64_t{1} << tail) - 1;
+    std::vector<uint64_t> all(words);
+    for (int32_t ty = 0; ty <= last_row; ++ty) {
+        // The pixels covered in every pixel row of the tile row (a tile row without pixel rows has
+        // no pixel to leave open).
+        std::fill(all.begin(), all.end(), ~uint64_t{0});
+        const auto [ya, yb] = pixels_of_tiles(ty, ty, to_v, last_row, 0, int32_t(depth.height) - 1);
+        for (int32_t py = ya; py <= yb; ++py) {
+            const uint64_t* row = depth.covered.data() + size_t(py) * words;
+            for (size_t w = 0; w < words; ++w)
+                all[w] &= row[w];
+        }
+        // Each run of open pixels within a word leaves its tiles unmarked.
+        uint64_t* bits = depth.full.data() + size_t(ty) * row_words;
+        for (size_t w = 0; w < words; ++w) {
+            uint64_t open = ~all[w] & (w + 1 == words ? last_word : ~uint64_t{0});
+            while (open) {
+                const int32_t s = std::countr_zero(open);
+                const uint64_t through = open | ((uint64_t{1} << s) - 1);
+                const int32_t e = through == ~uint64_t{0} ? 64 : std::countr_zero(~through);
+                const auto t0 = uint32_t(tile_of(int32_t(w * 64) + s, to_u, last_column));
+                const auto t1 = uint32_t(tile_of(int32_t(w * 64) + e - 1, to_u, last_column));
+                for (uint32_t k = t0 / 64; k <= t1 / 64; ++k)
+                    bits[k] &= ~word_bits(k, t0, t1);
+                open = e == 64 ? 0 : open & ~((uint64_t{1} << e) - 1);
+            }
+        }
+    }
+}
+
 namespace {
 
-// Whether the tiles x0..x1 of tile row ty that do not lie nearer than `below` hide what the box
-// draws in them all the same: the pixels of each whose centres lie within a pixel of the box's
-// span over the row ([u0, u1] in tiles) and of its rows ([v0, v1]) are all covered, by ground no
-// farther than the tile's partly depth, which lies nearer than `below`.
+// Whether the tiles x0..x1 of tile row ty that do not lie nearer than `below`, whose partly depths
+// do (row_hiding), hide what the box draws in them all the same: the pixels of each whose centres
+// lie within a pixel of the box's span over the row ([u0, u1] in tiles) and of its rows ([v0, v1])
+// are all covered.
 bool partly_hidden(const LandDepth& depth, int32_t ty, int32_t x0, int32_t x1, double u0, double u1,
                    double v0, double v1, float below) {
     const size_t words = pixel_words(depth);
-    if (depth.partly.size() != depth.far.size() || depth.width == 0 ||
-        depth.covered.size() != size_t(depth.height) * words)
-        return false;
+    if (depth.width == 0 || depth.covered.size() != size_t(depth.height) * words) return false;
     const float* row = depth.far.data() + size_t(ty) * depth.columns;
-    const uint16_t* partly = depth.partly.data() + size_t(ty) * depth.columns;
-    // Every open tile's partly depth first: a box that shows mostly fails there.
-    for (int32_t tx = x0; tx <= x1; ++tx)
-        if (!(row[tx] <= below) && (partly[tx] == 0 || !(code_depth(partly[tx]) <= below))) return false;
+    const size_t row_words = tile_words(depth);
+    const uint64_t* full = depth.full.size() == size_t(depth.rows) * row_words
+                               ? depth.full.data() + size_t(ty) * row_words
+                               : nullptr;
+    // The open tiles whose pixels are checked: those not covered whole.
+    const auto checked = [&](int32_t tx) {
+        return !(row[tx] <= below) && !(full && (full[tx / 64] >> (tx % 64)) & 1);
+    };
+    bool any_checked = false;
+    for (int32_t tx = x0; tx <= x1 && !any_checked; ++tx)
+        any_checked = checked(tx);
+    if (!any_checked) return true;
     const double to_u = double(depth.columns) / depth.width, to_v = double(depth.rows) / depth.height;
     const int32_t last_column = int32_t(depth.columns) - 1, last_row = int32_t(depth.rows) - 1;
     // The pixel rows and columns whose centres lie within a pixel of the box, in the picture.
@@ -449,11 +538,12 @@ bool partly_hidden(const LandDepth& depth, int32_t ty, int32_t x0, int32_t x1, d
     const int32_t px1 = std::min(width - 1, floor_to_int(std::clamp(u1 / to_u - 0.5, -2.0, width + 2.0)) + 1);
     // The pixel rows of the tile row within the box's.
     const auto [ya, yb] = pixels_of_tiles(ty, ty, to_v, last_row, py0, py1);
-    // Each run of open tiles: its pixels within the box's.
+    // Each run of checked tiles: its pixels within the box's (those of the tiles between runs are
+    // all covered, or lie behind nearer ground).
     for (int32_t tx = x0; tx <= x1; ++tx) {
-        if (row[tx] <= below) continue;
+        if (!checked(tx)) continue;
         int32_t end = tx;
-        while (end < x1 && !(row[end + 1] <= below))
+        while (end < x1 && checked(end + 1))
             ++end;
         const auto [a, b] = pixels_of_tiles(tx, end, to_u, last_column, px0, px1);
         for (int32_t py = ya; py <= yb && a <= b; ++py)
@@ -497,9 +587,10 @@ bool corners_hidden(const LandDepth& depth, const glm::dvec4& base, const std::a
     const int32_t ty0 = int32_t(std::clamp(std::floor(v0), 0.0, rows - 1.0));
     const int32_t ty1 = int32_t(std::clamp(std::floor(v1), 0.0, rows - 1.0));
     // A tile lies nearer than the box, double(tile) < nearest, exactly when it is at most the
-    // greatest float below `nearest`; so a row is compared in floats, without a branch a tile.
+    // greatest float below `nearest`; so a row is compared in floats, four tiles a step.
     float below = float(nearest);
     if (!(double(below) < nearest)) below = std::nextafter(below, -std::numeric_limits<float>::infinity());
+    const uint16_t* partly = depth.partly.size() == depth.far.size() ? depth.partly.data() : nullptr;
     // A face covers only the tiles its quad meets, and a line those it crosses: of each row, those
     // across its part within the row (the picture's first and last rows reaching on past its edge).
     // Its edges, each from its lower v up to its higher, with the u at both ends and du/dv (0 along
@@ -539,13 +630,13 @@ bool corners_hidden(const LandDepth& depth, const glm::dvec4& base, const std::a
             x1 = std::min(tx1, int32_t(std::clamp(std::floor(a1 + kSlack), 0.0, cols - 1.0)));
             span0 = a0, span1 = a1;
         }
-        const float* row = depth.far.data() + size_t(ty) * depth.columns;
-        uint32_t open = 0;
-        for (int32_t tx = x0; tx <= x1; ++tx)
-            open |= uint32_t(!(row[tx] <= below));
-        if (!open) continue;
-        if (!partly_hidden(depth, ty, x0, x1, by_outline ? span0 : u0, by_outline ? span1 : u1, v0, v1,
-                           below))
+        // An open tile's partly depth first: a box that shows mostly fails there.
+        const size_t at = size_t(ty) * depth.columns;
+        const RowHiding hiding =
+            row_hiding(depth.far.data() + at, partly ? partly + at : nullptr, x0, x1 + 1, below);
+        if (hiding == kTilesHide) continue;
+        if (hiding == kShows || !partly_hidden(depth, ty, x0, x1, by_outline ? span0 : u0,
+                                               by_outline ? span1 : u1, v0, v1, below))
             return false;
     }
     return true;
@@ -801,6 +892,7 @@ LandDepth land_depth(const glm::mat4& view_projection, const glm::vec3& eye, uin
             draw_land_face(depth, m, part, axis, side, kTiles);
         }
     }
+    mark_full_tiles(depth);
     return depth;
 }
 

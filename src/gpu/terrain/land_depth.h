@@ -37,6 +37,10 @@ struct LandDepth {
     // one of them passes before it meets the ground, as the upper half of a float's bits, rounded
     // up; 0 where none is known. It lets a box hide behind a tile the ground covers only in part.
     std::vector<uint16_t> partly;
+    // Per tile row, a bit per tile (tile x in word x / 64): set where every pixel whose centre lies in
+    // the tile is covered, so that hiding a box there needs no pixel checked; empty where not marked
+    // (mark_full_tiles), which only costs those checks.
+    std::vector<uint64_t> full;
     // Which drawing this is, unique in the process, for answers read from it and kept while it
     // stays; 0 for a depth drawn outside a cache, which names nothing.
     uint64_t drawing = 0;
@@ -51,6 +55,10 @@ LandDepth empty_land_depth(const glm::mat4& view_projection, const glm::vec3& ey
 // where it lies nearer than what the tile holds. The parts of a face nearer than the camera's near
 // plane, which the camera cuts away, are left out.
 void draw_land_box(LandDepth& depth, const Box3& solid);
+
+// Marks the tiles whose every pixel is covered (LandDepth::full), for a depth whose ground is drawn;
+// land_depth does it. Ground drawn after keeps the marks true: it only covers more pixels.
+void mark_full_tiles(LandDepth& depth);
 
 // Whether every point of `box` lies behind the ground over the whole screen rectangle of its
 // corners, or for a face (a box flat on one axis) over the tiles of that rectangle its quad meets:
