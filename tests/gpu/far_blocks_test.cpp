@@ -1303,6 +1303,44 @@ TEST(FarTileBlocks, TheQuartersOfABlockTheNearerGroundHidesAreLeftOut) {
     }
 }
 
+// A block's trees that show hide what lies behind their solid boxes once the walk has passed them.
+// From (0, 20, 32) a solid wall 200 high over x 64..72, z 16..48 of tile A (its block 24, whose
+// trees stand there) spans the low block 24 of tile B behind it (x 128..136, z 24..32) whole. A
+// fading tile shows only some of its pixels and hides nothing.
+TEST(FarTileBlocks, TheSolidBoxesOfTreesThatShowHideWhatLiesBehindThem) {
+    const FarVoxelKey a{0, 1, 0}, b{0, 2, 0};
+    const std::array<float, 3> eye{0.0f, 20.0f, 32.0f};
+    std::array<glm::vec4, 6> everywhere;
+    everywhere.fill(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    FarSwap swap;
+    swap.resident[a] = quartered_tops(a);
+    swap.resident[b] = quartered_tops(b);
+    // Block 24 of tile A: its four quarters and one quad of its trees, the wall's top.
+    FarTileBlocks& ab = swap.resident[a].blocks;
+    for (size_t k = 25; k <= far_block_count; ++k)
+        ab.starts[3][k] += 6;
+    far_quarters(ab, 3, 24).boxes[far_tree_part] = {{0, 0, 16}, {8, 200, 48}};
+    ab.boxes[3][24] = Box3{{64.0f, 0.0f, 16.0f}, {72.0f, 200.0f, 48.0f}};
+    ab.solids = {{{0, 0, 16}, {8, 200, 48}}};
+    for (size_t k = 0; k <= far_block_count; ++k)
+        ab.solid_starts[k] = k > 24 ? 1 : 0;
+    for (const bool fading : {false, true}) {
+        SCOPED_TRACE(fading ? "tile A fading" : "tile A drawn whole");
+        FarPassPlan plan;
+        if (fading)
+            plan.fading = {{a, 255u << 8}};
+        else
+            plan.plain = {a};
+        plan.plain.push_back(b);
+        hide_blocks_behind_blocks(plan, swap, eye, 0.0f, everywhere, {}, {});
+        EXPECT_FALSE(block_hidden(plan, a, 24));
+        for (size_t p = 0; p < far_block_parts; ++p)
+            EXPECT_FALSE(part_hidden(plan, a, 24, p)) << p;
+        EXPECT_EQ(block_hidden(plan, b, 24), !fading);
+        EXPECT_FALSE(block_hidden(plan, b, 0));  // beside the wall's span (z 0..8)
+    }
+}
+
 // Of a block the near land hides only in part, the quarters behind it are left out, each judged
 // as its block would be (lowered by the curvature, water raised a block); a block whose quarters
 // with quads all lie behind is left out as a block. The wall 20 ahead hides the low ground at
