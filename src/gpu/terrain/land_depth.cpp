@@ -184,21 +184,6 @@ float tile_depth(float inv, float far_corner) {
     return d * (1.0f + 1e-6f) + 1e-6f;
 }
 
-// Whether tiles [first, last) of a row all lie at most `least` far.
-bool none_beyond(const float* row, int32_t first, int32_t last, float least) {
-    int32_t x = first;
-    const Floats at_most{least, least, least, least};
-    for (; x + 4 <= last; x += 4) {
-        Floats tiles;
-        std::memcpy(&tiles, row + x, sizeof(tiles));
-        const Mask beyond = ~(tiles <= at_most);
-        if (beyond[0] | beyond[1] | beyond[2] | beyond[3]) return false;
-    }
-    for (; x < last; ++x)
-        if (!(row[x] <= least)) return false;
-    return true;
-}
-
 // How tiles [first, last) of a row stand before a box no nearer than `least`: all of them nearer
 // (kTilesHide); the others with partly depths nearer (kPixelsDecide: the box hides there only where
 // their pixels are covered); or one with neither (kShows). `partly` is null for a depth without
@@ -229,6 +214,11 @@ RowHiding row_hiding(const float* row, const uint16_t* partly, int32_t first, in
         found = kPixelsDecide;
     }
     return found;
+}
+
+// Whether tiles [first, last) of a row all lie at most `least` far.
+bool none_beyond(const float* row, int32_t first, int32_t last, float least) {
+    return row_hiding(row, nullptr, first, last, least) == kTilesHide;
 }
 
 // Tiles [first, last) of a row take the face's depth where it is nearer, with 1/w at tile x
