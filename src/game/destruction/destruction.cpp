@@ -41,10 +41,6 @@ int32_t floor_div(int32_t v, int32_t d) {
     return static_cast<int32_t>(std::floor(static_cast<double>(v) / d));
 }
 
-bool same_cell(const IntegrityChange& a, const IntegrityChange& b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-
 // Clears the unsupported cells of a finished check and turns them into falling chunks.
 void collapse(DestructionState& state, world::World& world) {
     auto selected = step_integrity(state.integrity, world);

@@ -22,9 +22,6 @@ constexpr float kFarFurnace2 = 5184.0f;
 float frac(float x) {
     return x - std::trunc(x);
 }
-float smooth(float x) {
-    return x * x * (3.0f - 2.0f * x);
-}
 
 // A box at (a, b, c) of size s in the furnace frame.
 glm::mat4 frame_box(const glm::mat4& f, const glm::vec3& at, const glm::vec3& size) {

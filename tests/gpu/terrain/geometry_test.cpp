@@ -2048,7 +2048,9 @@ TEST(ChunkPacking, TerrainFacesShareTheirCornersAndDrawTheSameTriangles) {
                 before.insert(mesher.indices[i]);
                 after.insert(packed_index(i));
             }
-            if (before.size() >= 32) EXPECT_LT(after.size(), before.size()) << "direction " << j;
+            if (before.size() >= 32) {
+                EXPECT_LT(after.size(), before.size()) << "direction " << j;
+            }
         }
         for (uint32_t i = 0; i + 3 <= r.index_count; i += 3) {
             int32_t shift[2] = {0, 0};

@@ -14,10 +14,6 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-float draw_unit(uint64_t raw) {
-    return static_cast<float>(raw >> 40) * 0x1p-24f;
-}
-
 // The hull's sizes and the placing of fractions of the length.
 struct Frame {
     LayoutBuilder& b;
