@@ -279,37 +279,6 @@ void for_each_shown_level(FarMap& map, uint64_t grid, size_t threads, F fn) {
     swapped.reset();
 }
 
-// The upload list of the marked tiles (per level, one tile mask per mip), image by image, mip by
-// mip, row by row, each row's runs of marked tiles as one region; its bytes sized, not yet
-// written. Sized first: grown run by run the list would pass through copies of up to twice its size.
-FarUploads plan_far_uploads(const std::vector<std::vector<std::vector<uint8_t>>>& rewritten, uint64_t grid) {
-    FarUploads uploads;
-    const auto chain = mip_chain(grid);
-    uint64_t offset = 0;
-    for (size_t k = 0; k < 2 * rewritten.size(); ++k)
-        for (size_t m = 0; m < chain.size(); ++m) {
-            const uint64_t t = std::min<uint64_t>(chain[m], kFarTile), q = far_tiles_per_row(chain[m]);
-            const auto& mask = rewritten[k / 2][m];
-            for (uint64_t ty = 0; ty < q; ++ty)
-                for (uint64_t a = 0; a < q;) {
-                    if (!mask[ty * q + a]) {
-                        ++a;
-                        continue;
-                    }
-                    uint64_t b = a;
-                    while (b < q && mask[ty * q + b])
-                        ++b;
-                    uploads.regions.push_back({offset, static_cast<uint32_t>(k), static_cast<uint32_t>(m),
-                                               static_cast<uint32_t>(a * t), static_cast<uint32_t>(ty * t),
-                                               static_cast<uint32_t>((b - a) * t), static_cast<uint32_t>(t)});
-                    offset += (b - a) * t * t * 8;
-                    a = b;
-                }
-        }
-    uploads.bytes.resize(offset);
-    return uploads;
-}
-
 // Writes the texels of the regions of image `layer`, mip `mip` (side `size`) that lie in texel
 // rows [row0, row1) from `rows`, which holds those rows of the mip. Threads may write the rows of
 // distinct regions at once.
@@ -447,7 +416,13 @@ FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t cent
         map.shown_tiles[level] = std::move(hashes);
     });
     std::optional<FarUploads> uploads;
-    if (!full) uploads = plan_far_uploads(rewritten, grid);
+    if (!full) {
+        // Both images of a level rewrite the same tiles.
+        std::vector<std::vector<uint8_t>> masks;
+        for (size_t k = 0; k < 2 * n; ++k)
+            masks.insert(masks.end(), rewritten[k / 2].begin(), rewritten[k / 2].end());
+        uploads = plan_far_uploads(masks, grid);
+    }
     std::shared_ptr<FarLayer> layer;
     if (full || images == FarBakeImages::Whole) layer = std::make_shared<FarLayer>(2 * n * chunk);
 

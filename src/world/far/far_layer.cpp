@@ -233,6 +233,35 @@ void derive_far_mip_rows(std::span<const uint8_t> above, uint64_t above_size, ui
                            mip.data() + (z * size + x) * 8);
 }
 
+FarUploads plan_far_uploads(std::span<const std::vector<uint8_t>> masks, uint64_t grid) {
+    FarUploads uploads;
+    const auto chain = mip_chain(grid);
+    uint64_t offset = 0;
+    for (size_t i = 0; i < masks.size(); ++i) {
+        const size_t m = i % chain.size();
+        const uint64_t t = std::min<uint64_t>(chain[m], kFarTile), q = far_tiles_per_row(chain[m]);
+        const std::vector<uint8_t>& mask = masks[i];
+        for (uint64_t ty = 0; ty < q; ++ty)
+            for (uint64_t a = 0; a < q;) {
+                if (!mask[ty * q + a]) {
+                    ++a;
+                    continue;
+                }
+                uint64_t b = a;
+                while (b < q && mask[ty * q + b])
+                    ++b;
+                uploads.regions.push_back({offset, static_cast<uint32_t>(i / chain.size()),
+                                           static_cast<uint32_t>(m), static_cast<uint32_t>(a * t),
+                                           static_cast<uint32_t>(ty * t), static_cast<uint32_t>((b - a) * t),
+                                           static_cast<uint32_t>(t)});
+                offset += (b - a) * t * t * 8;
+                a = b;
+            }
+    }
+    uploads.bytes.resize(offset);
+    return uploads;
+}
+
 void derive_far_mips(std::span<uint8_t> slice, uint64_t grid) {
     const std::vector<uint8_t> all(far_tiles_per_row(grid) * far_tiles_per_row(grid), 1);
     derive_marked_mips(slice, grid, far_mip_masks(all, grid));

@@ -25,6 +25,12 @@ std::vector<std::vector<uint8_t>> bake_far_level_image(std::span<const FarCell> 
                                                        float height_offset, float height_scale,
                                                        float cell_size);
 
+// The upload list of the tiles `masks` marks (one tile mask per image and mip, image by image:
+// mask k · mips + m for image k's mip m), image by image, mip by mip, row by row, each row's run of
+// marked tiles one region; its bytes sized, not yet written. Sized first: grown run by run the
+// list would pass through copies of up to twice its size.
+FarUploads plan_far_uploads(std::span<const std::vector<uint8_t>> masks, uint64_t grid);
+
 // The tiles of each mip that the mip-0 tile mask `mask` reaches: the mask, then per smaller mip
 // the tiles whose texels are averaged from a marked tile.
 std::vector<std::vector<uint8_t>> far_mip_masks(std::span<const uint8_t> mask, uint64_t grid);

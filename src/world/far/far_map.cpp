@@ -33,39 +33,21 @@ FarUploads fold_far_uploads(const FarUploads& earlier, const FarUploads& later, 
             for (uint64_t x = r.x; x < uint64_t{r.x} + r.width; x += t)
                 tiles[r.layer * chain.size() + r.mip][(r.y / t) * q + x / t] = {list, &r};
         }
-    // Sized first, like a bake's own list.
-    FarUploads out;
-    uint64_t bytes = 0;
-    for (size_t i = 0; i < tiles.size(); ++i) {
-        const uint64_t t = tile_side(i % chain.size());
+    // The tiles either rewrites, as one list, each tile's bytes from where it last came.
+    std::vector<std::vector<uint8_t>> masks(tiles.size());
+    for (size_t i = 0; i < tiles.size(); ++i)
         for (const TileFrom& from : tiles[i])
-            bytes += from.list ? t * t * 8 : 0;
-    }
-    out.bytes.reserve(bytes);
-    for (size_t i = 0; i < tiles.size(); ++i) {
-        const size_t m = i % chain.size();
-        const uint64_t t = tile_side(m), q = far_tiles_per_row(chain[m]);
-        for (uint64_t ty = 0; ty < q; ++ty)
-            for (uint64_t a = 0; a < q;) {
-                if (!tiles[i][ty * q + a].list) {
-                    ++a;
-                    continue;
-                }
-                uint64_t b = a;
-                while (b < q && tiles[i][ty * q + b].list)
-                    ++b;
-                out.regions.push_back({out.bytes.size(), static_cast<uint32_t>(i / chain.size()),
-                                       static_cast<uint32_t>(m), static_cast<uint32_t>(a * t),
-                                       static_cast<uint32_t>(ty * t), static_cast<uint32_t>((b - a) * t),
-                                       static_cast<uint32_t>(t)});
-                for (uint64_t row = 0; row < t; ++row)
-                    for (uint64_t tx = a; tx < b; ++tx) {
-                        const TileFrom& from = tiles[i][ty * q + tx];
-                        const uint8_t* at = from.list->bytes.data() + from.region->offset +
-                                            (row * from.region->width + tx * t - from.region->x) * 8;
-                        out.bytes.insert(out.bytes.end(), at, at + t * 8);
-                    }
-                a = b;
+            masks[i].push_back(from.list ? 1 : 0);
+    FarUploads out = plan_far_uploads(masks, grid);
+    for (const FarUploadRegion& r : out.regions) {
+        const uint64_t t = tile_side(r.mip), q = far_tiles_per_row(chain[r.mip]);
+        for (uint64_t row = 0; row < t; ++row)
+            for (uint64_t x = r.x; x < uint64_t{r.x} + r.width; x += t) {
+                const TileFrom& from = tiles[r.layer * chain.size() + r.mip][(r.y / t) * q + x / t];
+                std::memcpy(out.bytes.data() + r.offset + (row * r.width + x - r.x) * 8,
+                            from.list->bytes.data() + from.region->offset +
+                                (row * from.region->width + x - from.region->x) * 8,
+                            t * 8);
             }
     }
     return out;
