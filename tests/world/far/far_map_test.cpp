@@ -236,10 +236,44 @@ TEST(FarMapSampling, BlendsBetweenTheLevelBands) {
         // Past every level nothing.
         EXPECT_FALSE(far_map_sample_blended(four, 9000, 0, 9000, 0).has_value());
     }
-    // A bake holding neither reads no height.
+    // A bake holding neither, or a level past the last, reads no height.
     FarBake none = flat_bake(2, 0.0f, true);
     none.heights.pop_back();
     EXPECT_EQ(far_map_height_at(none, 0, 100, 100), 0.0f);
+    for (const bool heights_only : {false, true})
+        EXPECT_EQ(far_map_height_at(flat_bake(2, 0.0f, heights_only), 2, 100, 100), 0.0f) << heights_only;
+}
+
+// A level's height is read bilinearly between the four texels around the point, each texel at the
+// centre of its cell, from the relief image or the heights alone: a relief that is a plane near the
+// points read gives the plane's height there.
+TEST(FarMapSampling, ReadsBetweenTheFourTexelsAround) {
+    const uint64_t grid = 512;
+    // Texel (i, j) of level 0 holds 2000·(i mod 16) + 1000·(j mod 16): a plane inside each 16 × 16.
+    auto plane = [](double i, double j) { return 2000.0 * i + 1000.0 * j; };
+    FarBake heights;
+    heights.grid = grid;
+    heights.level_count = 1;
+    for (uint64_t t = 0; t < grid * grid; ++t)
+        heights.heights.push_back(static_cast<uint16_t>(plane(double(t % grid % 16), double(t / grid % 16))));
+    FarBake relief = heights;
+    auto layer = std::make_shared<FarLayer>(2 * far_layer_chunk_bytes(grid), 0);
+    for (uint64_t t = 0; t < grid * grid; ++t)
+        std::memcpy(layer->data() + far_layer_chunk_bytes(grid) + t * 8 + 6, &heights.heights[t], 2);
+    relief.far_layer = layer;
+    relief.heights.clear();
+    // Level 0's cells are 2 blocks from 48: texel i's centre is at x = 49 + 2i.
+    const std::pair<float, float> points[] = {{49.0f + 2 * 5, 49.0f + 2 * 3},
+                                              {49.0f + 2 * 5.25f, 49.0f + 2 * 3.5f},
+                                              {49.0f + 2 * 10.75f, 49.0f + 2 * 4.125f}};
+    for (const FarBake* bake : {&heights, &relief})
+        for (const auto& [x, z] : points) {
+            const double want =
+                plane((x - 49.0) / 2.0, (z - 49.0) / 2.0) / 65535.0 * 255.0 * kFarHeightScale +
+                kFarHeightOffset;
+            EXPECT_NEAR(far_map_height_at(*bake, 0, x, z), want, 1e-3)
+                << x << " " << z << " " << (bake == &relief);
+        }
 }
 
 FarCell cell_of(int16_t h16, bool sea, bool lake, uint8_t red) {
