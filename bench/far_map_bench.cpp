@@ -237,7 +237,8 @@ void far_map_moved(benchmark::State& state) {
     state.counters["build_ms"] = ms;
 }
 // The default view with far voxels (the overworld's flight) and without (the horizon mesh is baked:
-// the overworld with far voxels off, Hell, the Moon), one and two build cells on.
+// the overworld with far voxels off, Hell, the Moon), one and two build cells on; and Hell at the
+// largest view (the 1024 grid).
 BENCHMARK(far_map_moved)
     ->Args({6, 1, 1, 0})
     ->Args({6, 1, 2, 0})
@@ -245,6 +246,7 @@ BENCHMARK(far_map_moved)
     ->Args({6, 0, 2, 0})
     ->Args({6, 0, 1, 1})
     ->Args({6, 0, 1, 2})
+    ->Args({24, 0, 1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
