@@ -3,7 +3,7 @@
 // the distance (the horizon worker then bakes the far map only), the horizon mesh and its card map.
 // Args: view radius in chunks, 1 when far voxels are active. far_map_moved: the bake that follows a
 // move of the build centre (as each bake does in flight), the heap it needs at once and what it hands over;
-// its third arg is the move in build cells (96 blocks) east.
+// its third arg is the move in build cells (96 blocks) east, its fourth the place (the label names it).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -93,6 +93,18 @@ const int kArenas = [] {
 
 constexpr uint64_t kSeed = 12345;
 
+// The places a bake is measured in: the overworld, and two where the horizon mesh is always baked.
+struct Place {
+    const char* name;
+    uint64_t seed;
+    WorldKind kind;
+};
+constexpr Place kPlaces[] = {
+    {"overworld", kSeed, WorldKind::Biomes},
+    {"hell", 0x4E11'0001, WorldKind::Hell},
+    {"moon", 0x300'0001, WorldKind::Moon},
+};
+
 // The process's resident size in bytes, from /proc/self/status.
 double resident_bytes() {
     FILE* f = std::fopen("/proc/self/status", "r");
@@ -110,12 +122,12 @@ double capacity_bytes(const std::vector<T>& v) {
     return static_cast<double>(v.capacity() * sizeof(T));
 }
 
-FarMapJob far_map_job(int32_t radius, bool far_voxels) {
-    const float far = far_radius_for(radius, static_cast<uint8_t>(WorldKind::Biomes));
+FarMapJob far_map_job(int32_t radius, bool far_voxels, const Place& place = kPlaces[0]) {
+    const float far = far_radius_for(radius, static_cast<uint8_t>(place.kind));
     const float near = view_distance_of(radius);
     FarMapJob job;
     job.cancel = std::make_shared<FarBakeCancel>();
-    job.seed = kSeed;
+    job.seed = place.seed;
     job.near_radius = horizon_near_radius(near);
     job.inner_radius = horizon_inner_radius(near);
     job.view_distance = static_cast<uint32_t>(far);
@@ -191,13 +203,16 @@ void far_map_moved(benchmark::State& state) {
     const auto radius = static_cast<int32_t>(state.range(0));
     const bool far_voxels = state.range(1) != 0;
     const auto cells = static_cast<int32_t>(state.range(2));
+    const Place& place = kPlaces[state.range(3)];
+    if (place.kind != WorldKind::Biomes) register_world_kind(place.seed, place.kind);
+    state.SetLabel(place.name);
     (void)first_use_bytes();
     double layer = 0, uploads = 0, heap_peak = 0, ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        FarMapOutput first = far_map_thread(far_map_job(radius, far_voxels));
+        FarMapOutput first = far_map_thread(far_map_job(radius, far_voxels, place));
         await_idle_far_workers();
-        FarMapJob job = far_map_job(radius, far_voxels);
+        FarMapJob job = far_map_job(radius, far_voxels, place);
         job.map = std::move(first.map);
         job.cards = std::move(first.cards);
         job.cell_i = cells;
@@ -221,12 +236,17 @@ void far_map_moved(benchmark::State& state) {
     state.counters["heap_peak_MiB"] = heap_peak / 1048576.0;
     state.counters["build_ms"] = ms;
 }
-// The default view with far voxels (only the changed tiles handed over) and without (the horizon
-// reads the whole images), one and two build cells on.
+// The default view with far voxels (the overworld's flight) and without (the horizon mesh is baked:
+// the overworld with far voxels off, Hell, the Moon), one and two build cells on; and Hell at the
+// largest view (the 1024 grid).
 BENCHMARK(far_map_moved)
-    ->Args({6, 1, 1})
-    ->Args({6, 1, 2})
-    ->Args({6, 0, 1})
+    ->Args({6, 1, 1, 0})
+    ->Args({6, 1, 2, 0})
+    ->Args({6, 0, 1, 0})
+    ->Args({6, 0, 2, 0})
+    ->Args({6, 0, 1, 1})
+    ->Args({6, 0, 1, 2})
+    ->Args({24, 0, 1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

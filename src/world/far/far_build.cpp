@@ -425,6 +425,9 @@ FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t cent
     }
     std::shared_ptr<FarLayer> layer;
     if (full || images == FarBakeImages::Whole) layer = std::make_shared<FarLayer>(2 * n * chunk);
+    // The horizon mesh reads only the heights: a quarter of the relief image's mip 0, about a tenth
+    // of the whole layer.
+    if (!layer && images == FarBakeImages::Heights) bake.heights.resize(n * grid * grid);
 
     const size_t per_image = std::max<size_t>(threads / 2, 1);
     const size_t rows = std::max<size_t>((tiles + per_image - 1) / per_image, 1);
@@ -451,6 +454,15 @@ FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t cent
                 }
             });
             return;
+        }
+        if (!bake.heights.empty()) {
+            uint16_t* level_heights = bake.heights.data() + level * grid * grid;
+            run_scoped(bands, "far map heights", [&](size_t b) {
+                for (uint64_t z = b * rows * kFarTile; z < std::min((b * rows + rows) * kFarTile, grid); ++z)
+                    for (uint64_t x = 0; x < grid; ++x)
+                        level_heights[z * grid + x] =
+                            far_height_texel(shown[z * grid + x], kFarHeightOffset, kFarHeightScale);
+            });
         }
         // No tile of the level changed: nothing of it is baked.
         if (std::ranges::find(rewritten[level][0], uint8_t{1}) == rewritten[level][0].end()) return;
@@ -500,10 +512,10 @@ FarMapOutput far_map_thread(FarMapJob job) {
     set_current_far_cancel(job.cancel);
     const int32_t centre_x = 96 * job.cell_i + 48, centre_z = 96 * job.cell_j + 48;
     FarMapOutput out;
-    // The horizon mesh reads the level images; the far-voxel tiles, drawing the land instead, do not.
+    // The horizon mesh reads the heights; the far-voxel tiles, drawing the land instead, nothing.
     out.bake = build_far_map(job.map, job.seed, centre_x, centre_z, static_cast<float>(job.view_distance),
                              job.near_radius, job.inner_radius,
-                             job.skip_horizon ? FarBakeImages::Changes : FarBakeImages::Whole);
+                             job.skip_horizon ? FarBakeImages::Changes : FarBakeImages::Heights);
     if (!job.skip_horizon) {
         const auto start = std::chrono::steady_clock::now();
         out.mesh = bake_horizon(job.seed, centre_x, centre_z, static_cast<float>(job.view_distance), out.bake,
@@ -512,6 +524,8 @@ FarMapOutput far_map_thread(FarMapJob job) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         out.bake.horizon_cells = out.mesh.vertices.size() - 4 * out.mesh.cards;
         out.bake.horizon_samples = out.mesh.indices.size() / 6;
+        // Read by the mesh only: the bake goes on to the device without them.
+        out.bake.heights = std::vector<uint16_t>();
     }
     out.cell_i = job.cell_i;
     out.cell_j = job.cell_j;

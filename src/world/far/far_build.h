@@ -44,9 +44,9 @@ struct FarMapOutput {
 };
 
 // What a bake that rewrites only changed tiles hands over of its level images: all of them in
-// `far_layer` (for what reads them on the CPU: the horizon mesh, surveys, tools) or only the
-// upload list. A full bake always hands them over whole.
-enum class FarBakeImages : uint8_t { Whole, Changes };
+// `far_layer` (for what reads them on the CPU: surveys, tools), only the upload list, or the
+// upload list and the heights the horizon mesh reads. A full bake always hands them over whole.
+enum class FarBakeImages : uint8_t { Whole, Changes, Heights };
 
 FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t centre_z, float view_distance,
                       float near_radius, float inner_radius, FarBakeImages images = FarBakeImages::Whole);

@@ -116,13 +116,17 @@ void bake_relief_tile(std::span<const FarCell> cells, uint8_t* mip0, uint64_t fi
             const auto shade = static_cast<uint16_t>(std::clamp(
                 base::saturating_cast<int32_t>(std::round(std::clamp(s, 0.0f, 1.0f) * 255.0f)), 0, 255));
             const uint16_t third = static_cast<uint16_t>(shade * 256 + cell.far_tile);
-            const uint16_t height = unorm16((static_cast<float>(cell.height16) / 16.0f - height_offset) /
-                                            (height_scale * 255.0f) * 65535.0f);
-            put_texel(mip0 + ((z - first_row) * grid + x) * 8, sx, sz, third, height);
+            put_texel(mip0 + ((z - first_row) * grid + x) * 8, sx, sz, third,
+                      far_height_texel(cell, height_offset, height_scale));
         }
 }
 
 }  // namespace
+
+uint16_t far_height_texel(const FarCell& cell, float height_offset, float height_scale) {
+    return unorm16((static_cast<float>(cell.height16) / 16.0f - height_offset) / (height_scale * 255.0f) *
+                   65535.0f);
+}
 
 namespace {
 

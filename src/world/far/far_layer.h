@@ -17,6 +17,9 @@ constexpr uint64_t far_tiles_per_row(uint64_t size) {
     return (size + kFarTile - 1) / kFarTile;
 }
 
+// The fourth channel of a relief image's texel: the cell's height, offset and scaled to 16 bits.
+uint16_t far_height_texel(const FarCell& cell, float height_offset, float height_scale);
+
 // Rewrites the selected tiles of one image of one level and derives its mips. Returns one tile
 // mask per mip: the mask given, then the tiles of each smaller mip that were rewritten.
 std::vector<std::vector<uint8_t>> bake_far_level_image(std::span<const FarCell> cells, int image,

@@ -132,19 +132,28 @@ uint64_t far_layer_chunk_bytes(uint64_t grid) {
 }
 
 float far_map_height_at(const FarBake& bake, size_t level, float x, float z) {
-    if (!bake.far_layer || level >= bake.level_count || bake.grid == 0) return 0.0f;
+    if (level >= bake.level_count || bake.grid == 0) return 0.0f;
     const uint64_t grid = bake.grid;
-    const uint64_t chunk = far_layer_chunk_bytes(grid);
-    const uint8_t* relief = bake.far_layer->data() + chunk * (2 * level + 1);
+    const uint16_t* heights = nullptr;
+    const uint8_t* relief = nullptr;
+    if (bake.far_layer)
+        relief = bake.far_layer->data() + far_layer_chunk_bytes(grid) * (2 * level + 1);
+    else if (bake.heights.size() == bake.level_count * grid * grid)
+        heights = bake.heights.data() + level * grid * grid;
+    else
+        return 0.0f;
     const float c = static_cast<float>(far_cell_size(level));
     const float u = (x - 48.0f) / c - 0.5f, v = (z - 48.0f) / c - 0.5f;
     const float fu = std::floor(u), fv = std::floor(v);
     const auto i0 = static_cast<int32_t>(fu), j0 = static_cast<int32_t>(fv);
     const float tx = u - fu, tz = v - fv;
     auto texel = [&](int32_t i, int32_t j) {
-        const size_t at = far_ring_index(grid, i, j) * 8 + 6;
+        const size_t at = far_ring_index(grid, i, j);
         uint16_t h;
-        std::memcpy(&h, relief + at, 2);
+        if (relief)
+            std::memcpy(&h, relief + at * 8 + 6, 2);
+        else
+            h = heights[at];
         return static_cast<float>(h) / 65535.0f * 255.0f * bake.height_scale + bake.height_offset;
     };
     const float a = texel(i0, j0) + (texel(i0 + 1, j0) - texel(i0, j0)) * tx;

@@ -4,7 +4,8 @@
 // (world cell (i, j) at grid·(j mod grid) + (i mod grid)), so moving the window rewrites only the
 // cells that change. A build hands over the level images whole in one shared byte buffer,
 // `far_layer`, that lives only as long as its bake, or only their changed tiles in an upload
-// list: the map keeps the cells and their tile hashes.
+// list (with, for the horizon mesh, the heights alone): the map keeps the cells and their tile
+// hashes.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -102,6 +103,9 @@ struct FarBake {
     std::optional<FarUploads> uploads;  // absent: upload everything
     // Every level image; absent in a bake that hands over only its upload list.
     std::shared_ptr<const FarLayer> far_layer;
+    // Without `far_layer`, where the horizon mesh is baked: the relief images' heights in mip 0
+    // (their fourth channel), grid² a level, level by level, each in the ring order of its cells.
+    std::vector<uint16_t> heights;
     uint64_t grid = 0;
     int32_t centre_x = 0;
     int32_t centre_z = 0;
@@ -154,7 +158,8 @@ std::vector<uint64_t> mip_chain(uint64_t n);
 // Bytes of one (level, image) block of `far_layer`: Σ s²·8 over the mip chain of grid.
 uint64_t far_layer_chunk_bytes(uint64_t grid);
 
-// The baked height of one level at world point (x, z), read bilinearly from the relief image.
+// The baked height of one level at world point (x, z), read bilinearly from the relief image, or
+// from the heights where the bake holds no whole images; 0 where it holds neither.
 float far_map_height_at(const FarBake& bake, size_t level, float x, float z);
 
 // The far height at (x, z) seen from (ref_x, ref_z), blended between two levels; none where no

@@ -190,8 +190,8 @@ TEST(FarMapGeometry, GridAndLevelsFollowTheViewDistance) {
     EXPECT_EQ(std::tuple(w1.origin_x, w1.min_x, w1.max_x), std::tuple(250 - 256, 25, 475));
 }
 
-// A bake whose relief image holds one height per level.
-FarBake flat_bake(uint64_t levels, float near_radius) {
+// A bake whose relief image, or only its heights, holds one height per level.
+FarBake flat_bake(uint64_t levels, float near_radius, bool heights_only = false) {
     FarBake bake;
     bake.grid = 512;
     bake.level_count = levels;
@@ -200,10 +200,12 @@ FarBake flat_bake(uint64_t levels, float near_radius) {
     auto layer = std::make_shared<FarLayer>(2 * levels * chunk, 0);
     for (uint64_t l = 0; l < levels; ++l) {
         const auto value = static_cast<uint16_t>(1000 * (l + 1));
-        for (uint64_t t = 0; t < 512 * 512; ++t)
+        for (uint64_t t = 0; t < 512 * 512; ++t) {
             std::memcpy(layer->data() + (2 * l + 1) * chunk + t * 8 + 6, &value, 2);
+            if (heights_only) bake.heights.push_back(value);
+        }
     }
-    bake.far_layer = layer;
+    if (!heights_only) bake.far_layer = layer;
     return bake;
 }
 
@@ -211,23 +213,67 @@ float level_height(uint64_t level) {
     return static_cast<float>(1000 * (level + 1)) / 65535.0f * 255.0f * kFarHeightScale + kFarHeightOffset;
 }
 
+// The same readings from the whole relief images and from their heights alone.
 TEST(FarMapSampling, BlendsBetweenTheLevelBands) {
-    const auto four = flat_bake(4, 0.0f);
-    // Level-0 band (380, 460) with no near radius.
-    EXPECT_NEAR(*far_map_sample_blended(four, 100, 0, 0, 0), level_height(0), 1e-3);
-    EXPECT_NEAR(*far_map_sample_blended(four, 420, 0, 0, 0), (level_height(0) + level_height(1)) / 2, 1e-3);
-    const float f = (1200.0f - 1100.0f) / 190.0f;
-    EXPECT_NEAR(*far_map_sample_blended(four, 1200, 0, 0, 0),
-                level_height(2) + f * (level_height(3) - level_height(2)), 1e-3);
-    // With three levels the same point reads level 2 alone.
-    EXPECT_NEAR(*far_map_sample_blended(flat_bake(3, 0.0f), 1200, 0, 0, 0), level_height(2), 1e-3);
-    // A near radius of 500 moves the level-0 band to (460, 540): 500 is halfway.
-    EXPECT_NEAR(*far_map_sample_blended(flat_bake(2, 500.0f), 500, 0, 0, 0),
-                (level_height(0) + level_height(1)) / 2, 1e-3);
-    // Level 0 reaches 512 − 4 blocks: a point past it but near the reference reads level 1 unblended.
-    EXPECT_NEAR(*far_map_sample_blended(four, 600, 0, 600, 0), level_height(1), 1e-3);
-    // Past every level nothing.
-    EXPECT_FALSE(far_map_sample_blended(four, 9000, 0, 9000, 0).has_value());
+    for (const bool heights_only : {false, true}) {
+        SCOPED_TRACE(heights_only ? "heights" : "relief images");
+        const auto four = flat_bake(4, 0.0f, heights_only);
+        // Level-0 band (380, 460) with no near radius.
+        EXPECT_NEAR(*far_map_sample_blended(four, 100, 0, 0, 0), level_height(0), 1e-3);
+        EXPECT_NEAR(*far_map_sample_blended(four, 420, 0, 0, 0), (level_height(0) + level_height(1)) / 2,
+                    1e-3);
+        const float f = (1200.0f - 1100.0f) / 190.0f;
+        EXPECT_NEAR(*far_map_sample_blended(four, 1200, 0, 0, 0),
+                    level_height(2) + f * (level_height(3) - level_height(2)), 1e-3);
+        // With three levels the same point reads level 2 alone.
+        EXPECT_NEAR(*far_map_sample_blended(flat_bake(3, 0.0f, heights_only), 1200, 0, 0, 0), level_height(2),
+                    1e-3);
+        // A near radius of 500 moves the level-0 band to (460, 540): 500 is halfway.
+        EXPECT_NEAR(*far_map_sample_blended(flat_bake(2, 500.0f, heights_only), 500, 0, 0, 0),
+                    (level_height(0) + level_height(1)) / 2, 1e-3);
+        // Level 0 reaches 512 − 4 blocks: a point past it but near the reference reads level 1 unblended.
+        EXPECT_NEAR(*far_map_sample_blended(four, 600, 0, 600, 0), level_height(1), 1e-3);
+        // Past every level nothing.
+        EXPECT_FALSE(far_map_sample_blended(four, 9000, 0, 9000, 0).has_value());
+    }
+    // A bake holding neither, or a level past the last, reads no height.
+    FarBake none = flat_bake(2, 0.0f, true);
+    none.heights.pop_back();
+    EXPECT_EQ(far_map_height_at(none, 0, 100, 100), 0.0f);
+    for (const bool heights_only : {false, true})
+        EXPECT_EQ(far_map_height_at(flat_bake(2, 0.0f, heights_only), 2, 100, 100), 0.0f) << heights_only;
+}
+
+// A level's height is read bilinearly between the four texels around the point, each texel at the
+// centre of its cell, from the relief image or the heights alone: a relief that is a plane near the
+// points read gives the plane's height there.
+TEST(FarMapSampling, ReadsBetweenTheFourTexelsAround) {
+    const uint64_t grid = 512;
+    // Texel (i, j) of level 0 holds 2000·(i mod 16) + 1000·(j mod 16): a plane inside each 16 × 16.
+    auto plane = [](double i, double j) { return 2000.0 * i + 1000.0 * j; };
+    FarBake heights;
+    heights.grid = grid;
+    heights.level_count = 1;
+    for (uint64_t t = 0; t < grid * grid; ++t)
+        heights.heights.push_back(static_cast<uint16_t>(plane(double(t % grid % 16), double(t / grid % 16))));
+    FarBake relief = heights;
+    auto layer = std::make_shared<FarLayer>(2 * far_layer_chunk_bytes(grid), 0);
+    for (uint64_t t = 0; t < grid * grid; ++t)
+        std::memcpy(layer->data() + far_layer_chunk_bytes(grid) + t * 8 + 6, &heights.heights[t], 2);
+    relief.far_layer = layer;
+    relief.heights.clear();
+    // Level 0's cells are 2 blocks from 48: texel i's centre is at x = 49 + 2i.
+    const std::pair<float, float> points[] = {{49.0f + 2 * 5, 49.0f + 2 * 3},
+                                              {49.0f + 2 * 5.25f, 49.0f + 2 * 3.5f},
+                                              {49.0f + 2 * 10.75f, 49.0f + 2 * 4.125f}};
+    for (const FarBake* bake : {&heights, &relief})
+        for (const auto& [x, z] : points) {
+            const double want =
+                plane((x - 49.0) / 2.0, (z - 49.0) / 2.0) / 65535.0 * 255.0 * kFarHeightScale +
+                kFarHeightOffset;
+            EXPECT_NEAR(far_map_height_at(*bake, 0, x, z), want, 1e-3)
+                << x << " " << z << " " << (bake == &relief);
+        }
 }
 
 FarCell cell_of(int16_t h16, bool sea, bool lake, uint8_t red) {
@@ -556,40 +602,90 @@ TEST(FarMapBuild, AChangedCellRebakesItsTile) {
     }
 }
 
-// A bake that hands over only its changed tiles bakes them a tile row at a time, without the
-// whole images: over a series of moves (three levels, so the middle one is both filled and read;
-// east, diagonal across tile rows, back west), laid over the images of the first bake they give
-// at each step the bytes of a bake from scratch there, and the upload list of a bake that keeps
-// its images whole. The same centre again bakes and uploads nothing.
-TEST(FarMapBuild, BakesOfChangedTilesOnlyGiveTheImagesOfABakeFromScratch) {
-    const uint64_t seed = 4245;
-    register_world_kind(seed, WorldKind::Islands);
-    const float view = 880.0f;  // grid 512, three levels
-    FarMap changes, whole;
-    const FarBake first = build_far_map(changes, seed, 48, 48, view, 0.0f, 0.0f, FarBakeImages::Changes);
-    ASSERT_EQ(first.level_count, 3u);
-    ASSERT_TRUE(first.far_layer);  // a full bake hands its images over whole
-    EXPECT_FALSE(first.uploads.has_value());
-    build_far_map(whole, seed, 48, 48, view, 0.0f, 0.0f);
-    FarLayer image = *first.far_layer;
-    for (const auto& [x, z] :
-         {std::pair{48 + 96, 48}, std::pair{48 + 288, 48 + 480}, std::pair{48 - 96, 48 + 480}}) {
-        const FarBake c = build_far_map(changes, seed, x, z, view, 0.0f, 0.0f, FarBakeImages::Changes);
-        const FarBake w = build_far_map(whole, seed, x, z, view, 0.0f, 0.0f);
-        ASSERT_TRUE(c.uploads && w.uploads) << x << " " << z;
-        EXPECT_FALSE(c.far_layer);
-        EXPECT_TRUE(c.uploads->regions == w.uploads->regions) << x << " " << z;
-        EXPECT_TRUE(c.uploads->bytes == w.uploads->bytes) << x << " " << z;
-        lay_over(image, *c.uploads, 512);
-        FarMap scratch;
-        const FarBake fresh = build_far_map(scratch, seed, x, z, view, 0.0f, 0.0f);
-        EXPECT_TRUE(image == *fresh.far_layer) << x << " " << z;
+// The heights of mip 0 of every relief image in a layer, level by level.
+std::vector<uint16_t> relief_heights(const FarLayer& layer, uint64_t grid, uint64_t levels) {
+    std::vector<uint16_t> out;
+    for (uint64_t l = 0; l < levels; ++l) {
+        const uint8_t* relief = layer.data() + (2 * l + 1) * far_layer_chunk_bytes(grid);
+        for (uint64_t t = 0; t < grid * grid; ++t)
+            out.push_back(static_cast<uint16_t>(relief[t * 8 + 6] | (relief[t * 8 + 7] << 8)));
     }
-    const FarBake still =
-        build_far_map(changes, seed, 48 - 96, 48 + 480, view, 0.0f, 0.0f, FarBakeImages::Changes);
-    ASSERT_TRUE(still.uploads.has_value());
-    EXPECT_TRUE(still.uploads->regions.empty());
-    EXPECT_TRUE(still.uploads->bytes.empty());
+    return out;
+}
+
+bool same_meshes(const HorizonMesh& a, const HorizonMesh& b) {
+    return a.cards == b.cards && a.indices == b.indices && a.vertices.size() == b.vertices.size() &&
+           std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(MeshVertex)) == 0;
+}
+
+// A bake that hands over only its changed tiles bakes them a tile row at a time, without the
+// whole images, with or without the heights the horizon mesh reads (in the overworld, and in
+// places where the horizon mesh is always baked): over a series of moves (three levels, so the
+// middle one is both filled and read; east, diagonal across tile rows, back west), laid over the
+// images of the first bake they give at each step the bytes of a bake from scratch there, and the
+// upload list of a bake that keeps its images whole. The heights are those of the bake from
+// scratch, and the horizon mesh read from them is the one read from the whole images. The same
+// centre again bakes and uploads nothing.
+TEST(FarMapBuild, BakesOfChangedTilesOnlyGiveTheImagesOfABakeFromScratch) {
+    struct Case {
+        const char* place;
+        uint64_t seed;
+        WorldKind kind;
+        FarBakeImages mode;
+    };
+    const Case cases[] = {
+        {"islands", 4245, WorldKind::Islands, FarBakeImages::Changes},
+        {"islands", 4245, WorldKind::Islands, FarBakeImages::Heights},
+        {"hell", 4248, WorldKind::Hell, FarBakeImages::Heights},
+        {"moon", 4249, WorldKind::Moon, FarBakeImages::Heights},
+    };
+    const float view = 880.0f;  // grid 512, three levels
+    const float near = horizon_near_radius(160.0f), inner = horizon_inner_radius(160.0f);
+    for (const auto& [place, seed, kind, mode] : cases) {
+        register_world_kind(seed, kind);
+        const bool heights = mode == FarBakeImages::Heights;
+        SCOPED_TRACE(testing::Message() << place << (heights ? ", with the heights" : ", upload list only"));
+        FarMap changes, whole;
+        HorizonCardMap cards;
+        const FarBake first = build_far_map(changes, seed, 48, 48, view, near, inner, mode);
+        ASSERT_EQ(first.level_count, 3u);
+        ASSERT_TRUE(first.far_layer);  // a full bake hands its images over whole
+        EXPECT_FALSE(first.uploads.has_value());
+        EXPECT_TRUE(first.heights.empty());
+        build_far_map(whole, seed, 48, 48, view, near, inner);
+        FarLayer image = *first.far_layer;
+        for (const auto& [x, z] :
+             {std::pair{48 + 96, 48}, std::pair{48 + 288, 48 + 480}, std::pair{48 - 96, 48 + 480}}) {
+            SCOPED_TRACE(testing::Message() << "at " << x << ", " << z);
+            const FarBake c = build_far_map(changes, seed, x, z, view, near, inner, mode);
+            const FarBake w = build_far_map(whole, seed, x, z, view, near, inner);
+            ASSERT_TRUE(c.uploads && w.uploads);
+            EXPECT_FALSE(c.uploads->regions.empty());
+            EXPECT_FALSE(c.far_layer);
+            EXPECT_TRUE(c.uploads->regions == w.uploads->regions);
+            EXPECT_TRUE(c.uploads->bytes == w.uploads->bytes);
+            lay_over(image, *c.uploads, 512);
+            FarMap scratch;
+            const FarBake fresh = build_far_map(scratch, seed, x, z, view, near, inner);
+            EXPECT_TRUE(image == *fresh.far_layer);
+            if (!heights) {
+                EXPECT_TRUE(c.heights.empty());
+                continue;
+            }
+            EXPECT_TRUE(c.heights == relief_heights(*fresh.far_layer, 512, 3));
+            HorizonCardMap twin_cards;
+            EXPECT_TRUE(same_meshes(bake_horizon(seed, x, z, view, c, cards),
+                                    bake_horizon(seed, x, z, view, w, twin_cards)));
+        }
+        const FarBake still = build_far_map(changes, seed, 48 - 96, 48 + 480, view, near, inner, mode);
+        ASSERT_TRUE(still.uploads.has_value());
+        EXPECT_TRUE(still.uploads->regions.empty());
+        EXPECT_TRUE(still.uploads->bytes.empty());
+        // Nothing changed, yet the heights of every level are handed over.
+        if (heights) {
+            EXPECT_TRUE(still.heights == relief_heights(image, 512, 3));
+        }
+    }
 }
 
 // Bakes that arrive before the renderer takes any in fold into one that takes the images from
@@ -682,6 +778,50 @@ TEST(FarMapThread, BuildsAroundTheBuildCellAndStopsWhenCancelled) {
     EXPECT_GT(done->bake.cells_sampled, 0u);
     // A cancelled bake unwinds out of the thread instead of giving an output.
     EXPECT_FALSE(run(make_job(true)).has_value());
+}
+
+// The bake that follows a move hands over only its changed tiles, whether or not the horizon mesh
+// is baked with it: the mesh, read from the heights alone, is the one the whole images give, and
+// the heights stay behind on the thread.
+TEST(FarMapThread, AMovedBakeHandsOverItsChangedTilesWithOrWithoutTheHorizon) {
+    const uint64_t seed = 4247;
+    register_world_kind(seed, WorldKind::Islands);
+    for (const bool skip_horizon : {false, true}) {
+        SCOPED_TRACE(skip_horizon ? "far voxels" : "horizon mesh");
+        auto make_job = [&](int32_t cell_i, FarMap map, HorizonCardMap cards) {
+            FarMapJob job;
+            job.cancel = std::make_shared<FarBakeCancel>();
+            job.seed = seed;
+            job.cell_i = cell_i;
+            job.view_distance = 300;
+            job.near_radius = horizon_near_radius(100.0f);
+            job.inner_radius = horizon_inner_radius(100.0f);
+            job.map = std::move(map);
+            job.cards = std::move(cards);
+            job.skip_horizon = skip_horizon;
+            return job;
+        };
+        FarMapOutput first = far_map_thread(make_job(0, {}, {}));
+        ASSERT_TRUE(first.bake.far_layer);
+        EXPECT_EQ(first.mesh.vertices.empty(), skip_horizon);
+        const FarMapOutput moved = far_map_thread(make_job(1, std::move(first.map), std::move(first.cards)));
+        ASSERT_TRUE(moved.bake.uploads.has_value());
+        EXPECT_FALSE(moved.bake.uploads->regions.empty());
+        EXPECT_FALSE(moved.bake.far_layer);
+        EXPECT_EQ(moved.bake.heights.capacity(), 0u);
+        if (skip_horizon) {
+            EXPECT_TRUE(moved.mesh.vertices.empty());
+            continue;
+        }
+        FarMap twin;
+        build_far_map(twin, seed, 48, 48, 300.0f, moved.bake.near_radius, moved.bake.inner_radius);
+        const FarBake whole =
+            build_far_map(twin, seed, 96 + 48, 48, 300.0f, moved.bake.near_radius, moved.bake.inner_radius);
+        ASSERT_TRUE(whole.far_layer);
+        HorizonCardMap cards;
+        EXPECT_TRUE(same_meshes(moved.mesh, bake_horizon(seed, 96 + 48, 48, 300.0f, whole, cards)));
+        EXPECT_FALSE(moved.mesh.vertices.empty());
+    }
 }
 
 // The row bands the build bakes on its threads, with the mips made after, give the bytes of one
