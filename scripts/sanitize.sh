@@ -11,7 +11,15 @@ bash scripts/install-deps.sh clang-16 libclang-rt-16-dev llvm-16
 
 # clang stops constant evaluation after a million steps; a test builds a large constant table.
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -fconstexpr-steps=50000000"
+# Each test executable runs in a PID namespace of its own (see scripts/own-pids.sh): without one,
+# a thread that takes a reused id hides from the leak check, and what it holds is reported leaked.
+launcher="$PWD/scripts/own-pids.sh"
+if ! unshare --pid --fork --mount-proc true 2>/dev/null; then
+  echo "sanitize: no PID namespace here (unshare needs root); a leak report may be false" >&2
+  launcher=""
+fi
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMF_TEST_LAUNCHER="$launcher" \
   -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \

@@ -74,7 +74,8 @@ TEST(Fault, CodeModulesCoverLoadedCodeOnly) {
     ASSERT_NE(anonymous, MAP_FAILED);
     const Case cases[] = {
         {"a function of the test", reinterpret_cast<uintptr_t>(&overflow_stack), "test_platform"},
-        {"a function of the C library", reinterpret_cast<uintptr_t>(&::write), "libc.so.6"},
+        // One no sanitizer replaces with its own (the address sanitizer's write lives in the test).
+        {"a function of the C library", reinterpret_cast<uintptr_t>(&::getpid), "libc.so.6"},
         {"zero", 0, nullptr},
         {"the highest address", UINTPTR_MAX, nullptr},
         {"an anonymous page", reinterpret_cast<uintptr_t>(anonymous), nullptr},
@@ -213,7 +214,8 @@ void report_to_parent(const FaultInfo& info) {
 
 enum class Crash { WriteLow, ReadNull, Execute, DivideByZero, Abort, StackOverflow };
 
-[[noreturn]] void crash(Crash kind, void* data_page) {
+// The faults are meant: the undefined-behaviour sanitizer must let the division reach the processor.
+[[noreturn]] __attribute__((no_sanitize("integer-divide-by-zero"))) void crash(Crash kind, void* data_page) {
     switch (kind) {
         case Crash::WriteLow:
             *reinterpret_cast<volatile int*>(g_low_address) = 1;
