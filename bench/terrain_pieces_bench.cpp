@@ -110,8 +110,9 @@ BENCHMARK(BM_terrain_past_land)
     ->Unit(benchmark::kMicrosecond);
 
 // The land depth those boxes are judged against, drawn afresh as for a moving view: "tiles"
-// counts the tiles given a depth, "covered" the pixels marked and "digest" hashes both bit for bit, to
-// tell a faster drawing from a different one.
+// counts the tiles given a depth, "covered" the pixels marked and "digest" hashes both bit for bit,
+// "partly_digest" the partly depths and the full tiles' marks, to tell a faster drawing from a
+// different one.
 void BM_land_depth_over_chunks(benchmark::State& state) {
     const Ground& g = ground();
     const auto [eye, vp] = view_over(g, state);
@@ -135,6 +136,11 @@ void BM_land_depth_over_chunks(benchmark::State& state) {
     mix(land.far.data(), land.far.size() * sizeof(float));
     mix(land.covered.data(), land.covered.size() * sizeof(uint64_t));
     state.counters["digest"] = double(digest);
+    // And of the partly depths and the full tiles' marks.
+    digest = 2'166'136'261u;
+    mix(land.partly.data(), land.partly.size() * sizeof(uint16_t));
+    mix(land.full.data(), land.full.size() * sizeof(uint64_t));
+    state.counters["partly_digest"] = double(digest);
 }
 BENCHMARK(BM_land_depth_over_chunks)
     ->ArgName("yaw_centiradians")

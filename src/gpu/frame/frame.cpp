@@ -987,6 +987,9 @@ std::vector<VisibleChunk> chunks_in_sight(std::vector<VisibleChunk> visible,
         candidates.push_back({{0, int32_t(i), 0}, b.min, {b.max[0], b.max[1] + 1.0f, b.max[2]}, far_no_top});
     }
     std::vector<uint8_t> behind(visible.size(), 0);
+    // Chunks met at turns with no occluder raised between them share one copy of the bins.
+    std::shared_ptr<const std::array<float, far_horizon_bins>> kept_bins;
+    uint64_t kept_raised = 0;
     const auto marked = cull_far_tiles_by_horizon(
         std::move(candidates), {eye.x, eye.y, eye.z}, k, std::numeric_limits<float>::infinity(), ground,
         [&](const FarTileCandidate& c, const FarHorizonView& view) {
@@ -995,7 +998,11 @@ std::vector<VisibleChunk> chunks_in_sight(std::vector<VisibleChunk> visible,
             v.hidden_floor = hidden_floor(view, v.chunk->packed.box, v.chunk->face_slices[3]);
             if (view.bins) {
                 // The walk moves on: the chunk's faces are judged later against its horizon of now.
-                v.horizon_bins = std::make_shared<const std::array<float, far_horizon_bins>>(*view.bins);
+                if (!kept_bins || kept_raised != view.raised) {
+                    kept_bins = std::make_shared<const std::array<float, far_horizon_bins>>(*view.bins);
+                    kept_raised = view.raised;
+                }
+                v.horizon_bins = kept_bins;
                 v.horizon = view;
                 v.horizon.bins = v.horizon_bins.get();
             }

@@ -58,6 +58,17 @@ int64_t azimuth_bin(float azimuth, bool up) {
     return base::saturating_cast<int64_t>(up ? std::ceil(b) : std::floor(b));
 }
 
+// floor(x) and ceil(x) of a bin number far_span_bounds gives (finite, within a few turns of bins),
+// the library's rounding and the saturating cast done cheaper.
+int64_t bin_floor(float x) {
+    const auto t = static_cast<int64_t>(x);
+    return t - static_cast<int64_t>(static_cast<float>(t) > x);
+}
+int64_t bin_ceil(float x) {
+    const auto t = static_cast<int64_t>(x);
+    return t + static_cast<int64_t>(static_cast<float>(t) < x);
+}
+
 size_t bin_index(int64_t k) {
     const int64_t m = k % far_horizon_bins;
     return static_cast<size_t>(m < 0 ? m + far_horizon_bins : m);
@@ -123,6 +134,8 @@ struct Horizon {
     // The highest slope and the lowest any band has held.
     float band_top = far_no_top;
     float band_bottom = std::numeric_limits<float>::infinity();
+    // How many occluders have raised it.
+    uint64_t raised = 0;
 
     Horizon() {
         bins.fill(far_no_top);
@@ -180,14 +193,26 @@ struct Horizon {
     }
 
     void raise(const PendingOccluder& o) {
+        ++raised;
         if (o.low <= far_no_top) {
-            // Ground: it joins the bands it reaches.
-            for (int64_t k = o.first; k < o.first + o.count; ++k) {
-                const size_t i = bin_index(k);
-                float& bin = bins[i];
-                bin = std::max(bin, o.slope);
-                if (band_low[i] <= bin) [[unlikely]]
-                    join_band(i);
+            // Ground: it joins the bands it reaches. Its bins lie in at most two runs (the span may
+            // pass the last bin), raised in plain loops; no bin holds a band before a solid box has
+            // raised the horizon.
+            const auto run = [&](size_t a, size_t b) {
+                for (size_t i = a; i < b; ++i)
+                    bins[i] = bins[i] < o.slope ? o.slope : bins[i];
+                if (banded)
+                    for (size_t i = a; i < b; ++i)
+                        if (band_low[i] <= bins[i]) [[unlikely]]
+                            join_band(i);
+            };
+            if (o.first >= 0 && o.first < far_horizon_bins && o.count >= 0 && o.count <= far_horizon_bins) {
+                const auto first = size_t(o.first), end = size_t(o.first + o.count);
+                run(first, std::min<size_t>(end, far_horizon_bins));
+                if (end > far_horizon_bins) run(0, end - far_horizon_bins);
+            } else {
+                for (int64_t k = o.first; k < o.first + o.count; ++k)
+                    run(bin_index(k), bin_index(k) + 1);
             }
             top = std::max(top, o.slope);
         } else {
@@ -231,10 +256,10 @@ std::optional<WholeBins> whole_bins(float x0, float z0, float x1, float z1, floa
     float start = 0.0f, end = 0.0f;
     // The quick bounds give the bins when no end lies near a bin's edge; else the arc tangents.
     const auto quick = far_span_bounds(x0, z0, x1, z1, px, pz);
-    if (quick && std::ceil(quick->first_low) == std::ceil(quick->first_high) &&
-        std::floor(quick->last_low) == std::floor(quick->last_high)) {
-        first_whole = base::saturating_cast<int64_t>(std::ceil(quick->first_low));
-        last_whole = base::saturating_cast<int64_t>(std::floor(quick->last_low));
+    if (quick && bin_ceil(quick->first_low) == bin_ceil(quick->first_high) &&
+        bin_floor(quick->last_low) == bin_floor(quick->last_high)) {
+        first_whole = bin_ceil(quick->first_low);
+        last_whole = bin_floor(quick->last_low);
         start = quick->first_high;
         end = quick->last_low;
     } else {
@@ -364,11 +389,10 @@ bool box_under_bins(const std::array<float, far_horizon_bins>& bins, float top, 
     // surely, the few beyond them up to the bounds perhaps. The arc tangents decide only when
     // one of those few alone stands below the slope.
     if (const auto quick = far_span_bounds(x0, z0, x1, z1, px, pz)) {
-        const auto surely_first = base::saturating_cast<int64_t>(std::floor(quick->first_high));
-        const auto surely_last = base::saturating_cast<int64_t>(std::floor(quick->last_low));
-        const auto first = base::saturating_cast<int64_t>(std::floor(quick->first_low));
-        const auto last = std::min(base::saturating_cast<int64_t>(std::floor(quick->last_high)),
-                                   first + far_horizon_bins - 1);
+        const int64_t surely_first = bin_floor(quick->first_high);
+        const int64_t surely_last = bin_floor(quick->last_low);
+        const int64_t first = bin_floor(quick->first_low);
+        const int64_t last = std::min(bin_floor(quick->last_high), first + far_horizon_bins - 1);
         bool perhaps_below = false;
         for (int64_t k = first; k <= last; ++k) {
             if (covered(bin_index(k))) continue;
@@ -576,7 +600,8 @@ std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCand
         // Without a solid box passed no bin holds a band.
         const FarHorizonView view{
             &horizon.bins, eye,       horizon.top,      horizon.banded ? &horizon.bands : nullptr,
-            &solids,       curvature, horizon.band_top, horizon.band_bottom};
+            &solids,       curvature, horizon.band_top, horizon.band_bottom,
+            horizon.raised};
         const bool hidden = box_under_horizon(view, tile.bounds_min, tile.bounds_max);
         out.push_back({tile, hidden});
         if (!hidden && visit) {

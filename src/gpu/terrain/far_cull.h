@@ -94,6 +94,9 @@ struct FarHorizonView {
     // The highest slope any band has held and the lowest.
     float band_top = far_no_top;
     float band_bottom = std::numeric_limits<float>::infinity();
+    // How many occluders the walk has raised the horizon by: two turns of one walk with the same
+    // count see the same bins and bands.
+    uint64_t raised = 0;
     // Whether every bin of the box's azimuth span holds a slope above the box's highest point, or
     // a band holding the box's lowest and highest points; never for a box whose rectangle holds
     // the eye.

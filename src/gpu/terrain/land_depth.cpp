@@ -287,18 +287,30 @@ void draw_face(LandDepth& depth, const std::array<ClipPoint, 4>& face, uint8_t i
         u0 = std::min(u0, p[size_t(i)].u), u1 = std::max(u1, p[size_t(i)].u);
         v0 = std::min(v0, p[size_t(i)].v), v1 = std::max(v1, p[size_t(i)].v);
     }
-    const int32_t cy0 = int32_t(std::clamp(std::ceil(v0), 0.0, double(rows)));
-    const int32_t cy1 = int32_t(std::clamp(std::floor(v1), 0.0, double(rows)));
+    // (Rounding a number clamped to 0..rows rounds it as clamping its rounding would; the cut keeps
+    // every u and v within an eighth of the grid past its sides, well inside an int32.)
+    const int32_t cy0 = ceil_to_int(std::clamp(v0, 0.0, double(rows)));
+    const int32_t cy1 = int32_t(std::clamp(v1, 0.0, double(rows)));
+    // Each edge from s to e is inside where sign · ((e.u − s.u)(v − s.v) − (e.v − s.v)(u − s.u)) ≥ 0,
+    // that is a·u + b ≥ 0: the terms that do not change along v, once.
+    struct EdgeLine {
+        double a, du, dv_su, sv, slack_a;
+    };
+    std::array<EdgeLine, kMostCorners> lines;
+    for (int i = 0; i < n; ++i) {
+        const TilePoint& s = p[size_t(i)];
+        const TilePoint& e = p[size_t((i + 1) % n)];
+        const double a = -sign * (e.v - s.v);
+        lines[size_t(i)] = {a, e.u - s.u, (e.v - s.v) * s.u, s.v, std::fabs(a) * double(cols)};
+    }
     // The u inside the polygon along row v, [lo, hi] (lo > hi when none), from `from` to `to`.
     const auto inside_at = [&](double v, double from, double to) {
         double lo = from, hi = to;
         for (int i = 0; i < n && lo <= hi; ++i) {
-            const TilePoint& s = p[size_t(i)];
-            const TilePoint& e = p[size_t((i + 1) % n)];
-            // Inside: sign · ((e.u − s.u)(v − s.v) − (e.v − s.v)(u − s.u)) ≥ 0, that is a·u + b ≥ 0.
-            const double a = -sign * (e.v - s.v);
-            const double b = sign * ((e.u - s.u) * (v - s.v) + (e.v - s.v) * s.u);
-            const double slack = 1e-9 * (std::fabs(a) * double(cols) + std::fabs(b) + 1.0);
+            const EdgeLine& l = lines[size_t(i)];
+            const double a = l.a;
+            const double b = sign * (l.du * (v - l.sv) + l.dv_su);
+            const double slack = 1e-9 * (l.slack_a + std::fabs(b) + 1.0);
             if (a > 0.0)
                 lo = std::max(lo, (slack - b) / a);
             else if (a < 0.0)
@@ -320,8 +332,8 @@ void draw_face(LandDepth& depth, const std::array<ClipPoint, 4>& face, uint8_t i
         const double to_v = double(rows) / depth.height, to_u = double(cols) / depth.width;
         // No point of the face lies beyond its farthest corner (with the tiles' margin for rounding).
         const uint16_t partly = depth_code(float(farthest) * (1.0f + 1e-6f) + 1e-6f);
-        const double py0 = std::max(0.0, std::ceil(v0 / to_v - 0.5));
-        const double py1 = std::min(double(depth.height) - 1.0, std::floor(v1 / to_v - 0.5));
+        const double py0 = std::max(0.0, double(ceil_to_int(v0 / to_v - 0.5)));
+        const double py1 = std::min(double(depth.height) - 1.0, double(floor_to_int(v1 / to_v - 0.5)));
         // A row whose pixels are all covered already (nearer ground is drawn first) is left as it
         // is: the face's pixels lie within a pixel of its corners' span.
         const int32_t width = int32_t(depth.width);
@@ -559,7 +571,7 @@ bool corners_hidden(const LandDepth& depth, const glm::dvec4& base, const std::a
         if (!(w[i] >= near_plane)) return false;
         nearest = std::min(nearest, w[i]);
     }
-    std::array<double, N> u{}, v{};
+    std::array<double, N> u, v;
     for (size_t i = 0; i < N; ++i) {
         u[i] = (x[i] / w[i] + 1.0) * 0.5 * depth.columns;
         v[i] = (y[i] / w[i] + 1.0) * 0.5 * depth.rows;
@@ -572,10 +584,11 @@ bool corners_hidden(const LandDepth& depth, const glm::dvec4& base, const std::a
     // Every tile the rectangle touches, edges included.
     const double cols = depth.columns, rows = depth.rows;
     if (!(u1 >= 0.0 && u0 <= cols && v1 >= 0.0 && v0 <= rows)) return false;
-    const int32_t tx0 = int32_t(std::clamp(std::floor(u0), 0.0, cols - 1.0));
-    const int32_t tx1 = int32_t(std::clamp(std::floor(u1), 0.0, cols - 1.0));
-    const int32_t ty0 = int32_t(std::clamp(std::floor(v0), 0.0, rows - 1.0));
-    const int32_t ty1 = int32_t(std::clamp(std::floor(v1), 0.0, rows - 1.0));
+    // (Truncating a number clamped to 0..n − 1 floors it, as clamping its floor would.)
+    const int32_t tx0 = int32_t(std::clamp(u0, 0.0, cols - 1.0));
+    const int32_t tx1 = int32_t(std::clamp(u1, 0.0, cols - 1.0));
+    const int32_t ty0 = int32_t(std::clamp(v0, 0.0, rows - 1.0));
+    const int32_t ty1 = int32_t(std::clamp(v1, 0.0, rows - 1.0));
     // A tile lies nearer than the box, double(tile) < nearest, exactly when it is at most the
     // greatest float below `nearest`; so a row is compared in floats, four tiles a step.
     float below = float(nearest);
@@ -590,7 +603,7 @@ bool corners_hidden(const LandDepth& depth, const glm::dvec4& base, const std::a
     };
     constexpr bool by_outline = N == 2 || N == 4;
     constexpr size_t kEdges = N == 4 ? 4 : 1;
-    [[maybe_unused]] std::array<Edge, kEdges> edges{};
+    [[maybe_unused]] std::array<Edge, kEdges> edges;
     if constexpr (by_outline) {
         constexpr std::array<size_t, 5> around{0, 1, 3, 2, 0};
         for (size_t i = 0; i < kEdges; ++i) {
@@ -616,8 +629,8 @@ bool corners_hidden(const LandDepth& depth, const glm::dvec4& base, const std::a
             // A margin for rounding, so that a tile the outline only touches is still judged.
             constexpr double kSlack = 1e-6;
             if (!(a0 <= a1)) continue;
-            x0 = std::max(tx0, int32_t(std::clamp(std::floor(a0 - kSlack), 0.0, cols - 1.0)));
-            x1 = std::min(tx1, int32_t(std::clamp(std::floor(a1 + kSlack), 0.0, cols - 1.0)));
+            x0 = std::max(tx0, int32_t(std::clamp(a0 - kSlack, 0.0, cols - 1.0)));
+            x1 = std::min(tx1, int32_t(std::clamp(a1 + kSlack, 0.0, cols - 1.0)));
             span0 = a0, span1 = a1;
         }
         // An open tile's partly depth first: a box that shows mostly fails there.

@@ -174,6 +174,48 @@ TEST(LandDepth, ATileHidesABoxOnlyWhenItLiesNearerThanTheBoxsNearestPointHowever
         d, {{-0.01f, -0.01f, std::nextafter(mf::gpu::near_plane, 0.0f)}, {0.01f, 0.01f, 1.0f}}));
 }
 
+// The picture's last column and last row are judged like the others: a box wholly in them is
+// hidden by their tiles alone (the open tiles beside are not its own), and a box reaching into them
+// from the tiles beside shows where they are open. With w = z, x and y at z = 10 give
+// u = (x / 10 + 1) · 4 on the 8 × 8 tiles (and so v from y).
+TEST(LandDepth, TheLastColumnAndRowAreJudgedLikeTheOthers) {
+    glm::mat4 m(0.0f);
+    m[0][0] = m[1][1] = m[2][3] = 1.0f;
+    LandDepth d = mf::gpu::empty_land_depth(m, glm::vec3(0.0f), 8, 8);
+    const float last_lo = 8.0f, last_hi = 9.5f;  // u or v 7.2..7.8, in the last column or row
+    const float beside_lo = 5.5f;                // from 6.2
+    const float mid_lo = -1.2f, mid_hi = -0.4f;  // 3.52..3.84
+    const struct {
+        const char* what;
+        float x0, x1, y0, y1;
+        std::vector<size_t> near;  // tiles ty · 8 + tx lying nearer than the box
+        bool hidden;
+    } cases[] = {
+        {"in the last column", last_lo, last_hi, mid_lo, mid_hi, {3 * 8 + 7}, true},
+        {"into the last column, open there", beside_lo, last_hi, mid_lo, mid_hi, {3 * 8 + 6}, false},
+        {"into the last column", beside_lo, last_hi, mid_lo, mid_hi, {3 * 8 + 6, 3 * 8 + 7}, true},
+        {"in the last row", mid_lo, mid_hi, last_lo, last_hi, {7 * 8 + 3}, true},
+        {"into the last row, open there", mid_lo, mid_hi, beside_lo, last_hi, {6 * 8 + 3}, false},
+        {"into the last row", mid_lo, mid_hi, beside_lo, last_hi, {6 * 8 + 3, 7 * 8 + 3}, true},
+    };
+    for (const auto& c : cases)
+        for (const float depth : {0.0f, 0.1f}) {  // a face flat in z, and a box
+            std::fill(d.far.begin(), d.far.end(), std::numeric_limits<float>::infinity());
+            for (const size_t t : c.near)
+                d.far[t] = 0.5f;
+            EXPECT_EQ(mf::gpu::land_hides(d, {{c.x0, c.y0, 10.0f}, {c.x1, c.y1, 10.0f + depth}}), c.hidden)
+                << c.what << (depth > 0.0f ? ", box" : ", face");
+        }
+    // A face along z at x = 9 narrows toward its far end: in tile row 5 its outline lies in the
+    // last column only (u 7.21..7.6), though its rectangle starts at column 5, so the open tile
+    // beside it there is not its own.
+    std::fill(d.far.begin(), d.far.end(), 0.5f);
+    d.far[5 * 8 + 6] = std::numeric_limits<float>::infinity();
+    EXPECT_TRUE(mf::gpu::land_hides(d, {{9.0f, -1.0f, 10.0f}, {9.0f, 2.8f, 20.0f}}));
+    d.far[5 * 8 + 7] = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(mf::gpu::land_hides(d, {{9.0f, -1.0f, 10.0f}, {9.0f, 2.8f, 20.0f}}));
+}
+
 // The hiding test written plainly, corner by corner in doubles, tile by tile: every tile of the
 // corners' rectangle, or for a face or a line only those its outline meets (the picture's edge
 // tiles reaching on past the edge), each tile grown by `grow` tiles on every side for the
