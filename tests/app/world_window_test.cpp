@@ -94,6 +94,40 @@ TEST(WorldWindow, SkipMenuShowsTheWorldForSomeFramesAndClosesCleanly) {
     fs::remove_all(home, ec);
 }
 
+// The close after the smoke frames saves the world, then closes it taking its picture: the save
+// and a 320 x 180 PNG beside it are written while the renderer still stands.
+TEST(WorldWindow, TheCloseSavesTheWorldAndWritesItsPictureBesideIt) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run -a)";
+    char pattern[] = "/tmp/morrowfen-world-close-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path home = pattern;
+    const int code = run_in(
+        home, {"--skip-menu", "--seed", "4646", "--width", "640", "--height", "360", "--software"}, "8");
+    const std::string log = mf::test::game_logs(home);
+    ASSERT_EQ(code, 0) << whole_file(home / "stderr.txt") << log;
+    EXPECT_TRUE(fs::is_regular_file(home / "Morrowfen" / "wilderness-4646.json")) << log;
+    EXPECT_EQ(log.find("World thumbnail: "), std::string::npos) << log;
+    const size_t written = log.find("[save] world thumbnail written to ");
+    const size_t torn = log.find("[screen] torn down");
+    ASSERT_NE(written, std::string::npos) << log;
+    EXPECT_LT(written, torn) << log;
+    // The PNG's header chunk: width and height, big-endian, after the 8-byte signature and the
+    // chunk's length and type.
+    const std::string png = whole_file(home / "Morrowfen" / "wilderness-4646.png");
+    ASSERT_GE(png.size(), size_t{24});
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    auto be32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i)
+            v = v << 8 | static_cast<uint8_t>(png[at + i]);
+        return v;
+    };
+    EXPECT_EQ(be32(16), 320u);
+    EXPECT_EQ(be32(20), 180u);
+    std::error_code ec;
+    fs::remove_all(home, ec);
+}
+
 // A traced game counts each camera pass's fragments on one frame in kTracedFramesPerCount and
 // writes them a pixel on its trace lines, with their sum, once the counted frame's slot has copied
 // them back; the lines before and between carry neither.

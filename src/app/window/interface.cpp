@@ -847,8 +847,7 @@ void apply_interface_requests(App& app) {
                 continue;
             }
             // The worlds list shows the world as it was left.
-            take_world_thumbnail(app);
-            app.world.reset();
+            close_world_with_thumbnail(app);
             // Back to the menus nothing fades: no stale picture may fade into the next world.
             reset_crossfade_slots(app.trip.crossfade, std::nullopt);
         }
@@ -880,8 +879,7 @@ void apply_interface_requests(App& app) {
                 sync_ui_flags(app);
                 return;
             }
-            take_world_thumbnail(app);
-            app.world.reset();
+            close_world_with_thumbnail(app);
         }
         if (app.graphics && app.graphics->renderer) {
             gpu::reset_render_scratch(*app.graphics->renderer);

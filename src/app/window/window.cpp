@@ -40,11 +40,11 @@ Error sdl_error(std::string_view what) {
     return Error(std::string(what) + ": " + SDL_GetError());
 }
 
-// The close request saves what changed, then leaves the loop; when the world's save fails the game
-// stays open, paused, and asks what to do.
+// The close request saves what changed, closes the world (taking its picture) and leaves the loop;
+// when the world's save fails the game stays open, paused, and asks what to do.
 void on_close_request(App& app) {
     if (save_for_close(app)) {
-        take_world_thumbnail(app);
+        close_world_with_thumbnail(app);
         app.quit = true;
         return;
     }

@@ -15,6 +15,7 @@
 #include "app/window/graphics.h"
 #include "app/worlds/saves.h"
 #include "base/files.h"
+#include "base/heap_trim.h"
 #include "base/log.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
@@ -310,13 +311,17 @@ std::optional<ThumbnailImage> read_thumbnail_rgba(const std::filesystem::path& p
     return out;
 }
 
-void take_world_thumbnail(App& app) {
+void close_world_with_thumbnail(App& app) {
     const auto path = open_world_thumbnail_path(app);
     const world::World* world = open_world(app);
     game::Game* game = open_game(app);
-    if (!path || !world || !game || !app.world) return;
+    if (!path || !world || !game || !app.world) {
+        app.world.reset();
+        return;
+    }
     if (!app.graphics || !app.graphics->renderer || !app.graphics->context) {
         base::log("World thumbnail: Selvane renderer is unavailable");
+        app.world.reset();
         return;
     }
     Graphics& g = *app.graphics;
@@ -327,6 +332,11 @@ void take_world_thumbnail(App& app) {
     view.parts = gather_thumbnail_scene(*world, camera, view.day_clock);
     // The renderer keeps per-view scratch; the picture's view is a new one either way.
     hand_view_setting(app, *g.renderer);
+    // The frame reads only the renderer's own copies from here on. The world closes first and its
+    // pages go back to the system before the device bins the picture's frame: seen from above, that
+    // frame has several times the triangles of a frame in play, and the process peaks there.
+    app.world.reset();
+    base::trim_heap();
     auto pixels = render_thumbnail(*g.context, *g.renderer, static_cast<uint32_t>(g.slot), g.screen.width,
                                    g.screen.height, g.screen.format, view);
     if (!pixels) {

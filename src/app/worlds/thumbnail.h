@@ -92,9 +92,11 @@ std::optional<ThumbnailImage> read_thumbnail_rgba(const std::filesystem::path& p
 // Every three bytes become those three and 255.
 std::vector<uint8_t> rgb_to_rgba(std::span<const uint8_t> rgb);
 
-// Takes the open world's picture and writes it beside its save ("wilderness-<key>.png"); a
-// failure is logged as "World thumbnail: …" and play goes on. Nothing without an open world
-// with a save session.
-void take_world_thumbnail(App& app);
+// Closes the open world, taking its picture on the way and writing it beside its save
+// ("wilderness-<key>.png"): the scene is gathered from the world, then the world closes and the
+// frame is drawn from the renderer's copies. A failure is logged as "World thumbnail: …" and the
+// world closes all the same. No picture without a world with a save session; call it only once
+// that world is saved.
+void close_world_with_thumbnail(App& app);
 
 }  // namespace mf::app
