@@ -137,6 +137,36 @@ TEST(FarSwap, TilesSharingOnlyAnEdgeSwapAtOnce) {
     EXPECT_EQ(released, (std::vector<FarVoxelKey>{FarVoxelKey{0, 0, 0}}));
 }
 
+// The workers keep counting a tile as handed over until they withdraw it, so every release of a
+// resident tile goes back to them, whether the tile left at once or after its fade.
+TEST(FarSwap, TilesReleasedUnusedAreReportedBackToTheWorkers) {
+    {
+        SCOPED_TRACE("nothing replaces it");
+        Swap s;
+        frame(s, batch(1, {coarse}, {coarse}));
+        (void)mf::gpu::far_swap_release(s, batch(1, {{1, 5, 5}}, {}, false));
+        std::vector<FarVoxelKey> released;
+        for (const auto& t : mf::gpu::swap_far_front(s))
+            released.push_back(t.key);
+        EXPECT_EQ(released, std::vector<FarVoxelKey>{coarse});
+        EXPECT_EQ(s.evicted_keys, std::vector<FarVoxelKey>{coarse});
+    }
+    {
+        SCOPED_TRACE("faded out after its group swapped");
+        Swap s;
+        frame(s, batch(1, {coarse}, {coarse}));
+        frame(s, batch(1, fine, fine, false));
+        ASSERT_TRUE(s.fading.contains(coarse));
+        EXPECT_TRUE(s.evicted_keys.empty());
+        std::vector<FakeTile> released;
+        for (int i = 0; i < 100 && released.empty(); ++i)
+            released = mf::gpu::far_swap_stats(s);
+        ASSERT_EQ(released.size(), 1u);
+        EXPECT_EQ(released[0].key, coarse);
+        EXPECT_EQ(s.evicted_keys, std::vector<FarVoxelKey>{coarse});
+    }
+}
+
 TEST(FarSwap, ATileThatJustReplacedOthersIsHeldFor31Frames) {
     Swap s;
     frame(s, batch(1, {coarse}, {coarse}));
