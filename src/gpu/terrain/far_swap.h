@@ -3,7 +3,7 @@
 // budget of them is uploaded each frame; a region changes level only when every tile replacing
 // it is resident, and then the whole connected group of old and new tiles changes at once with a
 // 24-frame fade. A tile that has just replaced others keeps its place for 31 frames. Unused tiles
-// are released and the resident bytes are kept under a cap, the tiles evicted for it being
+// are released and the resident bytes are kept under a cap, the tiles released or evicted being
 // reported back to the workers.
 //
 // Everything here is set logic over tile keys, written once over the resident value R. R needs
@@ -253,7 +253,10 @@ std::vector<R> swap_far_front(FarSwapState<R>& s) {
     std::vector<world::FarVoxelKey> unused;
     for (const auto& [key, value] : s.resident)
         if (tile_is_unused(s, key)) unused.push_back(key);
-    for (const auto& key : unused) take_far_resident(s, key, out);
+    // The workers may still count a released tile as handed over (they withdraw tiles only once
+    // their picture is whole): reported, it is built again should it be wanted again.
+    for (const auto& key : unused)
+        if (take_far_resident(s, key, out)) s.evicted_keys.push_back(key);
     if (s.final && !s.wanted.empty() &&
         std::all_of(s.wanted.begin(), s.wanted.end(), [&](const auto& k) { return s.front.contains(k); }))
         s.covered = true;
@@ -284,7 +287,8 @@ std::vector<R> far_swap_stats(FarSwapState<R>& s) {
         }
     }
     for (const auto& key : collected)
-        if (!s.front.contains(key) && !s.wanted.contains(key)) take_far_resident(s, key, out);
+        if (!s.front.contains(key) && !s.wanted.contains(key) && take_far_resident(s, key, out))
+            s.evicted_keys.push_back(key);
     return out;
 }
 
@@ -336,7 +340,8 @@ std::vector<R> enforce_far_memory_cap(FarSwapState<R>& s, float cx, float cz, ui
     return out;
 }
 
-// Hands the evicted keys to the workers, who ask for them again.
+// Hands the keys of the tiles released or evicted to the workers, who ask for them again while
+// they are wanted.
 template <class R>
 void report_far_evictions(FarSwapState<R>& s) {
     if (s.evicted_keys.empty()) return;

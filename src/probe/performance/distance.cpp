@@ -90,7 +90,8 @@ void merge_distance_pass(gpu::StreamingUpdate& pending, gpu::StreamingUpdate&& p
 }
 
 Result<Value> measure_distance_setting(ProbeContext& ctx, const ProbeCamera& camera,
-                                       std::array<float, 3> viewer, int32_t chunks, uint8_t detail) {
+                                       std::array<float, 3> viewer, int32_t chunks, uint8_t detail,
+                                       bool far_tiles_whole) {
     world::World& world = *ctx.world;
     const int32_t radius = world::clamp_view_radius(chunks);
     world::ViewRange range = world::view_range_of(radius);
@@ -111,18 +112,40 @@ Result<Value> measure_distance_setting(ProbeContext& ctx, const ProbeCamera& cam
     // Frames until nothing waits to go up, 400 at most. The horizon and far map are baked in the
     // background: while the renderer has neither, each frame takes a streaming pass, for 60 s at
     // most, so that a setting is not measured before its first bake came in.
+    // With `far_tiles_whole`, frames go on (each after a streaming pass) until every far-voxel tile
+    // planned around the viewer is shown: the tiles come in behind the chunks, the later the slower
+    // the machine, and a count taken before would say how fast the machine is rather than what the
+    // setting streams. That wait gives up only once no tile has come in for 64 s.
     const auto warm_start = Clock::now();
-    for (uint32_t i = 0; i < kWarmLimit; ++i) {
+    auto tiles_moved = warm_start;
+    uint64_t tiles_shown = 0;
+    bool tiles_given_up = false;
+    for (uint32_t i = 0; i < kWarmLimit;) {
         auto warm = render_parts_frame(ctx, camera, 0.0f, pending, {});
         if (!warm) return fail(std::move(warm.error()));
         pending = gpu::StreamingUpdate{};
+        const auto now = Clock::now();
         const bool far_missing = warm->horizon_triangles == 0 || warm->far_map.levels == 0;
-        if (far_missing && Clock::now() - warm_start < std::chrono::seconds(60)) {
+        const diag::FarRegionStats& tiles = warm->far_voxels;
+        bool tiles_waiting = far_tiles_whole && !tiles_given_up && tiles.wanted != 0 && !tiles.complete;
+        if (tiles_waiting && tiles.regions != tiles_shown) {
+            tiles_shown = tiles.regions;
+            tiles_moved = now;
+        }
+        if (tiles_waiting && now - tiles_moved > std::chrono::seconds(64)) {
+            base::log("[probe] distance {} chunks: no far tile came in for 64 s ({} of {} shown); measuring as is",
+                      chunks, tiles.regions, tiles.wanted);
+            tiles_given_up = true;
+            tiles_waiting = false;
+        }
+        if ((far_missing && now - warm_start < std::chrono::seconds(60)) || tiles_waiting) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             pending = gpu::streaming_update_from(world::stream_world(world, viewer[0], viewer[1], viewer[2]));
+            if (far_missing) ++i;
             continue;
         }
         if (warm->upload.queued == 0) break;
+        ++i;
     }
 
     const glm::vec3 e(viewer[0], viewer[1], viewer[2]);
@@ -290,7 +313,9 @@ Result<Value> run_distance_probe(ProbeContext& ctx, const ProbeWorldReport& plac
     const int32_t bake_steps = short_form ? 2 : 6;
     Value::Array view_list;
     for (const world::ViewPreset& preset : std::span(world::kViewPresets).first(presets)) {
-        auto m = measure_distance_setting(ctx, camera, eye, preset.radius, 1);
+        // Short and Ultra, which the streaming check compares, are measured with their far land whole.
+        const bool compared = view_list.empty() || view_list.size() == 4;
+        auto m = measure_distance_setting(ctx, camera, eye, preset.radius, 1, compared);
         if (!m) return fail(std::move(m.error()));
         m->as_object()->insert_or_assign("far_bake_flight",
                                          far_map_distance_survey(world.seed(), preset.radius, bake_steps));
@@ -298,11 +323,11 @@ Result<Value> run_distance_probe(ProbeContext& ctx, const ProbeWorldReport& plac
     }
     Value::Array detail_list;
     for (uint8_t level = 0; level <= world::kMaxDetailLevel; ++level) {
-        auto m = measure_distance_setting(ctx, camera, eye, 6, level);
+        auto m = measure_distance_setting(ctx, camera, eye, 6, level, false);
         if (!m) return fail(std::move(m.error()));
         detail_list.push_back(std::move(*m));
     }
-    auto original = measure_distance_setting(ctx, camera, eye, 5, 0);
+    auto original = measure_distance_setting(ctx, camera, eye, 5, 0, false);
     if (!original) return fail(std::move(original.error()));
     if (auto c = check_distance_streaming(view_list[0], view_list[4]); !c) return fail(std::move(c.error()));
     if (auto c = check_distance_grass(detail_list[0], detail_list[3]); !c) return fail(std::move(c.error()));

@@ -27,10 +27,11 @@ void merge_distance_pass(gpu::StreamingUpdate& pending, gpu::StreamingUpdate&& p
 
 // One setting: `chunks` of view radius (as asked, clamped to 1..24 for streaming) and detail
 // level `detail`, settled, drained and measured in one frame; fails on a frame without horizon or
-// far map.
+// far map. With `far_tiles_whole` it is measured once every far-voxel tile planned around the
+// viewer is shown (or none has come in for 64 s).
 Result<base::json::Value> measure_distance_setting(ProbeContext& ctx, const ProbeCamera& camera,
                                                    std::array<float, 3> viewer, int32_t chunks,
-                                                   uint8_t detail);
+                                                   uint8_t detail, bool far_tiles_whole);
 
 // "Ultra view distance must stream more than Short": Ultra's horizon triangles and loaded chunks
 // each above Short's (a missing value of Short counts as less than any).

@@ -137,6 +137,36 @@ TEST(FarSwap, TilesSharingOnlyAnEdgeSwapAtOnce) {
     EXPECT_EQ(released, (std::vector<FarVoxelKey>{FarVoxelKey{0, 0, 0}}));
 }
 
+// The workers keep counting a tile as handed over until they withdraw it, so every release of a
+// resident tile goes back to them, whether the tile left at once or after its fade.
+TEST(FarSwap, TilesReleasedUnusedAreReportedBackToTheWorkers) {
+    {
+        SCOPED_TRACE("nothing replaces it");
+        Swap s;
+        frame(s, batch(1, {coarse}, {coarse}));
+        (void)mf::gpu::far_swap_release(s, batch(1, {{1, 5, 5}}, {}, false));
+        std::vector<FarVoxelKey> released;
+        for (const auto& t : mf::gpu::swap_far_front(s))
+            released.push_back(t.key);
+        EXPECT_EQ(released, std::vector<FarVoxelKey>{coarse});
+        EXPECT_EQ(s.evicted_keys, std::vector<FarVoxelKey>{coarse});
+    }
+    {
+        SCOPED_TRACE("faded out after its group swapped");
+        Swap s;
+        frame(s, batch(1, {coarse}, {coarse}));
+        frame(s, batch(1, fine, fine, false));
+        ASSERT_TRUE(s.fading.contains(coarse));
+        EXPECT_TRUE(s.evicted_keys.empty());
+        std::vector<FakeTile> released;
+        for (int i = 0; i < 100 && released.empty(); ++i)
+            released = mf::gpu::far_swap_stats(s);
+        ASSERT_EQ(released.size(), 1u);
+        EXPECT_EQ(released[0].key, coarse);
+        EXPECT_EQ(s.evicted_keys, std::vector<FarVoxelKey>{coarse});
+    }
+}
+
 TEST(FarSwap, ATileThatJustReplacedOthersIsHeldFor31Frames) {
     Swap s;
     frame(s, batch(1, {coarse}, {coarse}));
@@ -269,7 +299,9 @@ struct FakeWorkers {
         state.results = std::move(channel.rx);
         (void)mf::world::take_far_handoff();
     }
-    void update() { mf::world::far_voxel_workers(state, 0.0f, 0.0f, 0.0f, 672.0f, 91.92f, {}); }
+    void update(float x = 0.0f, float z = 0.0f) {
+        mf::world::far_voxel_workers(state, x, 0.0f, z, 672.0f, 91.92f, {});
+    }
     // Answers every waiting job; the keys answered.
     std::set<FarVoxelKey> answer_all() {
         std::vector<mf::world::FarVoxelJob> jobs;
@@ -317,6 +349,66 @@ TEST(FarSwap, MeshesLostToAFailedUploadAreBuiltAgain) {
     workers.update();
     frame(s, mf::world::take_far_handoff());
     EXPECT_TRUE(s.stats.complete);
+}
+
+// The viewer leaves before the picture around it was whole, or comes back before the one it went
+// to was: the renderer releases the tiles it no longer wants while the workers still count them as
+// handed over. Back where it started, every tile must come in again.
+TEST(FarSwap, TilesReleasedWhileTheWorkersStillHeldThemAreBuiltAgainOnReturn) {
+    constexpr uint64_t seed = 0x15A4'0000'0049ull;
+    mf::world::register_world_kind(seed, mf::world::WorldKind::Islands);
+    struct Case {
+        const char* name;
+        bool whole_before_leaving;  // whether the first picture was complete before the jump
+    };
+    for (const Case& c : {Case{"left whole", true}, Case{"left half built", false}}) {
+        SCOPED_TRACE(c.name);
+        FakeWorkers workers(seed);
+        Swap s;
+        // A round of the game's loop at (x, z): the workers' update, every job answered, the
+        // meshes handed over and one renderer frame.
+        const auto round = [&](float x, float z, bool answer = true) {
+            workers.update(x, z);
+            if (answer) workers.answer_all();
+            workers.update(x, z);
+            frame(s, mf::world::take_far_handoff(), mf::gpu::far_memory_cap, x, z);
+        };
+        round(0.0f, 0.0f, c.whole_before_leaving);
+        if (c.whole_before_leaving) {
+            round(0.0f, 0.0f);
+            ASSERT_TRUE(s.stats.complete);
+        } else {
+            // Half the first jobs answered: tiles go up, but the picture is not whole.
+            std::vector<mf::world::FarVoxelJob> jobs;
+            {
+                std::lock_guard lock(workers.state.queue->mutex);
+                jobs = std::exchange(workers.state.queue->jobs, {});
+            }
+            ASSERT_GT(jobs.size(), 2u);
+            for (size_t i = 0; i < jobs.size(); i += 2)
+                (void)workers.tx.send(mesh_of(jobs[i].key));
+            workers.update(0.0f, 0.0f);
+            frame(s, mf::world::take_far_handoff());
+            ASSERT_FALSE(s.resident.empty());
+            ASSERT_FALSE(s.stats.complete);
+        }
+        const std::set<FarVoxelKey> home(s.wanted.begin(), s.wanted.end());
+        // A jump far away; the jobs there are never answered, so the workers' picture stays
+        // unfinished and they withdraw nothing, while the renderer lets the old tiles go.
+        round(20000.0f, 0.0f, false);
+        round(20000.0f, 0.0f, false);
+        for (const auto& k : home)
+            ASSERT_FALSE(s.resident.contains(k));
+        // Back home: the first round asks for the released tiles again, the second shows them.
+        for (int i = 0; i < 3 && !s.stats.complete; ++i)
+            round(0.0f, 0.0f);
+        EXPECT_EQ(std::set<FarVoxelKey>(s.wanted.begin(), s.wanted.end()), home);
+        EXPECT_TRUE(s.stats.complete);
+        size_t shown = 0;
+        for (const auto& k : home)
+            shown += s.front.contains(k);
+        EXPECT_EQ(shown, home.size());
+    }
 }
 
 TEST(FarTileLayout, IndexWidthPaddingAndEmptyTiles) {
