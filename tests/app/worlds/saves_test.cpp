@@ -15,6 +15,7 @@
 
 #include "app/play/open_world.h"
 #include "app/window/window.h"
+#include "app/worlds/thumbnail.h"
 #include "game/game.h"
 #include "save/map.h"
 #include "save/read_json.h"
@@ -203,6 +204,34 @@ TEST(Saves, AScriptedCloseWhoseSaveFailsEndsTheRunWithTheError) {
             EXPECT_NE(app.error->chain().find("closed without saving its world"), std::string::npos);
         EXPECT_EQ(quit_failure(app) != nullptr, !scripted);
         app.world.reset();
+    }
+}
+
+// Closing the world closes it whether or not its picture can be taken: at a player's window close
+// with no renderer standing, and on the way to the menus with no save session to write it beside.
+TEST(Saves, TheWorldClosesEvenWhereItsPictureCannotBeTaken) {
+    for (const bool with_session : {true, false}) {
+        SCOPED_TRACE(with_session ? "no renderer" : "no save session");
+        SaveFolder folder("mf-close-world-");
+        App app;
+        app.settings_dir = folder.path;
+        app.args.seed = 4349;
+        load_settings_at_start(app);
+        app.world = open_world_session(
+            app, {.seed = 4349, .forest = world::ForestGenerator::Models, .kind = world::WorldKind::Moon},
+            game::GameMode::Normal);
+        ASSERT_TRUE(app.world);
+        if (with_session) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            handle_event(app, quit);
+            EXPECT_TRUE(app.quit);
+            EXPECT_TRUE(std::filesystem::is_regular_file(save::save_path(folder.path, "4349")));
+        } else {
+            app.saves.reset();
+            close_world_with_thumbnail(app);
+        }
+        EXPECT_FALSE(app.world);
     }
 }
 
