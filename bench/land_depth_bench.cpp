@@ -24,6 +24,14 @@ using namespace mf;
 constexpr int32_t kCover = bench::kRollingCover;
 constexpr uint32_t kWidth = 640, kHeight = 384;  // the window at 640 × 360
 
+// The set bits of a depth's bit words.
+size_t bits_set(const std::vector<uint64_t>& words) {
+    size_t n = 0;
+    for (const uint64_t w : words)
+        n += size_t(std::popcount(w));
+    return n;
+}
+
 struct View {
     glm::mat4 view_projection;
     glm::vec3 eye;
@@ -49,10 +57,7 @@ void BM_land_depth(benchmark::State& state) {
     const gpu::LandDepth d = gpu::land_depth(v.view_projection, v.eye, width, height, chunks, 0, 0, kCover);
     state.counters["depth_tiles"] =
         double(std::count_if(d.far.begin(), d.far.end(), [](float f) { return std::isfinite(f); }));
-    size_t bits = 0;
-    for (const uint64_t w : d.covered)
-        bits += size_t(std::popcount(w));
-    state.counters["covered_pixels"] = double(bits);
+    state.counters["covered_pixels"] = double(bits_set(d.covered));
 }
 BENCHMARK(BM_land_depth)
     ->Apply(bench::rolling_views)
@@ -68,10 +73,7 @@ void BM_mark_full_tiles(benchmark::State& state) {
         gpu::mark_full_tiles(d);
         benchmark::DoNotOptimize(d.full.data());
     }
-    size_t full = 0;
-    for (const uint64_t w : d.full)
-        full += size_t(std::popcount(w));
-    state.counters["full"] = double(full);
+    state.counters["full"] = double(bits_set(d.full));
 }
 BENCHMARK(BM_mark_full_tiles)
     ->Apply(bench::rolling_views)

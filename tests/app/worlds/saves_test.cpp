@@ -75,6 +75,16 @@ struct SaveFolder {
     }
 };
 
+// A player's world on the Moon (a quick world to stream), opened with the settings of `folder`.
+void open_moon_world(App& app, const std::filesystem::path& folder, uint64_t seed) {
+    app.settings_dir = folder;
+    app.args.seed = seed;
+    load_settings_at_start(app);
+    app.world = open_world_session(
+        app, {.seed = seed, .forest = world::ForestGenerator::Models, .kind = world::WorldKind::Moon},
+        game::GameMode::Normal);
+}
+
 void write_file(const std::filesystem::path& path, std::string_view text) {
     std::ofstream(path, std::ios::binary) << text;
 }
@@ -105,12 +115,7 @@ TEST(Saves, AFailedSaveAtCloseKeepsTheGameOpenUntilThePlayerChooses) {
     const std::filesystem::path blocked = save::save_path(folder.path, "4343");
     std::filesystem::create_directories(blocked / "inside");  // the save path is a folder
     App app;
-    app.settings_dir = folder.path;
-    app.args.seed = 4343;
-    load_settings_at_start(app);
-    app.world = open_world_session(
-        app, {.seed = 4343, .forest = world::ForestGenerator::Models, .kind = world::WorldKind::Moon},
-        game::GameMode::Normal);
+    open_moon_world(app, folder.path, 4343);
     // The player is told at once that this world's save is in the way.
     const auto told = take_save_notice(app);
     ASSERT_TRUE(told);
@@ -188,12 +193,7 @@ TEST(Saves, AScriptedCloseWhoseSaveFailsEndsTheRunWithTheError) {
         const RescuePlaces places(folder.path.parent_path());
         std::filesystem::create_directories(save::save_path(folder.path, "4348") / "inside");
         App app;
-        app.settings_dir = folder.path;
-        app.args.seed = 4348;
-        load_settings_at_start(app);
-        app.world = open_world_session(
-            app, {.seed = 4348, .forest = world::ForestGenerator::Models, .kind = world::WorldKind::Moon},
-            game::GameMode::Normal);
+        open_moon_world(app, folder.path, 4348);
         app.scripted_close = scripted;
         SDL_Event quit{};
         quit.type = SDL_QUIT;
@@ -214,12 +214,7 @@ TEST(Saves, TheWorldClosesEvenWhereItsPictureCannotBeTaken) {
         SCOPED_TRACE(with_session ? "no renderer" : "no save session");
         SaveFolder folder("mf-close-world-");
         App app;
-        app.settings_dir = folder.path;
-        app.args.seed = 4349;
-        load_settings_at_start(app);
-        app.world = open_world_session(
-            app, {.seed = 4349, .forest = world::ForestGenerator::Models, .kind = world::WorldKind::Moon},
-            game::GameMode::Normal);
+        open_moon_world(app, folder.path, 4349);
         ASSERT_TRUE(app.world);
         if (with_session) {
             SDL_Event quit{};
@@ -272,12 +267,7 @@ TEST(Saves, ARescueThatFailsLeavesNoFolderAndOneThatWorksGoesToAnotherDisk) {
     const std::filesystem::path blocked = save::save_path(folder.path, "4346");
     std::filesystem::create_directories(blocked / "inside");
     App app;
-    app.settings_dir = folder.path;
-    app.args.seed = 4346;
-    load_settings_at_start(app);
-    app.world = open_world_session(
-        app, {.seed = 4346, .forest = world::ForestGenerator::Models, .kind = world::WorldKind::Moon},
-        game::GameMode::Normal);
+    open_moon_world(app, folder.path, 4346);
     (void)take_save_notice(app);
     {
         const RescuePlaces places(folder.path.parent_path());
