@@ -37,6 +37,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kWarmLimit = 400;
 constexpr size_t kShortViewPresets = 5;  // Short to Ultra
+// The view list's entries the streaming check compares: Short and Ultra.
+constexpr size_t kShortEntry = 0, kUltraEntry = 4;
 constexpr std::array<uint8_t, 3> kUnrevealed{224, 207, 166};
 
 // An unsigned member, or none when missing or of another kind.
@@ -314,7 +316,7 @@ Result<Value> run_distance_probe(ProbeContext& ctx, const ProbeWorldReport& plac
     Value::Array view_list;
     for (const world::ViewPreset& preset : std::span(world::kViewPresets).first(presets)) {
         // Short and Ultra, which the streaming check compares, are measured with their far land whole.
-        const bool compared = view_list.empty() || view_list.size() == 4;
+        const bool compared = view_list.size() == kShortEntry || view_list.size() == kUltraEntry;
         auto m = measure_distance_setting(ctx, camera, eye, preset.radius, 1, compared);
         if (!m) return fail(std::move(m.error()));
         m->as_object()->insert_or_assign("far_bake_flight",
@@ -329,7 +331,7 @@ Result<Value> run_distance_probe(ProbeContext& ctx, const ProbeWorldReport& plac
     }
     auto original = measure_distance_setting(ctx, camera, eye, 5, 0, false);
     if (!original) return fail(std::move(original.error()));
-    if (auto c = check_distance_streaming(view_list[0], view_list[4]); !c) return fail(std::move(c.error()));
+    if (auto c = check_distance_streaming(view_list[kShortEntry], view_list[kUltraEntry]); !c) return fail(std::move(c.error()));
     if (auto c = check_distance_grass(detail_list[0], detail_list[3]); !c) return fail(std::move(c.error()));
 
     // The player map around the spot, coloured by the survey worker.
